@@ -161,6 +161,37 @@ std::optional<std::uint16_t> cmap_lookup_glyph(Bytes subtable, std::uint32_t cod
     return valid_glyph(glyph);
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> cmap_code_ranges(Bytes subtable) {
+    const TableReader r(subtable);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    const auto format = r.u16(0);
+    if (!format) return ranges;
+    if (*format == 0) {
+        ranges.emplace_back(0, 255);
+    } else if (*format == 4) {
+        const std::size_t seg_count = r.u16(6).value_or(0) / 2;
+        if (!r.has(0, 16 + 8 * seg_count)) return ranges;
+        for (std::size_t i = 0; i < seg_count; ++i) {
+            const std::uint16_t start = *r.u16(16 + 2 * seg_count + 2 * i), end = *r.u16(14 + 2 * i);
+            if (start <= end) ranges.emplace_back(start, end);
+        }
+    } else if (*format == 6 || *format == 10) {
+        const bool wide = *format == 10;
+        const std::optional<std::uint32_t> first = wide ? r.u32(12) : std::optional<std::uint32_t>(r.u16(6));
+        const std::optional<std::uint32_t> count = wide ? r.u32(16) : std::optional<std::uint32_t>(r.u16(8));
+        if (first && count && *count > 0 && std::uint64_t{*first} + *count - 1 <= 0x10FFFF)
+            ranges.emplace_back(*first, *first + *count - 1);
+    } else if (*format == 12 || *format == 13) {
+        const std::uint32_t groups = r.u32(12).value_or(0);
+        if (!r.has(16, 12 * std::size_t{groups})) return ranges;
+        for (std::size_t i = 0; i < groups; ++i) {
+            const std::uint32_t start = *r.u32(16 + 12 * i), end = *r.u32(20 + 12 * i);
+            if (start <= end && end <= 0x10FFFF) ranges.emplace_back(start, end);
+        }
+    }
+    return ranges;
+}
+
 std::optional<std::uint16_t> cmap_has_glyph(const SfntTableDirectory& dir, std::uint32_t code_point) {
     return face_cmap_unicode_glyph(read_face_cmap(dir), dir.font_data, code_point);
 }

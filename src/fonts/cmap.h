@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "fonts/sfnt.h"
@@ -25,6 +26,10 @@ struct FallbackCmapSubtable {
 [[nodiscard]] std::vector<CmapSubtable> parse_cmap_subtables(const SfntTableDirectory& dir);
 [[nodiscard]] bool is_unicode_cmap_subtable(const CmapSubtable& sub);
 [[nodiscard]] std::optional<std::uint16_t> cmap_lookup_glyph(Bytes subtable, std::uint32_t code_point);
+// The code point ranges (first, last) a subtable of format 0, 4, 6, 10, 12 or 13 maps from, as
+// stored (in increasing order in a well-formed table); a code point inside a range may still
+// map to no glyph. Nothing for other formats.
+[[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> cmap_code_ranges(Bytes subtable);
 [[nodiscard]] std::optional<std::uint16_t> cmap_has_glyph(const SfntTableDirectory& dir, std::uint32_t code_point);
 [[nodiscard]] std::optional<FallbackCmapSubtable> best_cmap_subtable(const SfntTableDirectory& dir);
 [[nodiscard]] std::optional<std::uint16_t> char_to_glyph(const SfntTableDirectory& dir,

@@ -24,4 +24,6 @@ std::optional<FaceTables> read_face_tables(Bytes font_data) {
     return face;
 }
 
+const GlyphSourceTexts& FaceTables::source_texts() const { return lazy_source_texts->get(*this); }
+
 }  // namespace qm::fonts

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "fonts/cmap.h"
+#include "fonts/glyph_source_texts.h"
 #include "fonts/layout_index.h"
 #include "fonts/sfnt.h"
 
@@ -40,6 +42,10 @@ struct FaceTables {
     [[nodiscard]] std::int32_t advance(std::uint16_t glyph_id) const {
         return metrics.advance_width(glyph_id).value_or(0);
     }
+    // The characters each glyph stands for, made on first use (most runs never ask).
+    [[nodiscard]] const GlyphSourceTexts& source_texts() const;
+
+    std::shared_ptr<const LazyGlyphSourceTexts> lazy_source_texts = std::make_shared<const LazyGlyphSourceTexts>();
 };
 
 // The tables of face 0 of the bytes, or nothing when they cannot be parsed.

@@ -1,6 +1,7 @@
 #include "fonts/font_text.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace qm::fonts {
 
@@ -14,6 +15,19 @@ std::string_view trim_char(std::string_view text, char c) noexcept {
     while (!text.empty() && text.front() == c) text.remove_prefix(1);
     while (!text.empty() && text.back() == c) text.remove_suffix(1);
     return text;
+}
+
+bool shapes_right_to_left(std::string_view text) {
+    std::optional<bool> decided;
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        if (decided) return;
+        if (c == 0x202A || c == 0x202D || c == 0x2066) decided = false;
+        else if (c == 0x202B || c == 0x202E || c == 0x2067) decided = true;
+        else if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+                 (c >= 0x1EE00 && c <= 0x1EEFF))
+            decided = true;
+    });
+    return decided.value_or(false);
 }
 
 }  // namespace qm::fonts

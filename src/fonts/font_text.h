@@ -1,7 +1,7 @@
 #pragma once
 // Text helpers of the font code: lenient UTF-8 walking (a byte that starts no well-formed
 // sequence reads as U+FFFD), trimming of one ASCII character, and the bidirectional formatting
-// characters, which steer ordering and are never drawn.
+// characters, which steer ordering and are never drawn, and the direction a run is shaped in.
 
 #include <cstddef>
 #include <string>
@@ -33,5 +33,10 @@ void for_each_char(std::string_view text, F&& f) {
 [[nodiscard]] constexpr bool is_bidi_format_char(char32_t c) noexcept {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
+
+// Whether a run is shaped right to left: its first character that decides (an explicit
+// embedding, override or isolate, or a letter of the Hebrew, Arabic, Syriac, Thaana, NKo and
+// neighbouring blocks) is right to left; a run that nothing decides is left to right.
+[[nodiscard]] bool shapes_right_to_left(std::string_view text);
 
 }  // namespace qm::fonts

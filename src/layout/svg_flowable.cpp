@@ -56,6 +56,8 @@ svg::CompiledSvgRef SvgFlowable::drawing_for(Pt width, Pt height) const {
     if (slot.drawing && slot.drawing->width == width && slot.drawing->height == height) return slot.drawing;
     svg::SvgCompileOptions options;
     options.resolve_image = slot.resolve_image;
+    options.fonts.registry = slot.fonts.get();
+    options.text_style = slot.text_style.get();
     slot.drawing = svg::compile_svg_shared(fields_.source, width, height, options, fields_.raster_fallback, slot.rasterize);
     return slot.drawing;
 }

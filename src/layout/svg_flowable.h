@@ -18,15 +18,25 @@
 #include "style/computed_types.h"
 #include "svg/compiled.h"
 
+namespace qm::fonts {
+struct FontRegistry;
+}
+namespace qm::text {
+struct ParagraphStyle;
+}
+
 namespace qm::layout {
 
 // The drawing recompiled at the last fitted size, shared by every copy and piece of one
-// flowable. What the builder sets here is used for every recompile.
+// flowable. What the builder sets here is used for every recompile: the same faces and text
+// style as the first compile, so that the drawing's text keeps its fonts at every size.
 struct SvgRecompileSlot {
     std::mutex mutex;
     svg::CompiledSvgRef drawing;
     svg::SvgImageResolver resolve_image;
     svg::SvgRasterizer rasterize;
+    std::shared_ptr<const fonts::FontRegistry> fonts;
+    std::shared_ptr<const text::ParagraphStyle> text_style;  // null for SVG images
 };
 
 class SvgFlowable final : public Flowable {

@@ -46,7 +46,7 @@ std::string write_identity_tounicode_cmap(const std::map<std::uint16_t, std::str
     std::vector<std::string> entries;
     entries.reserve(glyph_texts.size());
     for (const auto& [glyph, text] : glyph_texts)
-        entries.push_back("<" + hex_digits(glyph, 4) + "> <" + utf16_hex(text) + ">\n");
+        if (!text.empty()) entries.push_back("<" + hex_digits(glyph, 4) + "> <" + utf16_hex(text) + ">\n");
     return build_cmap({kIdentitySystemInfo, "/CMapName /Adobe-Identity-UCS def\n", false, "<0000> <FFFF>\n", "bfchar"},
                       entries);
 }

@@ -8,6 +8,7 @@
 
 namespace qm::pdf {
 
+// A glyph whose text is empty gets no entry.
 [[nodiscard]] std::string write_identity_tounicode_cmap(const std::map<std::uint16_t, std::string>& glyph_texts);
 [[nodiscard]] std::string write_cff_subset_cmap(const std::map<std::uint16_t, std::uint16_t>& glyph_map);
 [[nodiscard]] std::string write_type3_tounicode_cmap(const std::map<std::uint8_t, std::string>& code_texts);

@@ -15,7 +15,8 @@ namespace qm::pdf {
 
 GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts) {
     // Every record's slot texts pass here: sorting glyph-and-position keys orders the entries as
-    // a stable sort by glyph would, and only the first text of each glyph is moved.
+    // a stable sort by glyph would, and only the first text of each glyph is moved (the first
+    // that is not empty, when there is one).
     GlyphTextList sorted;
     sorted.reserve(texts.size());
     if (texts.size() < 2) {
@@ -33,8 +34,12 @@ GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts) {
     std::sort(keys.begin(), keys.end());
     for (const std::uint64_t key : keys) {
         const auto glyph = static_cast<std::uint16_t>(key >> 32);
-        if (!sorted.empty() && sorted.back().first == glyph) continue;
-        sorted.emplace_back(glyph, std::move(texts[static_cast<std::uint32_t>(key)].second));
+        std::string& text = texts[static_cast<std::uint32_t>(key)].second;
+        if (!sorted.empty() && sorted.back().first == glyph) {
+            if (sorted.back().second.empty()) sorted.back().second = std::move(text);
+            continue;
+        }
+        sorted.emplace_back(glyph, std::move(text));
     }
     texts.clear();
     return sorted;

@@ -17,8 +17,8 @@
 
 namespace qm::pdf {
 
-// Sorts the list by glyph and keeps the first text listed for each glyph, as inserting the
-// entries in order into a map that keeps existing keys would.
+// Sorts the list by glyph and keeps the first text listed for each glyph, as add_glyph_text
+// into a map would (an empty text gives way to a later one).
 void sort_glyph_texts(GlyphTextList& texts);
 // The same list in a new vector of its size; `texts` is left empty with its room kept.
 [[nodiscard]] GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts);

@@ -57,7 +57,7 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
     auto merge_glyphs = [this](std::string_view font_name, const GlyphTextList& texts) {
         const ResolvedFontName* known = known_font(font_name);
         if (known == nullptr) return false;
-        for (const auto& [glyph, text] : texts) known->font->glyph_texts.try_emplace(glyph, text);
+        for (const auto& [glyph, text] : texts) add_glyph_text(known->font->glyph_texts, glyph, text);
         return true;
     };
     PageEncodeJob job;
@@ -204,7 +204,7 @@ WriterResult<Unit> PdfDocumentWriter::link_slot_fonts(std::span<const SlotFontUs
         if (!use.glyph_texts) continue;
         FontResource* font = known->font;
         for (const auto& [glyph, text] : *use.glyph_texts)
-            if (font->slot_glyphs_linked.insert(glyph)) font->glyph_texts.try_emplace(glyph, text);
+            if (font->slot_glyphs_linked.insert(glyph)) add_glyph_text(font->glyph_texts, glyph, text);
     }
     return Unit{};
 }
@@ -235,7 +235,8 @@ WriterResult<Unit> PdfDocumentWriter::seed_compiled_flow_cache(const CompiledFlo
         FontResource& font =
             fonts_by_name_.at(fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), link.name)));
         names_hold = names_hold && font.number == link.number;
-        if (link.glyph_texts) font.glyph_texts.insert(link.glyph_texts->begin(), link.glyph_texts->end());
+        if (link.glyph_texts)
+            for (const auto& [glyph, text] : *link.glyph_texts) add_glyph_text(font.glyph_texts, glyph, text);
     }
     // Programs whose font names would mean other fonts here are not taken.
     if (!names_hold) return Unit{};

@@ -9,6 +9,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -21,8 +22,19 @@ namespace qm::pdf {
 
 // The text of each glyph a show draws: a flat list, since a record's shows are built and read
 // once each. Readers keep the first text listed for a glyph; a show may list a glyph again, the
-// lists a record merges per font are sorted by glyph with one entry per glyph.
+// lists a record merges per font are sorted by glyph with one entry per glyph. An empty text
+// lists a glyph that stands for none of its cluster's characters alone (the cluster carries
+// its text as replacement text): the glyph is embedded all the same, and the first text it is
+// given later takes the empty one's place.
 using GlyphTextList = std::vector<std::pair<std::uint16_t, std::string>>;
+
+using GlyphTexts = std::map<std::uint16_t, std::string>;
+
+// Records the glyph's text in the map by the rule above.
+inline void add_glyph_text(GlyphTexts& texts, std::uint16_t glyph, std::string_view text) {
+    const auto [at, added] = texts.try_emplace(glyph, text);
+    if (!added && at->second.empty()) at->second = text;
+}
 
 // A show operation already encoded for a composite font, with the text of each glyph it uses.
 struct EncodedShow {
@@ -105,8 +117,6 @@ struct PageKeyHash {
         return std::hash<std::uint64_t>{}((std::uint64_t{key.document_identity} << 32) | key.page_index);
     }
 };
-
-using GlyphTexts = std::map<std::uint16_t, std::string>;
 
 // The glyphs one slot text of a record draws in its font, with the text each glyph shows.
 struct SlotFontUse {

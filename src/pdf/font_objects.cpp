@@ -104,7 +104,8 @@ WriterResult<Unit> PdfDocumentWriter::write_font_objects() {
             char_procs.push_back("/" + name + " " + std::to_string(number) + " 0 R");
             differences.push_back(std::to_string(code) + " /" + name);
             widths[code] = procedure.advance;
-            if (auto text = texts.find(glyph); text != texts.end()) code_texts.emplace(code, text->second);
+            if (auto text = texts.find(glyph); text != texts.end() && !text->second.empty())
+                code_texts.emplace(code, text->second);
             left = nan_min(left, procedure.box[0]);
             bottom = nan_min(bottom, procedure.box[1]);
             right = nan_max(right, procedure.box[2]);

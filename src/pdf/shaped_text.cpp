@@ -1,7 +1,10 @@
 #include "pdf/shaped_text.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
+#include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "fonts/cmap.h"
@@ -19,10 +22,31 @@ namespace {
 constexpr char32_t kMarkerFeaturesOff = 0xF0000;
 constexpr char32_t kMarkerFeaturesOn = 0xF0001;
 
+// Takes the characters of `wanted` out of `left` and gives their bytes in that order; nothing,
+// taking none, unless every one of them is left.
+std::optional<std::string> take_chars(std::vector<std::pair<char32_t, std::string_view>>& left,
+                                      std::span<const char32_t> wanted) {
+    if (wanted.empty()) return std::nullopt;
+    std::vector<std::size_t> found;
+    for (const char32_t c : wanted) {
+        std::size_t at = 0;
+        while (at < left.size() && (left[at].first != c || std::find(found.begin(), found.end(), at) != found.end())) ++at;
+        if (at == left.size()) return std::nullopt;
+        found.push_back(at);
+    }
+    std::string bytes;
+    for (const std::size_t at : found) bytes += left[at].second;
+    std::sort(found.begin(), found.end());
+    for (auto it = found.rbegin(); it != found.rend(); ++it) left.erase(left.begin() + static_cast<std::ptrdiff_t>(*it));
+    return bytes;
+}
+
 // The text each glyph stands for (its ToUnicode entry). A cluster of one glyph stands for its
 // whole text. In a cluster of several glyphs (a base with marks, a reordered syllable) a glyph
-// that the face maps one of the cluster's characters to stands for that character, and the
-// first other glyph for the characters left over, so that no character is extracted twice.
+// that the face maps one of the cluster's characters to stands for that character; another
+// glyph for the characters the face's substitutions made it from (a conjunct, a matra's
+// variant), when the cluster has them; and the first glyph left for the characters left over,
+// so that no character is extracted twice.
 std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
                                              const std::vector<fonts::ShapedGlyph>& glyphs,
                                              const std::vector<std::string_view>& cluster_texts) {
@@ -50,6 +74,13 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
                 break;
             }
         }
+        for (std::size_t i = begin; i < end && !left.empty(); ++i) {
+            if (matched[i - begin]) continue;
+            std::optional<std::string> own = take_chars(left, face.source_texts().of(glyphs[i].glyph_id));
+            if (!own) continue;
+            out[i] = std::move(*own);
+            matched[i - begin] = true;
+        }
         std::string rest;
         for (const auto& [c, bytes] : left) rest.append(bytes);
         std::size_t owner = begin;
@@ -62,6 +93,68 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
         begin = end;
     }
     return out;
+}
+
+// Whether the glyphs [begin, end) of one cluster need the cluster's text as replacement text:
+// read back in the order of the text (the shown order, reversed in a right-to-left run) they
+// give another text (a pre-base matra or a reph that the shaper moved), or one of them takes
+// room without a text of its own (a conjunct beside a matra that took the cluster's text), so
+// that extraction would see a gap inside the word.
+bool cluster_needs_replacement_text(const std::vector<fonts::ShapedGlyph>& glyphs,
+                                    const std::vector<std::string>& glyph_texts, std::size_t begin, std::size_t end,
+                                    std::string_view cluster_text, bool right_to_left) {
+    if (end - begin < 2) return false;
+    std::string read_back;
+    for (std::size_t k = 0; k < end - begin; ++k) {
+        const std::size_t i = right_to_left ? end - 1 - k : begin + k;
+        if (glyph_texts[i].empty() && glyphs[i].x_advance != 0) return true;
+        read_back += glyph_texts[i];
+    }
+    return read_back != cluster_text;
+}
+
+bool is_blank(std::string_view text) {
+    bool blank = !text.empty();
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { blank = blank && is_unicode_white_space(c); });
+    return blank;
+}
+
+// Glyphs [begin, end) shown inside a Span whose replacement text (ISO 32000-1 §14.9.4) is
+// `text`, the bytes [text_begin, text_end) of the run's text.
+struct ReplacementSpan {
+    std::size_t begin = 0, end = 0;
+    std::size_t text_begin = 0, text_end = 0;
+};
+
+// One span per word that holds a cluster needing replacement text: extraction reads the word
+// as written, and the shows are cut only at the word's ends. The blanks around it stay outside,
+// since a reader takes a span's text as one character and would join the words it holds.
+std::vector<ReplacementSpan> replacement_spans(const std::vector<fonts::ShapedGlyph>& glyphs,
+                                               const std::vector<std::string>& glyph_texts,
+                                               const std::vector<std::string_view>& cluster_texts,
+                                               std::string_view text, bool right_to_left) {
+    std::vector<ReplacementSpan> spans;
+    for (std::size_t begin = 0; begin < glyphs.size();) {
+        while (begin < glyphs.size() && is_blank(cluster_texts[begin])) ++begin;
+        std::size_t end = begin;
+        while (end < glyphs.size() && !is_blank(cluster_texts[end])) ++end;
+        if (begin == end) break;
+        bool needed = false;
+        ReplacementSpan span{begin, end, text.size(), 0};
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t start = cluster_texts[i].data() - text.data();
+            span.text_begin = std::min(span.text_begin, start);
+            span.text_end = std::max(span.text_end, start + cluster_texts[i].size());
+            if (i > begin && glyphs[i - 1].cluster == glyphs[i].cluster) continue;
+            std::size_t cluster_end = i + 1;
+            while (cluster_end < end && glyphs[cluster_end].cluster == glyphs[i].cluster) ++cluster_end;
+            needed = needed ||
+                     cluster_needs_replacement_text(glyphs, glyph_texts, i, cluster_end, cluster_texts[i], right_to_left);
+        }
+        if (needed && span.text_begin < span.text_end) spans.push_back(span);
+        begin = end;
+    }
+    return spans;
 }
 
 bool only_bidi_format_chars(std::string_view text) {
@@ -190,14 +283,32 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
         cluster_texts.push_back(proper.substr(start, end - start));
     }
     const std::vector<std::string> glyph_texts = glyph_cluster_texts(face, shaped.glyphs, cluster_texts);
+    const std::vector<ReplacementSpan> spans =
+        replacement_spans(shaped.glyphs, glyph_texts, cluster_texts, proper, fonts::shapes_right_to_left(proper));
+    // Spans open and close between show operators.
+    auto next_span = spans.begin();
     for (std::size_t i = 0; i < shaped.glyphs.size(); ++i) {
         const fonts::ShapedGlyph& g = shaped.glyphs[i];
+        if (next_span != spans.end() && next_span->begin == i) {
+            close_array();
+            shows += "/Span <</ActualText ";
+            shows += pdf_text_string(proper.substr(next_span->text_begin, next_span->text_end - next_span->text_begin));
+            shows += ">> BDC\n";
+        }
         // A direction control shapes to an empty space glyph: it is left out, so that it neither
-        // shows nor claims the space glyph's text. A glyph left out still moves the pen.
+        // shows nor claims the space glyph's text. A glyph left out still moves the pen. Every
+        // other glyph is listed, one without a text of its own too, so that it is embedded.
         const bool control = only_bidi_format_chars(cluster_texts[i]);
-        if (!control && !glyph_texts[i].empty()) add_text(g.glyph_id, glyph_texts[i]);
+        if (!control && (!glyph_texts[i].empty() || g.glyph_id != 0)) add_text(g.glyph_id, glyph_texts[i]);
+        const auto close_marked_cluster = [&] {
+            if (next_span == spans.end() || next_span->end != i + 1) return;
+            close_array();
+            shows += "EMC\n";
+            ++next_span;
+        };
         if (control || g.glyph_id == 0) {
             if (g.x_advance != 0) add_item(format_tj_adjustment(-static_cast<std::int64_t>(g.x_advance), units));
+            close_marked_cluster();
             continue;
         }
         set_rise(g.y_offset);
@@ -209,6 +320,7 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
         if (!items.empty()) items += ' ';
         append_tj_glyph_item(items, g.glyph_id, correction, units);
         any_glyph = true;
+        close_marked_cluster();
     }
     if (!any_glyph) return std::nullopt;
     close_array();
@@ -225,7 +337,7 @@ std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables& face, std
     auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
     std::optional<std::string> shows = encode_run_shows(
         face, text, font_size, *shaped, [&](std::size_t i) { return advances[i]; },
-        [&](std::uint16_t glyph, const std::string& t) { texts->try_emplace(glyph, t); });
+        [&](std::uint16_t glyph, const std::string& t) { add_glyph_text(*texts, glyph, t); });
     if (!shows) return std::nullopt;
     PdfShapedRun run;
     run.tj = std::make_shared<const std::string>(std::move(*shows));
@@ -262,12 +374,16 @@ std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& 
     const auto encode = [&](const std::optional<fonts::ShapedRun>& shaped) -> std::optional<PdfShow> {
         if (!shaped) return std::nullopt;
         PdfShow show;
-        fonts::GlyphSet listed;
+        // Each glyph is listed once, and once more when its first text was empty.
+        fonts::GlyphSet listed, listed_with_text;
         std::optional<std::string> tj = encode_run_shows(
             *tables, text, font_size, *shaped,
             [&](std::size_t i) { return tables->metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
             [&](std::uint16_t glyph, const std::string& t) {
-                if (listed.insert(glyph)) show.glyph_texts.emplace_back(glyph, t);
+                const bool first = t.empty() ? listed.insert(glyph) : listed_with_text.insert(glyph);
+                if (!first) return;
+                listed.insert(glyph);
+                show.glyph_texts.emplace_back(glyph, t);
             });
         if (!tj) return std::nullopt;
         show.tj = std::move(*tj);

@@ -170,7 +170,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
                                            std::string_view font_name, std::string_view text,
                                            const EncodedShow* override_show) {
     auto merge_glyph_texts = [&font](const auto& texts) {
-        for (const auto& [glyph, glyph_text] : texts) font.glyph_texts.try_emplace(glyph, glyph_text);
+        for (const auto& [glyph, glyph_text] : texts) add_glyph_text(font.glyph_texts, glyph, glyph_text);
     };
     if (font.composite && override_show != nullptr) {
         if (override_show->glyph_texts) merge_glyph_texts(*override_show->glyph_texts);
@@ -213,7 +213,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
             }
             const std::uint16_t glyph = known->second;
             codes += hex_digits(glyph, 4);
-            if (glyph != 0) font.glyph_texts.try_emplace(glyph, std::string(rest.substr(at, length)));
+            if (glyph != 0) add_glyph_text(font.glyph_texts, glyph, rest.substr(at, length));
         });
         content += codes + "> Tj\n";
         return;

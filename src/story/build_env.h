@@ -35,6 +35,11 @@ class EventLog;
 
 namespace qm::story {
 
+// Elements nested deeper than this add no box of their own: their text is set flat. Story
+// building and every layout pass recurse at least once per nested box, and a render may run on
+// a worker thread whose stack is small, so no document may nest boxes without bound.
+inline constexpr std::size_t kMaxElementNesting = 96;
+
 struct BuildInputs {
     const style::CascadeContext* cascade = nullptr;
     std::shared_ptr<const fonts::FontRegistry> fonts;

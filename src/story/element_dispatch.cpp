@@ -42,11 +42,6 @@ constexpr std::string_view kFlowContentTags[] = {"i",      "dl",     "dt",      
                                                  "body",   "span",   "main",    "aside",      "header", "footer",
                                                  "figure", "section", "article", "blockquote", "figcaption"};
 
-// Elements nested deeper than this add no box of their own: their text is set flat. Story
-// building and every layout pass recurse at least once per nested box, and a render may run on
-// a worker thread whose stack is small, so no document may nest boxes without bound.
-constexpr std::size_t kMaxElementNesting = 96;
-
 // The text of an element past the nesting limit, set as a run of its parent's text. The text is
 // gathered without recursion, and the engine's JIT log records the loss once per render.
 StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env) {

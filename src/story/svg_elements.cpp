@@ -2,15 +2,21 @@
 
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "base/keyword_text.h"
+#include "base/panic.h"
 #include "css/declarations.h"
 #include "css/value_length.h"
+#include "css/value_var.h"
 #include "raster/svg_rasters.h"
 #include "story/image_box_sizing.h"
 #include "story/image_elements.h"
 #include "story/styled_container.h"
+#include "style/compiled_rules.h"
+#include "style/deferred_block.h"
+#include "style/svg_content_properties.h"
 #include "svg/inline_svg.h"
 #include "text/computed_text_style.h"
 #include "trace/event_log.h"
@@ -93,6 +99,92 @@ SvgDimension given_dimension(std::string_view name, const html::NodeRef& node, c
     return from_css;
 }
 
+// What a drawing recompiled at its laid-out size compiles with: the render's images, raster
+// renderer and faces, and the text style of the element that holds it (none for an image).
+std::shared_ptr<layout::SvgRecompileSlot> recompile_slot(const BuildEnv& env, const text::ParagraphStyle* text_style) {
+    auto slot = std::make_shared<layout::SvgRecompileSlot>();
+    slot->resolve_image = svg_image_resolver(env);
+    slot->rasterize = svg_rasterizer(env);
+    slot->fonts = env.fonts();
+    if (text_style != nullptr) slot->text_style = std::make_shared<const text::ParagraphStyle>(*text_style);
+    return slot;
+}
+
+// The properties that the document's style sheets give the elements of an inline svg: those of
+// SVG content, the colour currentColor takes and the fonts of its text. The svg element's own
+// opacity and display belong to its box.
+bool is_inline_svg_property(std::string_view name, bool svg_element) {
+    if (style::is_svg_content_property(name) || name == "color" || name == "font-family" || name == "font-size" ||
+        name == "font-weight" || name == "font-style")
+        return true;
+    return !svg_element && (name == "opacity" || name == "display");
+}
+
+// The declarations of SVG content properties among the element's rules, as one block in cascade
+// order: the normal ones, then the important ones. var() references take the custom properties
+// of the svg element; one that cannot be replaced drops its declaration.
+std::string document_svg_declarations(const BuildEnv& env, const css::ElementInfo& info,
+                                      std::span<const css::ElementInfo> ancestors, bool svg_element,
+                                      const css::CustomPropertyView& custom) {
+    std::string block;
+    bool important = false;
+    for (const style::CompiledStyleRule* rule : style::matched_element_rules(env.cascade(), info, ancestors)) {
+        if (rule == nullptr) {
+            important = true;  // the important rules follow
+            continue;
+        }
+        // A rule's normal and important blocks hold all of its declarations.
+        for (const css::Declaration& declaration : rule->style->declarations().unpack()) {
+            const std::string name = ascii_lowercase(declaration.name);
+            if ((declaration.important != 0) != important || !is_inline_svg_property(name, svg_element)) continue;
+            std::optional<std::string> value = css::substitute_var_text(custom, declaration.value, 0);
+            if (!value && css::var_reference_name(declaration.value)) continue;
+            block += name;
+            block += ": ";
+            block += value ? *value : declaration.value;
+            block += important ? " !important; " : "; ";
+        }
+    }
+    return block;
+}
+
+// What the document's style sheets give the svg element and its descendants (CSS rules rank
+// above presentation attributes, SVG 2 §6.4). The ancestor list ends with the svg element's
+// own record; elements past the nesting limit take none.
+svg::DocumentSvgStyles document_svg_styles(const ElementBuild& element, BuildEnv& env) {
+    svg::DocumentSvgStyles styles;
+    const css::CustomPropertyView custom = css::custom_property_view(element.style);
+    std::vector<css::ElementInfo>& chain = env.ancestors();
+    const auto add = [&](const html::Node* node, const css::ElementInfo& info,
+                         std::span<const css::ElementInfo> ancestors, bool svg_element) {
+        std::string block = document_svg_declarations(env, info, ancestors, svg_element, custom);
+        if (!block.empty()) styles.emplace(node, std::move(block));
+    };
+    QM_VERIFY(!chain.empty());
+    add(element.node.get(), element.info, std::span<const css::ElementInfo>(chain).first(chain.size() - 1), true);
+    // An explicit stack: the subtree may be nested deeper than the call stack allows.
+    struct Frame {
+        std::vector<html::NodeRef> children;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{html::Node::children(element.node)});
+    while (!stack.empty()) {
+        if (stack.back().next == stack.back().children.size()) {
+            stack.pop_back();
+            if (!stack.empty()) chain.pop_back();  // the record of the element just left
+            continue;
+        }
+        const html::NodeRef child = stack.back().children[stack.back().next++];
+        if (!child->is_element() || chain.size() >= kMaxElementNesting) continue;
+        css::ElementInfo info = env.element_info(child);
+        add(child.get(), info, chain, false);
+        chain.push_back(std::move(info));
+        stack.push_back(Frame{html::Node::children(child)});
+    }
+    return styles;
+}
+
 std::optional<std::string> inline_alternative_text(const html::NodeRef& node) {
     for (std::string_view name : {"aria-label", "title"}) {
         const std::optional<std::string_view> value = node->attribute(name);
@@ -162,9 +254,7 @@ layout::SvgFlowable::Fields svg_image_fields(const style::ComputedStyle& style, 
     fields.source = std::move(text);
     fields.natural_size = layout::WrapSize{size.width, size.height};
     if (intrinsic && Pt{} < intrinsic->width && Pt{} < intrinsic->height) fields.intrinsic_size = intrinsic;
-    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
-    fields.recompile_cache->resolve_image = svg_image_resolver(env);
-    fields.recompile_cache->rasterize = svg_rasterizer(env);
+    fields.recompile_cache = recompile_slot(env, nullptr);
     return fields;
 }
 
@@ -206,7 +296,8 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     const html::NodeRef& node = element.node;
     const style::ComputedStyle& style = element.style;
     std::string text;
-    svg::serialize_inline_svg(node, text);
+    const svg::DocumentSvgStyles document_styles = document_svg_styles(element, env);
+    svg::serialize_inline_svg(node, text, &document_styles);
     const text::ParagraphStyle text_style = text::text_style_from_computed(style);
 
     const std::optional<std::string_view> view_box =
@@ -253,8 +344,7 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     // and the drawing fills the container, recompiled at the size it is drawn at so that its
     // own viewBox fitting applies.
     fields.stretch = true;
-    fields.recompile_cache = std::make_shared<layout::SvgRecompileSlot>();
-    fields.recompile_cache->resolve_image = svg_image_resolver(env);
+    fields.recompile_cache = recompile_slot(env, &text_style);
     style::ComputedStyle sized = style;
     if (given_width.relative) sized.width = *given_width.relative;
     if (given_height.relative) sized.height = *given_height.relative;

@@ -23,6 +23,9 @@ public:
     // The block's record, read on first use against the viewport the sheet was compiled for;
     // safe from several threads.
     const SpecifiedStyle& get(Pt viewport_width, Pt viewport_height) const;
+    // The declarations as written, for readers of properties that the record does not hold
+    // (those of SVG content).
+    [[nodiscard]] const css::PackedDeclarations& declarations() const { return declarations_; }
     // The computed-value stages the record declares, read with the record.
     ComputedStages stages(Pt viewport_width, Pt viewport_height) const {
         get(viewport_width, viewport_height);

@@ -11,6 +11,7 @@
 #include "style/dispatch.h"
 #include "style/setters_box.h"
 #include "style/setters_effects.h"
+#include "style/svg_content_properties.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
 
@@ -131,7 +132,7 @@ void audit_declarations(std::span<const css::Declaration> declarations, std::str
         }
         SpecifiedStyle scratch = SpecifiedStyle::new_unset();
         if (!dispatch_property(declaration.name, declaration.value, scratch) && !name.starts_with("--") &&
-            !is_effects_property(name)) {
+            !is_effects_property(name) && !is_svg_content_property(name)) {
             report(sink, KnownLoss{KnownLossCode::DeclarationParsedNoEffect, name, {}, {}, {}, trimmed_selector});
         }
     }

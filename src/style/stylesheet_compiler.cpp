@@ -14,6 +14,7 @@
 #include "style/declaration_blocks.h"
 #include "style/known_loss.h"
 #include "style/revert_layer.h"
+#include "style/svg_content_properties.h"
 #include "style/value_texts.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
@@ -81,8 +82,10 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
     const std::vector<css::Declaration> declarations = rule.declarations.unpack();
     DeclarationBlocks blocks =
         split_inline_declarations(declarations, context.environment.width, context.environment.height);
-    const bool normal_unset = blocks.normal.is_all_unset();
-    const bool important_unset = blocks.important.is_all_unset();
+    // A block that sets only properties of SVG content does nothing to HTML boxes, but inline
+    // svg drawings read it.
+    const bool normal_unset = blocks.normal.is_all_unset() && !declares_svg_content_property(declarations, false);
+    const bool important_unset = blocks.important.is_all_unset() && !declares_svg_content_property(declarations, true);
     const bool normal_reverts = !revert_layer_requests_empty(blocks.normal.revert_layer);
     const bool important_reverts = !revert_layer_requests_empty(blocks.important.revert_layer);
 

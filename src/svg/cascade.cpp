@@ -34,7 +34,9 @@ float non_negative(float value) { return value >= 0 ? value : 0.0f; }
 void apply_presentation_attribute(std::string_view name, std::string_view value, SvgStyle& style) {
     const std::string_view trimmed = trim_white_space(value);
     if (apply_svg_font_property(name, value, style)) return;
-    if (name == "fill") {
+    if (name == "color") {
+        apply_svg_color(value, style);
+    } else if (name == "fill") {
         if (const auto alpha = read_svg_paint(trimmed, style.fill)) style.fill_opacity *= *alpha;
     } else if (name == "stroke") {
         if (const auto alpha = read_svg_paint(trimmed, style.stroke)) style.stroke_opacity *= *alpha;
@@ -82,15 +84,34 @@ constexpr std::string_view kPresentationAttributes[] = {
     "fill",         "stroke",      "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
     "fill-rule",    "stroke-dasharray", "stroke-dashoffset", "font-family", "font-size", "font-weight",
     "font-style",   "text-anchor", "marker",       "marker-start",      "marker-mid",     "marker-end",
-    "opacity",      "fill-opacity", "stroke-opacity",
+    "opacity",      "fill-opacity", "stroke-opacity", "color",
 };
 
-// The presentation attributes, "display" and "style": each lookup scans every attribute.
-constexpr std::uint64_t kAttributeLookups = std::size(kPresentationAttributes) + 2;
+// The presentation attributes, "display", the document's declarations and "style": each lookup
+// scans every attribute.
+constexpr std::uint64_t kAttributeLookups = std::size(kPresentationAttributes) + 3;
 
 void apply_declaration(const css::Declaration& declaration, SvgStyle& style, bool& display_none) {
     if (ascii_equal_ignore_case(declaration.name, "display")) display_none = is_display_none(declaration.value);
     else apply_svg_declaration(style, declaration.name, declaration.value);
+}
+
+// The declarations of a style attribute or of the document's declarations attribute; nothing
+// when the text is too long or does not parse.
+std::optional<std::vector<css::Declaration>> attribute_declarations(const SvgCompileContext& ctx, std::size_t element,
+                                                                    std::string_view name) {
+    const auto text = xml_attribute(ctx.doc, element, name);
+    if (!text || text->size() > kMaxStyleText) return std::nullopt;
+    auto declarations = css::parse_declaration_block(*text);
+    if (declarations.is_err()) return std::nullopt;
+    return std::move(declarations).value();
+}
+
+void apply_declarations(const std::optional<std::vector<css::Declaration>>& declarations, bool important,
+                        SvgStyle& style, bool& display_none) {
+    if (!declarations) return;
+    for (const auto& declaration : *declarations)
+        if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
 }
 
 }  // namespace
@@ -113,25 +134,25 @@ bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& st
         if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, style);
     if (const auto display = xml_attribute(ctx.doc, element, "display")) display_none = is_display_none(*display);
 
+    // The document's sheets come before the drawing's own in source order.
+    const auto document = attribute_declarations(ctx, element, kDocumentStyleAttribute);
+    std::optional<std::vector<const SvgStyleRule*>> matched;
     if (!ctx.rules.empty()) {
         std::uint64_t steps = 0;
-        const auto matched = ctx.rules.matching(ctx.doc, element, ctx.work_left, steps);
-        if (ctx.spend(steps) && matched) {
-            for (bool important : {false, true})
-                for (const SvgStyleRule* rule : *matched)
-                    for (const auto& declaration : rule->declarations)
-                        if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
-        }
+        matched = ctx.rules.matching(ctx.doc, element, ctx.work_left, steps);
+        if (!ctx.spend(steps)) matched.reset();
     }
-
-    if (const auto inline_style = xml_attribute(ctx.doc, element, "style");
-        inline_style && inline_style->size() <= kMaxStyleText) {
-        const auto declarations = css::parse_declaration_block(*inline_style);
-        if (declarations.is_ok())
-            for (bool important : {false, true})
-                for (const auto& declaration : declarations.value())
+    for (bool important : {false, true}) {
+        apply_declarations(document, important, style, display_none);
+        if (matched)
+            for (const SvgStyleRule* rule : *matched)
+                for (const auto& declaration : rule->declarations)
                     if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
     }
+
+    const auto inline_style = attribute_declarations(ctx, element, "style");
+    for (bool important : {false, true}) apply_declarations(inline_style, important, style, display_none);
+    resolve_current_color(style);
     return !display_none;
 }
 

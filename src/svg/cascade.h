@@ -1,16 +1,23 @@
 #pragma once
 // The style of one SVG element: a copy of its parent's style onto which the element's
 // presentation attributes, the matching style-sheet rules and its style attribute are applied,
-// lowest first: attributes, normal rule declarations (less specific first, then source order),
-// important rule declarations, normal then important style-attribute declarations. Every
-// property is inherited this way, and opacities multiply down the tree.
+// lowest first: attributes, normal declarations of the HTML document's style sheets (for svg
+// written inline), normal rule declarations (less specific first, then source order), important
+// declarations of the document's sheets, important rule declarations, normal then important
+// style-attribute declarations (SVG 2 §6.4). Every property is inherited this way, opacities
+// multiply down the tree, and currentColor paints take the element's color last.
 
 #include <cstddef>
+#include <string_view>
 
 #include "svg/compile_context.h"
 #include "svg/model.h"
 
 namespace qm::svg {
+
+// The attribute in which an inline svg element carries the declarations that the HTML
+// document's style sheets give it, in cascade order (important ones marked so).
+inline constexpr std::string_view kDocumentStyleAttribute = "data-qm-document-style";
 
 // Applies the element's contributions to `style` in place. False when the element's display
 // is none: it and its subtree draw nothing.

@@ -183,6 +183,8 @@ SvgStyle root_style(const SvgCompileOptions& options) {
     style.font_face_satisfies_weight = text_style->face_weight_matched;
     style.font_face_satisfies_style = text_style->face_style_matched;
     style.resolved_font_name = resolve_svg_face(primary, style.font_weight, style.font_style, options.fonts);
+    // currentColor is the color of the element that holds the drawing; the fill stays black.
+    style.color = text_style->color;
     return style;
 }
 

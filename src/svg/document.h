@@ -27,7 +27,8 @@ namespace qm::svg {
 // What a caller hands the compile besides the text and the size.
 struct SvgCompileOptions {
     // The text style of the HTML element that holds the drawing: the root style takes its
-    // fonts (families, weight, style, synthesis). Null for SVG images.
+    // fonts (families, weight, style, synthesis) and its colour as the color property. Null
+    // for SVG images.
     const text::ParagraphStyle* text_style = nullptr;
     SvgFonts fonts;
     SvgImageResolver resolve_image;

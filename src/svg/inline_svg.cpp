@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "svg/cascade.h"
 #include "svg/scalars.h"
 #include "svg/xml.h"
 
@@ -24,19 +25,26 @@ void append_escaped_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_start_tag(std::string& out, const html::Node& element) {
+void append_attribute(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_escaped_attribute(out, value);
+    out += '"';
+}
+
+void append_start_tag(std::string& out, const html::Node& element, const DocumentSvgStyles* document_styles) {
     out += '<';
     out += element.local_name();
     bool has_xmlns = false;
     for (const auto& [name, value] : element.attributes()) {
         if (ascii_equal_ignore_case(name, "xmlns")) has_xmlns = true;
-        if (!is_xml_name(name)) continue;
-        out += ' ';
-        out += name;
-        out += "=\"";
-        append_escaped_attribute(out, value);
-        out += '"';
+        if (!is_xml_name(name) || name == kDocumentStyleAttribute) continue;
+        append_attribute(out, name, value);
     }
+    if (document_styles != nullptr)
+        if (const auto found = document_styles->find(&element); found != document_styles->end())
+            append_attribute(out, kDocumentStyleAttribute, found->second);
     if (!has_xmlns && ascii_equal_ignore_case(element.local_name(), "svg")) {
         out += " xmlns=\"";
         out += kSvgNamespace;
@@ -62,7 +70,7 @@ void append_escaped_attribute(std::string& out, std::string_view value) {
     }
 }
 
-void serialize_inline_svg(const html::NodeRef& node, std::string& out) {
+void serialize_inline_svg(const html::NodeRef& node, std::string& out, const DocumentSvgStyles* document_styles) {
     // An explicit stack: the DOM may be nested deeper than the call stack allows.
     struct Frame {
         html::NodeRef node;
@@ -74,7 +82,7 @@ void serialize_inline_svg(const html::NodeRef& node, std::string& out) {
         if (entered->is_text()) {
             append_escaped_text(out, entered->text());
         } else if (entered->is_element()) {
-            append_start_tag(out, *entered);
+            append_start_tag(out, *entered, document_styles);
             stack.push_back(Frame{entered, html::Node::children(entered)});
         }
     };

@@ -6,18 +6,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "canvas/pt.h"
 #include "html/dom.h"
 
 namespace qm::svg {
 
+// The declarations that the HTML document's style sheets give elements of an inline svg, by
+// element, as a declaration block.
+using DocumentSvgStyles = std::unordered_map<const html::Node*, std::string>;
+
 // Appends the XML text of the node and its subtree: texts with &, < and > escaped; elements
 // with their attributes in name order, values escaped, every element with an end tag; an svg
 // element without an xmlns attribute gets the SVG namespace. Attributes whose names are not
 // XML names are left out (one would make the whole text unreadable). Comments and other
-// nodes write nothing.
-void serialize_inline_svg(const html::NodeRef& node, std::string& out);
+// nodes write nothing. An element with document styles carries them in
+// kDocumentStyleAttribute (svg/cascade.h), which the document itself cannot set.
+void serialize_inline_svg(const html::NodeRef& node, std::string& out,
+                          const DocumentSvgStyles* document_styles = nullptr);
 
 // Appends an attribute value escaped for a double-quoted XML attribute (&quot; &amp; &apos;
 // &lt; &gt;): every value pasted into generated SVG text goes through it.

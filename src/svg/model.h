@@ -30,10 +30,13 @@ using css::FontStyle;
 enum class TextAnchor : std::uint8_t { Start = 0, Middle = 1, End = 2 };
 
 // A fill or stroke: a plain colour, a url() reference to a gradient or pattern, or neither
-// (none).
+// (none). A currentColor paint holds the colour of the element it was last resolved for, and
+// inherits as currentColor, so that an element that sets another color paints with its own
+// (CSS Color 4 §4.4).
 struct Paint {
     std::optional<Color> color;
     std::optional<std::string> gradient_id;
+    bool current_color = false;
     friend bool operator==(const Paint&, const Paint&) = default;
 };
 
@@ -64,6 +67,8 @@ struct SvgStyle {
     std::optional<std::string> marker_start;
     std::optional<std::string> marker_mid;
     std::optional<std::string> marker_end;
+    // The color property, which currentColor paints take (the rgb only).
+    Color color{0, 0, 0};
     friend bool operator==(const SvgStyle&, const SvgStyle&) = default;
 };
 

@@ -92,18 +92,30 @@ std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint) {
         return 1.0f;
     }
     if (auto id = parse_svg_url_reference(trimmed)) {
-        paint.color.reset();
-        paint.gradient_id = std::move(id);
+        paint = Paint{std::nullopt, std::move(id)};
         return 1.0f;
     }
-    if (ascii_equal_ignore_case(trimmed, "context-fill") || ascii_equal_ignore_case(trimmed, "context-stroke") ||
-        ascii_equal_ignore_case(trimmed, "currentcolor"))
+    if (ascii_equal_ignore_case(trimmed, "currentcolor")) {
+        paint = Paint{std::nullopt, std::nullopt, true};
+        return std::nullopt;
+    }
+    if (ascii_equal_ignore_case(trimmed, "context-fill") || ascii_equal_ignore_case(trimmed, "context-stroke"))
         return std::nullopt;
     const auto color = css::parse_css_color(trimmed);
     if (!color) return std::nullopt;
-    paint.color = Color{color->r, color->g, color->b};
-    paint.gradient_id.reset();
+    paint = Paint{Color{color->r, color->g, color->b}, std::nullopt};
     return clamp_unit(color->a);
+}
+
+void apply_svg_color(std::string_view value, SvgStyle& style) {
+    const std::string_view trimmed = trim_white_space(value);
+    if (ascii_equal_ignore_case(trimmed, "currentcolor")) return;
+    if (const auto color = css::parse_css_color(trimmed)) style.color = Color{color->r, color->g, color->b};
+}
+
+void resolve_current_color(SvgStyle& style) {
+    if (style.fill.current_color) style.fill.color = style.color;
+    if (style.stroke.current_color) style.stroke.color = style.color;
 }
 
 std::optional<Color> parse_svg_simple_color(std::string_view text) {
@@ -232,7 +244,9 @@ void apply_svg_declaration(SvgStyle& style, std::string_view property, std::stri
     const std::string_view value = trim_white_space(value_text);
     const std::string keyword = ascii_lowercase(value);
     if (apply_svg_font_property(name, value, style)) return;
-    if (name == "fill") {
+    if (name == "color") {
+        apply_svg_color(value, style);
+    } else if (name == "fill") {
         if (const auto alpha = read_svg_paint(value, style.fill)) style.fill_opacity *= *alpha;
     } else if (name == "stroke") {
         if (const auto alpha = read_svg_paint(value, style.stroke)) style.stroke_opacity *= *alpha;
@@ -286,8 +300,13 @@ void apply_marker_context_paint(const XmlDocument& doc, std::size_t element, con
         const auto value = xml_attribute(doc, element, attribute);
         if (!value) return std::nullopt;
         const std::string_view trimmed = trim_white_space(*value);
-        if (ascii_equal_ignore_case(trimmed, "context-fill")) return shape.fill;
-        if (ascii_equal_ignore_case(trimmed, "context-stroke")) return shape.stroke;
+        // The shape's paint as it resolved there: its colour, not the marker's currentColor.
+        const auto resolved = [](Paint paint) {
+            paint.current_color = false;
+            return paint;
+        };
+        if (ascii_equal_ignore_case(trimmed, "context-fill")) return resolved(shape.fill);
+        if (ascii_equal_ignore_case(trimmed, "context-stroke")) return resolved(shape.stroke);
         return std::nullopt;
     };
     if (auto fill = context_paint("fill")) content.fill = std::move(*fill);

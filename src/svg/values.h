@@ -23,9 +23,15 @@ namespace qm::svg {
 // "none" gives nothing; otherwise parse_svg_url_reference.
 [[nodiscard]] std::optional<std::string> parse_svg_marker_reference(std::string_view text);
 // Updates the paint from a trimmed value: "none" clears it, a url() names a gradient or
-// pattern, "context-fill", "context-stroke" and "currentcolor" leave it, a CSS colour sets it.
-// The colour's alpha (clamped to 0..1) comes back for the caller to multiply into the opacity.
+// pattern, "currentcolor" makes it take the element's color (resolve_current_color),
+// "context-fill" and "context-stroke" leave it, a CSS colour sets it. The colour's alpha
+// (clamped to 0..1) comes back for the caller to multiply into the opacity.
 std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint);
+// The color property from a value: a CSS colour's rgb; "currentcolor", "inherit" and
+// anything unreadable leave it.
+void apply_svg_color(std::string_view value, SvgStyle& style);
+// Gives currentColor paints the style's color, once its element's declarations are applied.
+void resolve_current_color(SvgStyle& style);
 // "#rrggbb" (a pair may be "+" and one digit) and the names red, green, blue, black, white.
 [[nodiscard]] std::optional<Color> parse_svg_simple_color(std::string_view text);
 // A CSS colour, else parse_svg_simple_color: the reading of stop and flood colours.

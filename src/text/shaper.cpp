@@ -213,16 +213,7 @@ void fallback_space_widths(const ShapingFace& face, GlyphRecords& records) {
 bool is_default_ignorable(std::uint32_t c) { return in_ranges(c, kDefaultIgnorables); }
 
 RunDirection detect_run_direction(std::string_view text) {
-    std::optional<RunDirection> decided;
-    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        if (decided) return;
-        if (c == 0x202A || c == 0x202D || c == 0x2066) decided = RunDirection::LeftToRight;
-        else if (c == 0x202B || c == 0x202E || c == 0x2067) decided = RunDirection::RightToLeft;
-        else if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
-                 (c >= 0x1EE00 && c <= 0x1EEFF))
-            decided = RunDirection::RightToLeft;
-    });
-    return decided.value_or(RunDirection::LeftToRight);
+    return fonts::shapes_right_to_left(text) ? RunDirection::RightToLeft : RunDirection::LeftToRight;
 }
 
 RunProperties detect_run_script(std::string_view text) {

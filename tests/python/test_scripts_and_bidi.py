@@ -200,6 +200,35 @@ def test_latin_in_a_cjk_face_stays_in_that_face(tmp_path):
     assert fonts == {"WenQuanYiMicroHei"}
 
 
+def drawn_outlines(pdf: bytes) -> list[tuple[str, int, int]]:
+    """(glyph name, contours in the embedded subset, contours in the installed face) of every glyph
+    the first page shows: a glyph left out of the subset has no contours there."""
+    doc = pikepdf.open(io.BytesIO(pdf))
+    faces, outlines = {}, []
+    for font in doc.pages[0].Resources.Font.values():
+        if "/DescendantFonts" not in font:
+            continue
+        name = str(font.BaseFont).split("+")[-1]
+        program = TTFont(io.BytesIO(font.DescendantFonts[0].FontDescriptor.FontFile2.read_bytes()))
+        faces[name] = (program, TTFont(str(NOTO / f"{name}.ttf")) if (NOTO / f"{name}.ttf").exists() else None)
+    for face, glyph in drawn_glyphs(pdf):
+        subset, installed = faces[face]
+        if installed is not None:
+            outlines.append((glyph, subset["glyf"][glyph].numberOfContours,
+                             installed["glyf"][glyph].numberOfContours))
+    return outlines
+
+
+def page_text(pdf: bytes, tmp_path: pathlib.Path) -> str:
+    """The first page's text as pdftotext reads it (replacement texts honoured), lines joined."""
+    out = subprocess.run(["pdftotext", str(save(pdf, tmp_path)), "-"], check=True, capture_output=True,
+                         text=True).stdout
+    return " ".join(out.split())
+
+
+# Glyph names of Noto Sans Devanagari; each sequence is what the face's own GSUB gives for the
+# syllables reordered as the OpenType Devanagari model says (a pre-base matra in front of its
+# syllable's consonants, half forms included; a reph after its base and matras).
 DEVANAGARI = [
     # The i-matra goes before the consonant of its own syllable, not before the word.
     ("दुनिया", ["daudeva", "ivowelsign03deva", "nadeva", "yadeva", "aavowelsigndeva"]),
@@ -207,6 +236,23 @@ DEVANAGARI = [
     # Conjuncts become one glyph, with no virama left between their consonants.
     ("अनुच्छेद", ["adeva", "nadeva", "uvowelsigndeva", "cachadeva", "evowelsigndeva", "dadeva"]),
     ("श्रृंखला", ["sharadeva", "rvocalicvowelsigndeva", "anusvaradeva", "khadeva", "ladeva", "aavowelsigndeva"]),
+    # A RA after a virama joins the consonant before it; an i-matra goes before the conjunct.
+    ("क्षत्रिय", ["kassadeva", "ivowelsign03deva", "taradeva", "yadeva"]),
+    ("त्रि", ["ivowelsign03deva", "taradeva"]),
+    ("प्रिय", ["ivowelsign03deva", "paradeva", "yadeva"]),
+    ("श्रीमान", ["sharadeva", "iivowelsigndeva", "madeva", "aavowelsigndeva", "nadeva"]),
+    # Half forms: the matra goes before them too, in the variant that spans the cluster.
+    ("स्थिति", ["ivowelsign00deva", "sathadeva", "ivowelsign03deva", "tadeva"]),
+    ("स्त्रि", ["ivowelsign10deva", "saprehalfdeva", "taradeva"]),
+    ("शक्ति", ["shadeva", "ivowelsign00deva", "kaprehalfdeva", "tadeva"]),
+    ("प्यार", ["paprehalfdeva", "yadeva", "aavowelsigndeva", "radeva"]),
+    # Reph: after the base, and joined with a matra that has a reph form.
+    ("वर्ष", ["vadeva", "ssadeva", "rephdeva"]),
+    ("र्कि", ["ivowelsignreph03deva", "kadeva", "dummymarkdeva"]),
+    ("धर्मों", ["dhadeva", "madeva", "ovowelsignrephanusvaradeva"]),
+    # Nukta forms.
+    ("फ़िल्म", ["ivowelsign03deva", "fadeva", "laprehalfdeva", "madeva"]),
+    ("ड़", ["dddhadeva"]),
 ]
 
 
@@ -214,10 +260,42 @@ DEVANAGARI = [
 def test_devanagari_syllables_are_shaped_in_order(tmp_path, word, glyphs):
     pdf = render(f'<p style="font: 16pt \'Noto Sans Devanagari\'">{word}</p>')
     assert [glyph for _, glyph in drawn_glyphs(pdf)] == glyphs
-    # One word with every character read back once.
+    # Every glyph shown is embedded with its outline.
+    assert all(subset == installed for _, subset, installed in drawn_outlines(pdf)), drawn_outlines(pdf)
+    # One word, read back as written.
     lines = lines_of_words(pdf, tmp_path)
     assert len(lines) == 1 and len(lines[0]) == 1
-    assert letters(lines[0][0][0]) == letters(word)
+    assert page_text(pdf, tmp_path) == word
+
+
+def test_devanagari_words_of_one_line_read_back_as_written(tmp_path):
+    line = "क्षत्रिय त्रि प्रिय श्रीमान हिन्दी स्थिति र्कि"
+    pdf = render(f'<p style="font: 16pt \'Noto Sans Devanagari\'">{line}</p>')
+    assert page_text(pdf, tmp_path) == line
+    assert [len(words) for words in lines_of_words(pdf, tmp_path)] == [7]
+    assert all(subset == installed for _, subset, installed in drawn_outlines(pdf))
+    # A reader that takes each glyph's own text (mutool reads no replacement text) finds every
+    # character once, in the order the glyphs are drawn: one matra glyph serves many syllables.
+    glyph_text = subprocess.run(["mutool", "draw", "-F", "text", "-o", "-", str(save(pdf, tmp_path))], check=True,
+                                capture_output=True, text=True).stdout.split()
+    assert [letters(word) for word in glyph_text] == [letters(word) for word in line.split()]
+
+
+# Scripts the shaper sets without a syllable model of their own (only Devanagari has one): their
+# conjunct, reph and matra sequences still keep every glyph and read back as written.
+OTHER_INDIC = [
+    ("bengali", "Noto Sans Bengali", "কর্ম ক্ষমা কি"),
+    ("gurmukhi", "Noto Sans Gurmukhi", "ਪ੍ਰਿਯ ਕਿਤਾਬ"),
+    ("gujarati", "Noto Sans Gujarati", "ક્ષત્રિય પ્રિય"),
+]
+
+
+@pytest.mark.parametrize("name,family,text", OTHER_INDIC, ids=[case[0] for case in OTHER_INDIC])
+def test_other_indic_scripts_keep_every_glyph(tmp_path, name, family, text):
+    pdf = render(f"<p style=\"font: 16pt '{family}'\">{text}</p>")
+    assert page_text(pdf, tmp_path) == text
+    outlines = drawn_outlines(pdf)
+    assert outlines and all(subset == installed for _, subset, installed in outlines), outlines
 
 
 def ink_width(pdf: bytes, tmp_path: pathlib.Path) -> float:

@@ -7,6 +7,7 @@ from __future__ import annotations
 import base64
 import io
 import pathlib
+import re
 import subprocess
 
 import pytest
@@ -159,3 +160,131 @@ def test_hostile_svg_renders_and_keeps_the_text_after_it(tmp_path):
     pdf = render(fan_out + cycle + "<img src='deep.svg'><p>after</p>", "", engine)
     # The drawings end where their limits say and the text after them is kept.
     assert "after" in pdf_text(pdf, tmp_path)
+
+
+def stext_fonts(pdf: bytes, tmp_path: pathlib.Path) -> list[str]:
+    """The font of each text span mutool reads, in page order."""
+    source = tmp_path / "fonts.pdf"
+    source.write_bytes(pdf)
+    out = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", str(source)], check=True, capture_output=True,
+                         text=True).stdout
+    return re.findall(r'<font name="([^"]*)"', out)
+
+
+SVG_TEXT_SIZES = [
+    # The drawing's size: its own, a percentage attribute, a percentage from the document CSS.
+    ("fixed", "width='300' height='20'", ""),
+    ("percent_attribute", "width='100%' height='20pt'", ""),
+    ("percent_css", "class='w'", ".w { display: block; width: 100% }"),
+]
+SVG_TEXT_FONTS = [
+    # (name, svg attributes, text attributes, document CSS, face)
+    ("family_on_svg", "font-family='DejaVu Sans Mono'", "", "", "DejaVuSansMono"),
+    ("family_on_text", "", "font-family='DejaVu Sans Mono'", "", "DejaVuSansMono"),
+    ("family_from_the_document", "", "", "body { font-family: 'DejaVu Serif' }", "DejaVuSerif"),
+    # A generic family names a standard face.
+    ("generic_family", "font-family='monospace'", "", "", "Courier"),
+    ("bold_family", "font-family='DejaVu Sans' font-weight='bold'", "", "", "DejaVuSans-Bold"),
+]
+
+
+@pytest.mark.parametrize("font", SVG_TEXT_FONTS, ids=[case[0] for case in SVG_TEXT_FONTS])
+@pytest.mark.parametrize("size", SVG_TEXT_SIZES, ids=[case[0] for case in SVG_TEXT_SIZES])
+def test_svg_text_face_does_not_depend_on_how_the_drawing_is_sized(tmp_path, font, size):
+    _, svg_attributes, text_attributes, css, face = font
+    _, sizing, sizing_css = size
+    html = (f"<svg {sizing} viewBox='0 0 300 20' {svg_attributes} font-size='10'>"
+            f"<text x='2' y='14' {text_attributes}>Sized text</text></svg>")
+    assert stext_fonts(render(html, css + sizing_css), tmp_path) == [face]
+
+
+@pytest.mark.parametrize("width", ["100%", "120pt"])
+def test_svg_image_text_keeps_its_face_at_any_width(tmp_path, width):
+    drawing = ("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 300 20'>"
+               "<text x='2' y='14' font-family='DejaVu Sans Mono' font-size='10'>Image text</text></svg>")
+    source = "data:image/svg+xml;base64," + base64.b64encode(drawing.encode()).decode()
+    html = f"<img src='{source}' style='display: block; width: {width}'>"
+    assert stext_fonts(render(html), tmp_path) == ["DejaVuSansMono"]
+
+
+def pixel(image: Image.Image, x: int, y: int) -> tuple[int, int, int]:
+    return image.getpixel((x, y))
+
+
+def near(colour: tuple[int, int, int], hex_colour: str, tolerance: int = 24) -> bool:
+    expected = tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+# A 40 x 40 pt drawing at the page's top left: (document CSS, markup, colour at its centre).
+SQUARE = "viewBox='0 0 10 10' width='40pt' height='40pt'"
+SVG_PAINTS = [
+    # CSS fill on the svg element inherits into its shapes, through groups.
+    ("css_fill_on_svg", ".a { fill: #ee3333 }", f"<svg class='a' {SQUARE}><rect width='10' height='10'/></svg>",
+     "#ee3333"),
+    ("css_fill_into_groups", ".a { fill: #ee3333 }",
+     f"<svg class='a' {SQUARE}><g><g><rect width='10' height='10'/></g></g></svg>", "#ee3333"),
+    # fill: currentColor with the color of the svg, from CSS or from the HTML around it.
+    ("css_current_color", ".b { fill: currentColor; color: #22aa88 }",
+     f"<svg class='b' {SQUARE}><rect width='10' height='10'/></svg>", "#22aa88"),
+    ("attribute_current_color", ".c { color: #3366cc }",
+     f"<svg class='c' {SQUARE}><rect width='10' height='10' fill='currentColor'/></svg>", "#3366cc"),
+    ("current_color_of_the_html", "div { color: #3366cc }",
+     f"<div><svg {SQUARE}><rect width='10' height='10' fill='currentColor'/></svg></div>", "#3366cc"),
+    # currentColor inherits as itself: a group with its own color paints with it.
+    ("current_color_of_a_group", ".b { fill: currentColor; color: #ee3333 }",
+     f"<svg class='b' {SQUARE}><g color='#22aa88'><rect width='10' height='10'/></g></svg>", "#22aa88"),
+    # An element's own presentation attribute beats what it inherits from CSS; a CSS rule on the
+    # element beats its presentation attribute; its style attribute beats both.
+    ("attribute_over_inherited_css", ".a { fill: #ee3333 }",
+     f"<svg class='a' {SQUARE}><rect width='10' height='10' fill='#3366cc'/></svg>", "#3366cc"),
+    ("css_rule_over_attribute", ".a rect { fill: #ee3333 }",
+     f"<svg class='a' {SQUARE}><rect width='10' height='10' fill='#3366cc'/></svg>", "#ee3333"),
+    ("style_attribute_over_css", ".r { fill: #ee3333 }",
+     f"<svg {SQUARE}><rect class='r' width='10' height='10' fill='#3366cc' style='fill: #22aa88'/></svg>",
+     "#22aa88"),
+    # A custom property of the document reaches the drawing.
+    ("custom_property", ":root { --accent: #22aa88 } .v { fill: var(--accent) }",
+     f"<svg class='v' {SQUARE}><rect width='10' height='10'/></svg>", "#22aa88"),
+    # A shape the document's CSS hides is not drawn.
+    ("css_display_none", ".hidden { display: none }",
+     f"<svg {SQUARE}><rect width='10' height='10' fill='#22aa88'/>"
+     "<rect class='hidden' width='10' height='10' fill='#ee3333'/></svg>", "#22aa88"),
+]
+
+
+@pytest.mark.parametrize("name,css,html,colour", SVG_PAINTS, ids=[case[0] for case in SVG_PAINTS])
+def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
+    image = first_page_pixels(render(html, "svg { display: block } " + css), tmp_path)
+    assert near(pixel(image, 20, 20), colour), pixel(image, 20, 20)
+
+
+SVG_STROKES = [
+    ("css_stroke_on_svg", ".s { stroke: #ee3333; stroke-width: 2; fill: none }",
+     "<svg class='s' {square}><rect x='1' y='1' width='8' height='8'/></svg>"),
+    ("stroke_current_color", ".s { stroke: currentColor; color: #ee3333 }",
+     "<svg class='s' {square}><rect x='1' y='1' width='8' height='8' fill='none' stroke-width='2'/></svg>"),
+]
+
+
+@pytest.mark.parametrize("name,css,html", SVG_STROKES, ids=[case[0] for case in SVG_STROKES])
+def test_document_css_strokes_inline_svg(tmp_path, name, css, html):
+    image = first_page_pixels(render(html.format(square=SQUARE), "svg { display: block } " + css), tmp_path)
+    # The stroke runs 4 pt inside the edge of the drawing; the inside stays white.
+    assert near(pixel(image, 4, 20), "#ee3333"), pixel(image, 4, 20)
+    assert near(pixel(image, 20, 20), "#ffffff"), pixel(image, 20, 20)
+
+
+def test_svg_icons_take_their_colours_from_the_document(tmp_path):
+    css = ("svg { width: 14pt; height: 14pt; vertical-align: middle } "
+           ".a { fill: #ee3333 } .b { fill: currentColor; color: #22aa88 } .c { color: #3366cc }")
+    html = ("<p><svg class='a' viewBox='0 0 10 10'><rect width='10' height='10'/></svg> red</p>"
+            "<p><svg class='b' viewBox='0 0 10 10'><rect width='10' height='10'/></svg> green</p>"
+            "<p><svg class='c' viewBox='0 0 10 10'><rect width='10' height='10' fill='currentColor'/></svg> blue</p>")
+    image = first_page_pixels(render(html, "p { margin: 0 0 6pt; font: 9pt 'DejaVu Sans' } " + css), tmp_path)
+    found = []
+    for y in range(0, 80):
+        colour = pixel(image, 7, y)
+        if colour != (255, 255, 255) and (not found or found[-1] != colour):
+            found.append(colour)
+    assert len(found) == 3 and all(near(c, e) for c, e in zip(found, ["#ee3333", "#22aa88", "#3366cc"])), found

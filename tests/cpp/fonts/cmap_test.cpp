@@ -90,6 +90,26 @@ TEST(CmapLookup, FormatsTable) {
     for (const Case& c : cases) EXPECT_EQ(lookup(c.sub, c.cp), c.glyph) << c.name;
 }
 
+TEST(CmapLookup, CodeRangesOfEachFormat) {
+    using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const struct {
+        const char* name;
+        ByteVec sub;
+        Ranges ranges;
+    } cases[] = {
+        {"f0", format0({{0x41, 3}}), {{0, 255}}},
+        {"f4", cmap_format4({{0x41, 0x43, 10 - 0x41}, {0x20AC, 0x20AC, -0x20AC + 7}}),
+         {{0x41, 0x43}, {0x20AC, 0x20AC}, {0xFFFF, 0xFFFF}}},
+        {"f6", format6(0x30, {4, 5, 6}), {{0x30, 0x32}}},
+        {"f10", format10(0x10000, {9, 8}), {{0x10000, 0x10001}}},
+        {"f12", groups(12, {{0x41, 0x5A, 3}, {0x1F600, 0x1F64F, 500}}), {{0x41, 0x5A}, {0x1F600, 0x1F64F}}},
+        {"f12 past the last code point", groups(12, {{0x41, 0x5A, 3}, {0x10FFFF, 0x110000, 9}}), {{0x41, 0x5A}}},
+        {"f2 is not enumerated", format2(8), {}},
+        {"too short", ByteVec{0}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cmap_code_ranges(c.sub), c.ranges) << c.name;
+}
+
 TEST(CmapLookup, Format4IdRangeOffset) {
     // One segment 0x61..0x62 whose glyphs come from the glyph array with idDelta 1.
     BE t;

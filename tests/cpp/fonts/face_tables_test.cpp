@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "font_builder.h"
 #include "fonts/face_data.h"
+#include "fonts/glyph_source_texts.h"
 
 namespace qm::fonts {
 namespace {
@@ -49,6 +52,56 @@ TEST(FaceTables, BytesWithoutAFaceGiveNone) {
     EXPECT_EQ(junk.tables(), nullptr);
     EXPECT_EQ(junk.cmap(), FaceCmap{});
     EXPECT_FALSE(read_face_tables(ByteVec(face.size(), 0x41)).has_value());
+}
+
+// tests/fixtures/fonts/shaping/shaping_test.ttf, glyph ids in the order of its generator.
+constexpr std::uint16_t kNotdef = 0, kA = 2, kF = 4, kFI = 6, kLowerA = 7, kD = 10, kAacute = 13,
+                        kParenRight = 15, kOneNumr = 19, kTwoDnom = 20, kFractionAlt = 21, kBehInit = 25,
+                        kTehFina = 35, kX = 38;
+
+std::u32string text_of(const GlyphSourceTexts& texts, std::uint16_t glyph) {
+    const auto code_points = texts.of(glyph);
+    return std::u32string(code_points.begin(), code_points.end());
+}
+
+TEST(FaceTables, SourceTextsCmapThenTheSubstitutionsThatMakeEachGlyph) {
+    const test::ByteVec font = test::read_file(std::string(QM_FIXTURES_DIR) + "/fonts/shaping/shaping_test.ttf");
+    const auto face = read_face_tables(font);
+    ASSERT_TRUE(face);
+    const GlyphSourceTexts& texts = face->source_texts();
+    EXPECT_EQ(&texts, &face->source_texts());  // made once
+    const struct {
+        std::uint16_t glyph;
+        std::u32string text;
+    } cases[] = {
+        {kA, U"A"},
+        {kAacute, U"\u00C1"},
+        // A ligature stands for its components, single substitutions for what they replace.
+        {kFI, U"fi"},
+        {kOneNumr, U"1"},
+        {kTwoDnom, U"2"},
+        {kFractionAlt, U"\u2044"},
+        {kBehInit, U"\u0628"},
+        {kTehFina, U"\u062A"},
+        // A glyph the cmap maps keeps its character, whatever substitution also makes it.
+        {kD, U"d"},
+        {kParenRight, U")"},
+        {kX, U"x"},
+        {kLowerA, U"a"},
+        {kF, U"f"},
+        {kNotdef, U""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_of(texts, c.glyph), c.text) << c.glyph;
+    EXPECT_TRUE(texts.of(60000).empty());
+}
+
+TEST(FaceTables, SourceTextsAFaceWithoutSubstitutionsHasItsCmap) {
+    const test::ByteVec cmap = test::cmap_table({{3, 1, test::cmap_format4({{'A', 'C', 3 - 'A'}})}});
+    const test::ByteVec font = test::minimal_face({{"cmap", cmap}}, 1000, 8);
+    const auto face = read_face_tables(font);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(text_of(face->source_texts(), 4), U"B");
+    EXPECT_TRUE(face->source_texts().of(6).empty());
 }
 
 }  // namespace

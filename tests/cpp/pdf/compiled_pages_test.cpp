@@ -201,6 +201,9 @@ TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
         // Repeats keep the text listed first, wherever they stand.
         {{4, "d"}, {4, "e"}, {1, "a"}, {4, "f"}, {1, "z"}},
         {{65535, "w"}, {0, "n"}, {65535, "v"}, {300, "fi"}, {300, "f"}, {3, "c"}},
+        // An empty text (a glyph that stands for no characters of its own) gives way to the first
+        // text listed after it.
+        {{4, ""}, {1, "a"}, {4, ""}, {4, "e"}, {4, "f"}, {6, ""}},
     };
     // Longer lists with many repeats, as a record's texts give them, each text naming its place.
     std::vector<GlyphTextList> all = cases;
@@ -215,7 +218,7 @@ TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
     }
     for (const GlyphTextList& listed : all) {
         GlyphTexts map;
-        for (const auto& [glyph, text] : listed) map.try_emplace(glyph, text);
+        for (const auto& [glyph, text] : listed) add_glyph_text(map, glyph, text);
         GlyphTextList sorted = listed;
         sort_glyph_texts(sorted);
         EXPECT_EQ(sorted, GlyphTextList(map.begin(), map.end())) << listed.size() << " entries";

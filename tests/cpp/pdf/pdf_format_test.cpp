@@ -123,7 +123,8 @@ TEST(CMaps, FramesBlocksAndEntries) {
     EXPECT_NE(big.find("100 beginbfchar\n<0001> <0061>\n"), std::string::npos);
     EXPECT_NE(big.find("endbfchar\n50 beginbfchar\n<00C9> <0061>\n"), std::string::npos);
 
-    EXPECT_EQ(write_identity_tounicode_cmap({{3, " "}, {0x1A2B, "ffi"}, {7, "\xF0\x9F\x98\x80"}}),
+    // A glyph listed without a text of its own gets no entry.
+    EXPECT_EQ(write_identity_tounicode_cmap({{3, " "}, {5, ""}, {0x1A2B, "ffi"}, {7, "\xF0\x9F\x98\x80"}}),
               "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
               "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
               "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\n"
@@ -192,6 +193,12 @@ std::function<std::int64_t(std::uint16_t)> hmtx_advances(const std::vector<std::
     return [dir](std::uint16_t g) { return static_cast<std::int64_t>(fonts::hmtx_advance_width(*dir, g).value_or(0)); };
 }
 
+// The TJ item of a glyph the shaper advanced by `shaped` units, in a face of 1000 units.
+std::string shown_glyph(const std::function<std::int64_t(std::uint16_t)>& advance, std::uint16_t glyph,
+                        std::int64_t shaped) {
+    return tj_glyph_item(glyph, advance(glyph) - shaped, 1000);
+}
+
 // An entry holding the bytes, as registration gives one.
 fonts::FontFaceEntry registered_face(const std::vector<std::uint8_t>& bytes) {
     fonts::FontFaceEntry entry;
@@ -243,6 +250,79 @@ TEST(ShapedText, GlyphsOfOneClusterShareItsTextWithoutRepeatingIt) {
     ASSERT_TRUE(run);
     EXPECT_EQ(*run->glyph_texts,
               (std::map<std::uint16_t, std::string>{{68, "a"}, {690, "\xCC\x81"}, {5000, "e"}}));
+}
+
+// One cluster "ab" shaped three ways (DejaVu Sans maps "a" to 68 and "b" to 69; 5000 and 5001
+// are no character's glyphs).
+std::optional<fonts::ShapedRun> swapped_cluster_shaper(const fonts::FaceTables&, std::string_view) {
+    return fonts::ShapedRun{{{0, 600, 0, 0, 0, 69}, {0, 600, 0, 0, 0, 68}}, 1000};
+}
+std::optional<fonts::ShapedRun> conjunct_cluster_shaper(const fonts::FaceTables&, std::string_view) {
+    return fonts::ShapedRun{{{0, 300, 0, 0, 0, 5000}, {0, 600, 0, 0, 0, 5001}}, 1000};
+}
+std::optional<fonts::ShapedRun> marked_cluster_shaper(const fonts::FaceTables&, std::string_view) {
+    return fonts::ShapedRun{{{0, 600, 0, 0, 0, 68}, {0, 600, 0, 0, 0, 69}, {0, 0, 0, 0, 0, 5001}}, 1000};
+}
+
+TEST(ShapedText, ClustersThatDoNotReadBackInOrderCarryTheirTextAsReplacementText) {
+    const std::vector<std::uint8_t> face = dejavu_sans();
+    if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const auto advance = hmtx_advances(face);
+    const auto item = [&](std::uint16_t glyph, std::int64_t shaped) { return shown_glyph(advance, glyph, shaped); };
+    const struct {
+        const char* name;
+        fonts::ShapeTextRunFn shaper;
+        std::string tj;
+        std::map<std::uint16_t, std::string> texts;
+    } cases[] = {
+        // Shown as "ba" (a pre-base matra moved in front of its consonant).
+        {"swapped", swapped_cluster_shaper,
+         "/Span <</ActualText (ab)>> BDC\n[" + item(69, 600) + " " + item(68, 600) + "] TJ\nEMC\n",
+         {{68, "a"}, {69, "b"}}},
+        // The first glyph stands for the whole cluster; the second, a conjunct, for nothing of its
+        // own, but it is embedded all the same.
+        {"conjunct", conjunct_cluster_shaper,
+         "/Span <</ActualText (ab)>> BDC\n[" + item(5000, 300) + " " + item(5001, 600) + "] TJ\nEMC\n",
+         {{5000, "ab"}, {5001, ""}}},
+        // A mark without a text that takes no room: the glyphs read back as written.
+        {"mark", marked_cluster_shaper, "[" + item(68, 600) + " " + item(69, 600) + " " + item(5001, 0) + "] TJ\n",
+         {{68, "a"}, {69, "b"}, {5001, ""}}},
+    };
+    for (const auto& c : cases) {
+        const auto run = shape_text_for_pdf(registered_face(face), "ab", canvas::pt_from_milli(10000), c.shaper);
+        ASSERT_TRUE(run) << c.name;
+        EXPECT_EQ(*run->tj, c.tj) << c.name;
+        EXPECT_EQ(*run->glyph_texts, c.texts) << c.name;
+    }
+}
+
+// "ab ab": the first word shown swapped, the second as written (DejaVu Sans maps " " to 3).
+std::optional<fonts::ShapedRun> two_words_shaper(const fonts::FaceTables&, std::string_view) {
+    return fonts::ShapedRun{
+        {{0, 600, 0, 0, 0, 69}, {0, 600, 0, 0, 0, 68}, {2, 300, 0, 0, 0, 3}, {3, 600, 0, 0, 0, 68}, {4, 600, 0, 0, 0, 69}},
+        1000};
+}
+
+TEST(ShapedText, ReplacementTextCoversOneWordWithoutTheSpaceAfterIt) {
+    const std::vector<std::uint8_t> face = dejavu_sans();
+    if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const auto advance = hmtx_advances(face);
+    const auto item = [&](std::uint16_t glyph, std::int64_t shaped) { return shown_glyph(advance, glyph, shaped); };
+    const auto run = shape_text_for_pdf(registered_face(face), "ab ab", canvas::pt_from_milli(10000), two_words_shaper);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(*run->tj, "/Span <</ActualText (ab)>> BDC\n[" + item(69, 600) + " " + item(68, 600) + "] TJ\nEMC\n[" +
+                            item(3, 300) + " " + item(68, 600) + " " + item(69, 600) + "] TJ\n");
+}
+
+TEST(ShapedText, AnEmptyGlyphTextGivesWayToALaterOne) {
+    GlyphTexts texts;
+    add_glyph_text(texts, 7, "");
+    add_glyph_text(texts, 8, "x");
+    add_glyph_text(texts, 7, "ab");
+    add_glyph_text(texts, 8, "y");
+    add_glyph_text(texts, 7, "c");
+    add_glyph_text(texts, 9, "");
+    EXPECT_EQ(texts, (GlyphTexts{{7, "ab"}, {8, "x"}, {9, ""}}));
 }
 
 TEST(ShapedText, RaisedGlyphsTakeTheTextRiseAndControlsAreLeftOut) {

@@ -56,6 +56,9 @@ TEST(KnownLossAudit, RecordsWithTheirFieldsInOrder) {
               Lines{"{\"type\":\"jit.known_loss\",\"code\":\"DECLARATION_PARSED_NO_EFFECT\",\"property\":\"colr\","
                     "\"selector\":\"@inline div#x\"}"});
     EXPECT_EQ(audit("--custom", "anything"), Lines{});
+    // Properties of SVG content take effect in inline svg drawings.
+    EXPECT_EQ(audit("fill", "red"), Lines{});
+    EXPECT_EQ(audit("Stroke-Width", "2"), Lines{});
     EXPECT_EQ(audit("mask", "a / b / c").size(), 1u);  // an effect record only
     EXPECT_EQ(audit("will-change", "opacity,,"),
               Lines{"{\"type\":\"jit.known_loss\",\"code\":\"DECLARATION_PARSED_NO_EFFECT\",\"property\":\"will-change\","

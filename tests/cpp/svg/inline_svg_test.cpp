@@ -27,6 +27,22 @@ TEST(InlineSvg, SerialisesTheSubtreeAsXml) {
               "<text>1 &lt; 2 &amp; 3</text><g><svg xmlns=\"u\"></svg></g></svg>");
 }
 
+// The document's declarations go with their elements; the document cannot write them itself.
+TEST(InlineSvg, DocumentStylesGoWithTheirElements) {
+    const auto document = html::parse_html_document(
+        "<body><svg data-qm-document-style=\"fill: red\"><g><rect/></g></svg></body>");
+    const DocumentSvgStyles styles{{first(document, "svg").get(), "color: #0a0; "},
+                                   {first(document, "rect").get(), "fill: \"x\" !important; "}};
+    std::string out;
+    serialize_inline_svg(first(document, "svg"), out, &styles);
+    EXPECT_EQ(out,
+              "<svg data-qm-document-style=\"color: #0a0; \" xmlns=\"http://www.w3.org/2000/svg\"><g><rect "
+              "data-qm-document-style=\"fill: &quot;x&quot; !important; \"></rect></g></svg>");
+    out.clear();
+    serialize_inline_svg(first(document, "svg"), out);
+    EXPECT_EQ(out, "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><rect></rect></g></svg>");
+}
+
 // A value pasted into generated SVG cannot add attributes or break the markup.
 TEST(InlineSvg, EscapedAttributeValues) {
     std::string out;

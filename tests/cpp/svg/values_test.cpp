@@ -16,10 +16,13 @@ TEST(SvgValues, PaintsSetColoursReferencesAndAlpha) {
     EXPECT_EQ(paint, (Paint{Color{1, 0, 0}, std::nullopt}));
     EXPECT_EQ(read_svg_paint("URL(#g)", paint), std::optional<float>(1.0f));
     EXPECT_EQ(paint, (Paint{std::nullopt, "g"}));
+    // currentColor takes the element's color once its cascade ends.
     EXPECT_EQ(read_svg_paint("currentColor", paint), std::nullopt);
-    EXPECT_EQ(paint, (Paint{std::nullopt, "g"}));
+    EXPECT_EQ(paint, (Paint{std::nullopt, std::nullopt, true}));
+    EXPECT_EQ(read_svg_paint("context-fill", paint), std::nullopt);
+    EXPECT_EQ(paint, (Paint{std::nullopt, std::nullopt, true}));
     EXPECT_EQ(read_svg_paint("url( \"#h\" )", paint), std::optional<float>(1.0f));
-    EXPECT_EQ(paint.gradient_id, std::optional<std::string>("h"));
+    EXPECT_EQ(paint, (Paint{std::nullopt, "h"}));
     EXPECT_EQ(read_svg_paint("nonsense", paint), std::nullopt);
     EXPECT_EQ(read_svg_paint("None", paint), std::optional<float>(1.0f));
     EXPECT_EQ(paint, Paint{});

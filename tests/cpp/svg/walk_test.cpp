@@ -8,6 +8,7 @@
 #include "canvas/debug_text.h"
 #include "svg/compiled.h"
 #include "svg/markers.h"
+#include "text/paragraph_style.h"
 #include "trace/event_log.h"
 #include "svg_test_support.h"
 
@@ -119,6 +120,73 @@ TEST(SvgWalk, CascadeOrderAndSelectors) {
         ASSERT_EQ(nodes.size(), 1u) << c.sheet;
         EXPECT_EQ(as<CompiledPath>(nodes[0]).style.fill.color, c.fill) << c.sheet << " " << c.element;
     }
+}
+
+// The fill and stroke of the one path the body draws.
+std::pair<std::optional<Color>, std::optional<Color>> paints_of(std::string_view body, const SvgCompileOptions& options = {}) {
+    const std::vector<SvgNode> nodes = compile_nodes(svg(body), 100, 100, options);
+    const auto paths = all_of<CompiledPath>(nodes);
+    if (paths.size() != 1) {
+        ADD_FAILURE() << paths.size() << " paths: " << body;
+        return {};
+    }
+    return {paths[0]->style.fill.color, paths[0]->style.stroke.color};
+}
+
+TEST(SvgWalk, CurrentColorTakesTheColorOfEachElement) {
+    const std::optional<Color> red = Color{1, 0, 0}, blue = Color{0, 0, 1}, black = Color{0, 0, 0};
+    const struct {
+        const char* body;
+        std::optional<Color> fill, stroke;
+    } cases[] = {
+        {"<g color=\"red\"><rect fill=\"currentColor\" width=\"1\" height=\"1\"/></g>", red, std::nullopt},
+        // The paint inherits as currentColor: the color of the element that paints counts.
+        {"<g fill=\"currentColor\" color=\"red\"><g color=\"blue\"><rect width=\"1\" height=\"1\"/></g></g>", blue,
+         std::nullopt},
+        {"<g color=\"red\"><rect fill=\"currentColor\" style=\"color: blue\" width=\"1\" height=\"1\"/></g>", blue,
+         std::nullopt},
+        {"<style>rect { color: red; stroke: currentColor }</style><rect width=\"1\" height=\"1\"/>", black, red},
+        // A colour set after currentColor is a colour.
+        {"<g fill=\"currentColor\" color=\"red\"><rect fill=\"blue\" color=\"black\" width=\"1\" height=\"1\"/></g>",
+         blue, std::nullopt},
+        // Without a color anywhere, currentColor is the initial black.
+        {"<rect fill=\"currentColor\" width=\"1\" height=\"1\"/>", black, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(paints_of(c.body), std::pair(c.fill, c.stroke)) << c.body;
+}
+
+TEST(SvgWalk, CurrentColorOfTheHoldingElement) {
+    text::ParagraphStyle holder;
+    holder.color = Color{0, 0.5f, 0};
+    SvgCompileOptions options;
+    options.text_style = &holder;
+    const std::string body = "<rect fill=\"currentColor\" stroke=\"currentColor\" width=\"1\" height=\"1\"/>";
+    EXPECT_EQ(paints_of(body, options), std::pair(std::optional(holder.color), std::optional(holder.color)));
+    // The fill itself stays black.
+    EXPECT_EQ(paints_of("<rect width=\"1\" height=\"1\"/>", options).first, (std::optional<Color>(Color{0, 0, 0})));
+}
+
+TEST(SvgWalk, DocumentDeclarationsRankAboveAttributesAndBelowTheStyleAttribute) {
+    const std::optional<Color> red = Color{1, 0, 0}, blue = Color{0, 0, 1};
+    const struct {
+        const char* body;
+        std::optional<Color> fill;
+    } cases[] = {
+        {"<rect fill=\"blue\" data-qm-document-style=\"fill: red\"", red},
+        {"<g data-qm-document-style=\"fill: red\"><rect", red},
+        // The drawing's own sheet follows the document's.
+        {"<style>rect { fill: blue }</style><rect data-qm-document-style=\"fill: red\"", blue},
+        {"<style>rect { fill: blue }</style><rect data-qm-document-style=\"fill: red !important\"", red},
+        {"<style>rect { fill: blue !important }</style><rect data-qm-document-style=\"fill: red !important\"", blue},
+        {"<rect data-qm-document-style=\"fill: red\" style=\"fill: blue\"", blue},
+        {"<rect data-qm-document-style=\"fill: currentColor; color: red\"", red},
+    };
+    for (const auto& c : cases) {
+        const std::string body = std::string(c.body) + " width=\"1\" height=\"1\"/>" +
+                                 (std::string_view(c.body).starts_with("<g") ? "</g>" : "");
+        EXPECT_EQ(paints_of(body).first, c.fill) << c.body;
+    }
+    EXPECT_EQ(path_count("<rect data-qm-document-style=\"display: none\" width=\"1\" height=\"1\"/>"), 0u);
 }
 
 TEST(SvgWalk, SelectorMatchingSpendsTheWorkBudget) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,11 +20,6 @@ constexpr const char* kNotoDevanagari = "/usr/share/fonts/truetype/noto/NotoSans
 constexpr const char* kNotoSerif = "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf";
 constexpr const char* kFreeSerif = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
 constexpr const char* kMicroHei = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-
-std::vector<std::uint8_t> read_font(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<fonts::ShapedGlyph> harfbuzz_shape(const std::vector<std::uint8_t>& font, const std::string& text) {
     hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font.data()), static_cast<unsigned>(font.size()),
@@ -80,7 +73,7 @@ class HarfBuzzOracle : public testing::TestWithParam<OracleCase> {};
 
 TEST_P(HarfBuzzOracle, SameGlyphs) {
     const OracleCase& c = GetParam();
-    const auto font = read_font(c.font);
+    const auto font = test::read_font_file(c.font);
     if (font.empty()) GTEST_SKIP() << "font not installed: " << c.font;
     auto ours = test::shape_font_bytes(font, c.text);
     ASSERT_TRUE(ours.has_value());

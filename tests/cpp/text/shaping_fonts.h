@@ -1,5 +1,6 @@
 #pragma once
-// The tiny fonts of tests/fixtures/fonts/shaping (built by make_shaping_fonts.py there).
+// The tiny fonts of tests/fixtures/fonts/shaping (built by make_shaping_fonts.py there), and
+// the reading of installed fonts.
 
 #include <cstdint>
 #include <fstream>
@@ -13,9 +14,14 @@
 
 namespace qm::text::test {
 
-inline std::vector<std::uint8_t> read_fixture(const std::string& relative) {
-    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/" + relative, std::ios::binary);
+// The bytes of a font file; none when it cannot be read (a face that is not installed).
+inline std::vector<std::uint8_t> read_font_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::vector<std::uint8_t> read_fixture(const std::string& relative) {
+    return read_font_file(std::string(QM_FIXTURES_DIR) + "/" + relative);
 }
 
 inline const std::vector<std::uint8_t>& shaping_test_font() {

@@ -1,0 +1,17 @@
+#pragma once
+// The properties of SVG content that HTML boxes do not have: painting (SVG 2 §13), markers
+// (§13.7) and the text anchor (§11.10.1). A document's style sheets set them for the elements of
+// svg drawings written inline, so rules that declare only them are kept for those elements.
+
+#include <span>
+#include <string_view>
+
+#include "css/declarations.h"
+
+namespace qm::style {
+
+[[nodiscard]] bool is_svg_content_property(std::string_view lowered_name);
+// Whether one of the declarations of that importance sets such a property.
+[[nodiscard]] bool declares_svg_content_property(std::span<const css::Declaration> declarations, bool important);
+
+}  // namespace qm::style
