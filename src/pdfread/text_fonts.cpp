@@ -536,12 +536,15 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
         }
         if (table[i] == 0) table[i] = mapped(encoded_character(out, code));
     }
+    // Without Widths, a glyph the Differences name, or one the standard widths lack, takes the
+    // face's advance: the faces keep the standard metrics.
     const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir);
     const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir));
     if (!resolved_array(document, font, "Widths")) {
         for (std::uint16_t code = 0; code < 256; ++code) {
             const auto advance = table[code] ? advances.advance_width(table[code]) : std::nullopt;
-            if (advance && !out.metrics.widths.contains(code)) out.metrics.widths[code] = static_cast<float>(*advance) * unit;
+            if (advance && (!codes.differences[code].empty() || !out.metrics.widths.contains(code)))
+                out.metrics.widths[code] = static_cast<float>(*advance) * unit;
         }
     }
     drawing.program = file->font_data;
