@@ -208,12 +208,18 @@ private:
         const double th = state.horizontal_scaling;
         std::string text;
         double pen = 0, end = 0;
-        const auto codes = state.font ? split_character_codes(string->bytes, state.font->two_byte_codes) : std::nullopt;
-        if (codes && !codes->empty()) {
+        // A two-byte font gives no code for a string of one byte.
+        const bool two_byte = state.font != nullptr && state.font->two_byte_codes;
+        const std::size_t step = two_byte ? 2 : 1;
+        const std::string_view bytes = string->bytes;
+        const bool coded = state.font != nullptr && (!two_byte || bytes.size() >= 2);
+        if (coded && !bytes.empty()) {
             // Letter spacing of more than a third of the size reads as letters spaced apart;
             // tighter tracking keeps the word.
             const bool spaced = state.char_spacing > kSpacedLetters * state.size;
-            for (const std::uint16_t code : *codes) {
+            for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+                const auto high = static_cast<std::uint8_t>(bytes[i]);
+                const auto code = static_cast<std::uint16_t>(two_byte ? high << 8 | static_cast<std::uint8_t>(bytes[i + 1]) : high);
                 const double glyph = std::max(code_width(state.font->metrics, code), 0.0f) / 1000.0 * state.size * th;
                 if (spaced) {
                     const std::string letter = character_code_text(*state.font, code);
@@ -224,7 +230,7 @@ private:
                 pen += glyph + (state.char_spacing + (is_space_code(state.font->metrics, code) ? state.word_spacing : 0)) * th;
             }
             if (!spaced) text = text_operand_unicode(operand, state.font).value_or(std::string());
-        } else if (!codes) {
+        } else if (!coded) {
             text = text_operand_unicode(operand, state.font).value_or(std::string());
             // Without widths each character takes half the size.
             for (std::size_t i = 0; i < text.size();) {
@@ -244,8 +250,8 @@ private:
     void place(const std::string& text, const Matrix& placement, const TextState& state) {
         const Point start = transform(placement, 0, 0);
         const double dir_x = placement[0], dir_y = placement[1];
-        const double along_scale = std::hypot(dir_x, dir_y);
-        const double line_size = state.size * std::hypot(placement[2], placement[3]);
+        const double along_scale = std::sqrt(dir_x * dir_x + dir_y * dir_y);
+        const double line_size = state.size * std::sqrt(placement[2] * placement[2] + placement[3] * placement[3]);
         if (text.empty()) return;
         bool new_line = std::exchange(line_break_, false);
         bool gap = false;
