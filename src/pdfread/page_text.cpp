@@ -136,7 +136,8 @@ private:
             font_change_ = true;
             const PdfName* name = operands.empty() ? nullptr : operands.front().as_name();
             state.font = name ? find_font(resources, lossy_utf8(name->bytes)) : nullptr;
-            if (const auto size = number_operand(operands, 1)) state.size = std::fabs(*size);
+            // As the page rasteriser reads it: 12 without a size.
+            state.size = std::fabs(number_operand(operands, 1).value_or(12.0f));
         } else if (op == "Tc" || op == "Tw" || op == "TL" || op == "Tz") {
             const auto v = number_operand(operands, 0);
             if (!v) return Unit{};
