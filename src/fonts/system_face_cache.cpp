@@ -35,17 +35,18 @@ void system_face_cache_insert(const std::string& key, std::optional<SystemFontFi
     cache.entries.insert_or_assign(key, std::move(file));
 }
 
+std::optional<SystemFontFile> cached_system_font_file(std::string_view family) {
+    const std::string key = normalize_font_family_key(family);
+    if (key.empty()) return std::nullopt;
+    if (auto cached = system_face_cache_lookup(key)) return std::move(*cached);
+    std::optional<SystemFontFile> found = find_system_font_file(family);
+    system_face_cache_insert(key, found);
+    return found;
+}
+
 std::shared_ptr<const std::vector<std::uint8_t>> resolve_system_font_face(std::string_view family_list) {
     for (const std::string& family : parse_font_family_list(family_list)) {
-        const std::string key = normalize_font_family_key(family);
-        if (key.empty()) continue;
-        if (auto cached = system_face_cache_lookup(key)) {
-            if (*cached) return (*cached)->font_data;
-            continue;
-        }
-        auto found = find_system_font_file(family);
-        system_face_cache_insert(key, found);
-        if (found) return found->font_data;
+        if (auto found = cached_system_font_file(family)) return found->font_data;
     }
     return nullptr;
 }

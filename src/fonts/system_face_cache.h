@@ -17,6 +17,9 @@ namespace qm::fonts {
 [[nodiscard]] std::optional<std::optional<SystemFontFile>> system_face_cache_lookup(const std::string& key);
 void system_face_cache_insert(const std::string& key, std::optional<SystemFontFile> file);
 
+// The system font file of one family (its normalised key looked up first), remembered either way.
+[[nodiscard]] std::optional<SystemFontFile> cached_system_font_file(std::string_view family);
+
 // The font data of the first family of a CSS family list that resolves to a system font file.
 [[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> resolve_system_font_face(std::string_view family_list);
 

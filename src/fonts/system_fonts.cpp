@@ -81,32 +81,44 @@ const CandidateGroup kDejaVuMono{{"DejaVuSansMono.ttf"},
                                  {"DejaVuSansMono-Oblique.ttf"},
                                  {"DejaVuSansMono-BoldOblique.ttf"}};
 
+// The metric-compatible faces of the standard 14 fonts (the URW base 35 set), tried before any
+// other face of their family.
+const CandidateGroup kNimbusSans{{"NimbusSans-Regular.otf"}, {"NimbusSans-Bold.otf"}, {"NimbusSans-Italic.otf"},
+                                 {"NimbusSans-BoldItalic.otf"}};
+const CandidateGroup kNimbusRoman{{"NimbusRoman-Regular.otf"}, {"NimbusRoman-Bold.otf"}, {"NimbusRoman-Italic.otf"},
+                                  {"NimbusRoman-BoldItalic.otf"}};
+const CandidateGroup kNimbusMono{{"NimbusMonoPS-Regular.otf"}, {"NimbusMonoPS-Bold.otf"}, {"NimbusMonoPS-Italic.otf"},
+                                 {"NimbusMonoPS-BoldItalic.otf"}};
+const CandidateGroup kStandardSymbols{{"StandardSymbolsPS.otf"}, {}, {}, {}};
+const CandidateGroup kDingbats{{"D050000L.otf"}, {}, {}, {}};
+
 struct AliasRow {
     std::string_view family;
-    const CandidateGroup* group;
-    const CandidateGroup* dejavu;
+    std::array<const CandidateGroup*, 3> groups;  // in search order; null entries are skipped
 };
 
-const std::array<AliasRow, 19> kAliases = {{
-    {"serif", &kTimes, &kDejaVuSerif},
-    {"times", &kTimes, &kDejaVuSerif},
-    {"arial", &kArial, &kDejaVuSans},
-    {"helvetica", &kArial, &kDejaVuSans},
-    {"arial narrow", &kArialNarrow, &kDejaVuSans},
-    {"roboto", &kRoboto, &kDejaVuSans},
-    {"courier", &kCourier, &kDejaVuMono},
-    {"monospace", &kMonospace, &kDejaVuMono},
-    {"ui-monospace", &kMonospace, &kDejaVuMono},
-    {"segoe ui", &kSegoe, &kDejaVuSans},
-    {"system-ui", &kSystemUi, &kDejaVuSans},
-    {"sans-serif", &kSystemUi, &kDejaVuSans},
-    {"ui-sans-serif", &kSystemUi, &kDejaVuSans},
-    {"noto sans", &kNotoSans, &kDejaVuSans},
-    {"liberation sans", &kLiberationSans, &kDejaVuSans},
-    {"liberation serif", &kLiberationSerif, &kDejaVuSerif},
-    {"liberation mono", &kLiberationMono, &kDejaVuMono},
-    {"century schoolbook", &kSchoolbook, &kDejaVuSerif},
-    {"new century schoolbook", &kSchoolbook, &kDejaVuSerif},
+const std::array<AliasRow, 21> kAliases = {{
+    {"serif", {&kTimes, &kDejaVuSerif}},
+    {"times", {&kNimbusRoman, &kTimes, &kDejaVuSerif}},
+    {"arial", {&kArial, &kDejaVuSans}},
+    {"helvetica", {&kNimbusSans, &kArial, &kDejaVuSans}},
+    {"arial narrow", {&kArialNarrow, &kDejaVuSans}},
+    {"roboto", {&kRoboto, &kDejaVuSans}},
+    {"courier", {&kNimbusMono, &kCourier, &kDejaVuMono}},
+    {"monospace", {&kMonospace, &kDejaVuMono}},
+    {"ui-monospace", {&kMonospace, &kDejaVuMono}},
+    {"segoe ui", {&kSegoe, &kDejaVuSans}},
+    {"system-ui", {&kSystemUi, &kDejaVuSans}},
+    {"sans-serif", {&kSystemUi, &kDejaVuSans}},
+    {"ui-sans-serif", {&kSystemUi, &kDejaVuSans}},
+    {"noto sans", {&kNotoSans, &kDejaVuSans}},
+    {"liberation sans", {&kLiberationSans, &kDejaVuSans}},
+    {"liberation serif", {&kLiberationSerif, &kDejaVuSerif}},
+    {"liberation mono", {&kLiberationMono, &kDejaVuMono}},
+    {"century schoolbook", {&kSchoolbook, &kDejaVuSerif}},
+    {"new century schoolbook", {&kSchoolbook, &kDejaVuSerif}},
+    {"symbol", {&kStandardSymbols}},
+    {"zapfdingbats", {&kDingbats}},
 }};
 
 std::optional<std::string> env_utf8(const char* name) {
@@ -294,8 +306,9 @@ std::vector<std::string> system_font_candidates(std::string_view name) {
     std::vector<std::string> out;
     for (const AliasRow& row : kAliases) {
         if (row.family != canon.family) continue;
-        for (const CandidateGroup* g : {row.group, row.dejavu})
-            append_candidate_files(canon.style, out, g->regular, g->bold, g->italic, g->bold_italic);
+        for (const CandidateGroup* g : row.groups) {
+            if (g != nullptr) append_candidate_files(canon.style, out, g->regular, g->bold, g->italic, g->bold_italic);
+        }
         return out;
     }
     std::string base;
@@ -320,9 +333,11 @@ std::vector<std::string> system_font_candidates(std::string_view name) {
 std::optional<SystemFontFile> find_system_font_file(std::string_view family) {
     if (is_path_like(family)) return std::nullopt;
     const std::vector<std::string> candidates = system_font_candidates(family);
-    for (const std::string& dir : list_system_font_dirs()) {
-        for (const std::string& candidate : candidates) {
-            if (is_path_like(candidate)) continue;
+    const std::vector<std::string> dirs = list_system_font_dirs();
+    // Each candidate in every directory before the next candidate: the list is in preference order.
+    for (const std::string& candidate : candidates) {
+        if (is_path_like(candidate)) continue;
+        for (const std::string& dir : dirs) {
             const std::string path = (std::filesystem::path(dir) / candidate).string();
             auto bytes = read_regular_file(path);
             if (bytes.is_err()) continue;

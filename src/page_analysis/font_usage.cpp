@@ -172,17 +172,6 @@ PdfFontTarget pdf_font_target(const fonts::FontRegistry* registry, const FontUsa
     return target;
 }
 
-namespace {
-
-std::optional<fonts::SystemFontFile> cached_system_font_file(const std::string& family_key) {
-    if (auto cached = fonts::system_face_cache_lookup(family_key)) return std::move(*cached);
-    std::optional<fonts::SystemFontFile> found = fonts::find_system_font_file(family_key);
-    fonts::system_face_cache_insert(family_key, found);
-    return found;
-}
-
-}  // namespace
-
 RasterFontTarget raster_font_target(const fonts::FontRegistry* registry, const FontUsageKey& key) {
     RasterFontTarget target;
     target.requested_name = normalize_font_name(key.requested_name);
@@ -195,7 +184,7 @@ RasterFontTarget raster_font_target(const fonts::FontRegistry* registry, const F
     for (const std::string& family : fonts::parse_font_family_list(target.resolved_name)) {
         const std::string family_key = fonts::normalize_font_family_key(family);
         if (family_key.empty()) continue;
-        if (std::optional<fonts::SystemFontFile> file = cached_system_font_file(family_key)) {
+        if (std::optional<fonts::SystemFontFile> file = fonts::cached_system_font_file(family_key)) {
             target.outcome = RasterFontOutcome::SystemFallback;
             target.system_match = fonts::system_font_trace_entry(family_key, *file);
             target.candidate_file_names = fonts::system_font_candidates(family_key);

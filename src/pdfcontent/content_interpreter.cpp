@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "fonts/bare_cff.h"
+#include "fonts/cmap.h"
 #include "fonts/sfnt.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
@@ -131,23 +132,34 @@ std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& f
     std::vector<float> out;
     out.reserve(codes.size());
     for (const std::uint16_t code : codes) {
-        const auto found = font.drawing.widths.find(code);
-        const float w = std::max(found != font.drawing.widths.end() ? found->second : font.drawing.default_width, 0.0f);
+        const float w = std::max(pdfread::code_width(font.metrics, code), 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
-        if (std::binary_search(font.drawing.space_codes.begin(), font.drawing.space_codes.end(), code))
-            a += state.word_spacing;
+        if (pdfread::is_space_code(font.metrics, code)) a += state.word_spacing;
         out.push_back(a * std::max(state.horizontal_scaling, 0.0f));
     }
     return out;
 }
 
-// Text without codes moves by half the size per character.
-float unicode_text_advance(const PdfGraphicsState& state, std::string_view text) {
-    const float advance = 0.5f * std::max(state.font_size, 0.01f);
+// Text without codes moves by each character's advance in the font's embedded sfnt program,
+// else by half the size per character.
+float unicode_text_advance(const PdfGraphicsState& state, const PdfFont* font, std::string_view text) {
+    const float fallback = 0.5f * std::max(state.font_size, 0.01f);
+    std::optional<fonts::SfntTableDirectory> dir;
+    if (font != nullptr && font->drawing.program) {
+        if (auto parsed = fonts::parse_sfnt_face_tables(*font->drawing.program, 0); parsed.is_ok()) dir = std::move(parsed).value();
+    }
+    const fonts::HorizontalMetricsView metrics = dir ? fonts::read_horizontal_metrics(*dir) : fonts::HorizontalMetricsView{};
+    const float unit = dir ? state.font_size / static_cast<float>(fonts::face_units_per_em(*dir)) : 0.0f;
     float sum = 0;
     for (std::size_t i = 0; i < text.size();) {
         const DecodedCodePoint c = decode_utf8_lossy_at(text, i);
         i += c.length;
+        float advance = fallback;
+        if (dir) {
+            const auto glyph = fonts::cmap_has_glyph(*dir, c.code_point);
+            const auto width = glyph ? metrics.advance_width(*glyph) : std::nullopt;
+            if (width) advance = static_cast<float>(*width) * unit;
+        }
         sum += advance + state.char_spacing + (c.code_point == U' ' ? state.word_spacing : 0.0f);
     }
     return sum * std::max(state.horizontal_scaling, 0.0f);
@@ -164,8 +176,8 @@ enum class Op : std::uint8_t {
     FillColor, StrokeColor, MoveTo, LineTo, CurveTo, CurveToV, CurveToY, ClosePath, Rect,
     Clip, ClipEvenOdd, EndPath, Fill, FillEvenOdd, Stroke, CloseStroke, FillStroke, FillStrokeEvenOdd,
     CloseFillStroke, CloseFillStrokeEvenOdd, BeginText, Leading, CharSpacing, WordSpacing, HScale, Rise,
-    RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, XObject, Shade,
-    InlineImage, EndText,
+    RenderMode, Font, TextMove, TextMoveLeading, NextLine, TextMatrix, ShowText, ShowTextArray, NextLineShowText,
+    NextLineSpacedShowText, XObject, Shade, InlineImage, EndText,
 };
 
 std::optional<Op> operator_of(std::string_view op) {
@@ -182,7 +194,8 @@ std::optional<Op> operator_of(std::string_view op) {
         {"b*", Op::CloseFillStrokeEvenOdd}, {"BT", Op::BeginText}, {"ET", Op::EndText}, {"TL", Op::Leading}, {"Tc", Op::CharSpacing},
         {"Tw", Op::WordSpacing}, {"Tz", Op::HScale}, {"Ts", Op::Rise}, {"Tr", Op::RenderMode}, {"Tf", Op::Font},
         {"Td", Op::TextMove}, {"TD", Op::TextMoveLeading}, {"T*", Op::NextLine}, {"Tm", Op::TextMatrix},
-        {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"Do", Op::XObject}, {"sh", Op::Shade},
+        {"Tj", Op::ShowText}, {"TJ", Op::ShowTextArray}, {"'", Op::NextLineShowText},
+        {"\"", Op::NextLineSpacedShowText}, {"Do", Op::XObject}, {"sh", Op::Shade},
         {"ID", Op::InlineImage},
     };
     const auto found = table.find(op);
@@ -1111,7 +1124,7 @@ private:
         if (coded) {
             for (const float w : widths) tx += w;
         } else {
-            tx = unicode_text_advance(state_, text);
+            tx = unicode_text_advance(state_, font, text);
         }
         advance_text_matrix(state_, tx);
     }
@@ -1276,6 +1289,21 @@ private:
                 break;
             case Op::ShowText: show_text(operands); break;
             case Op::ShowTextArray: show_text_array(operands); break;
+            // ISO 32000-1 §9.4.3: ' is T* then Tj; " sets Tw and Tc from its first two operands first.
+            case Op::NextLineShowText:
+                if (operands.empty()) break;
+                text_move(0, -state_.leading);
+                show_string(operands[0]);
+                break;
+            case Op::NextLineSpacedShowText: {
+                const auto spacing = operands_f32<2>(operands);
+                if (operands.size() < 3 || !spacing) break;
+                state_.word_spacing = (*spacing)[0];
+                state_.char_spacing = (*spacing)[1];
+                text_move(0, -state_.leading);
+                show_string(operands[2]);
+                break;
+            }
             case Op::XObject: return draw_xobject(operands);
             case Op::Shade: shade(operands); break;
             case Op::InlineImage: draw_inline_image(operands); break;
@@ -1497,7 +1525,8 @@ void enter_program(EmbeddedFonts& fonts, PdfFont& font) {
     if (drawing.program) {
         if (fonts.by_name.emplace(drawing.name, drawing.program).second) {
             fonts.order.push_back(drawing.name);
-            fonts.first_of_face.emplace(drawing.face_name, drawing.name);
+            // An installed face stands in for no embedded program of this house's Type3 aliases.
+            if (!drawing.standard_substitute) fonts.first_of_face.emplace(drawing.face_name, drawing.name);
         }
     }
 }

@@ -19,6 +19,7 @@ struct PdfReadLimits {
     std::uint64_t scan_work_base = 16u << 20;
     std::uint32_t max_content_parts = 1'048'576;        // Contents elements visited for one page
     std::uint64_t max_page_content_bytes = 536'870'912;  // one page's joined content
+    std::uint64_t max_content_operations = 16'777'216;   // operations read for one page's text, forms included
 };
 
 inline constexpr std::string_view kDecodedBudgetExceeded = "decoded data exceeds document safety limit";
@@ -26,6 +27,7 @@ inline constexpr std::string_view kValueBudgetExceeded = "PDF object count excee
 inline constexpr std::string_view kXrefBudgetExceeded = "xref entry count exceeds safety limit";
 inline constexpr std::string_view kContentPartsExceeded = "content part count exceeds safety limit";
 inline constexpr std::string_view kPageContentExceeded = "page content exceeds safety limit";
+inline constexpr std::string_view kContentOperationsExceeded = "content operation count exceeds safety limit";
 
 // The counters of one call; never kept in a document, never shared between threads.
 struct PdfReadScope {

@@ -1,6 +1,12 @@
 #include "pdfread/page_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "base/utf8.h"
@@ -18,29 +24,91 @@ void end_line(std::vector<std::uint8_t>& out) {
     if (out.empty() || out.back() != '\n') out.push_back('\n');
 }
 
-// One page's text runs as its operators build them.
-class TextRuns {
-public:
-    explicit TextRuns(const PdfTextFonts& fonts) : fonts_(fonts) {}
+constexpr std::uint32_t kMaxFormDepth = 64;
+// Gaps in units of the font size: ahead on a line past a word gap is a space, back past a back
+// step too; across the line past half the size is another line.
+constexpr double kWordGap = 0.1, kBackStep = 0.5, kLineStep = 0.5;
+constexpr float kSpacedLetters = 0.35f;
 
-    void apply(const PdfContentOperation& operation) {
-        const auto& operands = operation.operands;
-        const std::string_view op = operation.op;
-        if (op == "Tf") {
-            finish_run();
-            const PdfName* name = operands.empty() ? nullptr : operands.front().as_name();
-            font_ = name ? find_font(lossy_utf8(name->bytes)) : nullptr;
-        } else if (op == "Tj") {
-            if (!operands.empty()) show_text_array_text(operands.front(), font_, run_);
-        } else if (op == "TJ") {
-            if (!operands.empty()) show_text_array_text(operands.front(), font_, run_);
-            if (run_.empty() || run_.back() != ' ') run_ += ' ';
-        } else if (op == "'" || op == "\"") {
-            end_line();
-            if (!operands.empty()) show_text_array_text(operands.back(), font_, run_);
-        } else if (op == "ET") {
-            end_line();
+// a b c d e f in PDF order; x' = a·x + c·y + e, y' = b·x + d·y + f.
+using Matrix = std::array<double, 6>;
+constexpr Matrix kIdentity{1, 0, 0, 1, 0, 0};
+
+// The PDF product m × n: m applied first.
+Matrix multiply(const Matrix& m, const Matrix& n) {
+    return {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3], m[2] * n[0] + m[3] * n[2],
+            m[2] * n[1] + m[3] * n[3], m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
+}
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+Point transform(const Matrix& m, double x, double y) { return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]}; }
+
+std::optional<Matrix> matrix_operands(const std::vector<PdfObject>& operands) {
+    if (operands.size() < 6) return std::nullopt;
+    Matrix m{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const auto v = pdf_operand_to_f32(operands[i]);
+        if (!v) return std::nullopt;
+        m[i] = *v;
+    }
+    return m;
+}
+
+std::optional<float> number_operand(const std::vector<PdfObject>& operands, std::size_t index) {
+    return index < operands.size() ? pdf_operand_to_f32(operands[index]) : std::nullopt;
+}
+
+// The parts of the graphics state that place text (ISO 32000-1 §9.3), saved by q and around forms.
+struct TextState {
+    Matrix ctm = kIdentity;
+    const PdfTextFont* font = nullptr;
+    float size = 12;
+    float char_spacing = 0, word_spacing = 0, horizontal_scaling = 1, leading = 0;
+};
+
+// A form XObject read once per page: its operations, and its own fonts and XObjects when it
+// names resources.
+struct FormContent {
+    std::vector<PdfContentOperation> operations;
+    std::optional<PdfTextFonts> fonts;
+    const PdfDictionary* xobjects = nullptr;
+};
+
+// The resources a content stream reads: fonts by name, and its XObject dictionary.
+struct TextResources {
+    const PdfTextFonts* fonts = nullptr;
+    const PdfDictionary* xobjects = nullptr;
+};
+
+const PdfDictionary* xobject_dictionary(const PdfDocument& document, const PdfObject* resources) {
+    const PdfObject* resolved = resources ? resolve_or_null(document.objects, *resources) : nullptr;
+    const PdfDictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
+    const PdfObject* xobjects = dict ? resolved_entry(document.objects, *dict, "XObject") : nullptr;
+    return xobjects ? xobjects->as_dictionary() : nullptr;
+}
+
+// One page's text runs as its operators place the text (ISO 32000-1 §9.4, §9.10), the way
+// plain-text extractors join glyphs: the strings in content order, a space where the pen jumps
+// more than a tenth of the font size ahead on its line (or back by more than the size), a line
+// feed where the text moves to another line, and form XObjects read where they are drawn. A run
+// ends at a font change whose text starts a new line, so a word that changes font in mid-line
+// stays whole.
+class PageTextBuilder {
+public:
+    PageTextBuilder(const PdfDocument& document, PdfReadScope& scope) : document_(document), scope_(scope) {}
+
+    PdfResult<Unit> run(std::span<const PdfContentOperation> operations, const TextResources& resources,
+                        TextState state, std::uint32_t depth) {
+        std::vector<TextState> stack;
+        for (const PdfContentOperation& operation : operations) {
+            if (++operations_ > scope_.limits->max_content_operations)
+                return make_err(PdfReadError::parse(std::string(kContentOperationsExceeded)));
+            TRY(apply(operation, resources, state, stack, depth));
         }
+        return Unit{};
     }
 
     std::vector<PdfTextEntry> finish() {
@@ -49,12 +117,169 @@ public:
     }
 
 private:
-    const PdfTextFont* find_font(const std::string& name) const {
-        const auto found = fonts_.find(name);
-        return found == fonts_.end() ? nullptr : &found->second;
+    PdfResult<Unit> apply(const PdfContentOperation& operation, const TextResources& resources, TextState& state,
+                          std::vector<TextState>& stack, std::uint32_t depth) {
+        const auto& operands = operation.operands;
+        const std::string_view op = operation.op;
+        if (op == "q") {
+            stack.push_back(state);
+        } else if (op == "Q") {
+            if (!stack.empty()) {
+                state = stack.back();
+                stack.pop_back();
+            }
+        } else if (op == "cm") {
+            if (const auto m = matrix_operands(operands)) state.ctm = multiply(*m, state.ctm);
+        } else if (op == "BT") {
+            text_matrix_ = line_matrix_ = kIdentity;
+        } else if (op == "Tf") {
+            font_change_ = true;
+            const PdfName* name = operands.empty() ? nullptr : operands.front().as_name();
+            state.font = name ? find_font(resources, lossy_utf8(name->bytes)) : nullptr;
+            // As the page rasteriser reads it: 12 without a size.
+            state.size = std::fabs(number_operand(operands, 1).value_or(12.0f));
+        } else if (op == "Tc" || op == "Tw" || op == "TL" || op == "Tz") {
+            const auto v = number_operand(operands, 0);
+            if (!v) return Unit{};
+            if (op == "Tc") state.char_spacing = *v;
+            if (op == "Tw") state.word_spacing = *v;
+            if (op == "TL") state.leading = *v;
+            if (op == "Tz") state.horizontal_scaling = std::max(*v / 100, 0.0f);
+        } else if (op == "Td" || op == "TD") {
+            const auto tx = number_operand(operands, 0), ty = number_operand(operands, 1);
+            if (!tx || !ty) return Unit{};
+            if (op == "TD") state.leading = -*ty;
+            next_line(*tx, *ty);
+        } else if (op == "T*") {
+            next_line(0, -state.leading);
+        } else if (op == "Tm") {
+            if (const auto m = matrix_operands(operands)) text_matrix_ = line_matrix_ = *m;
+        } else if (op == "Tj") {
+            if (!operands.empty()) show(operands.front(), state);
+        } else if (op == "TJ") {
+            if (const PdfArray* array = operands.empty() ? nullptr : operands.front().as_array()) show_array(*array, state);
+        } else if (op == "'" || op == "\"") {
+            // ISO 32000-1 §9.4.3: T* then the string; " sets Tw and Tc from its first operands first.
+            if (operands.empty()) return Unit{};
+            if (op == "\"" && operands.size() >= 3) {
+                state.word_spacing = number_operand(operands, 0).value_or(state.word_spacing);
+                state.char_spacing = number_operand(operands, 1).value_or(state.char_spacing);
+            }
+            next_line(0, -state.leading);
+            line_break_ = true;
+            show(operands.back(), state);
+        } else if (op == "Do") {
+            if (depth < kMaxFormDepth) TRY(draw_form(operands, resources, state, depth));
+        }
+        return Unit{};
+    }
+
+    const PdfTextFont* find_font(const TextResources& resources, const std::string& name) const {
+        if (resources.fonts == nullptr) return nullptr;
+        const auto found = resources.fonts->find(name);
+        return found == resources.fonts->end() ? nullptr : &found->second;
+    }
+
+    void next_line(double tx, double ty) {
+        line_matrix_ = multiply({1, 0, 0, 1, tx, ty}, line_matrix_);
+        text_matrix_ = line_matrix_;
+    }
+
+    void show_array(const PdfArray& array, const TextState& state) {
+        for (const PdfObject& element : array) {
+            if (element.as_string() != nullptr) {
+                show(element, state);
+            } else if (const auto n = pdf_operand_to_f32(element)) {
+                advance(-(*n / 1000.0) * state.size * state.horizontal_scaling);
+            }
+        }
+    }
+
+    void advance(double tx) {
+        text_matrix_[4] += tx * text_matrix_[0];
+        text_matrix_[5] += tx * text_matrix_[1];
+    }
+
+    // One string at the pen: its text after the separator its place calls for, and the pen
+    // moved past it (ISO 32000-1 §9.4.4).
+    void show(const PdfObject& operand, const TextState& state) {
+        const PdfString* string = operand.as_string();
+        if (string == nullptr) return;
+        const Matrix placement = multiply(text_matrix_, state.ctm);
+        const double th = state.horizontal_scaling;
+        std::string text;
+        double pen = 0, end = 0;
+        // A two-byte font gives no code for a string of one byte.
+        const bool two_byte = state.font != nullptr && state.font->two_byte_codes;
+        const std::size_t step = two_byte ? 2 : 1;
+        const std::string_view bytes = string->bytes;
+        const bool coded = state.font != nullptr && (!two_byte || bytes.size() >= 2);
+        if (coded && !bytes.empty()) {
+            // Letter spacing of more than a third of the size reads as letters spaced apart;
+            // tighter tracking keeps the word.
+            const bool spaced = state.char_spacing > kSpacedLetters * state.size;
+            for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
+                const auto high = static_cast<std::uint8_t>(bytes[i]);
+                const auto code = static_cast<std::uint16_t>(two_byte ? high << 8 | static_cast<std::uint8_t>(bytes[i + 1]) : high);
+                const double glyph = std::max(code_width(state.font->metrics, code), 0.0f) / 1000.0 * state.size * th;
+                if (spaced) {
+                    const std::string letter = character_code_text(*state.font, code);
+                    if (!text.empty() && text.back() != ' ' && letter != " ") text += ' ';
+                    text += letter;
+                }
+                end = pen + glyph;
+                pen += glyph + (state.char_spacing + (is_space_code(state.font->metrics, code) ? state.word_spacing : 0)) * th;
+            }
+            if (!spaced) text = text_operand_unicode(operand, state.font).value_or(std::string());
+        } else if (!coded) {
+            text = text_operand_unicode(operand, state.font).value_or(std::string());
+            // Without widths each character takes half the size.
+            for (std::size_t i = 0; i < text.size();) {
+                const DecodedCodePoint c = decode_utf8_lossy_at(text, i);
+                i += c.length;
+                end = pen + 0.5 * state.size * th;
+                pen = end + (state.char_spacing + (c.code_point == U' ' ? state.word_spacing : 0)) * th;
+            }
+        }
+        place(text, placement, state);
+        advance(pen);
+        last_end_ = transform(placement, end, 0);
+    }
+
+    // The separator between the text shown last and text starting at the pen, in page space
+    // along and across the line of the new text.
+    void place(const std::string& text, const Matrix& placement, const TextState& state) {
+        const Point start = transform(placement, 0, 0);
+        const double dir_x = placement[0], dir_y = placement[1];
+        const double along_scale = std::sqrt(dir_x * dir_x + dir_y * dir_y);
+        const double line_size = state.size * std::sqrt(placement[2] * placement[2] + placement[3] * placement[3]);
+        if (text.empty()) return;
+        bool new_line = std::exchange(line_break_, false);
+        bool gap = false;
+        if (last_end_ && along_scale > 0 && std::isfinite(along_scale)) {
+            const double ux = dir_x / along_scale, uy = dir_y / along_scale;
+            const double dx = start.x - last_end_->x, dy = start.y - last_end_->y;
+            const double along = dx * ux + dy * uy, across = dy * ux - dx * uy;
+            const double size = std::max(line_size, last_size_);
+            const double word_gap = kWordGap * state.size * state.horizontal_scaling * along_scale;
+            new_line = new_line || std::fabs(across) > kLineStep * size || !std::isfinite(across);
+            // A TJ adjustment of exactly -100 stays inside the word.
+            gap = along > word_gap * (1 + 1e-4) || along < -kBackStep * size;
+        }
+        const bool font_change = std::exchange(font_change_, false);
+        if (new_line && font_change) {
+            finish_run();
+        } else if (new_line) {
+            end_line();
+        } else if (gap && !run_.empty() && run_.back() != ' ' && text.front() != ' ') {
+            run_ += ' ';
+        }
+        run_ += text;
+        last_size_ = line_size;
     }
 
     void end_line() {
+        while (!run_.empty() && run_.back() == ' ') run_.pop_back();
         if (!run_.empty() && run_.back() != '\n') run_ += '\n';
     }
 
@@ -62,10 +287,55 @@ private:
         if (!run_.empty()) runs_.emplace_back(std::exchange(run_, {}));
     }
 
-    const PdfTextFonts& fonts_;
-    const PdfTextFont* font_ = nullptr;
+    PdfResult<Unit> draw_form(const std::vector<PdfObject>& operands, const TextResources& resources,
+                              const TextState& state, std::uint32_t depth) {
+        const PdfName* name = operands.empty() ? nullptr : operands.front().as_name();
+        const PdfObject* entry = name && resources.xobjects ? dictionary_get(*resources.xobjects, name->bytes) : nullptr;
+        const PdfObjectId* id = entry ? entry->as_reference() : nullptr;
+        if (id == nullptr || active_forms_.contains(*id)) return Unit{};
+        const PdfObject* object = TRY(pdf_get_object(document_.objects, *id));
+        const PdfStream* stream = object->as_stream();
+        if (stream == nullptr || !dictionary_name_is(stream->dict, "Subtype", "Form")) return Unit{};
+        const FormContent& form = *TRY(form_content(*id, *stream));
+        TextState inner = state;
+        const PdfObject* matrix = resolved_entry(document_.objects, stream->dict, "Matrix");
+        const PdfArray* numbers = matrix ? matrix->as_array() : nullptr;
+        if (const auto m = numbers ? matrix_operands(*numbers) : std::nullopt) inner.ctm = multiply(*m, state.ctm);
+        // A form without resources reads its caller's.
+        const TextResources own = form.fonts ? TextResources{&*form.fonts, form.xobjects} : resources;
+        const Matrix text = text_matrix_, line = line_matrix_;
+        active_forms_.insert(*id);
+        auto result = run(form.operations, own, inner, depth + 1);
+        active_forms_.erase(*id);
+        text_matrix_ = text;
+        line_matrix_ = line;
+        return result;
+    }
+
+    PdfResult<const FormContent*> form_content(PdfObjectId id, const PdfStream& stream) {
+        if (const auto found = forms_.find(id); found != forms_.end()) return &found->second;
+        auto decoded = TRY(pdf_decode_stream(stream, &scope_));
+        FormContent form;
+        form.operations = TRY(parse_content_operations(decoded, &scope_));
+        if (const PdfObject* resources = dictionary_get(stream.dict, "Resources")) {
+            form.fonts = TRY(load_pdf_text_resources(document_, *resources, &scope_));
+            form.xobjects = xobject_dictionary(document_, resources);
+        }
+        return &forms_.emplace(id, std::move(form)).first->second;
+    }
+
+    const PdfDocument& document_;
+    PdfReadScope& scope_;
+    Matrix text_matrix_ = kIdentity, line_matrix_ = kIdentity;
+    std::optional<Point> last_end_;  // the right edge of the last glyph shown, on its baseline
+    double last_size_ = 0;
+    bool line_break_ = false;   // ' and " start a new line even where the leading is 0
+    bool font_change_ = false;  // a Tf since the last text
     std::string run_;
     std::vector<PdfTextEntry> runs_;
+    std::uint64_t operations_ = 0;
+    std::set<PdfObjectId> active_forms_;
+    std::map<PdfObjectId, FormContent> forms_;
 };
 
 std::vector<PdfTextEntry> single_error(PdfReadError error) {
@@ -74,8 +344,10 @@ std::vector<PdfTextEntry> single_error(PdfReadError error) {
     return entries;
 }
 
-PdfReadError extraction_failed(std::string_view detail) {
-    return PdfReadError::parse("text extraction failed: " + std::string(detail));
+// A failure to load the page's resources or to split its content, in the words the page
+// rasteriser reports the same failure with.
+PdfReadError extraction_failed(const PdfReadError& cause) {
+    return PdfReadError::parse("text extraction failed: invalid configuration: pdf raster error: " + cause.display());
 }
 
 }  // namespace
@@ -154,17 +426,18 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     PdfReadScope own_scope(defaults);
     if (scope == nullptr) scope = &own_scope;
     auto fonts = pdf_page_text_fonts(document, page->second, scope);
-    if (fonts.is_err()) return single_error(extraction_failed(fonts.error().display()));
+    if (fonts.is_err()) return single_error(extraction_failed(fonts.error()));
     auto content = pdf_page_content(document, page->second, scope);
     if (content.is_err()) return single_error(std::move(content).error());
     auto operations = parse_content_operations(content.value(), scope);
-    if (operations.is_err()) {
-        // The text the page rasteriser reports for the same failure.
-        return single_error(extraction_failed("invalid configuration: pdf raster error: " + operations.error().display()));
-    }
-    TextRuns runs(fonts.value());
-    for (const PdfContentOperation& operation : operations.value()) runs.apply(operation);
-    return runs.finish();
+    if (operations.is_err()) return single_error(extraction_failed(operations.error()));
+    auto resources = pdf_page_inherited_resources(document.objects, page->second);
+    const TextResources page_resources{&fonts.value(),
+                                       xobject_dictionary(document, resources.is_ok() ? resources.value() : nullptr)};
+    PageTextBuilder builder(document, *scope);
+    if (auto walked = builder.run(operations.value(), page_resources, TextState{}, 0); walked.is_err())
+        return single_error(std::move(walked).error());
+    return builder.finish();
 }
 
 }  // namespace qm::pdfread

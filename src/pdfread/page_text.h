@@ -1,7 +1,8 @@
 #pragma once
 // A page's content as one byte buffer, and its plain text: the strings of its text-showing
-// operators in stream order, cut into runs at font changes. Nothing is positioned or reordered
-// by geometry; a large negative TJ adjustment marks a word gap.
+// operators in stream order, the page's and those of the form XObjects it draws, with a space
+// or a line feed where the text jumps ahead on its line or moves to another line, cut into runs
+// at font changes that start a new line. Nothing is reordered by geometry.
 
 #include <cstdint>
 #include <string>

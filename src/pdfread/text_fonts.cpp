@@ -11,12 +11,17 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "fonts/bare_cff.h"
+#include "fonts/cmap.h"
+#include "fonts/post_glyph_names.h"
+#include "fonts/standard14_faces.h"
+#include "fonts/standard14_widths.h"
 #include "fonts/type1_program.h"
 #include "pdfread/filters.h"
 #include "pdfread/glyph_names.h"
 #include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 #include "pdfread/text_string.h"
+#include "pdfread/truetype_glyphs.h"
 
 namespace qm::pdfread {
 namespace {
@@ -392,12 +397,37 @@ void enter_named_program(const PdfDocument& document, const PdfDictionary& font,
     out.glyph_table = std::move(table);
 }
 
+// What the font and its descriptor say about a simple font's codes.
+SimpleFontCodes simple_font_codes(const PdfDocument& document, const PdfDictionary& font, const PdfDictionary& descriptor) {
+    SimpleFontCodes codes;
+    const PdfObject* flags = resolved_entry(document.objects, descriptor, "Flags");
+    const std::int64_t* bits = flags ? flags->as_integer() : nullptr;
+    codes.symbolic = bits != nullptr && (*bits & 4) != 0;
+    codes.nonsymbolic = bits != nullptr && (*bits & 32) != 0;
+    const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
+    const PdfDictionary* dict = encoding ? encoding->as_dictionary() : nullptr;
+    const PdfObject* base = dict ? resolved_entry(document.objects, *dict, "BaseEncoding") : encoding;
+    const PdfName* base_name = base ? base->as_name() : nullptr;
+    if (base_name != nullptr) codes.base = pdf_encoding_from_name(base_name->bytes);
+    codes.has_encoding = dict != nullptr || codes.base.has_value();
+    const PdfArray* differences = dict ? resolved_array(document, *dict, "Differences") : nullptr;
+    if (differences != nullptr) {
+        for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
+            if (code < codes.differences.size()) codes.differences[code] = std::string(name);
+        });
+    }
+    return codes;
+}
+
 // A simple font's embedded Type 1 program, or its bare CFF program when that is name-keyed,
-// drawn with its own outlines. Any other program (an sfnt, a CID-keyed or unreadable CFF) is
-// left as it is.
-void enter_simple_font_program(const PdfDocument& document, const PdfDictionary& font, EmbeddedProgramKey key,
-                               PdfFontDrawing& out) {
-    if (key == EmbeddedProgramKey::FontFile) {
+// drawn with its own outlines; an sfnt program through its cmap. Any other program (a CID-keyed
+// or unreadable CFF) is left as it is.
+void enter_simple_font_program(const PdfDocument& document, const PdfDictionary& font, const PdfDictionary& descriptor,
+                               EmbeddedProgramKey key, PdfFontDrawing& out) {
+    if (auto table = truetype_glyph_table(*out.program, simple_font_codes(document, font, descriptor))) {
+        out.glyph_map = GlyphIdMapKind::Table;
+        out.glyph_table = std::move(*table);
+    } else if (key == EmbeddedProgramKey::FontFile) {
         auto type1 = fonts::cff_from_type1(*out.program);
         auto face = type1 ? fonts::opentype_from_bare_cff(type1->cff) : std::nullopt;
         if (face) enter_named_program(document, font, std::move(*face), type1->glyph_names, type1->encoding, out);
@@ -408,45 +438,146 @@ void enter_simple_font_program(const PdfDocument& document, const PdfDictionary&
     }
 }
 
-void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
-                  PdfFontDrawing& out) {
+const PdfDictionary* font_descriptor(const PdfDocument& document, const PdfDictionary& font, bool composite) {
+    const PdfDictionary* descendant = composite ? first_descendant(document, font) : &font;
+    return descendant ? resolved_dictionary(document, *descendant, "FontDescriptor") : nullptr;
+}
+
+// The face name of the font's BaseFont; "Helvetica" when it is not a name.
+PdfFontName base_font_name(const PdfDictionary& font) {
     const PdfObject* base_font = dictionary_get(font, "BaseFont");
-    if (const PdfName* name = base_font ? base_font->as_name() : nullptr) {
-        PdfFontName parsed = parse_pdf_font_name(lossy_utf8(name->bytes));
-        out.face_name = std::move(parsed.face);
-        out.bold_strength = parsed.bold_strength;
-        out.own_type3_alias = parsed.own_type3_alias;
+    const PdfName* name = base_font ? base_font->as_name() : nullptr;
+    return name ? parse_pdf_font_name(lossy_utf8(name->bytes)) : PdfFontName{"Helvetica"};
+}
+
+// The text the encoding gives a single-byte code, as one character; 0 for none or several.
+char32_t encoded_character(const PdfTextFont& font, std::uint8_t code) {
+    std::string text;
+    append_simple_code_text(font, code, text);
+    std::size_t at = 0;
+    const DecodedCodePoint c = decode_utf8_lossy_at(text, at);
+    return !text.empty() && c.length == text.size() ? c.code_point : 0;
+}
+
+void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfTextFont& out) {
+    PdfFontMetrics& metrics = out.metrics;
+    if (composite) {
+        metrics.default_width = 1000;
+        if (const PdfDictionary* descendant = first_descendant(document, font)) {
+            if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
+            if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+        }
+        return;
     }
+    metrics.default_width = 500;
+    if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
+        if (auto missing = width_number(resolved_entry(document.objects, *descriptor, "MissingWidth")))
+            metrics.default_width = *missing;
+    }
+    const PdfObject* first_char = resolved_entry(document.objects, font, "FirstChar");
+    const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
+    if (const PdfArray* widths = resolved_array(document, font, "Widths")) {
+        store_width_run(document, *widths, first, metrics.widths);
+        return;
+    }
+    // A standard font may leave its widths out (ISO 32000-1 §9.6.2.2): those of the standard
+    // face stand for them.
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    const fonts::Standard14FaceWidths* builtin = standard ? fonts::standard14_face_widths(standard->name) : nullptr;
+    if (builtin == nullptr || dictionary_name_is(font, "Subtype", "Type3")) return;
+    for (std::uint16_t code = 0; code < 256; ++code) {
+        const char32_t c = encoded_character(out, static_cast<std::uint8_t>(code));
+        if (const auto advance = c ? fonts::standard14_advance(*builtin, c) : std::nullopt) metrics.widths[code] = *advance;
+    }
+}
+
+// The glyph names of a face: its CFF charset, else its 'post' table.
+std::vector<std::string> face_glyph_names(const fonts::SfntTableDirectory& dir, std::array<std::string, 256>* builtin) {
+    if (const auto cff = fonts::find_sfnt_table(dir, fonts::make_tag("CFF "))) {
+        if (auto names = fonts::cff_glyph_names(*cff)) {
+            if (builtin != nullptr) *builtin = std::move(names->encoding);
+            return std::move(names->glyph_names);
+        }
+    }
+    return fonts::post_glyph_names(dir);
+}
+
+// An unembedded standard font drawn with its installed face (ISO 32000-1 §9.6.2.2): each code's
+// glyph found through its Differences name, through the face's built-in encoding for Symbol
+// and ZapfDingbats without a base encoding, else through its character in the base encoding;
+// codes without a width take the face's advance.
+void enter_standard_substitute(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+    PdfFontDrawing& drawing = out.drawing;
+    const auto standard = fonts::standard14_face_of(drawing.face_name);
+    if (!standard || dictionary_name_is(font, "Subtype", "Type3")) return;
+    const auto file = fonts::standard14_substitute_file(*standard);
+    if (!file) return;
+    const fonts::SfntTableDirectory& dir = file->face_tables;
+    std::array<std::string, 256> builtin;
+    const std::vector<std::string> glyph_names = face_glyph_names(dir, &builtin);
+    std::unordered_map<std::string_view, std::uint16_t> by_name;
+    for (std::size_t gid = glyph_names.size(); gid-- > 1;) {
+        if (!glyph_names[gid].empty()) by_name.insert_or_assign(glyph_names[gid], static_cast<std::uint16_t>(gid));
+    }
+    const auto named = [&](std::string_view name) {
+        const auto found = by_name.find(name);
+        return found == by_name.end() ? std::uint16_t{0} : found->second;
+    };
+    const auto mapped = [&](char32_t c) { return c ? fonts::cmap_has_glyph(dir, c).value_or(0) : std::uint16_t{0}; };
+    const SimpleFontCodes codes = simple_font_codes(document, font, PdfDictionary{});
+    std::vector<std::uint16_t> table(256, 0);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(i);
+        if (!codes.differences[code].empty()) {
+            table[i] = named(codes.differences[code]);
+        } else if (standard->symbolic && !codes.base) {
+            // URW's symbol faces map their own codes in their cmap, where the CFF encoding is empty.
+            table[i] = builtin[code].empty() ? mapped(code) : named(builtin[code]);
+        }
+        if (table[i] == 0) table[i] = mapped(encoded_character(out, code));
+    }
+    // Without Widths, a glyph the Differences name, or one the standard widths lack, takes the
+    // face's advance: the faces keep the standard metrics.
+    const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir);
+    const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir));
+    if (!resolved_array(document, font, "Widths")) {
+        for (std::uint16_t code = 0; code < 256; ++code) {
+            const auto advance = table[code] ? advances.advance_width(table[code]) : std::nullopt;
+            if (advance && (!codes.differences[code].empty() || !out.metrics.widths.contains(code)))
+                out.metrics.widths[code] = static_cast<float>(*advance) * unit;
+        }
+    }
+    drawing.program = file->font_data;
+    drawing.name = std::string(standard->name);
+    drawing.glyph_map = GlyphIdMapKind::Table;
+    drawing.glyph_table = std::move(table);
+    drawing.standard_substitute = true;
+}
+
+void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
+                  PdfTextFont& text) {
+    PdfFontDrawing& out = text.drawing;
+    PdfFontName parsed = base_font_name(font);
+    out.face_name = std::move(parsed.face);
+    out.bold_strength = parsed.bold_strength;
+    out.own_type3_alias = parsed.own_type3_alias;
     out.name = out.face_name;
-    const PdfDictionary* descendant = composite ? first_descendant(document, font) : nullptr;
-    const PdfDictionary* metrics = composite ? descendant : &font;
-    const PdfDictionary* descriptor = metrics ? resolved_dictionary(document, *metrics, "FontDescriptor") : nullptr;
+    const PdfDictionary* descriptor = font_descriptor(document, font, composite);
     if (descriptor != nullptr) {
         EmbeddedProgram program = read_embedded_font_program(document, *descriptor, scope);
         out.program = std::move(program.bytes);
         if (out.program && program.id)
             out.name += "+" + std::to_string(program.id->number) + "-" + std::to_string(program.id->generation);
-        if (out.program && !composite) enter_simple_font_program(document, font, program.key, out);
+        if (out.program && !composite) enter_simple_font_program(document, font, *descriptor, program.key, out);
     }
     if (composite) {
-        out.default_width = 1000;
+        const PdfDictionary* descendant = first_descendant(document, font);
         out.cid_font_type0 = descendant != nullptr && dictionary_name_is(*descendant, "Subtype", "CIDFontType0");
-        if (descendant != nullptr) {
-            if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) out.default_width = *dw;
-            if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, out.widths);
-        }
         read_cid_to_gid_map(document, descendant, out, scope);
         return;
     }
-    out.default_width = 500;
-    if (descriptor != nullptr) {
-        if (auto missing = width_number(resolved_entry(document.objects, *descriptor, "MissingWidth")))
-            out.default_width = *missing;
-    }
-    const PdfObject* first_char = resolved_entry(document.objects, font, "FirstChar");
-    const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
-    if (const PdfArray* widths = resolved_array(document, font, "Widths")) store_width_run(document, *widths, first, out.widths);
     if (dictionary_name_is(font, "Subtype", "Type3")) read_type3_glyph_table(document, font, out);
+    if (!out.program) enter_standard_substitute(document, font, text);
 }
 
 // ToUnicode's text of the code: its entry of the font's code length, else of one byte, else of two.
@@ -501,11 +632,19 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     } else {
         read_simple_encoding(document, *dict, out);
     }
-    if (load == PdfFontLoad::Drawing) {
-        load_drawing(document, *dict, composite, scope, out.drawing);
-        out.drawing.space_codes = space_codes(out);
-    }
+    load_metrics(document, *dict, composite, out);
+    out.metrics.space_codes = space_codes(out);
+    if (load == PdfFontLoad::Drawing) load_drawing(document, *dict, composite, scope, out);
     return out;
+}
+
+float code_width(const PdfFontMetrics& metrics, std::uint16_t code) {
+    const auto found = metrics.widths.find(code);
+    return found != metrics.widths.end() ? found->second : metrics.default_width;
+}
+
+bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code) {
+    return std::binary_search(metrics.space_codes.begin(), metrics.space_codes.end(), code);
 }
 
 std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes, bool two_byte_codes) {

@@ -22,25 +22,33 @@ namespace qm::pdfread {
 
 enum class GlyphIdMapKind : std::uint8_t { None, Identity, Table };
 
-// What drawing a font's text needs beyond its text: names, widths, glyph ids and the embedded
-// program. Loaded only when the caller draws.
+// How far each code moves along the line: widths in thousandths of text space (never negative),
+// and the codes word spacing applies to.
+struct PdfFontMetrics {
+    std::unordered_map<std::uint16_t, float> widths;
+    float default_width = 0;
+    // Found once at load, ascending: the single-byte code 32, and codes whose Differences or
+    // ToUnicode text is one space.
+    std::vector<std::uint16_t> space_codes;
+};
+
+// What drawing a font's text needs beyond its text and metrics: names, glyph ids and the
+// embedded program (or, for a standard font without one, its installed face). Loaded only when
+// the caller draws.
 struct PdfFontDrawing {
     // The canvas font name, and the name its program is registered under: a font with an
     // embedded program gets a name of its own ("Face+12-0", after the program stream's id), so
-    // that two subsets of one face never share a program.
+    // that two subsets of one face never share a program; a standard font drawn with its
+    // installed face goes by its standard name.
     std::string name = "Helvetica";
     std::string face_name = "Helvetica";  // the BaseFont without subset tag or alias suffix
     GlyphIdMapKind glyph_map = GlyphIdMapKind::None;
     std::vector<std::uint16_t> glyph_table;  // codes past its end map to themselves
-    std::unordered_map<std::uint16_t, float> widths;  // thousandths of text space, never negative
-    float default_width = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> program;
     std::uint32_t bold_strength = 0;  // synthetic bold in millionths of the font size
-    // The codes word spacing applies to, found once at load, ascending: the single-byte code 32,
-    // and codes whose Differences or ToUnicode text is one space.
-    std::vector<std::uint16_t> space_codes;
     bool own_type3_alias = false;     // this house's Type3 alias of an embedded face
     bool cid_font_type0 = false;      // a CIDFontType0 descendant: its program's charset finds glyphs by CID
+    bool standard_substitute = false;  // `program` is the installed face of an unembedded standard font
 };
 
 struct PdfTextFont {
@@ -48,8 +56,13 @@ struct PdfTextFont {
     std::map<std::uint8_t, std::string> differences;  // single-byte code -> text of its glyph name
     PdfBaseEncoding base_encoding = PdfBaseEncoding::Standard;
     bool two_byte_codes = false;
+    PdfFontMetrics metrics;
     PdfFontDrawing drawing;
 };
+
+// The code's width: its entry, else the default width.
+[[nodiscard]] float code_width(const PdfFontMetrics& metrics, std::uint16_t code);
+[[nodiscard]] bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code);
 
 enum class PdfFontLoad : std::uint8_t { TextOnly, Drawing };
 

@@ -8,6 +8,7 @@
 #include "fonts/font_text.h"
 #include "fonts/outline_path.h"
 #include "fonts/registry.h"
+#include "fonts/standard14_widths.h"
 #include "fonts/system_face_cache.h"
 
 namespace qm::raster {
@@ -23,7 +24,7 @@ std::string_view trim_font_name(std::string_view name) {
     return trim(trim(name, " \t\r\n\f"), "\"'");
 }
 
-std::shared_ptr<const RasterFace> face_from_bytes(fonts::Bytes data, std::shared_ptr<const std::vector<std::uint8_t>> owned,
+std::shared_ptr<RasterFace> face_from_bytes(fonts::Bytes data, std::shared_ptr<const std::vector<std::uint8_t>> owned,
                                                   std::shared_ptr<const fonts::FaceOutlineTables> tables,
                                                   const fonts::FaceTables* shaping) {
     auto face = std::make_shared<RasterFace>();
@@ -58,7 +59,9 @@ std::shared_ptr<const RasterFace> GlyphOutlineSource::load_face(std::string_view
     for (const std::string_view family : {name, std::string_view("sans-serif")}) {
         if (auto data = fonts::resolve_system_font_face(family)) {
             const fonts::Bytes bytes(*data);
-            return face_from_bytes(bytes, std::move(data), nullptr, nullptr);
+            auto face = face_from_bytes(bytes, std::move(data), nullptr, nullptr);
+            if (face) face->standard_widths = fonts::standard14_face_widths(name);
+            return face;
         }
     }
     return nullptr;
@@ -105,6 +108,10 @@ std::vector<GlyphPlacement> GlyphOutlineSource::place_text(const RasterFace& fac
     fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
         const std::uint16_t glyph = fonts::char_to_glyph(face.dir, cmap, c).value_or(0);
         if (glyph != 0) out.push_back({glyph, x + pen, y});
+        if (const auto standard = face.standard_widths ? fonts::standard14_advance(*face.standard_widths, c) : std::nullopt) {
+            pen += static_cast<float>(*standard) * size / 1000;
+            return;
+        }
         const float advance = static_cast<float>(fonts::hmtx_advance_width(face.dir, glyph).value_or(0));
         pen += advance * size / face.units_per_em;
     });

@@ -22,6 +22,7 @@
 
 namespace qm::fonts {
 struct FontRegistry;
+struct Standard14FaceWidths;
 }
 
 namespace qm::raster {
@@ -33,6 +34,9 @@ struct RasterFace {
     fonts::SfntTableDirectory dir;
     std::shared_ptr<const fonts::FaceOutlineTables> tables;
     float units_per_em = 1000;
+    // A host face drawing a standard 14 font places its glyphs at the standard widths, where the
+    // PDF writer measured the text and PDF readers draw it.
+    const fonts::Standard14FaceWidths* standard_widths = nullptr;
 };
 
 // Where a glyph's origin lies in user space, and its size in points.

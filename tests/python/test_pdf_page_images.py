@@ -587,6 +587,110 @@ def test_unusable_bare_cff_programs_of_simple_fonts_draw_the_substitute_face(eng
     assert [pixels(p).tobytes() for p in broken] == [pixels(p).tobytes() for p in plain]
 
 
+# The standard 14 fonts (ISO 32000-1 §9.6.2.2) without programs, with their URW metrics files.
+STANDARD_FACES = {
+    "Helvetica": "NimbusSans-Regular", "Helvetica-Bold": "NimbusSans-Bold", "Helvetica-Oblique": "NimbusSans-Italic",
+    "Helvetica-BoldOblique": "NimbusSans-BoldItalic", "Times-Roman": "NimbusRoman-Regular",
+    "Times-Bold": "NimbusRoman-Bold", "Times-Italic": "NimbusRoman-Italic", "Times-BoldItalic": "NimbusRoman-BoldItalic",
+    "Courier": "NimbusMonoPS-Regular", "Courier-Bold": "NimbusMonoPS-Bold", "Courier-Oblique": "NimbusMonoPS-Italic",
+    "Courier-BoldOblique": "NimbusMonoPS-BoldItalic", "Symbol": "StandardSymbolsPS", "ZapfDingbats": "D050000L",
+}
+SYMBOLIC = {"Symbol", "ZapfDingbats"}
+
+
+def standard_font(face: str, widths: bool, encoding=None):
+    """An unembedded standard font: WinAnsiEncoding for the text faces, the built-in encoding of
+    Symbol and ZapfDingbats; with the standard widths written out or left to the reader."""
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + face))
+    if encoding is not None:
+        font.Encoding = encoding
+    elif face not in SYMBOLIC:
+        font.Encoding = pikepdf.Name.WinAnsiEncoding
+    if widths:
+        by_name, codes = afm_glyphs(URW_TYPE1 / f"{STANDARD_FACES[face]}.afm")
+        if face in SYMBOLIC:
+            by_code = {code: by_name[name] for name, code in codes.items()}
+        else:
+            names = TTFont(str(URW_OPENTYPE / f"{STANDARD_FACES[face]}.otf")).getBestCmap()
+            characters = {c: bytes([c]).decode("cp1252", errors="replace") for c in range(32, 256)}
+            by_code = {c: by_name.get(names.get(ord(character)), 0) for c, character in characters.items()}
+        font.FirstChar, font.LastChar, font.Widths = 32, 255, [by_code.get(c, 0) for c in range(32, 256)]
+    return font
+
+
+@pytest.mark.parametrize("face", list(STANDARD_FACES))
+@pytest.mark.parametrize("widths", [False, True], ids=["builtin-widths", "own-widths"])
+def test_standard_fonts_without_programs_agree_with_the_peers(engine, tmp_path, face, widths):
+    shown = b"(abgdpqWS 3456nopq) Tj" if face in SYMBOLIC else b"(Quick brown fox, 1234! Caf\351 AVW) Tj"
+    pdf = make_pdf(tmp_path / "standard.pdf", [(b"BT /F1 26 Tf 20 120 Td " + shown + b" 0 -50 Td 2 Tr " + shown + b" ET",
+                                               (0, 0, 560, 200))],
+                   resources=lambda pdf: pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=standard_font(face, widths))))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_standard_fonts_follow_their_differences_and_the_files_widths(engine, tmp_path):
+    differences = pikepdf.Dictionary(BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                                     Differences=[65, pikepdf.Name.Eacute, pikepdf.Name.germandbls, pikepdf.Name.Lslash])
+    # The file's widths, a quarter wider than the face's, place the glyphs.
+    spaced = standard_font("Times-Roman", True)
+    spaced.Widths = [round(1.25 * w) for w in spaced.Widths]
+
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=standard_font("Helvetica-Bold", False, differences), F2=spaced))
+
+    pdf = make_pdf(tmp_path / "differences.pdf", [(b"BT /F1 30 Tf 20 120 Td (ABC ABC) Tj /F2 24 Tf 0 -60 Td (Wide set) Tj ET",
+                                                   (0, 0, 400, 200))], resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("family", ["sans-serif", "serif", "monospace"])
+def test_our_page_images_of_standard_fonts_agree_with_the_peers_and_the_finished_pdf(tmp_path, family):
+    # No font registered: the text is set in unembedded Helvetica, Times and Courier.
+    engine = PdfEngine()
+    html = (f"<p style='font-family: {family}; font-size: 24pt'>Page 23 of 51 - standard widths</p>"
+            f"<p style='font-family: {family}; font-size: 12pt; font-weight: bold'>A bold line: WAVE fill</p>")
+    css = "@page { size: 400pt 120pt; margin: 10pt; @bottom-right { content: 'Page ' counter(page) ' of 51' } }"
+    ours = engine.render_image_pages(html, css, 150)
+    pdf = tmp_path / "standard.pdf"
+    pdf.write_bytes(engine.render_pdf(html, css))
+    assert_pages_match_peers(ours, pdf, tmp_path, 150)
+    finished = engine.render_finalized_pdf_image_pages(str(pdf), 150)
+    assert_pages_match_peers(finished, pdf, tmp_path, 150)
+    assert disagreement(pixels(ours[0]).convert("RGB"), pixels(finished[0]).convert("RGB"))[1] < 0.5
+
+
+def reportlab_truetype_pdf(path: pathlib.Path, font_path: pathlib.Path) -> pathlib.Path:
+    """What ReportLab embeds for a TrueType face: a symbolic subset with only a (1,0) cmap and no
+    Encoding, its codes in the order the text first uses the characters."""
+    reportlab = pytest.importorskip("reportlab")
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont as ReportLabFont
+    from reportlab.pdfgen import canvas
+    assert reportlab
+    pdfmetrics.registerFont(ReportLabFont(font_path.stem, str(font_path)))
+    c = canvas.Canvas(str(path), pagesize=(400, 100))
+    c.setFont(font_path.stem, 24)
+    c.drawString(10, 40, "Embedded TrueType")
+    c.save()
+    return path
+
+
+@pytest.mark.parametrize("font_path", [DEJAVU, LIBERATION_SERIF], ids=["sans", "serif"])
+def test_truetype_programs_with_only_a_mac_roman_cmap_agree_with_the_peers(engine, tmp_path, font_path):
+    pdf = reportlab_truetype_pdf(tmp_path / "reportlab.pdf", font_path)
+    assert_matches_peers_on_file(engine, pdf, tmp_path, dpi=100)
+
+
+def test_quote_operators_show_their_strings_on_the_next_lines(engine, tmp_path):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=standard_font("Helvetica", False)))
+
+    pdf = make_pdf(tmp_path / "quotes.pdf",
+                   [(b"BT /F1 20 Tf 40 TL 20 250 Td (Line1) Tj (Line2) ' 0 0 (Line3) \" 0 -40 Td (Line4) Tj "
+                     b"4 1 (Spaced words) \" (Line6) ' ET", (0, 0, 300, 300))], resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
     s = shown(DEJAVU, True, "Hello")
     pdf = text_page(tmp_path / "t.pdf", DEJAVU, True, b"BT /F1 40 Tf 20 150 Td 3 Tr %s Tj 0 Tr %s Tj ET" % (s, s))

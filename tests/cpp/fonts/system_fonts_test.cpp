@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "font_builder.h"
+#include "fonts/standard14_faces.h"
 #include "fonts/system_face_cache.h"
 
 namespace qm::fonts {
@@ -44,13 +45,16 @@ TEST(SystemFamily, CanonicalNamesTable) {
 
 TEST(SystemFamily, CandidateFiles) {
     EXPECT_EQ(system_font_candidates("Helvetica-Bold"),
-              (std::vector<std::string>{"arialbd.ttf", "LiberationSans-Bold.ttf", "arial.ttf", "LiberationSans-Regular.ttf",
+              (std::vector<std::string>{"NimbusSans-Bold.otf", "NimbusSans-Regular.otf", "NimbusSans-BoldItalic.otf",
+                                        "NimbusSans-Italic.otf", "arialbd.ttf", "LiberationSans-Bold.ttf", "arial.ttf", "LiberationSans-Regular.ttf",
                                         "arialbi.ttf", "LiberationSans-BoldItalic.ttf", "ariali.ttf",
                                         "LiberationSans-Italic.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans.ttf",
                                         "DejaVuSans-BoldOblique.ttf", "DejaVuSans-Oblique.ttf"}));
     EXPECT_EQ(system_font_candidates("Bold"), (std::vector<std::string>{"boldBold.ttf", "bold-Bold.ttf", "bold.ttf"}));
     EXPECT_EQ(system_font_candidates("Brand Sans Italic"),
               (std::vector<std::string>{"brandsansItalic.ttf", "brandsans-Italic.ttf", "brandsans.ttf"}));
+    EXPECT_EQ(system_font_candidates("Symbol"), (std::vector<std::string>{"StandardSymbolsPS.otf"}));
+    EXPECT_EQ(system_font_candidates("ZapfDingbats"), (std::vector<std::string>{"D050000L.otf"}));
     EXPECT_EQ(system_font_candidates("sans-serif"), system_font_candidates("system-ui"));
     EXPECT_EQ(system_font_candidates("monospace"), system_font_candidates("ui-monospace"));
     std::vector<std::string> out{"ARIAL.TTF"};
@@ -139,20 +143,65 @@ TEST_F(SystemFontDirs, FaceCacheRemembersHitsAndMisses) {
 
 TEST(SystemFamily, AliasesReachInstalledFiles) {
     QM_REQUIRE_FILE(kLiberationSans);
-    // Liberation and DejaVu are installed, the proprietary names of the alias groups are not.
-    // The directory order dominates: truetype/dejavu is searched before truetype/liberation2,
-    // so the DejaVu candidate at the end of the list wins over the Liberation one.
-    auto bold = find_system_font_file("Helvetica-Bold");
-    ASSERT_TRUE(bold.has_value());
-    EXPECT_EQ(fs::path(bold->path).filename(), "DejaVuSans-Bold.ttf");
-    auto mono = find_system_font_file("ui-monospace");
-    ASSERT_TRUE(mono.has_value());
-    EXPECT_EQ(fs::path(mono->path).filename(), "DejaVuSansMono.ttf");
-    auto liberation = find_system_font_file("LiberationSerif");
-    ASSERT_TRUE(liberation.has_value());
-    EXPECT_EQ(fs::path(liberation->path).filename(), "DejaVuSerif.ttf");
+    QM_REQUIRE_FILE(kNimbusSans);
+    // The first candidate found in any directory wins, whatever the directory order: the
+    // standard faces find their URW faces, Liberation names their Liberation files (although
+    // truetype/dejavu is searched before truetype/liberation2), and the proprietary names of the
+    // alias groups, which are not installed, give way to the installed ones after them.
+    const struct {
+        const char* family;
+        const char* file;
+    } cases[] = {
+        {"Helvetica-Bold", "NimbusSans-Bold.otf"},  {"Times-Italic", "NimbusRoman-Italic.otf"},
+        {"Courier", "NimbusMonoPS-Regular.otf"},    {"Symbol", "StandardSymbolsPS.otf"},
+        {"ZapfDingbats", "D050000L.otf"},           {"Arial", "LiberationSans-Regular.ttf"},
+        {"ui-monospace", "LiberationMono-Regular.ttf"}, {"LiberationSerif", "LiberationSerif-Regular.ttf"},
+    };
+    for (const auto& c : cases) {
+        auto found = find_system_font_file(c.family);
+        ASSERT_TRUE(found.has_value()) << c.family;
+        EXPECT_EQ(fs::path(found->path).filename(), c.file) << c.family;
+    }
     auto serif_italic = find_system_font_file("'Times New Roman Italic'");
     EXPECT_FALSE(serif_italic.has_value());  // "times new" has no alias row and no timesnewItalic.ttf
+}
+
+TEST(Standard14Faces, NamesFilesGiveTheStandardFonts) {
+    const struct {
+        const char* name;
+        const char* standard;  // empty: no standard font
+        bool symbolic;
+    } cases[] = {
+        {"Helvetica", "Helvetica", false},           {"ABCDEF+Helvetica-BoldOblique", "Helvetica-BoldOblique", false},
+        {"Times-Roman", "Times-Roman", false},       {"Times-BoldItalic", "Times-BoldItalic", false},
+        {"TimesNewRoman,Bold", "Times-Bold", false}, {"Arial,Italic", "Helvetica-Oblique", false},
+        {"CourierNew", "Courier", false},            {"Courier-Oblique", "Courier-Oblique", false},
+        {"Symbol", "Symbol", true},                  {"ZapfDingbats", "ZapfDingbats", true},
+        {"Verdana", "", false},                      {"Helvetica-Narrow", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto face = standard14_face_of(c.name);
+        EXPECT_EQ(face ? std::string(face->name) : std::string(), c.standard) << c.name;
+        if (face) {
+            EXPECT_EQ(face->symbolic, c.symbolic) << c.name;
+        }
+    }
+}
+
+TEST(Standard14Faces, SubstitutesAreTheMetricCompatibleFaces) {
+    QM_REQUIRE_FILE(kNimbusSans);
+    const struct {
+        const char* standard;
+        const char* file;
+    } cases[] = {{"Helvetica-Oblique", "NimbusSans-Italic.otf"}, {"Times-Roman", "NimbusRoman-Regular.otf"},
+                 {"Courier-Bold", "NimbusMonoPS-Bold.otf"}, {"ZapfDingbats", "D050000L.otf"}};
+    for (const auto& c : cases) {
+        const auto face = standard14_face_of(c.standard);
+        ASSERT_TRUE(face.has_value()) << c.standard;
+        const auto file = standard14_substitute_file(*face);
+        ASSERT_TRUE(file.has_value()) << c.standard;
+        EXPECT_EQ(fs::path(file->path).filename(), c.file);
+    }
 }
 
 TEST(PlaceGlyphs, UnshapedPlacement) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fonts/font_builder.h"
 #include "../pdfread/pdf_fixture.h"
 #include "fonts/sfnt.h"
 #include "pdfcontent/page_driver.h"
@@ -68,6 +69,14 @@ struct PageFixture {
 std::string font_program_text() {
     std::ifstream in(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Objects 10 to 13: an Identity-H Type0 font over the small OpenType program, with these W.
+std::vector<std::string> identity_font_objects(const std::string& widths) {
+    return {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Face /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Face /CIDToGIDMap /Identity /W " + widths +
+                " /FontDescriptor 12 0 R >>",
+            "<< /Type /FontDescriptor /FontFile3 13 0 R >>", "<< /Subtype /OpenType >>stream\n" + font_program_text()};
 }
 
 std::vector<CanvasCommand> page_rect(double x, double y, double w, double h) {
@@ -147,17 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"2 0 0 2 0 0 cm 2 w BT 1 Tr (A) Tj (B) Tj 0 Tr (C) Tj ET",
                     {SetLineWidth{pt(4)}, SetTextRenderingMode{1}, SetFontSize{pt(24)}, DrawString{pt(0), pt(768), "A"},
                      DrawString{pt(12), pt(768), "B"}, SetTextRenderingMode{0}, DrawString{pt(24), pt(768), "C"}}},
-        ContentCase{"(abc) ' 1 2 3 4 5 6 7 sh", {}}));
+        ContentCase{"1 2 3 4 5 6 7 sh", {}},
+        // ' moves to the next line first; " also sets the word and character spacing, which
+        // the text after it keeps.
+        ContentCase{"BT 10 700 Td 14 TL (A) ' 1 2 (A B) \" (C) Tj ET",
+                    {DrawString{pt(10), pt(94), "A"}, DrawString{pt(10), pt(108), "A B"}, DrawString{pt(35), pt(108), "C"}}},
+        // Without a string neither moves nor sets anything.
+        ContentCase{"BT 10 700 Td 14 TL ' 1 2 \" (C) Tj ET", {DrawString{pt(10), pt(80), "C"}}}));
 
 TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
     PageFixture page("BT /F1 10 Tf 20 700 Td 2 Tc <00410042> Tj ET",
                      "<< /Font << /F1 10 0 R >> >>",
-                     {"<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Face /Encoding /Identity-H "
-                      "/DescendantFonts [11 0 R] >>",
-                      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ABCDEF+Face /CIDToGIDMap /Identity "
-                      "/W [65 [500 600]] /FontDescriptor 12 0 R >>",
-                      "<< /Type /FontDescriptor /FontFile3 13 0 R >>",
-                      "<< /Subtype /OpenType >>stream\n" + font_program_text()});
+                     identity_font_objects("[65 [500 600]]"));
     auto commands = page.commands();
     ASSERT_TRUE(commands.is_ok());
     const std::vector<CanvasCommand> expected{
@@ -165,6 +175,21 @@ TEST(PdfContentInterpreter, GlyphRunsOfAnIdentityFontAdvanceByTheFontWidths) {
         DrawGlyphRun{pt(20), pt(92), {0x41, 0x42}, {{pt(7), pt(0)}, {pt(8), pt(0)}}, 1, 0, 0, 1}};
     EXPECT_EQ(commands.value(), expected);
     ASSERT_EQ(page.fonts.order, std::vector<std::string>{"Face+13-0"});
+}
+
+TEST(PdfContentInterpreter, StringsWithoutCodesAdvanceByTheEmbeddedProgramsWidths) {
+    // One byte in a two-byte font gives no code: its text "A" moves by the program's own advance
+    // of A (600 units, 6 pt), not by half the size; a character the program lacks by half the size.
+    PageFixture page("BT /F1 10 Tf 20 700 Td (A) Tj <0041> Tj (B) Tj <0041> Tj ET",
+                     "<< /Font << /F1 10 0 R >> >>",
+                     identity_font_objects("[65 [500]]"));
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{
+        SetFontName{"Face+13-0"}, SetFontSize{pt(10)}, DrawString{pt(20), pt(82), "A"},
+        DrawGlyphRun{pt(26), pt(92), {0x41}, {{pt(5), pt(0)}}, 1, 0, 0, 1}, DrawString{pt(31), pt(82), "B"},
+        DrawGlyphRun{pt(36), pt(92), {0x41}, {{pt(5), pt(0)}}, 1, 0, 0, 1}};
+    EXPECT_EQ(commands.value(), expected);
 }
 
 TEST(PdfContentInterpreter, BareCffProgramsDrawAsGlyphRuns) {
@@ -369,13 +394,34 @@ TEST(PdfContentInterpreter, TextDrawnCodeByCodeLeavesItsSizeInForce) {
     // The first text is drawn code by code at twice the size; the second, at the size of Tf,
     // must set that size again.
     PageFixture page("BT /F1 10 Tf 2 0 0 2 0 700 Tm (A) Tj ET BT 0 700 Td (B) Tj ET",
-                     "<< /Font << /F1 10 0 R >> >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+                     "<< /Font << /F1 10 0 R >> >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Verdana >>"});
     auto commands = page.commands();
     ASSERT_TRUE(commands.is_ok());
-    const std::vector<CanvasCommand> expected{SetFontName{"Helvetica"}, SetFontSize{pt(10)}, SetFontSize{pt(20)},
+    const std::vector<CanvasCommand> expected{SetFontName{"Verdana"}, SetFontSize{pt(10)}, SetFontSize{pt(20)},
                                               DrawString{pt(0), pt(72), "A"}, SetFontSize{pt(10)},
                                               DrawString{pt(0), pt(82), "B"}};
     EXPECT_EQ(commands.value(), expected);
+}
+
+TEST(PdfContentInterpreter, StandardFontsWithoutProgramsDrawInTheirInstalledFaces) {
+    QM_REQUIRE_FILE(fonts::test::kNimbusSans);
+    QM_REQUIRE_FILE(fonts::test::kStandardSymbols);
+    // Helvetica's A at its standard width (667); Symbol's a is alpha at the face's width (631);
+    // a Differences name picks its glyph, at the width the file gives.
+    PageFixture page("BT /F1 10 Tf 20 700 Td (A) Tj /F2 10 Tf (a) Tj /F3 10 Tf (A) Tj ET",
+                     "<< /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> >>",
+                     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /Eacute] >> "
+                      "/FirstChar 65 /LastChar 65 /Widths [900] >>"});
+    auto commands = page.commands();
+    ASSERT_TRUE(commands.is_ok());
+    const std::vector<CanvasCommand> expected{
+        SetFontName{"Helvetica"}, SetFontSize{pt(10)}, DrawGlyphRun{pt(20), pt(92), {34}, {{pt(6.67), pt(0)}}, 1, 0, 0, 1},
+        SetFontName{"Symbol"}, DrawGlyphRun{pt(26.67), pt(92), {66}, {{pt(6.31), pt(0)}}, 1, 0, 0, 1},
+        SetFontName{"Helvetica"}, DrawGlyphRun{pt(32.98), pt(92), {178}, {{pt(9), pt(0)}}, 1, 0, 0, 1}};
+    EXPECT_EQ(commands.value(), expected);
+    EXPECT_EQ(page.fonts.order, (std::vector<std::string>{"Helvetica", "Symbol"}));
 }
 
 TEST(PdfContentInterpreter, ColourSpaceResourcesGiveTheirColours) {

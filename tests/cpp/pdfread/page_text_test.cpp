@@ -105,25 +105,42 @@ TEST(PdfPageContent, VisitsAndBytesAreBounded) {
 }
 
 TEST(PdfExtractPageText, RunsFollowTheOperators) {
-    const std::string fonts = "/Resources << /Font << /F1 << /Subtype /Type1 /Encoding /WinAnsiEncoding >> "
-                              "/F2 << /Subtype /Type1 /Encoding /WinAnsiEncoding >> >> >>";
+    // F1 and F2 are Helvetica and Helvetica-Bold at their standard widths (12 pt "Hello" is
+    // 27.34 pt wide); F3 is a font of 500-unit widths.
+    const std::string fonts = "/Resources << /Font << /F1 << /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+                              "/F2 << /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >> "
+                              "/F3 << /Subtype /Type1 /BaseFont /Unknown /FirstChar 32 /LastChar 32 /Widths [500] >> >> >>";
     const struct {
         std::string content;
         std::string runs;
     } cases[] = {
-        {"BT /F1 12 Tf (Hello) Tj /F2 12 Tf (World) Tj ET", "Hello|World\n"},
-        {"BT [(Hel) -50 (lo)] TJ [(wor) -200 (ld)] TJ ET", "Hello wor ld \n"},
-        {"BT (a) Tj ET ET (b) Tj", "a\nb"},
-        {"BT (x) ' ET", "x\n"},
-        {"BT (x) Tj 1 2 (y) \" (z) ' ET", "x\ny\nz\n"},
-        // Positioning operators neither break runs nor add spaces.
-        {"BT (a) Tj 10 0 Td (b) Tj T* 1 0 0 1 5 5 Tm (c) Tj ET", "abc\n"},
+        // A font change inside a line keeps the run; one that starts a new line starts a run.
+        {"BT /F1 12 Tf (Hello) Tj /F2 12 Tf (World) Tj ET", "HelloWorld"},
+        {"BT /F1 12 Tf (Hello) Tj /F2 12 Tf 0 -14 Td (World) Tj ET", "Hello|World"},
+        {"BT /F1 12 Tf 0 0 Td (Hello) Tj /F2 12 Tf 40 0 Td (World) Tj ET", "Hello World"},
+        // A word continued in another text object, in another font, stays one word.
+        {"BT /F2 12 Tf 72 700 Td (E) Tj ET BT /F1 12 Tf 80.004 700 Td (nglish) Tj ET", "English"},
+        // Moves inside a text object: a new line, or a jump ahead on the line.
+        {"BT /F1 12 Tf 14 TL 72 700 Td (first) Tj 0 -14 Td (second) Tj T* (third) Tj 1 0 0 1 72 600 Tm (fourth) Tj "
+         "0 -20 TD (fifth) Tj T* (sixth) Tj ET BT /F1 12 Tf 72 500 Td (left) Tj 200 0 Td (right) Tj ET",
+         "first\nsecond\nthird\nfourth\nfifth\nsixth|left right"},
+        // TJ adjustments beyond a tenth of the size part words; a move back past half the size
+        // too, a smaller one (an accent put over its letter) does not.
+        {"BT /F3 10 Tf [(ab) -100 (cd) -101 (ef)] TJ ET", "abcd ef"},
+        {"BT /F3 10 Tf (ab) Tj -16 0 Td (cd) Tj ( ef) Tj 23 0 Td (g) Tj ET", "ab cd efg"},
+        // Letters spaced more than a third of the size apart stand alone; tracking does not part them.
+        {"BT /F3 10 Tf 3.6 Tc (ab c) Tj 0 -20 Td 3 Tc (de) Tj ET", "a b c\nde"},
+        // Superscripts raised by less than half the size stay on their line.
+        {"BT /F1 12 Tf (x) Tj 4 Ts 6 5 Td /F1 8 Tf (2) Tj ET", "x2"},
+        // ' and " move to the next line and start a new one even without leading.
+        {"BT (x) Tj 1 2 (y) \" (z) ' ET", "x\ny\nz"},
+        {"BT (x) ' ET", "x"},
         // A Tf without a name clears the font: the string is a text string.
-        {"BT /F1 1 Tf (it's) Tj 5 1 Tf (it's) Tj ET", "it's|it's\n"},
-        {"BT /Missing 1 Tf (A) Tj ET", "A\n"},
+        {"BT /F1 1 Tf (it's) Tj 5 1 Tf 0 -2 Td (it's) Tj ET", "it's|it's"},
+        {"BT /Missing 1 Tf (A) Tj ET", "A"},
         {"BT ET q Q", ""},
-        // Operators without operands: TJ still ends in a space, ' still starts a line.
-        {"BT /F1 1 Tf Tj TJ ' (x) 7 Tj ET", " \nx\n"},
+        // Operators without their operands show nothing.
+        {"BT /F1 1 Tf Tj TJ ' (x) 7 Tj ET", "x"},
     };
     for (const auto& c : cases) {
         const PdfDocument document = page_document(fonts + " /Contents 4 0 R", {{4, test::stream_body("", c.content)}});
@@ -131,12 +148,71 @@ TEST(PdfExtractPageText, RunsFollowTheOperators) {
     }
 }
 
+TEST(PdfExtractPageText, FormsAreReadWhereTheyAreDrawn) {
+    const std::string font = "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const auto form = [](const std::string& dict, const std::string& content) {
+        return test::stream_body("/Type /XObject /Subtype /Form /BBox [0 0 300 50] " + dict, content);
+    };
+    const struct {
+        std::string content;
+        std::vector<std::pair<std::uint32_t, std::string>> objects;
+        std::string runs;
+    } cases[] = {
+        // Its own fonts, under its matrix and the ctm, in a run of its own where its font starts
+        // a new line.
+        {"BT /F1 18 Tf 72 700 Td (OnPage) Tj ET q 1 0 0 1 72 600 cm /Fm1 Do Q",
+         {{5, form("/Resources << /Font << /F9 6 0 R >> >>", "BT /F9 18 Tf 0 0 Td (InsideForm) Tj ET")}, {6, font}},
+         "OnPage|InsideForm"},
+        // Nested forms; one without resources reads its caller's.
+        {"/Fm1 Do",
+         {{5, form("/Matrix [1 0 0 1 0 -40] /Resources << /XObject << /Fm2 6 0 R >> /Font << /F1 7 0 R >> >>",
+                   "BT /F1 12 Tf (outer) Tj ET /Fm2 Do")},
+          {6, form("", "BT /F1 12 Tf 0 -20 Td (inner) Tj ET")}, {7, font}},
+         "outer|inner"},
+        // A form drawn inside a line continues it, with the text state of its caller.
+        {"BT /F1 12 Tf 10 10 Td (before) Tj ET 1 0 0 1 10 10 cm /Fm1 Do",
+         {{5, form("", "BT 36 0 Td (after) Tj ET")}}, "before after"},
+        // A form drawing itself is read once; an image or a missing name is passed over.
+        {"/Fm1 Do /Im1 Do /None Do",
+         {{5, form("/Resources << /XObject << /Fm1 5 0 R >> /Font << /F1 7 0 R >> >>", "BT /F1 12 Tf (self) Tj ET /Fm1 Do")},
+          {6, test::stream_body("/Subtype /Image /Width 1 /Height 1", "x")}, {7, font}},
+         "self"},
+        {"/Fm1 Do", {{5, test::stream_body("/Subtype /Form /Filter /DCTDecode", "x")}}, "error: unsupported PDF filter DCTDecode"},
+    };
+    for (const auto& c : cases) {
+        auto objects = c.objects;
+        objects.emplace_back(4, test::stream_body("", c.content));
+        const PdfDocument document = page_document(
+            "/Resources << /Font << /F1 " + font + " >> /XObject << /Fm1 5 0 R /Im1 6 0 R >> >> /Contents 4 0 R", objects);
+        EXPECT_EQ(runs_of(document), c.runs) << c.content;
+    }
+}
+
+TEST(PdfExtractPageText, FormsThatMultiplyStopAtTheOperationLimit) {
+    // Each level draws the next ten times: 10^6 reads of the innermost form.
+    std::vector<std::pair<std::uint32_t, std::string>> objects;
+    for (std::uint32_t level = 0; level < 6; ++level) {
+        const std::string next = std::to_string(11 + level);
+        std::string content;
+        for (int i = 0; i < 10; ++i) content += "/Fm Do ";
+        objects.emplace_back(10 + level, test::stream_body("/Subtype /Form /Resources << /XObject << /Fm " + next + " 0 R >> >>",
+                                                           content));
+    }
+    objects.emplace_back(16, test::stream_body("/Subtype /Form", "BT (x) Tj ET"));
+    objects.emplace_back(4, test::stream_body("", "/Fm Do"));
+    const PdfDocument document = page_document("/Resources << /XObject << /Fm 10 0 R >> >> /Contents 4 0 R", objects);
+    PdfReadLimits limits;
+    limits.max_content_operations = 100'000;
+    PdfReadScope scope(limits);
+    EXPECT_EQ(runs_of(document, 1, &scope), "error: PDF parse error: content operation count exceeds safety limit");
+}
+
 TEST(PdfExtractPageText, FontsWithoutEncodingUseStandardEncoding) {
     const PdfDocument document =
         page_document("/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R",
                       {{4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
                        {5, test::stream_body("", "BT /F1 12 Tf 72 720 Td (it's) Tj ET")}});
-    EXPECT_EQ(runs_of(document), "it\u2019s\n");
+    EXPECT_EQ(runs_of(document), "it\u2019s");
 }
 
 TEST(PdfExtractPageText, ErrorsAreTheOnlyEntry) {
@@ -149,7 +225,8 @@ TEST(PdfExtractPageText, ErrorsAreTheOnlyEntry) {
         {"", {}, 0, "error: PDF parse error: page 0 not found"},
         {"", {}, 2, "error: PDF parse error: page 2 not found"},
         {"", {}, 1, ""},
-        {"/Resources 7 0 R", {}, 1, "error: PDF parse error: text extraction failed: missing PDF object 7 0"},
+        {"/Resources 7 0 R", {}, 1,
+         "error: PDF parse error: text extraction failed: invalid configuration: pdf raster error: missing PDF object 7 0"},
         // Resources that cannot be found at all are no error.
         {"/Parent 9 0 R", {}, 1, ""},
         {"/Contents 4 0 R", {{4, test::stream_body("", "BT (unterminated Tj")}}, 1,
@@ -157,7 +234,7 @@ TEST(PdfExtractPageText, ErrorsAreTheOnlyEntry) {
          "unterminated PDF literal string"},
         {"/Contents 4 0 R", {{4, test::stream_body("/Filter /DCTDecode", "x")}}, 1,
          "error: unsupported PDF filter DCTDecode"},
-        {"/Contents 4 0 R", {{4, test::stream_body("", "BT (a) Tj BI /W 1 ID ) EI (b) Tj ET")}}, 1, "ab\n"},
+        {"/Contents 4 0 R", {{4, test::stream_body("", "BT (a) Tj BI /W 1 ID ) EI (b) Tj ET")}}, 1, "ab"},
     };
     for (const auto& c : cases) EXPECT_EQ(runs_of(page_document(c.page, c.objects), c.number), c.result) << c.page;
 }

@@ -148,7 +148,34 @@ TEST(LoadPdfTextFont, SpaceCodesForWordSpacing) {
     for (const auto& c : cases) {
         auto font = load_pdf_text_font(document, test::value_of(c.font), nullptr, PdfFontLoad::Drawing);
         ASSERT_TRUE(font.is_ok()) << c.font;
-        EXPECT_EQ(font.value().drawing.space_codes, c.spaces) << c.font;
+        EXPECT_EQ(font.value().metrics.space_codes, c.spaces) << c.font;
+    }
+}
+
+TEST(LoadPdfTextFont, StandardFontsWithoutWidthsTakeTheStandardWidths) {
+    const PdfDocument document = objects_of({{1, "<< >>"}});
+    const struct {
+        std::string font;
+        std::uint16_t code;
+        float width;
+    } cases[] = {
+        {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", 'A', 667},
+        {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", 0x80, 556},  // the euro
+        {"<< /Subtype /Type1 /BaseFont /ABCDEF+Helvetica-Bold >>", 'i', 278},
+        // Without an Encoding the code is read in StandardEncoding: 0x27 is quoteright.
+        {"<< /Subtype /Type1 /BaseFont /Times-Bold >>", 0x27, 333},
+        {"<< /Subtype /TrueType /BaseFont /Arial,BoldItalic /Encoding /WinAnsiEncoding >>", 'W', 944},
+        {"<< /Subtype /Type1 /BaseFont /Courier-Oblique /Encoding << /Differences [65 /B] >> >>", 'A', 600},
+        // The file's widths win; codes past them take the default.
+        {"<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /Widths [300] >>", 'A', 300},
+        {"<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /Widths [300] >>", 'B', 500},
+        // Other fonts, and codes the standard face has no character for, take the default.
+        {"<< /Subtype /Type1 /BaseFont /Verdana >>", 'A', 500},
+        {"<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>", 0x05, 500},
+        {"<< /Subtype /Type3 /BaseFont /Helvetica >>", 'A', 500},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(code_width(font_of(document, c.font).metrics, c.code), c.width) << c.font << " " << c.code;
     }
 }
 

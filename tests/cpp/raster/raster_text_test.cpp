@@ -5,6 +5,8 @@
 
 #include "fonts/registry.h"
 #include "raster/display_list_painter.h"
+#include "fonts/sfnt.h"
+#include "raster/glyph_text.h"
 #include "raster_test_util.h"
 
 namespace qm::raster {
@@ -57,6 +59,20 @@ TEST(RasterText, GlyphRunsSitOnTheirBaseline) {
     const auto [first, last] = ink_rows({DrawGlyphRun{pt(5), pt(40), {43, 43}, {{pt(14), pt(0)}}}});
     EXPECT_EQ(last, 39);
     EXPECT_NEAR(first, 40 - 0.73 * 20, 1);
+}
+
+TEST(RasterText, StandardFontsDrawInTheirInstalledFacesAtTheStandardWidths) {
+    // Helvetica without a registered face: NimbusSans, its A glyph 34; the A after the plus-minus
+    // sits at the standard width of the plus-minus (549), where the text was measured, not at the
+    // face's own advance (584).
+    GlyphOutlineSource source(nullptr);
+    const RasterFace* helvetica = source.face("Helvetica");
+    ASSERT_NE(helvetica, nullptr);
+    const auto placed = source.place_text(*helvetica, "\u00B1A", 10, 0, 0, false);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[1].glyph_id, 34);
+    EXPECT_FLOAT_EQ(placed[1].x, 5.49f);
+    EXPECT_EQ(fonts::hmtx_advance_width(helvetica->dir, placed[0].glyph_id), 584);
 }
 
 TEST(RasterText, RenderingModesAndMissingGlyphs) {

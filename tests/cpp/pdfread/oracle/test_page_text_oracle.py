@@ -1,9 +1,10 @@
 """Page text against pdftotext -raw, on pages written here by pikepdf, cairo, Ghostscript, mupdf and
 QuillMark itself, with Type1, TrueType, CID-keyed and Type3 fonts, with and without ToUnicode.
 
-The reader follows the content stream and marks word gaps only where a TJ array carries a wide
-adjustment, while pdftotext places words by geometry: so the words agree where the writer shows
-whole words per string, and the text agrees with white space ignored everywhere.
+The reader follows the content stream, with a space where the text jumps ahead on its line and
+a line feed where it moves to another, while pdftotext also orders words by geometry: so the
+words agree where the writer shows text in reading order, and the text agrees with white space
+ignored everywhere.
 """
 
 from __future__ import annotations
@@ -94,7 +95,7 @@ def test_to_unicode_overrides_the_encoding(tmp_path: Path) -> None:
     font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica,
                               Encoding=pikepdf.Name.WinAnsiEncoding, ToUnicode=cmap)
     path = pikepdf_file(tmp_path / "tounicode.pdf", font, [b"BT /F1 12 Tf 72 720 Td (ABCD) Tj ET"], pdf)
-    assert agree(path, words=True) == ["Word\n"]
+    assert agree(path, words=True) == ["Word"]
 
 
 def test_cairo_pages(tmp_path: Path) -> None:
@@ -138,7 +139,7 @@ def test_mupdf_page(tmp_path: Path) -> None:
     source.write_text("%%MediaBox 0 0 400 300\n%%Font F1 Times-Roman\nBT /F1 24 Tf 50 150 Td (made by mupdf) Tj ET\n")
     out = tmp_path / "mutool.pdf"
     subprocess.run(["mutool", "create", "-o", str(out), str(source)], check=True)
-    assert agree(out, words=True) == ["made by mupdf\n"]
+    assert agree(out, words=True) == ["made by mupdf"]
 
 
 def test_quillmark_pages(tmp_path: Path) -> None:

@@ -1,0 +1,109 @@
+"""Page text of existing PDF files (extract_pdf_page_texts and the reading-order trace) against
+pdftotext: text drawn inside form XObjects, separators where the text moves inside a text
+object, words continued across text objects, the quote operators, and the errors of pages whose
+resources cannot be read."""
+
+from __future__ import annotations
+
+import pathlib
+import subprocess
+
+import pikepdf
+import pytest
+
+import quillmark
+
+
+def helvetica(pdf, base_font="Helvetica"):
+    return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name("/" + base_font),
+                                                Encoding=pikepdf.Name.WinAnsiEncoding))
+
+
+def page_file(path: pathlib.Path, content: bytes, forms=None) -> pathlib.Path:
+    """One Letter page with fonts F1 (Helvetica) and F2 (Helvetica-Bold) and the given forms,
+    each (content, matrix or None, own resources or not)."""
+    pdf = pikepdf.new()
+    fonts = pikepdf.Dictionary(F1=helvetica(pdf), F2=helvetica(pdf, "Helvetica-Bold"))
+    page = pdf.add_blank_page(page_size=(612, 792))
+    resources = pikepdf.Dictionary(Font=fonts)
+    if forms:
+        xobjects = pikepdf.Dictionary()
+        for name, (form_content, matrix, own) in forms.items():
+            form = pdf.make_stream(form_content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                   BBox=[0, 0, 400, 100])
+            if matrix:
+                form.Matrix = matrix
+            if own:
+                form.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=fonts.F1, F9=helvetica(pdf)),
+                                                    XObject=xobjects)
+            xobjects["/" + name] = form
+        resources.XObject = xobjects
+    page.obj.Resources = resources
+    page.obj.Contents = pdf.make_stream(content)
+    pdf.save(path)
+    return path
+
+
+def our_text(path: pathlib.Path) -> str:
+    report = quillmark.extract_pdf_page_texts(str(path))
+    assert report["ok"], report
+    return "\n".join(page["text"] for page in report["pages"])
+
+
+def pdftotext_words(path: pathlib.Path) -> list[str]:
+    return subprocess.run(["pdftotext", str(path), "-"], check=True, capture_output=True).stdout.decode().split()
+
+
+@pytest.mark.parametrize(
+    "content, forms, lines",
+    [
+        # Text inside a form, under the form's matrix, with its own fonts or its caller's.
+        (b"BT /F1 18 Tf 72 700 Td (OnPage) Tj ET q 1 0 0 1 72 600 cm /Fm1 Do Q",
+         {"Fm1": (b"BT /F9 18 Tf 0 0 Td (InsideForm) Tj ET", None, True)}, ["OnPage", "InsideForm"]),
+        (b"q 1 0 0 1 72 600 cm /Fm1 Do Q",
+         {"Fm1": (b"BT /F1 12 Tf (Outer form) Tj ET /Fm2 Do", [2, 0, 0, 2, 0, 0], True),
+          "Fm2": (b"BT /F1 12 Tf 0 -20 Td (Nested form) Tj ET", None, False)}, ["Outer form", "Nested form"]),
+        # Moves inside one text object: new lines, and a wide gap on one line (where pdftotext
+        # sees two columns).
+        (b"BT /F1 12 Tf 14 TL 72 700 Td (first) Tj 0 -14 Td (second) Tj T* (third) Tj 1 0 0 1 72 600 Tm (fourth) Tj ET "
+         b"BT /F1 12 Tf 72 500 Td (left) Tj 200 0 Td (right) Tj ET", None,
+         ["first", "second", "third", "fourth", "left right"]),
+        # A word continued in another text object and font stays one word; TJ gaps part words.
+        (b"BT /F2 18 Tf 72 700 Td (E) Tj ET BT /F1 18 Tf 84.006 700 Td (nglish text) Tj ET "
+         b"BT /F1 12 Tf 72 650 Td [(Ker) 60 (ned) -400 (gap)] TJ ET", None, ["English text", "Kerned gap"]),
+        # The quote operators start new lines; " sets the spacing for what follows.
+        (b"BT /F1 20 Tf 40 TL 72 700 Td (Line1) Tj (Line2) ' 0 0 (Line3) \" 0 -40 Td (Line4) Tj ET", None,
+         ["Line1", "Line2", "Line3", "Line4"]),
+    ],
+    ids=["form", "nested-forms", "moves", "continued-word", "quotes"],
+)
+def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, forms, lines):
+    pdf = page_file(tmp_path / "text.pdf", content, forms)
+    assert our_text(pdf).split("\n") == lines
+    assert our_text(pdf).split() == pdftotext_words(pdf)
+
+
+def test_the_reading_order_trace_lists_the_text_of_forms(tmp_path):
+    pdf = page_file(tmp_path / "forms.pdf", b"BT /F1 18 Tf 72 700 Td (OnPage) Tj ET q 1 0 0 1 72 600 cm /Fm1 Do Q",
+                    {"Fm1": (b"BT /F9 18 Tf 0 0 Td (InsideForm) Tj ET", None, True)})
+    trace = quillmark.export_pdf_reading_order_trace(str(pdf))
+    assert [block["text"] for page in trace["pages"] for block in page["blocks"]] == ["OnPage", "InsideForm"]
+
+
+def test_resources_that_cannot_be_read_are_reported_as_the_page_rasteriser_reports_them(tmp_path):
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(200, 100)).obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(
+        F1=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font))))
+    pdf.save(tmp_path / "in.pdf")
+    # The font object becomes a reference to nothing.
+    raw = (tmp_path / "in.pdf").read_bytes()
+    with pikepdf.open(tmp_path / "in.pdf") as written:
+        number = written.pages[0].Resources.Font.F1.objgen[0]
+    (tmp_path / "bad.pdf").write_bytes(raw.replace(b"/F1 %d 0 R" % number, b"/F1 77 0 R"))
+    report = quillmark.extract_pdf_page_texts(str(tmp_path / "bad.pdf"))
+    assert [warning["message"] for warning in report["warnings"]] == [
+        "PDF parse error: text extraction failed: invalid configuration: pdf raster error: missing PDF object 77 0"]
+    with pytest.raises(ValueError) as caught:
+        quillmark.PdfEngine().render_finalized_pdf_image_pages(str(tmp_path / "bad.pdf"), 72)
+    assert str(caught.value) == "invalid configuration: pdf raster error: missing PDF object 77 0"
