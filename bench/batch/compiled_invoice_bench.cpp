@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../support/bench_engine.h"
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 #include "base/parallel.h"
 #include "batch/binding_batch.h"
 #include "batch/binding_columns.h"
@@ -198,8 +198,8 @@ CacheCounts counting_cache(const batch::CompiledDocument& document, Call&& call)
 }
 
 // The digest of each worker count's reflow output, compared once both have run.
-std::map<std::int64_t, audit_contract::Sha256Digest>& reflow_digests() {
-    static std::map<std::int64_t, audit_contract::Sha256Digest> digests;
+std::map<std::int64_t, Sha256Digest>& reflow_digests() {
+    static std::map<std::int64_t, Sha256Digest> digests;
     return digests;
 }
 
@@ -227,9 +227,9 @@ void CompiledReflow(benchmark::State& state) {
     state.counters["misses"] = static_cast<double>(later.misses);
     if (compact) return;
     auto& digests = reflow_digests();
-    digests[state.range(0)] = audit_contract::sha256_digest(bytes);
+    digests[state.range(0)] = sha256_digest(bytes);
     // The digest's start, to compare the output of one build with another's.
-    state.SetLabel("sha256 " + audit_contract::sha256_hex(digests[state.range(0)]).substr(0, 16));
+    state.SetLabel("sha256 " + sha256_hex(digests[state.range(0)]).substr(0, 16));
     if (digests.contains(1) && digests.contains(8) && digests.at(1) != digests.at(8))
         state.SkipWithError("CompiledReflow/1 and CompiledReflow/8 wrote different bytes");
 }

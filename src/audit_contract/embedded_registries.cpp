@@ -1,6 +1,6 @@
 #include "audit_contract/embedded_registries.h"
 
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 #include "base/panic.h"
 
 namespace qm::audit_contract {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "boundary/accessibility_verification.h"
+#include "boundary/reports/accessibility_verification.h"
 #include "boundary/batch_handlers.h"
 #include "boundary/capsule.h"
 #include "boundary/compiled_document_handlers.h"

@@ -9,19 +9,19 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "batch/finalized_page_images.h"
-#include "boundary/asset_resolution_trace_report.h"
+#include "pipeline/finalized_page_images.h"
+#include "boundary/reports/asset_resolution_trace_report.h"
 #include "boundary/composite_args.h"
 #include "boundary/convert.h"
-#include "boundary/font_resolution_trace_report.h"
+#include "boundary/reports/font_resolution_trace_report.h"
 #include "boundary/gil.h"
-#include "boundary/pagination_trace_report.h"
+#include "boundary/reports/pagination_trace_report.h"
 #include "boundary/pdf_inspection_ops.h"
-#include "boundary/reading_order_trace.h"
+#include "boundary/reports/reading_order_trace.h"
 #include "boundary/render_outputs.h"
-#include "boundary/structure_trace_report.h"
+#include "boundary/reports/structure_trace_report.h"
 #include "boundary/result_builders.h"
-#include "boundary/text_block_trace_reports.h"
+#include "boundary/reports/text_block_trace_reports.h"
 #include "paginate/page_placeholders.h"
 #include "pipeline/render_operations.h"
 #include "pipeline/render_summary.h"
@@ -137,7 +137,7 @@ BResult<PyRef> page_image_files(const std::string& directory, const std::string&
 
 PageImages finalized_pdf_images(const engine::PdfEngine& engine, const std::string& path, std::uint32_t dpi) {
     return [&engine, path, dpi] {
-        return batch::render_finalized_pdf_image_pages(engine, path, dpi, [&engine](std::string_view operation) {
+        return pipeline::render_finalized_pdf_image_pages(engine, path, dpi, [&engine](std::string_view operation) {
             pipeline::write_debug_summary(engine.built.jit_log.get(), operation);
         });
     };

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "boundary/asset_ops.h"
-#include "boundary/audit_contract_ops.h"
+#include "boundary/reports/audit_contract_ops.h"
 #include "boundary/capsule.h"
 #include "boundary/compiled_document_handlers.h"
 #include "boundary/convert.h"
@@ -12,8 +12,8 @@
 #include "boundary/engine_new.h"
 #include "boundary/finalize_ops.h"
 #include "boundary/pdf_inspection_ops.h"
-#include "boundary/pdf_trace_ops.h"
-#include "boundary/pixel_audit_ops.h"
+#include "boundary/reports/pdf_trace_ops.h"
+#include "boundary/reports/pixel_audit_ops.h"
 
 namespace qm::boundary {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 #include "base/regular_file.h"
 #include "base/replacement_file.h"
 #include "engine/engine_error.h"
@@ -28,13 +28,13 @@ OptionError os_failure(std::string_view prefix) {
 }  // namespace
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-    return audit_contract::sha256_hex(audit_contract::sha256_digest(bytes));
+    return qm::sha256_hex(qm::sha256_digest(bytes));
 }
 
 Result<std::string, OptionError> hash_output_file(const std::string& path) {
     const FileDescriptor file(open_retrying(path, O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return make_err(os_failure("failed to open output file for hashing: "));
-    audit_contract::Sha256 hasher;
+    Sha256 hasher;
     std::uint8_t buffer[kHashReadBufferBytes];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -45,7 +45,7 @@ Result<std::string, OptionError> hash_output_file(const std::string& path) {
         if (got == 0) break;
         hasher.update(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(got)));
     }
-    return audit_contract::sha256_hex(std::move(hasher).finalize());
+    return qm::sha256_hex(std::move(hasher).finalize());
 }
 
 // Through a temporary file renamed over the path: a failed write never leaves a truncated

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 
 namespace qm::fonts {
 namespace {
@@ -29,7 +29,7 @@ FaceDigest directory_fingerprint(Bytes head, std::uint64_t length) {
         message.insert(message.end(), entry.begin(), entry.begin() + 8);
         message.insert(message.end(), entry.begin() + 12, entry.end());
     }
-    return audit_contract::sha256_digest(message);
+    return sha256_digest(message);
 }
 
 // The file's bytes while it holds what was registered, else nothing.
@@ -63,7 +63,7 @@ FaceDigest face_fingerprint(Bytes bytes) {
     const TableReader r(bytes);
     const std::size_t num_tables = bytes.size() >= kSfntHeaderSize ? *r.u16(4) : 0;
     if (bytes.size() < kSfntHeaderSize || bytes.size() < kSfntHeaderSize + kDirectoryEntrySize * num_tables)
-        return audit_contract::sha256_digest(bytes);
+        return sha256_digest(bytes);
     return directory_fingerprint(bytes, bytes.size());
 }
 

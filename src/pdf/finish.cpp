@@ -68,7 +68,7 @@ std::optional<PdfInstanceIdentity> PdfDocumentWriter::pdf_instance_id(std::strin
                                                                       std::string_view info, std::string_view timestamp) {
     if (!identity_hashing_) return std::nullopt;
     identity_hashing_ = false;
-    audit_contract::Sha256 state = identity_hash_;
+    Sha256 state = identity_hash_;
     auto field = [&state](std::string_view bytes) {
         std::array<std::uint8_t, 8> length{};
         for (int i = 0; i < 8; ++i) length[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bytes.size() >> (56 - 8 * i));
@@ -81,10 +81,10 @@ std::optional<PdfInstanceIdentity> PdfDocumentWriter::pdf_instance_id(std::strin
     field(bytes_as_text(icc_profile));
     field(identifier);
     field(info);
-    const audit_contract::Sha256Digest a = audit_contract::Sha256(state).finalize();
+    const Sha256Digest a = Sha256(state).finalize();
     state.update(timestamp);
     state.update(kInstanceSuffix);
-    const audit_contract::Sha256Digest b = std::move(state).finalize();
+    const Sha256Digest b = std::move(state).finalize();
     PdfInstanceIdentity identity;
     identity.timestamp = std::string(timestamp);
     identity.document_uuid = format_uuid_v8(std::span<const std::uint8_t, 16>(a.data(), 16));

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 #include "base/result.h"
 #include "canvas/display_list.h"
 #include "canvas/image_resource.h"
@@ -427,7 +427,7 @@ private:
 
     PdfSink* sink_;
     bool identity_hashing_ = false;
-    audit_contract::Sha256 identity_hash_;
+    Sha256 identity_hash_;
     std::uint64_t byte_offset_ = 0;
     std::vector<std::uint64_t> xref_offsets_;
     std::uint32_t next_object_number_ = 1;

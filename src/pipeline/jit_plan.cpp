@@ -7,7 +7,7 @@
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "canvas/page_info.h"
-#include "pipeline/drawing_bbox.h"
+#include "page_analysis/drawing_bbox.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
 
@@ -158,7 +158,7 @@ JitPlan emit_jit_events(std::uint32_t doc_id, const canvas::Document& document, 
         const auto place = [&](const CommandList& commands, JitLayer layer) {
             if (commands.empty()) return;
             std::optional<canvas::Rect> box;
-            if (log) box = drawing_bbox_from_commands(commands, info.height, fonts);
+            if (log) box = page_analysis::drawing_bbox_from_commands(commands, info.height, fonts);
             const auto index = static_cast<std::uint32_t>(plan.paintables.size());
             plan.paintables.push_back(commands);
             page.placements.push_back({box.value_or(canvas::Rect{Pt{}, Pt{}, info.width, info.height}), index, layer});

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 #include "canvas/debug_text.h"
 #include "css/value_length.h"
 #include "text/bidi_reorder.h"
@@ -46,12 +46,12 @@ Pt resolve_shadow_length(const CssLength& length, Pt font_size, Pt root_font_siz
 }
 
 std::string text_shadow_form_id(std::size_t command_count, Pt x, Pt y, const std::vector<canvas::CanvasCommand>& commands) {
-    audit_contract::Sha256 hash;
+    Sha256 hash;
     for (const canvas::CanvasCommand& command : commands) {
         hash.update(canvas::debug_text(command));
         hash.update(std::string_view("\n"));
     }
-    const audit_contract::Sha256Digest digest = std::move(hash).finalize();
+    const Sha256Digest digest = std::move(hash).finalize();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string id = "text-shadow:" + std::to_string(command_count) + ":" + canvas::format_i64_decimal(m(x)) + ":" +
                      canvas::format_i64_decimal(m(y)) + ":";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audit_contract/audit_registry.h"
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 
 namespace qm::audit_contract {
 namespace {

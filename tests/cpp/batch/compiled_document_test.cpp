@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "audit_contract/sha256.h"
+#include "base/sha256.h"
 #include "batch/binding_batch.h"
 #include "batch/binding_columns.h"
 #include "batch/compiled_document.h"
@@ -272,7 +272,7 @@ std::vector<std::string> object_digests(const std::string& pdf) {
     std::vector<std::string> out;
     std::size_t start = 0;
     for (std::size_t end = pdf.find("endobj"); end != std::string::npos; end = pdf.find("endobj", start)) {
-        out.push_back(audit_contract::sha256_hex(audit_contract::sha256_digest(pdf.substr(start, end - start))));
+        out.push_back(sha256_hex(sha256_digest(pdf.substr(start, end - start))));
         start = end + 6;
     }
     return out;

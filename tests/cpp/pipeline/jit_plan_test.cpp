@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "pipeline_log_util.h"
-#include "pipeline_points.h"
+#include "../page_analysis/display_list_points.h"
 
 namespace qm::pipeline {
 namespace {
 
 using canvas::CanvasCommand;
 using canvas::Pt;
-using test::pt;
+using page_analysis::test::pt;
 using test::LogFile;
 
 CanvasCommand rect(double x, double y, double w, double h) { return canvas::DrawRect{pt(x), pt(y), pt(w), pt(h)}; }

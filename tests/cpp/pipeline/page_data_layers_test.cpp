@@ -9,7 +9,7 @@
 #include "pipeline/watermark_layer.h"
 #include "pipeline_assets_util.h"
 #include "pipeline_log_util.h"
-#include "pipeline_points.h"
+#include "../page_analysis/display_list_points.h"
 
 namespace qm::pipeline {
 namespace {
@@ -18,7 +18,7 @@ using test::no_bundle;
 
 using canvas::CanvasCommand;
 using canvas::Pt;
-using test::pt;
+using page_analysis::test::pt;
 using test::LogFile;
 
 engine::PdfEngine make_engine() {

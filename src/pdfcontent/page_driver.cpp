@@ -1,0 +1,161 @@
+#include "pdfcontent/page_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "canvas/canvas.h"
+#include "fonts/registry.h"
+#include "pdfread/content_operations.h"
+#include "pdfread/page_text.h"
+#include "pdfread/page_tree.h"
+#include "pdfread/resolve.h"
+#include "pdfcontent/values.h"
+
+namespace qm::pdfcontent {
+
+namespace {
+
+using pdfread::PdfObject;
+
+constexpr std::array<float, 4> kLetterBox{0, 0, 612, 792};
+
+Err<PdfRasterError> read_failure(const pdfread::PdfReadError& error) { return make_err(pdf_raster_read_error(error)); }
+
+// A box entry as [x0 y0 x1 y1] with x0 <= x1 and y0 <= y1: four finite numbers, else nothing.
+std::optional<std::array<float, 4>> box_entry(const pdfread::PdfDocument& document,
+                                               const pdfread::PdfResult<const PdfObject*>& found) {
+    if (found.is_err()) return std::nullopt;
+    const auto numbers = pdf_leading_numbers<4>(document, *found.value());
+    if (!numbers || !std::ranges::all_of(*numbers, [](float n) { return std::isfinite(n); })) return std::nullopt;
+    const std::array<float, 4>& v = *numbers;
+    return std::array<float, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+// The visible box: the CropBox within the MediaBox, else the MediaBox, else US Letter.
+std::array<float, 4> visible_box(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
+    const auto media = box_entry(document, pdfread::pdf_page_inherited_media_box(document.objects, page)).value_or(kLetterBox);
+    const auto crop = box_entry(document, pdfread::pdf_page_inherited_crop_box(document.objects, page));
+    if (!crop) return media;
+    const std::array<float, 4> both{std::max(media[0], (*crop)[0]), std::max(media[1], (*crop)[1]),
+                                    std::min(media[2], (*crop)[2]), std::min(media[3], (*crop)[3])};
+    // A crop outside the media shows nothing useful: the media stays.
+    return both[0] < both[2] && both[1] < both[3] ? both : media;
+}
+
+// Clockwise quarter turns of the page's Rotate: a multiple of 90, else none.
+int quarter_turns(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
+    const auto found = pdfread::pdf_page_inherited_rotate(document.objects, page);
+    const PdfObject* value = found.is_ok() ? pdfread::resolve_or_null(document.objects, *found.value()) : nullptr;
+    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
+    if (degrees == nullptr || *degrees % 90 != 0) return 0;
+    return static_cast<int>(((*degrees / 90) % 4 + 4) % 4);
+}
+
+// An extent of at least 1 pt.
+float extent(float a, float b) { return std::max(b - a, 1.0f); }
+
+// Page space onto the shown page (y up, origin at its lower-left corner): the box's corner moved
+// to the origin, then the page turned clockwise.
+PdfMatrix page_matrix(const std::array<float, 4>& box, int turns) {
+    const float w = extent(box[0], box[2]), h = extent(box[1], box[3]);
+    const PdfMatrix to_origin{1, 0, 0, 1, -box[0], -box[1]};
+    PdfMatrix turn = kIdentityMatrix;
+    if (turns == 1) turn = {0, -1, 1, 0, 0, w};
+    if (turns == 2) turn = {-1, 0, 0, -1, w, h};
+    if (turns == 3) turn = {0, 1, -1, 0, h, 0};
+    return pdf_matrix_multiply(to_origin, turn);
+}
+
+std::string milli_text(canvas::Pt p) { return std::to_string(canvas::pt_to_milli(p)); }
+
+}  // namespace
+
+PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page) {
+    const pdfread::PdfDocument& document = context.document;
+    const auto box = visible_box(document, page);
+    const int turns = quarter_turns(document, page);
+    float width = extent(box[0], box[2]), height = extent(box[1], box[3]);
+    if (turns % 2 == 1) std::swap(width, height);
+    RasterPage out{{}, canvas::pt_from_f32(width), canvas::pt_from_f32(height)};
+
+    PdfPageResources resources;
+    if (auto found = pdfread::pdf_page_inherited_resources(document.objects, page); found.is_ok())
+        resources = TRY(load_pdf_resources(context, *found.value(), page));
+    auto content = pdfread::pdf_page_content(document, page, &context.scope);
+    if (content.is_err()) return read_failure(content.error());
+    auto operations = pdfread::parse_content_operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);
+    if (operations.is_err()) return read_failure(operations.error());
+    content = std::vector<std::uint8_t>();
+
+    context.page_height = canvas::pt_to_f32(out.height);
+    context.page_width = canvas::pt_to_f32(out.width);
+    context.active_forms.clear();
+    PdfGraphicsState state;
+    state.ctm = page_matrix(box, turns);
+    std::vector<PdfGraphicsState> stack;
+    out.commands.push_back(canvas::Meta{std::string(canvas::kMetaPageSize), milli_text(out.width) + "," + milli_text(out.height)});
+    out.commands.push_back(canvas::SetMiterLimit{state.miter_limit});
+    TRY(pdf_content_interpreter(context, operations.value(), resources, state, stack, out.commands));
+    return out;
+}
+
+std::unique_ptr<fonts::FontRegistry> embedded_font_registry(const EmbeddedFonts& fonts) {
+    if (fonts.order.empty()) return nullptr;
+    auto registry = std::make_unique<fonts::FontRegistry>();
+    for (const std::string& name : fonts.order) {
+        const auto& program = fonts.by_name.at(name);
+        (void)fonts::register_font_data(*registry, *program, name, fonts::FontSourceKind::PdfEmbeddedFont);
+    }
+    return registry;
+}
+
+PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(std::vector<RasterPage> pages,
+                                                                             const PdfRasterOptions& options,
+                                                                             const fonts::FontRegistry* registry,
+                                                                             std::shared_ptr<raster::DecodedImageCache> images) {
+    if (pages.empty()) return make_err(pdf_raster_error("no pages"));
+    canvas::Document doc{{pages.front().width, pages.front().height}, {}};
+    doc.pages.reserve(pages.size());
+    for (RasterPage& page : pages) doc.pages.push_back(canvas::Page{std::move(page.commands)});
+    pages.clear();
+    auto pngs = raster::render_commands_with_images_to_png(doc, {options.dpi, false, options.shaping}, registry, std::move(images));
+    if (pngs.is_err()) return make_err(PdfRasterError{std::move(pngs.error())});
+    if (pngs.value().size() != doc.pages.size()) return make_err(pdf_raster_error("no rendered page output"));
+    return std::move(pngs).value();
+}
+
+PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std::span<const std::uint8_t> bytes,
+                                                                             const PdfRasterOptions& options,
+                                                                             const fonts::FontRegistry* engine_fonts) {
+    auto parsed = pdfread::PdfDocument::parse(bytes, options.limits.read);
+    if (parsed.is_err()) return read_failure(parsed.error());
+    const pdfread::PdfDocument& document = parsed.value();
+    const pdfread::PdfPageMap page_ids = pdfread::pdf_collect_pages(document);
+    if (page_ids.empty()) return make_err(pdf_raster_error("no pages"));
+
+    pdfread::PdfReadScope scope(options.limits.read);
+    EmbeddedFonts fonts;
+    auto images = std::make_shared<raster::DecodedImageCache>(nullptr);
+    std::uint64_t work = 0;
+    PdfPageContext context{document, 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
+                           options.dpi == 0 ? raster::kDefaultDpi : options.dpi};
+    std::vector<RasterPage> pages;
+    pages.reserve(page_ids.size());
+    for (const auto& [number, id] : page_ids) pages.push_back(TRY(interpret_pdf_page(context, id)));
+
+    // A file that embeds fonts draws with them alone; the engine's shaper still shapes their text.
+    std::unique_ptr<fonts::FontRegistry> own = embedded_font_registry(fonts);
+    if (own && engine_fonts != nullptr) own->shape_text_run = engine_fonts->shape_text_run;
+    return render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, std::move(images));
+}
+
+PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_pages(const std::string& path,
+                                                                             const PdfRasterOptions& options,
+                                                                             const fonts::FontRegistry* engine_fonts) {
+    auto bytes = pdfread::read_pdf_file(path);
+    if (bytes.is_err()) return make_err(PdfRasterError{std::move(bytes.error())});
+    return pdf_rasterize_bytes(bytes.value(), options, engine_fonts);
+}
+
+}  // namespace qm::pdfcontent

@@ -1,0 +1,38 @@
+#include "pipeline/finalized_page_images.h"
+
+#include <chrono>
+
+#include "pdfcontent/page_driver.h"
+
+namespace qm::pipeline {
+
+namespace {
+
+engine::EngineError engine_error(pdfcontent::PdfRasterError error) {
+    if (auto* io = std::get_if<IoError>(&error.cause)) return {engine::Io{std::move(*io)}};
+    raster::RasterError& raster = std::get<raster::RasterError>(error.cause);
+    if (raster.kind == raster::RasterError::Kind::Asset) return {engine::AssetFailure{std::move(raster.message)}};
+    return {engine::InvalidConfiguration{std::move(raster.message)}};
+}
+
+}  // namespace
+
+Result<std::vector<std::vector<std::uint8_t>>, engine::EngineError> render_finalized_pdf_image_pages(
+    const engine::PdfEngine& engine, const std::string& path, std::uint32_t dpi,
+    const std::function<void(std::string_view operation)>& write_debug_summary) {
+    const auto started = std::chrono::steady_clock::now();
+    pdfcontent::PdfRasterOptions options;
+    options.dpi = dpi;
+    options.shaping = engine.built.settings.document_options.shaped_text();
+    auto images = pdfcontent::pdf_rasterize_pages(path, options, engine.built.font_registry.get());
+    if (images.is_err()) return make_err(engine_error(std::move(images.error())));
+    if (const auto& perf = engine.built.perf_log) {
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
+        perf->log_span("raster.finalized_pdf", 0, elapsed.count());
+        perf->log_counts("raster.finalized_pdf", 0, {{"pages", images.value().size()}});
+    }
+    write_debug_summary("render_finalized_pdf_image_pages");
+    return std::move(images).value();
+}
+
+}  // namespace qm::pipeline
