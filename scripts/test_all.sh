@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 bash scripts/lint.sh
 
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# One job per core, but no more than one per 2 GiB of memory: a batch of 16 files compiles in up
+# to 1.5 GB. CMAKE_BUILD_PARALLEL_LEVEL sets the number instead.
+memory_jobs=$(awk '/^MemTotal:/ { print int($2 / 2097152) }' /proc/meminfo)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < memory_jobs ? $(nproc) : memory_jobs ))}
+jobs=$(( jobs > 0 ? jobs : 1 ))
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_WERROR=ON \
       -DQM_BUILD_TESTS=ON -DQM_BUILD_MODULE=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
