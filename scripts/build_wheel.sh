@@ -10,12 +10,14 @@ rm -rf build/wheel-unrepaired dist
 python3 -m pip wheel -q --no-deps --no-build-isolation --disable-pip-version-check \
         -w build/wheel-unrepaired "$@" .
 unrepaired=(build/wheel-unrepaired/quillmark-*.whl)
-# "... is consistent with the following platform tag: "manylinux_2_35_x86_64"." (wrapped)
-platform=$(auditwheel show "${unrepaired[0]}" | tr '\n' ' ' |
-           sed -n 's/.*following platform tag: *"\([^"]*\)".*/\1/p')
-if [ -z "$platform" ]; then
-  auditwheel show "${unrepaired[0]}"
-  echo "auditwheel show reported no platform tag" >&2
+# Before the repair the libraries it links leave the wheel "consistent with" linux_x86_64 only;
+# the symbol versions it needs "constrain the platform tag to" the one it gets (wrapped lines).
+report=$(auditwheel show "${unrepaired[0]}" | tr '\n' ' ')
+platform=$(sed -n 's/.*constrains the platform tag to *"\([^"]*\)".*/\1/p' <<<"$report")
+[ -n "$platform" ] || platform=$(sed -n 's/.*following platform tag: *"\([^"]*\)".*/\1/p' <<<"$report")
+if [ -z "$platform" ] || [ "$platform" = "linux_$(uname -m)" ]; then
+  echo "$report" >&2
+  echo "auditwheel show reported no manylinux platform tag" >&2
   exit 1
 fi
 auditwheel repair --plat "$platform" -w dist "${unrepaired[0]}" >&2

@@ -1,7 +1,7 @@
 """The installed wheel carries the shared libraries its module links.
 
 A wheel repaired for a manylinux platform may count only on the libraries that the platform's
-policy lists (PEP 599: the C and C++ runtimes, and a few more every such system has); FriBidi,
+policy lists (the C and C++ runtimes, zlib and a few more that every such system has); FriBidi,
 HarfBuzz's subsetter and what they link come inside the wheel. These tests run against an
 installed repaired wheel, as the test command installs it, and are skipped for a build from source
 unless QM_SHIPPED_WHEEL asks for them.
@@ -20,13 +20,15 @@ import pytest
 
 from quillmark import _quillmark
 
-# PEP 599's list of libraries that a manylinux wheel may take from the system (PEP 600 keeps it),
-# plus the dynamic loader and the kernel's vDSO, which ldd lists too.
+# The libraries that a manylinux wheel may take from the system: the list of the manylinux
+# policies (PEP 600, as auditwheel keeps it), plus the dynamic loader and the kernel's vDSO,
+# which ldd lists too.
 BASE_SYSTEM = {
-    "libgcc_s.so.1", "libstdc++.so.6", "libm.so.6", "libdl.so.2", "librt.so.1", "libc.so.6",
-    "libnsl.so.1", "libutil.so.1", "libpthread.so.0", "libresolv.so.2", "libX11.so.6",
-    "libXext.so.6", "libXrender.so.1", "libICE.so.6", "libSM.so.6", "libGL.so.1",
-    "libgobject-2.0.so.0", "libgthread-2.0.so.0", "libglib-2.0.so.0",
+    "libGL.so.1", "libICE.so.6", "libSM.so.6", "libX11.so.6", "libXext.so.6", "libXrender.so.1",
+    "libanl.so.1", "libatomic.so.1", "libc.so.6", "libdl.so.2", "libexpat.so.1", "libgcc_s.so.1",
+    "libglib-2.0.so.0", "libgobject-2.0.so.0", "libgthread-2.0.so.0", "libm.so.6", "libmvec.so.1",
+    "libnsl.so.1", "libpthread.so.0", "libresolv.so.2", "librt.so.1", "libstdc++.so.6",
+    "libutil.so.1", "libz.so.1",
     "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1", "linux-vdso.so.1",
 }
 
