@@ -48,16 +48,33 @@ WHEEL_LIBS = EXTENSION.parent.parent / "quillmark.libs"
 
 
 def ldd(path: Path) -> dict[str, str]:
-    """Each needed library's name and the file it resolves to ("not found" if none)."""
+    """Each library that `path` needs, directly or through others: its name and the file it
+    resolves to ("not found" if none)."""
     run = subprocess.run(["ldd", str(path)], capture_output=True, text=True, check=True,
                          env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
     libraries = {}
     for line in run.stdout.splitlines():
         if match := re.match(r"\s*(\S+) => (not found|\S+)", line):
-            libraries[match[1]] = match[2]
+            libraries[match[1]] = match[2] if match[2] == "not found" else os.path.realpath(match[2])
         elif match := re.match(r"\s*(\S+) \(0x", line):
             libraries[Path(match[1]).name] = match[1]
     return libraries
+
+
+def in_wheel(path: str) -> bool:
+    return Path(path).is_relative_to(WHEEL_LIBS)
+
+
+def outside_the_wheel_and_the_base_system(path: Path) -> dict[str, str]:
+    """What `path` needs from elsewhere than the wheel, the base system's libraries and what
+    those need in turn."""
+    libraries = ldd(path)
+    allowed = set(BASE_SYSTEM)
+    for name, resolved in libraries.items():
+        if name in BASE_SYSTEM and resolved != "not found" and not in_wheel(resolved):
+            allowed.update(ldd(Path(resolved)) if Path(resolved).is_file() else {})
+    return {name: resolved for name, resolved in libraries.items()
+            if resolved == "not found" or (not in_wheel(resolved) and name not in allowed)}
 
 
 def test_wheel_is_tagged_for_a_manylinux_platform() -> None:
@@ -65,21 +82,15 @@ def test_wheel_is_tagged_for_a_manylinux_platform() -> None:
 
 
 def test_extension_links_only_the_wheel_and_the_base_system() -> None:
-    libraries = ldd(EXTENSION)
-    outside = {name: path for name, path in libraries.items()
-               if not path.startswith(str(WHEEL_LIBS) + "/") and name not in BASE_SYSTEM}
-    assert outside == {}
-    carried = [name for name, path in libraries.items() if path.startswith(str(WHEEL_LIBS) + "/")]
+    assert outside_the_wheel_and_the_base_system(EXTENSION) == {}
+    carried = [name for name, resolved in ldd(EXTENSION).items() if in_wheel(resolved)]
     for library in ("libfribidi", "libharfbuzz-subset"):
         assert any(name.startswith(library + "-") for name in carried), carried
 
 
 def test_libraries_in_the_wheel_resolve_within_it() -> None:
     for library in sorted(WHEEL_LIBS.iterdir()):
-        unresolved = {name: path for name, path in ldd(library).items()
-                      if path == "not found" or
-                      (not path.startswith(str(WHEEL_LIBS) + "/") and name not in BASE_SYSTEM)}
-        assert unresolved == {}, library.name
+        assert outside_the_wheel_and_the_base_system(library) == {}, library.name
 
 
 def test_render_maps_fribidi_and_harfbuzz_from_the_wheel(tmp_path: Path) -> None:
@@ -99,4 +110,4 @@ def test_render_maps_fribidi_and_harfbuzz_from_the_wheel(tmp_path: Path) -> None
     mapped = {line.split()[-1] for line in run.stdout.splitlines() if line.count("/") and ".so" in line}
     for library in ("libfribidi", "libharfbuzz"):
         files = [path for path in mapped if Path(path).name.startswith(library)]
-        assert files and all(path.startswith(str(WHEEL_LIBS) + "/") for path in files), files
+        assert files and all(in_wheel(os.path.realpath(path)) for path in files), files
