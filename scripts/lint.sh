@@ -16,3 +16,5 @@ if [ -n "$hits" ]; then
   echo "Python.h included outside src/boundary: $hits"
   exit 1
 fi
+# Every area includes exactly the areas its qm_area() line names, each on a lower level.
+python3 scripts/check_layers.py

@@ -54,15 +54,16 @@ BResult<PyRef> bytes_result(PyObject* args, Py_ssize_t hash_index, const PdfByte
     return py_bytes_from_slice(pdf);
 }
 
-// The output replaces the path only once the whole PDF was written and flushed; then the hash
-// item, whose file is the SHA-256 of the file as written.
+// The hash item is checked before anything is written, so that a refused hash path leaves the
+// existing file as it was. The output replaces the path only once the whole PDF was written and
+// flushed; then the hash file gets the SHA-256 of the file as written.
 BResult<PyRef> file_result(PyObject* args, Py_ssize_t hash_index, const std::string& output_path,
                            const SinkWrite& write) {
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index));
+    TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(engine_result(without_gil([&] {
         return pipeline::write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) { return write(sink); });
     })));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index));
-    TRY(check_output_and_hash_paths(output_path, hash_path));
     TRY(write_file_hash(hash_path, output_path));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }

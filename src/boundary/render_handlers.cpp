@@ -135,6 +135,12 @@ BResult<PyRef> page_image_files(const std::string& directory, const std::string&
     return py_list_from_strings(texts);
 }
 
+BResult<std::string> page_file_prefix(const std::optional<std::string>& prefix) {
+    auto settled = pipeline::page_image_prefix(prefix);
+    if (settled.is_err()) return make_err(BoundaryError::value_error(std::move(settled.error())));
+    return std::move(settled).value();
+}
+
 PageImages finalized_pdf_images(const engine::PdfEngine& engine, const std::string& path, std::uint32_t dpi) {
     return [&engine, path, dpi] {
         return pipeline::render_finalized_pdf_image_pages(engine, path, dpi, [&engine](std::string_view operation) {
@@ -160,7 +166,7 @@ BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* ar
     const std::string css = TRY(text_item(args, 1));
     const std::string directory = TRY(text_item(args, 2));
     const std::uint32_t dpi = TRY(u32_item(args, 3));
-    const std::string prefix = pipeline::page_image_prefix(TRY(optional_text_item(args, 4)));
+    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 4))));
     TRY(check_html_size(html));
     return page_image_files(directory, prefix, [&] { return pipeline::render_image_pages(engine, html, css, dpi); });
 }
@@ -177,7 +183,7 @@ BResult<PyRef> render_finalized_pdf_image_pages_to_dir(engine::PdfEngine& engine
     const std::string path = TRY(text_item(args, 0));
     const std::string directory = TRY(text_item(args, 1));
     const std::uint32_t dpi = TRY(u32_item(args, 2));
-    const std::string prefix = pipeline::page_image_prefix(TRY(optional_text_item(args, 3)));
+    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 3))));
     return page_image_files(directory, prefix, finalized_pdf_images(engine, path, dpi));
 }
 

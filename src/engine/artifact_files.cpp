@@ -1,31 +1,22 @@
 #include "engine/artifact_files.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "base/keyword_text.h"
-#include "base/regular_file.h"
+#include "base/replacement_file.h"
 
 namespace qm::engine {
 
+// The text goes to a temporary file beside the target, renamed over it once complete: a failed
+// write (a full disk) leaves no truncated file and an existing one as it was.
 Result<Unit, IoError> write_whole_file(const std::string& path, std::string_view text) {
-    const int fd = TRY(open_regular_file_for_writing(path));
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const IoError error = IoError::last_os_error();
-            ::close(fd);
-            return make_err(error);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return make_err(IoError::last_os_error());
-    return Unit{};
+    TRY(check_writable_file_path(path));
+    ReplacementFile file = TRY(ReplacementFile::create(path));
+    TRY(file.write_all(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    return file.commit();
 }
 
 Result<Unit, IoError> write_artifact_file(const std::string& path, std::string_view text) {

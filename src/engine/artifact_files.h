@@ -11,10 +11,12 @@
 namespace qm::engine {
 
 // Creates the path's parent directory and its missing ancestors (0777 before the umask) when
-// the path has a non-empty parent, then creates or truncates the file (0666 before the umask)
-// and writes the text.
+// the path has a non-empty parent, then writes the file as write_whole_file does.
 [[nodiscard]] Result<Unit, IoError> write_artifact_file(const std::string& path, std::string_view text);
-// Creates or truncates the file and writes the text; no directory is created.
+// Writes the text as the file's whole content (a new file is 0666 before the umask), replacing
+// the file only once every byte is written: on failure nothing is left behind and an existing
+// file is unchanged. A FIFO, device or socket is refused ("not a regular file"); no directory is
+// created.
 [[nodiscard]] Result<Unit, IoError> write_whole_file(const std::string& path, std::string_view text);
 
 // "&" first, then `"`, "<", ">" and "'", so nothing is escaped twice.

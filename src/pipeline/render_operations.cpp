@@ -163,8 +163,14 @@ Result<std::vector<PngBytes>, engine::EngineError> render_image_pages(const engi
     return std::move(images).value();
 }
 
-std::string page_image_prefix(const std::optional<std::string>& prefix) {
-    if (!prefix || trim_white_space(*prefix).empty()) return "render";
+Result<std::string, std::string> page_image_prefix(const std::optional<std::string>& prefix) {
+    if (!prefix || trim_white_space(*prefix).empty()) return std::string("render");
+    const std::string_view text = *prefix;
+    if (text.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+        text.find("..") != std::string_view::npos)
+        return make_err("file prefix '" + *prefix +
+                        "' must not hold '/', '..' or a NUL character: page files are written inside the "
+                        "output directory");
     return *prefix;
 }
 

@@ -110,12 +110,13 @@ using PngBytes = std::vector<std::uint8_t>;
                                                                                   std::uint32_t dpi);
 
 // The page file prefix: absent, empty or white-space-only text gives "render"; any other text is
-// used as it is.
-[[nodiscard]] std::string page_image_prefix(const std::optional<std::string>& prefix);
+// used as it is, unless it could name a file outside the output directory (a '/', '..' or a NUL
+// in it), which is refused with the message.
+[[nodiscard]] Result<std::string, std::string> page_image_prefix(const std::optional<std::string>& prefix);
 
 // Writes "{prefix}_page{n}.png" (n from 1) into `directory`, creating it and its missing parents
-// first; returns the paths written. The first failure ends the writes; the files written before
-// it stay.
+// first; returns the paths written. The first failure ends the writes and leaves no partial file;
+// the files written before it stay.
 [[nodiscard]] Result<std::vector<std::string>, engine::EngineError> write_page_image_files(
     const std::string& directory, std::string_view prefix, const std::vector<PngBytes>& images);
 

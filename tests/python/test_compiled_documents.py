@@ -236,6 +236,25 @@ def test_copies(tmp_path):
     assert checked_pages(copies, tmp_path) == ["tagged", "tagged"]
 
 
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda c, out: c.render_pdf_to_file(out, out),
+        lambda c, out: c.render_pdf_bindings_to_file({"name": ["Ada"]}, out, out),
+        lambda c, out: c.render_pdf_reflow_bindings_to_file({"name": ["Ada"]}, out, out),
+    ],
+    ids=["copies", "bindings", "reflow"],
+)
+def test_a_hash_path_naming_the_output_is_refused_before_the_file_is_touched(tmp_path, call):
+    compiled = PdfEngine().compile_pdf("<p>Hi {{name}}</p>")
+    out = tmp_path / "out.pdf"
+    out.write_bytes(b"the old file")
+    with pytest.raises(ValueError, match="^hash_path and output_path name the same file"):
+        call(compiled, str(out))
+    assert out.read_bytes() == b"the old file"
+    assert os.listdir(tmp_path) == ["out.pdf"]
+
+
 def test_files_replace_the_path_only_when_whole(tmp_path):
     compiled = PdfEngine().compile_pdf("<p>Hi {{name}}</p>")
     out = tmp_path / "out.pdf"

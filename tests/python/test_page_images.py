@@ -105,6 +105,48 @@ def test_a_failed_render_writes_nothing(engine, tmp_path):
     assert not out.exists()
 
 
+@pytest.mark.parametrize("prefix", ["../escaped", "sub/page", "/tmp/absolute", "a..b", "..", "nul\0byte"])
+@pytest.mark.parametrize("finalized", [False, True])
+def test_a_prefix_that_could_leave_the_directory_is_refused(engine, tmp_path, prefix, finalized):
+    out = tmp_path / "out"
+    source = tmp_path / "one.pdf"
+    source.write_bytes(engine.render_pdf("<p>x</p>", LETTER))
+    with pytest.raises(ValueError, match="^file prefix .* must not hold '/', '..' or a NUL character"):
+        if finalized:
+            engine.render_finalized_pdf_image_pages_to_dir(str(source), str(out), 72, prefix)
+        else:
+            engine.render_image_pages_to_dir("<p>x</p>", LETTER, str(out), 72, prefix)
+    assert sorted(p.name for p in tmp_path.rglob("*")) == ["one.pdf"]
+
+
+# Each page file goes through a temporary file renamed into place, so a write that fails for lack
+# of room leaves no truncated PNG behind (the per-file size limit stands in for a full disk).
+FULL_DISK_SCRIPT = r"""
+import os, resource, signal, sys
+import quillmark
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+out, limit = sys.argv[1], int(sys.argv[2])
+engine = quillmark.PdfEngine()
+resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+try:
+    engine.render_image_pages_to_dir("<p>one</p>", "@page { size: 612pt 792pt }", out, 72, None)
+except ValueError as error:
+    print(str(error))
+"""
+
+
+def test_a_page_file_that_cannot_be_written_whole_is_not_left_behind(engine, tmp_path):
+    out = tmp_path / "out"
+    out.mkdir()
+    (out / "render_page1.png").write_bytes(b"old")
+    page_size = len(engine.render_image_pages("<p>one</p>", "@page { size: 612pt 792pt }", 72)[0])
+    result = subprocess.run([sys.executable, "-c", FULL_DISK_SCRIPT, str(out), str(page_size // 2)],
+                            capture_output=True, text=True, timeout=120)
+    assert result.stdout.startswith("io error: "), result.stdout + result.stderr
+    assert sorted(os.listdir(out)) == ["render_page1.png"]
+    assert (out / "render_page1.png").read_bytes() == b"old"
+
+
 def test_an_unwritable_directory_is_an_io_error(engine, tmp_path):
     blocker = tmp_path / "file"
     blocker.write_text("x")
