@@ -1,25 +1,36 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the C++ unit tests and fuzz corpus replays under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the Release module under pytest.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then pytest against the wheel as it ships,
+# installed into a fresh virtual environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install_deps.sh
 bash scripts/lint.sh
 
-jobs=$(nproc)
+# One job per core, but no more than one per 2 GiB of memory: a batch of 16 files compiles in up
+# to 1.5 GB. CMAKE_BUILD_PARALLEL_LEVEL sets the number instead.
+memory_jobs=$(awk '/^MemTotal:/ { print int($2 / 2097152) }' /proc/meminfo)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < memory_jobs ? $(nproc) : memory_jobs ))}
+jobs=$(( jobs > 0 ? jobs : 1 ))
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_WERROR=ON \
       -DQM_BUILD_TESTS=ON -DQM_BUILD_MODULE=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 
-# The module under test is optimised lightly: its compiles are a third of the run, and -O1
-# costs a quarter less than the release -O3 while the tests exercise the same code.
-python3 -m pip install -q --disable-pip-version-check --no-build-isolation \
-        -Ccmake.define.QM_WERROR=ON "-Ccmake.define.CMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" .
+# The wheel under test is optimised lightly: at -O1 its compiles cost less than at -O0 or -O2,
+# and the tests run the same code as the release -O3 build.
+wheel=$(CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash scripts/build_wheel.sh \
+        -Ccmake.define.QM_WERROR=ON "-Ccmake.define.CMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
+venv=build/test-venv
+rm -rf "$venv"
+python3 -m venv "$venv"
+"$venv/bin/python" -m pip install -q --disable-pip-version-check "$wheel" -r tests/requirements.txt
 
 status=0
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The C++ tests that ask python3 for an outside reader (and the reader oracle, which also checks
+# QuillMark's own output) run it from the test environment.
+PATH="$PWD/$venv/bin:$PATH" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=1
-# Run from the tests folder so that the installed package, not the source tree, is imported.
-(cd tests/python && python3 -m pytest -q -p no:cacheprovider .) || status=1
+# Run from the tests folder so that the installed wheel, not the source tree, is imported.
+(cd tests/python && QM_SHIPPED_WHEEL=1 "../../$venv/bin/python" -m pytest -q -p no:cacheprovider .) || status=1
 exit $status

@@ -7,9 +7,15 @@
 //   pdfread_probe text FILE
 //   pdfread_probe rewrite FILE OUT
 //   pdfread_probe finish FILE OUT
+//   pdfread_probe serve
+//
+// serve reads such commands from standard input, one a line with tabs between the words, and
+// answers each with one line, so that a test pays for starting the program once.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdfread/document.h"
 #include "pdfread/filters.h"
@@ -122,19 +128,17 @@ int print_error(const PdfReadError& error) {
     return 0;
 }
 
-}  // namespace
+constexpr const char* kUsage = "usage: pdfread_probe open FILE | text FILE | rewrite FILE OUT | finish FILE OUT | serve";
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: pdfread_probe open FILE | text FILE | rewrite FILE OUT | finish FILE OUT\n");
-        return 2;
-    }
-    const std::string_view command = argv[1];
-    auto opened = pdf_open_file(argv[2]);
+// Runs one command on FILE and prints its answer line; 2 when the command is not one of the above.
+int run(std::string_view command, const std::string& file, const std::string* out_path) {
+    const bool writes = command == "rewrite" || command == "finish";
+    if (writes != (out_path != nullptr) || (!writes && command != "text" && command != "open")) return 2;
+    auto opened = pdf_open_file(file);
     if (opened.is_err()) return print_error(opened.error());
     PdfDocument document = std::move(opened).value();
 
-    if ((command == "rewrite" || command == "finish") && argc == 4) {
+    if (writes) {
         if (command == "finish") {
             pdf_prune_unreachable_objects(document);
             if (auto renumbered = pdf_renumber_objects(document, 1); renumbered.is_err()) {
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
             }
             pdf_compress_streams(document);
         }
-        if (auto written = document.write_to_path(argv[3]); written.is_err()) return print_error(written.error());
+        if (auto written = document.write_to_path(*out_path); written.is_err()) return print_error(written.error());
         std::printf("{\"ok\":true}\n");
         return 0;
     }
@@ -150,7 +154,6 @@ int main(int argc, char** argv) {
         std::printf("{\"ok\":true,\"pages\":%s}\n", page_texts(document).c_str());
         return 0;
     }
-    if (command != "open") return 2;
 
     std::string out = "{\"ok\":true,\"version\":" + json_text(document.version) + ",\"trailer_keys\":[";
     bool first = true;
@@ -167,4 +170,34 @@ int main(int argc, char** argv) {
     out += "]}";
     std::printf("%s\n", out.c_str());
     return 0;
+}
+
+int serve() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::vector<std::string> words;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            words.push_back(line.substr(start, tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        if (words.size() < 2 || words.size() > 3 || run(words[0], words[1], words.size() == 3 ? &words[2] : nullptr) != 0) {
+            std::printf("{\"ok\":false,\"error\":%s}\n", json_text(kUsage).c_str());
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "serve") return serve();
+    if (argc == 3 || argc == 4) {
+        const std::string out_path = argc == 4 ? argv[3] : "";
+        if (run(argv[1], argv[2], argc == 4 ? &out_path : nullptr) == 0) return 0;
+    }
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
 }

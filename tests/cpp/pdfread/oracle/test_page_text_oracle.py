@@ -9,8 +9,6 @@ ignored everywhere.
 
 from __future__ import annotations
 
-import json
-import os
 import re
 import shutil
 import subprocess
@@ -19,14 +17,13 @@ from pathlib import Path
 import pikepdf
 import pytest
 
-PROBE = os.environ.get("QM_PDFREAD_PROBE", "")
+from probe_client import PROBE, probe
+
 pytestmark = pytest.mark.skipif(not PROBE, reason="QM_PDFREAD_PROBE names the probe program")
 
 
 def our_pages(path: Path) -> list[str]:
-    run = subprocess.run([PROBE, "text", str(path)], capture_output=True, text=True, timeout=120)
-    assert run.returncode == 0, run.stderr
-    result = json.loads(run.stdout)
+    result = probe("text", path)
     assert result["ok"], result
     pages = []
     for page in result["pages"]:

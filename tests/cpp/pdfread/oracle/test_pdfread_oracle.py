@@ -10,8 +10,6 @@ writes back must pass `qpdf --check`.
 from __future__ import annotations
 
 import io
-import json
-import os
 import re
 import shutil
 import subprocess
@@ -20,14 +18,9 @@ from pathlib import Path
 import pikepdf
 import pytest
 
-PROBE = os.environ.get("QM_PDFREAD_PROBE", "")
+from probe_client import PROBE, probe
+
 pytestmark = pytest.mark.skipif(not PROBE, reason="QM_PDFREAD_PROBE names the probe program")
-
-
-def probe(*args: str | Path) -> dict:
-    run = subprocess.run([PROBE, *map(str, args)], capture_output=True, text=True, timeout=120)
-    assert run.returncode == 0, run.stderr
-    return json.loads(run.stdout)
 
 
 def pikepdf_view(path: Path) -> list[dict]:
