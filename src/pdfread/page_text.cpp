@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "base/utf8.h"
@@ -14,6 +15,7 @@
 #include "pdfread/filters.h"
 #include "pdfread/resolve.h"
 #include "pdfread/text_fonts.h"
+#include "pdfread/text_string.h"
 
 namespace qm::pdfread {
 namespace {
@@ -75,19 +77,23 @@ struct FormContent {
     std::vector<PdfContentOperation> operations;
     std::optional<PdfTextFonts> fonts;
     const PdfDictionary* xobjects = nullptr;
+    const PdfDictionary* properties = nullptr;
 };
 
-// The resources a content stream reads: fonts by name, and its XObject dictionary.
+// The resources a content stream reads: fonts by name, its XObject dictionary and the property
+// lists its marked content names.
 struct TextResources {
     const PdfTextFonts* fonts = nullptr;
     const PdfDictionary* xobjects = nullptr;
+    const PdfDictionary* properties = nullptr;
 };
 
-const PdfDictionary* xobject_dictionary(const PdfDocument& document, const PdfObject* resources) {
+// One category of a resource dictionary ("XObject", "Properties"), resolved.
+const PdfDictionary* resource_category(const PdfDocument& document, const PdfObject* resources, std::string_view key) {
     const PdfObject* resolved = resources ? resolve_or_null(document.objects, *resources) : nullptr;
     const PdfDictionary* dict = resolved ? resolved->as_dictionary() : nullptr;
-    const PdfObject* xobjects = dict ? resolved_entry(document.objects, *dict, "XObject") : nullptr;
-    return xobjects ? xobjects->as_dictionary() : nullptr;
+    const PdfObject* category = dict ? resolved_entry(document.objects, *dict, key) : nullptr;
+    return category ? category->as_dictionary() : nullptr;
 }
 
 // One page's text runs as its operators place the text (ISO 32000-1 §9.4, §9.10), the way
@@ -95,7 +101,8 @@ const PdfDictionary* xobject_dictionary(const PdfDocument& document, const PdfOb
 // more than a tenth of the font size ahead on its line (or back by more than the size), a line
 // feed where the text moves to another line, and form XObjects read where they are drawn. A run
 // ends at a font change whose text starts a new line, so a word that changes font in mid-line
-// stays whole.
+// stays whole. Text inside a marked-content sequence with an ActualText entry reads as that
+// entry, once, where the sequence's first string is shown (ISO 32000-1 §14.9.4).
 class PageTextBuilder {
 public:
     PageTextBuilder(const PdfDocument& document, PdfReadScope& scope) : document_(document), scope_(scope) {}
@@ -170,8 +177,33 @@ private:
             show(operands.back(), state);
         } else if (op == "Do") {
             if (depth < kMaxFormDepth) TRY(draw_form(operands, resources, state, depth));
+        } else if (op == "BMC") {
+            ++marked_depth_;
+        } else if (op == "BDC") {
+            ++marked_depth_;
+            if (!replacement_) begin_replacement(operands, resources);
+        } else if (op == "EMC") {
+            if (replacement_ && replacement_->depth == marked_depth_) replacement_.reset();
+            if (marked_depth_ > 0) --marked_depth_;
         }
         return Unit{};
+    }
+
+    // A BDC whose property list (inline or named in the Properties resources) has an ActualText
+    // text string; a nested sequence inside one keeps the outer replacement.
+    void begin_replacement(const std::vector<PdfObject>& operands, const TextResources& resources) {
+        if (operands.size() < 2) return;
+        const PdfObject* properties = &operands[1];
+        if (const PdfName* name = properties->as_name()) {
+            properties = resources.properties ? dictionary_get(*resources.properties, name->bytes) : nullptr;
+            if (properties) properties = resolve_or_null(document_.objects, *properties);
+        }
+        const PdfDictionary* dict = properties ? properties->as_dictionary() : nullptr;
+        const PdfObject* actual = dict ? resolved_entry(document_.objects, *dict, "ActualText") : nullptr;
+        if (actual == nullptr || actual->as_string() == nullptr) return;
+        auto text = pdf_decode_text_string(*actual);
+        if (text.is_err()) return;
+        replacement_ = Replacement{marked_depth_, std::move(text).value()};
     }
 
     const PdfTextFont* find_font(const TextResources& resources, const std::string& name) const {
@@ -241,6 +273,7 @@ private:
                 pen = end + (state.char_spacing + (c.code_point == U' ' ? state.word_spacing : 0)) * th;
             }
         }
+        if (replacement_) text = std::exchange(replacement_->text, {});
         place(text, placement, state);
         advance(pen);
         last_end_ = transform(placement, end, 0);
@@ -302,7 +335,7 @@ private:
         const PdfArray* numbers = matrix ? matrix->as_array() : nullptr;
         if (const auto m = numbers ? matrix_operands(*numbers) : std::nullopt) inner.ctm = multiply(*m, state.ctm);
         // A form without resources reads its caller's.
-        const TextResources own = form.fonts ? TextResources{&*form.fonts, form.xobjects} : resources;
+        const TextResources own = form.fonts ? TextResources{&*form.fonts, form.xobjects, form.properties} : resources;
         const Matrix text = text_matrix_, line = line_matrix_;
         active_forms_.insert(*id);
         auto result = run(form.operations, own, inner, depth + 1);
@@ -319,7 +352,8 @@ private:
         form.operations = TRY(parse_content_operations(decoded, &scope_));
         if (const PdfObject* resources = dictionary_get(stream.dict, "Resources")) {
             form.fonts = TRY(load_pdf_text_resources(document_, *resources, &scope_));
-            form.xobjects = xobject_dictionary(document_, resources);
+            form.xobjects = resource_category(document_, resources, "XObject");
+            form.properties = resource_category(document_, resources, "Properties");
         }
         return &forms_.emplace(id, std::move(form)).first->second;
     }
@@ -333,6 +367,13 @@ private:
     bool font_change_ = false;  // a Tf since the last text
     std::string run_;
     std::vector<PdfTextEntry> runs_;
+    // The text an open ActualText sequence stands for, until its first string takes it.
+    struct Replacement {
+        std::uint32_t depth;
+        std::string text;
+    };
+    std::optional<Replacement> replacement_;
+    std::uint32_t marked_depth_ = 0;
     std::uint64_t operations_ = 0;
     std::set<PdfObjectId> active_forms_;
     std::map<PdfObjectId, FormContent> forms_;
@@ -432,8 +473,9 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     auto operations = parse_content_operations(content.value(), scope);
     if (operations.is_err()) return single_error(extraction_failed(operations.error()));
     auto resources = pdf_page_inherited_resources(document.objects, page->second);
-    const TextResources page_resources{&fonts.value(),
-                                       xobject_dictionary(document, resources.is_ok() ? resources.value() : nullptr)};
+    const PdfObject* resource_object = resources.is_ok() ? resources.value() : nullptr;
+    const TextResources page_resources{&fonts.value(), resource_category(document, resource_object, "XObject"),
+                                       resource_category(document, resource_object, "Properties")};
     PageTextBuilder builder(document, *scope);
     if (auto walked = builder.run(operations.value(), page_resources, TextState{}, 0); walked.is_err())
         return single_error(std::move(walked).error());

@@ -17,6 +17,7 @@ import pytest
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageOps
 
+import quillmark
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype/wqy"]
@@ -226,6 +227,13 @@ def page_text(pdf: bytes, tmp_path: pathlib.Path) -> str:
     return " ".join(out.split())
 
 
+def our_page_text(pdf: bytes, tmp_path: pathlib.Path) -> str:
+    """The first page's text as QuillMark's own reader of existing PDFs reads it, lines joined."""
+    report = quillmark.extract_pdf_page_texts(str(save(pdf, tmp_path)))
+    assert report["ok"], report
+    return " ".join(report["pages"][0]["text"].split())
+
+
 # Glyph names of Noto Sans Devanagari; each sequence is what the face's own GSUB gives for the
 # syllables reordered as the OpenType Devanagari model says (a pre-base matra in front of its
 # syllable's consonants, half forms included; a reph after its base and matras).
@@ -272,6 +280,7 @@ def test_devanagari_words_of_one_line_read_back_as_written(tmp_path):
     line = "क्षत्रिय त्रि प्रिय श्रीमान हिन्दी स्थिति र्कि"
     pdf = render(f'<p style="font: 16pt \'Noto Sans Devanagari\'">{line}</p>')
     assert page_text(pdf, tmp_path) == line
+    assert our_page_text(pdf, tmp_path) == line
     assert [len(words) for words in lines_of_words(pdf, tmp_path)] == [7]
     assert all(subset == installed for _, subset, installed in drawn_outlines(pdf))
     # A reader that takes each glyph's own text (mutool reads no replacement text) finds every
@@ -294,6 +303,7 @@ OTHER_INDIC = [
 def test_other_indic_scripts_keep_every_glyph(tmp_path, name, family, text):
     pdf = render(f"<p style=\"font: 16pt '{family}'\">{text}</p>")
     assert page_text(pdf, tmp_path) == text
+    assert our_page_text(pdf, tmp_path) == text
     outlines = drawn_outlines(pdf)
     assert outlines and all(subset == installed for _, subset, installed in outlines), outlines
 

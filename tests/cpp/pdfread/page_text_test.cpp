@@ -188,6 +188,40 @@ TEST(PdfExtractPageText, FormsAreReadWhereTheyAreDrawn) {
     }
 }
 
+TEST(PdfExtractPageText, ActualTextStandsForTheGlyphsItSpans) {
+    // F1 is Helvetica; "(ab)" reads "ab" without a replacement. <FEFF0915094D0937> is क्ष in UTF-16BE.
+    const std::string resources = "/Resources << /Font << /F1 << /Subtype /Type1 /BaseFont /Helvetica "
+                                  "/Encoding /WinAnsiEncoding >> >> /Properties << /P1 << /ActualText (named) >> "
+                                  "/P2 5 0 R >> >>";
+    const struct {
+        std::string content;
+        std::string runs;
+    } cases[] = {
+        // Once for the sequence, at its first string, however many strings the glyphs take.
+        {"BT /F1 12 Tf /Span <</ActualText <FEFF0915094D0937>>> BDC (ab) Tj [(c) -50 (d)] TJ EMC ( e) Tj ET",
+         "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 e"},
+        // A property list named in the resources, directly or by reference.
+        {"BT /F1 12 Tf /Span /P1 BDC (ab) Tj EMC /Span /P2 BDC (cd) Tj EMC ET", "namedref"},
+        // Nested sequences inside keep the outer text; the glyphs after the sequence read again.
+        {"BT /F1 12 Tf /Span <</ActualText (outer)>> BDC /Span <</ActualText (inner)>> BDC (ab) Tj EMC /P BMC "
+         "(cd) Tj EMC EMC (ef) Tj ET",
+         "outeref"},
+        // An empty replacement removes the glyphs (a hyphen the line break added).
+        {"BT /F1 12 Tf (con) Tj /Span <</ActualText ()>> BDC (-) Tj EMC 0 -14 Td (tent) Tj ET", "con\ntent"},
+        // Property lists without a text string, unknown names and an unbalanced EMC change nothing.
+        {"BT /F1 12 Tf /Span <</MCID 0>> BDC (ab) Tj EMC /Span /None BDC (cd) Tj EMC /Span <</ActualText 7>> BDC "
+         "(ef) Tj EMC EMC (gh) Tj ET",
+         "abcdefgh"},
+        // A sequence whose glyphs are never shown leaves no text.
+        {"BT /F1 12 Tf /Span <</ActualText (lost)>> BDC EMC (ab) Tj ET", "ab"},
+    };
+    for (const auto& c : cases) {
+        const PdfDocument document = page_document(resources + " /Contents 4 0 R",
+                                                   {{4, test::stream_body("", c.content)}, {5, "<< /ActualText (ref) >>"}});
+        EXPECT_EQ(runs_of(document), c.runs) << c.content;
+    }
+}
+
 TEST(PdfExtractPageText, FormsThatMultiplyStopAtTheOperationLimit) {
     // Each level draws the next ten times: 10^6 reads of the innermost form.
     std::vector<std::pair<std::uint32_t, std::string>> objects;
