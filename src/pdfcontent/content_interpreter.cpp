@@ -34,6 +34,11 @@ PdfRasterError pdf_raster_error(std::string_view text) {
 
 PdfRasterError pdf_raster_read_error(const pdfread::PdfReadError& error) { return pdf_raster_error(error.display()); }
 
+PdfClipNode::~PdfClipNode() {
+    std::shared_ptr<const PdfClipNode> next = std::move(parent);
+    while (next && next.use_count() == 1) next = std::exchange(next->parent, nullptr);
+}
+
 PdfColorSpaceRef device_color_space(DeviceColorKind kind) {
     static const std::array<PdfColorSpaceRef, 3> spaces{std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Gray}),
                                                         std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Rgb}),
@@ -239,6 +244,14 @@ PageArea intersect_areas(const PageArea& area, const std::optional<PageArea>& bo
     if (!bound) return area;
     const PageArea& b = *bound;
     return {std::max(area[0], b[0]), std::max(area[1], b[1]), std::min(area[2], b[2]), std::min(area[3], b[3])};
+}
+
+// A clip after those of `parent`, with the box the whole chain leaves.
+std::shared_ptr<const PdfClipNode> clip_node(std::vector<CanvasCommand> path, bool evenodd,
+                                             std::shared_ptr<const PdfClipNode> parent) {
+    std::optional<PageArea> bound = path_extent(path);
+    if (parent && parent->bound) bound = bound ? intersect_areas(*bound, parent->bound) : parent->bound;
+    return std::make_shared<const PdfClipNode>(PdfClipNode{std::move(path), evenodd, std::move(parent), bound});
 }
 
 std::optional<PageArea> grown(const std::optional<PageArea>& area, float by) {
@@ -510,7 +523,7 @@ private:
         const bool uncoloured = pdf_number_entry(ctx_.document, cell.dict, "PaintType") == 2.0f;
         if (uncoloured) fresh.fill_color = fresh.stroke_color = paint.color;
         // The box bounds what the cell's own painting reaches.
-        fresh.clip = std::make_shared<const PdfClipNode>(PdfClipNode{outline, false, nullptr});
+        fresh.clip = clip_node(outline, false, nullptr);
         std::vector<CanvasCommand> commands;
         std::vector<PdfGraphicsState> fresh_stack;
         Interpreter cell_painter(ctx_, resources, fresh, fresh_stack, commands);
@@ -709,17 +722,15 @@ private:
 
     // What painting can reach: the page within the clips in force.
     PageArea reachable_area() const {
-        PageArea area{0, 0, ctx_.page_width, ctx_.page_height};
-        for (const PdfClipNode* node = state_.clip.get(); node != nullptr; node = node->parent.get())
-            area = intersect_areas(area, path_extent(node->path));
-        return area;
+        const PageArea page{0, 0, ctx_.page_width, ctx_.page_height};
+        return intersect_areas(page, state_.clip ? state_.clip->bound : std::nullopt);
     }
 
     void end_path() {
         if (pending_clip_ && !path_.empty()) {
             out_.insert(out_.end(), path_.begin(), path_.end());
             emit(canvas::ClipPath{*pending_clip_});
-            state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{path_, *pending_clip_, state_.clip});
+            state_.clip = clip_node(path_, *pending_clip_, state_.clip);
         }
         pending_clip_.reset();
         path_.clear();
@@ -1075,7 +1086,7 @@ private:
     void end_text() {
         if (text_clip_.empty()) return;
         emit(canvas::ClipPath{false});
-        state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{std::move(text_clip_), false, state_.clip});
+        state_.clip = clip_node(std::move(text_clip_), false, state_.clip);
         text_clip_.clear();
     }
 

@@ -89,7 +89,7 @@ std::optional<PixelBounds> raster_draw_image(Pixmap& target, const RasterImageVi
         for (std::uint32_t col = 0; col < mask->width; ++col) {
             const std::uint32_t x = mask->x + col;
             std::uint32_t c = cov[col];
-            if (clip) c = div255(c * clip->bytes[std::size_t{y} * clip->width + x]);
+            if (clip) c = div255(c * clip->at(x, y));
             if (c == 0) continue;
             const auto uv = apply(*back, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             RgbaF src = sample(image, uv[0], uv[1], options.smooth);

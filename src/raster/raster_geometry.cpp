@@ -55,7 +55,7 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBound
 
 PixelBounds visible_bounds(const Pixmap& target, const ClipMask* clip) {
     const PixelBounds whole{0, 0, target.width, target.height};
-    return clip && clip->box ? intersect_bounds(whole, *clip->box) : whole;
+    return clip ? intersect_bounds(whole, clip->box) : whole;
 }
 
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box) {

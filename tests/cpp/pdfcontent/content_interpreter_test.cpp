@@ -681,5 +681,19 @@ TEST(PdfContentInterpreter, FormsThatMultiplyStopAtTheWorkLimit) {
               "pdf raster error: page content exceeds the command limit");
 }
 
+// Each W adds a clip to the chain in force: a chain of 300,000 is taken down without a stack
+// frame per clip, also when part of it is still held.
+TEST(PdfClipNode, ChainsOfAnyLengthAreTakenDownNodeByNode) {
+    std::shared_ptr<const PdfClipNode> chain, middle;
+    for (int i = 0; i < 300'000; ++i) {
+        chain = std::make_shared<const PdfClipNode>(PdfClipNode{{ClipPath{}}, false, chain, std::nullopt});
+        if (i == 150'000) middle = chain;
+    }
+    chain.reset();
+    ASSERT_TRUE(middle);
+    EXPECT_TRUE(middle->parent);
+    middle.reset();
+}
+
 }  // namespace
 }  // namespace qm::pdfcontent
