@@ -87,6 +87,10 @@ TEST(Coverage, AMaskKeptToALimitHasTheBytesOfTheWholeMask) {
         star_polylines(60, 90, 55, 80),
         flatten_raster_path(rounded_rect_path(-30.3f, 7.6f, 100.2f, 150.7f, 25), RasterTransform{}),
         device_rect(10.5f, -40, 30.25f, 300),
+        // Shallow edges crossing many columns, and two rectangles whose shared edge cancels.
+        {Polyline{{{-5.5f, 10.2f}, {130.3f, 14.7f}, {119.2f, 160.4f}, {0.7f, 15.9f}}, true}},
+        {Polyline{{{10.25f, 20.5f}, {50.5f, 20.5f}, {50.5f, 90.75f}, {10.25f, 90.75f}}, true},
+         Polyline{{{50.5f, 20.5f}, {90.125f, 20.5f}, {90.125f, 90.75f}, {50.5f, 90.75f}}, true}},
     };
     const PixelBounds limits[] = {
         {0, 0, 120, 180}, {0, 70, 120, 75},  {33, 0, 34, 180}, {47, 100, 48, 101},
