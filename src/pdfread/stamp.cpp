@@ -113,6 +113,9 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
     const std::uint32_t template_count = TRY(preflight_pdf_input(template_path, "template")).page_count;
     const std::uint32_t overlay_count = TRY(preflight_pdf_input(overlay_path, "overlay")).page_count;
     PdfDocument document = TRY(or_compose_error(pdf_open_file(template_path)));
+    // The output keeps the template's catalog: pages found without one (a file cut short before
+    // its trailer) would be written into a file nothing can open.
+    if (!pdf_page_tree_root(document)) return make_err(finalize_error("pdf compose error: template PDF has no document catalog"));
     PdfDocument overlay = TRY(or_compose_error(pdf_open_file(overlay_path)));
     const PdfPageMap template_pages = pdf_collect_pages(document);
 
