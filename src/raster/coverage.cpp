@@ -45,7 +45,8 @@ struct BandCells {
 
 // Adds the signed area that the edge covers to the right of itself in each pixel of the band's
 // rows [first, end), of the band whose rows are [row0, row0 + rows) and whose frame is `width`
-// columns wide. x is already within 0..width of the band.
+// columns wide; the cells and `touched` hold rows from `first` on. x is already within 0..width
+// of the band.
 void accumulate_edge(const Edge& e, BandCells& cells, TouchedColumns* touched, float width, float row0, float rows,
                      int first, int end) {
     float x0 = e.x0, y0 = e.y0 - row0, x1 = e.x1, y1 = e.y1 - row0;
@@ -73,12 +74,13 @@ void accumulate_edge(const Edge& e, BandCells& cells, TouchedColumns* touched, f
         const float xl = std::min(xa_line, xb_line), xr = std::max(xa_line, xb_line);
         const int il = saturating_cast<int>(std::floor(xl));
         const int ir = saturating_cast<int>(std::ceil(xr));
-        touched[r].add(il, std::max(ir, il + 1));
+        const int at = r - first;
+        touched[at].add(il, std::max(ir, il + 1));
         if (ir <= il + 1) {
             // Within one column: the part of the row right of the mean x is covered.
             const float xm = 0.5f * (xa_line + xb_line) - static_cast<float>(il);
-            cells.add(r, il, d - d * xm);
-            cells.add(r, il + 1, d * xm);
+            cells.add(at, il, d - d * xm);
+            cells.add(at, il + 1, d * xm);
             continue;
         }
         // Across columns: the covered area grows quadratically in the first and last column and
@@ -88,17 +90,17 @@ void accumulate_edge(const Edge& e, BandCells& cells, TouchedColumns* touched, f
         const float a0 = 0.5f * s * (1 - fl) * (1 - fl);
         const float fr = xr - static_cast<float>(ir) + 1;
         const float am = 0.5f * s * fr * fr;
-        cells.add(r, il, d * a0);
+        cells.add(at, il, d * a0);
         if (ir == il + 2) {
-            cells.add(r, il + 1, d * (1 - a0 - am));
+            cells.add(at, il + 1, d * (1 - a0 - am));
         } else {
             const float a1 = s * (1.5f - fl);
-            cells.add(r, il + 1, d * (a1 - a0));
-            for (int xi = il + 2; xi < std::min(ir - 1, cells.col_last + 1); ++xi) cells.add(r, xi, d * s);
+            cells.add(at, il + 1, d * (a1 - a0));
+            for (int xi = il + 2; xi < std::min(ir - 1, cells.col_last + 1); ++xi) cells.add(at, xi, d * s);
             const float a2 = a1 + static_cast<float>(ir - il - 3) * s;
-            cells.add(r, ir - 1, d * (1 - a2 - am));
+            cells.add(at, ir - 1, d * (1 - a2 - am));
         }
-        cells.add(r, ir, d * am);
+        cells.add(at, ir, d * am);
     }
 }
 
@@ -186,10 +188,12 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
     const std::uint32_t row_lo = kept.y0 - y0, row_hi = kept.y1 - y0;
     const int col_lo = static_cast<int>(kept.x0 - x0), col_last = static_cast<int>(kept.x1 - x0) - 1;
     const std::uint32_t band_rows = std::min(kCoverageBandRows, frame_height);
+    // Bands are laid out over the frame; the rows kept of one band are held, no more.
+    const std::uint32_t held_rows = std::min(band_rows, row_hi - row_lo);
     BandCells cells{col_lo, col_last, std::size_t{mask.width}, {}, {}};
-    cells.kept.assign(cells.stride * band_rows, 0.0f);
-    cells.left.resize(band_rows);
-    std::vector<TouchedColumns> touched(band_rows);
+    cells.kept.assign(cells.stride * held_rows, 0.0f);
+    cells.left.resize(held_rows);
+    std::vector<TouchedColumns> touched(held_rows);
     std::vector<std::pair<int, float>> left_sums;
     for (std::uint32_t band = row_lo - row_lo % band_rows; band < row_hi; band += band_rows) {
         const std::uint32_t rows = std::min(band_rows, frame_height - band);
@@ -202,16 +206,16 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
                             static_cast<int>(first), static_cast<int>(end));
         }
         for (std::uint32_t r = first; r < end; ++r) {
-            TouchedColumns& span = touched[r];
+            TouchedColumns& span = touched[r - first];
             if (span.lo > span.hi) continue;
-            float* line = cells.kept.data() + std::size_t{r} * cells.stride;
+            float* line = cells.kept.data() + std::size_t{r - first} * cells.stride;
             std::uint8_t* out = mask.coverage.data() + std::size_t{band + r - row_lo} * mask.width;
             // Untouched cells add nothing: left of the span the winding is 0, right of it it
             // keeps its last value, and between touched cells the byte repeats. The winding is
             // summed from the span's start, column by column, each cell's contributions first.
             float winding = 0;
             std::uint8_t byte = 0;
-            if (std::vector<std::pair<int, float>>& left = cells.left[r]; !left.empty()) {
+            if (std::vector<std::pair<int, float>>& left = cells.left[r - first]; !left.empty()) {
                 std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
                 left_sums.clear();
                 for (const auto& [col, value] : left) {

@@ -426,11 +426,18 @@ private:
             const std::uint8_t* from = &target_.bytes[(std::size_t{mask->y + row} * target_.width + mask->x) * 4];
             std::copy_n(from, std::size_t{mask->width} * 4, &copy.bytes[std::size_t{row} * mask->width * 4]);
         }
-        if (clip()) {
+        if (const ClipMask* limit = clip()) {
             for (std::uint32_t row = 0; row < mask->height; ++row) {
                 std::uint8_t* m = &mask->coverage[std::size_t{row} * mask->width];
-                for (std::uint32_t col = 0; col < mask->width; ++col)
-                    m[col] = static_cast<std::uint8_t>(div255(std::uint32_t{m[col]} * clip()->at(mask->x + col, mask->y + row)));
+                const std::uint32_t y = mask->y + row;
+                const bool in_box = y >= limit->box.y0 && y < limit->box.y1;
+                const std::uint8_t* clip_row = in_box ? limit->row(y) : nullptr;
+                for (std::uint32_t col = 0; col < mask->width; ++col) {
+                    const std::uint32_t x = mask->x + col;
+                    const bool visible = in_box && x >= limit->box.x0 && x < limit->box.x1;
+                    const std::uint32_t c = !visible ? 0 : clip_row ? clip_row[x - limit->box.x0] : 255;
+                    m[col] = static_cast<std::uint8_t>(div255(std::uint32_t{m[col]} * c));
+                }
             }
         }
         Pixmap filtered = copy;

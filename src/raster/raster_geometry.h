@@ -44,25 +44,32 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBound
 // The pixels of a box inside the pixmap, row by row.
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box);
 
+// A stretch of a clip's rows that all have the same bytes: from row y on, the row of the clip's
+// bytes numbered `row`.
+struct ClipRowRun {
+    std::uint32_t y = 0;
+    std::uint32_t row = 0;
+    friend bool operator==(const ClipRowRun&, const ClipRowRun&) = default;
+};
+
 // The coverage of a clip on a width x height target: nothing is visible outside `box`; inside it
 // each pixel has its byte, or, for a clip whose bytes are all 255 there (a rectangle on pixel
-// edges), no bytes are kept. A clip costs the pixels of its box, not those of the target.
+// edges), no bytes are kept. Rows that repeat (a rectangle's) are kept once. A clip costs the
+// pixels of its box at most, not those of the target.
 struct ClipMask {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     PixelBounds box;                  // within 0..width x 0..height; may be empty
-    std::vector<std::uint8_t> bytes;  // the box's rows; empty: every pixel of the box is 255
+    std::vector<std::uint8_t> bytes;  // rows of the box's width; empty: every pixel of the box is 255
+    // The box's rows in stretches, by first row from box.y0; empty: each row of the box is the row
+    // of `bytes` at the same place.
+    std::vector<ClipRowRun> runs{};
 
     bool solid() const { return bytes.empty(); }
     // The byte at a pixel of the target; 0 outside the box.
-    std::uint8_t at(std::uint32_t x, std::uint32_t y) const {
-        if (x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) return 0;
-        return solid() ? 255 : bytes[std::size_t{y - box.y0} * (box.x1 - box.x0) + (x - box.x0)];
-    }
+    std::uint8_t at(std::uint32_t x, std::uint32_t y) const;
     // Row y of the box (y within it), its first byte at box.x0; null for a solid clip.
-    const std::uint8_t* row(std::uint32_t y) const {
-        return solid() ? nullptr : bytes.data() + std::size_t{y - box.y0} * (box.x1 - box.x0);
-    }
+    const std::uint8_t* row(std::uint32_t y) const;
 };
 
 // The pixels of the target that painting through the clip can change.

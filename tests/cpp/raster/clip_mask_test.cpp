@@ -14,7 +14,7 @@
 namespace qm::raster {
 namespace {
 
-constexpr std::uint32_t kWidth = 48, kHeight = 40;
+constexpr std::uint32_t kWidth = 48, kHeight = 150;  // taller than a band of rows
 
 struct ClipStep {
     RasterPath path;
@@ -66,7 +66,7 @@ TEST_P(ClipProducts, EveryPixelHasTheProductOfTheWholeTargetMasks) {
         for (std::uint32_t x = 0; x < kWidth; ++x)
             ASSERT_EQ(clip->at(x, y), expected[std::size_t{y} * kWidth + x]) << x << "," << y;
     EXPECT_EQ(clip->solid(), GetParam().kept_without_bytes);
-    EXPECT_TRUE(clip->solid() || clip->bytes.size() == std::size_t{clip->box.x1 - clip->box.x0} * (clip->box.y1 - clip->box.y0));
+    EXPECT_LE(clip->bytes.size(), std::size_t{clip->box.x1 - clip->box.x0} * (clip->box.y1 - clip->box.y0));
 }
 
 const RasterPath kStar = polygon({{24, 2}, {34, 36}, {6, 14}, {42, 14}, {14, 36}});
@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                  {4.0004f, 14.9996f}})}}},
         ClipCase{"NearlyAlignedInFractional", false, {{kStar}, {polygon({{3.9996f, 5.0004f}, {44.0004f, 4.9996f},
                                                                   {43.9996f, 35.0004f}, {4.0004f, 34.9996f}})}}},
-        ClipCase{"JustOffPixelEdges", false, {{rect_path(4.001f, 5.0f, 20, 10.002f)}}}),
+        ClipCase{"JustOffPixelEdges", false, {{rect_path(4.001f, 5.0f, 20, 10.002f)}}},
+        // Rectangles across bands of rows, nested, and an edge shared with the one before.
+        ClipCase{"TallFractionalRect", false, {{rect_path(3.3f, 10.6f, 30, 120.2f), FillRule::EvenOdd}}},
+        ClipCase{"NestedFractionalRects", false,
+                 {{rect_path(2.5f, 3.25f, 40, 140)}, {rect_path(2.5f, 60.6f, 30.3f, 70)}, {rect_path(5.75f, 61.1f, 20, 80)}}},
+        ClipCase{"FractionalRectInStar", false, {{kStar}, {rect_path(10.4f, 8.8f, 25, 25)}}}),
     [](const auto& info) { return info.param.name; });
 
 // Page-sized rectangles at common resolutions land a float's error off pixel edges: each is kept
@@ -140,6 +145,12 @@ TEST(IntersectClip, NestedClipsCostTheirBoxesNotTheTarget) {
     EXPECT_EQ(inner->bytes.size(), cell->bytes.size());
     EXPECT_EQ(inner->at(110, 210), 255);
     EXPECT_EQ(inner->at(100, 210), 64);  // half covered twice
+    // Nor do a thousand tall rectangles off pixel edges, each inside the one before: each keeps
+    // the rows of a rectangle once (the empty border, the edge, the inside, the edge, the border).
+    std::vector<std::shared_ptr<const ClipMask>> levels{page};
+    for (int i = 0; i < 1000; ++i)
+        levels.push_back(clip_to(levels.back(), rect_path(10.25f, 20.75f, 3900.5f - static_cast<float>(i), 4900.5f)));
+    EXPECT_LE(levels.back()->bytes.size(), std::size_t{3902} * 5);
 }
 
 }  // namespace
