@@ -131,6 +131,8 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
     auto parsed = pdfread::PdfDocument::parse(bytes, options.limits.read);
     if (parsed.is_err()) return read_failure(parsed.error());
     const pdfread::PdfDocument& document = parsed.value();
+    // Nothing decrypts: an encrypted file's content would be read as garbage.
+    if (pdfread::pdf_is_encrypted(document)) return make_err(pdf_raster_error(pdfread::kEncryptedPdfRefusal));
     const pdfread::PdfPageMap page_ids = pdfread::pdf_collect_pages(document);
     if (page_ids.empty()) return make_err(pdf_raster_error("no pages"));
 
