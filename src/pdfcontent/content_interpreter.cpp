@@ -276,16 +276,17 @@ public:
         : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out), stream_ctm_(state.ctm),
           inherited_mask_(state.soft_mask) {}
 
-    PdfRasterResult<Unit> run(std::span<const pdfread::PdfContentOperation> operations, bool in_form) {
-        for (const pdfread::PdfContentOperation& operation : operations) {
-            if (in_form) ++ctx_.work;
+    PdfRasterResult<Unit> run(pdfread::PdfContentReader& operations) {
+        while (const pdfread::PdfContentOperation* operation = operations.next()) {
+            ++ctx_.work;
             const std::size_t before = out_.size();
-            if (const auto op = operator_of(operation.op)) TRY(step(*op, operation.operands));
+            if (const auto op = operator_of(operation->op)) TRY(step(*op, operation->operands));
             // Closing a soft mask folds commands already counted into a form.
             if (out_.size() > before) ctx_.work += out_.size() - before;
             if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
         }
         if (open_mask_) close_soft_mask();
+        if (operations.error()) return raster_err(pdf_raster_read_error(*operations.error()));
         return Unit{};
     }
 
@@ -513,8 +514,7 @@ private:
                                                                const std::vector<CanvasCommand>& outline, bool clipped) {
         auto decoded = pdfread::pdf_decode_stream(cell, &ctx_.scope);
         if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-        auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
-        if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
+        pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
         PdfPageResources resources;
         if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own, id));
         PdfGraphicsState fresh;
@@ -531,7 +531,7 @@ private:
         cell_painter.sync_painter_state(paint.blend);
         if (clipped) cell_painter.clip_to(outline);
         ctx_.active_forms.insert(id);
-        auto result = cell_painter.run(operations.value(), true);
+        auto result = cell_painter.run(operations);
         ctx_.active_forms.erase(id);
         TRY(std::move(result));
         return commands;
@@ -1406,9 +1406,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
     if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
-    if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
-    decoded = std::vector<std::uint8_t>();
+    pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
 
     PdfPageResources merged = res_;
     if (const PdfObject* own = pdfread::dictionary_get(form.dict, "Resources")) {
@@ -1445,7 +1443,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     ctx_.active_forms.insert(id);
     Interpreter nested(ctx_, merged, child, form_stack, out_);
     nested.uncoloured_ = uncoloured_;
-    auto result = nested.run(operations.value(), true);
+    auto result = nested.run(operations);
     ctx_.active_forms.erase(id);
     TRY(std::move(result));
     // Levels the form left open close with it.
@@ -1575,11 +1573,11 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
 }
 
 PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
-                                              std::span<const pdfread::PdfContentOperation> operations,
+                                              pdfread::PdfContentReader& operations,
                                               const PdfPageResources& resources, PdfGraphicsState& state,
                                               std::vector<PdfGraphicsState>& stack, std::vector<CanvasCommand>& out) {
     Interpreter interpreter(context, resources, state, stack, out);
-    return interpreter.run(operations, false);
+    return interpreter.run(operations);
 }
 
 }  // namespace qm::pdfcontent

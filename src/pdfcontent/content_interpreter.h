@@ -11,7 +11,7 @@
 
 #include "canvas/display_list.h"
 #include "raster/display_list_painter.h"
-#include "pdfread/content_tokens.h"
+#include "pdfread/content_operations.h"
 #include "pdfcontent/page_state.h"
 
 namespace qm::pdfcontent {
@@ -40,10 +40,11 @@ struct PdfPageContext {
                                                                    const pdfread::PdfObject& resources,
                                                                    pdfread::PdfObjectId owner);
 
-// Runs the operations with `state` and `stack` (the stream's own q levels), appending to `out`.
-// Fails only for a drawn XObject that cannot be read, or past the work limit.
+// Runs the operations as they are read with `state` and `stack` (the stream's own q levels),
+// appending to `out`; every operation counts against the work limit. Fails only for a drawn
+// XObject that cannot be read, content that does not tokenize, or past the work limit.
 [[nodiscard]] PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
-                                                            std::span<const pdfread::PdfContentOperation> operations,
+                                                            pdfread::PdfContentReader& operations,
                                                             const PdfPageResources& resources,
                                                             PdfGraphicsState& state,
                                                             std::vector<PdfGraphicsState>& stack,

@@ -84,9 +84,7 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
         resources = TRY(load_pdf_resources(context, *found.value(), page));
     auto content = pdfread::pdf_page_content(document, page, &context.scope);
     if (content.is_err()) return read_failure(content.error());
-    auto operations = pdfread::parse_content_operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);
-    if (operations.is_err()) return read_failure(operations.error());
-    content = std::vector<std::uint8_t>();
+    pdfread::PdfContentReader operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);
 
     context.page_height = canvas::pt_to_f32(out.height);
     context.page_width = canvas::pt_to_f32(out.width);
@@ -96,7 +94,7 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     std::vector<PdfGraphicsState> stack;
     out.commands.push_back(canvas::Meta{std::string(canvas::kMetaPageSize), milli_text(out.width) + "," + milli_text(out.height)});
     out.commands.push_back(canvas::SetMiterLimit{state.miter_limit});
-    TRY(pdf_content_interpreter(context, operations.value(), resources, state, stack, out.commands));
+    TRY(pdf_content_interpreter(context, operations, resources, state, stack, out.commands));
     return out;
 }
 

@@ -157,13 +157,13 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     if (fonts.is_err()) return single_error(extraction_failed(fonts.error().display()));
     auto content = pdf_page_content(document, page->second, scope);
     if (content.is_err()) return single_error(std::move(content).error());
-    auto operations = parse_content_operations(content.value(), scope);
-    if (operations.is_err()) {
-        // The text the page rasteriser reports for the same failure.
-        return single_error(extraction_failed("invalid configuration: pdf raster error: " + operations.error().display()));
-    }
+    PdfContentReader operations(content.value(), scope);
     TextRuns runs(fonts.value());
-    for (const PdfContentOperation& operation : operations.value()) runs.apply(operation);
+    while (const PdfContentOperation* operation = operations.next()) runs.apply(*operation);
+    if (operations.error()) {
+        // The text the page rasteriser reports for the same failure.
+        return single_error(extraction_failed("invalid configuration: pdf raster error: " + operations.error()->display()));
+    }
     return runs.finish();
 }
 

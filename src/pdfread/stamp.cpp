@@ -33,10 +33,13 @@ PdfDictionary dictionary_copy(const PdfObjectTable& objects, const PdfObject* va
 // Whether drawing after the content would inherit a transformation or clip it leaves behind: the
 // content does not tokenize, ends inside q, or uses cm, W or W* outside every q … Q.
 bool leaves_state_behind(std::span<const std::uint8_t> content) {
-    auto operations = pdf_tokenize_content(content);
-    if (operations.is_err()) return true;
+    PdfContentTokenizer tokenizer(content, nullptr, InlineImageData::Tokens);
+    PdfContentOperation operation;
     std::uint32_t depth = 0;
-    for (const PdfContentOperation& operation : operations.value()) {
+    for (;;) {
+        auto read = tokenizer.next(operation);
+        if (read.is_err()) return true;
+        if (!read.value()) break;
         if (operation.op == "q") {
             ++depth;
         } else if (operation.op == "Q") {

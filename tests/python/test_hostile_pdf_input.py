@@ -9,6 +9,7 @@ import resource
 import subprocess
 import sys
 import textwrap
+import zlib
 
 import pikepdf
 import pytest
@@ -32,6 +33,8 @@ RUNNER = textwrap.dedent(
         elif operation == "page texts":
             report = quillmark.extract_pdf_page_texts(path)
             print(report["ok"], [page["text"] for page in report["pages"]])
+        elif operation == "stamp":
+            print(quillmark.finalize_stamp_pdf(path, path, path + ".stamped.pdf", None, 0.0, 0.0))
     except Exception as error:
         print(type(error).__name__ + ": " + str(error))
     """
@@ -79,3 +82,33 @@ def test_pages_of_clips_draw_through_every_clip(tmp_path, content):
     path = one_page(tmp_path / "clips.pdf", content)
     assert path.stat().st_size < 64_000
     assert read_in_child("page images", path) == "1 images (0, 0, 255)"
+
+
+def deflated_page(path: pathlib.Path, operation: bytes, count: int) -> pathlib.Path:
+    """One page whose content is the operation `count` times, deflated a million at a time."""
+    packer = zlib.compressobj(9)
+    million = operation * 1_000_000
+    data = b"".join(packer.compress(million) for _ in range(count // 1_000_000)) + packer.flush()
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(612, 792)).obj.Contents = pdf.make_stream(data, Filter=pikepdf.Name.FlateDecode)
+    pdf.save(path)
+    return path
+
+
+# Operations by the hundred million in a file of a few hundred KB: each reader holds one operation
+# at a time, and the page images stop at the command limit, which counts every operation.
+@pytest.mark.parametrize(
+    "operation, count, reader, result",
+    [
+        (b"n\n", 100_000_000, "page texts", "True ['']"),
+        (b"n\n", 100_000_000, "page images",
+         "ValueError: invalid configuration: pdf raster error: page content exceeds the command limit"),
+        (b"n\n", 100_000_000, "stamp", "{'ok': True, 'pages_written': 1}"),
+        (b"BT ET\n", 30_000_000, "stamp", "{'ok': True, 'pages_written': 1}"),
+    ],
+    ids=["no-ops, page texts", "no-ops, page images", "no-ops, stamp", "empty text objects, stamp"],
+)
+def test_operations_by_the_hundred_million_are_read_one_at_a_time(tmp_path, operation, count, reader, result):
+    path = deflated_page(tmp_path / "operations.pdf", operation, count)
+    assert path.stat().st_size < 300_000
+    assert read_in_child(reader, path) == result
