@@ -64,6 +64,8 @@ Err<PdfRasterError> raster_err(T error) {
 }
 
 std::string object_id_text(PdfObjectId id) { return std::to_string(id.number) + "-" + std::to_string(id.generation); }
+// The object as messages name it: "6 0".
+std::string object_number_text(PdfObjectId id) { return std::to_string(id.number) + " " + std::to_string(id.generation); }
 
 // A value that must be finite and positive, else 0.
 float positive_or_zero(float v) { return (std::isfinite(v) && v > 0) ? v : 0.0f; }
@@ -286,7 +288,6 @@ public:
             if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
         }
         if (open_mask_) close_soft_mask();
-        if (operations.error()) return raster_err(pdf_raster_read_error(*operations.error()));
         return Unit{};
     }
 
@@ -512,8 +513,12 @@ private:
     PdfRasterResult<std::vector<CanvasCommand>> interpret_cell(PdfObjectId id, const pdfread::PdfStream& cell,
                                                                const PdfMatrix& to_page, const PatternPaint& paint,
                                                                const std::vector<CanvasCommand>& outline, bool clipped) {
+        const std::string what = "pattern " + object_number_text(id);
         auto decoded = pdfread::pdf_decode_stream(cell, &ctx_.scope);
-        if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
+        if (decoded.is_err()) {
+            TRY(pdf_leave_out(ctx_, what + " not drawn", decoded.error()));
+            return std::vector<CanvasCommand>{};
+        }
         pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
         PdfPageResources resources;
         if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own, id));
@@ -534,6 +539,7 @@ private:
         auto result = cell_painter.run(operations);
         ctx_.active_forms.erase(id);
         TRY(std::move(result));
+        if (operations.error()) TRY(pdf_leave_out(ctx_, what + " drawn only up to an error", *operations.error()));
         return commands;
     }
 
@@ -1348,10 +1354,17 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
     }
     const auto decoded = ctx_.images.find_or_make(key, [&]() -> std::shared_ptr<const raster::DecodedImage> {
         auto converted = decode_pdf_image(ctx_.document, image, image_context());
-        if (converted.is_err()) return nullptr;
+        if (converted.is_err()) {
+            ctx_.image_failures.insert_or_assign(key, std::move(converted).error());
+            return nullptr;
+        }
         return std::make_shared<const raster::DecodedImage>(std::move(converted).value());
     });
-    if (decoded) place_image(key);
+    if (decoded) {
+        place_image(key);
+    } else if (const auto failure = ctx_.image_failures.find(key); failure != ctx_.image_failures.end()) {
+        ctx_.leave_out("image XObject " + object_number_text(id) + " not drawn: " + failure->second);
+    }
 }
 
 PdfImageContext Interpreter::image_context() {
@@ -1377,7 +1390,10 @@ void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
     auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
-    if (decoded.is_err()) return;
+    if (decoded.is_err()) {
+        ctx_.leave_out("inline image not drawn: " + decoded.error());
+        return;
+    }
     const std::string key = "pdf-inline-image:" + std::to_string(ctx_.made_images++);
     ctx_.images.insert(key, std::make_shared<const raster::DecodedImage>(std::move(decoded).value()));
     place_image(key);
@@ -1404,8 +1420,9 @@ void Interpreter::place_image(const std::string& key) {
 
 PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form) {
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
+    const std::string what = "form XObject " + object_number_text(id);
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
-    if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
+    if (decoded.is_err()) return pdf_leave_out(ctx_, what + " not drawn", decoded.error());
     pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
 
     PdfPageResources merged = res_;
@@ -1448,6 +1465,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     TRY(std::move(result));
     // Levels the form left open close with it.
     for (std::size_t i = 0; i <= form_stack.size(); ++i) emit(canvas::RestoreState{});
+    if (operations.error()) return pdf_leave_out(ctx_, what + " drawn only up to an error", *operations.error());
     return Unit{};
 }
 
@@ -1570,6 +1588,16 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
         }
     }
     return out;
+}
+
+void PdfPageContext::leave_out(std::string message) {
+    if (left_out_seen.insert(message).second) left_out.push_back(std::move(message));
+}
+
+PdfRasterResult<Unit> pdf_leave_out(PdfPageContext& context, std::string_view what, const pdfread::PdfReadError& error) {
+    if (pdfread::pdf_budget_exceeded(error)) return raster_err(pdf_raster_read_error(error));
+    context.leave_out(std::string(what) + ": " + error.display());
+    return Unit{};
 }
 
 PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
