@@ -271,12 +271,14 @@ def inline_ccitt_pdf(path):
         (one_bit_pillow_pdf, [r"page 1: image XObject \d+ 0 not drawn: unsupported image filter CCITTFaxDecode"]),
         (lambda path: unsupported_filter_pdf(path, "/JBIG2Decode"),
          [r"page 1: image XObject \d+ 0 not drawn: unsupported image filter JBIG2Decode"]),
+        (lambda path: unsupported_filter_pdf(path, "/JPXDecode"),
+         [r"page 1: image XObject \d+ 0 not drawn: unsupported image filter JPXDecode"]),
         (lambda path: unsupported_filter_pdf(path, "/CCITTFaxDecode", pages=2),
          [rf"page {n}: image XObject \d+ 0 not drawn: unsupported image filter CCITTFaxDecode" for n in (1, 2)]),
         (inline_ccitt_pdf, [r"page 1: inline image not drawn: unsupported image filter CCITTFaxDecode"]),
         (lambda path: image_page(path.parent, "FlateRgb"), []),
     ],
-    ids=["pillow ccitt", "jbig2", "ccitt on two pages", "inline ccitt", "convertible"],
+    ids=["pillow ccitt", "jbig2", "jpx", "ccitt on two pages", "inline ccitt", "convertible"],
 )
 def test_images_left_out_are_said_on_their_pages(engine, tmp_path, capfd, make, said):  # noqa: F811
     path = make(tmp_path / "in.pdf")
