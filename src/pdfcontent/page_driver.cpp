@@ -79,11 +79,11 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     if (turns % 2 == 1) std::swap(width, height);
     RasterPage out{{}, canvas::pt_from_f32(width), canvas::pt_from_f32(height)};
 
+    context.left_out.clear();
+    context.left_out_seen.clear();
     PdfPageResources resources;
     if (auto found = pdfread::pdf_page_inherited_resources(document.objects, page); found.is_ok())
         resources = TRY(load_pdf_resources(context, *found.value(), page));
-    context.left_out.clear();
-    context.left_out_seen.clear();
     auto content = pdfread::pdf_page_content(document, page, &context.scope);
     if (content.is_err()) {
         TRY(pdf_leave_out(context, "page content not drawn", content.error()));
