@@ -35,6 +35,11 @@ PdfRasterError pdf_raster_error(std::string_view text) {
 
 PdfRasterError pdf_raster_read_error(const pdfread::PdfReadError& error) { return pdf_raster_error(error.display()); }
 
+PdfClipNode::~PdfClipNode() {
+    std::shared_ptr<const PdfClipNode> next = std::move(parent);
+    while (next && next.use_count() == 1) next = std::exchange(next->parent, nullptr);
+}
+
 PdfColorSpaceRef device_color_space(DeviceColorKind kind) {
     static const std::array<PdfColorSpaceRef, 3> spaces{std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Gray}),
                                                         std::make_shared<const PdfColorSpace>(PdfColorSpace{DeviceColorKind::Rgb}),
@@ -60,6 +65,8 @@ Err<PdfRasterError> raster_err(T error) {
 }
 
 std::string object_id_text(PdfObjectId id) { return std::to_string(id.number) + "-" + std::to_string(id.generation); }
+// The object as messages name it: "6 0".
+std::string object_number_text(PdfObjectId id) { return std::to_string(id.number) + " " + std::to_string(id.generation); }
 
 // A value that must be finite and positive, else 0.
 float positive_or_zero(float v) { return (std::isfinite(v) && v > 0) ? v : 0.0f; }
@@ -254,6 +261,14 @@ PageArea intersect_areas(const PageArea& area, const std::optional<PageArea>& bo
     return {std::max(area[0], b[0]), std::max(area[1], b[1]), std::min(area[2], b[2]), std::min(area[3], b[3])};
 }
 
+// A clip after those of `parent`, with the box the whole chain leaves.
+std::shared_ptr<const PdfClipNode> clip_node(std::vector<CanvasCommand> path, bool evenodd,
+                                             std::shared_ptr<const PdfClipNode> parent) {
+    std::optional<PageArea> bound = path_extent(path);
+    if (parent && parent->bound) bound = bound ? intersect_areas(*bound, parent->bound) : parent->bound;
+    return std::make_shared<const PdfClipNode>(PdfClipNode{std::move(path), evenodd, std::move(parent), bound});
+}
+
 std::optional<PageArea> grown(const std::optional<PageArea>& area, float by) {
     if (!area) return std::nullopt;
     return PageArea{(*area)[0] - by, (*area)[1] - by, (*area)[2] + by, (*area)[3] + by};
@@ -276,11 +291,11 @@ public:
         : ctx_(context), res_(resources), state_(state), stack_(stack), out_(out), stream_ctm_(state.ctm),
           inherited_mask_(state.soft_mask) {}
 
-    PdfRasterResult<Unit> run(std::span<const pdfread::PdfContentOperation> operations, bool in_form) {
-        for (const pdfread::PdfContentOperation& operation : operations) {
-            if (in_form) ++ctx_.work;
+    PdfRasterResult<Unit> run(pdfread::PdfContentReader& operations) {
+        while (const pdfread::PdfContentOperation* operation = operations.next()) {
+            ++ctx_.work;
             const std::size_t before = out_.size();
-            if (const auto op = operator_of(operation.op)) TRY(step(*op, operation.operands));
+            if (const auto op = operator_of(operation->op)) TRY(step(*op, operation->operands));
             // Closing a soft mask folds commands already counted into a form.
             if (out_.size() > before) ctx_.work += out_.size() - before;
             if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
@@ -511,10 +526,13 @@ private:
     PdfRasterResult<std::vector<CanvasCommand>> interpret_cell(PdfObjectId id, const pdfread::PdfStream& cell,
                                                                const PdfMatrix& to_page, const PatternPaint& paint,
                                                                const std::vector<CanvasCommand>& outline, bool clipped) {
+        const std::string what = "pattern " + object_number_text(id);
         auto decoded = pdfread::pdf_decode_stream(cell, &ctx_.scope);
-        if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-        auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
-        if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
+        if (decoded.is_err()) {
+            TRY(pdf_leave_out(ctx_, what + " not drawn", decoded.error()));
+            return std::vector<CanvasCommand>{};
+        }
+        pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
         PdfPageResources resources;
         if (const PdfObject* own = pdfread::dictionary_get(cell.dict, "Resources")) resources = TRY(load_pdf_resources(ctx_, *own, id));
         PdfGraphicsState fresh;
@@ -523,7 +541,7 @@ private:
         const bool uncoloured = pdf_number_entry(ctx_.document, cell.dict, "PaintType") == 2.0f;
         if (uncoloured) fresh.fill_color = fresh.stroke_color = paint.color;
         // The box bounds what the cell's own painting reaches.
-        fresh.clip = std::make_shared<const PdfClipNode>(PdfClipNode{outline, false, nullptr});
+        fresh.clip = clip_node(outline, false, nullptr);
         std::vector<CanvasCommand> commands;
         std::vector<PdfGraphicsState> fresh_stack;
         Interpreter cell_painter(ctx_, resources, fresh, fresh_stack, commands);
@@ -531,9 +549,10 @@ private:
         cell_painter.sync_painter_state(paint.blend);
         if (clipped) cell_painter.clip_to(outline);
         ctx_.active_forms.insert(id);
-        auto result = cell_painter.run(operations.value(), true);
+        auto result = cell_painter.run(operations);
         ctx_.active_forms.erase(id);
         TRY(std::move(result));
+        if (operations.error()) TRY(pdf_leave_out(ctx_, what + " drawn only up to an error", *operations.error()));
         return commands;
     }
 
@@ -722,17 +741,15 @@ private:
 
     // What painting can reach: the page within the clips in force.
     PageArea reachable_area() const {
-        PageArea area{0, 0, ctx_.page_width, ctx_.page_height};
-        for (const PdfClipNode* node = state_.clip.get(); node != nullptr; node = node->parent.get())
-            area = intersect_areas(area, path_extent(node->path));
-        return area;
+        const PageArea page{0, 0, ctx_.page_width, ctx_.page_height};
+        return intersect_areas(page, state_.clip ? state_.clip->bound : std::nullopt);
     }
 
     void end_path() {
         if (pending_clip_ && !path_.empty()) {
             out_.insert(out_.end(), path_.begin(), path_.end());
             emit(canvas::ClipPath{*pending_clip_});
-            state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{path_, *pending_clip_, state_.clip});
+            state_.clip = clip_node(path_, *pending_clip_, state_.clip);
         }
         pending_clip_.reset();
         path_.clear();
@@ -1088,7 +1105,7 @@ private:
     void end_text() {
         if (text_clip_.empty()) return;
         emit(canvas::ClipPath{false});
-        state_.clip = std::make_shared<const PdfClipNode>(PdfClipNode{std::move(text_clip_), false, state_.clip});
+        state_.clip = clip_node(std::move(text_clip_), false, state_.clip);
         text_clip_.clear();
     }
 
@@ -1365,10 +1382,17 @@ void Interpreter::draw_image(PdfObjectId id, const pdfread::PdfStream& image) {
     }
     const auto decoded = ctx_.images.find_or_make(key, [&]() -> std::shared_ptr<const raster::DecodedImage> {
         auto converted = decode_pdf_image(ctx_.document, image, image_context());
-        if (converted.is_err()) return nullptr;
+        if (converted.is_err()) {
+            ctx_.image_failures.insert_or_assign(key, std::move(converted).error());
+            return nullptr;
+        }
         return std::make_shared<const raster::DecodedImage>(std::move(converted).value());
     });
-    if (decoded) place_image(key);
+    if (decoded) {
+        place_image(key);
+    } else if (const auto failure = ctx_.image_failures.find(key); failure != ctx_.image_failures.end()) {
+        ctx_.leave_out("image XObject " + object_number_text(id) + " not drawn: " + failure->second);
+    }
 }
 
 PdfImageContext Interpreter::image_context() {
@@ -1394,7 +1418,10 @@ void Interpreter::draw_inline_image(const std::vector<PdfObject>& operands) {
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(data->bytes.data()), data->bytes.size());
     auto decoded = decode_pdf_inline_image(ctx_.document, dict, bytes, image_context());
-    if (decoded.is_err()) return;
+    if (decoded.is_err()) {
+        ctx_.leave_out("inline image not drawn: " + decoded.error());
+        return;
+    }
     const std::string key = "pdf-inline-image:" + std::to_string(ctx_.made_images++);
     ctx_.images.insert(key, std::make_shared<const raster::DecodedImage>(std::move(decoded).value()));
     place_image(key);
@@ -1421,11 +1448,10 @@ void Interpreter::place_image(const std::string& key) {
 
 PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form) {
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
+    const std::string what = "form XObject " + object_number_text(id);
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
-    if (decoded.is_err()) return raster_err(pdf_raster_read_error(decoded.error()));
-    auto operations = pdfread::parse_content_operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
-    if (operations.is_err()) return raster_err(pdf_raster_read_error(operations.error()));
-    decoded = std::vector<std::uint8_t>();
+    if (decoded.is_err()) return pdf_leave_out(ctx_, what + " not drawn", decoded.error());
+    pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
 
     PdfPageResources merged = res_;
     if (const PdfObject* own = pdfread::dictionary_get(form.dict, "Resources")) {
@@ -1462,11 +1488,12 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     ctx_.active_forms.insert(id);
     Interpreter nested(ctx_, merged, child, form_stack, out_);
     nested.uncoloured_ = uncoloured_;
-    auto result = nested.run(operations.value(), true);
+    auto result = nested.run(operations);
     ctx_.active_forms.erase(id);
     TRY(std::move(result));
     // Levels the form left open close with it.
     for (std::size_t i = 0; i <= form_stack.size(); ++i) emit(canvas::RestoreState{});
+    if (operations.error()) return pdf_leave_out(ctx_, what + " drawn only up to an error", *operations.error());
     return Unit{};
 }
 
@@ -1592,12 +1619,22 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
     return out;
 }
 
+void PdfPageContext::leave_out(std::string message) {
+    if (left_out_seen.insert(message).second) left_out.push_back(std::move(message));
+}
+
+PdfRasterResult<Unit> pdf_leave_out(PdfPageContext& context, std::string_view what, const pdfread::PdfReadError& error) {
+    if (pdfread::pdf_budget_exceeded(error)) return raster_err(pdf_raster_read_error(error));
+    context.leave_out(std::string(what) + ": " + error.display());
+    return Unit{};
+}
+
 PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
-                                              std::span<const pdfread::PdfContentOperation> operations,
+                                              pdfread::PdfContentReader& operations,
                                               const PdfPageResources& resources, PdfGraphicsState& state,
                                               std::vector<PdfGraphicsState>& stack, std::vector<CanvasCommand>& out) {
     Interpreter interpreter(context, resources, state, stack, out);
-    return interpreter.run(operations, false);
+    return interpreter.run(operations);
 }
 
 }  // namespace qm::pdfcontent

@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "canvas/display_list.h"
 #include "raster/display_list_painter.h"
-#include "pdfread/content_tokens.h"
+#include "pdfread/content_operations.h"
 #include "pdfcontent/page_state.h"
 
 namespace qm::pdfcontent {
@@ -30,7 +34,19 @@ struct PdfPageContext {
     std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks and patterns make, unique in the call
     std::uint32_t dpi = raster::kDefaultDpi;      // what shadings without a painter gradient are painted at
     std::uint64_t made_images = 0;       // inline images and painted shadings, numbered for their ids
+    // Why each image that could not be converted was not, by the id it would be drawn under.
+    std::unordered_map<std::string, std::string> image_failures{};
+    // What the page in progress could not draw, each said once, in the order met.
+    std::vector<std::string> left_out{};
+    std::unordered_set<std::string> left_out_seen{};
+
+    void leave_out(std::string message);
 };
+
+// A stream that could not be read, or was read only up to an error: the page goes on without
+// it and says so; one of the call's budgets running out fails the call.
+[[nodiscard]] PdfRasterResult<Unit> pdf_leave_out(PdfPageContext& context, std::string_view what,
+                                                  const pdfread::PdfReadError& error);
 
 // Resources of a page or form: fonts loaded for drawing (their programs entered in the call's
 // embedded fonts), XObject references, ExtGState entries and the colour spaces that read.
@@ -40,10 +56,11 @@ struct PdfPageContext {
                                                                    const pdfread::PdfObject& resources,
                                                                    pdfread::PdfObjectId owner);
 
-// Runs the operations with `state` and `stack` (the stream's own q levels), appending to `out`.
-// Fails only for a drawn XObject that cannot be read, or past the work limit.
+// Runs the operations as they are read with `state` and `stack` (the stream's own q levels),
+// appending to `out`; every operation counts against the work limit. Fails only for a drawn
+// XObject that cannot be read, or past the work limit; the reader's own error is the caller's.
 [[nodiscard]] PdfRasterResult<Unit> pdf_content_interpreter(PdfPageContext& context,
-                                                            std::span<const pdfread::PdfContentOperation> operations,
+                                                            pdfread::PdfContentReader& operations,
                                                             const PdfPageResources& resources,
                                                             PdfGraphicsState& state,
                                                             std::vector<PdfGraphicsState>& stack,

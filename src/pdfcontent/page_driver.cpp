@@ -79,14 +79,17 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     if (turns % 2 == 1) std::swap(width, height);
     RasterPage out{{}, canvas::pt_from_f32(width), canvas::pt_from_f32(height)};
 
+    context.left_out.clear();
+    context.left_out_seen.clear();
     PdfPageResources resources;
     if (auto found = pdfread::pdf_page_inherited_resources(document.objects, page); found.is_ok())
         resources = TRY(load_pdf_resources(context, *found.value(), page));
     auto content = pdfread::pdf_page_content(document, page, &context.scope);
-    if (content.is_err()) return read_failure(content.error());
-    auto operations = pdfread::parse_content_operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);
-    if (operations.is_err()) return read_failure(operations.error());
-    content = std::vector<std::uint8_t>();
+    if (content.is_err()) {
+        TRY(pdf_leave_out(context, "page content not drawn", content.error()));
+        content = std::vector<std::uint8_t>();
+    }
+    pdfread::PdfContentReader operations(content.value(), &context.scope, pdfread::InlineImageData::Kept);
 
     context.page_height = canvas::pt_to_f32(out.height);
     context.page_width = canvas::pt_to_f32(out.width);
@@ -96,7 +99,9 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     std::vector<PdfGraphicsState> stack;
     out.commands.push_back(canvas::Meta{std::string(canvas::kMetaPageSize), milli_text(out.width) + "," + milli_text(out.height)});
     out.commands.push_back(canvas::SetMiterLimit{state.miter_limit});
-    TRY(pdf_content_interpreter(context, operations.value(), resources, state, stack, out.commands));
+    TRY(pdf_content_interpreter(context, operations, resources, state, stack, out.commands));
+    if (operations.error()) TRY(pdf_leave_out(context, "page content drawn only up to an error", *operations.error()));
+    out.left_out = std::move(context.left_out);
     return out;
 }
 
@@ -125,12 +130,13 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(std:
     return std::move(pngs).value();
 }
 
-PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std::span<const std::uint8_t> bytes,
-                                                                             const PdfRasterOptions& options,
-                                                                             const fonts::FontRegistry* engine_fonts) {
+PdfRasterResult<PdfPageImages> pdf_rasterize_bytes(std::span<const std::uint8_t> bytes, const PdfRasterOptions& options,
+                                                   const fonts::FontRegistry* engine_fonts) {
     auto parsed = pdfread::PdfDocument::parse(bytes, options.limits.read);
     if (parsed.is_err()) return read_failure(parsed.error());
     const pdfread::PdfDocument& document = parsed.value();
+    // Nothing decrypts: an encrypted file's content would be read as garbage.
+    if (pdfread::pdf_is_encrypted(document)) return make_err(pdf_raster_error(pdfread::kEncryptedPdfRefusal));
     const pdfread::PdfPageMap page_ids = pdfread::pdf_collect_pages(document);
     if (page_ids.empty()) return make_err(pdf_raster_error("no pages"));
 
@@ -142,17 +148,21 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
                            options.dpi == 0 ? raster::kDefaultDpi : options.dpi};
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
-    for (const auto& [number, id] : page_ids) pages.push_back(TRY(interpret_pdf_page(context, id)));
+    PdfPageImages out;
+    for (const auto& [number, id] : page_ids) {
+        pages.push_back(TRY(interpret_pdf_page(context, id)));
+        for (std::string& message : pages.back().left_out) out.left_out.push_back({number, std::move(message)});
+    }
 
     // A file that embeds fonts draws with them alone; the engine's shaper still shapes their text.
     std::unique_ptr<fonts::FontRegistry> own = embedded_font_registry(fonts);
     if (own && engine_fonts != nullptr) own->shape_text_run = engine_fonts->shape_text_run;
-    return render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, std::move(images));
+    out.pngs = TRY(render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, std::move(images)));
+    return out;
 }
 
-PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_pages(const std::string& path,
-                                                                             const PdfRasterOptions& options,
-                                                                             const fonts::FontRegistry* engine_fonts) {
+PdfRasterResult<PdfPageImages> pdf_rasterize_pages(const std::string& path, const PdfRasterOptions& options,
+                                                   const fonts::FontRegistry* engine_fonts) {
     auto bytes = pdfread::read_pdf_file(path);
     if (bytes.is_err()) return make_err(PdfRasterError{std::move(bytes.error())});
     return pdf_rasterize_bytes(bytes.value(), options, engine_fonts);

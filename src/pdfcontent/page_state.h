@@ -74,11 +74,18 @@ struct PdfSoftMask {
 };
 
 // A clip applied on the page, in page coordinates, after the clips of its parent: a path, or
-// the text drawing commands whose outlines make it.
+// the text drawing commands whose outlines make it. A page can set clips by the hundred
+// thousand, so a chain is taken down node by node, never by recursion.
 struct PdfClipNode {
     std::vector<canvas::CanvasCommand> path;
     bool evenodd = false;
-    std::shared_ptr<const PdfClipNode> parent;
+    // Mutable only so that the destructor can unlink the chain it alone holds.
+    mutable std::shared_ptr<const PdfClipNode> parent;
+    // The box (x0 y0 x1 y1 on the top-down page) that this clip and its parents leave painting;
+    // absent when no path of the chain bounds it.
+    std::optional<std::array<float, 4>> bound;
+
+    ~PdfClipNode();
 };
 
 struct PdfGraphicsState {

@@ -367,7 +367,7 @@ PaintBox paint_box(const raster::Pixmap& target, const raster::CoverageMask* are
 float pixel_coverage(std::uint32_t x, std::uint32_t y, const raster::CoverageMask* area, const raster::ClipMask* clip) {
     float coverage = 1;
     if (area) coverage = area->coverage[std::size_t{y - area->y} * area->width + (x - area->x)] / 255.0f;
-    if (clip) coverage *= clip->bytes[std::size_t{y} * clip->width + x] / 255.0f;
+    if (clip) coverage *= clip->at(x, y) / 255.0f;
     return coverage;
 }
 

@@ -47,6 +47,18 @@ std::optional<std::vector<std::uint8_t>> cut_inline_images(std::span<const std::
     return copy;
 }
 
+// Whether the whole content tokenizes. The scope's value count is left as it was: the reading
+// that follows counts the same operands.
+bool tokenizes(std::span<const std::uint8_t> content, PdfReadScope* scope, InlineImageData inline_images) {
+    const std::uint64_t values = scope ? scope->values : 0;
+    PdfContentTokenizer tokenizer(content, scope, inline_images);
+    PdfContentOperation operation;
+    PdfResult<bool> read = true;
+    while (read.is_ok() && read.value()) read = tokenizer.next(operation);
+    if (scope) scope->values = values;
+    return read.is_ok();
+}
+
 }  // namespace
 
 bool keyword_at(std::span<const std::uint8_t> content, std::size_t pos, std::string_view keyword) {
@@ -58,21 +70,38 @@ bool keyword_at(std::span<const std::uint8_t> content, std::size_t pos, std::str
     return pos + 2 == content.size() || separates(content[pos + 2]);
 }
 
+PdfContentReader::PdfContentReader(std::span<const std::uint8_t> content, PdfReadScope* scope,
+                                   InlineImageData inline_images) {
+    static constexpr std::string_view kInlineImage = "BI";
+    const bool has_inline_image =
+        content.size() >= 2 && std::search(content.begin(), content.end(), kInlineImage.begin(), kInlineImage.end()) != content.end();
+    if (has_inline_image && !tokenizes(content, scope, inline_images)) {
+        if (auto cut = cut_inline_images(content); cut && tokenizes(*cut, scope, InlineImageData::Tokens)) {
+            cut_ = std::move(*cut);
+            tokenizer_.emplace(cut_, scope, InlineImageData::Tokens);
+            return;
+        }
+    }
+    tokenizer_.emplace(content, scope, inline_images);
+}
+
+const PdfContentOperation* PdfContentReader::next() {
+    if (ended_) return nullptr;
+    auto read = tokenizer_->next(operation_);
+    if (read.is_ok() && read.value()) return &operation_;
+    if (read.is_err()) error_ = std::move(read).error();
+    ended_ = true;
+    return nullptr;
+}
+
 PdfResult<std::vector<PdfContentOperation>> parse_content_operations(std::span<const std::uint8_t> content,
                                                                      PdfReadScope* scope,
                                                                      InlineImageData inline_images) {
-    auto operations = pdf_tokenize_content(content, scope, inline_images);
-    if (operations.is_ok()) return operations;
-    static constexpr std::string_view kInlineImage = "BI";
-    if (content.size() < 2 || std::search(content.begin(), content.end(), kInlineImage.begin(), kInlineImage.end()) ==
-                                  content.end()) {
-        return operations;
-    }
-    const auto cut = cut_inline_images(content);
-    if (!cut) return operations;
-    auto retried = pdf_tokenize_content(*cut, scope);
-    if (retried.is_err()) return operations;
-    return retried;
+    std::vector<PdfContentOperation> operations;
+    PdfContentReader reader(content, scope, inline_images);
+    while (const PdfContentOperation* operation = reader.next()) operations.push_back(*operation);
+    if (reader.error()) return make_err(*reader.error());
+    return operations;
 }
 
 }  // namespace qm::pdfread

@@ -38,34 +38,41 @@ std::pair<std::span<const std::uint8_t>, std::size_t> inline_image_data(std::spa
 
 }  // namespace
 
-PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const std::uint8_t> content,
-                                                                 PdfReadScope* scope, InlineImageData inline_images) {
-    std::vector<PdfContentOperation> operations;
-    std::vector<PdfObject> pending;
-    PdfLexer lexer{content, 0, scope};
+PdfResult<bool> PdfContentTokenizer::next(PdfContentOperation& operation) {
+    const std::span<const std::uint8_t> content = lexer_.input;
+    operation.operands.clear();
     for (;;) {
-        pdf_skip_whitespace(lexer);
-        if (lexer.pos >= content.size()) break;
-        if (begins_operand(content, lexer.pos)) {
-            pending.push_back(TRY(pdf_parse_value(lexer, 0)));
+        pdf_skip_whitespace(lexer_);
+        if (lexer_.pos >= content.size()) break;
+        if (begins_operand(content, lexer_.pos)) {
+            operation.operands.push_back(TRY(pdf_parse_value(lexer_, 0)));
             continue;
         }
-        const std::size_t start = lexer.pos;
-        const auto token = pdf_read_token(lexer);
+        const std::size_t start = lexer_.pos;
+        const auto token = pdf_read_token(lexer_);
         if (token.empty()) {
             return make_err(PdfReadError::parse("invalid content token at byte " + std::to_string(start)));
         }
         const std::string_view op(reinterpret_cast<const char*>(token.data()), token.size());
         if (!is_valid_utf8(op)) return make_err(PdfReadError::parse("non-UTF8 PDF content operator"));
-        operations.push_back({std::string(op), std::move(pending)});
-        pending.clear();
-        if (op == "ID" && inline_images == InlineImageData::Kept) {
-            const auto [data, end] = inline_image_data(content, lexer.pos);
-            operations.back().operands.push_back(PdfObject(PdfString{std::string(data.begin(), data.end()), false}));
-            lexer.pos = end;
+        operation.op.assign(op);
+        if (op == "ID" && inline_images_ == InlineImageData::Kept) {
+            const auto [data, end] = inline_image_data(content, lexer_.pos);
+            operation.operands.push_back(PdfObject(PdfString{std::string(data.begin(), data.end()), false}));
+            lexer_.pos = end;
         }
+        return true;
     }
-    if (!pending.empty()) return make_err(PdfReadError::parse("trailing PDF content operands"));
+    if (!operation.operands.empty()) return make_err(PdfReadError::parse("trailing PDF content operands"));
+    return false;
+}
+
+PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(std::span<const std::uint8_t> content,
+                                                                 PdfReadScope* scope, InlineImageData inline_images) {
+    std::vector<PdfContentOperation> operations;
+    PdfContentTokenizer tokenizer(content, scope, inline_images);
+    PdfContentOperation operation;
+    while (TRY(tokenizer.next(operation))) operations.push_back(std::move(operation));
     return operations;
 }
 

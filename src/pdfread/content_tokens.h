@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfread/lexer.h"
 #include "pdfread/limits.h"
 #include "pdfread/object.h"
 
@@ -26,7 +27,22 @@ struct PdfContentOperation {
 enum class InlineImageData : std::uint8_t { Tokens, Kept };
 
 // Every run of regular bytes that begins no operand is an operator; there is no operator table.
-// With a scope the operands count against its value budget.
+// With a scope the operands count against its value budget. Operations are read one at a time,
+// so what reading holds is one operation, however many the content has.
+class PdfContentTokenizer {
+public:
+    PdfContentTokenizer(std::span<const std::uint8_t> content, PdfReadScope* scope, InlineImageData inline_images)
+        : lexer_{content, 0, scope}, inline_images_(inline_images) {}
+
+    // The next operation into `operation`; false at the end of the content.
+    [[nodiscard]] PdfResult<bool> next(PdfContentOperation& operation);
+
+private:
+    PdfLexer lexer_;
+    InlineImageData inline_images_;
+};
+
+// Every operation of the content.
 [[nodiscard]] PdfResult<std::vector<PdfContentOperation>> pdf_tokenize_content(
     std::span<const std::uint8_t> content, PdfReadScope* scope = nullptr,
     InlineImageData inline_images = InlineImageData::Tokens);

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,13 @@ struct PdfDocument {
     // Stores the value under the id, replacing; raises max to the id's number when larger.
     void set_object(PdfObjectId id, PdfObject object);
 };
+
+// Whether the file is encrypted: its trailer names an Encrypt dictionary (ISO 32000-1 §7.6).
+// Nothing here decrypts: strings and streams keep the bytes of the file, and the objects kept in
+// object streams, encrypted with them, are not read at all.
+[[nodiscard]] bool pdf_is_encrypted(const PdfDocument& document);
+// What every reader of an encrypted file's content answers.
+inline constexpr std::string_view kEncryptedPdfRefusal = "encrypted pdf assets are not supported";
 
 // The whole file (regular files only, at most 4294967295 bytes), then PdfDocument::parse; a read
 // failure is the I/O kind.

@@ -304,9 +304,11 @@ PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, co
                 }
             }
             TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
-            TRY(pdf_expand_object_streams(document.objects, &xref, &scope));
-            // Objects taken from object streams can serve as lengths too.
-            TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
+            if (!pdf_is_encrypted(document)) {
+                TRY(pdf_expand_object_streams(document.objects, &xref, &scope));
+                // Objects taken from object streams can serve as lengths too.
+                TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
+            }
             scan = document.objects.empty();
         }
     }
@@ -314,7 +316,7 @@ PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, co
         PdfScanResult scanned = pdf_scan_objects(data, context);
         document.objects = std::move(scanned.objects);
         if (document.trailer.empty()) document.trailer = std::move(scanned.trailer);
-        TRY(pdf_expand_object_streams(document.objects, nullptr, &scope));
+        if (!pdf_is_encrypted(document)) TRY(pdf_expand_object_streams(document.objects, nullptr, &scope));
     }
     if (document.trailer.empty()) {
         if (auto trailer = pdf_find_trailer(data, context)) document.trailer = std::move(*trailer);
@@ -323,6 +325,8 @@ PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, co
     document.max_object_number = document.objects.rbegin()->first.number;
     return document;
 }
+
+bool pdf_is_encrypted(const PdfDocument& document) { return document.trailer.contains("Encrypt"); }
 
 Result<std::vector<std::uint8_t>, IoError> read_pdf_file(const std::string& path) {
     return read_regular_file(path, kMaxU32);

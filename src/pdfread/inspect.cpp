@@ -126,7 +126,7 @@ public:
         result_.pdf_version = document_.version;
         result_.page_count = static_cast<std::uint32_t>(pages_.size());
         result_.file_size_bytes = static_cast<std::uint32_t>(text_.size());
-        result_.encrypted = document_.trailer.contains("Encrypt");
+        result_.encrypted = pdf_is_encrypted(document_);
         return std::move(result_);
     }
 
@@ -460,7 +460,7 @@ std::optional<PdfAssetIssue> pdf_asset_first_issue(const PdfInspection& inspecti
     const auto issues = pdf_composition_issues(inspection);
     if (issues.empty()) return std::nullopt;
     if (issues.front() == PdfIssueCode::EncryptedUnsupported)
-        return PdfAssetIssue{issues.front(), "encrypted pdf assets are not supported"};
+        return PdfAssetIssue{issues.front(), kEncryptedPdfRefusal};
     return PdfAssetIssue{issues.front(), "pdf has no pages"};
 }
 

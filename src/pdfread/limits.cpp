@@ -16,6 +16,14 @@ PdfResult<Unit> count_against(std::uint64_t& counter, std::uint64_t count, std::
 
 }  // namespace
 
+bool pdf_budget_exceeded(const PdfReadError& error) {
+    for (const std::string_view budget : {kDecodedBudgetExceeded, kValueBudgetExceeded, kXrefBudgetExceeded,
+                                          kContentPartsExceeded, kPageContentExceeded}) {
+        if (error.text == budget) return true;
+    }
+    return false;
+}
+
 PdfResult<Unit> PdfReadScope::add_values(std::uint64_t count) {
     return count_against(values, count, limits->max_values, PdfReadError::parse, kValueBudgetExceeded);
 }

@@ -29,6 +29,9 @@ inline constexpr std::string_view kContentPartsExceeded = "content part count ex
 inline constexpr std::string_view kPageContentExceeded = "page content exceeds safety limit";
 inline constexpr std::string_view kContentOperationsExceeded = "content operation count exceeds safety limit";
 
+// Whether the error is one of these budgets running out: the call's, not one stream's, fault.
+[[nodiscard]] bool pdf_budget_exceeded(const PdfReadError& error);
+
 // The counters of one call; never kept in a document, never shared between threads.
 struct PdfReadScope {
     explicit PdfReadScope(const PdfReadLimits& limits) : limits(&limits) {}

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -71,10 +70,10 @@ struct TextState {
     float char_spacing = 0, word_spacing = 0, horizontal_scaling = 1, leading = 0;
 };
 
-// A form XObject read once per page: its operations, and its own fonts and XObjects when it
-// names resources.
+// A form XObject decoded once per page: its content, read anew where it is drawn (its operations
+// are never all held at once), and its own fonts and XObjects when it names resources.
 struct FormContent {
-    std::vector<PdfContentOperation> operations;
+    std::vector<std::uint8_t> content;
     std::optional<PdfTextFonts> fonts;
     const PdfDictionary* xobjects = nullptr;
     const PdfDictionary* properties = nullptr;
@@ -107,13 +106,15 @@ class PageTextBuilder {
 public:
     PageTextBuilder(const PdfDocument& document, PdfReadScope& scope) : document_(document), scope_(scope) {}
 
-    PdfResult<Unit> run(std::span<const PdfContentOperation> operations, const TextResources& resources,
-                        TextState state, std::uint32_t depth) {
+    // The operations of one content stream at form depth `depth`, until its reader ends; a
+    // reader's own error is left for the caller to read from it.
+    PdfResult<Unit> walk(PdfContentReader& operations, const TextResources& resources, TextState state,
+                         std::uint32_t depth) {
         std::vector<TextState> stack;
-        for (const PdfContentOperation& operation : operations) {
+        while (const PdfContentOperation* operation = operations.next()) {
             if (++operations_ > scope_.limits->max_content_operations)
                 return make_err(PdfReadError::parse(std::string(kContentOperationsExceeded)));
-            TRY(apply(operation, resources, state, stack, depth));
+            TRY(apply(*operation, resources, state, stack, depth));
         }
         return Unit{};
     }
@@ -338,7 +339,9 @@ private:
         const TextResources own = form.fonts ? TextResources{&*form.fonts, form.xobjects, form.properties} : resources;
         const Matrix text = text_matrix_, line = line_matrix_;
         active_forms_.insert(*id);
-        auto result = run(form.operations, own, inner, depth + 1);
+        PdfContentReader operations(form.content, &scope_);
+        auto result = walk(operations, own, inner, depth + 1);
+        if (result.is_ok() && operations.error()) result = make_err(*operations.error());
         active_forms_.erase(*id);
         text_matrix_ = text;
         line_matrix_ = line;
@@ -347,9 +350,8 @@ private:
 
     PdfResult<const FormContent*> form_content(PdfObjectId id, const PdfStream& stream) {
         if (const auto found = forms_.find(id); found != forms_.end()) return &found->second;
-        auto decoded = TRY(pdf_decode_stream(stream, &scope_));
         FormContent form;
-        form.operations = TRY(parse_content_operations(decoded, &scope_));
+        form.content = TRY(pdf_decode_stream(stream, &scope_));
         if (const PdfObject* resources = dictionary_get(stream.dict, "Resources")) {
             form.fonts = TRY(load_pdf_text_resources(document_, *resources, &scope_));
             form.xobjects = resource_category(document_, resources, "XObject");
@@ -470,15 +472,15 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     if (fonts.is_err()) return single_error(extraction_failed(fonts.error()));
     auto content = pdf_page_content(document, page->second, scope);
     if (content.is_err()) return single_error(std::move(content).error());
-    auto operations = parse_content_operations(content.value(), scope);
-    if (operations.is_err()) return single_error(extraction_failed(operations.error()));
     auto resources = pdf_page_inherited_resources(document.objects, page->second);
     const PdfObject* resource_object = resources.is_ok() ? resources.value() : nullptr;
     const TextResources page_resources{&fonts.value(), resource_category(document, resource_object, "XObject"),
                                        resource_category(document, resource_object, "Properties")};
     PageTextBuilder builder(document, *scope);
-    if (auto walked = builder.run(operations.value(), page_resources, TextState{}, 0); walked.is_err())
+    PdfContentReader operations(content.value(), scope);
+    if (auto walked = builder.walk(operations, page_resources, TextState{}, 0); walked.is_err())
         return single_error(std::move(walked).error());
+    if (operations.error()) return single_error(extraction_failed(*operations.error()));
     return builder.finish();
 }
 

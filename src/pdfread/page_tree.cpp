@@ -46,17 +46,6 @@ void walk_page_tree(PdfObjectId root, const PdfObjectTable& objects, std::vector
     }
 }
 
-std::optional<PdfObjectId> page_tree_root(const PdfDocument& document) {
-    const PdfObject* root = dictionary_get(document.trailer, "Root");
-    if (root == nullptr || root->as_reference() == nullptr) return std::nullopt;
-    auto catalog = pdf_resolve_reference(document.objects, *root);
-    if (catalog.is_err()) return std::nullopt;
-    const PdfDictionary* dict = catalog.value()->as_dictionary();
-    const PdfObject* pages = dict ? dictionary_get(*dict, "Pages") : nullptr;
-    const PdfObjectId* pages_id = pages ? pages->as_reference() : nullptr;
-    if (pages_id == nullptr) return std::nullopt;
-    return *pages_id;
-}
 
 PdfResult<const PdfObject*> inherited_attribute(const PdfObjectTable& objects, PdfObjectId page, std::string_view key) {
     std::set<PdfObjectId> visited;
@@ -78,9 +67,21 @@ PdfResult<const PdfObject*> inherited_attribute(const PdfObjectTable& objects, P
 
 }  // namespace
 
+std::optional<PdfObjectId> pdf_page_tree_root(const PdfDocument& document) {
+    const PdfObject* root = dictionary_get(document.trailer, "Root");
+    if (root == nullptr || root->as_reference() == nullptr) return std::nullopt;
+    auto catalog = pdf_resolve_reference(document.objects, *root);
+    if (catalog.is_err()) return std::nullopt;
+    const PdfDictionary* dict = catalog.value()->as_dictionary();
+    const PdfObject* pages = dict ? dictionary_get(*dict, "Pages") : nullptr;
+    const PdfObjectId* pages_id = pages ? pages->as_reference() : nullptr;
+    if (pages_id == nullptr) return std::nullopt;
+    return *pages_id;
+}
+
 PdfPageMap pdf_collect_pages(const PdfDocument& document) {
     std::vector<PdfObjectId> pages;
-    if (const auto root = page_tree_root(document)) walk_page_tree(*root, document.objects, pages);
+    if (const auto root = pdf_page_tree_root(document)) walk_page_tree(*root, document.objects, pages);
     if (pages.empty()) {
         for (const auto& [id, object] : document.objects) {
             const PdfDictionary* dict = object.dictionary_or_stream_dictionary();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "pdfread/document.h"
 
@@ -11,6 +12,10 @@ namespace qm::pdfread {
 
 // Page numbers 1, 2, … in the order the pages were collected.
 using PdfPageMap = std::map<std::uint32_t, PdfObjectId>;
+
+// The catalog's Pages: nothing when the trailer's Root is no reference, does not resolve to a
+// dictionary, or that names no Pages by reference.
+[[nodiscard]] std::optional<PdfObjectId> pdf_page_tree_root(const PdfDocument& document);
 
 // Depth-first, pre-order over the References in Kids from the catalog's Pages; a node is entered
 // once; a Type Page node ends its branch; Count is never read. When that finds nothing, every

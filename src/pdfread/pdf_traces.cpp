@@ -17,6 +17,10 @@ trace::TraceWarning parse_error_warning(const PdfReadError& error) {
     return {std::string(kPdfParseErrorCode), std::nullopt, error.display()};
 }
 
+trace::TraceWarning encrypted_warning() {
+    return {std::string(kPdfEncryptedCode), std::nullopt, std::string(kEncryptedPdfRefusal)};
+}
+
 // The trimmed text of a text chunk; empty for an error or a blank text.
 std::string_view chunk_text(const PdfTextEntry& chunk) {
     const auto* text = std::get_if<std::string>(&chunk);
@@ -65,12 +69,14 @@ PdfStructureTrace trace_pdf_structure(std::span<const std::uint8_t> bytes) {
     PdfStructureTrace trace;
     trace.bytes_len = bytes.size();
     trace.token_counts = count_structure_tokens(bytes);
+    bool encrypted = false;
     auto flags = [&]() -> PdfResult<PdfStructureFlags> {
         const PdfDocument document = TRY(PdfDocument::parse(bytes));
+        encrypted = pdf_is_encrypted(document);
         return read_pdf_structure_flags(document);
     }();
-    if (flags.is_err()) {
-        trace.warnings.push_back(parse_error_warning(flags.error()));
+    if (encrypted || flags.is_err()) {
+        trace.warnings.push_back(encrypted ? encrypted_warning() : parse_error_warning(flags.error()));
         return trace;
     }
     trace.ok = true;
@@ -86,8 +92,8 @@ Result<PdfStructureTrace, IoError> trace_pdf_structure_file(const std::string& p
 PdfTextPages pdf_text_pages(std::span<const std::uint8_t> bytes) {
     PdfTextPages text;
     auto document = PdfDocument::parse(bytes);
-    if (document.is_err()) {
-        text.open_error = std::move(document).error();
+    if (document.is_err() || pdf_is_encrypted(document.value())) {
+        text.refused = document.is_err() ? parse_error_warning(document.error()) : encrypted_warning();
         return text;
     }
     const PdfPageMap pages = pdf_collect_pages(document.value());
@@ -101,14 +107,14 @@ PdfTextPages pdf_text_pages(std::span<const std::uint8_t> bytes) {
 
 PdfTextPages read_pdf_text_pages(const std::string& path) {
     const auto bytes = read_pdf_file(path);
-    if (bytes.is_err()) return {PdfReadError::io(bytes.error()), {}};
+    if (bytes.is_err()) return {parse_error_warning(PdfReadError::io(bytes.error())), {}};
     return pdf_text_pages(bytes.value());
 }
 
 PdfReadingOrderTrace pdf_reading_order_trace(const PdfTextPages& text) {
     PdfReadingOrderTrace trace;
-    if (text.open_error) {
-        trace.warnings.push_back(parse_error_warning(*text.open_error));
+    if (text.refused) {
+        trace.warnings.push_back(*text.refused);
         return trace;
     }
     trace.ok = true;
@@ -132,8 +138,8 @@ PdfReadingOrderTrace pdf_reading_order_trace(const PdfTextPages& text) {
 
 PdfPageTextExtract pdf_page_text_extract(const PdfTextPages& text) {
     PdfPageTextExtract extract;
-    if (text.open_error) {
-        extract.warnings.push_back(parse_error_warning(*text.open_error));
+    if (text.refused) {
+        extract.warnings.push_back(*text.refused);
         return extract;
     }
     extract.ok = true;

@@ -23,6 +23,7 @@ namespace qm::pdfread {
 inline constexpr std::string_view kPdfReaderExtractorName = "quillmark_pdf_reader";
 
 inline constexpr std::string_view kPdfParseErrorCode = "PDF_PARSE_ERROR";
+inline constexpr std::string_view kPdfEncryptedCode = "PDF_ENCRYPTED_UNSUPPORTED";
 inline constexpr std::string_view kReadingTraceChunkErrorCode = "READING_TRACE_CHUNK_ERROR";
 inline constexpr std::string_view kPageTextChunkErrorCode = "PAGE_TEXT_CHUNK_ERROR";
 
@@ -62,7 +63,8 @@ struct PdfStructureTrace {
     std::vector<trace::TraceWarning> warnings;
 };
 
-// The trace of bytes already read: a parse or resolution failure is a PDF_PARSE_ERROR warning.
+// The trace of bytes already read: a parse or resolution failure is a PDF_PARSE_ERROR warning,
+// an encrypted file a PDF_ENCRYPTED_UNSUPPORTED one.
 [[nodiscard]] PdfStructureTrace trace_pdf_structure(std::span<const std::uint8_t> bytes);
 // The file is read once, as a regular file; a file that cannot be read is the I/O error.
 [[nodiscard]] Result<PdfStructureTrace, IoError> trace_pdf_structure_file(const std::string& path);
@@ -73,9 +75,10 @@ struct PdfPageChunks {
     std::uint32_t page = 0;
     std::vector<PdfTextEntry> chunks;
 };
-// Every page's chunks in page order, or why the file did not open.
+// Every page's chunks in page order, or why the file's content was not read: it did not open
+// (PDF_PARSE_ERROR), or it is encrypted.
 struct PdfTextPages {
-    std::optional<PdfReadError> open_error;
+    std::optional<trace::TraceWarning> refused;
     std::vector<PdfPageChunks> pages;
 };
 // Never fails as a whole; all pages are read within one reading budget.

@@ -54,7 +54,7 @@ public:
 
     PrintContractResult run() {
         if (document_.version != "1.6") add("requires_pdf16");
-        if (document_.trailer.contains("Encrypt")) add("encryption_forbidden");
+        if (pdf_is_encrypted(document_)) add("encryption_forbidden");
         const PdfDictionary* catalog = trailer_dictionary_entry(document_, "Root");
         if (catalog == nullptr) return {{"pdfx_missing_catalog"}, std::nullopt};
         if (const PdfObject* version = dictionary_get(*catalog, "Version");

@@ -33,10 +33,13 @@ PdfDictionary dictionary_copy(const PdfObjectTable& objects, const PdfObject* va
 // Whether drawing after the content would inherit a transformation or clip it leaves behind: the
 // content does not tokenize, ends inside q, or uses cm, W or W* outside every q … Q.
 bool leaves_state_behind(std::span<const std::uint8_t> content) {
-    auto operations = pdf_tokenize_content(content);
-    if (operations.is_err()) return true;
+    PdfContentTokenizer tokenizer(content, nullptr, InlineImageData::Tokens);
+    PdfContentOperation operation;
     std::uint32_t depth = 0;
-    for (const PdfContentOperation& operation : operations.value()) {
+    for (;;) {
+        auto read = tokenizer.next(operation);
+        if (read.is_err()) return true;
+        if (!read.value()) break;
         if (operation.op == "q") {
             ++depth;
         } else if (operation.op == "Q") {
@@ -113,6 +116,9 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
     const std::uint32_t template_count = TRY(preflight_pdf_input(template_path, "template")).page_count;
     const std::uint32_t overlay_count = TRY(preflight_pdf_input(overlay_path, "overlay")).page_count;
     PdfDocument document = TRY(or_compose_error(pdf_open_file(template_path)));
+    // The output keeps the template's catalog: pages found without one (a file cut short before
+    // its trailer) would be written into a file nothing can open.
+    if (!pdf_page_tree_root(document)) return make_err(finalize_error("pdf compose error: template PDF has no document catalog"));
     PdfDocument overlay = TRY(or_compose_error(pdf_open_file(overlay_path)));
     const PdfPageMap template_pages = pdf_collect_pages(document);
 

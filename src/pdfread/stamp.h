@@ -24,7 +24,8 @@ struct PageMapItem {
 
 // Stamps every item of the page map (the default map when absent), each overlay page shifted by
 // (dx, dy), and writes the template to the output path; returns the number of items. Nothing is
-// read or written when an offset is not finite, and nothing is written on any failure.
+// read or written when an offset is not finite, and nothing is written on any failure. A template
+// whose trailer leads to no page tree is refused: its catalog is the output's.
 [[nodiscard]] FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path,
                                                               const std::string& overlay_path,
                                                               const std::string& output_path,

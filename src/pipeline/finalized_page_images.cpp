@@ -1,8 +1,10 @@
 #include "pipeline/finalized_page_images.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "pdfcontent/page_driver.h"
+#include "trace/json_line.h"
 
 namespace qm::pipeline {
 
@@ -17,6 +19,14 @@ engine::EngineError engine_error(pdfcontent::PdfRasterError error) {
 
 }  // namespace
 
+std::string pdf_page_left_out_text(std::uint32_t page, std::string_view message) {
+    return "[quillmark][pdf] page " + std::to_string(page) + ": " + std::string(message);
+}
+
+std::string pdf_page_left_out_event(std::uint32_t page, std::string_view message) {
+    return trace::JsonLine("jit.pdf_page_left_out").number("page", page).text("message", message).finish();
+}
+
 Result<std::vector<std::vector<std::uint8_t>>, engine::EngineError> render_finalized_pdf_image_pages(
     const engine::PdfEngine& engine, const std::string& path, std::uint32_t dpi,
     const std::function<void(std::string_view operation)>& write_debug_summary) {
@@ -26,13 +36,18 @@ Result<std::vector<std::vector<std::uint8_t>>, engine::EngineError> render_final
     options.shaping = engine.built.settings.document_options.shaped_text();
     auto images = pdfcontent::pdf_rasterize_pages(path, options, engine.built.font_registry.get());
     if (images.is_err()) return make_err(engine_error(std::move(images.error())));
+    for (const auto& [page, message] : images.value().left_out) {
+        const std::string line = pdf_page_left_out_text(page, message) + '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        if (engine.built.jit_log) engine.built.jit_log->write_line(pdf_page_left_out_event(page, message));
+    }
     if (const auto& perf = engine.built.perf_log) {
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
         perf->log_span("raster.finalized_pdf", 0, elapsed.count());
-        perf->log_counts("raster.finalized_pdf", 0, {{"pages", images.value().size()}});
+        perf->log_counts("raster.finalized_pdf", 0, {{"pages", images.value().pngs.size()}});
     }
     write_debug_summary("render_finalized_pdf_image_pages");
-    return std::move(images).value();
+    return std::move(images.value().pngs);
 }
 
 }  // namespace qm::pipeline

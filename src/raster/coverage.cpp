@@ -22,10 +22,32 @@ struct TouchedColumns {
     }
 };
 
+// The accumulation cells of one band: a row of floats for the kept columns, and for the columns
+// left of them the contributions in the order they come, summed per column when the row is
+// read. Cells right of the kept columns change no kept byte and are not stored. So a mask kept
+// to a small part of a wide path costs the kept part, and each kept byte is summed exactly as
+// over the whole row.
+struct BandCells {
+    int col_lo = 0, col_last = -1;  // the kept columns, in frame columns
+    std::size_t stride = 0;         // col_last - col_lo + 1
+    std::vector<float> kept;
+    std::vector<std::vector<std::pair<int, float>>> left;
+
+    void add(int row, int col, float value) {
+        if (col > col_last) return;
+        if (col >= col_lo) {
+            kept[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(col - col_lo)] += value;
+        } else {
+            left[static_cast<std::size_t>(row)].emplace_back(col, value);
+        }
+    }
+};
+
 // Adds the signed area that the edge covers to the right of itself in each pixel of the band's
-// rows [first, end), of the band whose rows are [row0, row0 + rows) and whose accumulation rows
-// are `stride` floats long. x is already within 0..width of the band.
-void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::size_t stride, float row0, float rows,
+// rows [first, end), of the band whose rows are [row0, row0 + rows) and whose frame is `width`
+// columns wide; the cells and `touched` hold rows from `first` on. x is already within 0..width
+// of the band.
+void accumulate_edge(const Edge& e, BandCells& cells, TouchedColumns* touched, float width, float row0, float rows,
                      int first, int end) {
     float x0 = e.x0, y0 = e.y0 - row0, x1 = e.x1, y1 = e.y1 - row0;
     if (y0 == y1) return;
@@ -46,20 +68,19 @@ void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::si
         if (!(dy > 0)) continue;
         // Rounding may carry the line a hair outside 0..width, which must not reach the cells
         // before or after the row.
-        const float width = static_cast<float>(stride - 2);
         const float xa_line = std::clamp(x0 + (ya - y0) * dxdy, 0.0f, width);
         const float xb_line = std::clamp(x0 + (yb - y0) * dxdy, 0.0f, width);
         const float d = dy * dir;
-        float* line = acc + static_cast<std::size_t>(r) * stride;
         const float xl = std::min(xa_line, xb_line), xr = std::max(xa_line, xb_line);
         const int il = saturating_cast<int>(std::floor(xl));
         const int ir = saturating_cast<int>(std::ceil(xr));
-        touched[r].add(il, std::max(ir, il + 1));
+        const int at = r - first;
+        touched[at].add(il, std::max(ir, il + 1));
         if (ir <= il + 1) {
             // Within one column: the part of the row right of the mean x is covered.
             const float xm = 0.5f * (xa_line + xb_line) - static_cast<float>(il);
-            line[il] += d - d * xm;
-            line[il + 1] += d * xm;
+            cells.add(at, il, d - d * xm);
+            cells.add(at, il + 1, d * xm);
             continue;
         }
         // Across columns: the covered area grows quadratically in the first and last column and
@@ -69,17 +90,17 @@ void accumulate_edge(const Edge& e, float* acc, TouchedColumns* touched, std::si
         const float a0 = 0.5f * s * (1 - fl) * (1 - fl);
         const float fr = xr - static_cast<float>(ir) + 1;
         const float am = 0.5f * s * fr * fr;
-        line[il] += d * a0;
+        cells.add(at, il, d * a0);
         if (ir == il + 2) {
-            line[il + 1] += d * (1 - a0 - am);
+            cells.add(at, il + 1, d * (1 - a0 - am));
         } else {
             const float a1 = s * (1.5f - fl);
-            line[il + 1] += d * (a1 - a0);
-            for (int xi = il + 2; xi < ir - 1; ++xi) line[xi] += d * s;
+            cells.add(at, il + 1, d * (a1 - a0));
+            for (int xi = il + 2; xi < std::min(ir - 1, cells.col_last + 1); ++xi) cells.add(at, xi, d * s);
             const float a2 = a1 + static_cast<float>(ir - il - 3) * s;
-            line[ir - 1] += d * (1 - a2 - am);
+            cells.add(at, ir - 1, d * (1 - a2 - am));
         }
-        line[ir] += d * am;
+        cells.add(at, ir, d * am);
     }
 }
 
@@ -166,10 +187,14 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
     // Kept rows and columns in frame coordinates.
     const std::uint32_t row_lo = kept.y0 - y0, row_hi = kept.y1 - y0;
     const int col_lo = static_cast<int>(kept.x0 - x0), col_last = static_cast<int>(kept.x1 - x0) - 1;
-    const std::size_t stride = std::size_t{frame_width} + 2;
     const std::uint32_t band_rows = std::min(kCoverageBandRows, frame_height);
-    std::vector<float> acc(stride * band_rows, 0.0f);
-    std::vector<TouchedColumns> touched(band_rows);
+    // Bands are laid out over the frame; the rows kept of one band are held, no more.
+    const std::uint32_t held_rows = std::min(band_rows, row_hi - row_lo);
+    BandCells cells{col_lo, col_last, std::size_t{mask.width}, {}, {}};
+    cells.kept.assign(cells.stride * held_rows, 0.0f);
+    cells.left.resize(held_rows);
+    std::vector<TouchedColumns> touched(held_rows);
+    std::vector<std::pair<int, float>> left_sums;
     for (std::uint32_t band = row_lo - row_lo % band_rows; band < row_hi; band += band_rows) {
         const std::uint32_t rows = std::min(band_rows, frame_height - band);
         const std::uint32_t first = std::max(band, row_lo) - band, end = std::min(band + rows, row_hi) - band;
@@ -177,29 +202,44 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
             if (std::max(e.y0, e.y1) <= static_cast<float>(band + first) ||
                 std::min(e.y0, e.y1) >= static_cast<float>(band + end))
                 continue;
-            accumulate_edge(e, acc.data(), touched.data(), stride, static_cast<float>(band), static_cast<float>(rows),
+            accumulate_edge(e, cells, touched.data(), band_width, static_cast<float>(band), static_cast<float>(rows),
                             static_cast<int>(first), static_cast<int>(end));
         }
         for (std::uint32_t r = first; r < end; ++r) {
-            TouchedColumns& span = touched[r];
+            TouchedColumns& span = touched[r - first];
             if (span.lo > span.hi) continue;
-            float* line = acc.data() + std::size_t{r} * stride;
+            float* line = cells.kept.data() + std::size_t{r - first} * cells.stride;
             std::uint8_t* out = mask.coverage.data() + std::size_t{band + r - row_lo} * mask.width;
             // Untouched cells add nothing: left of the span the winding is 0, right of it it
             // keeps its last value, and between touched cells the byte repeats. The winding is
-            // summed from the span's start; bytes are stored from the first kept column.
-            const int end_col = std::min(span.hi, col_last);
+            // summed from the span's start, column by column, each cell's contributions first.
             float winding = 0;
             std::uint8_t byte = 0;
-            for (int x = span.lo; x <= end_col; ++x) {
-                if (line[x] != 0) {
-                    winding += line[x];
+            if (std::vector<std::pair<int, float>>& left = cells.left[r - first]; !left.empty()) {
+                std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                left_sums.clear();
+                for (const auto& [col, value] : left) {
+                    if (left_sums.empty() || left_sums.back().first != col) left_sums.emplace_back(col, 0.0f);
+                    left_sums.back().second += value;
+                }
+                for (const auto& [col, sum] : left_sums) {
+                    if (sum == 0) continue;
+                    winding += sum;
                     byte = coverage_byte(winding, rule, anti_alias);
                 }
-                if (x >= col_lo) out[x - col_lo] = byte;
+                left.clear();
+            }
+            const int start_col = std::max(span.lo, col_lo), end_col = std::min(span.hi, col_last);
+            for (int x = start_col; x <= end_col; ++x) {
+                float& cell = line[x - col_lo];
+                if (cell != 0) {
+                    winding += cell;
+                    byte = coverage_byte(winding, rule, anti_alias);
+                    cell = 0;
+                }
+                out[x - col_lo] = byte;
             }
             if (end_col < col_last) std::fill(out + (std::max(end_col + 1, col_lo) - col_lo), out + mask.width, byte);
-            std::fill(line + span.lo, line + span.hi + 1, 0.0f);
             span = TouchedColumns{};
         }
     }

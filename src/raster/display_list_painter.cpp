@@ -8,6 +8,7 @@
 #include "canvas/pt.h"
 #include "codec/blur.h"
 #include "pdf/image_data.h"
+#include "raster/clip_mask.h"
 #include "raster/filters.h"
 #include "raster/stroke.h"
 #include "raster/svg_filter_program.h"
@@ -108,30 +109,8 @@ private:
 
     void intersect_clip(std::span<const RasterSeg> path, FillRule rule) {
         if (target_.pixel_count() == 0) return;
-        const std::vector<Polyline> lines = flatten_raster_path(path, device());
-        auto mask = std::make_shared<ClipMask>();
-        mask->width = target_.width;
-        mask->height = target_.height;
-        mask->bytes.assign(target_.pixel_count(), 0);
-        mask->box = PixelBounds{};
-        // Outside the path's box, and outside the clip before it, the mask stays 0.
-        if (auto coverage = rasterize_coverage(lines, rule, target_.width, target_.height, true,
-                                               visible_bounds(target_, clip()))) {
-            mask->box = PixelBounds{coverage->x, coverage->y, coverage->x + coverage->width, coverage->y + coverage->height};
-            for (std::uint32_t row = 0; row < coverage->height; ++row) {
-                const std::size_t at = std::size_t{coverage->y + row} * mask->width + coverage->x;
-                const std::uint8_t* from = coverage->coverage.data() + std::size_t{row} * coverage->width;
-                std::uint8_t* to = mask->bytes.data() + at;
-                if (!state_.clip) {
-                    std::copy_n(from, coverage->width, to);
-                    continue;
-                }
-                const std::uint8_t* outer = state_.clip->bytes.data() + at;
-                for (std::uint32_t col = 0; col < coverage->width; ++col)
-                    to[col] = static_cast<std::uint8_t>(div255(std::uint32_t{from[col]} * outer[col]));
-            }
-        }
-        state_.clip = std::move(mask);
+        state_.clip = raster::intersect_clip(state_.clip, flatten_raster_path(path, device()), rule, target_.width,
+                                             target_.height);
     }
 
     void path_point(RasterSegKind kind, std::initializer_list<std::array<float, 2>> points) {
@@ -447,12 +426,18 @@ private:
             const std::uint8_t* from = &target_.bytes[(std::size_t{mask->y + row} * target_.width + mask->x) * 4];
             std::copy_n(from, std::size_t{mask->width} * 4, &copy.bytes[std::size_t{row} * mask->width * 4]);
         }
-        if (clip()) {
+        if (const ClipMask* limit = clip()) {
             for (std::uint32_t row = 0; row < mask->height; ++row) {
-                const std::uint8_t* limit = &clip()->bytes[std::size_t{mask->y + row} * clip()->width + mask->x];
                 std::uint8_t* m = &mask->coverage[std::size_t{row} * mask->width];
-                for (std::uint32_t col = 0; col < mask->width; ++col)
-                    m[col] = static_cast<std::uint8_t>(div255(std::uint32_t{m[col]} * limit[col]));
+                const std::uint32_t y = mask->y + row;
+                const bool in_box = y >= limit->box.y0 && y < limit->box.y1;
+                const std::uint8_t* clip_row = in_box ? limit->row(y) : nullptr;
+                for (std::uint32_t col = 0; col < mask->width; ++col) {
+                    const std::uint32_t x = mask->x + col;
+                    const bool visible = in_box && x >= limit->box.x0 && x < limit->box.x1;
+                    const std::uint32_t c = !visible ? 0 : clip_row ? clip_row[x - limit->box.x0] : 255;
+                    m[col] = static_cast<std::uint8_t>(div255(std::uint32_t{m[col]} * c));
+                }
             }
         }
         Pixmap filtered = copy;

@@ -86,10 +86,12 @@ std::optional<PixelBounds> raster_draw_image(Pixmap& target, const RasterImageVi
     for (std::uint32_t row = 0; row < mask->height; ++row) {
         const std::uint32_t y = mask->y + row;
         const std::uint8_t* cov = mask->coverage.data() + std::size_t{row} * mask->width;
+        // The mask lies within the clip's box; a solid clip lets the coverage through as it is.
+        const std::uint8_t* clip_row = clip ? clip->row(y) : nullptr;
         for (std::uint32_t col = 0; col < mask->width; ++col) {
             const std::uint32_t x = mask->x + col;
             std::uint32_t c = cov[col];
-            if (clip) c = div255(c * clip->bytes[std::size_t{y} * clip->width + x]);
+            if (clip_row) c = div255(c * clip_row[x - clip->box.x0]);
             if (c == 0) continue;
             const auto uv = apply(*back, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
             RgbaF src = sample(image, uv[0], uv[1], options.smooth);

@@ -262,11 +262,12 @@ std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask&
     for (std::int64_t row = row0; row < row1; ++row) {
         const auto y = static_cast<std::size_t>(top + row);
         const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(row) * mask.width;
-        const std::uint8_t* clip_row = clip ? clip->bytes.data() + y * clip->width : nullptr;
+        // A solid clip lets the coverage through as it is.
+        const std::uint8_t* clip_row = clip ? clip->row(static_cast<std::uint32_t>(y)) : nullptr;
         for (std::int64_t col = col0; col < col1; ++col) {
             const auto x = static_cast<std::size_t>(left + col);
             std::uint32_t c = cov[col];
-            if (clip_row) c = div255(c * clip_row[x]);
+            if (clip_row) c = div255(c * clip_row[x - clip->box.x0]);
             if (c == 0) continue;
             std::uint8_t* out = target.bytes.data() + (y * target.width + x) * 4;
             if (c == 255 && opaque_normal) {
@@ -298,13 +299,14 @@ std::optional<PixelBounds> composite_layer(Pixmap& target, const Pixmap& layer, 
     const bool skip_empty = blend != BlendMode::PlusLighter;
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
         const std::size_t row = std::size_t{y} * target.width;
+        const std::uint8_t* clip_row = clip ? clip->row(y) : nullptr;
         for (std::size_t i = row + box.x0; i < row + box.x1; ++i) {
             const std::uint8_t* s = &layer.bytes[i * 4];
             std::uint32_t packed;
             std::memcpy(&packed, s, 4);
             if (packed == 0 && skip_empty) continue;
             float coverage = opacity;
-            if (clip) coverage *= static_cast<float>(clip->bytes[i]) / 255.0f;
+            if (clip_row) coverage *= static_cast<float>(clip_row[i - row - clip->box.x0]) / 255.0f;
             if (coverage <= 0) continue;
             composite_pixel(&target.bytes[i * 4], {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage,
                             blend);

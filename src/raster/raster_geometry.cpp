@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace qm::raster {
@@ -53,9 +54,26 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBound
     return box;
 }
 
+std::uint8_t ClipMask::at(std::uint32_t x, std::uint32_t y) const {
+    if (x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1) return 0;
+    return solid() ? 255 : row(y)[x - box.x0];
+}
+
+const std::uint8_t* ClipMask::row(std::uint32_t y) const {
+    if (solid()) return nullptr;
+    std::size_t index = y - box.y0;
+    if (!runs.empty()) {
+        const auto after = std::upper_bound(runs.begin(), runs.end(), y, [](std::uint32_t at, const ClipRowRun& run) {
+            return at < run.y;
+        });
+        index = std::prev(after)->row;
+    }
+    return bytes.data() + index * (box.x1 - box.x0);
+}
+
 PixelBounds visible_bounds(const Pixmap& target, const ClipMask* clip) {
     const PixelBounds whole{0, 0, target.width, target.height};
-    return clip && clip->box ? intersect_bounds(whole, *clip->box) : whole;
+    return clip ? intersect_bounds(whole, clip->box) : whole;
 }
 
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box) {

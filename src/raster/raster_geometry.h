@@ -44,13 +44,32 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBound
 // The pixels of a box inside the pixmap, row by row.
 Pixmap crop_pixmap(const Pixmap& pixels, const PixelBounds& box);
 
-// One coverage byte per pixel of the target; outside the mask nothing is visible.
+// A stretch of a clip's rows that all have the same bytes: from row y on, the row of the clip's
+// bytes numbered `row`.
+struct ClipRowRun {
+    std::uint32_t y = 0;
+    std::uint32_t row = 0;
+    friend bool operator==(const ClipRowRun&, const ClipRowRun&) = default;
+};
+
+// The coverage of a clip on a width x height target: nothing is visible outside `box`; inside it
+// each pixel has its byte, or, for a clip whose bytes are all 255 there (a rectangle on pixel
+// edges), no bytes are kept. Rows that repeat (a rectangle's) are kept once. A clip costs the
+// pixels of its box at most, not those of the target.
 struct ClipMask {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> bytes;
-    // Every byte outside this box is 0; absent, any byte may not be.
-    std::optional<PixelBounds> box;
+    PixelBounds box;                  // within 0..width x 0..height; may be empty
+    std::vector<std::uint8_t> bytes;  // rows of the box's width; empty: every pixel of the box is 255
+    // The box's rows in stretches, by first row from box.y0; empty: each row of the box is the row
+    // of `bytes` at the same place.
+    std::vector<ClipRowRun> runs{};
+
+    bool solid() const { return bytes.empty(); }
+    // The byte at a pixel of the target; 0 outside the box.
+    std::uint8_t at(std::uint32_t x, std::uint32_t y) const;
+    // Row y of the box (y within it), its first byte at box.x0; null for a solid clip.
+    const std::uint8_t* row(std::uint32_t y) const;
 };
 
 // The pixels of the target that painting through the clip can change.

@@ -239,6 +239,34 @@ def test_stamping_errors_write_nothing(case, overlay, tmp_path):
     assert out.read_bytes() == b"keep"
 
 
+def test_a_template_cut_short_is_refused_or_stamped_into_a_whole_file(tmp_path):
+    # QuillMark's own file, cut at every 1/60 of its length: where the cut takes the trailer
+    # (or the catalog) with it, the pages found by the scan have no catalog to be written under.
+    engine = quillmark.PdfEngine()
+    whole = engine.render_pdf("<p>template</p>", "@page { size: 300pt 200pt }")
+    overlay = tmp_path / "overlay.pdf"
+    overlay.write_bytes(engine.render_pdf("<p>overlay</p>", "@page { size: 300pt 200pt }"))
+    cut, out = tmp_path / "cut.pdf", tmp_path / "out.pdf"
+    outcomes = set()
+    for length in range(len(whole) // 60, len(whole), len(whole) // 60):
+        cut.write_bytes(whole[:length])
+        out.unlink(missing_ok=True)
+        try:
+            assert quillmark.finalize_stamp_pdf(str(cut), str(overlay), str(out), None, 0.0, 0.0) == {
+                "ok": True, "pages_written": 1}
+        except ValueError as error:
+            outcomes.add(str(error).split(": ")[-1])
+            assert not out.exists()
+            continue
+        outcomes.add("stamped")
+        qpdf_check(out)
+        with pikepdf.open(out) as pdf:
+            assert len(pdf.pages) == 1 and "/Root" in pdf.trailer
+    assert "template PDF has no document catalog" in outcomes
+    assert outcomes <= {"stamped", "template PDF has no document catalog", "template PDF has no pages",
+                        "PDF contains no indirect objects"}
+
+
 def test_stamping_the_project_s_own_output(tmp_path):
     engine = quillmark.PdfEngine(font_dirs=["/usr/share/fonts/truetype/dejavu"])
     css = "body { font-family: 'DejaVu Sans' }"

@@ -5,6 +5,7 @@ samples. Each page is compared pixel by pixel with poppler's and MuPDF's renderi
 from __future__ import annotations
 
 import io
+import re
 import zlib
 
 import pikepdf
@@ -237,3 +238,53 @@ def shading_resources(pdf):
 def test_shadings_agree_with_the_peers(engine, tmp_path, content):  # noqa: F811
     pdf = make_pdf(tmp_path / "sh.pdf", [(content, (0, 0, 280, 200))], resources=shading_resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+# Images in filters the reader does not decode are left out, and every page that draws one says
+# which it left out and why (once per page), rather than coming out blank without a word.
+def one_bit_pillow_pdf(path):
+    picture = Image.new("1", (40, 20), 1)
+    picture.paste(0, (5, 5, 35, 15))
+    picture.save(path, resolution=72)  # Pillow writes 1-bit images as CCITT group 4
+    return path
+
+
+def unsupported_filter_pdf(path, filter_name: str, pages: int = 1):
+    pdf = pikepdf.new()
+    picture = pdf.make_stream(b"\x00" * 64, Type=Name.XObject, Subtype=Name.Image, Width=8, Height=8,
+                              ColorSpace=Name.DeviceGray, BitsPerComponent=1, Filter=Name(filter_name))
+    for _ in range(pages):
+        page = pdf.add_blank_page(page_size=(100, 100))
+        page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im=picture))
+        page.obj.Contents = pdf.make_stream(b"q 50 0 0 50 0 0 cm /Im Do Q q 50 0 0 50 50 50 cm /Im Do Q")
+    pdf.save(path)
+    return path
+
+
+def inline_ccitt_pdf(path):
+    return make_pdf(path, [b"q 50 0 0 50 0 0 cm BI /W 8 /H 8 /BPC 1 /CS /G /F /CCF ID \x00\x00 EI Q"])
+
+
+@pytest.mark.parametrize(
+    "make, said",
+    [
+        (one_bit_pillow_pdf, [r"page 1: image XObject \d+ 0 not drawn: unsupported image filter CCITTFaxDecode"]),
+        (lambda path: unsupported_filter_pdf(path, "/JBIG2Decode"),
+         [r"page 1: image XObject \d+ 0 not drawn: unsupported image filter JBIG2Decode"]),
+        (lambda path: unsupported_filter_pdf(path, "/JPXDecode"),
+         [r"page 1: image XObject \d+ 0 not drawn: unsupported image filter JPXDecode"]),
+        (lambda path: unsupported_filter_pdf(path, "/CCITTFaxDecode", pages=2),
+         [rf"page {n}: image XObject \d+ 0 not drawn: unsupported image filter CCITTFaxDecode" for n in (1, 2)]),
+        (inline_ccitt_pdf, [r"page 1: inline image not drawn: unsupported image filter CCITTFaxDecode"]),
+        (lambda path: image_page(path.parent, "FlateRgb"), []),
+    ],
+    ids=["pillow ccitt", "jbig2", "jpx", "ccitt on two pages", "inline ccitt", "convertible"],
+)
+def test_images_left_out_are_said_on_their_pages(engine, tmp_path, capfd, make, said):  # noqa: F811
+    path = make(tmp_path / "in.pdf")
+    capfd.readouterr()
+    engine.render_finalized_pdf_image_pages(str(path), 36)
+    lines = capfd.readouterr().err.splitlines()
+    assert len(lines) == len(said)
+    for line, pattern in zip(lines, said):
+        assert re.fullmatch(r"\[quillmark\]\[pdf\] " + pattern, line), line

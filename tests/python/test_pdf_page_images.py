@@ -6,7 +6,9 @@ from __future__ import annotations
 
 import importlib.util
 import io
+import json
 import pathlib
+import re
 
 import pikepdf
 import pytest
@@ -261,6 +263,56 @@ def test_forms_that_multiply_fail_with_the_command_limit(engine, tmp_path):
     with pytest.raises(ValueError) as caught:
         engine.render_finalized_pdf_image_pages(str(path), 18)
     assert str(caught.value) == "invalid configuration: pdf raster error: page content exceeds the command limit"
+
+
+# One damaged stream spoils only its own page: the page is drawn as far as its content could be
+# read, the other pages whole, and what was left out is said on standard error.
+GARBLED_DEFLATE = {"data": b"x\x9c\x2b\x0b\xff\x00GARBAGE" * 4, "Filter": pikepdf.Name.FlateDecode}
+RED_PAGE = b"1 0 0 rg 0 0 200 100 re f "
+FORM_CUT_SHORT = {"data": b"0 0 1 rg 0 0 200 50 re f ) 0 0 0 rg 0 0 200 100 re f"}
+
+
+@pytest.mark.parametrize(
+    "page, form, colours, said",
+    [
+        (GARBLED_DEFLATE, None, {(100, 25): WHITE},
+         r"page content not drawn: PDF stream error: invalid DEFLATE stream at byte \d+: .+"),
+        ({"data": RED_PAGE + b"0 0 1 rg (cut short"}, None, {(100, 25): RED},
+         r"page content drawn only up to an error: PDF parse error: unterminated PDF literal string"),
+        ({"data": RED_PAGE + b"/X Do"}, FORM_CUT_SHORT, {(100, 25): RED, (100, 75): BLUE},
+         r"form XObject \d+ 0 drawn only up to an error: PDF parse error: invalid content token at byte 25"),
+        ({"data": RED_PAGE + b"/X Do"}, GARBLED_DEFLATE, {(100, 25): RED, (100, 75): RED},
+         r"form XObject \d+ 0 not drawn: PDF stream error: invalid DEFLATE stream at byte \d+: .+"),
+    ],
+    ids=["undecodable page", "page cut short", "form cut short", "undecodable form"],
+)
+def test_a_damaged_stream_costs_only_what_could_not_be_read(engine, tmp_path, capfd, page, form, colours, said):
+    pdf = pikepdf.new()
+    first = pdf.add_blank_page(page_size=(200, 100))
+    first.obj.Contents = pdf.make_stream(page["data"])
+    if "Filter" in page:
+        first.obj.Contents.Filter = page["Filter"]
+    if form is not None:
+        xobject = pdf.make_stream(form["data"], Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 200, 100])
+        if "Filter" in form:
+            xobject.Filter = form["Filter"]
+        first.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(X=xobject))
+    pdf.add_blank_page(page_size=(200, 100)).obj.Contents = pdf.make_stream(b"0 0 1 rg 0 0 200 100 re f")
+    path = tmp_path / "damaged.pdf"
+    pdf.save(path)
+    capfd.readouterr()
+    damaged, whole = (pixels(png) for png in engine.render_finalized_pdf_image_pages(str(path), 72))
+    for point, colour in colours.items():
+        assert damaged.getpixel(point) == colour, point
+    assert whole.getpixel((100, 50)) == BLUE
+    assert re.fullmatch(r"\[quillmark\]\[pdf\] page 1: " + said + "\n", capfd.readouterr().err)
+    log = tmp_path / "jit.log"
+    logged = PdfEngine(jit_log=True, jit_log_path=str(log))
+    logged.render_finalized_pdf_image_pages(str(path), 72)
+    del logged
+    event = json.loads(log.read_text().splitlines()[0])
+    assert event["type"] == "jit.pdf_page_left_out" and event["page"] == 1
+    assert re.fullmatch(said, event["message"])
 
 
 # --- text ---------------------------------------------------------------------------------------

@@ -209,6 +209,48 @@ def test_text_traces_of_files_that_do_not_open(tmp_path, content):
         assert report["warnings"][0]["message"].startswith("I/O error: ")
 
 
+# qpdf's encryptions with an empty user password, of a file without and with object streams (the
+# second keeps even its catalog and pages encrypted).
+ENCRYPTIONS = {"rc4-40": ["40"], "rc4-128": ["128", "--use-aes=n"], "aes-128": ["128", "--use-aes=y"],
+               "aes-256": ["256"]}
+
+
+def encrypted_copy(plain, out, kind, object_streams):
+    streams = "--object-streams=" + ("generate" if object_streams else "disable")
+    subprocess.run(["qpdf", "--allow-weak-crypto", streams, "--encrypt", "", "owner", *ENCRYPTIONS[kind], "--",
+                    plain, str(out)], check=True)
+    return str(out)
+
+
+# Nothing is decrypted, so every reader of content refuses an encrypted file with the inspection's
+# own words, and never reads its encrypted bytes as content.
+@pytest.mark.parametrize("object_streams", [False, True], ids=["objects", "object-streams"])
+@pytest.mark.parametrize("kind", list(ENCRYPTIONS))
+def test_encrypted_files_are_refused_by_every_reader_of_content(tmp_path, kind, object_streams):
+    plain = hand_made(tmp_path, "plain.pdf", texts=("Secret", "Hidden"))
+    path = encrypted_copy(plain, tmp_path / "secret.pdf", kind, object_streams)
+    assert quillmark.inspect_pdf(path)["encrypted"] is True
+    assert "PDF_ENCRYPTED_UNSUPPORTED" in quillmark.inspect_pdf(path)["composition"]["issues"]
+    refusal = {"code": "PDF_ENCRYPTED_UNSUPPORTED", "message": "encrypted pdf assets are not supported"}
+    for trace in (quillmark.extract_pdf_page_texts, quillmark.export_pdf_reading_order_trace,
+                  quillmark.export_pdf_structure_trace):
+        report = trace(path)
+        assert report["ok"] is False
+        assert report["warnings"] == [refusal]
+    with pytest.raises(ValueError) as raised:
+        PdfEngine().render_finalized_pdf_image_pages(path, 50)
+    assert str(raised.value) == "invalid configuration: pdf raster error: encrypted pdf assets are not supported"
+    seed = quillmark.verify_pdf_ua_seed(path, "warn")
+    assert seed["warnings"] == [refusal, refusal]
+    assert seed["checks"][5]["verdict"] == "manual_needed"
+    out = tmp_path / "out.pdf"
+    for template, overlay, label in ((path, plain, "template"), (plain, path, "overlay")):
+        with pytest.raises(ValueError) as raised:
+            quillmark.finalize_stamp_pdf(template, overlay, str(out), None, 0.0, 0.0)
+        assert str(raised.value) == f"invalid configuration: {label} PDF is encrypted"
+    assert not out.exists()
+
+
 CHECK_IDS = ["pdf.mark_info.present", "pdf.mark_info.marked_true", "pdf.structure_root.present",
              "pdf.catalog.lang.present_seed", "pdf.metadata.title.present_seed", "pdf.trace.reading_order.emitted",
              "pdf.trace.structure.emitted"]

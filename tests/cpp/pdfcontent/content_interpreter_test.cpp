@@ -48,11 +48,15 @@ struct PageFixture {
         document.trailer["Root"] = pdfread::PdfObject(pdfread::PdfObjectId{1, 0});
     }
 
-    PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
+    PdfRasterResult<RasterPage> page(const PdfRasterLimits& limits = {}) {
         pdfread::PdfReadScope scope(limits.read);
         std::uint64_t work = 0;
         PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0, 72};
-        auto page = TRY(interpret_pdf_page(context, {3, 0}));
+        return interpret_pdf_page(context, {3, 0});
+    }
+
+    PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
+        auto page = TRY(this->page(limits));
         // The size marker and the PDF default miter limit lead every page.
         EXPECT_TRUE(page.commands.at(0).is<Meta>());
         EXPECT_EQ(page.commands.at(1), CanvasCommand(SetMiterLimit{pt(10)}));
@@ -710,6 +714,43 @@ TEST(PdfContentInterpreter, ResourceAndXObjectFailuresEndThePage) {
     }
 }
 
+// A form that cannot be read is left out and said, the page drawn around it; a form read up to
+// an error keeps what it drew; running out of one of the call's budgets still ends the call.
+TEST(PdfContentInterpreter, DamagedFormsAreLeftOutButBudgetsEndThePage) {
+    struct Case {
+        std::string form;
+        std::string left_out;  // empty: the page fails with `failure`
+        std::string failure;
+        std::size_t fills;
+        std::uint64_t decoded_budget = 1 << 20;
+    };
+    const std::vector<Case> cases{
+        {"<< /Subtype /Form /Filter /ASCIIHexDecode >>stream\nzz>", "form XObject 10 0 not drawn: PDF stream error: ", "", 2},
+        {"<< /Subtype /Form >>stream\n0 0 5 5 re f ) 0 0 6 6 re f",
+         "form XObject 10 0 drawn only up to an error: PDF parse error: invalid content token at byte 13", "", 3},
+        // The page's 31 bytes and the form's 12 pass the call's 40.
+        {"<< /Subtype /Form /Filter /ASCIIHexDecode >>stream\n302030203020302030203020>", "",
+         "pdf raster error: PDF stream error: decoded data exceeds document safety limit", 0, 40},
+    };
+    for (const Case& c : cases) {
+        PdfRasterLimits limits;
+        limits.read.max_decoded_per_scope = c.decoded_budget;
+        PageFixture fixture("0 0 1 1 re f /X Do 0 0 2 2 re f", "<< /XObject << /X 10 0 R >> >>", {c.form});
+        auto page = fixture.page(limits);
+        if (c.left_out.empty()) {
+            ASSERT_TRUE(page.is_err()) << c.form;
+            EXPECT_EQ(std::get<raster::RasterError>(page.error().cause).message, c.failure);
+            continue;
+        }
+        ASSERT_TRUE(page.is_ok()) << c.form;
+        ASSERT_EQ(page.value().left_out.size(), 1u) << c.form;
+        EXPECT_TRUE(page.value().left_out[0].starts_with(c.left_out)) << page.value().left_out[0];
+        EXPECT_EQ(std::ranges::count_if(page.value().commands, [](const CanvasCommand& command) { return command.is<Fill>(); }),
+                  static_cast<std::ptrdiff_t>(c.fills))
+            << c.form;
+    }
+}
+
 TEST(PdfContentInterpreter, FormsThatMultiplyStopAtTheWorkLimit) {
     std::vector<std::string> forms;
     for (int i = 0; i < 24; ++i) {
@@ -725,6 +766,20 @@ TEST(PdfContentInterpreter, FormsThatMultiplyStopAtTheWorkLimit) {
     ASSERT_TRUE(commands.is_err());
     EXPECT_EQ(std::get<raster::RasterError>(commands.error().cause).message,
               "pdf raster error: page content exceeds the command limit");
+}
+
+// Each W adds a clip to the chain in force: a chain of 300,000 is taken down without a stack
+// frame per clip, also when part of it is still held.
+TEST(PdfClipNode, ChainsOfAnyLengthAreTakenDownNodeByNode) {
+    std::shared_ptr<const PdfClipNode> chain, middle;
+    for (int i = 0; i < 300'000; ++i) {
+        chain = std::make_shared<const PdfClipNode>(PdfClipNode{{ClipPath{}}, false, chain, std::nullopt});
+        if (i == 150'000) middle = chain;
+    }
+    chain.reset();
+    ASSERT_TRUE(middle);
+    EXPECT_TRUE(middle->parent);
+    middle.reset();
 }
 
 }  // namespace

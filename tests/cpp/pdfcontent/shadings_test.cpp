@@ -106,7 +106,7 @@ TEST(PdfShadings, PaintsPixelCentresUnderTheTransformAndClip) {
     const PdfShading s = shading_of("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 4 0] /Extend [true true] " +
                                     std::string(kRedToBlue) + " >>");
     raster::Pixmap target = raster::Pixmap::transparent(8, 2);
-    raster::ClipMask clip{8, 2, std::vector<std::uint8_t>(16, 255), std::nullopt};
+    raster::ClipMask clip{8, 2, raster::PixelBounds{0, 0, 8, 2}, std::vector<std::uint8_t>(16, 255)};
     clip.bytes[8] = 0;  // (0, 1) is clipped away
     // Shading space 0..4 onto device 0..8.
     paint_pdf_shading(target, s, raster::scaling(2, 1), nullptr, &clip, {});

@@ -166,6 +166,25 @@ TEST(PdfOpen, XrefStreamsAndObjectStreams) {
     EXPECT_EQ(pdf_collect_pages(document).size(), 1u);
 }
 
+// An encrypted file's object streams hold encrypted bytes: nothing decrypts them, so they are
+// not read (their data would not inflate), and the file opens with what lies outside them.
+TEST(PdfOpen, ObjectStreamsOfEncryptedFilesAreLeftUnread) {
+    const std::string garbled = "<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length 8 >>\nstream\n\x93\x11GARBLE\nendstream";
+    PdfFixture directed;
+    directed.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(5, "<< /Filter /Standard /V 5 /R 6 >>");
+    directed.object(10, garbled).compressed(2, 10, 0);
+    directed.startxref(directed.xref_stream(11, "/Root 1 0 R /Encrypt 5 0 R"));
+    PdfFixture scanned;
+    scanned.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(5, "<< /Filter /Standard /V 5 /R 6 >>");
+    scanned.object(10, garbled).raw("trailer\n<< /Root 1 0 R /Encrypt 5 0 R >>\n");
+    for (PdfFixture* pdf : {&directed, &scanned}) {
+        const PdfDocument document = open_ok(*pdf);
+        EXPECT_TRUE(pdf_is_encrypted(document));
+        EXPECT_TRUE(document.objects.contains({10, 0}));
+        EXPECT_FALSE(document.objects.contains({2, 0}));
+    }
+}
+
 TEST(PdfOpen, HybridFileTakesTheStreamsEntry) {
     PdfFixture pdf;
     pdf.object(1, "<< /Type /Catalog >>").object(6, "(plain)");

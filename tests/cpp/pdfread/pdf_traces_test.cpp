@@ -180,7 +180,7 @@ TEST(PdfTextTraces, PageTextJoinsTrimmedChunksAndCountsBytes) {
 
 TEST(PdfTextTraces, FileThatDoesNotOpenGivesOneParseWarning) {
     const PdfTextPages pages = read_pdf_text_pages("/nonexistent/quillmark/trace.pdf");
-    ASSERT_TRUE(pages.open_error.has_value());
+    ASSERT_TRUE(pages.refused.has_value());
     const PdfReadingOrderTrace trace = pdf_reading_order_trace(pages);
     const PdfPageTextExtract extract = pdf_page_text_extract(pages);
     EXPECT_FALSE(trace.ok);

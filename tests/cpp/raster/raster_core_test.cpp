@@ -87,6 +87,10 @@ TEST(Coverage, AMaskKeptToALimitHasTheBytesOfTheWholeMask) {
         star_polylines(60, 90, 55, 80),
         flatten_raster_path(rounded_rect_path(-30.3f, 7.6f, 100.2f, 150.7f, 25), RasterTransform{}),
         device_rect(10.5f, -40, 30.25f, 300),
+        // Shallow edges crossing many columns, and two rectangles whose shared edge cancels.
+        {Polyline{{{-5.5f, 10.2f}, {130.3f, 14.7f}, {119.2f, 160.4f}, {0.7f, 15.9f}}, true}},
+        {Polyline{{{10.25f, 20.5f}, {50.5f, 20.5f}, {50.5f, 90.75f}, {10.25f, 90.75f}}, true},
+         Polyline{{{50.5f, 20.5f}, {90.125f, 20.5f}, {90.125f, 90.75f}, {50.5f, 90.75f}}, true}},
     };
     const PixelBounds limits[] = {
         {0, 0, 120, 180}, {0, 70, 120, 75},  {33, 0, 34, 180}, {47, 100, 48, 101},
@@ -196,10 +200,19 @@ Pixmap varied_backdrop(std::uint32_t w, std::uint32_t h) {
     return p;
 }
 
-ClipMask boxed_clip(std::uint32_t w, std::uint32_t h, const PixelBounds& box) {
-    ClipMask clip{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, 0), std::nullopt};
+// A clip over the whole target whose bytes are 0 outside the box.
+ClipMask whole_target_clip(std::uint32_t w, std::uint32_t h, const PixelBounds& box) {
+    ClipMask clip{w, h, PixelBounds{0, 0, w, h}, std::vector<std::uint8_t>(std::size_t{w} * h, 0)};
     for (std::uint32_t y = box.y0; y < box.y1; ++y)
         for (std::uint32_t x = box.x0; x < box.x1; ++x) clip.bytes[std::size_t{y} * w + x] = static_cast<std::uint8_t>(40 + (x * 9 + y) % 216);
+    return clip;
+}
+
+// The same clip keeping only the bytes of its box.
+ClipMask cropped_clip(const ClipMask& whole, const PixelBounds& box) {
+    ClipMask clip{whole.width, whole.height, box, {}};
+    for (std::uint32_t y = box.y0; y < box.y1; ++y)
+        for (std::uint32_t x = box.x0; x < box.x1; ++x) clip.bytes.push_back(whole.at(x, y));
     return clip;
 }
 
@@ -208,9 +221,8 @@ TEST(Paint, WorkKeptToTheClipBoxGivesThePixelsOfTheWholeClip) {
     // modes: the box only skips pixels the clip hides.
     const std::uint32_t w = 90, h = 70;
     const PixelBounds box{20, 15, 61, 48};
-    const ClipMask open = boxed_clip(w, h, box);
-    ClipMask boxed = open;
-    boxed.box = box;
+    const ClipMask open = whole_target_clip(w, h, box);
+    const ClipMask boxed = cropped_clip(open, box);
     LinearGradient gradient{{{1, 0, 0, 1, 0}, {0, 0, 1, 0.5f, 1}}, 0, 0, 90, 70, RasterTransform{}, false};
     Pixmap layer = varied_backdrop(w, h);
     const PixelBounds painted{5, 30, 80, 66};

@@ -158,13 +158,15 @@ def test_encrypted_files(classic: Path, tmp_path: Path) -> None:
     check = subprocess.run(["qpdf", "--password=u", "--check", str(out)], capture_output=True, text=True)
     assert check.returncode == 0, check.stdout
 
-    # Encrypted object streams cannot be expanded without decrypting them.
+    # Encrypted object streams cannot be expanded without decrypting them: they are left unread,
+    # so the file still opens (and its readers of content can say it is encrypted) without the
+    # objects they hold.
     packed = tmp_path / "encrypted-packed.pdf"
     subprocess.run(["qpdf", "--object-streams=generate", "--encrypt", "u", "o", "256", "--", str(classic), str(packed)],
                    check=True)
-    failed = probe("open", packed)
-    assert not failed["ok"]
-    assert failed["error"].startswith("PDF stream error: invalid DEFLATE stream at byte ")
+    opened = probe("open", packed)
+    assert opened["ok"] and "Encrypt" in opened["trailer_keys"]
+    assert opened["pages"] == []
 
 
 def test_pypdf_incremental_update(classic: Path, tmp_path: Path) -> None:

@@ -1,0 +1,125 @@
+"""Hostile existing PDF files, small on disk and huge inside: each is read in its own process
+under a time and memory limit, and must give its result or a clear Python exception, never a
+signal or a hang."""
+
+from __future__ import annotations
+
+import pathlib
+import resource
+import subprocess
+import sys
+import textwrap
+import zlib
+
+import pikepdf
+import pytest
+
+SECONDS = 120
+ADDRESS_SPACE_BYTES = 3 << 30
+
+# Runs one reader of the file and prints what it gave.
+RUNNER = textwrap.dedent(
+    """
+    import sys
+    import quillmark
+    operation, path = sys.argv[1], sys.argv[2]
+    try:
+        if operation == "page images":
+            from PIL import Image
+            import io
+            images = quillmark.PdfEngine().render_finalized_pdf_image_pages(path, 36)
+            colours = [Image.open(io.BytesIO(png)).convert("RGB").getpixel((10, 10)) for png in images]
+            print(len(images), "images", *colours)
+        elif operation == "page texts":
+            report = quillmark.extract_pdf_page_texts(path)
+            print(report["ok"], [page["text"] for page in report["pages"]])
+        elif operation == "stamp":
+            print(quillmark.finalize_stamp_pdf(path, path, path + ".stamped.pdf", None, 0.0, 0.0))
+    except Exception as error:
+        print(type(error).__name__ + ": " + str(error))
+    """
+)
+
+
+def limit_child() -> None:
+    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES))
+    resource.setrlimit(resource.RLIMIT_CPU, (SECONDS, SECONDS))
+
+
+def read_in_child(operation: str, path: pathlib.Path) -> str:
+    done = subprocess.run(
+        [sys.executable, "-c", RUNNER, operation, str(path)],
+        capture_output=True,
+        text=True,
+        timeout=SECONDS,
+        preexec_fn=limit_child,
+        env={"QUILLMARK_THREADS": "1", "PATH": "/usr/bin:/bin"},
+    )
+    assert done.returncode == 0, f"ended by signal or failure {done.returncode}: {done.stderr[-2000:]}"
+    return done.stdout.strip()
+
+
+def one_page(path: pathlib.Path, content: bytes) -> pathlib.Path:
+    pdf = pikepdf.new()
+    pdf.add_blank_page(page_size=(612, 792)).obj.Contents = pdf.make_stream(content)
+    pdf.save(path, compress_streams=True)
+    return path
+
+
+BLUE_PAGE = b"0 0 1 rg 0 0 612 792 re f"
+
+# Clips by the hundred thousand, each its own level of the clip chain, on one level or each in a
+# save of its own: the page is drawn through all of them.
+CLIPS = [
+    ("clips", b"0 0 612 792 re W n\n" * 160_000 + BLUE_PAGE),
+    ("clips each saved", b"q 0 0 612 792 re W n\n" * 160_000 + BLUE_PAGE),
+    ("shrinking clips", b"".join(b"q 0 0 %d 792 re W n\n" % (612 - i % 500) for i in range(160_000)) + BLUE_PAGE),
+]
+
+
+@pytest.mark.parametrize("content", [case[1] for case in CLIPS], ids=[case[0] for case in CLIPS])
+def test_pages_of_clips_draw_through_every_clip(tmp_path, content):
+    path = one_page(tmp_path / "clips.pdf", content)
+    assert path.stat().st_size < 64_000
+    assert read_in_child("page images", path) == "1 images (0, 0, 255)"
+
+
+def deflated_page(path: pathlib.Path, operation: bytes, count: int, in_form: bool = False) -> pathlib.Path:
+    """One page whose content (or the content of the one form it draws) is the operation `count`
+    times, deflated a million at a time."""
+    packer = zlib.compressobj(9)
+    million = operation * 1_000_000
+    data = b"".join(packer.compress(million) for _ in range(count // 1_000_000)) + packer.flush()
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(612, 792))
+    if in_form:
+        form = pdf.make_stream(data, Filter=pikepdf.Name.FlateDecode, Type=pikepdf.Name.XObject,
+                               Subtype=pikepdf.Name.Form, BBox=[0, 0, 612, 792])
+        page.obj.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Fm1=form))
+        page.obj.Contents = pdf.make_stream(b"/Fm1 Do")
+    else:
+        page.obj.Contents = pdf.make_stream(data, Filter=pikepdf.Name.FlateDecode)
+    pdf.save(path)
+    return path
+
+
+# Operations by the hundred million in a file of a few hundred KB: each reader holds one operation
+# at a time, and the page images stop at the command limit, which counts every operation.
+@pytest.mark.parametrize(
+    "operation, count, in_form, reader, result",
+    [
+        (b"n\n", 100_000_000, False, "page texts", "True ['']"),
+        (b"n\n", 100_000_000, True, "page texts", "True ['']"),
+        (b"n\n", 100_000_000, False, "page images",
+         "ValueError: invalid configuration: pdf raster error: page content exceeds the command limit"),
+        (b"n\n", 100_000_000, False, "stamp", "{'ok': True, 'pages_written': 1}"),
+        (b"BT ET\n", 30_000_000, False, "stamp", "{'ok': True, 'pages_written': 1}"),
+    ],
+    ids=["no-ops, page texts", "no-ops in a form, page texts", "no-ops, page images", "no-ops, stamp",
+         "empty text objects, stamp"],
+)
+def test_operations_by_the_hundred_million_are_read_one_at_a_time(tmp_path, operation, count, in_form, reader,
+                                                                 result):
+    path = deflated_page(tmp_path / "operations.pdf", operation, count, in_form)
+    assert path.stat().st_size < 300_000
+    assert read_in_child(reader, path) == result
