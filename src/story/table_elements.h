@@ -27,7 +27,7 @@ namespace qm::story {
 // when the flowable path builds nothing). Takes the element's ::before and ::after items.
 [[nodiscard]] StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 
-// A caption: its text in one paragraph with the role "Caption" inside a "Caption" container;
+// A caption: its text in one paragraph with the role "P" inside a "Caption" container;
 // an empty container for a caption of white space only; nothing when no container is built.
 // The ancestor list ends with the table's record.
 [[nodiscard]] std::optional<layout::FlowableBox> build_table_caption(const html::NodeRef& caption,

@@ -32,7 +32,7 @@ def structure_roles(pdf: bytes) -> collections.Counter:
 
 
 def test_roles_and_order_agree_with_the_written_structure_tree():
-    engine = make_engine(pdf_profile="pdfua1", document_lang="en")
+    engine = make_engine(pdf_profile="pdfua1", document_lang="en", document_title="Fixture")
     trace = engine.export_render_time_structure_trace(TABLE_HTML, CSS)
     assert list(trace) == ["schema", "schema_version", "seed_only", "extractor", "source", "ok", "summary",
                            "token_counts", "pages", "warnings", "generated_at_unix_ms"]
