@@ -46,7 +46,9 @@ void put_in_document_order(const std::vector<StructureElementRecord>& nodes, std
 // the table, so its element comes out as the table's sibling and is moved in here.
 void move_captions_into_tables(const std::vector<StructureElementRecord>& nodes,
                                std::vector<std::vector<std::uint32_t>>& children, std::vector<std::uint32_t>& siblings) {
-    auto role_at = [&](std::size_t k) -> std::string_view { return k < siblings.size() ? nodes[siblings[k]].role : ""; };
+    auto role_at = [&](std::size_t k) {
+        return k < siblings.size() ? std::string_view(nodes[siblings[k]].role) : std::string_view();
+    };
     std::vector<std::uint32_t> kept;
     kept.reserve(siblings.size());
     for (std::size_t k = 0; k < siblings.size(); ++k) {

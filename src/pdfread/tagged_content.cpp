@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
 #include "pdfread/page_text.h"
@@ -40,9 +41,10 @@ struct UncoveredCounts {
     std::uint64_t text = 0;
     std::uint64_t paint = 0;
 
+    // Forms drawn by forms multiply their counts: the sums saturate.
     UncoveredCounts& operator+=(const UncoveredCounts& other) {
-        text += other.text;
-        paint += other.paint;
+        text = saturating_add(text, other.text);
+        paint = saturating_add(paint, other.paint);
         return *this;
     }
     bool any() const { return text > 0 || paint > 0; }
@@ -97,11 +99,11 @@ private:
                 }
             } else if (covering == 0) {
                 if (is_text_operator(op)) {
-                    ++counts.text;
+                    counts += UncoveredCounts{1, 0};
                 } else if (op == "Do") {
                     counts += TRY(drawn_xobject(operation, resources, nesting));
                 } else if (is_paint_operator(op)) {
-                    ++counts.paint;
+                    counts += UncoveredCounts{0, 1};
                 }
             }
         }
@@ -253,8 +255,8 @@ PdfResult<PdfTaggedContentFacts> read_pdf_tagged_content_facts(const PdfDocument
     ContentWalk walk(document, scope);
     for (const auto& [number, id] : pdf_collect_pages(document)) {
         const UncoveredCounts counts = TRY(walk.page(id));
-        facts.untagged_text_operators += counts.text;
-        facts.untagged_paint_operators += counts.paint;
+        facts.untagged_text_operators = saturating_add(facts.untagged_text_operators, counts.text);
+        facts.untagged_paint_operators = saturating_add(facts.untagged_paint_operators, counts.paint);
         if (counts.any() && !facts.first_untagged_page) facts.first_untagged_page = number;
     }
     read_catalog_facts(document, scope, facts);

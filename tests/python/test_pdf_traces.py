@@ -386,3 +386,30 @@ def test_pdf_ua_seed_passes_what_the_engine_writes_for_an_accessibility_profile(
                               "@bottom-center { content: counter(page) } }", str(path))
     report = quillmark.verify_pdf_ua_seed(str(path), "error")
     assert [c["verdict"] for c in report["checks"]] == ["pass"] * 10 and report["ok"] is True
+
+
+def test_pdf_ua_seed_walks_each_form_once_however_forms_draw_each_other(tmp_path):
+    """A form that draws itself and a chain of forms, each drawing the next twice: the walk ends,
+    and what lies outside marked content is counted where it is drawn."""
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(100, 100))
+    looping = pdf.make_stream(b"0 0 1 1 re f /Self Do")
+    looping.Type, looping.Subtype, looping.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 10, 10]
+    looping.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Self=looping))
+    chain = None
+    for _ in range(40):
+        form = pdf.make_stream(b"/Next Do /Next Do 0 0 1 1 re f" if chain is not None else b"0 0 1 1 re f")
+        form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 10, 10]
+        if chain is not None:
+            form.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Next=chain))
+        chain = form
+    page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Loop=looping, Chain=chain))
+    page.Contents = pdf.make_stream(b"/Loop Do /Chain Do")
+    path = tmp_path / "forms.pdf"
+    pdf.save(path)
+    checks = {c["id"]: c for c in quillmark.verify_pdf_ua_seed(str(path), "error")["checks"]}
+    evidence = checks["pdf.content.tagged_or_artifact"]["evidence"]
+    assert checks["pdf.content.tagged_or_artifact"]["verdict"] == "fail"
+    # The loop's fill once; the chain's fills up to the nesting bound, each form counted once
+    # and its count reused for its second placement.
+    assert evidence["untagged_paint_operator_count"] > 1 and evidence["first_untagged_page"] == 1

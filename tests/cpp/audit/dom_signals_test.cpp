@@ -83,8 +83,9 @@ TEST(DomSignalsTest, LanguageOfParts) {
         const char* value;
         bool valid;
     };
-    const Case cases[] = {{"en-US", true}, {"x-a--b", true}, {"en_US", false}, {"-en", false},
-                          {"en-", false},  {" ", false},      {"", false},      {"fr\u00e9", false}};
+    // BCP 47: no empty subtag, private use included.
+    const Case cases[] = {{"en-US", true}, {"x-a-b", true}, {"x-a--b", false}, {"en_US", false}, {"-en", false},
+                          {"en-", false},  {" ", false},    {"", false},       {"fr\u00e9", false}};
     for (const Case& c : cases) {
         DomA11ySignals s = signals_of_body(std::string("<p lang='") + c.value + "'>x</p>");
         EXPECT_EQ(s.part_lang_attr_count, 1u) << c.value;

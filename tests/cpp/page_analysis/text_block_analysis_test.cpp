@@ -98,10 +98,11 @@ TEST(TypographyAssessment, RatiosAndDegenerateBlocks) {
     EXPECT_EQ(empty.avg_char_width, 0.0f);
     EXPECT_EQ(empty.char_width_ratio, 0.0f);
     EXPECT_FALSE(empty.flagged());
-    // On a page narrower than 1 pt the width share is taken against 1 pt.
-    EXPECT_TRUE(
-        assess_typography(block("wrapped one two three four five six seven", 0, 1), 0.5f, TextArea{0.2f, 0.4f})
-            .wrap_drift_risk);
+    // On a page narrower than 1 pt the width share is taken against 1 pt: 0.8 of it is drift,
+    // 0.6 is not (against the 0.5 pt page it would be).
+    const char* const line = "wrapped one two three four five six seven";
+    EXPECT_TRUE(assess_typography(block(line, -2, 0.8f), 0.5f, TextArea{0.2f, 0.4f}).wrap_drift_risk);
+    EXPECT_FALSE(assess_typography(block(line, -2, 0.6f), 0.5f, TextArea{0.2f, 0.4f}).wrap_drift_risk);
 }
 
 TEST(TableTextBlocks, TableLikeBlocks) {
