@@ -1,9 +1,11 @@
 """Traces of existing PDF files, checked against pikepdf's reading of the same files and against
 pdftotext and the files' raw bytes."""
 
+import json
 import os
 import re
 import subprocess
+import sys
 import time
 
 import pikepdf
@@ -11,6 +13,7 @@ import pytest
 
 import quillmark
 from quillmark import PdfEngine
+from test_hostile_input import SECONDS, limit_child
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu"
 
@@ -407,7 +410,12 @@ def test_pdf_ua_seed_walks_each_form_once_however_forms_draw_each_other(tmp_path
     page.Contents = pdf.make_stream(b"/Loop Do /Chain Do")
     path = tmp_path / "forms.pdf"
     pdf.save(path)
-    checks = {c["id"]: c for c in quillmark.verify_pdf_ua_seed(str(path), "error")["checks"]}
+    # Walked in a child under a time limit: a walk that followed every placement would not end.
+    script = "import json, sys, quillmark; print(json.dumps(quillmark.verify_pdf_ua_seed(sys.argv[1], 'error')))"
+    done = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True, text=True,
+                          timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    checks = {c["id"]: c for c in json.loads(done.stdout)["checks"]}
     evidence = checks["pdf.content.tagged_or_artifact"]["evidence"]
     assert checks["pdf.content.tagged_or_artifact"]["verdict"] == "fail"
     # The loop's fill once; the chain's fills up to the nesting bound, each form counted once
