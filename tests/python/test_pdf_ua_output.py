@@ -13,6 +13,7 @@ import json
 import pikepdf
 import pytest
 
+import quillmark
 from test_render import make_engine
 
 TAGGED_PROFILES = ["pdfa1a", "pdfa2a", "pdfa3a", "pdfua1", "pdfua2", "wtpdf1r", "wtpdf1a", "tagged"]
@@ -141,6 +142,61 @@ def test_watermarks_of_every_kind_are_watermark_artifacts(watermark):
     pdf = engine.render_pdf(REPORT_HTML, REPORT_CSS)
     assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
     assert ("/Pagination", "/Watermark") in artifact_properties(pdf)
+
+
+# One feature a document, each drawing something of its own: generated text, markers, leaders,
+# decorations, backgrounds, positioned and floated boxes, form controls, tables across pages and
+# the page's own boxes.
+FEATURE_DOCUMENTS = {
+    "footnote": ("<p>Text<span class=fn>A note</span> more.</p>", ".fn { float: footnote }"),
+    "float": (f"<p><img src='{PNG_DOT}' alt='d' width=30 height=30 style='float: left'>Around it.</p>", ""),
+    "column rule": ("<div style='columns: 2; column-rule: 1px solid'><p>a</p><p>b</p><p>c</p></div>", ""),
+    "flex and grid": ("<div style='display: flex'><div style='background: #eee'>a</div></div>"
+                      "<div style='display: grid; grid-template-columns: 1fr 1fr'><div style='border: 1px solid'>"
+                      "b</div></div>", ""),
+    "positioned": ("<div style='position: relative; height: 40px'><div style='position: absolute; top: 5px; "
+                   "background: #ccc'>x</div></div><div style='position: fixed; bottom: 0'>fixed</div>", ""),
+    "links": ("<p><a href='https://example.com/'>out</a> and <a href='#t'>in</a></p><h2 id=t>T</h2>", ""),
+    "form controls": ("<form><label>N <input value='v'></label><input type=checkbox checked><select><option>o"
+                      "</option></select><button>B</button></form>", ""),
+    "svg text": ("<svg width='60' height='20'><title>T</title><text x='0' y='15'>Hi</text></svg>", ""),
+    "list markers": ("<ol style='list-style: upper-roman'><li>a</li></ol><ul style='list-style: square'><li>b</li>"
+                     "</ul>", ""),
+    "image marker": ("<ul><li>b</li></ul>", f"ul {{ list-style-image: url({PNG_DOT}) }}"),
+    "counters": ("<h2>A</h2><h2>B</h2>", "body { counter-reset: h } h2::before { counter-increment: h; "
+                                         "content: counter(h) '. ' }"),
+    "target counter": ("<p><a href='#x' class=r>see</a></p><h2 id=x style='break-before: page'>X</h2>",
+                       "a.r::after { content: ' p. ' target-counter(attr(href url), page) }"),
+    "leader": ("<p class=toc>Chapter</p>", "p.toc::after { content: leader('.') ' 4' }"),
+    "rule and decorations": ("<p style='text-decoration: underline wavy; text-shadow: 1px 1px red; outline: 2px "
+                             "dashed; border-radius: 4px'>d</p><hr>", ""),
+    "backgrounds": ("<div style='height: 30px'>x</div>",
+                    f"div {{ background: url({PNG_DOT}) repeat, linear-gradient(red, blue) }}"),
+    "figure": (f"<figure><img src='{PNG_DOT}' alt='i' width=9 height=9><figcaption>cap</figcaption></figure>", ""),
+    "page boxes": ("<p>x</p>", f"@page {{ background: url({PNG_DOT}); border: 1px solid; "
+                               "@top-center { content: 'H'; background: #eee; border-bottom: 1px solid } }"),
+    "running image": (f"<div class=h>Head <img src='{PNG_DOT}' alt='logo' width=9 height=9></div><p>x</p>",
+                      ".h { position: running(h) } @page { @top-left { content: element(h) } }"),
+    "cells": ("<table><tr><td></td><td style='background: red'></td></tr><tr><td colspan=2>wide</td></tr></table>",
+              "td { border: 1px solid }"),
+    "table over pages": ("<table><thead><tr><th>h</th></tr></thead>"
+                         + "".join(f"<tr><td>r{i}</td></tr>" for i in range(80)) + "</table>",
+                         "td { border: 1px solid }"),
+}
+
+
+@pytest.mark.parametrize("name", FEATURE_DOCUMENTS)
+def test_every_feature_draws_tagged_content_or_artifacts(tmp_path, name):
+    body, css = FEATURE_DOCUMENTS[name]
+    html = f"<html lang='en'><head><title>T</title></head><body>{body}</body></html>"
+    engine = profile_engine("pdfua1", watermark_text="W", watermark_font_name="DejaVu Sans")
+    target = tmp_path / "doc.pdf"
+    engine.render_pdf_to_file(html, "body { font-family: 'DejaVu Sans' } @page { font-family: 'DejaVu Sans' } " + css,
+                              str(target))
+    assert uncovered_operators(target.read_bytes()) == {"text": 0, "paint": 0, "nested": 0}
+    # The seed check reads the same file alike.
+    report = quillmark.verify_pdf_ua_seed(str(target), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
 
 
 def test_untagged_output_keeps_its_margin_boxes_unmarked():
