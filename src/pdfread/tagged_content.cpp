@@ -1,8 +1,10 @@
 #include "pdfread/tagged_content.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/keyword_text.h"
@@ -50,6 +52,10 @@ struct UncoveredCounts {
     bool any() const { return text > 0 || paint > 0; }
 };
 
+// The marked content that structure elements own: the content stream (a page, or the form of
+// a marked-content reference's Stm) and the MCID (ISO 32000-1 §14.7.4).
+using OwnedMarks = std::set<std::pair<PdfObjectId, std::int64_t>>;
+
 const PdfDictionary* resolved_dictionary(const PdfObjectTable& objects, const PdfDictionary* dict, std::string_view key) {
     if (dict == nullptr) return nullptr;
     const PdfObject* value = resolved_entry(objects, *dict, key);
@@ -66,7 +72,8 @@ bool text_entry_present(const PdfDictionary& dict, std::string_view key) {
 // bounded by the distinct content, whatever the nesting multiplies.
 class ContentWalk {
 public:
-    ContentWalk(const PdfDocument& document, PdfReadScope& scope) : document_(document), scope_(scope) {}
+    ContentWalk(const PdfDocument& document, PdfReadScope& scope, const OwnedMarks& owned)
+        : document_(document), scope_(scope), owned_(owned) {}
 
     PdfResult<UncoveredCounts> page(PdfObjectId page) {
         const std::vector<std::uint8_t> content = TRY(pdf_page_content(document_, page, &scope_));
@@ -75,12 +82,13 @@ public:
         if (resources_entry != nullptr)
             if (const PdfObject* resolved = resolve_or_null(document_.objects, *resources_entry))
                 resources = resolved->as_dictionary();
-        return content_counts(content, resources, 0);
+        return content_counts(content, page, resources, 0);
     }
 
 private:
-    PdfResult<UncoveredCounts> content_counts(std::span<const std::uint8_t> content, const PdfDictionary* resources,
-                                              std::uint32_t nesting) {
+    // `stream` is the page or the form whose content this is, the one its MCIDs are owned in.
+    PdfResult<UncoveredCounts> content_counts(std::span<const std::uint8_t> content, PdfObjectId stream,
+                                              const PdfDictionary* resources, std::uint32_t nesting) {
         const std::vector<PdfContentOperation> operations =
             TRY(parse_content_operations(content, &scope_, InlineImageData::Kept));
         UncoveredCounts counts;
@@ -89,7 +97,7 @@ private:
         for (const PdfContentOperation& operation : operations) {
             const std::string_view op = operation.op;
             if (op == "BDC" || op == "BMC") {
-                const bool covers = covers_content(operation, resources);
+                const bool covers = covers_content(operation, stream, resources);
                 marked.push_back(covers);
                 if (covers) ++covering;
             } else if (op == "EMC") {
@@ -111,8 +119,9 @@ private:
     }
 
     // An artifact, or marked content that a structure element owns through its MCID (given
-    // inline or in the resources' Properties).
-    bool covers_content(const PdfContentOperation& operation, const PdfDictionary* resources) const {
+    // inline or in the resources' Properties); an MCID that no element names covers nothing.
+    bool covers_content(const PdfContentOperation& operation, PdfObjectId stream,
+                        const PdfDictionary* resources) const {
         if (operation.operands.empty()) return false;
         const PdfName* tag = operation.operands.front().as_name();
         if (tag != nullptr && tag->bytes == "Artifact") return true;
@@ -122,7 +131,9 @@ private:
         if (const PdfName* name = properties.as_name())
             dict = resolved_dictionary(document_.objects, resolved_dictionary(document_.objects, resources, "Properties"),
                                        name->bytes);
-        return dict != nullptr && dict->contains("MCID");
+        const PdfObject* mcid = dict == nullptr ? nullptr : resolved_entry(document_.objects, *dict, "MCID");
+        const std::int64_t* number = mcid == nullptr ? nullptr : mcid->as_integer();
+        return number != nullptr && owned_.contains({stream, *number});
     }
 
     // An image is one painting operator; a form counts what it draws outside marked content.
@@ -143,7 +154,8 @@ private:
         walking_.insert(*id);
         const std::vector<std::uint8_t> data = TRY(pdf_decode_stream(*stream, &scope_));
         const PdfDictionary* own = resolved_dictionary(document_.objects, &stream->dict, "Resources");
-        const UncoveredCounts counts = TRY(content_counts(data, own != nullptr ? own : resources, nesting + 1));
+        const UncoveredCounts counts =
+            TRY(content_counts(data, *id, own != nullptr ? own : resources, nesting + 1));
         walking_.erase(*id);
         forms_.emplace(*id, counts);
         return counts;
@@ -151,6 +163,7 @@ private:
 
     const PdfDocument& document_;
     PdfReadScope& scope_;
+    const OwnedMarks& owned_;
     std::map<PdfObjectId, UncoveredCounts> forms_;
     std::set<PdfObjectId> walking_;
 };
@@ -162,11 +175,11 @@ public:
         : objects_(document.objects), role_map_(resolved_dictionary(objects_, &root, "RoleMap")), facts_(facts) {}
 
     void walk(const PdfDictionary& root) {
-        std::vector<const PdfDictionary*> pending;
-        check_siblings(child_elements(root, pending));
+        std::vector<Pending> pending;
+        check_siblings(child_elements(root, std::nullopt, pending));
         std::uint64_t visited = 0;
         while (!pending.empty() && visited < kMaxStructureElements) {
-            const PdfDictionary* element = pending.back();
+            const auto [element, page] = pending.back();
             pending.pop_back();
             ++visited;
             const std::string role = standard_type(*element);
@@ -177,11 +190,39 @@ public:
             } else if (role == "Table") {
                 ++facts_.table_count;
             }
-            check_siblings(child_elements(*element, pending));
+            check_siblings(child_elements(*element, page, pending));
         }
     }
 
+    OwnedMarks take_owned() { return std::move(owned_); }
+
 private:
+    // An element waiting to be walked, with the page its MCIDs are on: its own Pg, else the
+    // nearest ancestor's.
+    struct Pending {
+        const PdfDictionary* element;
+        std::optional<PdfObjectId> page;
+    };
+
+    static std::optional<PdfObjectId> reference_entry(const PdfDictionary& dict, std::string_view key) {
+        const PdfObject* value = dictionary_get(dict, key);
+        const PdfObjectId* id = value == nullptr ? nullptr : value->as_reference();
+        return id == nullptr ? std::nullopt : std::optional<PdfObjectId>(*id);
+    }
+
+    // A kid that is an MCID, or a marked-content reference (Table 324) with its own Pg or Stm.
+    void own_marked_content(const PdfObject& kid, const std::optional<PdfObjectId>& page) {
+        std::optional<PdfObjectId> stream = page;
+        const PdfObject* mcid = &kid;
+        if (const PdfDictionary* reference = kid.as_dictionary(); reference != nullptr) {
+            mcid = resolved_entry(objects_, *reference, "MCID");
+            if (const auto own_page = reference_entry(*reference, "Pg")) stream = own_page;
+            if (const auto form = reference_entry(*reference, "Stm")) stream = form;
+        }
+        const std::int64_t* number = mcid == nullptr ? nullptr : mcid->as_integer();
+        if (number != nullptr && stream) owned_.insert({*stream, *number});
+    }
+
     std::string standard_type(const PdfDictionary& element) const {
         const PdfObject* type = dictionary_get(element, "S");
         if (type == nullptr || type->as_name() == nullptr) return {};
@@ -194,24 +235,33 @@ private:
         return role;
     }
 
-    // The element kids of /K in order (marked-content and object references left out); each
-    // one not met before is queued. Queued in reverse, so that the walk goes in document order.
-    std::vector<const PdfDictionary*> child_elements(const PdfDictionary& parent, std::vector<const PdfDictionary*>& pending) {
+    // The element kids of /K in order, each one not met before queued; the marked content it
+    // names is owned. Queued in reverse, so that the walk goes in document order.
+    std::vector<const PdfDictionary*> child_elements(const PdfDictionary& parent,
+                                                     const std::optional<PdfObjectId>& inherited_page,
+                                                     std::vector<Pending>& pending) {
         std::vector<const PdfDictionary*> kids;
         const PdfObject* k = dictionary_get(parent, "K");
         if (k == nullptr) return kids;
+        const std::optional<PdfObjectId> own_page = reference_entry(parent, "Pg");
+        const std::optional<PdfObjectId> page = own_page ? own_page : inherited_page;
         auto take = [&](const PdfObject& item) {
             if (const PdfObjectId* id = item.as_reference(); id != nullptr && !seen_.insert(*id).second) return;
             const PdfObject* resolved = resolve_or_null(objects_, item);
-            const PdfDictionary* dict = resolved == nullptr ? nullptr : resolved->as_dictionary();
-            if (dict != nullptr && dict->contains("S")) kids.push_back(dict);
+            if (resolved == nullptr) return;
+            const PdfDictionary* dict = resolved->as_dictionary();
+            if (dict != nullptr && dict->contains("S")) {
+                kids.push_back(dict);
+            } else if (resolved->as_integer() != nullptr || (dict != nullptr && dict->contains("MCID"))) {
+                own_marked_content(*resolved, page);
+            }
         };
         if (const PdfObject* resolved = resolve_or_null(objects_, *k); resolved != nullptr && resolved->as_array()) {
             for (const PdfObject& item : *resolved->as_array()) take(item);
         } else {
             take(*k);
         }
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) pending.push_back(*it);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) pending.push_back({*it, page});
         return kids;
     }
 
@@ -228,22 +278,26 @@ private:
     const PdfDictionary* role_map_;
     PdfTaggedContentFacts& facts_;
     std::set<PdfObjectId> seen_;
+    OwnedMarks owned_;
 };
 
-void read_catalog_facts(const PdfDocument& document, PdfReadScope& scope, PdfTaggedContentFacts& facts) {
+// The catalog's facts and the structure tree's; returns the marked content the tree owns.
+OwnedMarks read_catalog_facts(const PdfDocument& document, PdfReadScope& scope, PdfTaggedContentFacts& facts) {
     const PdfDictionary* catalog = trailer_dictionary_entry(document, "Root");
     const PdfDictionary* info = trailer_dictionary_entry(document, "Info");
     if (info != nullptr && text_entry_present(*info, "Title")) facts.title = true;
-    if (catalog == nullptr) return;
+    if (catalog == nullptr) return {};
     facts.lang = text_entry_present(*catalog, "Lang");
     if (!facts.title)
         if (const auto metadata = catalog_metadata_bytes(document, scope))
             if (const auto packet = XmpPacket::parse(*metadata))
                 if (const auto title = xmp_property_value(&*packet, kDublinCoreNamespace, "title"))
                     facts.title = !trim_white_space(*title).empty();
-    if (const PdfDictionary* root = resolved_dictionary(document.objects, catalog, "StructTreeRoot")) {
-        StructureWalk(document, *root, facts).walk(*root);
-    }
+    const PdfDictionary* root = resolved_dictionary(document.objects, catalog, "StructTreeRoot");
+    if (root == nullptr) return {};
+    StructureWalk structure(document, *root, facts);
+    structure.walk(*root);
+    return structure.take_owned();
 }
 
 }  // namespace
@@ -252,14 +306,14 @@ PdfResult<PdfTaggedContentFacts> read_pdf_tagged_content_facts(const PdfDocument
     const PdfReadLimits limits;
     PdfReadScope scope(limits);
     PdfTaggedContentFacts facts;
-    ContentWalk walk(document, scope);
+    const OwnedMarks owned = read_catalog_facts(document, scope, facts);
+    ContentWalk walk(document, scope, owned);
     for (const auto& [number, id] : pdf_collect_pages(document)) {
         const UncoveredCounts counts = TRY(walk.page(id));
         facts.untagged_text_operators = saturating_add(facts.untagged_text_operators, counts.text);
         facts.untagged_paint_operators = saturating_add(facts.untagged_paint_operators, counts.paint);
         if (counts.any() && !facts.first_untagged_page) facts.first_untagged_page = number;
     }
-    read_catalog_facts(document, scope, facts);
     return facts;
 }
 

@@ -15,8 +15,9 @@ namespace qm::pdfread {
 
 struct PdfTaggedContentFacts {
     // Text-showing and painting operators of the pages, and of the forms they draw where they
-    // draw them outside marked content, that lie in no artifact and in no marked content with
-    // an MCID. A form drawn inside either is covered whole.
+    // draw them outside marked content, that lie in no artifact and in no marked content whose
+    // MCID a structure element names (by its Pg, or a marked-content reference's Pg or Stm). A
+    // form drawn inside either is covered whole.
     std::uint64_t untagged_text_operators = 0;
     std::uint64_t untagged_paint_operators = 0;
     std::optional<std::uint32_t> first_untagged_page;  // numbered from 1

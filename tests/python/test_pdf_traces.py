@@ -305,6 +305,9 @@ def crafted_tagged(tmp_path, fault=None):
         body.append(b"BT /F1 8 Tf 20 20 Td (loose) Tj ET")
     if fault == "paint":
         body.append(b"0 0 200 1 re f")
+    if fault == "orphan_mcid":
+        # Marked content that no structure element names is no element's content.
+        body.append(b"/Span <</MCID 7>> BDC BT /F1 8 Tf 20 30 Td (orphan) Tj ET EMC")
     page.Contents = pdf.make_stream(b"\n".join(body))
     root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
     doc = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructElem, S=pikepdf.Name.Document, P=root))
@@ -322,8 +325,12 @@ def crafted_tagged(tmp_path, fault=None):
     figure = element(figure_role, doc, 1, **figure_extra)
     table = element("Table", doc)
     caption = element("Caption", table if fault != "caption" else doc, 2)
+    if fault != "caption":
+        del caption.Pg  # its MCID is on the page of its parent, the table
     row = element("TR", table)
-    cell = element("TD", row, 3)
+    # Named by a marked-content reference.
+    cell = element("TD", row, pikepdf.Dictionary(Type=pikepdf.Name.MCR, MCID=3, Pg=page.obj))
+    del cell.Pg
     row.K = pikepdf.Array([cell])
     table.K = pikepdf.Array([row] if fault == "caption" else [caption, row])
     kids = [paragraph, figure] + ([caption] if fault == "caption" else []) + [table]
@@ -351,7 +358,7 @@ def crafted_tagged(tmp_path, fault=None):
 SEED_FAULTS = {
     "pdf.catalog.lang.present_seed": ("lang", "blank_lang"),
     "pdf.metadata.title.present_seed": ("title",),
-    "pdf.content.tagged_or_artifact": ("text", "paint", "form_text"),
+    "pdf.content.tagged_or_artifact": ("text", "paint", "form_text", "orphan_mcid"),
     "pdf.structure.figure_alt.present": ("figure", "mapped_figure"),
     "pdf.structure.table_caption.inside_table": ("caption",),
 }
