@@ -675,7 +675,7 @@ def extract_pdf_page_texts(path):
 
 
 def verify_pdf_ua_seed(path, mode):
-    """Seven PDF/UA readiness seed checks of the PDF file at ``path``. ``mode`` is "off",
+    """Ten PDF/UA readiness seed checks of the PDF file at ``path``. ``mode`` is "off",
     "warn" or "error" (blank means "error"); only "error" fails the gate, and only when a
     critical check fails."""
     return _dispatch(None, "verify_pdf_ua_seed", (path, mode))

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "audit/a11y_text.h"
+#include "audit/accessible_names.h"
+#include "audit/language_tags.h"
 #include "base/decimal_text.h"
 #include "base/keyword_text.h"
 #include "base/utf8.h"
@@ -15,6 +17,7 @@
 #include "html/dom_query.h"
 #include "html/tokenizer.h"
 #include "story/document_title.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::audit {
 namespace {
@@ -22,13 +25,18 @@ namespace {
 using html::Node;
 using html::NodeRef;
 
+// Nodes of a first-row cell looked at to tell whether it is set in bold.
+constexpr std::size_t kMaxHeaderCellNodes = 256;
+// Characters of the first row gathered for a table's excerpt.
+constexpr std::size_t kMaxExcerptSource = 256;
+
 struct FormControlSignal {
+    NodeRef element;
     std::string id;
     std::string described_by;
     std::string error_message;
     bool inside_label = false;
-    bool has_aria_label = false;
-    bool has_aria_labelledby = false;
+    bool named_by_attributes = false;  // aria naming, title, or the name an input type gives
     bool aria_invalid = false;
 };
 
@@ -36,6 +44,7 @@ struct FormControlSignal {
 // tables and description lists cost linear time rather than one subtree walk each.
 struct SubtreeTally {
     bool visible_text = false;  // some descendant text is not blank
+    bool figure = false;        // some descendant text holds an ASCII digit
     std::size_t th = 0;
     std::size_t th_scope = 0;
     std::size_t caption = 0;
@@ -52,13 +61,16 @@ SubtreeTallies tally_subtrees(const std::vector<NodeRef>& elements) {
         SubtreeTally tally;
         for (const NodeRef& child : Node::children(*it)) {
             if (child->is_text()) {
-                tally.visible_text = tally.visible_text || !is_blank(child->text());
+                const std::string_view text = child->text();
+                tally.visible_text = tally.visible_text || !is_blank(text);
+                tally.figure = tally.figure || std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
                 continue;
             }
             const auto found = tallies.find(child.get());
             if (found == tallies.end()) continue;
             const SubtreeTally& inner = found->second;
             tally.visible_text = tally.visible_text || inner.visible_text;
+            tally.figure = tally.figure || inner.figure;
             tally.th += inner.th;
             tally.th_scope += inner.th_scope;
             tally.caption += inner.caption;
@@ -97,6 +109,23 @@ std::vector<NodeRef> query_or_empty(const NodeRef& root, std::string_view select
 std::string element_text(const NodeRef& element) {
     std::string text;
     Node::text_content(element, text);
+    return text;
+}
+
+// The element's text up to about `limit` bytes, gathered without walking past them.
+std::string leading_text(const NodeRef& element, std::size_t limit) {
+    std::string text;
+    std::vector<NodeRef> pending{element};
+    while (!pending.empty() && text.size() < limit) {
+        const NodeRef node = std::move(pending.back());
+        pending.pop_back();
+        if (node->is_text()) {
+            text += node->text();
+            continue;
+        }
+        const std::vector<NodeRef> children = Node::children(node);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
     return text;
 }
 
@@ -146,8 +175,13 @@ std::string_view implicit_role(const Node& element, std::string_view tag) {
     return {};
 }
 
-void count_image(const Node& element, DomA11ySignals& out) {
+void count_image(const NodeRef& ref, DomA11ySignals& out) {
+    const Node& element = *ref;
     ++out.image_count;
+    // An image is known by its source, an inline drawing by its text.
+    std::string shown = std::string(element.attribute("src").value_or(""));
+    if (shown.empty()) Node::text_content(ref, shown);
+    const auto keep = [&](std::string_view problem) { keep_element_evidence(out.image_elements, ref, shown, problem); };
     const bool named = has_aria_name(element);
     const std::string role = trimmed_lower(element.attribute("role"));
     const bool decorative = role == "none" || role == "presentation" || is_truthy(element.attribute("aria-hidden")) ||
@@ -155,15 +189,18 @@ void count_image(const Node& element, DomA11ySignals& out) {
     const std::optional<std::string_view> alt = element.attribute("alt");
     const bool alt_empty = alt && alt->empty();
     const bool alt_non_blank = !is_blank(alt);
-    if (named) {
-        if (decorative || alt_empty) ++out.image_semantic_conflict_count;
-    } else if (decorative) {
-        if (alt_non_blank) ++out.image_semantic_conflict_count;
-    } else if (!alt_empty && !alt_non_blank) {
-        if (!is_blank(element.attribute("title")))
+    const bool conflict = named ? decorative || alt_empty : decorative && alt_non_blank;
+    if (conflict) {
+        ++out.image_semantic_conflict_count;
+        keep("semantic_conflict");
+    } else if (!named && !decorative && !alt_empty && !alt_non_blank) {
+        if (!is_blank(element.attribute("title"))) {
             ++out.image_title_only_count;
-        else
+            keep("title_only");
+        } else {
             ++out.image_missing_alt_count;
+            keep("missing_alt");
+        }
     }
 }
 
@@ -237,7 +274,10 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
     if (tag != "html") {
         if (std::optional<std::string_view> lang = element.attribute("lang")) {
             ++out.part_lang_attr_count;
-            if (!is_well_formed_lang(*lang)) ++out.invalid_part_lang_attr_count;
+            if (!is_valid_language_tag(*lang)) {
+                ++out.invalid_part_lang_attr_count;
+                keep_element_evidence(out.part_lang_elements, ref, *lang, "invalid_lang");
+            }
         }
     }
 
@@ -261,7 +301,7 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
 
     if (role == "region" && !has_aria_name(element)) ++out.unlabeled_region_count;
 
-    if (tag == "img" || tag == "svg") count_image(element, out);
+    if (tag == "img" || tag == "svg") count_image(ref, out);
 
     if (tag == "label")
         if (std::optional<std::string_view> target = element.attribute("for"); !is_blank(target))
@@ -269,12 +309,12 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
 
     if ((tag == "select" || tag == "textarea" || tag == "input") && !is_hidden_input_type(element)) {
         FormControlSignal control;
+        control.element = ref;
         control.id = std::string(trim_white_space(element.attribute("id").value_or("")));
         control.described_by = attribute_or_empty(element, "aria-describedby");
         control.error_message = attribute_or_empty(element, "aria-errormessage");
         control.inside_label = inside_label(ref);
-        control.has_aria_label = !is_blank(element.attribute("aria-label"));
-        control.has_aria_labelledby = has_token(element.attribute("aria-labelledby"));
+        control.named_by_attributes = named_by_attributes(ref);
         control.aria_invalid = aria_invalid(element.attribute("aria-invalid"));
         state.form_controls.push_back(std::move(control));
     }
@@ -283,11 +323,18 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
         ++out.link_count;
         static constexpr std::array<std::string_view, 6> kGenericLinkTexts{"here",      "more",       "more...",
                                                                            "read more", "click here", "learn more"};
-        const std::string text = ascii_lowercase(normalize_whitespace(element_text(ref)));
+        // The purpose a reader gets from the link itself: its text and the alternatives of the
+        // images in it (accname 1.1, name from content).
+        const std::string content = name_from_content(ref);
+        const std::string text = ascii_lowercase(content);
         if (text.empty()) {
-            if (!has_aria_name(element)) ++out.unnamed_link_count;
+            if (!named_by_attributes(ref)) {
+                ++out.unnamed_link_count;
+                keep_element_evidence(out.link_elements, ref, element.attribute("href").value_or(""), "unnamed");
+            }
         } else if (std::find(kGenericLinkTexts.begin(), kGenericLinkTexts.end(), text) != kGenericLinkTexts.end()) {
             ++out.generic_link_text_count;
+            keep_element_evidence(out.link_elements, ref, content, "generic_text");
         }
     }
 
@@ -306,6 +353,14 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
     }
 }
 
+// What tells an unlabelled control apart: its placeholder or value, else its name or id.
+std::string control_shown_text(const Node& control) {
+    for (std::string_view name : {"placeholder", "value", "name", "id"})
+        if (const std::optional<std::string_view> value = control.attribute(name); !is_blank(value))
+            return std::string(*value);
+    return {};
+}
+
 void close_walk(const WalkState& state, DomA11ySignals& out) {
     out.document_skeleton_present = state.html_seen && state.head_seen && state.body_seen;
     const auto known = [&](std::string_view id) { return state.id_occurrences.contains(id); };
@@ -314,8 +369,11 @@ void close_walk(const WalkState& state, DomA11ySignals& out) {
     out.form_control_count = state.form_controls.size();
     for (const FormControlSignal& control : state.form_controls) {
         const bool labelled_by_for = !control.id.empty() && state.label_for_values.contains(control.id);
-        if (!control.has_aria_label && !control.has_aria_labelledby && !control.inside_label && !labelled_by_for)
+        if (!control.named_by_attributes && !control.inside_label && !labelled_by_for) {
             ++out.unlabeled_form_control_count;
+            keep_element_evidence(out.form_control_elements, control.element, control_shown_text(*control.element),
+                                  "unlabeled");
+        }
         if (!control.aria_invalid) continue;
         ++out.invalid_form_control_count;
         bool identified = false;
@@ -383,6 +441,113 @@ void measure_figure(const NodeRef& figure, DomA11ySignals& out) {
     ++out.figure_informative_count;
 }
 
+bool is_element_named(const NodeRef& node, std::initializer_list<std::string_view> tags) {
+    if (!node->is_element()) return false;
+    const std::string tag = ascii_lowercase(node->local_name());
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+// The element children with one of the names, in order.
+std::vector<NodeRef> children_named(const NodeRef& parent, std::initializer_list<std::string_view> tags) {
+    std::vector<NodeRef> found;
+    for (const NodeRef& child : Node::children(parent))
+        if (is_element_named(child, tags)) found.push_back(child);
+    return found;
+}
+
+// The table's own rows, not those of tables in its cells: its tr children and those of its row
+// groups, in order.
+std::vector<NodeRef> own_rows(const NodeRef& table) {
+    std::vector<NodeRef> rows;
+    for (const NodeRef& child : children_named(table, {"tr", "thead", "tbody", "tfoot"})) {
+        if (ascii_lowercase(child->local_name()) == "tr") {
+            rows.push_back(child);
+        } else {
+            for (const NodeRef& row : children_named(child, {"tr"})) rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+bool declares_bold(const Node& element) {
+    const std::string style = ascii_lowercase(element.attribute("style").value_or(""));
+    const std::size_t at = style.find("font-weight");
+    if (at == std::string::npos) return false;
+    const std::string_view value = std::string_view(style).substr(at + 11);
+    for (std::string_view bold : {"bold", "600", "700", "800", "900"})
+        if (value.substr(0, value.find(';')).find(bold) != std::string_view::npos) return true;
+    return false;
+}
+
+// Every piece of the cell's text lies in a b or strong element, or the cell or its row is styled
+// bold in its own style attribute.
+bool set_in_bold(const NodeRef& cell, const NodeRef& row) {
+    if (declares_bold(*cell) || declares_bold(*row)) return true;
+    std::string all;
+    std::string emphasised;
+    std::vector<std::pair<NodeRef, bool>> pending{{cell, false}};
+    // A header cell holds a few words; one that holds more is not read as one.
+    std::size_t budget = kMaxHeaderCellNodes;
+    while (!pending.empty()) {
+        if (budget-- == 0) return false;
+        auto [node, bold] = std::move(pending.back());
+        pending.pop_back();
+        if (node->is_text()) {
+            all += node->text();
+            if (bold) emphasised += node->text();
+            continue;
+        }
+        const bool inner_bold = bold || is_element_named(node, {"b", "strong"});
+        const std::vector<NodeRef> children = Node::children(node);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, inner_bold);
+    }
+    return !is_blank(all) && normalize_whitespace(all) == normalize_whitespace(emphasised);
+}
+
+// F91 of WCAG 2.0 (data table headers not marked up as th): a first row that reads as the
+// column headers of the rows below it.
+bool header_like_first_row(const NodeRef& table, const SubtreeTallies& tallies) {
+    const auto blank = [&](const NodeRef& cell) { return !tallies.at(cell.get()).visible_text; };
+    const auto figure = [&](const NodeRef& cell) { return tallies.at(cell.get()).figure; };
+    const std::string role = trimmed_lower(table->attribute("role"));
+    if (role == "none" || role == "presentation") return false;
+    const std::vector<NodeRef> rows = own_rows(table);
+    if (rows.size() < 2) return false;
+    const std::vector<NodeRef> first = children_named(rows.front(), {"td", "th"});
+    if (first.size() < 2 || std::any_of(first.begin(), first.end(), blank)) return false;
+    const std::optional<NodeRef> group = Node::parent(rows.front());
+    if (group && is_element_named(*group, {"thead"})) return true;
+    if (std::all_of(first.begin(), first.end(), [&](const NodeRef& cell) { return set_in_bold(cell, rows.front()); }))
+        return true;
+    if (std::any_of(first.begin(), first.end(), figure)) return false;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        for (const NodeRef& cell : children_named(rows[r], {"td", "th"}))
+            if (figure(cell)) return true;
+    return false;
+}
+
+// A table's signal; `named` asks for its element evidence too (the audits name the tables with
+// header cells and those whose headers are not marked).
+TableSignal table_signal(const NodeRef& table, const SubtreeTallies& tallies, std::size_t& named) {
+    const SubtreeTally& tally = tallies.at(table.get());
+    TableSignal signal{tally.th, tally.th_scope, tally.caption > 0, false, {}};
+    signal.header_like_first_row = tally.th == 0 && header_like_first_row(table, tallies);
+    if ((tally.th == 0 && !signal.header_like_first_row) || named == kMaxElementEvidence) return signal;
+    ++named;
+    // The first row's cells, each shown up to an excerpt, stand for the table.
+    std::string first_row;
+    const std::vector<NodeRef> rows = own_rows(table);
+    if (!rows.empty()) {
+        for (const NodeRef& cell : children_named(rows.front(), {"td", "th"})) {
+            if (!first_row.empty()) first_row += " | ";
+            first_row += trace::text_excerpt(normalize_whitespace(leading_text(cell, kMaxExcerptSource)));
+            if (first_row.size() > kMaxExcerptSource) break;
+        }
+    }
+    signal.element = element_evidence(table, first_row, signal.header_like_first_row ? "headers_not_marked" : "");
+    return signal;
+}
+
 // Fewer than three dt or fewer than three dd elements inside.
 bool is_tiny_description_list(const SubtreeTally& list) { return list.dd < 3 || list.dt < 3; }
 
@@ -411,14 +576,6 @@ void count_description_list_runs(const NodeRef& parent, const SubtreeTallies& ta
 
 }  // namespace
 
-bool is_well_formed_lang(std::string_view value) {
-    const std::string_view trimmed = trim_white_space(value);
-    if (trimmed.empty() || trimmed.front() == '-' || trimmed.back() == '-') return false;
-    return std::all_of(trimmed.begin(), trimmed.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    });
-}
-
 DomA11ySignals collect_dom_a11y_signals(std::string_view html) {
     DomA11ySignals out;
     const NodeRef document = html::parse_html_document(html);
@@ -436,10 +593,10 @@ DomA11ySignals collect_dom_a11y_signals(std::string_view html) {
 
     if (const std::vector<NodeRef> body = query_or_empty(document, "body"); !body.empty())
         out.body_text = normalize_whitespace(element_text(body.front()));
+    std::size_t named_tables = 0;
     for (const NodeRef& element : elements) {
         if (ascii_lowercase(element->local_name()) != "table") continue;
-        const SubtreeTally& table = tallies.at(element.get());
-        out.tables.push_back({table.th, table.th_scope, table.caption > 0});
+        out.tables.push_back(table_signal(element, tallies, named_tables));
     }
     for (const NodeRef& figure : query_or_empty(document, "figure")) measure_figure(figure, out);
     for (const NodeRef& element : elements) count_description_list_runs(element, tallies, out);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/element_evidence.h"
+
 namespace qm::audit {
 
 struct IdRefSignal {
@@ -20,6 +22,12 @@ struct TableSignal {
     std::size_t th_count = 0;
     std::size_t th_scope_count = 0;
     bool has_caption = false;
+    // A table of td cells only whose first row reads as column headers: it stands in a thead,
+    // or every one of its cells is set in bold, or it holds no figure while a later row does
+    // (text labels over numbers). Layout tables (role none or presentation) never are.
+    bool header_like_first_row = false;
+    // The table, with its first row's text as the excerpt.
+    ElementEvidence element;
     friend bool operator==(const TableSignal&, const TableSignal&) = default;
 };
 
@@ -46,6 +54,14 @@ struct DomA11ySignals {
     std::size_t image_missing_alt_count = 0;
     std::size_t image_title_only_count = 0;
     std::size_t image_semantic_conflict_count = 0;
+    // The images counted as missing alt, title only or in conflict (problem "missing_alt",
+    // "title_only", "semantic_conflict"), the links without a name ("unnamed") or with generic
+    // text ("generic_text"), the form controls without a label ("unlabeled") and the elements
+    // with an invalid language of parts ("invalid_lang"), each list kept to kMaxElementEvidence.
+    std::vector<ElementEvidence> image_elements;
+    std::vector<ElementEvidence> link_elements;
+    std::vector<ElementEvidence> form_control_elements;
+    std::vector<ElementEvidence> part_lang_elements;
     std::size_t figure_informative_count = 0;
     std::size_t figure_alt_length_budget = kFigureAltLengthBudget;
     std::size_t figure_alt_over_budget_count = 0;
@@ -84,8 +100,5 @@ struct DomA11ySignals {
 // Parses the HTML and measures it; never fails (what cannot be found stays zero or empty).
 [[nodiscard]] DomA11ySignals collect_dom_a11y_signals(std::string_view html);
 
-// Whether a lang value is well formed: non-empty after trimming, ASCII letters, digits and
-// inner hyphens only.
-[[nodiscard]] bool is_well_formed_lang(std::string_view value);
 
 }  // namespace qm::audit

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "audit/language_tags.h"
 #include "base/keyword_text.h"
 #include "base/quoted_text.h"
 
@@ -67,6 +68,7 @@ void rule_language_of_parts(const DomA11ySignals& signals, std::vector<AuditFind
     }
     finding.evidence = counts_evidence({{"part_lang_attr_count", signals.part_lang_attr_count},
                                         {"invalid_part_lang_attr_count", signals.invalid_part_lang_attr_count}});
+    append_element_evidence(finding.evidence, signals.part_lang_elements, signals.invalid_part_lang_attr_count);
     push_rule_finding(findings, std::move(finding));
 }
 
@@ -132,6 +134,9 @@ void rule_images(const DomA11ySignals& signals, std::vector<AuditFinding>& findi
                                         {"image_missing_alt_count", signals.image_missing_alt_count},
                                         {"image_title_only_count", signals.image_title_only_count},
                                         {"image_semantic_conflict_count", signals.image_semantic_conflict_count}});
+    append_element_evidence(finding.evidence, signals.image_elements,
+                            signals.image_missing_alt_count + signals.image_title_only_count +
+                                signals.image_semantic_conflict_count);
     push_rule_finding(findings, std::move(finding));
 }
 
@@ -225,27 +230,30 @@ void rule_description_lists(const DomA11ySignals& signals, std::vector<AuditFind
 void rule_forms(const DomA11ySignals& signals, std::vector<AuditFinding>& findings) {
     const auto push = [&](std::string_view rule_id, std::string_view gate_key, std::size_t gate,
                           std::string_view problem_key, std::size_t problem, std::string_view not_applicable_message,
-                          std::string_view fail_message, std::string_view pass_message) {
+                          std::string_view fail_message, std::string_view pass_message,
+                          std::span<const ElementEvidence> elements) {
         if (gate == 0) {
             push_rule_finding(findings, RuleFinding{rule_id, "hybrid", "not_applicable", "low", "high",
                                                     std::string(not_applicable_message), {}});
             return;
         }
+        std::vector<AuditEvidence> evidence = counts_evidence({{gate_key, gate}, {problem_key, problem}});
+        append_element_evidence(evidence, elements, problem);
         push_rule_finding(findings, RuleFinding{rule_id, "hybrid", problem > 0 ? "fail" : "pass",
                                                 problem > 0 ? "high" : "medium", "medium",
                                                 std::string(problem > 0 ? fail_message : pass_message),
-                                                counts_evidence({{gate_key, gate}, {problem_key, problem}})});
+                                                std::move(evidence)});
     };
     push("qm.a11y.forms.labels_or_instructions_present", "form_control_count", signals.form_control_count,
          "unlabeled_form_control_count", signals.unlabeled_form_control_count,
          "No form controls detected; labels/instructions rule not applicable.", "Unlabeled form controls detected.",
-         "Detected form controls have label/ARIA naming signals.");
+         "Detected form controls have label/ARIA naming signals.", signals.form_control_elements);
     push("qm.a11y.forms.error_identification_present", "invalid_form_control_count",
          signals.invalid_form_control_count, "unidentified_error_form_control_count",
          signals.unidentified_error_form_control_count,
          "No invalid form controls detected; error-identification rule not applicable.",
          "Invalid form controls without associated error-identification text detected.",
-         "Invalid form controls expose associated error-identification text signals.");
+         "Invalid form controls expose associated error-identification text signals.", {});
 }
 
 void rule_focus_order(const DomA11ySignals& signals, std::vector<AuditFinding>& findings) {
@@ -298,6 +306,8 @@ void rule_link_purpose(const DomA11ySignals& signals, std::vector<AuditFinding>&
     finding.evidence = counts_evidence({{"link_count", signals.link_count},
                                         {"unnamed_link_count", signals.unnamed_link_count},
                                         {"generic_link_text_count", signals.generic_link_text_count}});
+    append_element_evidence(finding.evidence, signals.link_elements,
+                            signals.unnamed_link_count + signals.generic_link_text_count);
     push_rule_finding(findings, std::move(finding));
 }
 
@@ -427,7 +437,7 @@ DocumentFieldCheck check_document_lang(const DomA11ySignals& signals, std::optio
     if (!signals.lang) {
         check.failure_kind = "missing";
         check.message = "HTML lang attribute is missing.";
-    } else if (!is_well_formed_lang(*signals.lang)) {
+    } else if (!is_valid_language_tag(*signals.lang)) {
         check.failure_kind = "invalid";
         check.message = "HTML lang attribute is present but invalid.";
     } else if (document_lang && *document_lang != *signals.lang) {

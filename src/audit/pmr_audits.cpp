@@ -129,16 +129,22 @@ void audit_table_headers(std::vector<PmrAuditRow>& rows, const DomA11ySignals& s
     }
     std::vector<PmrEvidence> evidence;
     bool sound = true;
+    // Each table with header cells, and each of td cells only whose first row reads as headers
+    // (failing), named by its path and first row.
     for (std::size_t index = 0; index < signals.tables.size(); ++index) {
         const TableSignal& table = signals.tables[index];
-        if (table.th_count == 0) continue;
-        evidence.push_back(PmrEvidence{{{"table_index", count_text(index)},
-                                        {"has_caption", flag_text(table.has_caption)},
-                                        {"th_count", count_text(table.th_count)},
-                                        {"th_scope_count", count_text(table.th_scope_count)}},
-                                       std::nullopt,
-                                       std::nullopt});
-        sound = sound && (table.has_caption || table.th_scope_count > 0);
+        if (table.th_count == 0 && !table.header_like_first_row) continue;
+        EvidenceValues values{{"table_index", count_text(index)},
+                              {"has_caption", flag_text(table.has_caption)},
+                              {"th_count", count_text(table.th_count)},
+                              {"th_scope_count", count_text(table.th_scope_count)},
+                              {"dom_path", table.element.path},
+                              {"text", table.element.excerpt}};
+        if (table.header_like_first_row) values.emplace_back("problem", std::string(table.element.problem));
+        std::optional<std::string> selector;
+        if (!table.element.path.empty()) selector = table.element.path;
+        evidence.push_back(PmrEvidence{std::move(values), std::move(selector), std::nullopt});
+        sound = sound && !table.header_like_first_row && (table.has_caption || table.th_scope_count > 0);
     }
     if (evidence.empty())
         evidence.push_back(PmrEvidence{{{"table_count", count_text(signals.tables.size())}}, std::nullopt, std::nullopt});

@@ -1,7 +1,9 @@
 #pragma once
 // Text contrast estimated from a rendered page image, with the relative luminance and contrast
-// ratio of WCAG 2.x: the bright paper is the 98th percentile of the opaque pixels' luminance,
-// the ink the 5th percentile of what is clearly darker.
+// ratio of WCAG 2.x: the bright paper is the 98th percentile of the opaque pixels' luminance;
+// what is clearly darker is ink, grouped into connected regions, and the measured ink is the
+// lightest region colour among the text-shaped regions that hold enough pixels, so that pale
+// text is measured and not the darkest heading on the page.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "audit/verification_gate.h"
 
+#include <algorithm>
+
 #include "audit_contract/audit_registry.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
@@ -12,6 +14,19 @@ Result<GateMode, std::string> parse_gate_mode(std::string_view mode) {
     if (word == "warn") return GateMode::Warn;
     if (word == "off") return GateMode::Off;
     return make_err("invalid mode " + std::string(mode) + " (expected off|warn|error)");
+}
+
+Result<Unit, std::string> check_gate_profile(std::string_view profile) {
+    const std::vector<std::string> names = audit_contract::audit_profile_names();
+    const std::string lowered = ascii_lowercase(profile);
+    if (profile.empty() || std::find(names.begin(), names.end(), lowered) != names.end()) return Unit{};
+    std::string expected;
+    for (const std::string& name : names) {
+        if (!expected.empty()) expected += '|';
+        expected += name;
+    }
+    return make_err("invalid profile " + std::string(profile) + " (expected " + expected +
+                    ", or empty for the default levels)");
 }
 
 std::string_view gate_mode_text(GateMode mode) noexcept {

@@ -22,6 +22,12 @@ enum class GateMode : std::uint8_t { Off, Warn, Error };
 [[nodiscard]] Result<GateMode, std::string> parse_gate_mode(std::string_view mode);
 [[nodiscard]] std::string_view gate_mode_text(GateMode mode) noexcept;
 
+// A gate profile of the audit registry, compared after ASCII lower-casing as the level lookups
+// compare it, or the empty text (the registry's default levels). Any other text is refused with
+// "invalid profile {profile} (expected cav|strict|transactional, or empty for the default
+// levels)", the profile as given.
+[[nodiscard]] Result<Unit, std::string> check_gate_profile(std::string_view profile);
+
 struct ClaimReadiness {
     std::uint32_t machine_blocker_count = 0;
     std::uint32_t coverage_gap_count = 0;

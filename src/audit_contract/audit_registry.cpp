@@ -120,6 +120,12 @@ std::string a11y_rule_gate_level(std::string_view profile, std::string_view rule
     return a11y_rule_default_gate_level(rule_id);
 }
 
+std::vector<std::string> audit_profile_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, levels] : embedded_profile_overrides()) names.push_back(name);
+    return names;
+}
+
 std::optional<std::string_view> pmr_profile_override(std::string_view profile, std::string_view audit_id) {
     if (profile.empty()) return std::nullopt;
     const std::string lowered = ascii_lowercase(profile);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audit_contract/json_reader.h"
 
@@ -27,6 +28,8 @@ using ProfileOverrides = std::map<std::string, RuleLevels>;
 [[nodiscard]] std::string a11y_rule_default_gate_level(std::string_view rule_id);
 [[nodiscard]] std::optional<std::string> a11y_profile_override(std::string_view profile, std::string_view rule_id);
 [[nodiscard]] std::string a11y_rule_gate_level(std::string_view profile, std::string_view rule_id);
+// The gate profiles of the embedded registry, lower-cased, in byte order.
+[[nodiscard]] std::vector<std::string> audit_profile_names();
 
 [[nodiscard]] std::optional<std::string_view> pmr_profile_override(std::string_view profile, std::string_view audit_id);
 // The override, else "warn" for the three warn-level audits and "error" for every other id.

@@ -48,6 +48,7 @@ Result<canvas::Document, engine::EngineError> merge_rendered_documents(std::vect
     if (documents.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
     canvas::Document merged;
     merged.page_size = documents.front().page_size;
+    merged.declared = documents.front().declared;
     for (canvas::Document& document : documents) {
         if (document.page_size.width != merged.page_size.width || document.page_size.height != merged.page_size.height)
             return make_err(engine::EngineError{engine::InconsistentPageSizes{}});

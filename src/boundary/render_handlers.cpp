@@ -23,6 +23,7 @@
 #include "boundary/result_builders.h"
 #include "boundary/reports/text_block_trace_reports.h"
 #include "paginate/page_placeholders.h"
+#include "pdf/conformance_profile.h"
 #include "pipeline/render_operations.h"
 #include "pipeline/render_summary.h"
 
@@ -385,7 +386,8 @@ BResult<PyRef> export_render_time_reading_order_trace(engine::PdfEngine& engine,
 
 BResult<PyRef> export_render_time_structure_trace(engine::PdfEngine& engine, PyObject* args) {
     const TraceRender render = TRY(render_for_trace(engine, args));
-    return render_time_structure_trace(render.document);
+    return render_time_structure_trace(render.document,
+                                       pdf::emits_tagged_structure(engine.built.settings.document_options.pdf_profile));
 }
 
 BResult<PyRef> export_render_time_pagination_trace(engine::PdfEngine& engine, PyObject* args) {

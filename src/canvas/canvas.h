@@ -332,6 +332,10 @@ void canvas_end_tag(Canvas& canvas);
 void canvas_leave_out_structure_tags(Canvas& canvas);
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
 void canvas_end_marked_content(Canvas& canvas);
+// An image's marked content: its element under the role, or, for the role "Artifact", an
+// artifact, since decorative content has no structure element (ISO 32000-1 §14.8.2.2).
+void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt);
+void canvas_end_image_content(Canvas& canvas, std::string_view role);
 // Records Meta with copies of key and value.
 void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value);
 // Records Meta with a copy of the key; the value is taken over.

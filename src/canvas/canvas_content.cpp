@@ -190,6 +190,16 @@ void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
 
 void canvas_end_marked_content(Canvas& canvas) { I::record(canvas, EndMarkedContent{}); }
 
+void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt) {
+    if (role == "Artifact") return canvas_begin_artifact(canvas, std::nullopt);
+    canvas_begin_tag(canvas, role, std::move(alt), std::nullopt, std::nullopt, std::nullopt, false);
+}
+
+void canvas_end_image_content(Canvas& canvas, std::string_view role) {
+    if (role == "Artifact") return canvas_end_marked_content(canvas);
+    canvas_end_tag(canvas);
+}
+
 void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value) {
     I::record(canvas, Meta{std::string(key), std::string(value)});
 }

@@ -386,11 +386,21 @@ struct Page {
     friend bool operator==(const Page&, const Page&) = default;
 };
 
+// What the source of a render says about itself: its root element's language and its title,
+// each trimmed and absent when missing or empty. Output that must carry both takes them from
+// here when its settings give none.
+struct DocumentDeclarations {
+    std::optional<std::string> lang;
+    std::optional<std::string> title;
+    friend bool operator==(const DocumentDeclarations&, const DocumentDeclarations&) = default;
+};
+
 // A render's pages. page_size is the size the canvas was created with; later size changes
 // of single pages travel as markers in their command lists.
 struct Document {
     Size page_size;
     std::vector<Page> pages;
+    DocumentDeclarations declared = {};
     friend bool operator==(const Document&, const Document&) = default;
 };
 

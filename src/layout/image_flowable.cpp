@@ -83,10 +83,7 @@ void ImageFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!settings_.visible) return;
     if (filter_) return draw_through_filter(canvas, x, y, w, h);
 
-    if (settings_.role) {
-        canvas::canvas_begin_tag(canvas, *settings_.role, settings_.alt_text, std::nullopt, std::nullopt,
-                                 std::nullopt, false);
-    }
+    if (settings_.role) canvas::canvas_begin_image_content(canvas, *settings_.role, settings_.alt_text);
     const bool blended = settings_.blend_mode != canvas::BlendMode::Normal;
     if (blended) {
         canvas::canvas_save_state(canvas);
@@ -94,7 +91,7 @@ void ImageFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     }
     draw_image(canvas, x, y, w, h);
     if (blended) canvas::canvas_restore_state(canvas);
-    if (settings_.role) canvas::canvas_end_tag(canvas);
+    if (settings_.role) canvas::canvas_end_image_content(canvas, *settings_.role);
 }
 
 void ImageFlowable::draw_image(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

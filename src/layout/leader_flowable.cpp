@@ -73,7 +73,11 @@ void LeaderFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt lead
     for (std::uint64_t i = 0; i < copies.count; ++i) repeated += text_;
     ParagraphFlowable flowable(paragraph_of(std::move(repeated)));
     flowable.set_break_hints(break_hints_);
+    // The filling dots are typography, not text to read: a layout artifact (ISO 32000-1
+    // §14.8.2.2.1).
+    canvas::canvas_begin_artifact(canvas, std::string("Layout"));
     flowable.draw(canvas, canvas::pt_from_milli(copies.x_milli), y, canvas::pt_from_milli(copies.width_milli), h);
+    canvas::canvas_end_marked_content(canvas);
 }
 
 std::optional<Pt> LeaderFlowable::first_baseline(Pt avail_w) const { return one_copy().first_baseline(avail_w); }

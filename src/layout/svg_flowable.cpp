@@ -89,8 +89,7 @@ void SvgFlowable::mark_fragments(Canvas& canvas, const svg::CompiledSvg& drawing
 void SvgFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!fields_.visible) return;
     const WrapSize size = used_size(w, h);
-    if (fields_.role)
-        canvas::canvas_begin_tag(canvas, *fields_.role, fields_.alt_text, std::nullopt, std::nullopt, std::nullopt, false);
+    if (fields_.role) canvas::canvas_begin_image_content(canvas, *fields_.role, fields_.alt_text);
     const WrapSize fitting_box = fields_.unsplit_size.value_or(size);
     const FitResult content = fit_replaced_content(fields_.object_fit, canvas::Size{fitting_box.width, fitting_box.height},
                                                    fields_.intrinsic_size, fields_.object_position_x,
@@ -121,7 +120,7 @@ void SvgFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 
     mark_fragments(canvas, *drawing, Rect{x, y, size.width, size.height}, content_x, content_y, content.content_width,
                    content.content_height);
-    if (fields_.role) canvas::canvas_end_tag(canvas);
+    if (fields_.role) canvas::canvas_end_image_content(canvas, *fields_.role);
 }
 
 FlowableBox SvgFlowable::with_fixed_size(Pt w, Pt h) const {

@@ -35,12 +35,15 @@ void collect_form_definitions(std::span<const canvas::CanvasCommand> commands, F
     });
 }
 
-// The font state a command list starts with; a form gets a copy, so nothing it sets or consumes
+// The font state a command list starts with, kept as the PDF writer keeps it: a restore brings
+// back the font of its save (one without a save changes nothing), and a form's content starts
+// from the default font again. A form gets its own state, so nothing it sets or consumes
 // reaches the list that drew it.
 struct FontState {
     std::string current = std::string(kPageStartFont);
     std::optional<std::string> requested;
     std::optional<std::string> fallback_reason;
+    std::vector<std::string> saved;
 };
 
 class FontUsageWalker {
@@ -71,6 +74,13 @@ private:
                     break;
                 }
                 case K::SetFontName: state.current = command.get<canvas::SetFontName>().name; break;
+                case K::SaveState: state.saved.push_back(state.current); break;
+                case K::RestoreState:
+                    if (!state.saved.empty()) {
+                        state.current = std::move(state.saved.back());
+                        state.saved.pop_back();
+                    }
+                    break;
                 case K::DrawString:
                     draw(state, &FontUsageRecord::text_draw_count, command.get<canvas::DrawString>().text);
                     break;
@@ -104,8 +114,8 @@ private:
     void follow_form(const std::string& id, const FontState& state) {
         if (!visiting_.insert(id).second) return;
         if (const auto form = forms_.find(id); form != forms_.end()) {
-            FontState copy = state;
-            walk(form->second, copy);
+            FontState own{std::string(kPageStartFont), state.requested, state.fallback_reason, {}};
+            walk(form->second, own);
         }
         visiting_.erase(id);
     }

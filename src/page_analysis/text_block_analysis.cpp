@@ -5,12 +5,15 @@
 #include <string_view>
 
 #include "base/numeric.h"
+#include "paginate/page_fitting.h"
 
 namespace qm::page_analysis {
 
 namespace {
 
 constexpr float kWrapDriftWidthShare = 0.72f;
+// How far a line may reach past its page area before it counts as running out of it.
+constexpr float kAreaTolerance = 1.0f;
 constexpr float kLockupUppercaseShare = 0.45f;
 constexpr float kNarrowCharWidth = 0.18f, kWideCharWidth = 0.95f;
 constexpr float kRowCentreFontShare = 0.8f, kRowCentreMinimum = 6.0f;
@@ -29,30 +32,35 @@ bool is_table_role(std::string_view role) { return role == "TR" || role == "TH" 
 }  // namespace
 
 bool is_token_fragmented(const text::TextStatistics& stats) noexcept {
-    return stats.token_count >= 4 && 2ull * stats.single_char_token_count >= stats.token_count;
+    return stats.token_count >= 4 && 2ull * stats.single_letter_token_count >= stats.token_count;
 }
 
-TypographyAssessment assess_typography(const RenderTextBlock& block, float page_width) {
+TypographyAssessment assess_typography(const RenderTextBlock& block, float page_width, TextArea area) {
     TypographyAssessment out;
     const text::TextStatistics& s = out.stats = text::text_statistics(block.text);
     const float width = positive_extent(block.x0, block.x1);
-    if (s.alpha_char_count > 0) {
-        out.avg_char_width = width / static_cast<float>(s.alpha_char_count);
-    } else if (s.char_count > 0) {
-        out.avg_char_width = width / static_cast<float>(s.char_count);
-    }
+    if (s.char_count > 0) out.avg_char_width = width / static_cast<float>(s.char_count);
     if (block.font_size > 0.0f) out.char_width_ratio = out.avg_char_width / std::max(block.font_size, 1.0f);
     out.uppercase_ratio = ratio(s.uppercase_count, s.alpha_char_count);
     out.whitespace_ratio = ratio(s.whitespace_count, s.char_count);
-    out.fallback_sensitive = block.fallback_reason.has_value() || block.requested_font_name.has_value();
+    // The requested family's own bold or italic face is no stand-in.
+    out.fallback_sensitive = block.fallback_reason
+                                 ? *block.fallback_reason != "variant_resolution"
+                                 : block.requested_font_name && *block.requested_font_name != block.font_name;
     out.token_fragmentation = is_token_fragmented(s);
-    out.wrap_drift_risk =
-        s.token_count >= 8 && s.longest_token_chars > 5 && width / std::max(page_width, 1.0f) >= kWrapDriftWidthShare;
+    const bool outside_area = block.x0 < area.left - kAreaTolerance || block.x1 > area.right + kAreaTolerance;
+    out.wrap_drift_risk = s.token_count >= 8 && s.longest_token_chars > 5 &&
+                          width / std::max(page_width, 1.0f) >= kWrapDriftWidthShare && outside_area;
     out.short_label_lockup_risk = s.char_count < 43 && s.token_count >= 1 && s.token_count <= 6 &&
                                   out.fallback_sensitive && out.uppercase_ratio >= kLockupUppercaseShare;
     out.suspicious_char_width = s.alpha_char_count >= 3 &&
                                 (out.char_width_ratio < kNarrowCharWidth || out.char_width_ratio > kWideCharWidth);
     return out;
+}
+
+TextArea page_text_area(const canvas::Document& document, const canvas::Page& page) {
+    const canvas::Rect area = paginate::page_fit_facts(page, document.page_size).page_area;
+    return {canvas::pt_to_f32(area.x), canvas::pt_to_f32(canvas::pt_add(area.x, area.width))};
 }
 
 const RenderTextBlock* next_table_text_block(std::span<const RenderTextBlock> blocks, std::size_t& position) noexcept {

@@ -19,7 +19,9 @@ struct TypographyAssessment {
     float char_width_ratio = 0.0f;  // average character width to font size
     float uppercase_ratio = 0.0f;
     float whitespace_ratio = 0.0f;
-    bool fallback_sensitive = false;  // the font was substituted or requested under another name
+    // Another family stood in for the requested one (a fallback reason other than the requested
+    // family's own variant), or a requested name differs from the drawn one without a reason.
+    bool fallback_sensitive = false;
     bool token_fragmentation = false;
     bool wrap_drift_risk = false;
     bool short_label_lockup_risk = false;
@@ -31,11 +33,24 @@ struct TypographyAssessment {
     }
 };
 
-// Half or more of at least four tokens are single characters: letter-spaced or split text.
+// Half or more of at least four tokens are single letters: letter-spaced or split text. Figures
+// standing alone ("Page 1 of 4") are no fragment.
 [[nodiscard]] bool is_token_fragmented(const text::TextStatistics& stats) noexcept;
 
-// `page_width` is the document's page width in points; below 1 it counts as 1.
-[[nodiscard]] TypographyAssessment assess_typography(const RenderTextBlock& block, float page_width);
+// The horizontal extent of the page area the text was laid out in, in page coordinates.
+struct TextArea {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// `page_width` is the document's page width in points; below 1 it counts as 1. A line wraps
+// across the page (wrap drift) only when it also runs out of its page area by more than a
+// point: a line that fills its column is not drift. The character width is the block's width
+// over all its characters, spaces and figures included.
+[[nodiscard]] TypographyAssessment assess_typography(const RenderTextBlock& block, float page_width, TextArea area);
+
+// The page area of a page as pagination marked it, else the whole page width.
+[[nodiscard]] TextArea page_text_area(const canvas::Document& document, const canvas::Page& page);
 
 // Table-like blocks are drawn inside table structure: a top role of exactly "TH" or "TD", or a
 // "TR", "TH", "TD" or "TABLE" role anywhere in the stack (case counts). Returns the next one from

@@ -47,6 +47,14 @@ Pt horizontal_position(const Rect& area, Pt content_width, TextAlignCode align) 
     return area.x;
 }
 
+// ISO 32000-1 §14.8.2.2: the boxes above the page area are running heads, those below it
+// running feet; the side boxes are pagination artifacts without a subtype.
+std::string_view pagination_artifact_kind(MarginBoxId box) {
+    if (box <= MarginBoxId::TopRightCorner) return "Header";
+    if (box <= MarginBoxId::BottomRightCorner) return "Footer";
+    return "Pagination";
+}
+
 text::TextAlignment paragraph_alignment(TextAlignCode align) {
     switch (align) {
         case TextAlignCode::Center: return text::TextAlignment::Center;
@@ -138,6 +146,8 @@ Rect MarginBoxPainter::area_for(const PageContext& context) const {
 void MarginBoxPainter::paint(Canvas& canvas, const PageContext& context) const {
     run_painter(fields_.previous, canvas, context);
     const Rect area = area_for(context);
+    if (context.marks_artifacts)
+        canvas::canvas_begin_artifact(canvas, std::string(pagination_artifact_kind(fields_.box)));
     canvas::canvas_save_state(canvas);
     // A NaN alpha is not greater than 0 and paints nothing.
     if (fields_.background && fields_.background->a > 0.0f) {
@@ -182,6 +192,7 @@ void MarginBoxPainter::paint(Canvas& canvas, const PageContext& context) const {
         flowable.draw(canvas, area.x, y, area.width, area.height);
     }
     canvas::canvas_restore_state(canvas);
+    if (context.marks_artifacts) canvas::canvas_end_marked_content(canvas);
 }
 
 }  // namespace qm::paginate

@@ -46,7 +46,8 @@ public:
 
     // Runs the previous painter, then within one saved state: the background, each running
     // element as a form (placed by the alignment, centred vertically), and the other items
-    // joined into one paragraph laid out in the box and centred vertically.
+    // joined into one paragraph laid out in the box and centred vertically. When the context
+    // marks artifacts, all of it is one Header, Footer or Pagination artifact.
     void paint(Canvas& canvas, const PageContext& context) const override;
 
     const Fields& fields() const { return fields_; }

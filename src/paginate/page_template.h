@@ -84,6 +84,8 @@ struct PageContext {
     std::uint32_t page_number = 0;
     std::uint32_t page_count = 0;
     std::int32_t page_counter = 0;
+    // Tagged output: what the margin pass draws is marked as pagination artifacts.
+    bool marks_artifacts = false;
 };
 
 // One link of a painter chain. A painter that holds a previous painter runs it first, so a

@@ -533,7 +533,7 @@ Result<PaginationResult, PaginationError> run_pagination(PaginationInput input) 
 }
 
 void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate> templates,
-                        std::vector<PageTiming>& timings) {
+                        std::vector<PageTiming>& timings, bool marks_artifacts) {
     if (templates.empty()) return;
     const std::vector<PageRunningValues> running = collect_running_elements(document.pages);
     const auto page_count = static_cast<std::uint32_t>(
@@ -572,6 +572,7 @@ void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate
             std::min<std::size_t>(index + 1, std::numeric_limits<std::uint32_t>::max()));
         context.page_count = page_count;
         context.page_counter = counter;
+        context.marks_artifacts = marks_artifacts;
         page_template->margin_painter->paint(margin_canvas, context);
         canvas::Document margins = canvas::canvas_finish(std::move(margin_canvas));
         std::vector<CanvasCommand> margin_commands;

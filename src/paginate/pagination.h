@@ -89,7 +89,8 @@ struct PaginationError {
 // the first template), the CSS page counter advanced by the template's reset and increment,
 // and the margin painter run on a canvas of its own with the page's running values. The page
 // becomes SaveState, its commands, RestoreState, SaveState, margin commands, RestoreState.
+// For tagged output the margin boxes mark themselves as pagination artifacts.
 void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate> templates,
-                        std::vector<PageTiming>& timings);
+                        std::vector<PageTiming>& timings, bool marks_artifacts = false);
 
 }  // namespace qm::paginate

@@ -26,7 +26,7 @@ void segment(Canvas& canvas, Pt x1, Pt y1, Pt x2, Pt y2) {
 void PrinterMarksPainter::paint(Canvas& canvas, const PageContext& context) const {
     run_painter(previous_, canvas, context);
     canvas::canvas_save_state(canvas);
-    canvas::canvas_begin_artifact(canvas, std::string("Pagination"));
+    canvas::canvas_begin_artifact(canvas, std::string("Page"));
     canvas::canvas_set_stroke_color(canvas, canvas::Color{0.0f, 0.0f, 0.0f});
     canvas::canvas_set_line_cap(canvas, 0);
     canvas::canvas_set_line_join(canvas, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // Crop and registration marks outside the page box, in the band between half the mark offset
-// and the whole mark offset beyond each edge, inside one "Pagination" artifact and one saved
-// graphics state. It runs the painter it was chained onto first.
+// and the whole mark offset beyond each edge, inside one "Page" artifact (production aids, ISO
+// 32000-1 §14.8.2.2.1) and one saved graphics state. It runs the painter it was chained onto
+// first.
 
 #include "paginate/page_template.h"
 

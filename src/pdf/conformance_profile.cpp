@@ -115,6 +115,9 @@ bool uses_pdfx_page_boxes(PdfProfile profile) noexcept { return row(profile).pdf
 bool requires_document_title(PdfProfile profile) noexcept { return row(profile).pdfx_boxes; }
 bool requires_document_timestamp(PdfProfile profile) noexcept { return row(profile).pdfx_boxes; }
 bool fixed_bindings_supported(PdfProfile profile) noexcept { return !row(profile).tagged; }
+bool claims_accessibility(PdfProfile profile) noexcept {
+    return profile == PdfProfile::PdfUa1 || profile == PdfProfile::PdfUa2 || profile == PdfProfile::WtPdf1a;
+}
 PdfVersion default_pdf_version(PdfProfile profile) noexcept { return row(profile).version; }
 bool forces_pdf_version(PdfProfile profile) noexcept { return row(profile).forces_version; }
 bool uses_identity_hash(PdfProfile profile) noexcept {
@@ -187,6 +190,21 @@ Result<Unit, WriterIoError> validate_profile_options(const PdfDocumentOptions& o
     if (!options.document_timestamp) {
         return make_err(contract_violation(
             profile, "requires explicit document_timestamp (UTC date, current, or source-date-epoch)"));
+    }
+    return Unit{};
+}
+
+Result<Unit, WriterIoError> validate_language_and_title(const PdfDocumentOptions& options) {
+    const PdfProfile profile = options.pdf_profile;
+    if (!claims_accessibility(profile)) return Unit{};
+    const auto blank = [](const std::optional<std::string>& text) { return !text || trim_white_space(*text).empty(); };
+    if (blank(options.document_lang)) {
+        return make_err(contract_violation(
+            profile, "requires a document language: set document_lang, or a lang attribute on the <html> element"));
+    }
+    if (blank(options.document_title)) {
+        return make_err(contract_violation(
+            profile, "requires non-empty document title: set document_title, or a <title> in the document's <head>"));
     }
     return Unit{};
 }

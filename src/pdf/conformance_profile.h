@@ -76,6 +76,11 @@ enum class PdfVersion : std::uint8_t { V1_6 = 0, V1_7 = 1, V2_0 = 2 };
 // Whether embedded CID fonts carry a CIDSet (the PDF/A-1 profiles).
 [[nodiscard]] bool writes_cid_set(PdfProfile profile) noexcept;
 
+// The accessibility claims, PDF/UA-1, PDF/UA-2 and WTPDF's accessibility level: their files name
+// their natural language (ISO 14289-1 7.2), show their title (7.1, dc:title with
+// DisplayDocTitle) and give every figure a text alternative (7.3).
+[[nodiscard]] bool claims_accessibility(PdfProfile profile) noexcept;
+
 // A profile name that matches no profile; keeps the caller's text unchanged.
 struct PdfProfileParseError {
     std::string text;
@@ -90,5 +95,9 @@ struct PdfProfileParseError {
 // The conformance requirements of the options' profile (and of a PDF/VT job): success or an
 // invalid-input error whose message starts with its code.
 [[nodiscard]] Result<Unit, WriterIoError> validate_profile_options(const PdfDocumentOptions& options);
+
+// For a profile that requires both, a language and a title that are not blank; else the contract
+// violation that names the missing setting and where the document could give it.
+[[nodiscard]] Result<Unit, WriterIoError> validate_language_and_title(const PdfDocumentOptions& options);
 
 }  // namespace qm::pdf

@@ -1,11 +1,43 @@
 // Marked content (ISO 32000-1 §14.6): structure tags with their element records, artifacts and
 // optional content. Tags are written only in tagged page content and never inside artifacts.
 
+#include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "pdf/content_state.h"
 #include "pdf/pdf_format.h"
+#include "trace/event_log.h"
+#include "trace/json_line.h"
 
 namespace qm::pdf {
+
+namespace {
+
+// ISO 32000-1 §14.8.2.2.1, Table 330: Header, Footer and Watermark are the subtypes of
+// Pagination artifacts; Pagination, Layout, Page and Background are artifact types, written as
+// the type when a command names one. Any other name is written as the subtype.
+std::string artifact_operator(const std::optional<std::string>& kind) {
+    if (!kind) return "/Artifact BMC\n";
+    const std::string name = escape_pdf_name(*kind);
+    if (*kind == "Header" || *kind == "Footer" || *kind == "Watermark")
+        return "/Artifact <</Type /Pagination /Subtype /" + name + ">> BDC\n";
+    if (*kind == "Pagination" || *kind == "Layout" || *kind == "Page" || *kind == "Background")
+        return "/Artifact <</Type /" + name + ">> BDC\n";
+    return "/Artifact <</Subtype /" + name + ">> BDC\n";
+}
+
+}  // namespace
+
+void PdfDocumentWriter::report_figure_without_alternative(std::uint32_t page_index) {
+    if (!jit_log_) return;
+    jit_log_->write_line(trace::JsonLine("jit.known_loss")
+                             .text("code", "FIGURE_ALT_MISSING")
+                             .number("page", std::uint64_t{page_index} + 1)
+                             .text("profile", pdf_profile_name(options_.pdf_profile))
+                             .text("message", "a Figure has no text alternative (alt, aria-label or title); the "
+                                              "profile requires one for every figure")
+                             .finish());
+    jit_log_->add_count("jit.known_loss.figure_alt_missing", 1);
+}
 
 void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::CanvasCommand& command) {
     std::string& out = state.content;
@@ -36,6 +68,9 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         out += tag->group_only ? "/" + escape_pdf_name(tag->role) + " BMC\n"
                                : "/" + escape_pdf_name(tag->role) + " <</MCID " + std::to_string(tag->mcid.value_or(0)) +
                                      ">> BDC\n";
+        if (tag->role == "Figure" && claims_accessibility(options_.pdf_profile) &&
+            (!tag->alt || trim_white_space(*tag->alt).empty()))
+            report_figure_without_alternative(state.page_index);
         StructureElementRecord record;
         record.mcid = tag->group_only ? std::nullopt : tag->mcid;
         record.column_span = tag->column_span;
@@ -65,8 +100,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         out += "EMC\n";
         if (!state.open_tags.empty()) state.open_tags.pop_back();
     } else if (const auto* artifact = command.get_if<canvas::BeginArtifact>()) {
-        out += artifact->subtype ? "/Artifact <</Subtype /" + escape_pdf_name(*artifact->subtype) + ">> BDC\n"
-                                 : std::string("/Artifact BMC\n");
+        out += artifact_operator(artifact->subtype);
         state.marked_kinds.push_back(MarkedContentKind::Artifact);
         state.explicit_artifact_depth = saturating_add(state.explicit_artifact_depth, 1u);
     } else if (const auto* group = command.get_if<canvas::BeginOptionalContent>()) {

@@ -229,6 +229,17 @@ WriterResult<Unit> PdfDocumentWriter::check_page_size(canvas::Size size) const {
     return Unit{};
 }
 
+WriterResult<Unit> PdfDocumentWriter::adopt_declared_language_and_title(const canvas::DocumentDeclarations& declared) {
+    if (declarations_adopted_ || !emits_tagged_structure(options_.pdf_profile)) return Unit{};
+    declarations_adopted_ = true;
+    const auto adopt = [](std::optional<std::string>& setting, const std::optional<std::string>& found) {
+        if ((!setting || trim_white_space(*setting).empty()) && found) setting = found;
+    };
+    adopt(options_.document_lang, declared.lang);
+    adopt(options_.document_title, declared.title);
+    return validate_language_and_title(options_);
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& document, std::uint32_t document_index,
                                                   const PreshapedRuns* preshaped) {
     return write_document_pages(document, document_index, preshaped, [](std::size_t) {});
@@ -246,6 +257,7 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
                                                            const std::function<void(std::size_t)>& page_rendered) {
     TRY(check_page_size(document.page_size));
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
+    TRY(adopt_declared_language_and_title(document.declared));
     TRY(begin_job_record(saturating_u32(document.pages.size())));
     begin_document(document_index);
     const std::span<const canvas::Page> pages(document.pages);

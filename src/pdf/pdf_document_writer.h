@@ -175,6 +175,9 @@ public:
     [[nodiscard]] RunPreshaper run_preshaper() const { return RunPreshaper(font_registry_, options_); }
     // Starts an input document: its index, its first structure element, a fresh shaping cache.
     void begin_document(std::uint32_t document_index);
+    // Tagged output takes the language and title that the first document declares where the
+    // options give none (or blank ones); a profile that requires both then checks them.
+    [[nodiscard]] WriterResult<Unit> adopt_declared_language_and_title(const canvas::DocumentDeclarations& declared);
     // The finished content stream of one page (not yet written).
     [[nodiscard]] WriterResult<std::string> write_page(const std::vector<canvas::CanvasCommand>& commands,
                                                        std::uint32_t page_index);
@@ -400,6 +403,9 @@ private:
                                                                             const std::string& key,
                                                                             const RegisteredForm& form);
     void report_known_loss(std::string_view code, std::string_view detail);
+    // A Figure element without a text alternative under an accessibility claim: one
+    // "jit.known_loss" line per figure, with its page; the file is still written.
+    void report_figure_without_alternative(std::uint32_t page_index);
     [[nodiscard]] WriterResult<Unit> write_text_command(ContentState& state, const canvas::CanvasCommand& command,
                                                         std::uint32_t index);
     void write_glyph_run(ContentState& state, const canvas::DrawGlyphRun& run);
@@ -427,6 +433,7 @@ private:
 
     PdfSink* sink_;
     bool identity_hashing_ = false;
+    bool declarations_adopted_ = false;
     Sha256 identity_hash_;
     std::uint64_t byte_offset_ = 0;
     std::vector<std::uint64_t> xref_offsets_;

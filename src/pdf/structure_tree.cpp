@@ -41,6 +41,33 @@ void put_in_document_order(const std::vector<StructureElementRecord>& nodes, std
     });
 }
 
+// A table's caption belongs inside its Table element, as its first child, or its last for a
+// caption set below the table (ISO 32000-1 §14.8.4.3.4, Table 337); the layout draws it beside
+// the table, so its element comes out as the table's sibling and is moved in here.
+void move_captions_into_tables(const std::vector<StructureElementRecord>& nodes,
+                               std::vector<std::vector<std::uint32_t>>& children, std::vector<std::uint32_t>& siblings) {
+    auto role_at = [&](std::size_t k) {
+        return k < siblings.size() ? std::string_view(nodes[siblings[k]].role) : std::string_view();
+    };
+    std::vector<std::uint32_t> kept;
+    kept.reserve(siblings.size());
+    for (std::size_t k = 0; k < siblings.size(); ++k) {
+        if (role_at(k) != "Caption") {
+            kept.push_back(siblings[k]);
+            continue;
+        }
+        if (role_at(k + 1) == "Table") {
+            std::vector<std::uint32_t>& kids = children[siblings[k + 1]];
+            kids.insert(kids.begin(), siblings[k]);
+        } else if (!kept.empty() && nodes[kept.back()].role == "Table") {
+            children[kept.back()].push_back(siblings[k]);
+        } else {
+            kept.push_back(siblings[k]);
+        }
+    }
+    siblings = std::move(kept);
+}
+
 }  // namespace
 
 std::string header_identifier(std::uint32_t document_base, std::uint64_t table, std::uint64_t cell) {
@@ -114,6 +141,8 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
     }
     put_in_document_order(nodes, roots);
     for (std::vector<std::uint32_t>& kids : children) put_in_document_order(nodes, kids);
+    move_captions_into_tables(nodes, children, roots);
+    for (std::vector<std::uint32_t>& kids : children) move_captions_into_tables(nodes, children, kids);
     // The tree is walked with an explicit task stack, so nesting depth cannot exhaust the call
     // stack. Tasks run in pre-order: each pushes its follow-ups in reverse.
     struct EmitNode { std::uint32_t old_index; std::optional<std::uint32_t> parent; };

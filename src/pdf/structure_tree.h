@@ -18,7 +18,8 @@ namespace qm::pdf {
 [[nodiscard]] std::optional<std::string> format_table_attributes(const StructureElementRecord& node);
 
 // Depth-first pre-order with parents re-pointed; runs of Lbl/LBody outside an LI are wrapped
-// into new LI nodes (inside a new L unless the parent is one).
+// into new LI nodes (inside a new L unless the parent is one); a Caption just before a Table
+// sibling becomes the table's first child, one just after it the table's last child.
 [[nodiscard]] std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureElementRecord> nodes);
 
 // "qm-d{document}-t{table}-c{cell}".

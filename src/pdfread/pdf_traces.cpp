@@ -163,7 +163,16 @@ PdfPageTextExtract pdf_page_text_extract(const PdfTextPages& text) {
     return extract;
 }
 
-PdfUaSeedChecks pdf_ua_seed_checks(const PdfStructureFlags& flags, std::uint64_t total_blocks) {
+std::optional<PdfTaggedContentFacts> pdf_tagged_content_facts(std::span<const std::uint8_t> bytes) {
+    auto facts = [&]() -> PdfResult<PdfTaggedContentFacts> {
+        const PdfDocument document = TRY(PdfDocument::parse(bytes));
+        return read_pdf_tagged_content_facts(document);
+    }();
+    if (facts.is_err()) return std::nullopt;
+    return std::move(facts).value();
+}
+
+PdfUaSeedChecks pdf_ua_seed_checks(const PdfUaSeedInputs& inputs) {
     struct Row {
         std::string_view id;
         bool holds;
@@ -173,6 +182,17 @@ PdfUaSeedChecks pdf_ua_seed_checks(const PdfStructureFlags& flags, std::uint64_t
         std::string_view message_otherwise;
         SeedEvidence evidence;
     };
+    const PdfStructureFlags& flags = inputs.flags;
+    const std::optional<PdfTaggedContentFacts>& tagged = inputs.tagged;
+    // Without the facts, language and title stand as the catalog and Info show them, and the
+    // content checks cannot pass.
+    const bool lang = tagged ? tagged->lang : flags.lang;
+    const bool title = tagged ? tagged->title : flags.title;
+    const bool content_tagged =
+        tagged && tagged->untagged_text_operators == 0 && tagged->untagged_paint_operators == 0;
+    const bool figures_named = tagged && tagged->figures_without_alternative == 0;
+    const bool captions_inside = tagged && tagged->captions_beside_tables == 0;
+    constexpr std::string_view kUnread = "Page content or structure tree could not be read; not verified";
     const Row rows[] = {
         {"pdf.mark_info.present", flags.mark_info, "fail", true, "PDF MarkInfo token present",
          "PDF MarkInfo token not found", SeedEvidence::None},
@@ -180,11 +200,11 @@ PdfUaSeedChecks pdf_ua_seed_checks(const PdfStructureFlags& flags, std::uint64_t
          "PDF /Marked true not found", SeedEvidence::None},
         {"pdf.structure_root.present", flags.struct_tree_root, "fail", true, "PDF StructTreeRoot present",
          "PDF StructTreeRoot not found", SeedEvidence::None},
-        {"pdf.catalog.lang.present_seed", flags.lang, "warn", false, "PDF /Lang present", "PDF /Lang not found",
+        {"pdf.catalog.lang.present_seed", lang, "fail", true, "PDF /Lang present", "PDF /Lang not found",
          SeedEvidence::None},
-        {"pdf.metadata.title.present_seed", flags.title, "warn", false, "PDF title metadata token present",
+        {"pdf.metadata.title.present_seed", title, "fail", true, "PDF title metadata token present",
          "PDF title metadata token not found", SeedEvidence::None},
-        {"pdf.trace.reading_order.emitted", total_blocks > 0, "manual_needed", false,
+        {"pdf.trace.reading_order.emitted", inputs.total_blocks > 0, "manual_needed", false,
          "Reading-order trace contains extractable text chunks",
          "Reading-order trace emitted but no text chunks extracted; manual verification required",
          SeedEvidence::ReadingOrder},
@@ -192,6 +212,18 @@ PdfUaSeedChecks pdf_ua_seed_checks(const PdfStructureFlags& flags, std::uint64_t
          "Structure trace indicates tagged structure",
          "Structure trace emitted but tagged structure not detected; manual verification required",
          SeedEvidence::Structure},
+        {"pdf.content.tagged_or_artifact", content_tagged, "fail", true,
+         "Every text and painting operator lies in tagged content or an artifact",
+         tagged ? "Text or painting operators found outside tagged content and artifacts" : kUnread,
+         SeedEvidence::TaggedContent},
+        {"pdf.structure.figure_alt.present", figures_named, "fail", true,
+         "Every Figure element has a text alternative (Alt or ActualText)",
+         tagged ? "Figure elements without a text alternative (Alt or ActualText) found" : kUnread,
+         SeedEvidence::Figures},
+        {"pdf.structure.table_caption.inside_table", captions_inside, "fail", true,
+         "Table captions are children of their Table elements",
+         tagged ? "Caption elements stand beside their Table element instead of inside it" : kUnread,
+         SeedEvidence::TableCaptions},
     };
     PdfUaSeedChecks result;
     for (const Row& row : rows) {

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "pdfread/document.h"
 #include "pdfread/page_text.h"
+#include "pdfread/tagged_content.h"
 #include "trace/report_frame.h"
 
 namespace qm::pdfread {
@@ -121,8 +122,23 @@ struct PdfPageTextExtract {
 };
 [[nodiscard]] PdfPageTextExtract pdf_page_text_extract(const PdfTextPages& text);
 
-// The PDF/UA seed checks, in report order.
-enum class SeedEvidence : std::uint8_t { None, ReadingOrder, Structure };
+// What the seed checks are drawn from: the structure trace's flags, the reading-order trace's
+// block count, and the tagged-content facts (none when the file or its content did not read).
+struct PdfUaSeedInputs {
+    PdfStructureFlags flags;
+    std::uint64_t total_blocks = 0;
+    std::optional<PdfTaggedContentFacts> tagged;
+};
+
+// The tagged-content facts of bytes already read; none when they do not parse or a page's
+// content does not decode.
+[[nodiscard]] std::optional<PdfTaggedContentFacts> pdf_tagged_content_facts(std::span<const std::uint8_t> bytes);
+
+// The PDF/UA seed checks, in report order: the catalog's marks and structure root, the language
+// and the title (all five critical: ISO 14289-1 requires each), the two traces, then content
+// outside tags and artifacts, figures without a text alternative and captions beside their
+// table (critical). The evidence kind says which facts a check reports.
+enum class SeedEvidence : std::uint8_t { None, ReadingOrder, Structure, TaggedContent, Figures, TableCaptions };
 struct PdfUaSeedCheck {
     std::string_view id;
     std::string_view verdict;  // "pass", "fail", "warn" or "manual_needed"
@@ -136,6 +152,6 @@ struct PdfUaSeedChecks {
     std::uint32_t critical_fail_count = 0;
     std::uint32_t nonpass_count = 0;
 };
-[[nodiscard]] PdfUaSeedChecks pdf_ua_seed_checks(const PdfStructureFlags& flags, std::uint64_t total_blocks);
+[[nodiscard]] PdfUaSeedChecks pdf_ua_seed_checks(const PdfUaSeedInputs& inputs);
 
 }  // namespace qm::pdfread

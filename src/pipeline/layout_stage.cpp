@@ -18,6 +18,7 @@
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
 #include "pdf/conformance_profile.h"
+#include "story/document_title.h"
 #include "story/story_builder.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
@@ -35,14 +36,21 @@ double ms_since(Clock::time_point start) {
 constexpr std::uint32_t kTargetCounterPasses = 4;
 constexpr std::uint32_t kTargetCounterPassCeiling = 5;
 
-// The html element's background, else the body's, when one shows; the HTML text is parsed for
-// this alone.
-std::optional<story::CanvasBackground> canvas_background(const DocumentSource& source, const PreparedStyles& styles) {
-    if (const auto* document = std::get_if<html::NodeRef>(&source)) {
-        return story::html_canvas_background(*document, styles.cascade);
-    }
-    const html::NodeRef parsed = html::parse_html_document(std::get<std::string_view>(source));
-    return story::html_canvas_background(parsed, styles.cascade);
+// The source as a DOM for the document-level facts read before the story is built: the caller's
+// DOM, or the HTML text parsed for them alone.
+html::NodeRef source_document(const DocumentSource& source) {
+    if (const auto* document = std::get_if<html::NodeRef>(&source)) return *document;
+    return html::parse_html_document(std::get<std::string_view>(source));
+}
+
+std::optional<std::string> unless_empty(std::optional<std::string> text) {
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+canvas::DocumentDeclarations declarations_of(const html::NodeRef& document) {
+    story::DocumentTitleAndLang found = story::document_title_and_lang(document);
+    return {unless_empty(std::move(found.lang)), unless_empty(std::move(found.title))};
 }
 
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
@@ -179,9 +187,15 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
     const bool budget_applies = lazy && !targets;
 
     std::vector<paginate::PageTemplate> templates = page_templates;
-    if (const auto background = canvas_background(source, styles)) {
-        templates = paginate::with_canvas_background(
-            templates, css::CssColor{background->color.r, background->color.g, background->color.b, background->alpha});
+    canvas::DocumentDeclarations declared;
+    {
+        const html::NodeRef document = source_document(source);
+        // The html element's background, else the body's, when one shows.
+        if (const auto background = story::html_canvas_background(document, styles.cascade)) {
+            templates = paginate::with_canvas_background(
+                templates, css::CssColor{background->color.r, background->color.g, background->color.b, background->alpha});
+        }
+        declared = declarations_of(document);
     }
 
     LayoutOutcome outcome;
@@ -224,7 +238,8 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         if (paginated.is_err()) return make_err(engine_error(paginated.error()));
         paginate::PaginationResult result = std::move(paginated).value();
         paginate::fit_html_pages_to_page_area(result.document);
-        paginate::paint_margin_boxes(result.document, templates, result.timings);
+        paginate::paint_margin_boxes(result.document, templates, result.timings,
+                                     pdf::emits_tagged_structure(settings.document_options.pdf_profile));
         outcome.layout_ms += ms_since(layout_start);
 
         // Only a lazy layout compares passes.
@@ -269,6 +284,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
                           {"budget_hit", passes.budget_hit ? 1u : 0u}});
     }
     if (glyph_report != nullptr && kept_report) *glyph_report = std::move(*kept_report);
+    outcome.document.declared = std::move(declared);
     return outcome;
 }
 

@@ -49,6 +49,7 @@ canvas::Document run_plan_step(const engine::PdfEngine& engine, std::uint32_t do
         return laid_out;
     }
     canvas::Document replayed = replay_jit_plan(*compiled);
+    replayed.declared = std::move(laid_out.declared);
     write_jit_paint_lines(engine, doc_id, replayed);
     return replayed;
 }

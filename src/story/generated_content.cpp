@@ -73,11 +73,14 @@ struct Generated {
         return item;
     }
 
-    FlowableBox paragraph(std::string text, text::ParagraphStyle text_style, bool corrected) const {
+    // Generated text is content (CSS Generated Content §2, as the accessibility tree exposes it):
+    // a "Span" within a line, a "P" on its own.
+    FlowableBox paragraph(std::string text, text::ParagraphStyle text_style, bool corrected, bool within_line) const {
         report_text_glyphs(env, text_style, text);
         const canvas::Pt offset = corrected ? bold_correction(text_style, pseudo) : canvas::Pt{};
-        return std::make_unique<layout::ParagraphFlowable>(
-            style_text_paragraph(std::move(text), std::move(text_style), style, env, offset));
+        layout::ParagraphFlowable flowable = style_text_paragraph(std::move(text), std::move(text_style), style, env, offset);
+        flowable.set_role(style::SharedString(std::string(within_line ? "Span" : "P")));
+        return std::make_unique<layout::ParagraphFlowable>(std::move(flowable));
     }
 
     // Spaces at the edges of the text become collapsible spaces around its paragraph.
@@ -90,7 +93,7 @@ struct Generated {
         auto space = [&] { return item_of(std::move(collapsible_space_item(style, env).box.flowable), true, va); };
         if (leading || (text.empty() && trailing)) out.push_back(space());
         if (text.empty()) return;
-        out.push_back(item_of(paragraph(std::string(text), inline_item_text_style(style), true), true, va));
+        out.push_back(item_of(paragraph(std::string(text), inline_item_text_style(style), true, true), true, va));
         if (trailing) out.push_back(space());
     }
 
@@ -155,11 +158,12 @@ struct Generated {
         }
         FlowableBox body;
         if (undecorated) {
-            body = paragraph(text, inline_level ? inline_item_text_style(style) : run_text_style(style), inline_level);
+            body = paragraph(text, inline_level ? inline_item_text_style(style) : run_text_style(style), inline_level,
+                             inline_level);
         } else {
             StoryItems children;
             if (!text.empty()) {
-                FlowableBox content = paragraph(text, run_text_style(style), false);
+                FlowableBox content = paragraph(text, run_text_style(style), false, inline_level);
                 if (inline_level) {
                     layout::RelativePositionedSettings shift;
                     shift.break_hints = break_hints_of(style);
@@ -195,7 +199,7 @@ struct Generated {
                     const VerticalAlignKind kind = va.kind;
                     if (kind == VerticalAlignKind::BaselineShift || kind == VerticalAlignKind::TextTop ||
                         kind == VerticalAlignKind::Middle || kind == VerticalAlignKind::Bottom)
-                        out.push_back(item_of(paragraph(text, inline_item_text_style(style), true), true, va));
+                        out.push_back(item_of(paragraph(text, inline_item_text_style(style), true, true), true, va));
                     else
                         inline_pieces(text, out);
                     break;

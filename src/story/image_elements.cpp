@@ -4,6 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "story/element_builders.h"
+#include "story/image_alternatives.h"
 #include "story/image_box_sizing.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
@@ -45,16 +46,6 @@ CssLength component_length(const css::PositionComponent& component) {
 
 bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
 bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
-
-std::optional<std::string> alternative_text(const html::NodeRef& node) {
-    for (std::string_view name : {"alt", "aria-label", "title"}) {
-        const std::optional<std::string_view> value = node->attribute(name);
-        if (!value) continue;
-        if (trim_white_space(*value).empty()) return std::nullopt;
-        return std::string(*value);
-    }
-    return std::nullopt;
-}
 
 // The element's style for the container of a wrapped image: the box's lengths and ratio.
 style::ComputedStyle boxed_image_style(const style::ComputedStyle& style, const ImageBoxSize& box) {
@@ -121,12 +112,13 @@ StoryItems build_svg_image(ElementBuild& element, BuildEnv& env, std::string tex
     if (intrinsic) own = canvas::Size{intrinsic->first, intrinsic->second};
     layout::SvgFlowable::Fields fields = svg_image_fields(style, env, std::move(text),
                                                           canvas::Size{box.final_width, box.final_height}, own);
-    fields.alt_text = alternative_text(element.node);
+    fields.alt_text = image_alternative_text(element.node);
+    const std::string_view role = image_structure_role(element.node);
     StoryItems items;
     if (image_style_is_plain(box.effective_width, style, box.effective_height) && !style.paint_filter.has_value()) {
         fields.blend_mode = style.mix_blend_mode;
         fields.break_hints = break_hints_of(style);
-        auto flowable = std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"));
+        auto flowable = std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role(std::string(role)));
         StoryItem item;
         item.box = element_item_box(style, std::move(flowable), 0);
         items.push_back(std::move(item));
@@ -134,7 +126,7 @@ StoryItems build_svg_image(ElementBuild& element, BuildEnv& env, std::string tex
     }
     fields.stretch = true;
     items.push_back(StoryItem::block(
-        std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"))));
+        std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role(std::string(role)))));
     return styled_container_item(std::move(items), boxed_image_style(style, box), std::nullopt, false);
 }
 
@@ -162,14 +154,15 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     if (intrinsic && canvas::Pt{} < intrinsic->first && canvas::Pt{} < intrinsic->second)
         settings.intrinsic_size = canvas::Size{intrinsic->first, intrinsic->second};
     settings.stretch = true;
-    settings.alt_text = alternative_text(node);
+    settings.alt_text = image_alternative_text(node);
+    const std::string_view role = image_structure_role(node);
 
     StoryItems items;
     if (image_style_is_plain(box.effective_width, style, box.effective_height)) {
         settings.stretch = false;
         settings.blend_mode = style.mix_blend_mode;
         settings.break_hints = break_hints_of(style);
-        layout::ImageFlowable image = layout::ImageFlowable(std::move(settings)).with_role("Figure");
+        layout::ImageFlowable image = layout::ImageFlowable(std::move(settings)).with_role(std::string(role));
         if (style.paint_filter.has_value()) image = std::move(image).with_filter(*style.paint_filter);
         StoryItem item;
         item.box = element_item_box(style, std::make_unique<layout::ImageFlowable>(std::move(image)), 0);
@@ -177,7 +170,7 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
         return items;
     }
     items.push_back(StoryItem::block(
-        std::make_unique<layout::ImageFlowable>(layout::ImageFlowable(std::move(settings)).with_role("Figure"))));
+        std::make_unique<layout::ImageFlowable>(layout::ImageFlowable(std::move(settings)).with_role(std::string(role)))));
     return styled_container_item(std::move(items), boxed_image_style(style, box), std::nullopt, false);
 }
 

@@ -11,6 +11,7 @@
 #include "css/value_length.h"
 #include "css/value_var.h"
 #include "raster/svg_rasters.h"
+#include "story/image_alternatives.h"
 #include "story/image_box_sizing.h"
 #include "story/image_elements.h"
 #include "story/styled_container.h"
@@ -185,16 +186,6 @@ svg::DocumentSvgStyles document_svg_styles(const ElementBuild& element, BuildEnv
     return styles;
 }
 
-std::optional<std::string> inline_alternative_text(const html::NodeRef& node) {
-    for (std::string_view name : {"aria-label", "title"}) {
-        const std::optional<std::string_view> value = node->attribute(name);
-        if (!value) continue;
-        if (trim_white_space(*value).empty()) return std::nullopt;
-        return std::string(*value);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 svg::SvgImageResolver svg_image_resolver(const BuildEnv& env) {
@@ -333,11 +324,12 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     fields.compiled = compile_story_svg(env, text, width, height, &text_style);
     fields.source = std::move(text);
     fields.natural_size = layout::WrapSize{width, height};
-    fields.alt_text = inline_alternative_text(node);
+    fields.alt_text = inline_svg_alternative_text(node);
+    const std::string_view role = image_structure_role(node);
     const bool relative = given_width.relative || given_height.relative;
     if (!relative) {
         auto flowable =
-            std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"));
+            std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role(role));
         return wrap_inline_svg_in_container(std::move(flowable), style, width, height);
     }
     // A percentage size is the containing block's, known only at layout: the container keeps it
@@ -356,7 +348,7 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
         sized.aspect_ratio = ratio;
         fixed_height.reset();
     }
-    auto flowable = std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Figure"));
+    auto flowable = std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role(role));
     const std::optional<Pt> fixed_width = given_width.relative ? std::nullopt : std::optional(width);
     return wrap_inline_svg_in_container(std::move(flowable), sized, fixed_width, fixed_height);
 }

@@ -158,7 +158,8 @@ std::optional<FlowableBox> text_caption(const html::NodeRef& caption, const Comp
     text::ParagraphStyle text_style = run_text_style(style);
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(style::SharedString(std::string("Caption")));
+    // The Caption element is the container; its text is a paragraph in it.
+    paragraph.set_role(style::SharedString(std::string("P")));
     StoryItems items;
     items.push_back(StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
     return build_styled_container(style, std::move(items), "Caption", false);

@@ -35,7 +35,7 @@ namespace qm::story {
                                                   const style::ComputedStyle& parent, BuildEnv& env,
                                                   StoryBuildContext& context);
 
-// A caption: its text in one paragraph with the role "Caption" inside a "Caption" container;
+// A caption: its text in one paragraph with the role "P" inside a "Caption" container;
 // an empty container for a caption of white space only; nothing when no container is built. A
 // caption holding elements or generated content is built as a block in the "Caption" container,
 // its counters and its ::before and ::after boxes with it. The ancestor list ends with the

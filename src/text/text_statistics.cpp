@@ -18,10 +18,12 @@ void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
 TextStatistics text_statistics(std::string_view text) {
     TextStatistics stats;
     std::uint32_t token_chars = 0;
+    bool token_letter = false;  // the token's first character is alphabetic
     const auto end_token = [&] {
         if (token_chars == 0) return;
         count(stats.token_count);
         if (token_chars == 1) count(stats.single_char_token_count);
+        if (token_chars == 1 && token_letter) count(stats.single_letter_token_count);
         stats.longest_token_chars = std::max(stats.longest_token_chars, token_chars);
         token_chars = 0;
     };
@@ -33,6 +35,7 @@ TextStatistics text_statistics(std::string_view text) {
         if (white) {
             end_token();
         } else {
+            if (token_chars == 0) token_letter = is_alphabetic(c);
             token_chars = saturating_add(token_chars, 1u);
         }
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;

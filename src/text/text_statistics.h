@@ -16,6 +16,7 @@ struct TextStatistics {
     std::uint32_t uppercase_count = 0;  // among the alphabetic ones
     std::uint32_t token_count = 0;
     std::uint32_t single_char_token_count = 0;
+    std::uint32_t single_letter_token_count = 0;  // of those, the ones that are a letter
     std::uint32_t longest_token_chars = 0;
     friend bool operator==(const TextStatistics&, const TextStatistics&) = default;
 };

@@ -371,3 +371,128 @@ def test_argument_errors(tmpdir_env):
     report = engine.verify_paged_media_rank_html(MINIMAL_HTML, "p{}", "cav", " Error ", None, None, 3, 4)
     assert report["gate"]["failed_audit_ids"] == ["pmr.layout.page_count_target"]
     assert report["gate"]["mode"] == "error"
+
+
+# --- verdicts that follow the standards the rules name -------------------------------------------
+
+def verdict_of(html, rule_id):
+    return findings_of(verify(html, mode="warn"), rule_id)[0]["verdict"]
+
+
+@pytest.mark.parametrize("lang, verdict", [
+    ("en", "pass"), ("EN-gb", "pass"), ("zh-Hant-TW", "pass"), ("sr-Latn-RS", "pass"), ("de-CH-1996", "pass"),
+    ("es-419", "pass"), ("en-US-u-ca-gregory", "pass"), ("x-klingon", "pass"), ("i-klingon", "pass"),
+    ("gsw", "pass"), ("zh-yue-HK", "pass"),
+    # RFC 5646: no registered language subtag has five to eight letters or four; xx is no ISO 639-1 code.
+    ("english", "fail"), ("engl", "fail"), ("xx", "fail"), ("e", "fail"), ("en_US", "fail"), ("en-", "fail"),
+    ("en--US", "fail"), ("de-1996-1996", "fail"), ("en-a-bbb-a-ccc", "fail"), ("en-a", "fail"),
+    ("en-abcdefghi", "fail"),
+])
+def test_document_language_must_be_a_bcp47_tag(tmpdir_env, lang, verdict):
+    html = document("x", f' lang="{lang}"')
+    assert verdict_of(html, "qm.a11y.html.lang_present_valid") == verdict
+    finding = findings_of(verify(document(f'<p lang="{lang}">x</p>'), mode="warn"),
+                          "qm.a11y.language.parts_declared_valid_seed")[0]
+    assert finding["verdict"] == verdict
+    if verdict == "fail":
+        named = finding["evidence"][1]
+        assert named == {"selector": "html > body > main > p",
+                         "values": {"dom_path": "html > body > main > p", "tag": "p", "text": lang,
+                                    "problem": "invalid_lang"}}
+
+
+@pytest.mark.parametrize("link, verdict", [
+    ('<a href="/r"><img src="r.png" alt="Annual report"></a>', "pass"),
+    ('<a href="/r"><svg width="9" height="9"><title>Annual report</title></svg></a>', "pass"),
+    ('<a href="/r"><span aria-label="Annual report"></span></a>', "pass"),
+    ('<a href="/r" title="Annual report"></a>', "pass"),
+    ('<a href="/r" aria-label="Annual report"></a>', "pass"),
+    ('<a href="/r"><img src="r.png"></a>', "fail"),
+    ('<a href="/r"><img src="r.png" alt=""></a>', "fail"),
+    ('<a href="/r"><img src="r.png" alt="Annual report" aria-hidden="true"></a>', "fail"),
+    ('<a href="/r"><span aria-hidden="true">Annual report</span></a>', "fail"),
+    ('<a href="/r"><img src="r.png" alt="more"></a>', "warn"),
+])
+def test_a_link_is_named_by_its_content_as_the_accessible_name_computation_gives_it(tmpdir_env, link, verdict):
+    assert verdict_of(document(link), "qm.a11y.links.purpose_in_context") == verdict
+
+
+@pytest.mark.parametrize("control, verdict", [
+    ('<input title="Email">', "pass"),
+    ('<select title="Country"><option>A</option></select>', "pass"),
+    ('<textarea aria-label="Notes"></textarea>', "pass"),
+    ('<label>Email <input></label>', "pass"),
+    ('<label for="m">Email</label><input id="m">', "pass"),
+    ('<input type="submit">', "pass"), ('<input type="reset">', "pass"),
+    ('<input type="button" value="Send">', "pass"), ('<input type="image" src="go.png" alt="Go">', "pass"),
+    ('<input type="button">', "fail"), ('<input type="image" src="go.png">', "fail"),
+    # A placeholder is no label (WCAG 2.0 SC 3.3.2 lists no technique that relies on it).
+    ('<input placeholder="Email">', "fail"), ('<input title="  ">', "fail"),
+])
+def test_form_controls_are_named_by_label_aria_title_or_their_type(tmpdir_env, control, verdict):
+    assert verdict_of(document(control), "qm.a11y.forms.labels_or_instructions_present") == verdict
+
+
+def named_elements(finding):
+    return [(item["selector"], item["values"]["text"], item["values"]["problem"])
+            for item in finding.get("evidence", []) if "selector" in item]
+
+
+def test_findings_name_the_offending_elements(tmpdir_env):
+    html = document('<p><img src="chart.png"><img src="ok.png" alt="fine"><img src="t.png" title="Tip"></p>'
+                    '<ul><li><a href="/first">First</a></li><li><a id="bare" href="/second"></a></li>'
+                    '<li><a href="/more">Read more</a></li></ul>'
+                    '<form><input name="mail"><input id="code" placeholder="Postcode"></form>')
+    report = verify(html, mode="warn")
+    assert named_elements(findings_of(report, "qm.a11y.images.alt_or_decorative")[0]) == [
+        ("html > body > main > p > img:nth-of-type(1)", "chart.png", "missing_alt"),
+        ("html > body > main > p > img:nth-of-type(3)", "t.png", "title_only")]
+    assert named_elements(findings_of(report, "qm.a11y.links.purpose_in_context")[0]) == [
+        ("a#bare", "/second", "unnamed"),
+        ("html > body > main > ul > li:nth-of-type(3) > a", "Read more", "generic_text")]
+    assert named_elements(findings_of(report, "qm.a11y.forms.labels_or_instructions_present")[0]) == [
+        ("html > body > main > form > input:nth-of-type(1)", "mail", "unlabeled"),
+        ("input#code", "Postcode", "unlabeled")]
+    rows = {row["rule_id"]: row for row in report["blocking_issue_summary"]}
+    assert rows["qm.a11y.images.alt_or_decorative"]["selector"] == "html > body > main > p > img:nth-of-type(1)"
+    assert rows["qm.a11y.images.alt_or_decorative"]["dom_path"] == "html > body > main > p > img:nth-of-type(1)"
+
+
+def test_element_evidence_is_kept_to_a_bound_and_says_how_many_more(tmpdir_env):
+    finding = findings_of(verify(document('<img src="x.png">' * 70), mode="warn"), "qm.a11y.images.alt_or_decorative")[0]
+    named = [item for item in finding["evidence"] if "selector" in item]
+    assert len(named) == 64 and named[-1]["values"]["further_elements_omitted"] == "6"
+    assert evidence_values(finding)["image_missing_alt_count"] == "70"
+
+
+@pytest.mark.parametrize("profile, mode, message", [
+    ("strictest", "error", "invalid profile strictest (expected cav|strict|transactional, or empty for the default "
+                           "levels)"),
+    (" strict", "error", "invalid profile  strict (expected cav|strict|transactional, or empty for the default "
+                         "levels)"),
+    ("strict", "strict", "invalid mode strict (expected off|warn|error)"),
+])
+def test_unknown_profiles_and_gate_modes_are_refused(tmpdir_env, profile, mode, message):
+    engine = quillmark.PdfEngine()
+    for call in (lambda: engine.verify_accessibility_html(MINIMAL_HTML, "", profile, mode),
+                 lambda: engine.verify_paged_media_rank_html(MINIMAL_HTML, "", profile, mode, None, None, None, None,
+                                                             None, None, None)):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == message
+    assert list(tmpdir_env.iterdir()) == []
+
+
+@pytest.mark.parametrize("profile", ["", "STRICT", "Cav", "transactional"])
+def test_known_profiles_in_any_case_and_the_empty_profile_are_accepted(tmpdir_env, profile):
+    assert verify(MINIMAL_HTML, profile=profile)["profile"] == profile
+
+
+def test_reports_carry_the_package_version(tmpdir_env):
+    import importlib.metadata
+    version = importlib.metadata.version("quillmark")
+    tooling = verify(MINIMAL_HTML)["tooling"]
+    assert tooling["quillmark_version"] == tooling["engine_version"] == version
+    pmr = quillmark.PdfEngine().verify_paged_media_rank_html(MINIMAL_HTML, "", "strict", "error", None, None, None,
+                                                            None, None, None, None)
+    assert pmr["tooling"]["quillmark_version"] == version

@@ -25,7 +25,7 @@ PAGE_CSS = "@page { size: 400pt 500pt; margin: 40pt }"
 
 
 def render(tmp_path: pathlib.Path, body: str, css: str = "", name: str = "doc.pdf") -> pathlib.Path:
-    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en")
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="Fixture")
     target = tmp_path / name
     engine.render_pdf_to_file(f"<html><body>{body}</body></html>", BASE_CSS + PAGE_CSS + css, str(target))
     return target

@@ -1,9 +1,11 @@
 """Traces of existing PDF files, checked against pikepdf's reading of the same files and against
 pdftotext and the files' raw bytes."""
 
+import json
 import os
 import re
 import subprocess
+import sys
 import time
 
 import pikepdf
@@ -11,6 +13,7 @@ import pytest
 
 import quillmark
 from quillmark import PdfEngine
+from test_hostile_input import SECONDS, limit_child
 
 DEJAVU = "/usr/share/fonts/truetype/dejavu"
 
@@ -253,7 +256,8 @@ def test_encrypted_files_are_refused_by_every_reader_of_content(tmp_path, kind, 
 
 CHECK_IDS = ["pdf.mark_info.present", "pdf.mark_info.marked_true", "pdf.structure_root.present",
              "pdf.catalog.lang.present_seed", "pdf.metadata.title.present_seed", "pdf.trace.reading_order.emitted",
-             "pdf.trace.structure.emitted"]
+             "pdf.trace.structure.emitted", "pdf.content.tagged_or_artifact", "pdf.structure.figure_alt.present",
+             "pdf.structure.table_caption.inside_table"]
 
 
 def seed_fixture(tmp_path, kind):
@@ -272,13 +276,19 @@ def seed_fixture(tmp_path, kind):
 
 
 @pytest.mark.parametrize("kind, mode, verdicts, counts, ok", [
-    ("tagged", "error", ["pass"] * 7, (0, 0), True),
-    ("marked_false", "error", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), False),
-    ("marked_false", " ErRoR ", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), False),
-    ("marked_false", "", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), False),
-    ("marked_false", "warn", ["pass", "fail", "pass", "pass", "pass", "pass", "pass"], (1, 1), True),
-    ("untagged", "off", ["fail", "fail", "fail", "pass", "pass", "pass", "manual_needed"], (3, 4), True),
-    ("unparsable", "Error", ["fail", "fail", "fail", "warn", "warn", "manual_needed", "manual_needed"], (3, 7), False),
+    ("tagged", "error", ["pass"] * 10, (0, 0), True),
+    # A structure root over content drawn outside any tag.
+    ("marked_false", "error", ["pass", "fail", "pass", "pass", "pass", "pass", "pass", "fail", "pass", "pass"],
+     (2, 2), False),
+    ("marked_false", " ErRoR ", ["pass", "fail", "pass", "pass", "pass", "pass", "pass", "fail", "pass", "pass"],
+     (2, 2), False),
+    ("marked_false", "", ["pass", "fail", "pass", "pass", "pass", "pass", "pass", "fail", "pass", "pass"],
+     (2, 2), False),
+    ("marked_false", "warn", ["pass", "fail", "pass", "pass", "pass", "pass", "pass", "fail", "pass", "pass"],
+     (2, 2), True),
+    ("untagged", "off", ["fail", "fail", "fail", "pass", "pass", "pass", "manual_needed", "fail", "pass", "pass"],
+     (4, 5), True),
+    ("unparsable", "Error", ["fail"] * 5 + ["manual_needed"] * 2 + ["fail"] * 3, (8, 10), False),
 ])
 def test_pdf_ua_seed_verification(tmp_path, kind, mode, verdicts, counts, ok):
     path = seed_fixture(tmp_path, kind)
@@ -292,8 +302,8 @@ def test_pdf_ua_seed_verification(tmp_path, kind, mode, verdicts, counts, ok):
     assert report["gate"] == {"ok": ok, "critical_fail_count": counts[0], "nonpass_count": counts[1],
                               "mode": mode.strip().lower() or "error"}
     assert [list(c) for c in report["checks"]] == [["id", "verdict", "severity", "critical", "message"]] * 5 + \
-        [["id", "verdict", "severity", "critical", "message", "evidence"]] * 2
-    assert [c["critical"] for c in report["checks"]] == [True] * 3 + [False] * 4
+        [["id", "verdict", "severity", "critical", "message", "evidence"]] * 5
+    assert [c["critical"] for c in report["checks"]] == [True] * 5 + [False] * 2 + [True] * 3
     extractor = quillmark.export_pdf_structure_trace(path)["extractor"]
     reading = quillmark.export_pdf_reading_order_trace(path)
     assert report["checks"][5]["evidence"] == {"extractor": extractor,
@@ -314,3 +324,149 @@ def test_pdf_ua_seed_refuses_unknown_modes_before_reading(tmp_path):
         assert str(raised.value) == f"invalid mode {mode} (expected off|warn|error)"
     with pytest.raises(ValueError, match="^failed to read pdf: .*\\(os error 2\\)$"):
         quillmark.verify_pdf_ua_seed(str(tmp_path / "missing.pdf"), "warn")
+
+
+def crafted_tagged(tmp_path, fault=None):
+    """A one-page tagged file written with pikepdf: a P with text, a Figure with Alt, a Table with
+    its Caption inside, Lang and a title; `fault` takes one of them away or breaks it."""
+    pdf = pikepdf.new()
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica))
+    page = pdf.add_blank_page(page_size=(200, 200))
+    form = pdf.make_stream(b"BT /F1 9 Tf 10 10 Td (in a form) Tj ET" if fault == "form_text" else b"0 0 5 5 re f")
+    form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 50, 50]
+    form.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font), XObject=pikepdf.Dictionary(Fm1=form))
+    body = [b"/P <</MCID 0>> BDC BT /F1 12 Tf 20 150 Td (Readable) Tj ET EMC",
+            b"/Figure <</MCID 1>> BDC 20 100 30 30 re f EMC",
+            b"/Caption <</MCID 2>> BDC BT /F1 9 Tf 20 80 Td (Sales) Tj ET EMC",
+            b"/TD <</MCID 3>> BDC BT /F1 9 Tf 20 60 Td (12) Tj ET EMC",
+            b"/Artifact BMC /Fm1 Do EMC" if fault != "form_text" else b"/Fm1 Do",
+            b"/Artifact <</Type /Pagination /Subtype /Footer>> BDC BT /F1 8 Tf 90 10 Td (1) Tj ET EMC"]
+    if fault == "text":
+        body.append(b"BT /F1 8 Tf 20 20 Td (loose) Tj ET")
+    if fault == "paint":
+        body.append(b"0 0 200 1 re f")
+    if fault == "orphan_mcid":
+        # Marked content that no structure element names is no element's content.
+        body.append(b"/Span <</MCID 7>> BDC BT /F1 8 Tf 20 30 Td (orphan) Tj ET EMC")
+    page.Contents = pdf.make_stream(b"\n".join(body))
+    root = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructTreeRoot))
+    doc = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructElem, S=pikepdf.Name.Document, P=root))
+
+    def element(role, parent, mcid=None, **extra):
+        node = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructElem, S=pikepdf.Name("/" + role), P=parent,
+                                                    Pg=page.obj, **extra))
+        if mcid is not None:
+            node.K = mcid
+        return node
+
+    paragraph = element("P", doc, 0)
+    figure_role = "Image" if fault == "mapped_figure" else "Figure"
+    figure_extra = {} if fault in ("figure", "mapped_figure") else {"Alt": pikepdf.String("A square")}
+    figure = element(figure_role, doc, 1, **figure_extra)
+    table = element("Table", doc)
+    caption = element("Caption", table if fault != "caption" else doc, 2)
+    if fault != "caption":
+        del caption.Pg  # its MCID is on the page of its parent, the table
+    row = element("TR", table)
+    # Named by a marked-content reference.
+    cell = element("TD", row, pikepdf.Dictionary(Type=pikepdf.Name.MCR, MCID=3, Pg=page.obj))
+    del cell.Pg
+    row.K = pikepdf.Array([cell])
+    table.K = pikepdf.Array([row] if fault == "caption" else [caption, row])
+    kids = [paragraph, figure] + ([caption] if fault == "caption" else []) + [table]
+    doc.K = pikepdf.Array(kids)
+    root.K = pikepdf.Array([doc])
+    if fault == "mapped_figure":
+        root.RoleMap = pikepdf.Dictionary(Image=pikepdf.Name.Figure)
+    page.StructParents = 0
+    pdf.Root.StructTreeRoot = root
+    pdf.Root.MarkInfo = pikepdf.Dictionary(Marked=True)
+    if fault != "lang":
+        pdf.Root.Lang = pikepdf.String("en")
+    if fault == "blank_lang":
+        pdf.Root.Lang = pikepdf.String("  ")
+    if fault not in ("title", "dc_title_only"):
+        pdf.trailer.Info = pdf.make_indirect(pikepdf.Dictionary(Title=pikepdf.String("Crafted")))
+    if fault == "dc_title_only":
+        with pdf.open_metadata() as meta:
+            meta["dc:title"] = "Crafted"
+    path = tmp_path / f"crafted-{fault}.pdf"
+    pdf.save(path)
+    return str(path)
+
+
+SEED_FAULTS = {
+    "pdf.catalog.lang.present_seed": ("lang", "blank_lang"),
+    "pdf.metadata.title.present_seed": ("title",),
+    "pdf.content.tagged_or_artifact": ("text", "paint", "form_text", "orphan_mcid"),
+    "pdf.structure.figure_alt.present": ("figure", "mapped_figure"),
+    "pdf.structure.table_caption.inside_table": ("caption",),
+}
+
+
+@pytest.mark.parametrize("fault, failing", [(None, None), ("dc_title_only", None)] + [
+    (fault, check) for check, faults in SEED_FAULTS.items() for fault in faults])
+def test_pdf_ua_seed_gate_fails_on_each_fault_of_a_file_it_did_not_write(tmp_path, fault, failing):
+    report = quillmark.verify_pdf_ua_seed(crafted_tagged(tmp_path, fault), "error")
+    failed = [check["id"] for check in report["checks"] if check["verdict"] != "pass"]
+    assert failed == ([failing] if failing else [])
+    assert report["ok"] is (failing is None)
+    assert report["gate"]["critical_fail_count"] == (1 if failing else 0)
+    assert quillmark.verify_pdf_ua_seed(crafted_tagged(tmp_path, fault), "warn")["ok"] is True
+
+
+def test_pdf_ua_seed_evidence_counts_what_it_found(tmp_path):
+    checks = {c["id"]: c for c in quillmark.verify_pdf_ua_seed(crafted_tagged(tmp_path, "text"), "error")["checks"]}
+    assert checks["pdf.content.tagged_or_artifact"]["evidence"] == {
+        "extractor": "quillmark_pdf_reader", "untagged_text_operator_count": 1, "untagged_paint_operator_count": 0,
+        "first_untagged_page": 1}
+    assert checks["pdf.structure.figure_alt.present"]["evidence"] == {
+        "extractor": "quillmark_pdf_reader", "figure_count": 1, "figure_without_alternative_count": 0}
+    assert checks["pdf.structure.table_caption.inside_table"]["evidence"] == {
+        "extractor": "quillmark_pdf_reader", "table_count": 1, "caption_beside_table_count": 0}
+
+
+def test_pdf_ua_seed_passes_what_the_engine_writes_for_an_accessibility_profile(tmp_path):
+    html = ("<html lang='en'><head><title>Report</title></head><body><h1>Report</h1>"
+            "<table><caption>Sales</caption><tr><th>Item</th></tr><tr><td>Tea</td></tr></table>"
+            "<svg width='9' height='9'><title>A box</title><rect width='9' height='9'/></svg></body></html>")
+    engine = PdfEngine(font_dirs=[DEJAVU], pdf_profile="pdfua1")
+    path = tmp_path / "engine.pdf"
+    engine.render_pdf_to_file(html, "body { font-family: 'DejaVu Sans' } @page { font-family: 'DejaVu Sans'; "
+                              "@bottom-center { content: counter(page) } }", str(path))
+    report = quillmark.verify_pdf_ua_seed(str(path), "error")
+    assert [c["verdict"] for c in report["checks"]] == ["pass"] * 10 and report["ok"] is True
+
+
+def test_pdf_ua_seed_walks_each_form_once_however_forms_draw_each_other(tmp_path):
+    """A form that draws itself and a chain of forms, each drawing the next twice: the walk ends,
+    and what lies outside marked content is counted where it is drawn."""
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(100, 100))
+    looping = pdf.make_stream(b"0 0 1 1 re f /Self Do")
+    looping.Type, looping.Subtype, looping.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 10, 10]
+    looping.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Self=looping))
+    chain = None
+    for _ in range(40):
+        form = pdf.make_stream(b"/Next Do /Next Do 0 0 1 1 re f" if chain is not None else b"0 0 1 1 re f")
+        form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 10, 10]
+        if chain is not None:
+            form.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Next=chain))
+        chain = form
+    page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Loop=looping, Chain=chain))
+    page.Contents = pdf.make_stream(b"/Loop Do /Chain Do")
+    path = tmp_path / "forms.pdf"
+    pdf.save(path)
+    # Walked in a child under a time limit: a walk that followed every placement would not end.
+    script = "import json, sys, quillmark; print(json.dumps(quillmark.verify_pdf_ua_seed(sys.argv[1], 'error')))"
+    done = subprocess.run([sys.executable, "-c", script, str(path)], capture_output=True, text=True,
+                          timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    checks = {c["id"]: c for c in json.loads(done.stdout)["checks"]}
+    evidence = checks["pdf.content.tagged_or_artifact"]["evidence"]
+    assert checks["pdf.content.tagged_or_artifact"]["verdict"] == "fail"
+    # The loop's fill once; the chain's fills up to the nesting bound, each form counted once
+    # and its count reused for its second placement.
+    assert evidence["untagged_paint_operator_count"] > 1 and evidence["first_untagged_page"] == 1

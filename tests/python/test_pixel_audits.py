@@ -191,3 +191,37 @@ def test_contrast_errors(tmp_path):
         quillmark.audit_contrast_render_png(str(tmp_path / "fifo"))
     with pytest.raises(TypeError):
         _dispatch(None, "audit_contrast_render_png", (b"p.png",))
+
+
+def rendered_preview(tmp_path, body, dpi=100):
+    engine = quillmark.PdfEngine(font_dirs=["/usr/share/fonts/truetype/dejavu"])
+    page = engine.render_image_pages(body, "body { font-family: 'DejaVu Sans' }", dpi)[0]
+    path = tmp_path / "preview.png"
+    path.write_bytes(page)
+    return str(path)
+
+
+# The text that is low in contrast is measured, not the darkest ink on the page; rules and shaded
+# boxes without text are no text.
+@pytest.mark.parametrize("body, verdict, low, high", [
+    ("<h1>Title</h1><p style='color:#c8c8c8'>Payment is due.</p>", "warn", 1.4, 1.8),
+    ("<h1>Title</h1><p style='color:#949494'>Payment is due.</p>", "warn", 2.5, 3.1),
+    ("<h1>Title</h1><p style='color:#767676'>Payment is due.</p>", "pass", 4.5, 4.6),
+    ("<p style='color:#c8c8c8'>Payment is due.</p><h1>Title</h1>", "warn", 1.4, 1.8),
+    ("<h1>Title</h1><p>Payment is due.</p>", "pass", 15.0, 21.0),
+    ("<h1>Title</h1><p>Due.</p><div style='height:40px;background:#eeeeee'></div>"
+     "<hr style='border:0;border-top:1px solid #cccccc'>", "pass", 15.0, 21.0),
+])
+def test_contrast_of_a_rendered_page_measures_its_palest_text(tmp_path, body, verdict, low, high):
+    report = quillmark.audit_contrast_render_png(rendered_preview(tmp_path, body))
+    assert report["verdict"] == verdict
+    assert low <= report["estimated_contrast_ratio"] <= high
+
+
+def test_the_verifier_reads_the_same_estimate(tmp_path):
+    preview = rendered_preview(tmp_path, "<h1>Title</h1><p style='color:#c8c8c8'>Payment is due.</p>")
+    html = "<!DOCTYPE html><html lang='en'><head><title>T</title></head><body><main>x</main></body></html>"
+    report = quillmark.PdfEngine().verify_accessibility_html(html, "", "strict", "warn", preview)
+    finding = next(f for f in report["findings"] if f["rule_id"] == "qm.a11y.contrast.minimum_render_seed")
+    assert finding["verdict"] == "warn"
+    assert finding["message"] == quillmark.audit_contrast_render_png(preview)["message"]

@@ -264,3 +264,51 @@ def test_dict_subclasses_are_read(engine):
     report = pmr(engine, summary=DictSubclass(page_count=1), signals=DictSubclass(page_count_mismatch=False))
     assert report["pagination_trace_summary"] == {"page_count": 1}
     assert report["diagnostic_signals"] == {"page_count_mismatch": False}
+
+
+def table_audit(engine, body):
+    html = f"<!DOCTYPE html><html lang='en'><head><title>T</title></head><body><main>{body}</main></body></html>"
+    return next(a for a in pmr(engine, html=html)["audits"] if a["audit_id"] == "pmr.tables.semantic_table_headers")
+
+
+@pytest.mark.parametrize("table, verdict", [
+    # td cells only, but the first row reads as headers: text labels over figures, a thead, bold.
+    ("<table><tr><td>Name</td><td>Amount</td></tr><tr><td>Tea</td><td>3.50</td></tr></table>", "fail"),
+    ("<table><thead><tr><td>Name</td><td>Kind</td></tr></thead><tr><td>Tea</td><td>Drink</td></tr></table>", "fail"),
+    ("<table><tr><td><b>Name</b></td><td><strong>Kind</strong></td></tr><tr><td>Tea</td><td>Drink</td></tr></table>",
+     "fail"),
+    ("<table><tr style='font-weight: bold'><td>Name</td><td>Kind</td></tr><tr><td>Tea</td><td>Drink</td></tr></table>",
+     "fail"),
+    # No row reads as headers: data from the first row on, a single row, a layout table.
+    ("<table><tr><td>Tea</td><td>3.50</td></tr><tr><td>Cake</td><td>2.00</td></tr></table>", "pass"),
+    ("<table><tr><td>Name</td><td>Kind</td></tr><tr><td>Tea</td><td>Drink</td></tr></table>", "pass"),
+    ("<table><tr><td>Name</td><td>Amount</td></tr></table>", "pass"),
+    ("<table role='presentation'><tr><td>Name</td><td>Amount</td></tr><tr><td>Tea</td><td>3</td></tr></table>",
+     "pass"),
+    ("<table><tr><td>Name</td><td></td></tr><tr><td>Tea</td><td>3</td></tr></table>", "pass"),
+    # Headers marked up: judged as before, by caption or scope.
+    ("<table><tr><th scope='col'>Name</th><th scope='col'>Amount</th></tr><tr><td>Tea</td><td>3</td></tr></table>",
+     "pass"),
+])
+def test_a_table_of_data_cells_whose_first_row_reads_as_headers_fails(engine, table, verdict):
+    assert table_audit(engine, table)["verdict"] == verdict
+
+
+def test_table_evidence_names_the_table_and_its_first_row(engine):
+    audit = table_audit(engine, "<p>x</p><table id='prices'><tr><td>Name</td><td>Amount</td></tr>"
+                                "<tr><td>Tea</td><td>3.50</td></tr></table>"
+                                "<table><tr><th scope='col'>Item</th></tr><tr><td>1</td></tr></table>")
+    assert audit["evidence"] == [
+        {"selector": "table#prices",
+         "values": {"table_index": "0", "has_caption": "false", "th_count": "0", "th_scope_count": "0",
+                    "dom_path": "table#prices", "text": "Name | Amount", "problem": "headers_not_marked"}},
+        {"selector": "html > body > main > table:nth-of-type(2)",
+         "values": {"table_index": "1", "has_caption": "false", "th_count": "1", "th_scope_count": "1",
+                    "dom_path": "html > body > main > table:nth-of-type(2)", "text": "Item"}}]
+
+
+@pytest.mark.parametrize("lang, verdict", [("english", "fail"), ("en-GB", "pass")])
+def test_pmr_document_language_is_a_bcp47_tag(engine, lang, verdict):
+    html = f"<!DOCTYPE html><html lang='{lang}'><head><title>T</title></head><body><main>x</main></body></html>"
+    audit = next(a for a in pmr(engine, html=html)["audits"] if a["audit_id"] == "pmr.doc.lang_present_valid")
+    assert audit["verdict"] == verdict

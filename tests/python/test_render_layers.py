@@ -40,7 +40,7 @@ def log_lines(path: pathlib.Path) -> list[dict]:
 @pytest.mark.parametrize(
     "layer, semantics, mark",
     [
-        ("overlay", "artifact", b"/Artifact <</Subtype /Watermark>> BDC"),
+        ("overlay", "artifact", b"/Artifact <</Type /Pagination /Subtype /Watermark>> BDC"),
         ("background", "ocg", b"/OC /Watermark BDC"),
     ],
 )
@@ -180,7 +180,7 @@ def test_unbound_page_fails_the_render_before_writing(tmp_path):
 
 
 def test_reading_order_trace_of_the_rendered_pages():
-    engine = make_engine(pdf_profile="pdfua1", document_lang="en", watermark_text="DRAFT",
+    engine = make_engine(pdf_profile="pdfua1", document_lang="en", document_title="Fixture", watermark_text="DRAFT",
                          watermark_font_name="DejaVu Sans")
     html_text = "<h1>Title</h1><p>first page</p><p style='break-before: page'>second</p>"
     css = "body { font-family: 'DejaVu Sans' }"

@@ -38,6 +38,14 @@ FONT_DOCUMENTS = {
                  "p { font-family: Helvetica } pre { font-family: Courier }"),
     "embedded": ({}, "<p>plain <b>bold</b></p>", DEJAVU),
     "mixed": ({}, "<p>dejavu</p><p class=t>times</p>", DEJAVU + " .t { font-family: Times-Roman }"),
+    # A margin box in the page's default face, drawn after the body has set its own.
+    "margin box": ({}, "<p>Hello world</p>",
+                   "body { font-family: 'DejaVu Serif' } @page { @bottom-center { content: 'Page ' counter(page) } }"),
+    # Running elements are forms: one in a face of its own, one in the default face.
+    "running elements": ({}, "<div class=a>Head</div><div class=b>Side</div><p>Body</p>",
+                         "body { font-family: 'DejaVu Serif' } .a { position: running(a); font-family: 'DejaVu Sans "
+                         "Mono' } .b { position: running(b); font-family: Helvetica } @page { @top-center { content: "
+                         "element(a) } @top-right { content: element(b) } }"),
 }
 
 
@@ -202,12 +210,81 @@ def test_typography_drift_flags_fragmented_and_substituted_text(tmp_path):
     assert all(squeezed(block["text"]) in text for block in page["flagged_blocks"])
 
 
+# Like the 51-page quarterly report of the benchmarks: sections of justified serif text under sans
+# headings, zebra tables of labels and figures with bold headers, running heads and feet.
+REPORT_CSS = """
+@page { size: A4; margin: 20mm 18mm 22mm 18mm;
+  @bottom-center { content: "Page " counter(page) " of " counter(pages); font-size: 9pt; color: #555; }
+  @top-right { content: "Quarterly report"; font-size: 9pt; color: #555; } }
+body { font-family: "DejaVu Serif", serif; font-size: 10.5pt; line-height: 1.4; color: #222; text-align: justify; }
+h1 { font-family: "DejaVu Sans", sans-serif; font-size: 24pt; color: #1a3d6d; }
+h2 { font-family: "DejaVu Sans", sans-serif; font-size: 15pt; color: #1a3d6d; margin-top: 18pt; }
+table { border-collapse: collapse; width: 100%; font-size: 9pt; }
+th { background: #1a3d6d; color: white; text-align: left; padding: 3pt 5pt; }
+td { border-bottom: 0.5pt solid #bbb; padding: 3pt 5pt; }
+tr:nth-child(even) td { background: #f2f5fa; }
+td.num { text-align: right; }
+"""
+WORDS = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
+         "dolore magna aliqua enim ad minim veniam quis nostrud exercitation ullamco laboris").split()
+
+
+def report_html(sections: int = 4) -> str:
+    parts = ["<html lang='en'><head><title>Quarterly report</title></head><body><h1>Quarterly report</h1>"]
+    for s in range(sections):
+        parts.append(f"<h2>{s + 1}. {WORDS[s].title()} {WORDS[s + 3]}</h2>")
+        for p in range(3):
+            parts.append("<p>" + " ".join(WORDS[(s * 7 + p * 5 + i) % len(WORDS)] for i in range(90)) + ".</p>")
+        parts.append("<table><thead><tr><th>Item</th><th>Region</th><th>Units</th><th>Price</th></tr></thead><tbody>")
+        for r in range(12):
+            parts.append(f"<tr><td>{WORDS[r].title()} {r}</td><td>North</td><td class='num'>{r * 7 + 1}</td>"
+                         f"<td class='num'>{r * 3.25:.2f}</td></tr>")
+        parts.append("</tbody></table>")
+    return "".join(parts) + "</body></html>"
+
+
+def test_typography_drift_of_a_clean_report_flags_nothing():
+    report = make_engine().export_render_time_typography_drift_trace(report_html(), REPORT_CSS)
+    assert report["summary"]["page_count"] > 1 and report["summary"]["block_count"] > 200
+    assert report["summary"]["flagged_block_count"] == 0
+    assert report["warnings"] == []
+
+
+# Real drift: letter-spaced text, a run in a fallback face, a line pulled out of its page area.
+DRIFTING = {
+    "letter-spaced": ("<p>a b c d e f</p>", "", "token_fragmentation"),
+    "fallback face": ("<p class=f>Wort</p>", ".f { font-family: NoSuchFont }", "fallback_sensitive"),
+    "out of the area": ("<p class=w>" + " ".join(WORDS[:14]) + "</p>",
+                        ".w { margin-left: -60pt; white-space: nowrap }", "wrap_drift_risk"),
+    "stretched": ("<p><span class=s>spread</span></p>", ".s { display: inline-block; transform: scaleX(3) }",
+                  "suspicious_char_width"),
+}
+
+
+@pytest.mark.parametrize("name", DRIFTING)
+def test_typography_drift_flags_real_drift_with_the_names_pdffonts_shows(tmp_path, name):
+    body, css, risk = DRIFTING[name]
+    engine = make_engine()
+    html = report_html(1).replace("<h1>", body + "<h1>")
+    report = engine.export_render_time_typography_drift_trace(html, REPORT_CSS + css)
+    flagged = [block for page in report["pages"] for block in page["flagged_blocks"]]
+    assert [risk] == sorted({code for block in flagged for code in block["risk_codes"] if code == risk})
+    assert all(risk in block["risk_codes"] for block in flagged)
+    target = tmp_path / "doc.pdf"
+    engine.render_pdf_to_file(html, REPORT_CSS + css, str(target))
+    faces = {font_name.split("+", 1)[-1] for font_name, _, _, _ in pdf_fonts(target)}
+    # One kind of name: the face the PDF embeds or names, whether regular or bold was drawn.
+    assert {block["resolved_font_name"] for block in flagged} <= faces
+    text = page_text(target)
+    assert all(squeezed(block["text"].rstrip(".")) in text for block in flagged)
+
+
 TABLE = ("<table><tr><th>Name</th><th>Qty</th></tr><tr><td>apples</td><td>3</td></tr>"
          "<tr><td>p e a r s</td><td>4</td></tr></table>")
 
 
 def test_region_alignment_rebuilds_table_rows(tmp_path):
-    engine = make_engine(pdf_profile="pdfua1", document_lang="en")
+    engine = make_engine(pdf_profile="pdfua1", document_lang="en", document_title="Fixture")
     report = engine.export_render_time_region_text_alignment_trace(TABLE, DEJAVU)
     assert list(report) == ["schema", "schema_version", "extractor", "source", "pages", "summary", "warnings",
                             "generated_at_unix_ms"]

@@ -6,6 +6,7 @@ import collections
 import io
 
 import pikepdf
+import pytest
 
 from test_render import make_engine
 
@@ -32,7 +33,7 @@ def structure_roles(pdf: bytes) -> collections.Counter:
 
 
 def test_roles_and_order_agree_with_the_written_structure_tree():
-    engine = make_engine(pdf_profile="pdfua1", document_lang="en")
+    engine = make_engine(pdf_profile="pdfua1", document_lang="en", document_title="Fixture")
     trace = engine.export_render_time_structure_trace(TABLE_HTML, CSS)
     assert list(trace) == ["schema", "schema_version", "seed_only", "extractor", "source", "ok", "summary",
                            "token_counts", "pages", "warnings", "generated_at_unix_ms"]
@@ -66,3 +67,18 @@ def test_watermark_text_counts_as_artifact_on_every_page():
         assert (page["page_index"], page["page"]) == (index, index + 1)
         assert page["text_draw_count"] == page["tagged_text_draw_count"] + 1
         assert [e["kind"] for e in page["sample_events"]].count("begin_artifact") == 1
+
+
+@pytest.mark.parametrize("options", [{}, {"pdf_profile": "pdfa2b", "output_intent_icc": "/usr/share/color/icc/ghostscript/srgb.icc",
+                                          "output_intent_components": 3, "output_intent_identifier": "sRGB"},
+                                     {"pdf_profile": "tagged"}, {"pdf_profile": "pdfua1"}])
+@pytest.mark.parametrize("html", ["<h1>T</h1>", "<div></div>"])
+def test_render_time_structure_trace_states_what_the_written_file_holds(tmp_path, options, html):
+    engine = make_engine(**options)
+    document = f"<html lang='en'><head><title>T</title></head><body>{html}</body></html>"
+    summary = engine.export_render_time_structure_trace(document, CSS)["summary"]
+    with pikepdf.open(io.BytesIO(engine.render_pdf(document, CSS))) as pdf:
+        root = pdf.Root
+        written = {"struct_tree_root_present": "/StructTreeRoot" in root, "mark_info_present": "/MarkInfo" in root,
+                   "marked_true_present": "/MarkInfo" in root and bool(root.MarkInfo.get("/Marked", False))}
+    assert {key: summary[key] for key in written} == written

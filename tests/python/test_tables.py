@@ -37,7 +37,7 @@ SEMANTIC_TABLE = """
 
 
 def render(tmp_path: pathlib.Path, html: str, css: str = "", name: str = "table.pdf") -> pathlib.Path:
-    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en")
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="Fixture")
     target = tmp_path / name
     engine.render_pdf_to_file(f"<html><body>{html}</body></html>", BASE_CSS + css, str(target))
     return target

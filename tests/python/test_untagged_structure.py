@@ -65,10 +65,24 @@ def without_stamps(report: dict) -> dict:
 
 # Traces and audits render through the path that keeps the tags: an untagged engine's answers are
 # those of an engine that writes them.
+CATALOG_FACTS = ("struct_tree_root_present", "mark_info_present", "marked_true_present")
+
+
+def without_catalog_facts(report: dict) -> dict:
+    """The trace without the facts of the written file's catalog, which follow the profile."""
+    kept = without_stamps(report)
+    kept["summary"] = {key: value for key, value in kept["summary"].items() if key not in CATALOG_FACTS}
+    return kept
+
+
 def test_traces_of_an_untagged_engine_still_read_the_structure():
     untagged, tagged = make_engine(), make_engine(pdf_profile="tagged")
     trace = untagged.export_render_time_structure_trace(HTML, CSS)
-    assert without_stamps(trace) == without_stamps(tagged.export_render_time_structure_trace(HTML, CSS))
+    tagged_trace = tagged.export_render_time_structure_trace(HTML, CSS)
+    assert without_catalog_facts(trace) == without_catalog_facts(tagged_trace)
+    # The tags are read all the same; only the tagged file has a structure tree.
+    assert [trace["summary"][key] for key in CATALOG_FACTS] == [False] * 3
+    assert [tagged_trace["summary"][key] for key in CATALOG_FACTS] == [True] * 3
     assert EXPECTED_ROLES <= set(trace["token_counts"])
     assert trace["summary"]["tag_balance_ok"] and trace["summary"]["untagged_text_draw_count"] == 0
     order = untagged.export_render_time_reading_order_trace(HTML, CSS)

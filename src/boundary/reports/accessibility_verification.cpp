@@ -31,7 +31,8 @@ using audit::AuditEvidence;
 using audit::AuditFinding;
 
 constexpr std::string_view kA11ySchema = "quillmark.a11y.verify.v1";
-constexpr std::string_view kToolVersion = "2.4.0";
+// The package version, defined by the build from the project version.
+constexpr std::string_view kToolVersion = QM_VERSION;
 constexpr std::string_view kReportSchemaVersion = "1.0.0-draft";
 
 // --- artifacts ------------------------------------------------------------------------------
@@ -386,6 +387,22 @@ std::optional<std::string_view> setting(const std::optional<std::string>& value)
     return value ? std::optional<std::string_view>(*value) : std::nullopt;
 }
 
+// Item 2, the gate profile, refused unless the registry knows it.
+BResult<std::string> profile_item(PyObject* args) {
+    std::string profile = TRY(text_item(args, 2));
+    if (auto known = audit::check_gate_profile(profile); known.is_err())
+        return make_err(BoundaryError::value_error(std::move(known.error())));
+    return profile;
+}
+
+// Item 3, the gate mode, refused unless it is one.
+BResult<audit::GateMode> gate_mode_item(PyObject* args) {
+    const std::string mode_text = TRY(text_item(args, 3));
+    auto mode = audit::parse_gate_mode(mode_text);
+    if (mode.is_err()) return make_err(BoundaryError::value_error(std::move(mode.error())));
+    return *mode;
+}
+
 audit::HtmlSeedResult seed_rules(const engine::PdfEngine& engine, std::string_view html, std::string_view profile) {
     const pdf::PdfDocumentOptions& document = engine.options.document_options;
     return audit::run_html_a11y_seed_rules(setting(document.document_lang), setting(document.document_title), html,
@@ -395,9 +412,7 @@ audit::HtmlSeedResult seed_rules(const engine::PdfEngine& engine, std::string_vi
 // Items 3 to 6 of an accessibility method, then the run and its report.
 BResult<PyRef> verify_accessibility(PyObject* args, const audit::HtmlSeedResult& seed, const VerifierInputs& inputs,
                                     const AuditedArtifacts& artifacts, std::string_view css_text) {
-    const std::string mode_text = TRY(text_item(args, 3));
-    auto mode = audit::parse_gate_mode(mode_text);
-    if (mode.is_err()) return make_err(BoundaryError::value_error(std::move(mode.error())));
+    const audit::GateMode mode = TRY(gate_mode_item(args));
     std::optional<std::string> preview = TRY(optional_text_item(args, 4));
     std::optional<PyRef> pre_render = TRY(optional_object_item(args, 5));
     std::optional<PyRef> manual = TRY(optional_object_item(args, 6));
@@ -405,7 +420,7 @@ BResult<PyRef> verify_accessibility(PyObject* args, const audit::HtmlSeedResult&
     audit::VerificationRequest request;
     request.seed = &seed;
     request.css_text = css_text;
-    request.mode = *mode;
+    request.mode = mode;
     request.render_preview_png_path = std::move(preview);
     request.manual_evidence = read_manual_evidence(manual ? manual->get() : nullptr);
     request.pre_render_diagnostics = TRY(read_pre_render_diagnostics(pre_render ? pre_render->get() : nullptr));
@@ -426,7 +441,8 @@ struct PmrRequest {
 // Items 2 to 10, all converted before any file is written.
 BResult<PmrRequest> read_pmr_request(PyObject* args) {
     PmrRequest request;
-    request.profile = TRY(text_item(args, 2));
+    request.profile = TRY(profile_item(args));
+    TRY(gate_mode_item(args));
     request.mode = TRY(text_item(args, 3));
     request.inputs.component_overflow_count = TRY(optional_i64_item(args, 4));
     request.inputs.component_known_loss_count = TRY(optional_i64_item(args, 5));
@@ -457,7 +473,8 @@ BResult<PyRef> verify_accessibility_html(engine::PdfEngine& engine, PyObject* ar
     TRY(check_item_count(args, 9));
     const std::string html = TRY(text_item(args, 0));
     const std::string css = TRY(text_item(args, 1));
-    const std::string profile = TRY(text_item(args, 2));
+    const std::string profile = TRY(profile_item(args));
+    TRY(gate_mode_item(args));
     const audit::HtmlSeedResult seed = seed_rules(engine, html, profile);
     const VerifierInputs inputs = TRY(read_verifier_inputs(args, 7));
     const TemporaryArtifacts files = TRY(write_temporary_artifacts(kA11yTemporaryNames, html, css));
@@ -475,7 +492,8 @@ BResult<PyRef> verify_accessibility_artifacts(engine::PdfEngine& engine, PyObjec
     const std::string css =
         TRY(read_text_artifact(css_path, "failed to read css artifact for accessibility verification: "));
     const VerifierInputs inputs = TRY(read_verifier_inputs(args, 7));
-    const std::string profile = TRY(text_item(args, 2));
+    const std::string profile = TRY(profile_item(args));
+    TRY(gate_mode_item(args));
     const audit::HtmlSeedResult seed = seed_rules(engine, html, profile);
     const AuditedArtifacts artifacts = audited_artifacts(std::move(html_path), html, std::move(css_path), css);
     return verify_accessibility(args, seed, inputs, artifacts, css);

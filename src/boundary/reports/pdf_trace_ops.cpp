@@ -136,22 +136,44 @@ BResult<PyRef> page_text_extract_to_dict(std::string_view path, const pdfread::P
     return report;
 }
 
-BResult<PyRef> seed_check_evidence(pdfread::SeedEvidence kind, const pdfread::PdfStructureFlags& flags,
-                                   std::uint64_t total_blocks) {
+// The reading-order check names the blocks, the structure check the root and the marks; the
+// three content checks count what they found (0 everywhere when the facts did not read).
+BResult<PyRef> seed_check_evidence(pdfread::SeedEvidence kind, const pdfread::PdfUaSeedInputs& inputs) {
+    using Kind = pdfread::SeedEvidence;
     PyRef evidence = py_dict_new();
-    TRY(py_dict_set_str(evidence.get(), "extractor", kPdfReaderExtractorName));
-    if (kind == pdfread::SeedEvidence::ReadingOrder) {
-        TRY(py_dict_set_u64(evidence.get(), "total_blocks", total_blocks));
-    } else {
-        TRY(py_dict_set_bool(evidence.get(), "struct_tree_root_present", flags.struct_tree_root));
-        TRY(py_dict_set_bool(evidence.get(), "marked_true_present", flags.marked_true));
+    PyObject* e = evidence.get();
+    TRY(py_dict_set_str(e, "extractor", kPdfReaderExtractorName));
+    const pdfread::PdfTaggedContentFacts facts = inputs.tagged.value_or(pdfread::PdfTaggedContentFacts{});
+    switch (kind) {
+        case Kind::ReadingOrder: TRY(py_dict_set_u64(e, "total_blocks", inputs.total_blocks)); break;
+        case Kind::Structure:
+            TRY(py_dict_set_bool(e, "struct_tree_root_present", inputs.flags.struct_tree_root));
+            TRY(py_dict_set_bool(e, "marked_true_present", inputs.flags.marked_true));
+            break;
+        case Kind::TaggedContent:
+            TRY(py_dict_set_u64(e, "untagged_text_operator_count", facts.untagged_text_operators));
+            TRY(py_dict_set_u64(e, "untagged_paint_operator_count", facts.untagged_paint_operators));
+            if (facts.first_untagged_page) {
+                TRY(py_dict_set_u32(e, "first_untagged_page", *facts.first_untagged_page));
+            } else {
+                TRY(py_dict_set_object(e, "first_untagged_page", py_none()));
+            }
+            break;
+        case Kind::Figures:
+            TRY(py_dict_set_u64(e, "figure_count", facts.figure_count));
+            TRY(py_dict_set_u64(e, "figure_without_alternative_count", facts.figures_without_alternative));
+            break;
+        case Kind::TableCaptions:
+            TRY(py_dict_set_u64(e, "table_count", facts.table_count));
+            TRY(py_dict_set_u64(e, "caption_beside_table_count", facts.captions_beside_tables));
+            break;
+        case Kind::None: break;
     }
     return evidence;
 }
 
-// {"id", "verdict", "severity", "critical", "message", "evidence" for the two trace checks}.
-BResult<PyRef> seed_checks_to_list(const pdfread::PdfUaSeedChecks& result, const pdfread::PdfStructureFlags& flags,
-                                   std::uint64_t total_blocks) {
+// {"id", "verdict", "severity", "critical", "message", "evidence" for the checks that have one}.
+BResult<PyRef> seed_checks_to_list(const pdfread::PdfUaSeedChecks& result, const pdfread::PdfUaSeedInputs& inputs) {
     PyRef checks = py_list_new();
     for (const auto& check : result.checks) {
         PyRef item = py_dict_new();
@@ -161,7 +183,7 @@ BResult<PyRef> seed_checks_to_list(const pdfread::PdfUaSeedChecks& result, const
         TRY(py_dict_set_bool(item.get(), "critical", check.critical));
         TRY(py_dict_set_str(item.get(), "message", check.message));
         if (check.evidence != pdfread::SeedEvidence::None) {
-            TRY(py_dict_set_object(item.get(), "evidence", TRY(seed_check_evidence(check.evidence, flags, total_blocks))));
+            TRY(py_dict_set_object(item.get(), "evidence", TRY(seed_check_evidence(check.evidence, inputs))));
         }
         TRY(py_list_append_owned(checks.get(), std::move(item)));
     }
@@ -202,7 +224,8 @@ BResult<PyRef> extract_pdf_page_texts(PyObject* args) {
 // Keys in report order: "schema", "schema_version", "seed_only", "pdf_path", "mode" (as given),
 // "ok", "gate" (ok, critical_fail_count, nonpass_count, the normalised mode), "checks",
 // "warnings" (the structure trace's, then the reading-order trace's), "generated_at_unix_ms",
-// "tooling". The file is read once and both traces are taken from those bytes.
+// "tooling". The file is read once and both traces and the tagged-content facts are taken from
+// those bytes.
 BResult<PyRef> verify_pdf_ua_seed(PyObject* args) {
     TRY(check_item_count(args, 2));
     const std::string path = TRY(text_item(args, 0));
@@ -215,7 +238,9 @@ BResult<PyRef> verify_pdf_ua_seed(PyObject* args) {
     const pdfread::PdfStructureTrace structure = pdfread::trace_pdf_structure(bytes.value());
     const pdfread::PdfReadingOrderTrace reading =
         pdfread::pdf_reading_order_trace(pdfread::pdf_text_pages(bytes.value()));
-    const pdfread::PdfUaSeedChecks result = pdfread::pdf_ua_seed_checks(structure.flags, reading.total_blocks);
+    const pdfread::PdfUaSeedInputs inputs{structure.flags, reading.total_blocks,
+                                          pdfread::pdf_tagged_content_facts(bytes.value())};
+    const pdfread::PdfUaSeedChecks result = pdfread::pdf_ua_seed_checks(inputs);
     const bool gate_ok = mode.value() != audit::GateMode::Error || result.critical_fail_count == 0;
 
     PyRef report = py_dict_new();
@@ -232,7 +257,7 @@ BResult<PyRef> verify_pdf_ua_seed(PyObject* args) {
     TRY(py_dict_set_u32(gate.get(), "nonpass_count", result.nonpass_count));
     TRY(py_dict_set_str(gate.get(), "mode", audit::gate_mode_text(mode.value())));
     TRY(py_dict_set_object(d, "gate", std::move(gate)));
-    TRY(py_dict_set_object(d, "checks", TRY(seed_checks_to_list(result, structure.flags, reading.total_blocks))));
+    TRY(py_dict_set_object(d, "checks", TRY(seed_checks_to_list(result, inputs))));
     std::vector<trace::TraceWarning> warnings = structure.warnings;
     warnings.insert(warnings.end(), reading.warnings.begin(), reading.warnings.end());
     TRY(py_dict_set_object(d, "warnings", TRY(trace_warnings_to_list(warnings))));

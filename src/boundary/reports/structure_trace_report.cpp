@@ -58,9 +58,8 @@ BResult<PyRef> event_dict(const StructureSampleEvent& event) {
     return dict;
 }
 
-BResult<PyRef> summary_dict(const page_analysis::StructureTrace& trace) {
+BResult<PyRef> summary_dict(const page_analysis::StructureTrace& trace, bool tagged) {
     const page_analysis::StructureTotals& t = trace.totals;
-    const bool tagged = t.begin_tags > 0;
     PyRef dict = py_dict_new();
     TRY(py_dict_set_u64(dict.get(), "page_count", trace.pages.size()));
     TRY(py_dict_set_bool(dict.get(), "struct_tree_root_present", tagged));
@@ -92,7 +91,7 @@ BResult<PyRef> summary_dict(const page_analysis::StructureTrace& trace) {
 
 }  // namespace
 
-BResult<PyRef> render_time_structure_trace(const canvas::Document& document) {
+BResult<PyRef> render_time_structure_trace(const canvas::Document& document, bool tagged_output) {
     const page_analysis::StructureTrace trace = page_analysis::build_structure_trace(document);
     PyRef report = py_dict_new();
     TRY(py_dict_set_str(report.get(), "schema", "quillmark.pdf.structure_trace.v1"));
@@ -101,7 +100,7 @@ BResult<PyRef> render_time_structure_trace(const canvas::Document& document) {
     TRY(py_dict_set_str(report.get(), "extractor", "render_time_commands"));
     TRY(py_dict_set_str(report.get(), "source", "engine_render_time"));
     TRY(py_dict_set_bool(report.get(), "ok", true));
-    TRY(py_dict_set_object(report.get(), "summary", TRY(summary_dict(trace))));
+    TRY(py_dict_set_object(report.get(), "summary", TRY(summary_dict(trace, tagged_output))));
     PyRef roles = py_dict_new();
     for (const auto& [role, count] : trace.role_counts) TRY(py_dict_set_u32(roles.get(), role, count));
     TRY(py_dict_set_object(report.get(), "token_counts", std::move(roles)));

@@ -6,6 +6,7 @@
 #include "boundary/reports/owner_dict.h"
 #include "boundary/result_builders.h"
 #include "boundary/reports/trace_reports.h"
+#include "page_analysis/font_usage.h"
 #include "page_analysis/text_block_analysis.h"
 #include "trace/pagination_marks.h"
 #include "trace/report_frame.h"
@@ -59,8 +60,16 @@ BResult<PyRef> risk_codes(const page_analysis::TypographyAssessment& a) {
     return codes;
 }
 
+// The face a drawn font name stands for, named as the registry names its faces, so that a
+// family name drawn for the regular face and a face name drawn for its bold read alike.
+std::string resolved_face_name(const fonts::FontRegistry* fonts, std::string_view drawn) {
+    const std::string_view name = page_analysis::normalize_font_name(drawn);
+    const std::optional<page_analysis::RegisteredFontInfo> face = page_analysis::registered_font_info(fonts, name);
+    return face ? face->name : std::string(name);
+}
+
 BResult<PyRef> flagged_block_to_dict(std::size_t page_index, const page_analysis::RenderTextBlock& block,
-                                     const page_analysis::TypographyAssessment& a) {
+                                     const page_analysis::TypographyAssessment& a, const fonts::FontRegistry* fonts) {
     PyRef dict = py_dict_new();
     TRY(py_dict_set_u64(dict.get(), "page", page_index + 1));
     TRY(py_dict_set_u32(dict.get(), "index", block.index));
@@ -69,7 +78,7 @@ BResult<PyRef> flagged_block_to_dict(std::size_t page_index, const page_analysis
     TRY(py_dict_set_string(dict.get(), "text", trace::text_excerpt(block.text)));
     TRY(py_dict_set_object(dict.get(), "bbox", TRY(corner_box_to_dict(block.x0, block.y0, block.x1, block.y1))));
     TRY(py_dict_set_f32(dict.get(), "font_size", block.font_size));
-    TRY(py_dict_set_str(dict.get(), "resolved_font_name", block.font_name));
+    TRY(py_dict_set_string(dict.get(), "resolved_font_name", resolved_face_name(fonts, block.font_name)));
     TRY(py_dict_set_optional_str(dict.get(), "requested_font_name", block.requested_font_name));
     TRY(py_dict_set_optional_str(dict.get(), "fallback_reason", block.fallback_reason));
     TRY(py_dict_set_object(dict.get(), "owner", TRY(owner_to_dict(block.owner))));
@@ -129,11 +138,12 @@ BResult<PyRef> render_time_typography_drift_trace(const canvas::Document& docume
     for (std::size_t p = 0; p < document.pages.size(); ++p) {
         const page_analysis::RenderTextBlockScan scan =
             page_analysis::collect_page_text_blocks(document, document.pages[p], fonts).scan;
+        const page_analysis::TextArea area = page_analysis::page_text_area(document, document.pages[p]);
         PyRef flagged_blocks = py_list_new();
         std::uint32_t page_flagged = 0;
         for (const page_analysis::RenderTextBlock& block : scan.blocks) {
             count(counts.blocks);
-            const page_analysis::TypographyAssessment a = page_analysis::assess_typography(block, page_width);
+            const page_analysis::TypographyAssessment a = page_analysis::assess_typography(block, page_width, area);
             if (a.fallback_sensitive) count(counts.fallback_sensitive);
             if (a.token_fragmentation) count(counts.fragmentation);
             if (a.wrap_drift_risk) count(counts.wrap_drift);
@@ -142,7 +152,7 @@ BResult<PyRef> render_time_typography_drift_trace(const canvas::Document& docume
             if (!a.flagged()) continue;
             count(counts.flagged);
             count(page_flagged);
-            TRY(py_list_append_owned(flagged_blocks.get(), TRY(flagged_block_to_dict(p, block, a))));
+            TRY(py_list_append_owned(flagged_blocks.get(), TRY(flagged_block_to_dict(p, block, a, fonts))));
         }
         PyRef page = TRY(page_head(p));
         TRY(py_dict_set_u32(page.get(), "block_count", saturating_u32(scan.blocks.size())));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "audit/a11y_text.h"
+#include "audit/language_tags.h"
 
 namespace qm::audit {
 namespace {
@@ -10,6 +13,28 @@ namespace {
 DomA11ySignals signals_of_body(const std::string& body) {
     return collect_dom_a11y_signals("<!DOCTYPE html><html><head><title>t</title></head><body>" + body +
                                     "</body></html>");
+}
+
+std::tuple<std::size_t, std::size_t, bool> header_counts(const TableSignal& table) {
+    return {table.th_count, table.th_scope_count, table.has_caption};
+}
+
+TEST(LanguageTagsTest, WellFormedAndRegisteredAsBcp47Says) {
+    const struct {
+        const char* tag;
+        bool valid;
+    } cases[] = {
+        {"en", true},         {" EN-gb ", true},      {"zh-Hant-TW", true},    {"sr-Latn-RS", true},
+        {"de-CH-1996", true}, {"es-419", true},       {"zh-yue-HK", true},     {"gsw", true},
+        {"en-US-u-ca-gregory", true}, {"en-x-private", true}, {"x-whatever", true}, {"i-klingon", true},
+        {"zh-min-nan", true}, {"sl-rozaj-biske", true}, {"de-1901", true},
+        {"", false},          {" ", false},           {"english", false},      {"engl", false},
+        {"xx", false},        {"e", false},           {"en_US", false},        {"en-", false},
+        {"-en", false},       {"en--US", false},      {"de-1996-1996", false}, {"en-a-bbb-a-ccc", false},
+        {"en-a", false},      {"en-x", false},        {"en-abcdefghi", false}, {"en-US-US", false},
+        {"caf\xc3\xa9", false}, {"12", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_language_tag(c.tag), c.valid) << c.tag;
 }
 
 TEST(A11yTextTest, WhitespaceAndTokens) {
@@ -58,8 +83,9 @@ TEST(DomSignalsTest, LanguageOfParts) {
         const char* value;
         bool valid;
     };
-    const Case cases[] = {{"en-US", true}, {"x-a--b", true}, {"en_US", false}, {"-en", false},
-                          {"en-", false},  {" ", false},      {"", false},      {"fr\u00e9", false}};
+    // BCP 47: no empty subtag, private use included.
+    const Case cases[] = {{"en-US", true}, {"x-a-b", true}, {"x-a--b", false}, {"en_US", false}, {"-en", false},
+                          {"en-", false},  {" ", false},    {"", false},       {"fr\u00e9", false}};
     for (const Case& c : cases) {
         DomA11ySignals s = signals_of_body(std::string("<p lang='") + c.value + "'>x</p>");
         EXPECT_EQ(s.part_lang_attr_count, 1u) << c.value;
@@ -162,7 +188,7 @@ TEST(DomSignalsTest, TablesAndFigures) {
         "<figure><img><img aria-hidden='true' alt='hidden text'></figure>"
         "<figure><img></figure>");
     ASSERT_EQ(s.tables.size(), 1u);
-    EXPECT_EQ(s.tables[0], (TableSignal{3, 2, true}));
+    EXPECT_EQ(header_counts(s.tables[0]), std::make_tuple(3u, 2u, true));
     EXPECT_EQ(s.figure_informative_count, 3u);
     EXPECT_EQ(s.figure_caption_redundancy_count, 1u);
     EXPECT_DOUBLE_EQ(s.figure_max_caption_similarity, 1.0);
@@ -206,8 +232,8 @@ TEST(DomSignalsTest, NestedTablesAndLabels) {
     DomA11ySignals tables = signals_of_body(
         "<table><tr><td><table><caption>c</caption><tr><th scope='row'>a</th></tr></table></td></tr></table>");
     ASSERT_EQ(tables.tables.size(), 2u);
-    EXPECT_EQ(tables.tables[0], (TableSignal{1, 1, true}));
-    EXPECT_EQ(tables.tables[1], (TableSignal{1, 1, true}));
+    EXPECT_EQ(header_counts(tables.tables[0]), std::make_tuple(1u, 1u, true));
+    EXPECT_EQ(header_counts(tables.tables[1]), std::make_tuple(1u, 1u, true));
 
     constexpr int kDepth = 400;  // within the parser's nesting limit
     std::string deep;

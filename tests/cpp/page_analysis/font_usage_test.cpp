@@ -91,9 +91,10 @@ TEST(FontUsage, FormsAreFollowedOnTheirPageWithACopyOfTheFontState) {
     // still pending outside, and the font it sets does not leak out.
     EXPECT_EQ(usage.fonts.at(key("Wanted", "Courier")).text_draw_count, 2u);
     EXPECT_EQ(usage.fonts.at(key("Wanted", "Helvetica")).text_draw_count, 1u);
-    // "nested" once per draw of the form; the form's draw of itself is not entered.
-    EXPECT_EQ(usage.fonts.at(key("Courier", "Courier")).text_draw_count, 2u);
-    EXPECT_EQ(usage.fonts.count(key("Helvetica", "Helvetica")), 0u);
+    // "nested" once per draw of the form, in the default face a form starts from, not in the
+    // Courier of the form that draws it; the form's draw of itself is not entered.
+    EXPECT_EQ(usage.fonts.at(key("Helvetica", "Helvetica")).text_draw_count, 2u);
+    EXPECT_EQ(usage.fonts.count(key("Courier", "Courier")), 0u);
 }
 
 TEST(FontUsage, FanOutStopsAtTheCommandBudget) {

@@ -25,6 +25,9 @@ RenderTextBlock at_centre(float x0, float centre, float font_size, std::string t
     return b;
 }
 
+// The page area of a 600 pt page with 36 pt margins.
+constexpr TextArea kArea{36.0f, 564.0f};
+
 TEST(TypographyAssessment, RiskFlags) {
     struct Case {
         const char* name;
@@ -35,25 +38,45 @@ TEST(TypographyAssessment, RiskFlags) {
     fallback.fallback_reason = "glyph_fallback";
     RenderTextBlock label = block("SALE NOW", 0, 40);
     label.requested_font_name = "Brand Sans";
+    // The requested family's bold face drawn under its face name is no fallback.
+    RenderTextBlock variant = block("Bold words", 40, 50);
+    variant.requested_font_name = "DejaVu Serif";
+    variant.font_name = "DejaVuSerif-Bold";
+    variant.fallback_reason = "variant_resolution";
+    RenderTextBlock same = block("Same words", 40, 50);
+    same.requested_font_name = same.font_name = "DejaVu Serif";
     const Case cases[] = {
         // Four one-letter words, or two two-letter words (fewer than 4 tokens).
         {"letter-spaced", block("a b c d", 0, 30), false, true, false, false, false},
         {"paired letters", block("ab cd", 0, 20), false, false, false, false, false},
-        // Eight tokens with a six-letter word over 72 % of the 600 pt page.
+        // Figures standing alone are no split letters.
+        {"page numbers", block("Page 1 of 4", 0, 45), false, false, false, false, false},
+        // Eight tokens with a six-letter word over 72 % of the 600 pt page that run out of the
+        // page area, to the left or the right; a line that fills its column is no drift.
         {"wide wrap", block("wrapped one two three four five six seven", 0, 432, 20), false, false, true, false, false},
+        {"past the right", block("wrapped one two three four five six seven", 140, 432, 20), false, false, true, false,
+         false},
+        {"filling the column", block("wrapped one two three four five six seven", 36, 528, 20), false, false, false,
+         false, false},
+        {"within a point", block("wrapped one two three four five six seven", 35, 530, 20), false, false, false, false,
+         false},
         {"narrower wrap", block("wrapped one two three four five six seven", 0, 431, 20), false, false, false, false,
          false},
         {"short words", block("wrap one two three four five six seven", 0, 500, 20), false, false, false, false, false},
         {"plain", block("Plain words", 0, 50), false, false, false, false, false},
         {"fallback", fallback, true, false, false, false, false},
         {"shouting label", label, true, false, false, true, false},
+        {"own variant", variant, false, false, false, false, false},
+        {"as requested", same, false, false, false, false, false},
         // 10 letters in 10 pt: 0.1 em per letter is too narrow, 1.0 em too wide.
         {"squeezed", block("abcdefghij", 0, 10), false, false, false, false, true},
         {"stretched", block("abcdefghij", 0, 100), false, false, false, false, true},
         {"two letters only", block("ab", 0, 100), false, false, false, false, false},
+        // Figures and spaces take width too: a word and a number in a cell is not stretched.
+        {"label and number", block("Sed 13", 40, 33), false, false, false, false, false},
     };
     for (const Case& c : cases) {
-        const TypographyAssessment a = assess_typography(c.block, 600.0f);
+        const TypographyAssessment a = assess_typography(c.block, 600.0f, kArea);
         EXPECT_EQ(a.fallback_sensitive, c.fallback) << c.name;
         EXPECT_EQ(a.token_fragmentation, c.fragmentation) << c.name;
         EXPECT_EQ(a.wrap_drift_risk, c.wrap) << c.name;
@@ -64,20 +87,22 @@ TEST(TypographyAssessment, RiskFlags) {
 }
 
 TEST(TypographyAssessment, RatiosAndDegenerateBlocks) {
-    const TypographyAssessment a = assess_typography(block("AB cd", 0, 20), 600.0f);
-    EXPECT_FLOAT_EQ(a.avg_char_width, 5.0f);  // per letter, not per character
-    EXPECT_FLOAT_EQ(a.char_width_ratio, 0.5f);
+    const TypographyAssessment a = assess_typography(block("AB cd", 0, 20), 600.0f, kArea);
+    EXPECT_FLOAT_EQ(a.avg_char_width, 4.0f);  // per character, the space included
+    EXPECT_FLOAT_EQ(a.char_width_ratio, 0.4f);
     EXPECT_FLOAT_EQ(a.uppercase_ratio, 0.5f);
     EXPECT_FLOAT_EQ(a.whitespace_ratio, 0.2f);
-    // Without letters the width is shared by all characters.
-    EXPECT_FLOAT_EQ(assess_typography(block("12 4", 0, 8), 600.0f).avg_char_width, 2.0f);
+    EXPECT_FLOAT_EQ(assess_typography(block("12 4", 0, 8), 600.0f, kArea).avg_char_width, 2.0f);
     // Empty text, zero size, a reversed box and a page narrower than a point give zero ratios.
-    const TypographyAssessment empty = assess_typography(block("", 10, -5, 0.0f), 0.5f);
+    const TypographyAssessment empty = assess_typography(block("", 10, -5, 0.0f), 0.5f, kArea);
     EXPECT_EQ(empty.avg_char_width, 0.0f);
     EXPECT_EQ(empty.char_width_ratio, 0.0f);
     EXPECT_FALSE(empty.flagged());
-    // On a page narrower than 1 pt the width share is taken against 1 pt.
-    EXPECT_TRUE(assess_typography(block("wrapped one two three four five six seven", 0, 1), 0.5f).wrap_drift_risk);
+    // On a page narrower than 1 pt the width share is taken against 1 pt: 0.8 of it is drift,
+    // 0.6 is not (against the 0.5 pt page it would be).
+    const char* const line = "wrapped one two three four five six seven";
+    EXPECT_TRUE(assess_typography(block(line, -2, 0.8f), 0.5f, TextArea{0.2f, 0.4f}).wrap_drift_risk);
+    EXPECT_FALSE(assess_typography(block(line, -2, 0.6f), 0.5f, TextArea{0.2f, 0.4f}).wrap_drift_risk);
 }
 
 TEST(TableTextBlocks, TableLikeBlocks) {

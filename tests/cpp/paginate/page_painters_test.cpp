@@ -107,7 +107,7 @@ TEST(PrinterMarksPainter, CropMarks) {
                                           canvas::LineTo{pts(x2), pts(y2)}};
     };
     std::vector<CanvasCommand> expected = {canvas::SaveState{},
-                                           canvas::BeginArtifact{std::string("Pagination")},
+                                           canvas::BeginArtifact{std::string("Page")},
                                            canvas::SetLineWidth{mpt(750)}};
     for (const auto& part : {seg(-6, 0, -3, 0), seg(103, 0, 106, 0), seg(-6, 200, -3, 200),
                              seg(103, 200, 106, 200), seg(0, -6, 0, -3), seg(0, 203, 0, 206),
@@ -197,7 +197,7 @@ TEST(PrinterMarksPainter, ResetsStrokeStateAndRunsPreviousFirst) {
     // Neither flag: only the frame of the painter.
     const PrinterMarksPainter none(nullptr, pts(6), pts(100), pts(200), false, false);
     EXPECT_EQ(paint(none), (std::vector<CanvasCommand>{canvas::SaveState{},
-                                                        canvas::BeginArtifact{std::string("Pagination")},
+                                                        canvas::BeginArtifact{std::string("Page")},
                                                         canvas::EndMarkedContent{}, canvas::RestoreState{}}));
 }
 

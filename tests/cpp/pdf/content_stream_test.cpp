@@ -98,6 +98,14 @@ TEST(ContentStream, AutomaticArtifactsInTaggedPageContent) {
     EXPECT_EQ(tagged.run({tag, Fill{}, EndTag{}}), "/P <</MCID 0>> BDC\nf\nEMC\n");
     EXPECT_EQ(tagged.run({Fill{}, SetFillColor{{1, 0, 0}}, DrawString{pt(0), pt(0), "x"}}),
               "/Artifact BMC\nf\n1 0 0 rg\nEMC\nBT\n/F1 12 Tf\n0 780 Td\n(x) Tj\nET\n");
+    // A group element has no marked content of its own: what it paints between its children
+    // is an artifact, closed before the next child's tag.
+    BeginTag group;
+    group.role = "Div";
+    group.group_only = true;
+    tag.mcid = 1;
+    EXPECT_EQ(tagged.run({group, Fill{}, tag, Fill{}, EndTag{}, Stroke{}, EndTag{}}),
+              "/Div BMC\n/Artifact BMC\nf\nEMC\n/P <</MCID 1>> BDC\nf\nEMC\n/Artifact BMC\nS\nEMC\nEMC\n");
 }
 
 TEST(ContentStream, MarkedContentTagsArtifactsAndOptionalContent) {
@@ -116,7 +124,7 @@ TEST(ContentStream, MarkedContentTagsArtifactsAndOptionalContent) {
     Interpreter tagged(tagged_options());
     EXPECT_EQ(tagged.run(commands),
               "/Table BMC\n/TD <</MCID 4>> BDC\nEMC\nEMC\n/Span <</MCID 5 /ActualText <FEFF00E9>>> BDC\nEMC\n"
-              "/Artifact <</Subtype /Pagination>> BDC\nf\nEMC\n/OC /My#20Layer BDC\nEMC\nEMC\nEMC\n");
+              "/Artifact <</Type /Pagination>> BDC\nf\nEMC\n/OC /My#20Layer BDC\nEMC\nEMC\nEMC\n");
     const auto& elements = tagged.writer.structure_elements();
     ASSERT_EQ(elements.size(), 3u);
     EXPECT_EQ(elements[0].role, "Table");
@@ -127,8 +135,29 @@ TEST(ContentStream, MarkedContentTagsArtifactsAndOptionalContent) {
     // Untagged output keeps artifacts and optional content but drops tags.
     Interpreter untagged;
     EXPECT_EQ(untagged.run(commands),
-              "/Artifact <</Subtype /Pagination>> BDC\nf\nEMC\n/OC /My#20Layer BDC\nEMC\nEMC\n");
+              "/Artifact <</Type /Pagination>> BDC\nf\nEMC\n/OC /My#20Layer BDC\nEMC\nEMC\n");
     EXPECT_TRUE(untagged.writer.structure_elements().empty());
+}
+
+TEST(ContentStream, ArtifactPropertiesNameTheTypeAndThePaginationSubtype) {
+    const struct {
+        std::optional<std::string> kind;
+        const char* expected;
+    } cases[] = {
+        {std::nullopt, "/Artifact BMC\n"},
+        {"Header", "/Artifact <</Type /Pagination /Subtype /Header>> BDC\n"},
+        {"Footer", "/Artifact <</Type /Pagination /Subtype /Footer>> BDC\n"},
+        {"Watermark", "/Artifact <</Type /Pagination /Subtype /Watermark>> BDC\n"},
+        {"Pagination", "/Artifact <</Type /Pagination>> BDC\n"},
+        {"Layout", "/Artifact <</Type /Layout>> BDC\n"},
+        {"Page", "/Artifact <</Type /Page>> BDC\n"},
+        {"Background", "/Artifact <</Type /Background>> BDC\n"},
+        {"Bates Number", "/Artifact <</Subtype /Bates#20Number>> BDC\n"},
+    };
+    for (const auto& c : cases) {
+        Interpreter interpreter(tagged_options());
+        EXPECT_EQ(interpreter.run({BeginArtifact{c.kind}, EndMarkedContent{}}), std::string(c.expected) + "EMC\n");
+    }
 }
 
 BeginTag placed_tag(std::string role, std::uint32_t sequence, std::optional<std::uint32_t> parent) {

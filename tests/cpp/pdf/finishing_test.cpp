@@ -136,6 +136,31 @@ TEST(StructureTree, SplitTablesMergeAndHeadersResolve) {
     EXPECT_FALSE(format_table_attributes(merged[1]));
 }
 
+TEST(StructureTree, TableCaptionsMoveIntoTheirTable) {
+    const struct {
+        const char* name;
+        std::vector<StructureElementRecord> nodes;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"caption above",
+         {record("Caption", std::nullopt), record("P", 0), record("Table", std::nullopt), record("TR", 2)},
+         {"Table<-", "Caption<0", "P<1", "TR<0"}},
+        {"caption below",
+         {record("Table", std::nullopt), record("TR", 0), record("Caption", std::nullopt)},
+         {"Table<-", "TR<0", "Caption<0"}},
+        {"inside a section, both sides",
+         {record("Sect", std::nullopt), record("Caption", 0), record("Table", 0), record("TR", 2),
+          record("Caption", 0), record("P", 0)},
+         {"Sect<-", "Table<0", "Caption<1", "TR<1", "Caption<1", "P<0"}},
+        {"a caption between two tables belongs to the one below",
+         {record("Table", std::nullopt), record("Caption", std::nullopt), record("Table", std::nullopt)},
+         {"Table<-", "Table<-", "Caption<1"}},
+        {"a figure caption stays", {record("Figure", std::nullopt), record("Caption", std::nullopt)},
+         {"Figure<-", "Caption<-"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected) << c.name;
+}
+
 TEST(StructureTree, TreeOrderAndListRepair) {
     const struct {
         std::vector<StructureElementRecord> nodes;

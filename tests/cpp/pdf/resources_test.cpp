@@ -286,9 +286,10 @@ TEST(Forms, TaggedFormsCarryTheirStructureOnePlacementEach) {
               "/P <</MCID 0>> BDC\nEMC\nq\n1 0 0 1 0 742 cm\n/Fm1 Do\nQ\n/Div BMC\nq\n1 0 0 1 0 742 cm\n/Fm2 Do\nQ\n"
               "EMC\n/Artifact BMC\nq\n1 0 0 1 0 742 cm\n/Fm3 Do\nQ\nEMC\n");
     const std::string written = page.written();
-    // Painting outside the form's tags is an artifact, unless an element of the page encloses it.
-    EXPECT_EQ(occurrences(written, "0 j\n/H1 <</MCID 0>> BDC\nEMC\n/Artifact BMC\n0 40 10 10 re\nf\nEMC\n"), 1u);
-    EXPECT_EQ(occurrences(written, "0 j\n/H1 <</MCID 0>> BDC\nEMC\n0 40 10 10 re\nf\n\nendstream"), 1u);
+    // Painting outside the form's tags is an artifact, also inside the page's Div: a group element
+    // without marked content of its own owns no content.
+    EXPECT_EQ(occurrences(written, "0 j\n/H1 <</MCID 0>> BDC\nEMC\n/Artifact BMC\n0 40 10 10 re\nf\nEMC\n"), 2u);
+    EXPECT_EQ(occurrences(written, "0 j\n/H1 <</MCID 0>> BDC\nEMC\n0 40 10 10 re\nf\n\nendstream"), 0u);
     EXPECT_EQ(occurrences(written, "0 j\n0 40 10 10 re\nf\n"), 1u);
     EXPECT_EQ(occurrences(written, "/Group << /S /Transparency /I true /K false >> /StructParents 0 /Length"), 1u);
     EXPECT_EQ(occurrences(written, "/Group << /S /Transparency /I true /K false >> /StructParents 1 /Length"), 1u);

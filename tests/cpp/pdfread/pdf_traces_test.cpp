@@ -194,38 +194,69 @@ TEST(PdfTextTraces, FileThatDoesNotOpenGivesOneParseWarning) {
 
 TEST(PdfUaSeedChecks, VerdictsAndCounters) {
     const PdfStructureFlags all{true, true, true, true, true};
+    PdfTaggedContentFacts clean;
+    clean.lang = clean.title = true;
+    clean.figure_count = 2;
+    clean.table_count = 1;
+    PdfTaggedContentFacts untagged_text = clean;
+    untagged_text.untagged_text_operators = 3;
+    untagged_text.first_untagged_page = 2;
+    PdfTaggedContentFacts unnamed_figure = clean;
+    unnamed_figure.figures_without_alternative = 1;
+    PdfTaggedContentFacts caption_outside = clean;
+    caption_outside.captions_beside_tables = 1;
+    PdfTaggedContentFacts no_lang_or_title = clean;
+    no_lang_or_title.lang = no_lang_or_title.title = false;
+    const std::vector<std::string_view> passes(10, "pass");
     struct Case {
         const char* name;
-        PdfStructureFlags flags;
-        std::uint64_t total_blocks;
+        PdfUaSeedInputs inputs;
         std::vector<std::string_view> verdicts;
         std::uint32_t critical_fails;
         std::uint32_t nonpass;
     } cases[] = {
-        {"tagged with text", all, 5, {"pass", "pass", "pass", "pass", "pass", "pass", "pass"}, 0, 0},
-        {"Marked false", {true, true, false, true, true}, 5, {"pass", "fail", "pass", "pass", "pass", "pass", "pass"}, 1, 1},
-        {"no Lang or Title", {true, true, true, false, false}, 1,
-         {"pass", "pass", "pass", "warn", "warn", "pass", "pass"}, 0, 2},
-        {"untagged with text", {false, false, false, true, true}, 3,
-         {"fail", "fail", "fail", "pass", "pass", "pass", "manual_needed"}, 3, 4},
-        {"tagged, text only in images", all, 0, {"pass", "pass", "pass", "pass", "pass", "manual_needed", "pass"}, 0, 1},
-        {"nothing", {}, 0, {"fail", "fail", "fail", "warn", "warn", "manual_needed", "manual_needed"}, 3, 7},
+        {"tagged with text", {all, 5, clean}, passes, 0, 0},
+        {"Marked false", {{true, true, false, true, true}, 5, clean},
+         {"pass", "fail", "pass", "pass", "pass", "pass", "pass", "pass", "pass", "pass"}, 1, 1},
+        // Language and title come from the facts, which read them as texts that are not blank.
+        {"no Lang or Title", {all, 1, no_lang_or_title},
+         {"pass", "pass", "pass", "fail", "fail", "pass", "pass", "pass", "pass", "pass"}, 2, 2},
+        {"text outside tags and artifacts", {all, 5, untagged_text},
+         {"pass", "pass", "pass", "pass", "pass", "pass", "pass", "fail", "pass", "pass"}, 1, 1},
+        {"figure without Alt", {all, 5, unnamed_figure},
+         {"pass", "pass", "pass", "pass", "pass", "pass", "pass", "pass", "fail", "pass"}, 1, 1},
+        {"caption beside its table", {all, 5, caption_outside},
+         {"pass", "pass", "pass", "pass", "pass", "pass", "pass", "pass", "pass", "fail"}, 1, 1},
+        {"untagged with text", {{false, false, false, true, true}, 3, untagged_text},
+         {"fail", "fail", "fail", "pass", "pass", "pass", "manual_needed", "fail", "pass", "pass"}, 4, 5},
+        {"tagged, text only in images", {all, 0, clean},
+         {"pass", "pass", "pass", "pass", "pass", "manual_needed", "pass", "pass", "pass", "pass"}, 0, 1},
+        // Without facts the catalog flags decide language and title; the content checks fail.
+        {"facts unread", {all, 5, std::nullopt},
+         {"pass", "pass", "pass", "pass", "pass", "pass", "pass", "fail", "fail", "fail"}, 3, 3},
+        {"nothing", {}, {"fail", "fail", "fail", "fail", "fail", "manual_needed", "manual_needed", "fail", "fail", "fail"},
+         8, 10},
     };
     for (const auto& c : cases) {
-        const PdfUaSeedChecks result = pdf_ua_seed_checks(c.flags, c.total_blocks);
+        const PdfUaSeedChecks result = pdf_ua_seed_checks(c.inputs);
         ASSERT_EQ(result.checks.size(), c.verdicts.size()) << c.name;
         for (std::size_t i = 0; i < c.verdicts.size(); ++i) EXPECT_EQ(result.checks[i].verdict, c.verdicts[i]) << c.name << i;
         EXPECT_EQ(result.critical_fail_count, c.critical_fails) << c.name;
         EXPECT_EQ(result.nonpass_count, c.nonpass) << c.name;
     }
-    const PdfUaSeedChecks checks = pdf_ua_seed_checks({}, 0);
+    const PdfUaSeedChecks checks = pdf_ua_seed_checks({});
     EXPECT_EQ(checks.checks[2].id, "pdf.structure_root.present");
     EXPECT_EQ(checks.checks[2].message, "PDF StructTreeRoot not found");
     EXPECT_EQ(checks.checks[2].severity, "error");
     EXPECT_EQ(checks.checks[5].evidence, SeedEvidence::ReadingOrder);
     EXPECT_EQ(checks.checks[6].evidence, SeedEvidence::Structure);
-    EXPECT_EQ(checks.checks[3].severity, "warn");
-    EXPECT_FALSE(checks.checks[3].critical);
+    EXPECT_EQ(checks.checks[3].severity, "error");
+    EXPECT_TRUE(checks.checks[3].critical);
+    EXPECT_FALSE(checks.checks[6].critical);
+    EXPECT_EQ(checks.checks[7].id, "pdf.content.tagged_or_artifact");
+    EXPECT_EQ(checks.checks[8].id, "pdf.structure.figure_alt.present");
+    EXPECT_EQ(checks.checks[9].id, "pdf.structure.table_caption.inside_table");
+    EXPECT_EQ(checks.checks[9].evidence, SeedEvidence::TableCaptions);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(StoryElementDispatch, DisplayNoneAndContents) {
                                 ".c::before{content:'b'}");
     EXPECT_TRUE(contents.context.counters.empty());
     ASSERT_EQ(contents.items.size(), 2u);
-    EXPECT_EQ(layout::dump(*contents.items[0].box.flowable), "Paragraph \"b\"\n");
+    EXPECT_EQ(layout::dump(*contents.items[0].box.flowable), "Paragraph role=Span \"b\"\n");
 }
 
 TEST(StoryElementDispatch, KeepTogetherAvoidsBreaksInside) {
@@ -99,13 +99,15 @@ TEST(StoryElementDispatch, ReversedCountersCountDown) {
     const char* css =
         "ol{counter-reset:reversed(item)} li{counter-increment:item -1} li::before{content:counter(item) '.'}";
     const std::string five = story_dump("<ol><li>a</li><li>b</li><li>c</li><li>d</li><li>e</li></ol>", css);
-    // The generated paragraphs have no role of their own; the empty ones are line struts.
+    // Generated text and the items' own text are spans, in order; the empty ones are line struts.
     std::string seen;
-    for (std::size_t at = five.find("Paragraph \""); at != std::string::npos; at = five.find("Paragraph \"", at + 1)) {
-        const std::string text = five.substr(at + 11, five.find('"', at + 11) - at - 11);
+    const std::string span = "Paragraph role=Span \"";
+    for (std::size_t at = five.find(span); at != std::string::npos; at = five.find(span, at + 1)) {
+        const std::size_t start = at + span.size();
+        const std::string text = five.substr(start, five.find('"', start) - start);
         if (!text.empty()) seen += text + "|";
     }
-    EXPECT_EQ(seen, "5.|4.|3.|2.|1.|");
+    EXPECT_EQ(seen, "5.|a|4.|b|3.|c|2.|d|1.|e|");
     // A nested list that resets the same counter is not counted in the outer scope; items of
     // -2 count 8, 6, 4, 2.
     const std::string nested = story_dump(

@@ -1,0 +1,24 @@
+#pragma once
+// How an image element shows in the structure tree: a Figure with its text alternative, or an
+// artifact when the author marked it decorative (HTML-AAM: img with an empty alt, role none or
+// presentation, aria-hidden true; ISO 14289-1 7.3 keeps such images out of the structure).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "html/dom.h"
+
+namespace qm::story {
+
+// The structure role of an img or inline svg element: "Artifact" when decorative, else "Figure".
+[[nodiscard]] std::string_view image_structure_role(const html::NodeRef& node);
+
+// An img's text alternative: its alt, else aria-label, else title; a blank one counts as none.
+[[nodiscard]] std::optional<std::string> image_alternative_text(const html::NodeRef& node);
+
+// An inline svg's: aria-label, else the text of its first title child (SVG-AAM), else the title
+// attribute; a blank one counts as none.
+[[nodiscard]] std::optional<std::string> inline_svg_alternative_text(const html::NodeRef& node);
+
+}  // namespace qm::story

@@ -1,0 +1,337 @@
+"""Tagged output that holds what its profile claims, read back with pikepdf.
+
+Every text and paint operator of a tagged page lies inside a structure element's marked content
+or an artifact (ISO 32000-1 §14.8.2.2, ISO 14289-1 7.1), forms included where they are drawn;
+page furniture is a pagination artifact with its type and subtype.
+"""
+
+from __future__ import annotations
+
+import io
+import json
+
+import pikepdf
+import pytest
+
+import quillmark
+from test_render import make_engine
+
+TAGGED_PROFILES = ["pdfa1a", "pdfa2a", "pdfa3a", "pdfua1", "pdfua2", "wtpdf1r", "wtpdf1a", "tagged"]
+SRGB = "/usr/share/color/icc/ghostscript/srgb.icc"
+PNG_DOT = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9"
+           "awAAAABJRU5ErkJggg==")
+
+TEXT_OPERATORS = {"Tj", "TJ", "'", '"'}
+PAINT_OPERATORS = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "sh", "Do", "INLINE IMAGE"}
+
+# Margin boxes in the head, the foot and the side, a running element and a named string, a page
+# background and the canvas background, printer's marks, images, a table and a list.
+REPORT_CSS = """
+@page { size: A5; margin: 30mm 20mm; background: #fdf6e3; marks: crop cross; bleed: 3mm;
+  font-family: 'DejaVu Sans';
+  @top-left { content: "Quarterly report"; } @top-center { content: element(head); }
+  @top-right { content: string(chapter); } @bottom-center { content: "Page " counter(page) " of " counter(pages); }
+  @left-middle { content: "draft"; } @bottom-right-corner { content: "c"; } }
+html { background: #eeeeee; }
+body { font-family: 'DejaVu Sans'; }
+.head { position: running(head); }
+h1 { string-set: chapter content(); }
+p.note::before { content: "Note: "; font-weight: bold; }
+p.toc::after { content: leader(".") " 3"; }
+span.new::after { content: "new"; border: 1px solid red; padding: 1pt; }
+"""
+REPORT_HTML = f"""<html lang="en"><head><title>Report</title></head><body>
+<div class="head">Running head</div>
+<h1>Chapter one</h1>
+<p class="note">A paragraph with <a href="https://example.com/">a link</a> and <b>bold</b> text.</p>
+<p class="toc">Chapter one</p><p>A <span class="new">label</span> boxed.</p>
+<ul><li>One</li><li>Two</li></ul>
+<table><caption>Sales</caption><thead><tr><th>Item</th><th>Units</th></tr></thead>
+<tbody><tr><td>Tea</td><td>3</td></tr></tbody></table>
+<p>An image <img src="{PNG_DOT}" alt="A dot" width="20" height="20"> in a line.</p>
+<svg width="40" height="20"><title>Box</title><rect width="40" height="20" fill="blue"/></svg>
+<p style="break-before: page">Second page.</p>
+</body></html>"""
+
+
+def profile_engine(profile: str, **options):
+    if profile.startswith("pdfa"):
+        options.update(output_intent_icc=SRGB, output_intent_components=3, output_intent_identifier="sRGB")
+    return make_engine(pdf_profile=profile, **options)
+
+
+def covered(stack: list[tuple[str, bool]]) -> bool:
+    """Inside an artifact or a structure element's marked content (an MCID), not just any BDC."""
+    return any(covering for _, covering in stack)
+
+
+def uncovered_operators(pdf: bytes) -> dict[str, int]:
+    """Text and paint operators outside both, walking into every form where it is drawn, and
+    marked content that nests an artifact in a structure element or the other way round."""
+    counts = {"text": 0, "paint": 0, "nested": 0}
+
+    def walk(owner, resources, outer_covered: bool, depth: int):
+        stack: list[tuple[str, bool]] = []
+        for operands, operator in pikepdf.parse_content_stream(owner):
+            op = str(operator)
+            if op in ("BDC", "BMC"):
+                tag = str(operands[0])
+                properties = operands[1] if len(operands) > 1 else None
+                has_mcid = isinstance(properties, pikepdf.Dictionary) and "/MCID" in properties
+                if (tag == "/Artifact" and any(t != "/Artifact" and c for t, c in stack)) or (
+                        has_mcid and any(t == "/Artifact" for t, _ in stack)):
+                    counts["nested"] += 1
+                stack.append((tag, tag == "/Artifact" or has_mcid))
+            elif op == "EMC":
+                if stack:
+                    stack.pop()
+            elif op in TEXT_OPERATORS or op in PAINT_OPERATORS:
+                inside = outer_covered or covered(stack)
+                if op == "Do":
+                    xobjects = resources.get("/XObject", {}) if resources is not None else {}
+                    xobject = xobjects.get(operands[0])
+                    if xobject is not None and xobject.get("/Subtype") == "/Form":
+                        assert depth < 32, "forms nested too deep"
+                        walk(xobject, xobject.get("/Resources", resources), inside, depth + 1)
+                        continue
+                if not inside:
+                    counts["text" if op in TEXT_OPERATORS else "paint"] += 1
+
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        for page in document.pages:
+            walk(page, page.obj.get("/Resources"), False, 0)
+    return counts
+
+
+def artifact_properties(pdf: bytes) -> set[tuple[str | None, str | None]]:
+    """The (type, subtype) of every artifact sequence of the pages."""
+    found = set()
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        for page in document.pages:
+            for operands, operator in pikepdf.parse_content_stream(page):
+                if str(operator) in ("BDC", "BMC") and str(operands[0]) == "/Artifact":
+                    properties = operands[1] if len(operands) > 1 else {}
+                    kind = properties.get("/Type") if isinstance(properties, pikepdf.Dictionary) else None
+                    sub = properties.get("/Subtype") if isinstance(properties, pikepdf.Dictionary) else None
+                    found.add((str(kind) if kind is not None else None, str(sub) if sub is not None else None))
+    return found
+
+
+@pytest.mark.parametrize("profile", TAGGED_PROFILES)
+def test_every_operator_of_a_tagged_page_is_tagged_or_an_artifact(profile):
+    engine = profile_engine(profile, document_lang="en", document_title="Report", watermark_text="DRAFT",
+                            watermark_font_name="DejaVu Sans")
+    pdf = engine.render_pdf(REPORT_HTML, REPORT_CSS)
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    kinds = artifact_properties(pdf)
+    assert {("/Pagination", "/Header"), ("/Pagination", "/Footer"), ("/Pagination", None),
+            ("/Pagination", "/Watermark"), ("/Page", None)} <= kinds
+
+
+@pytest.mark.parametrize(
+    "watermark",
+    [
+        {"watermark_text": "DRAFT", "watermark_layer": "overlay"},
+        {"watermark_text": "DRAFT", "watermark_layer": "background", "watermark_semantics": "artifact"},
+        {"watermark_image": PNG_DOT, "watermark_layer": "overlay"},
+    ],
+)
+def test_watermarks_of_every_kind_are_watermark_artifacts(watermark):
+    engine = profile_engine("pdfua1", document_lang="en", document_title="Report", watermark_font_name="DejaVu Sans",
+                            **watermark)
+    pdf = engine.render_pdf(REPORT_HTML, REPORT_CSS)
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    assert ("/Pagination", "/Watermark") in artifact_properties(pdf)
+
+
+# One feature a document, each drawing something of its own: generated text, markers, leaders,
+# decorations, backgrounds, positioned and floated boxes, form controls, tables across pages and
+# the page's own boxes.
+FEATURE_DOCUMENTS = {
+    "footnote": ("<p>Text<span class=fn>A note</span> more.</p>", ".fn { float: footnote }"),
+    "float": (f"<p><img src='{PNG_DOT}' alt='d' width=30 height=30 style='float: left'>Around it.</p>", ""),
+    "column rule": ("<div style='columns: 2; column-rule: 1px solid'><p>a</p><p>b</p><p>c</p></div>", ""),
+    "flex and grid": ("<div style='display: flex'><div style='background: #eee'>a</div></div>"
+                      "<div style='display: grid; grid-template-columns: 1fr 1fr'><div style='border: 1px solid'>"
+                      "b</div></div>", ""),
+    "positioned": ("<div style='position: relative; height: 40px'><div style='position: absolute; top: 5px; "
+                   "background: #ccc'>x</div></div><div style='position: fixed; bottom: 0'>fixed</div>", ""),
+    "links": ("<p><a href='https://example.com/'>out</a> and <a href='#t'>in</a></p><h2 id=t>T</h2>", ""),
+    "form controls": ("<form><label>N <input value='v'></label><input type=checkbox checked><select><option>o"
+                      "</option></select><button>B</button></form>", ""),
+    "svg text": ("<svg width='60' height='20'><title>T</title><text x='0' y='15'>Hi</text></svg>", ""),
+    "list markers": ("<ol style='list-style: upper-roman'><li>a</li></ol><ul style='list-style: square'><li>b</li>"
+                     "</ul>", ""),
+    "image marker": ("<ul><li>b</li></ul>", f"ul {{ list-style-image: url({PNG_DOT}) }}"),
+    "counters": ("<h2>A</h2><h2>B</h2>", "body { counter-reset: h } h2::before { counter-increment: h; "
+                                         "content: counter(h) '. ' }"),
+    "target counter": ("<p><a href='#x' class=r>see</a></p><h2 id=x style='break-before: page'>X</h2>",
+                       "a.r::after { content: ' p. ' target-counter(attr(href url), page) }"),
+    "leader": ("<p class=toc>Chapter</p>", "p.toc::after { content: leader('.') ' 4' }"),
+    "rule and decorations": ("<p style='text-decoration: underline wavy; text-shadow: 1px 1px red; outline: 2px "
+                             "dashed; border-radius: 4px'>d</p><hr>", ""),
+    "backgrounds": ("<div style='height: 30px'>x</div>",
+                    f"div {{ background: url({PNG_DOT}) repeat, linear-gradient(red, blue) }}"),
+    "figure": (f"<figure><img src='{PNG_DOT}' alt='i' width=9 height=9><figcaption>cap</figcaption></figure>", ""),
+    "page boxes": ("<p>x</p>", f"@page {{ background: url({PNG_DOT}); border: 1px solid; "
+                               "@top-center { content: 'H'; background: #eee; border-bottom: 1px solid } }"),
+    "running image": (f"<div class=h>Head <img src='{PNG_DOT}' alt='logo' width=9 height=9></div><p>x</p>",
+                      ".h { position: running(h) } @page { @top-left { content: element(h) } }"),
+    "cells": ("<table><tr><td></td><td style='background: red'></td></tr><tr><td colspan=2>wide</td></tr></table>",
+              "td { border: 1px solid }"),
+    "table over pages": ("<table><thead><tr><th>h</th></tr></thead>"
+                         + "".join(f"<tr><td>r{i}</td></tr>" for i in range(80)) + "</table>",
+                         "td { border: 1px solid }"),
+}
+
+
+@pytest.mark.parametrize("name", FEATURE_DOCUMENTS)
+def test_every_feature_draws_tagged_content_or_artifacts(tmp_path, name):
+    body, css = FEATURE_DOCUMENTS[name]
+    html = f"<html lang='en'><head><title>T</title></head><body>{body}</body></html>"
+    engine = profile_engine("pdfua1", watermark_text="W", watermark_font_name="DejaVu Sans")
+    target = tmp_path / "doc.pdf"
+    engine.render_pdf_to_file(html, "body { font-family: 'DejaVu Sans' } @page { font-family: 'DejaVu Sans' } " + css,
+                              str(target))
+    assert uncovered_operators(target.read_bytes()) == {"text": 0, "paint": 0, "nested": 0}
+    # The seed check reads the same file alike.
+    report = quillmark.verify_pdf_ua_seed(str(target), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+
+
+def test_untagged_output_keeps_its_margin_boxes_unmarked():
+    pdf = make_engine().render_pdf(REPORT_HTML, REPORT_CSS)
+    kinds = artifact_properties(pdf)
+    assert ("/Pagination", "/Header") not in kinds and ("/Pagination", "/Footer") not in kinds
+
+
+def xmp_and_catalog(pdf: bytes) -> dict:
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        root = document.Root
+        meta = document.open_metadata()
+        return {
+            "lang": str(root.Lang) if "/Lang" in root else None,
+            "info_title": str(document.docinfo.Title) if "/Title" in document.docinfo else None,
+            "dc_title": meta.get("dc:title"),
+            "display_doc_title": bool(root.ViewerPreferences.DisplayDocTitle) if "/ViewerPreferences" in root else False,
+        }
+
+
+FONT_CSS = "body { font-family: 'DejaVu Sans' }"
+DECLARED = "<html lang='de-AT'><head><title>Jahresbericht</title></head><body><p>Text</p></body></html>"
+UNDECLARED = "<html><head></head><body><p>Text</p></body></html>"
+
+
+@pytest.mark.parametrize("profile", TAGGED_PROFILES)
+def test_language_and_title_come_from_the_document_when_the_options_leave_them_empty(profile):
+    facts = xmp_and_catalog(profile_engine(profile).render_pdf(DECLARED, FONT_CSS))
+    assert facts["lang"] == "de-AT" and facts["dc_title"] == "Jahresbericht" and facts["display_doc_title"]
+
+
+def test_the_options_win_over_the_document_and_blank_options_count_as_empty():
+    engine = profile_engine("pdfua1", document_lang="en", document_title="Report")
+    given = xmp_and_catalog(engine.render_pdf(DECLARED, FONT_CSS))
+    assert (given["lang"], given["dc_title"]) == ("en", "Report")
+    blank = xmp_and_catalog(profile_engine("pdfua1", document_lang=" ", document_title="").render_pdf(DECLARED, FONT_CSS))
+    assert (blank["lang"], blank["dc_title"]) == ("de-AT", "Jahresbericht")
+
+
+@pytest.mark.parametrize("profile, options, missing", [
+    ("pdfua1", {}, "requires a document language: set document_lang, or a lang attribute on the <html> element"),
+    ("pdfua2", {"document_lang": "en"},
+     "requires non-empty document title: set document_title, or a <title> in the document's <head>"),
+    ("wtpdf1a", {"document_title": "T"},
+     "requires a document language: set document_lang, or a lang attribute on the <html> element"),
+])
+def test_an_accessibility_claim_without_language_or_title_is_refused(tmp_path, profile, options, missing):
+    engine = profile_engine(profile, **options)
+    with pytest.raises(ValueError) as raised:
+        engine.render_pdf(UNDECLARED, FONT_CSS)
+    assert str(raised.value) == f"io error: PDF_PROFILE_CONTRACT_VIOLATION: {profile}: {missing}"
+    target = tmp_path / "out.pdf"
+    with pytest.raises(ValueError):
+        engine.render_pdf_to_file(UNDECLARED, FONT_CSS, str(target))
+    assert not target.exists()
+
+
+@pytest.mark.parametrize("profile", ["tagged", "pdfa2a", "wtpdf1r"])
+def test_profiles_that_claim_no_accessibility_write_without_them(profile):
+    facts = xmp_and_catalog(profile_engine(profile).render_pdf(UNDECLARED, FONT_CSS))
+    assert facts["lang"] is None and facts["dc_title"] is None
+
+
+def figure_alternatives(pdf: bytes) -> list:
+    found = []
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        pending = [document.Root.StructTreeRoot]
+        while pending:
+            node = pending.pop()
+            if isinstance(node, pikepdf.Array):
+                pending.extend(node)
+            elif isinstance(node, pikepdf.Dictionary):
+                if node.get("/S") == "/Figure":
+                    found.append(str(node.Alt) if "/Alt" in node else None)
+                if "/K" in node:
+                    pending.append(node.K)
+    return sorted(found, key=str)
+
+
+def test_images_are_figures_with_their_text_alternative_or_artifacts_when_decorative(tmp_path):
+    html = (f"<html lang='en'><head><title>T</title></head><body>"
+            f"<img src='{PNG_DOT}' alt='A dot' width='9' height='9'>"
+            f"<img src='{PNG_DOT}' aria-label='Labelled' width='9' height='9'>"
+            f"<img src='{PNG_DOT}' alt='' width='9' height='9'>"
+            f"<img src='{PNG_DOT}' role='presentation' width='9' height='9'>"
+            "<svg width='9' height='9'><title>Titled drawing</title><rect width='9' height='9'/></svg>"
+            "<svg width='9' height='9' aria-hidden='true'><rect width='9' height='9'/></svg>"
+            f"<img src='{PNG_DOT}' width='9' height='9'></body></html>")
+    log = tmp_path / "jit.log"
+    # The log is complete once its engine is gone.
+    pdf = profile_engine("pdfua1", jit_log=True, jit_log_path=str(log)).render_pdf(html, REPORT_CSS)
+    assert figure_alternatives(pdf) == sorted(["A dot", "Labelled", "Titled drawing", None], key=str)
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    lines = [json.loads(line) for line in log.read_text().splitlines()]
+    losses = [line for line in lines if line["type"] == "jit.known_loss" and line["code"] == "FIGURE_ALT_MISSING"]
+    assert [(line["page"], line["profile"]) for line in losses] == [(1, "pdfua1")]
+    summary = [line for line in lines if line["type"] == "debug.summary"][-1]
+    assert summary["counts"]["jit.known_loss.figure_alt_missing"] == 1
+    # The same image under a profile that asks for no text alternative is no loss.
+    log.unlink()
+    profile_engine("tagged", jit_log=True, jit_log_path=str(log)).render_pdf(html, REPORT_CSS)
+    assert "FIGURE_ALT_MISSING" not in log.read_text()
+
+
+def structure_outline(pdf: bytes) -> list[str]:
+    """Structure types depth first, each prefixed by its depth in dots."""
+    out = []
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        pending = [(document.Root.StructTreeRoot.K, 0)]
+        while pending:
+            node, depth = pending.pop()
+            if isinstance(node, pikepdf.Array):
+                pending.extend((kid, depth) for kid in reversed(list(node)))
+            elif isinstance(node, pikepdf.Dictionary) and "/S" in node:
+                out.append("." * depth + str(node.S)[1:])
+                if "/K" in node:
+                    pending.append((node.K, depth + 1))
+    return out
+
+
+@pytest.mark.parametrize("table, expected", [
+    ("<table><caption>Sales</caption><tr><th>A</th></tr><tr><td>1</td></tr></table>",
+     ["Table", ".Caption", "..P", ".TBody", "..TR", "...TH", "..TR", "...TD"]),
+    ("<table style='caption-side: bottom'><caption>Sales</caption><tr><td>1</td></tr></table>",
+     ["Table", ".TBody", "..TR", "...TD", ".Caption", "..P"]),
+    # A table drawn from ordinary boxes (generated content makes it one).
+    ("<table class='gen'><caption>Sales</caption><tr><td>1</td></tr></table>",
+     None),
+])
+def test_a_table_caption_is_a_child_of_its_table(table, expected):
+    engine = profile_engine("pdfua1", document_lang="en", document_title="T")
+    pdf = engine.render_pdf(table, "body { font-family: 'DejaVu Sans' } table.gen::before { content: '' }")
+    outline = structure_outline(pdf)
+    if expected is not None:
+        assert outline == expected
+    table_at = next(i for i, role in enumerate(outline) if role.lstrip(".") == "Table")
+    captions = [i for i, role in enumerate(outline) if role.lstrip(".") == "Caption"]
+    assert captions and all(outline[i].startswith(".") and i > table_at for i in captions)
