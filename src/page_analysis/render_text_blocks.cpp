@@ -5,7 +5,8 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
-#include "page_analysis/drawing_state.h"
+#include "canvas/drawing_state.h"
+#include "fonts/text_width.h"
 #include "text/font_resolution.h"
 
 namespace qm::page_analysis {
@@ -17,7 +18,7 @@ void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
 class BlockWalker {
 public:
     BlockWalker(canvas::Pt page_height, const fonts::FontRegistry* fonts)
-        : state_(page_height, DrawingState::UnbalancedRestore::Reset), fonts_(fonts) {}
+        : state_(page_height, canvas::DrawingState::UnbalancedRestore::Reset), fonts_(fonts) {}
 
     void visit(const canvas::CanvasCommand& command, std::uint32_t command_index) {
         using K = canvas::CommandKind;
@@ -68,12 +69,13 @@ private:
             count(scan_.artifact_text_blocks_excluded);
             return;
         }
-        const float width = text_width_points(fonts_, state_.font_name(), state_.font_size(), text);
-        const std::array<PagePoint, 4> corners = state_.string_corners(command, width);
+        const float width =
+            canvas::pt_to_f32(fonts::measure_text_width(fonts_, state_.font_name(), state_.font_size(), text));
+        const std::array<canvas::PagePoint, 4> corners = state_.string_corners(command, width);
         RenderTextBlock block;
         block.x0 = block.x1 = corners[0].x;
         block.y0 = block.y1 = corners[0].y;
-        for (const PagePoint& corner : corners) {
+        for (const canvas::PagePoint& corner : corners) {
             block.x0 = nan_min(block.x0, corner.x), block.y0 = nan_min(block.y0, corner.y);
             block.x1 = nan_max(block.x1, corner.x), block.y1 = nan_max(block.y1, corner.y);
         }
@@ -92,7 +94,7 @@ private:
         scan_.blocks.push_back(std::move(block));
     }
 
-    DrawingState state_;
+    canvas::DrawingState state_;
     const fonts::FontRegistry* fonts_;
     std::vector<std::string> tags_;
     std::uint64_t artifact_depth_ = 0;
