@@ -58,7 +58,7 @@ void max_scrollable_bottom_in_commands(std::span<const CanvasCommand> commands,
 
 std::optional<CanvasCommand> copy_command_without_markers(const CanvasCommand& command) {
     if (is_marker(command)) return std::nullopt;
-    if (command.is<canvas::DefineForm>() || command.is<canvas::DefineIsolatedForm>()) {
+    if (canvas::form_definition(command)) {
         std::vector<CanvasCommand> copy =
             copy_commands_without_markers(std::span<const CanvasCommand>(&command, 1));
         return std::move(copy.front());
