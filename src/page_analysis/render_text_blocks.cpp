@@ -5,6 +5,7 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "canvas/artifact_depth.h"
 #include "canvas/drawing_state.h"
 #include "fonts/text_width.h"
 #include "text/font_resolution.h"
@@ -23,16 +24,13 @@ public:
     void visit(const canvas::CanvasCommand& command, std::uint32_t command_index) {
         using K = canvas::CommandKind;
         if (state_.follow(command)) return;
+        artifacts_.follow(command);
         switch (command.kind()) {
             case K::Meta: meta(command.get<canvas::Meta>()); break;
             case K::BeginTag: tags_.push_back(command.get<canvas::BeginTag>().role); break;
             case K::BeginTagActualText: tags_.push_back(command.get<canvas::BeginTagActualText>().role); break;
             case K::EndTag:
                 if (!tags_.empty()) tags_.pop_back();
-                break;
-            case K::BeginArtifact: ++artifact_depth_; break;
-            case K::EndMarkedContent:
-                if (artifact_depth_ > 0) --artifact_depth_;
                 break;
             case K::DefineForm: case K::DefineIsolatedForm: count(scan_.define_form_count); break;
             case K::DrawForm: case K::DrawFilteredForm: count(scan_.draw_form_count); break;
@@ -65,7 +63,7 @@ private:
 
     void text(const canvas::CanvasCommand& command, const std::string& text, std::string_view kind,
               std::uint32_t command_index) {
-        if (artifact_depth_ > 0) {
+        if (artifacts_.inside()) {
             count(scan_.artifact_text_blocks_excluded);
             return;
         }
@@ -97,7 +95,7 @@ private:
     canvas::DrawingState state_;
     const fonts::FontRegistry* fonts_;
     std::vector<std::string> tags_;
-    std::uint64_t artifact_depth_ = 0;
+    canvas::ArtifactDepth artifacts_;
     OwnerInfo owner_;
     std::vector<OwnerInfo> saved_owners_;
     std::optional<std::string> requested_font_;
