@@ -4,10 +4,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "base/utf8.h"
+#include "canvas/command_walk.h"
 
 namespace qm::batch {
 
@@ -71,12 +74,10 @@ bool filter_within(const PaintFilterSpec& spec, const SpillLimits& limits) {
     return true;
 }
 
-bool commands_within(const std::vector<CanvasCommand>& commands, const SpillLimits& limits, std::uint32_t depth) {
+bool commands_within(std::span<const CanvasCommand> commands, const SpillLimits& limits, std::uint32_t depth) {
     for (const CanvasCommand& command : commands) {
-        const std::vector<CanvasCommand>* nested = nullptr;
-        if (const auto* form = command.get_if<DefineForm>()) nested = &form->commands;
-        if (const auto* form = command.get_if<DefineIsolatedForm>()) nested = &form->commands;
-        if (nested != nullptr && (depth >= limits.form_nesting || !commands_within(*nested, limits, depth + 1)))
+        const std::optional<canvas::FormDefinitionView> form = canvas::form_definition(command);
+        if (form && (depth >= limits.form_nesting || !commands_within(form->commands, limits, depth + 1)))
             return false;
         if (const auto* filtered = command.get_if<DrawFilteredForm>(); filtered && !filter_within(filtered->filter, limits))
             return false;

@@ -8,7 +8,7 @@
 #include "codec/checksum.h"
 #include "codec/deflate.h"
 #include "codec/png_decode.h"
-#include "codec/png_reconstruct.h"
+#include "codec/png_filters.h"
 
 namespace qm::codec {
 

@@ -3,38 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/png_filters.h"
+
 namespace qm::codec {
 
 namespace {
 
 constexpr std::uint64_t kMaxPixelIndex = 1073741823;
-
-// Undoes one scanline filter (ISO/IEC 15948, 9.2) into cur; prev is the reconstructed row above.
-bool unfilter_row(std::uint8_t type, const std::uint8_t* in, std::uint8_t* cur, const std::uint8_t* prev,
-                  std::size_t n, std::size_t step) {
-    switch (type) {
-        case 0: std::memcpy(cur, in, n); return true;
-        case 1:
-            for (std::size_t i = 0; i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(in[i] + (i >= step ? cur[i - step] : 0));
-            return true;
-        case 2:
-            for (std::size_t i = 0; i < n; ++i) cur[i] = static_cast<std::uint8_t>(in[i] + prev[i]);
-            return true;
-        case 3:
-            for (std::size_t i = 0; i < n; ++i) {
-                const unsigned a = i >= step ? cur[i - step] : 0;
-                cur[i] = static_cast<std::uint8_t>(in[i] + ((a + prev[i]) >> 1));
-            }
-            return true;
-        case 4:
-            for (std::size_t i = 0; i < step && i < n; ++i) cur[i] = static_cast<std::uint8_t>(in[i] + prev[i]);
-            for (std::size_t i = step; i < n; ++i)
-                cur[i] = static_cast<std::uint8_t>(in[i] + png_paeth(cur[i - step], prev[i], prev[i - step]));
-            return true;
-        default: return false;
-    }
-}
 
 // 16-bit samples round to nearest (v / 257), not a shift; sub-byte samples scale by 255 / m.
 inline std::uint8_t scale16(std::uint32_t v) { return static_cast<std::uint8_t>((v * 255 + 32767) / 65535); }
@@ -72,7 +47,7 @@ Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass
                         filter_offset + 1);
         }
         const std::uint8_t type = pass_data[filter_offset];
-        if (!unfilter_row(type, pass_data.data() + filter_offset + 1, cur.data(), prev.data(), row_bytes, step))
+        if (!png_unfilter_row(type, pass_data.data() + filter_offset + 1, cur.data(), prev.data(), row_bytes, step))
             return image_fail("invalid PNG scanline filter", filter_offset);
         const std::uint64_t row_offset = filter_offset + 1;
         const std::uint64_t y = pass.y_start + std::uint64_t{r} * pass.y_step;

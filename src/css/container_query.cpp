@@ -1,5 +1,6 @@
 #include "css/container_query.h"
 
+#include "css/condition_grammar.h"
 #include "css/condition_text.h"
 #include "css/declarations.h"
 #include "css/media_query.h"
@@ -118,61 +119,68 @@ std::optional<ContainerFeature> parse_container_feature(std::string_view text) {
 
 namespace {
 
-std::optional<ContainerCondition> combine(const std::vector<std::string_view>& pieces, ContainerCondition::Kind kind,
-                                          std::uint32_t depth) {
-    ContainerCondition out;
-    out.kind = kind;
-    out.children.reserve(pieces.size());
-    for (const auto piece : pieces) {
-        auto child = parse_container_condition(piece, depth + 1);
-        if (!child) return std::nullopt;
-        out.children.push_back(std::move(*child));
+// A container condition, parsed into a tree: a leaf is a size feature in parentheses, or a
+// style() or scroll-state() query kept unparsed; any malformed piece gives no tree.
+struct ContainerLanguage {
+    using Result = std::optional<ContainerCondition>;
+
+    Result invalid() const { return std::nullopt; }
+
+    template <class Read>
+    static Result combine(std::span<const std::string_view> pieces, ContainerCondition::Kind kind, const Read& read) {
+        ContainerCondition out;
+        out.kind = kind;
+        out.children.reserve(pieces.size());
+        for (const std::string_view piece : pieces) {
+            Result child = read(piece);
+            if (!child) return std::nullopt;
+            out.children.push_back(std::move(*child));
+        }
+        return out;
     }
-    return out;
-}
 
-}  // namespace
+    template <class Read>
+    Result any_of(std::span<const std::string_view> pieces, const Read& read) const {
+        return combine(pieces, ContainerCondition::Kind::Or, read);
+    }
 
-std::optional<ContainerCondition> parse_container_condition(std::string_view text, std::uint32_t depth) {
-    if (depth > kMaxConditionDepth) return std::nullopt;
-    text = trim_white_space(text);
-    const auto ors = split_top_level_keyword(text, "or");
-    if (!ors) return std::nullopt;
-    if (ors->size() >= 2) return combine(*ors, ContainerCondition::Kind::Or, depth);
-    const auto ands = split_top_level_keyword(text, "and");
-    if (!ands) return std::nullopt;
-    if (ands->size() >= 2) return combine(*ands, ContainerCondition::Kind::And, depth);
+    template <class Read>
+    Result all_of(std::span<const std::string_view> pieces, const Read& read) const {
+        return combine(pieces, ContainerCondition::Kind::And, read);
+    }
 
-    const std::string_view term = trim_unicode_start(text);
-    if (keyword_at(term, 0, "not")) {
-        auto child = parse_container_condition(term.substr(3), depth + 1);
+    Result negated(Result child) const {
         if (!child) return std::nullopt;
         ContainerCondition out;
         out.kind = ContainerCondition::Kind::Not;
         out.children.push_back(std::move(*child));
         return out;
     }
-    if (function_arguments(term, "style") || function_arguments(term, "scroll-state")) {
+
+    std::optional<Result> call_form(std::string_view term) const {
+        if (!function_arguments(term, "style") && !function_arguments(term, "scroll-state")) return std::nullopt;
         ContainerCondition out;
         out.kind = ContainerCondition::Kind::Unparsed;
+        return Result{std::move(out)};
+    }
+
+    Result unparenthesised(std::string_view) const { return std::nullopt; }
+    bool nested_call_form(std::string_view) const { return false; }
+
+    Result feature(std::string_view inner) const {
+        auto feature = parse_container_feature(inner);
+        if (!feature) return std::nullopt;
+        ContainerCondition out;
+        out.kind = ContainerCondition::Kind::Feature;
+        out.feature = std::move(*feature);
         return out;
     }
-    const auto inner_raw = strip_outer_parentheses(term);
-    if (!inner_raw) return std::nullopt;
-    const std::string_view inner = trim_white_space(*inner_raw);
-    for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
-        const ConditionOutcome has = has_top_level_keyword(inner, keyword);
-        if (has == ConditionOutcome::Unsupported) return std::nullopt;
-        if (has == ConditionOutcome::True) return parse_container_condition(inner, depth + 1);
-    }
-    if (starts_with_not_keyword(inner) || strip_outer_parentheses(inner))
-        return parse_container_condition(inner, depth + 1);
-    auto feature = parse_container_feature(inner);
-    if (!feature) return std::nullopt;
-    ContainerCondition out;
-    out.kind = ContainerCondition::Kind::Feature;
-    out.feature = std::move(*feature);
-    return out;
+};
+
+}  // namespace
+
+std::optional<ContainerCondition> parse_container_condition(std::string_view text, std::uint32_t depth) {
+    return read_condition(text, depth, ContainerLanguage{});
 }
 
 }  // namespace qm::css

@@ -1,5 +1,6 @@
 #include "css/media_query.h"
 
+#include "css/condition_grammar.h"
 #include "css/scanner.h"
 
 namespace qm::css {
@@ -49,6 +50,36 @@ QueryPrefix strip_query_prefix(std::string_view query) {
     if (keyword_at(query, 0, "only")) return {trim_unicode_start(query.substr(4)), false, true};
     return {query, false, false};
 }
+
+// A media condition: a leaf is a feature expression, with or without its parentheses; "or"
+// stops at the first piece that is not false.
+struct MediaLanguage {
+    const MediaEnvironment& env;
+
+    ConditionOutcome invalid() const { return ConditionOutcome::Unsupported; }
+
+    template <class Read>
+    ConditionOutcome any_of(std::span<const std::string_view> pieces, const Read& read) const {
+        for (const std::string_view piece : pieces) {
+            const ConditionOutcome r = read(piece);
+            if (r != ConditionOutcome::False) return r;
+        }
+        return ConditionOutcome::False;
+    }
+
+    template <class Read>
+    ConditionOutcome all_of(std::span<const std::string_view> pieces, const Read& read) const {
+        return all_true(pieces, read);
+    }
+
+    ConditionOutcome negated(ConditionOutcome r) const { return negate_outcome(r); }
+    std::optional<ConditionOutcome> call_form(std::string_view) const { return std::nullopt; }
+    ConditionOutcome unparenthesised(std::string_view term) const {
+        return evaluate_media_feature(trim_white_space(term), env);
+    }
+    bool nested_call_form(std::string_view) const { return false; }
+    ConditionOutcome feature(std::string_view inner) const { return evaluate_media_feature(inner, env); }
+};
 
 }  // namespace
 
@@ -143,47 +174,7 @@ bool has_print_media_rule(std::span<const CssRule> rules) {
 }
 
 ConditionOutcome evaluate_media_condition(std::string_view text, const MediaEnvironment& env, std::uint32_t depth) {
-    using enum ConditionOutcome;
-    if (depth > kMaxConditionDepth) return Unsupported;
-    text = trim_white_space(text);
-    if (text.empty()) return Unsupported;
-
-    const auto ors = split_top_level_keyword(text, "or");
-    if (!ors) return Unsupported;
-    if (ors->size() >= 2) {
-        // Stops at the first piece that is not false.
-        for (const auto piece : *ors) {
-            const ConditionOutcome r = evaluate_media_condition(piece, env, depth + 1);
-            if (r != False) return r;
-        }
-        return False;
-    }
-    const auto ands = split_top_level_keyword(text, "and");
-    if (!ands) return Unsupported;
-    if (ands->size() >= 2) {
-        for (const auto piece : *ands) {
-            const ConditionOutcome r = evaluate_media_condition(piece, env, depth + 1);
-            if (r != True) return r;
-        }
-        return True;
-    }
-    const std::string_view term = trim_unicode_start(text);
-    if (keyword_at(term, 0, "not")) {
-        const ConditionOutcome r = evaluate_media_condition(term.substr(3), env, depth + 1);
-        if (r == Unsupported) return Unsupported;
-        return r == True ? False : True;
-    }
-    const auto inner_raw = strip_outer_parentheses(term);
-    if (!inner_raw) return evaluate_media_feature(trim_white_space(term), env);
-    const std::string_view inner = trim_white_space(*inner_raw);
-    for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
-        const ConditionOutcome has = has_top_level_keyword(inner, keyword);
-        if (has == Unsupported) return Unsupported;
-        if (has == True) return evaluate_media_condition(inner, env, depth + 1);
-    }
-    if (starts_with_not_keyword(inner) || strip_outer_parentheses(inner))
-        return evaluate_media_condition(inner, env, depth + 1);
-    return evaluate_media_feature(inner, env);
+    return read_condition(text, depth, MediaLanguage{env});
 }
 
 ConditionOutcome evaluate_media_feature(std::string_view text, const MediaEnvironment& env) {

@@ -1,5 +1,6 @@
 #include "css/supports.h"
 
+#include "css/condition_grammar.h"
 #include "css/scanner.h"
 #include "css/selector_parser.h"
 
@@ -9,59 +10,57 @@ bool SupportsTests::supports_selector(std::string_view selector_text) const {
     return css::supports_selector(selector_text);
 }
 
-ConditionOutcome evaluate_supports_condition(std::string_view text, std::uint32_t depth, const SupportsTests& tests) {
-    using enum ConditionOutcome;
-    if (depth > kMaxConditionDepth) return Unsupported;
-    text = trim_white_space(text);
-    if (text.empty()) return Unsupported;
+namespace {
 
-    const auto ors = split_top_level_keyword(text, "or");
-    if (!ors) return Unsupported;
-    if (ors->size() >= 2) {
+// An @supports condition: a leaf is a declaration test "(name: value)" or selector(…); any
+// unsupported piece makes "or" unsupported.
+struct SupportsLanguage {
+    const SupportsTests& tests;
+
+    ConditionOutcome invalid() const { return ConditionOutcome::Unsupported; }
+
+    template <class Read>
+    ConditionOutcome any_of(std::span<const std::string_view> pieces, const Read& read) const {
         bool any = false;
-        for (const auto piece : *ors) {
-            const ConditionOutcome r = evaluate_supports_condition(piece, depth + 1, tests);
-            if (r == Unsupported) return Unsupported;
-            any = any || r == True;
+        for (const std::string_view piece : pieces) {
+            const ConditionOutcome r = read(piece);
+            if (r == ConditionOutcome::Unsupported) return r;
+            any = any || r == ConditionOutcome::True;
         }
-        return any ? True : False;
-    }
-    const auto ands = split_top_level_keyword(text, "and");
-    if (!ands) return Unsupported;
-    if (ands->size() >= 2) {
-        for (const auto piece : *ands) {
-            const ConditionOutcome r = evaluate_supports_condition(piece, depth + 1, tests);
-            if (r != True) return r;
-        }
-        return True;
+        return any ? ConditionOutcome::True : ConditionOutcome::False;
     }
 
-    const std::string_view term = trim_unicode_start(text);
-    if (keyword_at(term, 0, "not")) {
-        const ConditionOutcome r = evaluate_supports_condition(term.substr(3), depth + 1, tests);
-        if (r == Unsupported) return Unsupported;
-        return r == True ? False : True;
+    template <class Read>
+    ConditionOutcome all_of(std::span<const std::string_view> pieces, const Read& read) const {
+        return all_true(pieces, read);
     }
-    if (const auto arg = function_arguments(term, "selector"))
-        return tests.supports_selector(trim_white_space(*arg)) ? True : False;
-    const auto inner_raw = strip_outer_parentheses(term);
-    if (!inner_raw) return Unsupported;
-    const std::string_view inner = trim_white_space(*inner_raw);
-    for (const std::string_view keyword : {std::string_view("and"), std::string_view("or")}) {
-        const ConditionOutcome has = has_top_level_keyword(inner, keyword);
-        if (has == Unsupported) return Unsupported;
-        if (has == True) return evaluate_supports_condition(inner, depth + 1, tests);
+
+    ConditionOutcome negated(ConditionOutcome r) const { return negate_outcome(r); }
+
+    std::optional<ConditionOutcome> call_form(std::string_view term) const {
+        const auto arg = function_arguments(term, "selector");
+        if (!arg) return std::nullopt;
+        return tests.supports_selector(trim_white_space(*arg)) ? ConditionOutcome::True : ConditionOutcome::False;
     }
-    if (starts_with_not_keyword(inner) || strip_outer_parentheses(inner) ||
-        function_arguments(inner, "selector")) {
-        return evaluate_supports_condition(inner, depth + 1, tests);
+
+    ConditionOutcome unparenthesised(std::string_view) const { return ConditionOutcome::Unsupported; }
+
+    bool nested_call_form(std::string_view inner) const { return function_arguments(inner, "selector").has_value(); }
+
+    ConditionOutcome feature(std::string_view inner) const {
+        const TopLevelColon colon = find_top_level_colon(inner);
+        if (colon.kind != TopLevelColon::Kind::Found) return ConditionOutcome::Unsupported;
+        const std::string_view name = trim_white_space(inner.substr(0, colon.pos));
+        const std::string_view value = trim_white_space(inner.substr(colon.pos + 1));
+        if (name.empty() || value.empty()) return ConditionOutcome::Unsupported;
+        return tests.supports_declaration(name, value) ? ConditionOutcome::True : ConditionOutcome::False;
     }
-    const TopLevelColon colon = find_top_level_colon(inner);
-    if (colon.kind != TopLevelColon::Kind::Found) return Unsupported;
-    const std::string_view name = trim_white_space(inner.substr(0, colon.pos));
-    const std::string_view value = trim_white_space(inner.substr(colon.pos + 1));
-    if (name.empty() || value.empty()) return Unsupported;
-    return tests.supports_declaration(name, value) ? True : False;
+};
+
+}  // namespace
+
+ConditionOutcome evaluate_supports_condition(std::string_view text, std::uint32_t depth, const SupportsTests& tests) {
+    return read_condition(text, depth, SupportsLanguage{tests});
 }
 
 }  // namespace qm::css

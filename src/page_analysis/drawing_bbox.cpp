@@ -5,7 +5,8 @@
 
 #include "base/numeric.h"
 #include "canvas/canvas.h"
-#include "page_analysis/drawing_state.h"
+#include "canvas/drawing_state.h"
+#include "fonts/text_width.h"
 #include "trace/pagination_marks.h"
 
 namespace qm::page_analysis {
@@ -14,12 +15,12 @@ namespace {
 
 using canvas::CanvasCommand;
 using canvas::Pt;
-using Point = PagePoint;
+using Point = canvas::PagePoint;
 
 class BoxWalker {
 public:
     BoxWalker(Pt page_height, const fonts::FontRegistry* fonts)
-        : state_(page_height, DrawingState::UnbalancedRestore::Ignore), fonts_(fonts) {}
+        : state_(page_height, canvas::DrawingState::UnbalancedRestore::Ignore), fonts_(fonts) {}
 
     void visit(const CanvasCommand& command) {
         using K = canvas::CommandKind;
@@ -109,7 +110,7 @@ private:
     }
 
     float text_width(std::string_view text) const {
-        return text_width_points(fonts_, state_.font_name(), state_.font_size(), text);
+        return canvas::pt_to_f32(fonts::measure_text_width(fonts_, state_.font_name(), state_.font_size(), text));
     }
 
     float pad() const { return nan_max(canvas::pt_to_f32(state_.font_size()), 1.0f); }
@@ -132,7 +133,7 @@ private:
         corners(low.x - pad, low.y - pad, high.x + pad, high.y + pad);
     }
 
-    DrawingState state_;
+    canvas::DrawingState state_;
     const fonts::FontRegistry* fonts_;
     std::vector<Point> path_;
     Point min_, max_;

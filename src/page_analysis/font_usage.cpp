@@ -9,10 +9,10 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "canvas/command_walk.h"
 #include "fonts/font_runs.h"
 #include "fonts/font_text.h"
 #include "fonts/system_face_cache.h"
-#include "paginate/command_walk.h"
 #include "text/font_resolution.h"
 #include "trace/pagination_marks.h"
 
@@ -26,12 +26,8 @@ using FormTable = std::unordered_map<std::string_view, std::span<const canvas::C
 
 // The first definition of an id in document order wins.
 void collect_form_definitions(std::span<const canvas::CanvasCommand> commands, FormTable& forms) {
-    paginate::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
-        if (const auto* form = command.get_if<canvas::DefineForm>()) {
-            forms.try_emplace(form->resource_id, form->commands);
-        } else if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
-            forms.try_emplace(isolated->resource_id, isolated->commands);
-        }
+    canvas::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
+        if (const auto form = canvas::form_definition(command)) forms.try_emplace(form->resource_id, form->commands);
     });
 }
 

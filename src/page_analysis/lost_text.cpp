@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "base/numeric.h"
-#include "page_analysis/drawing_state.h"
+#include "canvas/drawing_state.h"
+#include "fonts/text_width.h"
 
 namespace qm::page_analysis {
 namespace {
@@ -20,9 +21,9 @@ struct Box {
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
 };
 
-Box box_of(std::span<const PagePoint> points) {
+Box box_of(std::span<const canvas::PagePoint> points) {
     Box box{points.front().x, points.front().y, points.front().x, points.front().y};
-    for (const PagePoint& p : points.subspan(1)) {
+    for (const canvas::PagePoint& p : points.subspan(1)) {
         box = {nan_min(box.x0, p.x), nan_min(box.y0, p.y), nan_max(box.x1, p.x), nan_max(box.y1, p.y)};
     }
     return box;
@@ -41,7 +42,7 @@ bool reaches_past(const Box& run, const Box& area, float down) {
 class LostTextWalker {
 public:
     LostTextWalker(canvas::Size page, const fonts::FontRegistry* fonts)
-        : state_(page.height, DrawingState::UnbalancedRestore::Ignore),
+        : state_(page.height, canvas::DrawingState::UnbalancedRestore::Ignore),
           fonts_(fonts),
           page_{0.0f, 0.0f, canvas::pt_to_f32(page.width), canvas::pt_to_f32(page.height)},
           clip_(page_) {}
@@ -60,7 +61,7 @@ public:
                 const auto& r = command.get<canvas::ClipRect>();
                 const float x = canvas::pt_to_f32(r.x), y = canvas::pt_to_f32(r.y);
                 const float w = canvas::pt_to_f32(r.width), h = canvas::pt_to_f32(r.height);
-                const PagePoint corners[] = {state_.map(x, y), state_.map(x + w, y), state_.map(x + w, y + h),
+                const canvas::PagePoint corners[] = {state_.map(x, y), state_.map(x + w, y), state_.map(x + w, y + h),
                                              state_.map(x, y + h)};
                 clip_ = intersection(clip_, box_of(corners));
                 break;
@@ -98,7 +99,9 @@ public:
     const LostText& lost() const { return lost_; }
 
 private:
-    float width(std::string_view s) const { return text_width_points(fonts_, state_.font_name(), state_.font_size(), s); }
+    float width(std::string_view s) const {
+        return canvas::pt_to_f32(fonts::measure_text_width(fonts_, state_.font_name(), state_.font_size(), s));
+    }
 
     // A glyph run spans its pen positions across and its em box down from y.
     void glyph_run(Pt x, Pt y, std::span<const canvas::PtPair> advances) {
@@ -106,12 +109,12 @@ private:
         for (const canvas::PtPair& advance : advances) across += canvas::pt_to_f32(advance.first);
         const float x0 = canvas::pt_to_f32(x), y0 = canvas::pt_to_f32(y);
         const float size = canvas::pt_to_f32(state_.font_size());
-        const std::array<PagePoint, 4> corners = {state_.map(x0, y0), state_.map(x0 + across, y0),
+        const std::array<canvas::PagePoint, 4> corners = {state_.map(x0, y0), state_.map(x0 + across, y0),
                                                   state_.map(x0 + across, y0 + size), state_.map(x0, y0 + size)};
         text(corners);
     }
 
-    void text(std::span<const PagePoint> corners) {
+    void text(std::span<const canvas::PagePoint> corners) {
         if (invisible_) return;
         const Box run = box_of(corners);
         const float down = canvas::pt_to_f32(state_.font_size()) / 2.0f;
@@ -122,7 +125,7 @@ private:
         }
     }
 
-    DrawingState state_;
+    canvas::DrawingState state_;
     const fonts::FontRegistry* fonts_;
     Box page_;
     Box clip_;
@@ -132,7 +135,7 @@ private:
         bool invisible = false;
     };
     std::vector<Saved> saved_;
-    std::vector<PagePoint> path_;
+    std::vector<canvas::PagePoint> path_;
     LostText lost_;
 };
 

@@ -5,7 +5,9 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
-#include "page_analysis/drawing_state.h"
+#include "canvas/artifact_depth.h"
+#include "canvas/drawing_state.h"
+#include "fonts/text_width.h"
 #include "text/font_resolution.h"
 
 namespace qm::page_analysis {
@@ -17,21 +19,18 @@ void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
 class BlockWalker {
 public:
     BlockWalker(canvas::Pt page_height, const fonts::FontRegistry* fonts)
-        : state_(page_height, DrawingState::UnbalancedRestore::Reset), fonts_(fonts) {}
+        : state_(page_height, canvas::DrawingState::UnbalancedRestore::Reset), fonts_(fonts) {}
 
     void visit(const canvas::CanvasCommand& command, std::uint32_t command_index) {
         using K = canvas::CommandKind;
         if (state_.follow(command)) return;
+        artifacts_.follow(command);
         switch (command.kind()) {
             case K::Meta: meta(command.get<canvas::Meta>()); break;
             case K::BeginTag: tags_.push_back(command.get<canvas::BeginTag>().role); break;
             case K::BeginTagActualText: tags_.push_back(command.get<canvas::BeginTagActualText>().role); break;
             case K::EndTag:
                 if (!tags_.empty()) tags_.pop_back();
-                break;
-            case K::BeginArtifact: ++artifact_depth_; break;
-            case K::EndMarkedContent:
-                if (artifact_depth_ > 0) --artifact_depth_;
                 break;
             case K::DefineForm: case K::DefineIsolatedForm: count(scan_.define_form_count); break;
             case K::DrawForm: case K::DrawFilteredForm: count(scan_.draw_form_count); break;
@@ -64,16 +63,17 @@ private:
 
     void text(const canvas::CanvasCommand& command, const std::string& text, std::string_view kind,
               std::uint32_t command_index) {
-        if (artifact_depth_ > 0) {
+        if (artifacts_.inside()) {
             count(scan_.artifact_text_blocks_excluded);
             return;
         }
-        const float width = text_width_points(fonts_, state_.font_name(), state_.font_size(), text);
-        const std::array<PagePoint, 4> corners = state_.string_corners(command, width);
+        const float width =
+            canvas::pt_to_f32(fonts::measure_text_width(fonts_, state_.font_name(), state_.font_size(), text));
+        const std::array<canvas::PagePoint, 4> corners = state_.string_corners(command, width);
         RenderTextBlock block;
         block.x0 = block.x1 = corners[0].x;
         block.y0 = block.y1 = corners[0].y;
-        for (const PagePoint& corner : corners) {
+        for (const canvas::PagePoint& corner : corners) {
             block.x0 = nan_min(block.x0, corner.x), block.y0 = nan_min(block.y0, corner.y);
             block.x1 = nan_max(block.x1, corner.x), block.y1 = nan_max(block.y1, corner.y);
         }
@@ -92,10 +92,10 @@ private:
         scan_.blocks.push_back(std::move(block));
     }
 
-    DrawingState state_;
+    canvas::DrawingState state_;
     const fonts::FontRegistry* fonts_;
     std::vector<std::string> tags_;
-    std::uint64_t artifact_depth_ = 0;
+    canvas::ArtifactDepth artifacts_;
     OwnerInfo owner_;
     std::vector<OwnerInfo> saved_owners_;
     std::optional<std::string> requested_font_;

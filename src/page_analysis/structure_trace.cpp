@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "canvas/artifact_depth.h"
 #include "pdf/table_header_index.h"
 
 namespace qm::page_analysis {
@@ -57,17 +58,18 @@ public:
     void walk(const canvas::Page& page) {
         StructurePage record;
         std::vector<std::string_view> tags;
-        std::uint32_t artifact_depth = 0;
+        canvas::ArtifactDepth artifacts;
         StructureTotals& totals = trace_.totals;
         for (std::size_t i = 0; i < page.commands.size(); ++i) {
             const canvas::CanvasCommand& command = page.commands[i];
+            artifacts.follow(command);
             const auto command_index = saturating_u32(i);
             const bool room = record.sample_events.size() < kStructureSamplesPerPage;
             using K = canvas::CommandKind;
             switch (command.kind()) {
                 case K::DrawString: case K::DrawStringTransformed:
                     count_structure(record.text_draw_count);
-                    if (artifact_depth > 0) {
+                    if (artifacts.inside()) {
                         count_structure(totals.artifact_text_draws);
                     } else if (!tags.empty()) {
                         count_structure(totals.tagged_text_draws);
@@ -79,7 +81,7 @@ public:
                 case K::BeginTag: {
                     const auto& tag = command.get<canvas::BeginTag>();
                     open_tag(record, tags, tag.role);
-                    if (room) record.sample_events.push_back(tag_event(command_index, tag, artifact_depth > 0));
+                    if (room) record.sample_events.push_back(tag_event(command_index, tag, artifacts.inside()));
                     break;
                 }
                 case K::BeginTagActualText: {
@@ -101,7 +103,6 @@ public:
                     break;
                 case K::BeginArtifact:
                     count_structure(totals.begin_artifacts);
-                    ++artifact_depth;
                     if (room) {
                         auto event = sample_event(command_index, StructureEventKind::BeginArtifact);
                         event.subtype = command.get<canvas::BeginArtifact>().subtype;
@@ -110,7 +111,6 @@ public:
                     break;
                 case K::EndMarkedContent:
                     count_structure(totals.end_marked_contents);
-                    if (artifact_depth > 0) --artifact_depth;
                     break;
                 default: break;
             }

@@ -1,7 +1,7 @@
 #include "paginate/command_scanners.h"
 
 #include "canvas/canvas.h"
-#include "paginate/command_walk.h"
+#include "canvas/command_walk.h"
 #include "trace/pagination_marks.h"
 
 namespace qm::paginate {
@@ -13,7 +13,7 @@ using canvas::CanvasCommand;
 // Folds the parsable values of the Meta markers with `key` through `fold`.
 template <class Fold>
 void fold_markers(std::span<const CanvasCommand> commands, std::string_view key, Fold fold) {
-    visit_commands_deep(commands, [&](const CanvasCommand& command) {
+    canvas::visit_commands_deep(commands, [&](const CanvasCommand& command) {
         const auto* meta = command.get_if<canvas::Meta>();
         if (meta == nullptr || meta->key != key) return;
         if (const auto value = trace::parse_marker_integer(meta->value)) fold(*value);
@@ -29,7 +29,7 @@ bool is_marker(const CanvasCommand& command) {
 
 void collect_owner_ids_in_commands(std::span<const CanvasCommand> commands,
                                    std::uint32_t page_number, OwnerIdPages& pages) {
-    visit_commands_deep(commands, [&](const CanvasCommand& command) {
+    canvas::visit_commands_deep(commands, [&](const CanvasCommand& command) {
         const auto* meta = command.get_if<canvas::Meta>();
         if (meta == nullptr || meta->key != kMetaOwnerId || meta->value.empty()) return;
         pages.try_emplace(meta->value, page_number);
@@ -58,7 +58,7 @@ void max_scrollable_bottom_in_commands(std::span<const CanvasCommand> commands,
 
 std::optional<CanvasCommand> copy_command_without_markers(const CanvasCommand& command) {
     if (is_marker(command)) return std::nullopt;
-    if (command.is<canvas::DefineForm>() || command.is<canvas::DefineIsolatedForm>()) {
+    if (canvas::form_definition(command)) {
         std::vector<CanvasCommand> copy =
             copy_commands_without_markers(std::span<const CanvasCommand>(&command, 1));
         return std::move(copy.front());
@@ -67,7 +67,7 @@ std::optional<CanvasCommand> copy_command_without_markers(const CanvasCommand& c
 }
 
 std::vector<CanvasCommand> copy_commands_without_markers(std::span<const CanvasCommand> commands) {
-    return map_commands_deep(commands, [](const CanvasCommand& command) {
+    return canvas::map_commands_deep(commands, [](const CanvasCommand& command) {
         return is_marker(command) ? std::nullopt : std::optional<CanvasCommand>(command);
     });
 }

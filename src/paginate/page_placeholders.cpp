@@ -5,7 +5,7 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/panic.h"
-#include "paginate/command_walk.h"
+#include "canvas/command_walk.h"
 
 namespace qm::paginate {
 
@@ -136,7 +136,7 @@ std::string expand_page_placeholders(std::string_view text, std::uint32_t page,
 std::vector<canvas::CanvasCommand> substitute_page_placeholders(
     std::span<const canvas::CanvasCommand> commands, std::uint32_t page, std::uint32_t pages,
     const PageDataTotals* totals) {
-    return map_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
+    return canvas::map_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
         if (const auto* draw = command.get_if<canvas::DrawString>()) {
             return std::optional<canvas::CanvasCommand>(canvas::DrawString{
                 draw->x, draw->y, expand_page_placeholders(draw->text, page, pages, totals)});

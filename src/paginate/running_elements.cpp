@@ -1,15 +1,16 @@
 #include "paginate/running_elements.h"
 
+#include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "canvas/command_walk.h"
 
 namespace qm::paginate {
 
 namespace {
 
 using canvas::CanvasCommand;
-using canvas::DefineForm;
-using canvas::DefineIsolatedForm;
 using canvas::Meta;
 
 struct FormSize {
@@ -23,12 +24,8 @@ FormSizes collect_form_sizes(std::span<const canvas::Page> pages) {
     FormSizes sizes;
     for (const canvas::Page& page : pages) {
         for (const CanvasCommand& command : page.commands) {
-            if (const auto* form = command.get_if<DefineForm>()) {
-                sizes.try_emplace(form->resource_id, FormSize{form->width, form->height});
-            } else if (const auto* isolated = command.get_if<DefineIsolatedForm>()) {
-                sizes.try_emplace(isolated->resource_id,
-                                  FormSize{isolated->width, isolated->height});
-            }
+            if (const auto form = canvas::form_definition(command))
+                sizes.try_emplace(std::string(form->resource_id), FormSize{form->width, form->height});
         }
     }
     return sizes;

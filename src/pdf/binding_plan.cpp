@@ -4,6 +4,7 @@
 #include "base/numeric.h"
 #include "base/slot_placeholders.h"
 #include "base/utf8.h"
+#include "canvas/command_walk.h"
 #include "pdf/font_names.h"
 #include "pdf/winansi.h"
 
@@ -27,12 +28,6 @@ const std::string* command_text(const canvas::CanvasCommand& command) {
     return nullptr;
 }
 
-const std::vector<canvas::CanvasCommand>* form_commands(const canvas::CanvasCommand& command) {
-    if (const auto* form = command.get_if<canvas::DefineForm>()) return &form->commands;
-    if (const auto* form = command.get_if<canvas::DefineIsolatedForm>()) return &form->commands;
-    return nullptr;
-}
-
 void append_octal_escape(std::string& out, unsigned char byte) {
     out.push_back('\\');
     out.push_back(static_cast<char>('0' + ((byte >> 6) & 7)));
@@ -50,8 +45,8 @@ bool commands_contain_binding_slot(const canvas::CanvasCommand& root) {
         pending.pop_back();
         if (const std::string* text = command_text(*command)) {
             if (!find_slot_placeholders(*text).empty()) return true;
-        } else if (const auto* nested = form_commands(*command)) {
-            for (auto it = nested->rbegin(); it != nested->rend(); ++it) pending.push_back(&*it);
+        } else if (const auto form = canvas::form_definition(*command)) {
+            for (auto it = form->commands.rbegin(); it != form->commands.rend(); ++it) pending.push_back(&*it);
         }
     }
     return false;

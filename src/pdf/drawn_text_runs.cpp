@@ -1,5 +1,6 @@
 #include "pdf/drawn_text_runs.h"
 
+#include "canvas/command_walk.h"
 #include "pdf/font_names.h"
 
 namespace qm::pdf {
@@ -15,12 +16,11 @@ struct FontState {
 
 std::vector<DrawnTextRun> drawn_text_runs(std::span<const canvas::Page> pages) {
     std::vector<DrawnTextRun> out;
-    // Forms wait on a stack, each list read from its own fresh state.
-    std::vector<const std::vector<canvas::CanvasCommand>*> pending;
-    for (auto page = pages.rbegin(); page != pages.rend(); ++page) pending.push_back(&page->commands);
-    while (!pending.empty()) {
-        const std::vector<canvas::CanvasCommand>& commands = *pending.back();
-        pending.pop_back();
+    // Each list, a page's or a form's, is read from its own fresh state.
+    std::vector<std::span<const canvas::CanvasCommand>> page_lists;
+    page_lists.reserve(pages.size());
+    for (const canvas::Page& page : pages) page_lists.emplace_back(page.commands);
+    canvas::for_each_command_list(page_lists, [&](std::span<const canvas::CanvasCommand> commands) {
         FontState font;
         std::vector<FontState> saved;
         for (const canvas::CanvasCommand& command : commands) {
@@ -38,13 +38,9 @@ std::vector<DrawnTextRun> drawn_text_runs(std::span<const canvas::Page> pages) {
                 out.push_back({font.name, font.size, plain->text});
             } else if (const auto* transformed = command.get_if<canvas::DrawStringTransformed>()) {
                 out.push_back({font.name, font.size, transformed->text});
-            } else if (const auto* form = command.get_if<canvas::DefineForm>()) {
-                pending.push_back(&form->commands);
-            } else if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
-                pending.push_back(&isolated->commands);
             }
         }
-    }
+    });
     return out;
 }
 

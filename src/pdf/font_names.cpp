@@ -4,6 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "canvas/command_walk.h"
 #include "fonts/font_text.h"
 
 namespace qm::pdf {
@@ -18,21 +19,16 @@ constexpr std::array<std::string_view, 14> kStandard14 = {
 
 }  // namespace
 
-// Forms start again from the default font. Nesting is walked with an explicit stack so that
-// deep form nesting cannot exhaust the call stack.
+// Forms start again from the default font.
 void collect_text_font_names(const std::vector<canvas::CanvasCommand>& root, std::set<std::string>& names) {
-    std::vector<const std::vector<canvas::CanvasCommand>*> pending{&root};
-    while (!pending.empty()) {
-        const auto* list = pending.back();
-        pending.pop_back();
+    const std::span<const canvas::CanvasCommand> roots[] = {root};
+    canvas::for_each_command_list(roots, [&](std::span<const canvas::CanvasCommand> list) {
         std::string current(kDefaultFontName);
-        for (const canvas::CanvasCommand& command : *list) {
+        for (const canvas::CanvasCommand& command : list) {
             if (const auto* set = command.get_if<canvas::SetFontName>()) current = set->name;
             else if (command.is<canvas::DrawString>() || command.is<canvas::DrawStringTransformed>()) names.insert(current);
-            else if (const auto* form = command.get_if<canvas::DefineForm>()) pending.push_back(&form->commands);
-            else if (const auto* iso = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&iso->commands);
         }
-    }
+    });
 }
 
 bool CurrentFontTracker::apply(const canvas::CanvasCommand& command) {

@@ -11,6 +11,7 @@
 #include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "canvas/command_walk.h"
 #include "canvas/form_digest.h"
 #include "canvas/page_matrix.h"
 #include "pdf/content_state.h"
@@ -58,17 +59,11 @@ std::string current_directory_text() {
 // Whether the commands draw a filtered form, directly or inside a form they define (a drawn
 // form is not looked into).
 bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
-    std::vector<const std::vector<canvas::CanvasCommand>*> pending = {&commands};
-    while (!pending.empty()) {
-        const std::vector<canvas::CanvasCommand>* list = pending.back();
-        pending.pop_back();
-        for (const canvas::CanvasCommand& command : *list) {
-            if (command.kind() == canvas::CommandKind::DrawFilteredForm) return true;
-            if (const auto* defined = command.get_if<canvas::DefineForm>()) pending.push_back(&defined->commands);
-            if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>()) pending.push_back(&defined->commands);
-        }
-    }
-    return false;
+    bool found = false;
+    canvas::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
+        found = found || command.kind() == canvas::CommandKind::DrawFilteredForm;
+    });
+    return found;
 }
 
 // Whether content written into this state takes structure tags: tagged and outside any artifact.

@@ -1,7 +1,6 @@
 #include "pdfread/filters.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "base/packed_bits.h"
 #include "base/utf8.h"
 #include "codec/inflate.h"
+#include "codec/png_filters.h"
 #include "pdfread/lexer.h"
 
 namespace qm::pdfread {
@@ -249,15 +249,6 @@ PdfResult<std::vector<std::uint8_t>> undo_tiff_predictor(std::vector<std::uint8_
     return data;
 }
 
-std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
-
 PdfResult<std::vector<std::uint8_t>> undo_png_predictor(const std::vector<std::uint8_t>& data,
                                                         const PredictorShape& shape) {
     const std::size_t stride = static_cast<std::size_t>(shape.bytes_per_row) + 1;
@@ -269,26 +260,14 @@ PdfResult<std::vector<std::uint8_t>> undo_png_predictor(const std::vector<std::u
     }
     std::vector<std::uint8_t> out(out_size);
     const std::size_t bpr = shape.bytes_per_row;
-    const std::size_t bpp = shape.bytes_per_pixel;
+    // Sized by the data, not by /Columns alone: an empty stream may claim a huge row.
+    const std::vector<std::uint8_t> zero_row(rows > 0 ? bpr : 0, 0);
     for (std::size_t row = 0; row < rows; ++row) {
-        const std::uint8_t type = data[row * stride];
-        const std::uint8_t* in = data.data() + row * stride + 1;
         std::uint8_t* line = out.data() + row * bpr;
-        const std::uint8_t* above = row > 0 ? line - bpr : nullptr;
-        if (type > 4) return make_err(stream_error("invalid PNG predictor filter"));
-        for (std::size_t j = 0; j < bpr; ++j) {
-            const std::uint8_t a = j >= bpp ? line[j - bpp] : 0;
-            const std::uint8_t b = above ? above[j] : 0;
-            const std::uint8_t c = above && j >= bpp ? above[j - bpp] : 0;
-            std::uint8_t prediction = 0;
-            switch (type) {
-                case 1: prediction = a; break;
-                case 2: prediction = b; break;
-                case 3: prediction = static_cast<std::uint8_t>((a + b) / 2); break;
-                case 4: prediction = paeth(a, b, c); break;
-                default: break;
-            }
-            line[j] = static_cast<std::uint8_t>(in[j] + prediction);
+        const std::uint8_t* above = row > 0 ? line - bpr : zero_row.data();
+        if (!codec::png_unfilter_row(data[row * stride], data.data() + row * stride + 1, line, above, bpr,
+                                     shape.bytes_per_pixel)) {
+            return make_err(stream_error("invalid PNG predictor filter"));
         }
     }
     return out;

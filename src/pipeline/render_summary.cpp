@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "canvas/command_walk.h"
 #include "trace/json_line.h"
 
 namespace qm::pipeline {
@@ -38,10 +39,8 @@ FormCounts& FormCounts::operator+=(const FormCounts& other) {
 FormCounts count_form_commands(std::span<const CanvasCommand> commands) {
     FormCounts counts;
     for (const CanvasCommand& command : commands) {
-        if (const auto* form = command.get_if<canvas::DefineForm>()) {
+        if (const auto form = canvas::form_definition(command)) {
             count_definition(counts, form->resource_id);
-        } else if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
-            count_definition(counts, isolated->resource_id);
         } else if (const auto* draw = command.get_if<canvas::DrawForm>()) {
             count_draw(counts, draw->resource_id);
         } else if (const auto* filtered = command.get_if<canvas::DrawFilteredForm>()) {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "base/numeric.h"
+#include "canvas/command_walk.h"
 #include "canvas/pt.h"
 #include "codec/blur.h"
 #include "pdf/image_data.h"
@@ -23,6 +24,10 @@ float f(Pt p) { return pt_to_f32(p); }
 float clamp_unit(float v) { return std::isnan(v) ? v : std::clamp(v, 0.0f, 1.0f); }
 bool finite_all(std::initializer_list<float> values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+FormDefinition raster_form(const FormDefinitionView& form) {
+    return FormDefinition{form.commands, f(form.width), f(form.height), form.isolated};
 }
 
 BlendMode blend_of(std::uint8_t code) {
@@ -262,7 +267,7 @@ private:
         nesting_.active.insert(id);
         ++nesting_.depth;
         Painter painter(into, base_, form.height, form.width, res_, nesting_, std::move(child));
-        painter.run(*form.commands);
+        painter.run(form.commands);
         changed = unite_bounds(changed, painter.changed());
         --nesting_.depth;
         nesting_.active.erase(id);
@@ -535,8 +540,9 @@ private:
         composite(*content, state_.fill_opacity);
     }
 
-    void define_form(const std::string& id, Pt width, Pt height, const std::vector<CanvasCommand>& commands, bool isolated) {
-        if (res_.form(id) == nullptr) res_.forms.emplace(id, FormDefinition{&commands, f(width), f(height), isolated});
+    void define_form(const FormDefinitionView& form) {
+        const std::string id(form.resource_id);
+        if (res_.form(id) == nullptr) res_.forms.emplace(id, raster_form(form));
     }
 
     // Axis-aligned filled glyphs of screen sizes come from cached coverage masks.
@@ -774,16 +780,8 @@ private:
                 break;
             }
             case CommandKind::DrawImage: draw_image(command.get<DrawImage>()); break;
-            case CommandKind::DefineForm: {
-                const auto& d = command.get<DefineForm>();
-                define_form(d.resource_id, d.width, d.height, d.commands, false);
-                break;
-            }
-            case CommandKind::DefineIsolatedForm: {
-                const auto& d = command.get<DefineIsolatedForm>();
-                define_form(d.resource_id, d.width, d.height, d.commands, true);
-                break;
-            }
+            case CommandKind::DefineForm:
+            case CommandKind::DefineIsolatedForm: define_form(*form_definition(command)); break;
             case CommandKind::DrawForm: draw_form(command.get<DrawForm>()); break;
             case CommandKind::DrawFilteredForm: draw_filtered_form(command.get<DrawFilteredForm>()); break;
             case CommandKind::DrawMaskedForm: draw_masked_form(command.get<DrawMaskedForm>()); break;
@@ -856,11 +854,8 @@ PageForms PageForms::collect(const Document& doc) {
     PageForms out;
     for (std::size_t page = 0; page < doc.pages.size(); ++page) {
         for (const CanvasCommand& command : doc.pages[page].commands) {
-            if (const auto* d = command.get_if<DefineForm>()) {
-                out.by_id.try_emplace(d->resource_id, FormDefinition{&d->commands, f(d->width), f(d->height), false}, page);
-            } else if (const auto* d = command.get_if<DefineIsolatedForm>()) {
-                out.by_id.try_emplace(d->resource_id, FormDefinition{&d->commands, f(d->width), f(d->height), true}, page);
-            }
+            if (const auto form = form_definition(command))
+                out.by_id.try_emplace(std::string(form->resource_id), raster_form(*form), page);
         }
     }
     return out;

@@ -53,7 +53,7 @@ struct RasterState {
 
 // A form's content, viewed in the display list it was defined in.
 struct FormDefinition {
-    const std::vector<canvas::CanvasCommand>* commands = nullptr;
+    std::span<const canvas::CanvasCommand> commands;
     float width = 0, height = 0;
     bool isolated = false;
 };

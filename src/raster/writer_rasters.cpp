@@ -76,7 +76,7 @@ struct WriterResources : RasterResources {
                 const auto flag = context.isolated->find(id);
                 isolated = flag != context.isolated->end() && flag->second;
             }
-            return FormDefinition{&found->second.commands, f(found->second.width), f(found->second.height), isolated};
+            return FormDefinition{found->second.commands, f(found->second.width), f(found->second.height), isolated};
         };
     }
 };
@@ -133,7 +133,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
                                                       : kBackdropContentId);
     WriterResources resources(context);
     resources.image_smoothing = !filtered;
-    resources.forms.emplace(id, FormDefinition{&request.content->commands, f(request.content->width),
+    resources.forms.emplace(id, FormDefinition{request.content->commands, f(request.content->width),
                                                f(request.content->height), group == GroupKind::Masked});
     const Pt x = canvas::pt_sub(box.x, origin_x), y = canvas::pt_sub(box.y, origin_y);
     std::vector<canvas::CanvasCommand> draw;

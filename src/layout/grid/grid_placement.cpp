@@ -191,11 +191,130 @@ GridPlacer::GridPlacer(const ComputedStyle& style, std::uint32_t column_count, s
       row_names(build_named_grid_lines(style.grid_row_line_names.value_or_default(),
                                        style.grid_template_areas.value_or_default(), GridAxis::Rows)) {}
 
+namespace {
+
+// The placement of an item on one axis against the explicit tracks or the grid's own, whichever
+// is more; nothing when the item is placed automatically on it.
+std::optional<GridPlacement> column_placement(const GridPlacer& grid, const ComputedStyle& item) {
+    return item_axis_placement(grid.container, item, grid.column_names, GridAxis::Columns,
+                               std::max(template_count(grid.container, GridAxis::Columns), grid.columns));
+}
+
+std::optional<GridPlacement> row_placement(const GridPlacer& grid, const ComputedStyle& item) {
+    return item_axis_placement(grid.container, item, grid.row_names, GridAxis::Rows,
+                               std::max(template_count(grid.container, GridAxis::Rows), grid.rows));
+}
+
+// The rows a grid of `columns` columns may hold within kMaxGridCells slots.
+std::uint64_t max_row_count(std::uint32_t columns) { return std::max<std::uint64_t>(kMaxGridCells / columns, 1); }
+
+// What an item asks of auto-placement: its definite placements and the spans of both axes.
+struct ItemRequest {
+    std::optional<GridPlacement> column;
+    std::optional<GridPlacement> row;
+    std::uint32_t column_span = 1;
+    std::uint32_t row_span = 1;
+
+    bool definite() const { return column && row; }
+};
+
+struct CellPosition {
+    std::uint64_t row = 0;
+    std::uint64_t column = 0;
+};
+
+ItemRequest item_request(const GridPlacer& grid, const ComputedStyle* item) {
+    ItemRequest request;
+    if (item) {
+        request.column = column_placement(grid, *item);
+        request.row = row_placement(grid, *item);
+        request.column_span = request.column ? request.column->span
+                                             : automatic_span(item->grid_column_start_line, item->grid_column_end_line);
+        request.row_span =
+            request.row ? request.row->span : automatic_span(item->grid_row_start_line, item->grid_row_end_line);
+    }
+    // The columns are fixed: a definite start past them is clamped, and an automatic span on
+    // the fixed axis is clamped to it so that a position always exists.
+    if (request.column) request.column->start = std::min<std::uint32_t>(request.column->start, grid.columns - 1);
+    request.column_span =
+        std::min<std::uint32_t>(request.column_span, grid.columns - (request.column ? request.column->start : 0));
+    if (!request.row && grid.column_flow) request.row_span = std::min(request.row_span, grid.rows);
+    return request;
+}
+
+// Whether the item's cells from (row, column) on lie inside the grid's fixed axis and are free.
+bool fits_at(const GridPlacer& grid, const ItemRequest& request, std::uint64_t row, std::uint64_t column) {
+    const std::uint64_t c = grid.columns;
+    const std::uint64_t max_rows = max_row_count(grid.columns);
+    if (!request.column && column + request.column_span > c) return false;
+    if (grid.column_flow && !request.row && row + request.row_span > grid.rows) return false;
+    for (std::uint64_t y = row; y < row + request.row_span && y < max_rows; ++y)
+        for (std::uint64_t x = column; x < column + request.column_span; ++x)
+            if (grid.occupied.contains(y * c + x)) return false;
+    return true;
+}
+
+// Row flow: positions walk the rows; every row past the last taken cell is free, so the walk
+// ends within one new row (a full definite row falls back to its first column).
+CellPosition row_flow_position(const GridPlacer& grid, const ItemRequest& request) {
+    const std::uint64_t c = grid.columns;
+    const std::uint64_t last_row = grid.occupied.end() / c + 1;
+    std::uint64_t at = grid.dense ? 0 : grid.cursor;
+    if (!grid.dense && request.row && !request.column) at = request.row->start * c;
+    const std::uint64_t step = request.column ? c : 1;
+    std::uint64_t tries = 0;
+    while (true) {
+        CellPosition position{request.row ? request.row->start : at / c,
+                              request.column ? request.column->start : at % c};
+        if (fits_at(grid, request, position.row, position.column)) return position;
+        if (request.row && ++tries >= c) return {position.row, 0};
+        if (!request.row && position.row > last_row) return {position.row, request.column ? request.column->start : 0};
+        at += step;
+    }
+}
+
+// Column flow: positions walk down each column in turn, over the fixed rows; when no column has
+// room the item goes below the taken cells.
+CellPosition column_flow_position(const GridPlacer& grid, const ItemRequest& request) {
+    const std::uint64_t c = grid.columns;
+    const std::uint64_t rows = grid.rows;
+    std::uint64_t at = grid.dense ? 0 : grid.cursor;
+    const std::uint64_t step = request.row ? rows : 1;
+    for (std::uint64_t tries = 0; tries <= rows * (c + 1); ++tries, at += step) {
+        const CellPosition position{request.row ? request.row->start : at % rows,
+                                    request.column ? request.column->start : at / rows};
+        if (position.column >= c) break;
+        if (fits_at(grid, request, position.row, position.column)) return position;
+    }
+    return {std::max<std::uint64_t>((grid.occupied.end() + c - 1) / c, request.row ? request.row->start : 0),
+            request.column ? request.column->start : 0};
+}
+
+CellPosition find_position(const GridPlacer& grid, const ItemRequest& request) {
+    if (request.definite()) return {request.row->start, request.column->start};
+    return grid.column_flow ? column_flow_position(grid, request) : row_flow_position(grid, request);
+}
+
+// Where the next automatic search starts: past the item just placed and the taken cells after it.
+std::uint32_t next_cursor(const GridPlacer& grid, const ItemRequest& request, CellPosition placed) {
+    const std::uint64_t c = grid.columns;
+    const std::uint64_t rows = grid.rows;
+    const std::uint64_t limit = grid.column_flow ? rows * c : grid.occupied.end();
+    const auto taken = [&](std::uint64_t at) {
+        return grid.column_flow ? grid.occupied.contains((at % rows) * c + at / rows) : grid.occupied.contains(at);
+    };
+    std::uint64_t next = grid.cursor;
+    if (grid.column_flow) next = std::max<std::uint64_t>(next, placed.column * rows + placed.row + 1);
+    else if (!(request.row && !request.column)) next = std::max<std::uint64_t>(next, placed.row * c + placed.column + 1);
+    while (next < limit && taken(next)) ++next;
+    return saturating_u32(next);
+}
+
+}  // namespace
+
 GridSlot GridPlacer::out_of_flow_slot(const ComputedStyle& item) const {
-    const std::optional<GridPlacement> column = item_axis_placement(
-        container, item, column_names, GridAxis::Columns, std::max(template_count(container, GridAxis::Columns), columns));
-    const std::optional<GridPlacement> row = item_axis_placement(
-        container, item, row_names, GridAxis::Rows, std::max(template_count(container, GridAxis::Rows), rows));
+    const std::optional<GridPlacement> column = column_placement(*this, item);
+    const std::optional<GridPlacement> row = row_placement(*this, item);
     if (!column || !row || column->start >= columns || row->start >= rows) return GridSlot{};
     return GridSlot{row->start * columns + column->start, 1, 1};
 }
@@ -203,12 +322,8 @@ GridSlot GridPlacer::out_of_flow_slot(const ComputedStyle& item) const {
 std::vector<GridSlot> GridPlacer::place_all(std::span<const ComputedStyle* const> items) {
     const auto step = [&](const ComputedStyle* item) {
         if (!item) return 2;
-        const bool column = item_axis_placement(container, *item, column_names, GridAxis::Columns,
-                                                std::max(template_count(container, GridAxis::Columns), columns))
-                                .has_value();
-        const bool row = item_axis_placement(container, *item, row_names, GridAxis::Rows,
-                                             std::max(template_count(container, GridAxis::Rows), rows))
-                             .has_value();
+        const bool column = column_placement(*this, *item).has_value();
+        const bool row = row_placement(*this, *item).has_value();
         if (column && row) return 0;
         return (column_flow ? column : row) ? 1 : 2;
     };
@@ -222,99 +337,20 @@ std::vector<GridSlot> GridPlacer::place_all(std::span<const ComputedStyle* const
 }
 
 GridSlot GridPlacer::place(const ComputedStyle* item) {
-    const std::uint64_t c = columns;
-    const std::uint64_t max_rows = std::max<std::uint64_t>(kMaxGridCells / c, 1);
-    std::optional<GridPlacement> column, row;
-    std::uint32_t column_span = 1, row_span = 1;
-    if (item) {
-        column = item_axis_placement(container, *item, column_names, GridAxis::Columns,
-                                     std::max(template_count(container, GridAxis::Columns), columns));
-        row = item_axis_placement(container, *item, row_names, GridAxis::Rows,
-                                  std::max(template_count(container, GridAxis::Rows), rows));
-        column_span = column ? column->span : automatic_span(item->grid_column_start_line, item->grid_column_end_line);
-        row_span = row ? row->span : automatic_span(item->grid_row_start_line, item->grid_row_end_line);
-    }
-    // The columns are fixed: a definite start past them is clamped, and an automatic span on
-    // the fixed axis is clamped to it so that a position always exists.
-    if (column) column->start = std::min<std::uint32_t>(column->start, columns - 1);
-    column_span = std::min<std::uint32_t>(column_span, columns - (column ? column->start : 0));
-    if (!row && column_flow) row_span = std::min(row_span, rows);
-
-    const auto fits = [&](std::uint64_t r, std::uint64_t col) {
-        if (!column && col + column_span > c) return false;
-        if (column_flow && !row && r + row_span > rows) return false;
-        for (std::uint64_t y = r; y < r + row_span && y < max_rows; ++y)
-            for (std::uint64_t x = col; x < col + column_span; ++x)
-                if (occupied.contains(y * c + x)) return false;
-        return true;
-    };
-
-    std::uint64_t r = 0, col = 0;
-    if (column && row) {
-        r = row->start;
-        col = column->start;
-    } else if (!column_flow) {
-        // Row flow: positions walk the rows; every row past the last taken cell is free, so
-        // the walk ends within one new row (a full definite row falls back to its first column).
-        const std::uint64_t last_row = occupied.end() / c + 1;
-        std::uint64_t L = dense ? 0 : cursor;
-        if (!dense && row && !column) L = row->start * c;
-        const std::uint64_t step = column ? c : 1;
-        std::uint64_t tries = 0;
-        while (true) {
-            r = row ? row->start : L / c;
-            col = column ? column->start : L % c;
-            if (fits(r, col)) break;
-            if (row && ++tries >= c) {
-                col = 0;
-                break;
-            }
-            if (!row && r > last_row) {
-                col = column ? column->start : 0;
-                break;
-            }
-            L += step;
-        }
-    } else {
-        // Column flow: positions walk down each column in turn, over the fixed rows.
-        const std::uint64_t rr = rows;
-        std::uint64_t L = dense ? 0 : cursor;
-        const std::uint64_t step = row ? rr : 1;
-        bool found = false;
-        for (std::uint64_t tries = 0; tries <= rr * (c + 1); ++tries, L += step) {
-            r = row ? row->start : L % rr;
-            col = column ? column->start : L / rr;
-            if (col >= c) break;
-            if (fits(r, col)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            r = std::max<std::uint64_t>((occupied.end() + c - 1) / c, row ? row->start : 0);
-            col = column ? column->start : 0;
-        }
-    }
+    ItemRequest request = item_request(*this, item);
+    CellPosition at = find_position(*this, request);
     // At most kMaxGridCells slots: items clamped into the last allowed row.
-    r = std::min(r, max_rows - 1);
-    row_span = static_cast<std::uint32_t>(std::min<std::uint64_t>(row_span, max_rows - r));
+    const std::uint64_t max_rows = max_row_count(columns);
+    at.row = std::min(at.row, max_rows - 1);
+    request.row_span = static_cast<std::uint32_t>(std::min<std::uint64_t>(request.row_span, max_rows - at.row));
 
-    for (std::uint64_t y = r; y < r + row_span; ++y)
-        for (std::uint64_t x = col; x < col + column_span; ++x) occupied.insert(y * c + x);
+    const std::uint64_t c = columns;
+    for (std::uint64_t y = at.row; y < at.row + request.row_span; ++y)
+        for (std::uint64_t x = at.column; x < at.column + request.column_span; ++x) occupied.insert(y * c + x);
 
-    if (!(column && row)) {
-        const std::uint64_t limit = column_flow ? std::uint64_t{rows} * c : occupied.end();
-        const auto taken = [&](std::uint64_t at) {
-            return column_flow ? occupied.contains((at % rows) * c + at / rows) : occupied.contains(at);
-        };
-        std::uint64_t next = cursor;
-        if (column_flow) next = std::max<std::uint64_t>(next, col * rows + r + 1);
-        else if (!(row && !column)) next = std::max<std::uint64_t>(next, r * c + col + 1);
-        while (next < limit && taken(next)) ++next;
-        cursor = saturating_u32(next);
-    }
-    if (vertical) return GridSlot{saturating_u32(col * rows + r), row_span, column_span};
-    return GridSlot{saturating_u32(r * c + col), column_span, row_span};
+    if (!request.definite()) cursor = next_cursor(*this, request, at);
+    if (vertical) return GridSlot{saturating_u32(at.column * rows + at.row), request.row_span, request.column_span};
+    return GridSlot{saturating_u32(at.row * c + at.column), request.column_span, request.row_span};
 }
 
 std::optional<canvas::Pt> grid_span_extent(const ComputedStyle& container, const std::vector<GridTrackSize>& tracks,

@@ -102,160 +102,232 @@ std::optional<std::uint32_t> last_content_row(std::span<const TableRow> rows, st
 // A content row of [start, end) lies after row r.
 bool content_after(const std::optional<std::uint32_t>& last, std::uint32_t r) { return last && *last > r; }
 
+// The rows of one draw of the table, top to bottom, with the column widths and borders they
+// share and the cursor below the last row drawn.
+class TableRowPainter {
+public:
+    TableRowPainter(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, Pt w);
+    TableRowPainter(const TableRowPainter&) = delete;
+    TableRowPainter& operator=(const TableRowPainter&) = delete;
+
+    void draw_header_rows();
+    void draw_body_rows();
+    void draw_footer_rows();
+    // Collapsed borders: the table's outer border where it wins outright over every cell's.
+    void draw_outer_border();
+
+private:
+    // A row's height and the lines of its cells: from the prepared layout where it has them,
+    // otherwise laid out now into `fresh`.
+    struct RowMeasure {
+        Pt height;
+        const std::vector<CellLines>* lines = nullptr;
+    };
+    RowMeasure measure_row(const TableRow& row, RowSection section, std::uint32_t index, RowLayout& fresh);
+    // One row: markers, shading, the row itself, then the cursor.
+    void draw_row(const TableRow& row, RowSection section, std::uint32_t index, bool content_follows);
+    void write_debug_line() const;
+    // The widest border each side of the drawn cells asks for.
+    std::array<Pt, 4> widest_cell_borders() const;
+
+    Canvas& canvas_;
+    const TableFlowable& table_;
+    const TableData& data_;
+    Pt x_, y_, w_;
+    FragmentGeometry geometry_;
+    FragmentLayout layout_;
+    std::span<const Pt> widths_;
+    CollapsedBorderMemo borders_;
+    EdgeInsets outer_;
+    Pt cells_x_;
+    RowRange body_;
+    RowRange footer_;
+    std::uint32_t body_content_ = 0;
+    std::uint32_t footer_content_ = 0;
+    Pt cursor_;
+    std::uint32_t position_ = 0;
+    BodyGroupTracker groups_;
+};
+
+TableRowPainter::TableRowPainter(Canvas& canvas, const TableFlowable& table, Pt x, Pt y, Pt w)
+    : canvas_(canvas),
+      table_(table),
+      data_(*table.data),
+      x_(x),
+      y_(y),
+      w_(w),
+      geometry_(fragment_geometry(table, w)),
+      layout_(measure_fragment(table, geometry_, FragmentDetail::ColumnWidths)),
+      widths_(layout_.column_widths()),
+      borders_(table, widths_, geometry_.column_count) {
+    const std::uint32_t count = geometry_.column_count;
+    const Pt vs = geometry_.vertical_spacing;
+    if (layout_.prepared == nullptr) layout_.row_heights = layout_table_rows(table, widths_, count, vs, &borders_);
+    outer_ = !table.separate_borders && !table.fixed_layout ? borders_.outer() : EdgeInsets{};
+    cells_x_ = canvas::pt_add(x, half_width(outer_.left));
+    body_ = clamped_range(data_, table.body_range);
+    footer_ = clamped_range(data_, table.footer_range);
+    body_content_ = count_content_rows(data_, body_);
+    footer_content_ = table.footer_included ? count_content_rows(data_, footer_) : 0;
+    write_debug_line();
+    cursor_ = table.has_content_rows() ? canvas::pt_add(canvas::pt_add(y, vs), half_width(outer_.top)) : y;
+}
+
+void TableRowPainter::write_debug_line() const {
+    if (!table_debug_enabled()) return;
+    std::string list;
+    for (std::size_t i = 0; i < widths_.size(); ++i) {
+        if (i > 0) list += ",";
+        list += debug_points(widths_[i]);
+    }
+    std::fprintf(stderr,
+                 "[table.debug.draw] id=%u data_ptr=%s cols=%u avail_width_pt=%s col_widths_pt=[%s] body_rows=%u "
+                 "include_header=%s x_pt=%s y_pt=%s\n",
+                 table_.id, table_identity_text(data_).c_str(), geometry_.column_count, debug_points(w_).c_str(),
+                 list.c_str(), table_.body_range.length(), debug_bool(table_.header_included),
+                 debug_points(x_).c_str(), debug_points(y_).c_str());
+}
+
+TableRowPainter::RowMeasure TableRowPainter::measure_row(const TableRow& row, RowSection section,
+                                                         std::uint32_t index, RowLayout& fresh) {
+    const std::uint32_t count = geometry_.column_count;
+    if (layout_.prepared == nullptr) {
+        fresh = layout_rows_for_draw(table_, position_, row, widths_, count, &borders_);
+        const Pt height = position_ < layout_.row_heights.size() ? layout_.row_heights[position_] : fresh.height;
+        return {height, &fresh.cell_lines};
+    }
+    const PreparedTableLayout& p = *layout_.prepared;
+    const bool header = section == RowSection::Header;
+    const auto& lines = header ? p.header_row_lines : p.body_row_lines;
+    const auto& heights = header ? p.header_row_heights : p.body_row_heights;
+    RowMeasure measure;
+    if (index < lines.size()) measure.lines = &lines[index];
+    if (index < heights.size()) {
+        measure.height = heights[index];
+    } else {
+        fresh = layout_rows_for_draw(table_, position_, row, widths_, count, &borders_);
+        measure.height = fresh.height;
+        if (measure.lines == nullptr) measure.lines = &fresh.cell_lines;
+    }
+    return measure;
+}
+
+void TableRowPainter::draw_row(const TableRow& row, RowSection section, std::uint32_t index, bool content_follows) {
+    RowLayout fresh;
+    const RowMeasure measure = measure_row(row, section, index, fresh);
+    const bool drawn = measure.height > Pt{};
+    if (section == RowSection::Body) groups_.on_row(canvas_, table_, row, drawn);
+    if (drawn) {
+        if (section != RowSection::Header && index < data_.row_attributes.size())
+            for (const auto& [key, value] : data_.row_attributes[index]) canvas::canvas_meta(canvas_, key, value);
+        if (table_.row_shading() && (section == RowSection::Header || position_ % 2 == 0)) {
+            const float grey = section == RowSection::Header ? 0.9f : 0.95f;
+            canvas::canvas_set_fill_color(canvas_, Color{grey, grey, grey});
+            canvas::canvas_fill_rect(canvas_, x_, cursor_, w_, measure.height);
+        }
+        const Pt vs = geometry_.vertical_spacing;
+        draw_table(canvas_, table_, borders_, cells_x_, cursor_, widths_, geometry_.horizontal_spacing, row,
+                   measure.height, position_, measure.lines, layout_.row_heights, vs);
+        cursor_ = canvas::pt_add(cursor_, measure.height);
+        if (!is_collapsed_row(row) && content_follows) cursor_ = canvas::pt_add(cursor_, vs);
+    }
+    ++position_;
+}
+
+void TableRowPainter::draw_header_rows() {
+    if (!table_.header_included || data_.header_rows.empty()) return;
+    const OpenSection section = begin_row_section(canvas_, table_, SectionKind::Header);
+    const auto header_count = static_cast<std::uint32_t>(data_.header_rows.size());
+    const std::optional<std::uint32_t> last = last_content_row(data_.header_rows, 0, header_count);
+    for (std::uint32_t i = 0; i < header_count; ++i) {
+        const bool follows = content_after(last, i) || body_content_ > 0 || footer_content_ > 0;
+        draw_row(data_.header_rows[i], RowSection::Header, i, follows);
+    }
+    end_row_section(canvas_, section);
+}
+
+void TableRowPainter::draw_body_rows() {
+    position_ = rendered_header_count(table_);
+    if (body_.start >= body_.end) return;
+    const std::optional<std::uint32_t> last = last_content_row(data_.body_rows, body_.start, body_.end);
+    for (std::uint32_t r = body_.start; r < body_.end; ++r) {
+        const bool follows = content_after(last, r) || footer_content_ > 0;
+        draw_row(data_.body_rows[r], RowSection::Body, r, follows);
+    }
+    groups_.finish(canvas_);
+    // A body row is drawn on one page only: what its cells cached for measuring goes now
+    // rather than with the table, so a long table holds only the rows still to come.
+    for (std::uint32_t r = body_.start; r < body_.end; ++r)
+        for (const TableCell& cell : data_.body_rows[r]) cell.release_line_cache();
+}
+
+void TableRowPainter::draw_footer_rows() {
+    position_ = rendered_header_count(table_) + table_.body_range.length();
+    if (!table_.footer_included || footer_.start >= footer_.end) return;
+    const OpenSection section = begin_row_section(canvas_, table_, SectionKind::Footer);
+    const std::optional<std::uint32_t> last = last_content_row(data_.body_rows, footer_.start, footer_.end);
+    for (std::uint32_t r = footer_.start; r < footer_.end; ++r) {
+        draw_row(data_.body_rows[r], RowSection::Footer, r, content_after(last, r));
+    }
+    end_row_section(canvas_, section);
+}
+
+std::array<Pt, 4> TableRowPainter::widest_cell_borders() const {
+    std::array<Pt, 4> widest{};
+    const auto visit = [&](std::span<const TableRow> rows) {
+        for (const TableRow& row : rows)
+            for (const TableCell& cell : row)
+                for (std::size_t s = 0; s < 4; ++s)
+                    widest[s] = canvas::pt_max(widest[s], css::resolve_length_to_pt(cell.border_widths[s], w_,
+                                                                                    cell.font_size(),
+                                                                                    cell.root_font_size));
+    };
+    visit(data_.header_rows);
+    visit(std::span<const TableRow>(data_.body_rows).subspan(body_.start, body_.length()));
+    if (table_.footer_included) visit(std::span<const TableRow>(data_.body_rows).subspan(footer_.start, footer_.length()));
+    return widest;
+}
+
+void TableRowPainter::draw_outer_border() {
+    if (table_.separate_borders || table_.fixed_layout) return;
+    std::array<Pt, 4> table_widths{};
+    for (std::size_t s = 0; s < 4; ++s)
+        table_widths[s] = css::resolve_length_to_pt(table_.border_widths[s], w_, table_.font_size, table_.root_font_size);
+    const std::array<Pt, 4> cell_widths = widest_cell_borders();
+    const std::array<Pt, 4> outer_widths{outer_.top, outer_.right, outer_.bottom, outer_.left};
+    EdgeInsets paint_widths{};
+    std::array<Pt*, 4> sides{&paint_widths.top, &paint_widths.right, &paint_widths.bottom, &paint_widths.left};
+    bool any = false;
+    for (std::size_t s = 0; s < 4; ++s) {
+        if (outer_widths[s] == table_widths[s] && cell_widths[s] < table_widths[s]) {
+            *sides[s] = table_widths[s];
+            any = any || table_widths[s] > Pt{};
+        }
+    }
+    if (!any) return;
+    SideBytes styles = table_.side_border_styles;
+    for (std::uint8_t& style : styles) {
+        if (style == 6) style = 5;
+        else if (style == 7) style = 4;
+    }
+    const Pt height = pt_nonneg(canvas::pt_add(canvas::pt_sub(cursor_, y_), half_width(outer_.bottom)));
+    draw_table_box_borders(canvas_, x_, y_, w_, height, paint_widths, table_.side_border_colours,
+                           {1.0f, 1.0f, 1.0f, 1.0f}, pack_border_styles(styles), false);
+}
+
 }  // namespace
 
 void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const text::LayoutTimerStart timer = text::start_layout_timer();
-    const TableData& d = *data;
     if (role) {
         canvas::canvas_begin_tag(canvas, *role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = owner;
     }
-    const FragmentGeometry geometry = fragment_geometry(*this, w);
-    const Pt hs = geometry.horizontal_spacing;
-    const Pt vs = geometry.vertical_spacing;
-    FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::ColumnWidths);
-    const std::span<const Pt> widths = layout.column_widths();
-    const std::uint32_t count = geometry.column_count;
-    CollapsedBorderMemo borders(*this, widths, count);
-    if (layout.prepared == nullptr) layout.row_heights = layout_table_rows(*this, widths, count, vs, &borders);
-    const EdgeInsets outer = !separate_borders && !fixed_layout ? borders.outer() : EdgeInsets{};
-    const Pt cells_x = canvas::pt_add(x, half_width(outer.left));
-    const RowRange body = clamped_range(d, body_range);
-    const RowRange footer = clamped_range(d, footer_range);
-    const std::uint32_t body_content = count_content_rows(d, body);
-    const std::uint32_t footer_content = footer_included ? count_content_rows(d, footer) : 0;
-
-    if (table_debug_enabled()) {
-        std::string list;
-        for (std::size_t i = 0; i < widths.size(); ++i) {
-            if (i > 0) list += ",";
-            list += debug_points(widths[i]);
-        }
-        std::fprintf(stderr,
-                     "[table.debug.draw] id=%u data_ptr=%s cols=%u avail_width_pt=%s col_widths_pt=[%s] body_rows=%u "
-                     "include_header=%s x_pt=%s y_pt=%s\n",
-                     id, table_identity_text(d).c_str(), count, debug_points(w).c_str(), list.c_str(),
-                     body_range.length(), debug_bool(header_included), debug_points(x).c_str(),
-                     debug_points(y).c_str());
-    }
-
-    Pt cursor = has_content_rows() ? canvas::pt_add(canvas::pt_add(y, vs), half_width(outer.top)) : y;
-    std::uint32_t position = 0;
-    BodyGroupTracker groups;
-
-    // One row: height and lines, markers, shading, the row itself, then the cursor.
-    auto draw_row = [&](const TableRow& row, RowSection section, std::uint32_t index, bool content_follows) {
-        const std::vector<CellLines>* prepared_lines = nullptr;
-        RowLayout fresh;
-        Pt height;
-        if (layout.prepared != nullptr) {
-            const PreparedTableLayout& p = *layout.prepared;
-            const bool header = section == RowSection::Header;
-            const auto& lines = header ? p.header_row_lines : p.body_row_lines;
-            const auto& heights = header ? p.header_row_heights : p.body_row_heights;
-            if (index < lines.size()) prepared_lines = &lines[index];
-            if (index < heights.size()) {
-                height = heights[index];
-            } else {
-                fresh = layout_rows_for_draw(*this, position, row, widths, count, &borders);
-                height = fresh.height;
-            }
-            if (prepared_lines == nullptr && index >= heights.size()) prepared_lines = &fresh.cell_lines;
-        } else {
-            fresh = layout_rows_for_draw(*this, position, row, widths, count, &borders);
-            prepared_lines = &fresh.cell_lines;
-            height = position < layout.row_heights.size() ? layout.row_heights[position] : fresh.height;
-        }
-        const bool drawn = height > Pt{};
-        if (section == RowSection::Body) groups.on_row(canvas, *this, row, drawn);
-        if (drawn) {
-            if (section != RowSection::Header && index < d.row_attributes.size())
-                for (const auto& [key, value] : d.row_attributes[index]) canvas::canvas_meta(canvas, key, value);
-            if (row_shading() && (section == RowSection::Header || position % 2 == 0)) {
-                const float grey = section == RowSection::Header ? 0.9f : 0.95f;
-                canvas::canvas_set_fill_color(canvas, Color{grey, grey, grey});
-                canvas::canvas_fill_rect(canvas, x, cursor, w, height);
-            }
-            draw_table(canvas, *this, borders, cells_x, cursor, widths, hs, row, height, position, prepared_lines,
-                       layout.row_heights, vs);
-            cursor = canvas::pt_add(cursor, height);
-            if (!is_collapsed_row(row) && content_follows) cursor = canvas::pt_add(cursor, vs);
-        }
-        ++position;
-    };
-
-    if (header_included && !d.header_rows.empty()) {
-        const OpenSection section = begin_row_section(canvas, *this, SectionKind::Header);
-        const auto header_count = static_cast<std::uint32_t>(d.header_rows.size());
-        const std::optional<std::uint32_t> last = last_content_row(d.header_rows, 0, header_count);
-        for (std::uint32_t i = 0; i < header_count; ++i) {
-            const bool follows = content_after(last, i) || body_content > 0 || footer_content > 0;
-            draw_row(d.header_rows[i], RowSection::Header, i, follows);
-        }
-        end_row_section(canvas, section);
-    }
-    position = rendered_header_count(*this);
-    if (body.start < body.end) {
-        const std::optional<std::uint32_t> last = last_content_row(d.body_rows, body.start, body.end);
-        for (std::uint32_t r = body.start; r < body.end; ++r) {
-            const bool follows = content_after(last, r) || footer_content > 0;
-            draw_row(d.body_rows[r], RowSection::Body, r, follows);
-        }
-        groups.finish(canvas);
-        // A body row is drawn on one page only: what its cells cached for measuring goes now
-        // rather than with the table, so a long table holds only the rows still to come.
-        for (std::uint32_t r = body.start; r < body.end; ++r)
-            for (const TableCell& cell : d.body_rows[r]) cell.release_line_cache();
-    }
-    position = rendered_header_count(*this) + body_range.length();
-    if (footer_included && footer.start < footer.end) {
-        const OpenSection section = begin_row_section(canvas, *this, SectionKind::Footer);
-        const std::optional<std::uint32_t> last = last_content_row(d.body_rows, footer.start, footer.end);
-        for (std::uint32_t r = footer.start; r < footer.end; ++r) {
-            const bool follows = content_after(last, r);
-            draw_row(d.body_rows[r], RowSection::Footer, r, follows);
-        }
-        end_row_section(canvas, section);
-    }
-
-    if (!separate_borders && !fixed_layout) {
-        std::array<Pt, 4> table_widths{};
-        for (std::size_t s = 0; s < 4; ++s)
-            table_widths[s] = css::resolve_length_to_pt(border_widths[s], w, font_size, root_font_size);
-        std::array<Pt, 4> cell_widths{};
-        auto visit = [&](std::span<const TableRow> rows) {
-            for (const TableRow& row : rows)
-                for (const TableCell& cell : row)
-                    for (std::size_t s = 0; s < 4; ++s)
-                        cell_widths[s] = canvas::pt_max(
-                            cell_widths[s], css::resolve_length_to_pt(cell.border_widths[s], w, cell.font_size(),
-                                                                      cell.root_font_size));
-        };
-        visit(d.header_rows);
-        visit(std::span<const TableRow>(d.body_rows).subspan(body.start, body.length()));
-        if (footer_included) visit(std::span<const TableRow>(d.body_rows).subspan(footer.start, footer.length()));
-        const std::array<Pt, 4> outer_widths{outer.top, outer.right, outer.bottom, outer.left};
-        EdgeInsets paint_widths{};
-        std::array<Pt*, 4> sides{&paint_widths.top, &paint_widths.right, &paint_widths.bottom, &paint_widths.left};
-        bool any = false;
-        for (std::size_t s = 0; s < 4; ++s) {
-            if (outer_widths[s] == table_widths[s] && cell_widths[s] < table_widths[s]) {
-                *sides[s] = table_widths[s];
-                any = any || table_widths[s] > Pt{};
-            }
-        }
-        if (any) {
-            SideBytes styles = side_border_styles;
-            for (std::uint8_t& style : styles) {
-                if (style == 6) style = 5;
-                else if (style == 7) style = 4;
-            }
-            const Pt height = pt_nonneg(canvas::pt_add(canvas::pt_sub(cursor, y), half_width(outer.bottom)));
-            draw_table_box_borders(canvas, x, y, w, height, paint_widths, side_border_colours, {1.0f, 1.0f, 1.0f, 1.0f},
-                                   pack_border_styles(styles), false);
-        }
-    }
+    TableRowPainter rows(canvas, *this, x, y, w);
+    rows.draw_header_rows();
+    rows.draw_body_rows();
+    rows.draw_footer_rows();
+    rows.draw_outer_border();
     if (role) canvas::canvas_end_tag(canvas);
     text::finish_layout_timer("layout.table.draw", timer);
 }

@@ -11,6 +11,7 @@
 #include "codec/deflate.h"
 #include "codec/inflate.h"
 #include "codec/png_encode.h"
+#include "codec/png_filters.h"
 #include "codec/png_reconstruct.h"
 #include "codec_test_util.h"
 
@@ -122,6 +123,26 @@ TEST(PngDecode, FiltersUseZeroRowAboveTheFirstRow) {
     auto r = decode_png(png({ihdr(1, 2, 8, 0), idat({4, 100, 3, 5}), kIend}));
     ASSERT_TRUE(r.is_ok()) << r.error().display();
     EXPECT_EQ(r.value().image.pixels, (Bytes{100, 100, 100, 255, 55, 55, 55, 255}));
+}
+
+TEST(PngFilters, UndoesEachFilterAgainstTheRowAbove) {
+    // Two bytes a pixel; the Paeth row predicts from the left where the row above is flat.
+    const Bytes filtered{100, 2, 3, 4};
+    const Bytes above{10, 20, 10, 20};
+    const struct {
+        std::uint8_t type;
+        Bytes row;
+    } cases[] = {
+        {0, {100, 2, 3, 4}}, {1, {100, 2, 103, 6}}, {2, {110, 22, 13, 24}},
+        {3, {105, 12, 60, 20}}, {4, {110, 22, 113, 26}},
+    };
+    for (const auto& c : cases) {
+        Bytes row(4);
+        ASSERT_TRUE(png_unfilter_row(c.type, filtered.data(), row.data(), above.data(), 4, 2)) << int{c.type};
+        EXPECT_EQ(row, c.row) << int{c.type};
+    }
+    Bytes row(4);
+    EXPECT_FALSE(png_unfilter_row(5, filtered.data(), row.data(), above.data(), 4, 2));
 }
 
 TEST(PngDecode, InterlacedOnePixelHasOnlyTheFirstPass) {

@@ -86,6 +86,7 @@ TEST(CssContainerQuery, Conditions) {
         {"style(--theme: dark)", "unparsed"},
         {"SCROLL-STATE(stuck: top)", "unparsed"},
         {"not style(--x)", "not(unparsed)"},
+        {"(style(--x))", "none"},  // a query is read only where it stands as a term
         {"(width > 10px) and (height > 10px) or (orientation: portrait)",
          "or(and(width > 7500mpt,height > 7500mpt),orientation: 'portrait')"},
         {"((width > 10px) and (height > 10px))", "and(width > 7500mpt,height > 7500mpt)"},

@@ -106,6 +106,8 @@ TEST(CssMediaQuery, Conditions) {
         {"(monochrome) and (foo)", False},    // stops at the first piece that is not true
         {"(color) and (foo)", Unsupported},
         {"(monochrome) or (color)", True},
+        {"(color) or (foo)", True},           // stops at the first piece that is not false
+        {"(foo) or (color)", Unsupported},
         {"((color) and (grid)) or (scan)", True},
         {"((color))", True},
         {"(not (grid))", True},

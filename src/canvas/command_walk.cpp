@@ -1,37 +1,32 @@
-#include "paginate/command_walk.h"
+#include "canvas/command_walk.h"
 
 #include <utility>
 
-namespace qm::paginate {
+namespace qm::canvas {
 
 namespace {
 
-using canvas::CanvasCommand;
-
-// The nested list of a form definition, or none for any other command.
-const std::vector<CanvasCommand>* nested_commands(const CanvasCommand& command) {
-    if (const auto* form = command.get_if<canvas::DefineForm>()) return &form->commands;
-    if (const auto* isolated = command.get_if<canvas::DefineIsolatedForm>()) {
-        return &isolated->commands;
-    }
-    return nullptr;
-}
-
 // The form definition with the same id and size and an empty list.
 CanvasCommand empty_form_like(const CanvasCommand& command) {
-    if (const auto* form = command.get_if<canvas::DefineForm>()) {
-        return canvas::DefineForm{form->resource_id, form->width, form->height, {}};
-    }
-    const auto& isolated = command.get<canvas::DefineIsolatedForm>();
-    return canvas::DefineIsolatedForm{isolated.resource_id, isolated.width, isolated.height, {}};
+    if (const auto* form = command.get_if<DefineForm>()) return DefineForm{form->resource_id, form->width, form->height, {}};
+    const auto& isolated = command.get<DefineIsolatedForm>();
+    return DefineIsolatedForm{isolated.resource_id, isolated.width, isolated.height, {}};
 }
 
 std::vector<CanvasCommand>& form_commands(CanvasCommand& command) {
-    if (auto* form = command.get_if<canvas::DefineForm>()) return form->commands;
-    return command.get<canvas::DefineIsolatedForm>().commands;
+    if (auto* form = command.get_if<DefineForm>()) return form->commands;
+    return command.get<DefineIsolatedForm>().commands;
 }
 
 }  // namespace
+
+std::optional<FormDefinitionView> form_definition(const CanvasCommand& command) {
+    if (const auto* form = command.get_if<DefineForm>())
+        return FormDefinitionView{form->resource_id, form->width, form->height, form->commands, false};
+    if (const auto* isolated = command.get_if<DefineIsolatedForm>())
+        return FormDefinitionView{isolated->resource_id, isolated->width, isolated->height, isolated->commands, true};
+    return std::nullopt;
+}
 
 void visit_commands_deep(std::span<const CanvasCommand> commands,
                          const std::function<void(const CanvasCommand&)>& visit) {
@@ -45,7 +40,19 @@ void visit_commands_deep(std::span<const CanvasCommand> commands,
         const CanvasCommand& command = rest.front();
         rest = rest.subspan(1);
         visit(command);
-        if (const auto* nested = nested_commands(command)) stack.emplace_back(*nested);
+        if (const auto form = form_definition(command)) stack.emplace_back(form->commands);
+    }
+}
+
+void for_each_command_list(std::span<const std::span<const CanvasCommand>> lists,
+                           const std::function<void(std::span<const CanvasCommand>)>& read) {
+    std::vector<std::span<const CanvasCommand>> pending(lists.rbegin(), lists.rend());
+    while (!pending.empty()) {
+        const std::span<const CanvasCommand> list = pending.back();
+        pending.pop_back();
+        read(list);
+        for (const CanvasCommand& command : list)
+            if (const auto form = form_definition(command)) pending.push_back(form->commands);
     }
 }
 
@@ -70,13 +77,13 @@ std::vector<CanvasCommand> map_commands_deep(
         Level& level = stack.back();
         const CanvasCommand& command = level.rest.front();
         level.rest = level.rest.subspan(1);
-        if (const auto* nested = nested_commands(command)) {
+        if (const auto form = form_definition(command)) {
             level.out.push_back(empty_form_like(command));
-            stack.push_back(Level{*nested, {}});
+            stack.push_back(Level{form->commands, {}});
         } else if (std::optional<CanvasCommand> mapped = map(command)) {
             level.out.push_back(std::move(*mapped));
         }
     }
 }
 
-}  // namespace qm::paginate
+}  // namespace qm::canvas

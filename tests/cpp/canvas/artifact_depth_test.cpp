@@ -1,0 +1,34 @@
+#include "canvas/artifact_depth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm::canvas {
+namespace {
+
+TEST(ArtifactDepth, OpensOnArtifactsAndClosesOnAnyMarkedContentEnd) {
+    const struct {
+        const char* name;
+        std::vector<CanvasCommand> commands;
+        bool inside;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"open artifact", {BeginArtifact{}}, true},
+        {"closed artifact", {BeginArtifact{}, EndMarkedContent{}}, false},
+        {"nested, one closed", {BeginArtifact{"Pagination"}, BeginArtifact{}, EndMarkedContent{}}, true},
+        {"optional content alone", {BeginOptionalContent{"oc"}}, false},
+        {"optional content's end inside an artifact", {BeginArtifact{}, BeginOptionalContent{"oc"}, EndMarkedContent{}},
+         false},
+        {"end with nothing open", {EndMarkedContent{}, BeginArtifact{}}, true},
+    };
+    for (const auto& c : cases) {
+        ArtifactDepth depth;
+        for (const CanvasCommand& command : c.commands) depth.follow(command);
+        EXPECT_EQ(depth.inside(), c.inside) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qm::canvas
