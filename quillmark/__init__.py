@@ -11,6 +11,14 @@ from quillmark import _quillmark
 _dispatch = _quillmark._dispatch
 
 
+def _handle_of(value, kind, operation, argument):
+    """The native handle of a facade object of the given class, or the TypeError the native
+    conversions give for a wrong type."""
+    if not isinstance(value, kind):
+        raise TypeError(f"{operation}() argument '{argument}' must be {kind.__name__}, not {type(value).__name__}")
+    return value._handle
+
+
 class Asset:
     """One asset (a stylesheet, font, image, PDF, SVG drawing or other file)."""
 
@@ -32,7 +40,7 @@ class AssetBundle:
         self._handle = _dispatch(None, "AssetBundle.new", ())
 
     def add(self, asset):
-        return _dispatch(self._handle, "AssetBundle.add", (asset._handle,))
+        return _dispatch(self._handle, "AssetBundle.add", (_handle_of(asset, Asset, "add", "asset"),))
 
     def add_file(self, path, kind, name=None, trusted=False, remote=False):
         return Asset(_dispatch(self._handle, "AssetBundle.add_file", (path, kind, name, trusted, remote)))
@@ -305,7 +313,9 @@ class PdfEngine:
         return _dispatch(self._handle, "PdfEngine.document_metadata", ())
 
     def register_bundle(self, bundle):
-        return _dispatch(self._handle, "PdfEngine.register_bundle", (bundle._handle,))
+        return _dispatch(
+            self._handle, "PdfEngine.register_bundle", (_handle_of(bundle, AssetBundle, "register_bundle", "bundle"),)
+        )
 
     def emit_css(self, css, path):
         return _dispatch(self._handle, "PdfEngine.emit_css", (css, path))

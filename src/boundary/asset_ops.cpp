@@ -102,11 +102,11 @@ BResult<assets::Asset> load_asset_for_bundle(assets::AssetLoadRequest request) {
 BResult<assets::Asset> load_asset_items(PyObject* args) {
     TRY(check_item_count(args, 5));
     assets::AssetLoadRequest request;
-    request.source = TRY(text_item(args, 0));
-    const std::string kind = TRY(text_item(args, 1));
-    request.name = TRY(optional_text_item(args, 2));
-    request.trusted = TRY(bool_item(args, 3));
-    request.remote = TRY(bool_item(args, 4));
+    request.source = TRY(text_item(args, 0, "path"));
+    const std::string kind = TRY(text_item(args, 1, "kind"));
+    request.name = TRY(optional_text_item(args, 2, "name"));
+    request.trusted = TRY(bool_item(args, 3, "trusted"));
+    request.remote = TRY(bool_item(args, 4, "remote"));
     const auto parsed = assets::parse_asset_kind(kind);
     if (!parsed) return make_err(BoundaryError::value_error(assets::unknown_asset_kind_message(kind)));
     request.kind = *parsed;
@@ -156,7 +156,7 @@ BResult<PyRef> build_features(PyObject* args) {
 
 BResult<PyRef> concat_css(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::vector<std::string> texts = TRY(text_list_item(args));
+    const std::vector<std::string> texts = TRY(text_list_item(args, "texts"));
     std::string joined;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) joined.push_back('\n');
@@ -167,7 +167,7 @@ BResult<PyRef> concat_css(PyObject* args) {
 
 BResult<PyRef> fetch_asset(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string url = TRY(text_item(args, 0));
+    const std::string url = TRY(text_item(args, 0, "url"));
     if (auto allowed = assets::check_fetch_url(url); allowed.is_err()) return load_error(std::move(allowed).error());
     return host_fetch(url);
 }

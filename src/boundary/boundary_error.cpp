@@ -45,10 +45,19 @@ void raise_boundary_error(BoundaryError error) noexcept {
         case BoundaryError::Kind::TimeoutError:
             PyErr_SetString(PyExc_TimeoutError, to_c_string_nul_safe(error.message_).c_str());
             return;
+        case BoundaryError::Kind::OverflowError:
+            PyErr_SetString(PyExc_OverflowError, to_c_string_nul_safe(error.message_).c_str());
+            return;
     }
 }
 
 #pragma GCC diagnostic pop
+
+void BoundaryError::name_operation(std::string_view operation) {
+    if (!about_argument_) return;
+    message_ = std::string(operation) + "() " + message_;
+    about_argument_ = false;
+}
 
 std::string BoundaryError::describe() const {
     if (kind_ != Kind::Fetched) return message_;

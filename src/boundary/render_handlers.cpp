@@ -86,9 +86,9 @@ BResult<PyRef> glyph_report_to_list(const fonts::GlyphReport& report) {
 
 BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
     TRY(check_html_size(html));
     TRY(check_hash_path(hash_path));
     const pipeline::PdfBytes pdf =
@@ -99,10 +99,10 @@ BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
 
 BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::string output_path = TRY(text_item(args, 2));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::string output_path = TRY(text_item(args, 2, "output_path"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3, "hash_path"));
     TRY(check_html_size(html));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(
@@ -153,37 +153,37 @@ PageImages finalized_pdf_images(const engine::PdfEngine& engine, const std::stri
 
 BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::uint32_t dpi = TRY(u32_item(args, 2));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::uint32_t dpi = TRY(u32_item(args, 2, "dpi"));
     TRY(check_html_size(html));
     return page_image_list([&] { return pipeline::render_image_pages(engine, html, css, dpi); });
 }
 
 BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::string directory = TRY(text_item(args, 2));
-    const std::uint32_t dpi = TRY(u32_item(args, 3));
-    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 4))));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::string directory = TRY(text_item(args, 2, "output_dir"));
+    const std::uint32_t dpi = TRY(u32_item(args, 3, "dpi"));
+    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 4, "prefix"))));
     TRY(check_html_size(html));
     return page_image_files(directory, prefix, [&] { return pipeline::render_image_pages(engine, html, css, dpi); });
 }
 
 BResult<PyRef> render_finalized_pdf_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string path = TRY(text_item(args, 0));
-    const std::uint32_t dpi = TRY(u32_item(args, 1));
+    const std::string path = TRY(text_item(args, 0, "pdf_path"));
+    const std::uint32_t dpi = TRY(u32_item(args, 1, "dpi"));
     return page_image_list(finalized_pdf_images(engine, path, dpi));
 }
 
 BResult<PyRef> render_finalized_pdf_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
-    const std::string path = TRY(text_item(args, 0));
-    const std::string directory = TRY(text_item(args, 1));
-    const std::uint32_t dpi = TRY(u32_item(args, 2));
-    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 3))));
+    const std::string path = TRY(text_item(args, 0, "pdf_path"));
+    const std::string directory = TRY(text_item(args, 1, "output_dir"));
+    const std::uint32_t dpi = TRY(u32_item(args, 2, "dpi"));
+    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 3, "prefix"))));
     return page_image_files(directory, prefix, finalized_pdf_images(engine, path, dpi));
 }
 
@@ -200,8 +200,8 @@ struct SideRender {
 
 BResult<PyRef> side_render(engine::PdfEngine& engine, PyObject* args, const SideRender& kind) {
     TRY(check_item_count(args, 2));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
     pipeline::PageDataRender render = TRY(engine_result(without_gil(
         [&] { return pipeline::render_with_page_data(engine, html, css, kind.wanted, kind.operation); })));
@@ -296,11 +296,11 @@ BResult<PyRef> plan_entry_to_dict(const pipeline::PageTemplateBinding& binding, 
 // The catalog is read and checked before anything is rendered.
 BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const TextPairs items = TRY(text_pairs_item(args, 2));
-    const float dx = TRY(f32_item(args, 3));
-    const float dy = TRY(f32_item(args, 4));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const TextPairs items = TRY(text_pairs_item(args, 2, "template_catalog"));
+    const float dx = TRY(f32_item(args, 3, "dx"));
+    const float dy = TRY(f32_item(args, 4, "dy"));
     const std::vector<TemplateCatalogInfo> catalog = TRY(read_template_catalog(items));
     std::map<std::string, std::uint32_t, std::less<>> template_pages;
     for (const TemplateCatalogInfo& entry : catalog) {
@@ -368,8 +368,8 @@ struct TraceRender {
 // The render the render-time traces read: (html, css), rendered without the interpreter lock.
 BResult<TraceRender> render_for_trace(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
     canvas::Document document =
         TRY(engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); })));

@@ -177,7 +177,7 @@ def test_asset_and_bundle_operation_errors(tmp_path):
     assert str(info.value) == "expected a 0-item sequence, got 1 items"
     with pytest.raises(TypeError) as info:
         _dispatch(None, "vendored_asset", (str(tmp_path / "a.css"), "css", None, 1, False))
-    assert str(info.value) == "expected bool"
+    assert str(info.value) == "vendored_asset() argument 'trusted' must be bool, not int"
     with pytest.raises(ValueError) as info:
         _dispatch(AssetBundle()._handle, "AssetBundle.add_file", ("a", "css"))
     assert str(info.value) == "expected a 5-item sequence, got 2 items"

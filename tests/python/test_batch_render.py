@@ -226,9 +226,10 @@ def test_page_data_per_document(tmp_path):
 
 def test_items_must_be_text():
     engine = PdfEngine()
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=r"^render_pdf_batch\(\) argument 'htmls\[1\]' must be str, not int$"):
         engine.render_pdf_batch(["<p>a</p>", 3], "")
-    with pytest.raises(ValueError, match="^expected a 2-item sequence, got 1 items$"):
+    with pytest.raises(ValueError, match=r"^render_pdf_batch_with_css\(\) argument 'pairs\[0\]': "
+                                         "expected a 2-item sequence, got 1 items$"):
         engine.render_pdf_batch_with_css([("<p>a</p>",)])
 
 

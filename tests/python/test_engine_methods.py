@@ -90,7 +90,7 @@ def test_css_required_is_a_strict_bool():
     engine = PdfEngine()
     with pytest.raises(TypeError) as info:
         engine.set_document_css_required(1)
-    assert str(info.value) == "expected bool"
+    assert str(info.value) == "set_document_css_required() argument 'value' must be bool, not int"
     assert engine.get_document_css_required() is False
 
 
@@ -99,8 +99,8 @@ def test_css_required_is_a_strict_bool():
     [
         ("PdfEngine.document_metadata", (1,), ValueError, "expected a 0-item sequence, got 1 items"),
         ("PdfEngine.set_document_lang", (), ValueError, "expected a 1-item sequence, got 0 items"),
-        ("PdfEngine.set_document_lang", (5,), TypeError, None),
-        ("PdfEngine.emit_html", ("<p/>", "x.html", 1), TypeError, "expected bool"),
+        ("PdfEngine.set_document_lang", (5,), TypeError, "set_document_lang() argument 'value' must be str or None, not int"),
+        ("PdfEngine.emit_html", ("<p/>", "x.html", 1), TypeError, "emit_html() argument 'wrap' must be bool, not int"),
         ("PdfEngine.set_document_timestamp", ("2024-01-01T00:00:00Z",), ValueError,
          "unknown PdfEngine operation: PdfEngine.set_document_timestamp"),
         ("PdfEngine.Get_document_lang", (), ValueError, "unknown PdfEngine operation: PdfEngine.Get_document_lang"),
@@ -355,9 +355,9 @@ def test_build_features():
 
 @pytest.mark.parametrize(
     "texts, expected",
-    [([], ""), (["a{}"], "a{}"), (["a", "", "b"], "a\n\nb"), (["a\n", "b"], "a\n\nb"), ("ab", "a\nb"),
+    [([], ""), (["a{}"], "a{}"), (["a", "", "b"], "a\n\nb"), (["a\n", "b"], "a\n\nb"), (("a", "b"), "a\nb"),
      ((t for t in ["x", "y"]), "x\ny")],
-    ids=["empty", "one", "empty-middle", "trailing-newline", "str", "generator"],
+    ids=["empty", "one", "empty-middle", "trailing-newline", "tuple", "generator"],
 )
 def test_concat_css(texts, expected):
     assert quillmark.concat_css(texts) == expected
@@ -367,6 +367,11 @@ def test_concat_css_errors():
     with pytest.raises(ValueError) as info:
         _dispatch(None, "concat_css", (["a"], ["b"]))
     assert str(info.value) == "expected a 1-item sequence, got 2 items"
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError) as info:
         quillmark.concat_css(["a", 1])
+    assert str(info.value) == "concat_css() argument 'texts[1]' must be str, not int"
+    # A str is refused whole: its characters are never meant as the stylesheets.
+    with pytest.raises(TypeError) as info:
+        quillmark.concat_css("a{}")
+    assert str(info.value) == "concat_css() argument 'texts' must be an iterable of str, not str"
     assert _dispatch(None, "concat_css", [["only"]]) == "only"

@@ -59,27 +59,34 @@ def test_item_count(count):
     assert str(info.value) == f"expected a 68-item sequence, got {count} items"
 
 
-# (keyword overrides, exception type, exact message or None for CPython's own text)
+# (keyword overrides, exception type, exact message): each names the option and, for a wrong
+# type, the type received.
 ITEM_CONVERSION_ERRORS = [
-    ({"document_flag_a": 1}, TypeError, "expected bool"),
-    ({"font_registry_flag": None}, TypeError, "expected bool"),
-    ({"perf_log": 0}, TypeError, "expected bool"),
-    ({"lazy_max_passes": -1}, OverflowError, None),
-    ({"lazy_max_passes": 2**32}, ValueError, "integer out of range"),
-    ({"output_intent_components": 256}, ValueError, "integer out of range"),
-    ({"paginated_context": [("total", "sum")]}, TypeError, "expected dict"),
-    ({"paginated_context": {"total": 1}}, TypeError, None),
-    ({"watermark_layer": None}, TypeError, None),
-    ({"header_font_size": "9"}, TypeError, None),
-    ({"lazy_budget_ms": "50"}, TypeError, None),
-    ({"document_lang": b"en"}, TypeError, None),
-    ({"watermark": []}, ValueError, "watermark must be a WatermarkSpec instance or None"),
+    ({"document_flag_a": 1}, TypeError, "PdfEngine() argument 'document_flag_a' must be bool, not int"),
+    ({"font_registry_flag": None}, TypeError, "PdfEngine() argument 'font_registry_flag' must be bool, not NoneType"),
+    ({"perf_log": 0}, TypeError, "PdfEngine() argument 'perf_log' must be bool, not int"),
+    ({"lazy_max_passes": -1}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"lazy_max_passes": 2**32}, ValueError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"lazy_max_passes": 2**64}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"lazy_max_passes": "4"}, TypeError, "PdfEngine() argument 'lazy_max_passes' must be int, not str"),
+    ({"output_intent_components": 256}, ValueError, "PdfEngine() argument 'output_intent_components' must be an int from 0 to 255"),
+    ({"paginated_context": [("total", "sum")]}, TypeError, "PdfEngine() argument 'paginated_context' must be dict, not list"),
+    ({"paginated_context": {"total": 1}}, TypeError, "PdfEngine() argument 'paginated_context[\"total\"]' must be str, not int"),
+    ({"paginated_context": {2: "sum"}}, TypeError, "PdfEngine() argument 'paginated_context' keys must be str, not int"),
+    ({"watermark_layer": None}, TypeError, "PdfEngine() argument 'watermark_layer' must be str, not NoneType"),
+    ({"header_font_size": "9"}, TypeError, "PdfEngine() argument 'header_font_size' must be a number, not str"),
+    ({"lazy_budget_ms": "50"}, TypeError, "PdfEngine() argument 'lazy_budget_ms' must be a number, not str"),
+    ({"document_lang": b"en"}, TypeError, "PdfEngine() argument 'document_lang' must be str or None, not bytes"),
+    ({"font_dirs": "/usr/share/fonts"}, TypeError, "PdfEngine() argument 'font_dirs' must be an iterable of str, not str"),
+    ({"font_files": ["a.ttf", 3]}, TypeError, "PdfEngine() argument 'font_files[1]' must be str, not int"),
+    ({"watermark": []}, ValueError, "PdfEngine() argument 'watermark' must be a WatermarkSpec dict or None, not list"),
     ({"watermark": {"kind": "text", "value": "x"}}, ValueError, "missing required field layer"),
-    ({"watermark": dict(SPEC, opacity="0.5")}, TypeError, None),
+    ({"watermark": dict(SPEC, opacity="0.5")}, TypeError, "PdfEngine() argument 'watermark[\"opacity\"]' must be a number, not str"),
+    ({"watermark": dict(SPEC, kind=None)}, TypeError, "PdfEngine() argument 'watermark[\"kind\"]' must be str, not NoneType"),
     # Conversion order decides between conversion errors.
-    ({"page_width": [1], "lazy_max_passes": -1}, OverflowError, None),
-    ({"font_files": 5, "document_flag_a": 1}, TypeError, "'int' object is not iterable"),
-    ({"watermark": "x", "watermark_layer": 5}, ValueError, "watermark must be a WatermarkSpec instance or None"),
+    ({"page_width": [1], "lazy_max_passes": -1}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"font_files": 5, "document_flag_a": 1}, TypeError, "PdfEngine() argument 'font_files' must be an iterable of str, not int"),
+    ({"watermark": "x", "watermark_layer": 5}, ValueError, "PdfEngine() argument 'watermark' must be a WatermarkSpec dict or None, not str"),
 ]
 
 
@@ -88,14 +95,13 @@ def test_item_conversion_errors(overrides, error, message):
     with pytest.raises(error) as info:
         PdfEngine(**overrides)
     assert type(info.value) is error
-    if message is not None:
-        assert str(info.value) == message
+    assert str(info.value) == message
 
 
 # Options that parse and build, each with the rule it shows.
 ACCEPTED = [
     {},
-    {"font_dirs": "ab"},  # a str is iterated: two missing directories, ignored
+    {"font_dirs": ("a", "b")},  # two missing directories, ignored
     {"font_dirs": ["/nonexistent"], "font_files": ("/nonexistent/a.ttf",)},
     {"page_width": True, "page_height": 2},
     {"page_width": " 12 MM ", "page_height": "+.5in"},
@@ -263,7 +269,11 @@ def test_invalid_timestamp_messages(timestamp, error):
 def test_vt_job_records_must_be_a_list():
     with pytest.raises(TypeError) as info:
         PdfEngine(pdf_vt_job={"id": "j", "records": None})
-    assert str(info.value) == "expected list"
+    assert str(info.value) == "PdfEngine() argument 'pdf_vt_job[\"records\"]' must be list, not NoneType"
+    with pytest.raises(TypeError) as info:
+        PdfEngine(pdf_vt_job={"id": "j", "records": [{"id": "r", "documents": [{"id": 5}]}]})
+    assert str(info.value) == (
+        "PdfEngine() argument 'pdf_vt_job[\"records\"][0][\"documents\"][0][\"id\"]' must be str, not int")
 
 
 def test_vt_job_metadata_depth_limit():

@@ -395,10 +395,10 @@ audit::HtmlSeedResult seed_rules(const engine::PdfEngine& engine, std::string_vi
 // Items 3 to 6 of an accessibility method, then the run and its report.
 BResult<PyRef> verify_accessibility(PyObject* args, const audit::HtmlSeedResult& seed, const VerifierInputs& inputs,
                                     const AuditedArtifacts& artifacts, std::string_view css_text) {
-    const std::string mode_text = TRY(text_item(args, 3));
+    const std::string mode_text = TRY(text_item(args, 3, "mode"));
     auto mode = audit::parse_gate_mode(mode_text);
     if (mode.is_err()) return make_err(BoundaryError::value_error(std::move(mode.error())));
-    std::optional<std::string> preview = TRY(optional_text_item(args, 4));
+    std::optional<std::string> preview = TRY(optional_text_item(args, 4, "render_preview_png_path"));
     std::optional<PyRef> pre_render = TRY(optional_object_item(args, 5));
     std::optional<PyRef> manual = TRY(optional_object_item(args, 6));
 
@@ -426,13 +426,13 @@ struct PmrRequest {
 // Items 2 to 10, all converted before any file is written.
 BResult<PmrRequest> read_pmr_request(PyObject* args) {
     PmrRequest request;
-    request.profile = TRY(text_item(args, 2));
-    request.mode = TRY(text_item(args, 3));
-    request.inputs.component_overflow_count = TRY(optional_i64_item(args, 4));
-    request.inputs.component_known_loss_count = TRY(optional_i64_item(args, 5));
-    request.inputs.source_page_count = TRY(optional_i64_item(args, 6));
-    request.inputs.render_page_count = TRY(optional_i64_item(args, 7));
-    request.inputs.review_queue_count = TRY(optional_i64_item(args, 8));
+    request.profile = TRY(text_item(args, 2, "profile"));
+    request.mode = TRY(text_item(args, 3, "mode"));
+    request.inputs.component_overflow_count = TRY(optional_i64_item(args, 4, "component_overflow_count"));
+    request.inputs.component_known_loss_count = TRY(optional_i64_item(args, 5, "component_known_loss_count"));
+    request.inputs.source_page_count = TRY(optional_i64_item(args, 6, "source_page_count"));
+    request.inputs.render_page_count = TRY(optional_i64_item(args, 7, "render_page_count"));
+    request.inputs.review_queue_count = TRY(optional_i64_item(args, 8, "review_queue_count"));
     request.verifier = TRY(read_verifier_inputs(args, 9));
     request.inputs.pagination_trace_summary = request.verifier.summary;
     return request;
@@ -455,9 +455,9 @@ BResult<PyRef> pmr_report(const engine::PdfEngine& engine, PmrRequest request, c
 
 BResult<PyRef> verify_accessibility_html(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 9));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::string profile = TRY(text_item(args, 2));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::string profile = TRY(text_item(args, 2, "profile"));
     const audit::HtmlSeedResult seed = seed_rules(engine, html, profile);
     const VerifierInputs inputs = TRY(read_verifier_inputs(args, 7));
     const TemporaryArtifacts files = TRY(write_temporary_artifacts(kA11yTemporaryNames, html, css));
@@ -468,14 +468,14 @@ BResult<PyRef> verify_accessibility_html(engine::PdfEngine& engine, PyObject* ar
 
 BResult<PyRef> verify_accessibility_artifacts(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 9));
-    std::string html_path = TRY(text_item(args, 0));
-    std::string css_path = TRY(text_item(args, 1));
+    std::string html_path = TRY(text_item(args, 0, "html_path"));
+    std::string css_path = TRY(text_item(args, 1, "css_path"));
     const std::string html =
         TRY(read_text_artifact(html_path, "failed to read html artifact for accessibility verification: "));
     const std::string css =
         TRY(read_text_artifact(css_path, "failed to read css artifact for accessibility verification: "));
     const VerifierInputs inputs = TRY(read_verifier_inputs(args, 7));
-    const std::string profile = TRY(text_item(args, 2));
+    const std::string profile = TRY(text_item(args, 2, "profile"));
     const audit::HtmlSeedResult seed = seed_rules(engine, html, profile);
     const AuditedArtifacts artifacts = audited_artifacts(std::move(html_path), html, std::move(css_path), css);
     return verify_accessibility(args, seed, inputs, artifacts, css);
@@ -483,8 +483,8 @@ BResult<PyRef> verify_accessibility_artifacts(engine::PdfEngine& engine, PyObjec
 
 BResult<PyRef> verify_paged_media_rank_html(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 11));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     PmrRequest request = TRY(read_pmr_request(args));
     const TemporaryArtifacts files = TRY(write_temporary_artifacts(kPmrTemporaryNames, html, css));
     const AuditedArtifacts artifacts =
@@ -494,8 +494,8 @@ BResult<PyRef> verify_paged_media_rank_html(engine::PdfEngine& engine, PyObject*
 
 BResult<PyRef> verify_paged_media_rank_artifacts(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 11));
-    std::string html_path = TRY(text_item(args, 0));
-    std::string css_path = TRY(text_item(args, 1));
+    std::string html_path = TRY(text_item(args, 0, "html_path"));
+    std::string css_path = TRY(text_item(args, 1, "css_path"));
     const std::string html = TRY(read_text_artifact(html_path, "failed to read html artifact for PMR verification: "));
     const std::string css = TRY(read_text_artifact(css_path, "failed to read css artifact for PMR verification: "));
     PmrRequest request = TRY(read_pmr_request(args));
