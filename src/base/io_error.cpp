@@ -3,13 +3,21 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/quoted_text.h"
+
 namespace qm {
 
 IoError IoError::last_os_error() { return from_os_code(errno); }
 
+IoError IoError::at(std::string_view path) && {
+    if (!path_) path_ = std::string(path);
+    return std::move(*this);
+}
+
 std::string IoError::text() const {
-    if (!os_code_) return description_;
-    return std::system_category().message(*os_code_) + " (os error " + std::to_string(*os_code_) + ")";
+    std::string text = path_ ? quoted_text(*path_) + ": " : std::string();
+    if (!os_code_) return text + description_;
+    return text + std::system_category().message(*os_code_) + " (os error " + std::to_string(*os_code_) + ")";
 }
 
 }  // namespace qm

@@ -18,10 +18,7 @@ bool is_set(const std::atomic<bool>* flag) { return flag != nullptr && flag->loa
 Result<std::vector<RenderedDocument>, engine::EngineError> keep_until_first_error(std::vector<Rendered> results) {
     std::vector<RenderedDocument> documents;
     documents.reserve(results.size());
-    for (Rendered& result : results) {
-        if (result.is_err()) return make_err(std::move(result).error());
-        documents.push_back(std::move(result).value());
-    }
+    for (std::size_t i = 0; i < results.size(); ++i) documents.push_back(TRY(engine::of_document(i, std::move(results[i]))));
     return documents;
 }
 
@@ -33,7 +30,7 @@ Result<PdfBytes, engine::EngineError> render_many_to_buffer(const engine::PdfEng
     const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
     std::vector<RenderedDocument> documents;
     documents.reserve(htmls.size());
-    for (std::size_t i = 0; i < htmls.size(); ++i) documents.push_back(TRY(prepared.render(i, htmls[i])));
+    for (std::size_t i = 0; i < htmls.size(); ++i) documents.push_back(TRY(engine::of_document(i, prepared.render(i, htmls[i]))));
     PdfBytes bytes = TRY(render_document_set(engine, std::move(documents)));
     renderer.write_debug_summary("render_many_to_buffer");
     return bytes;
@@ -46,7 +43,7 @@ Result<PdfBytes, engine::EngineError> render_many_with_css_to_buffer(const engin
     documents.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const PreparedStyle prepared = renderer.prepare(pairs[i].second, i);
-        documents.push_back(TRY(prepared.render(i, pairs[i].first)));
+        documents.push_back(TRY(engine::of_document(i, prepared.render(i, pairs[i].first))));
     }
     return render_document_set(engine, std::move(documents));
 }
@@ -97,8 +94,8 @@ Result<std::uint64_t, engine::EngineError> render_many_to_writer(const engine::P
     if (!prepared.first_template_page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *prepared.first_template_page_size));
     for (std::size_t i = 0; i < htmls.size(); ++i) {
-        const RenderedDocument document = TRY(prepared.render(i, htmls[i]));
-        TRY(writer.write(document, static_cast<std::uint32_t>(i)));
+        const RenderedDocument document = TRY(engine::of_document(i, prepared.render(i, htmls[i])));
+        TRY(engine::of_document(i, writer.write(document, static_cast<std::uint32_t>(i))));
     }
     const std::uint64_t written = TRY(std::move(writer).finish());
     renderer.write_debug_summary("render_many_to_writer");
@@ -116,8 +113,8 @@ Result<std::uint64_t, engine::EngineError> render_many_with_css_to_writer(const 
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, page_size));
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const PreparedStyle prepared = renderer.prepare(pairs[i].second, i);
-        const RenderedDocument document = TRY(prepared.render(i, pairs[i].first));
-        TRY(writer.write(document, static_cast<std::uint32_t>(i)));
+        const RenderedDocument document = TRY(engine::of_document(i, prepared.render(i, pairs[i].first)));
+        TRY(engine::of_document(i, writer.write(document, static_cast<std::uint32_t>(i))));
     }
     return std::move(writer).finish();
 }

@@ -414,7 +414,7 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     // The smallest failing document decides, as if the documents were rendered in order.
     const auto record_failure = [&](std::uint32_t index, engine::EngineError error) {
         if (failure && failure->first <= index) return;
-        failure.emplace(index, std::move(error));
+        failure.emplace(index, engine::in_document(index, std::move(error)));
         handoff.end_after(index);
     };
     std::vector<DocumentResult> arrived;

@@ -65,8 +65,9 @@ Result<std::shared_ptr<trace::EventLog>, EngineError> open_log(const std::string
     auto log = trace::EventLog::open(path, kind);
     if (log.is_err()) {
         const std::error_code& error = log.error();
-        return make_err(EngineError{Io{error.category() == std::system_category() ? IoError::from_os_code(error.value())
-                                                                                  : IoError::other(error.message())}});
+        IoError io = error.category() == std::system_category() ? IoError::from_os_code(error.value())
+                                                                : IoError::other(error.message());
+        return make_err(EngineError{Io{std::move(io).at(path)}});
     }
     return std::move(log).value();
 }

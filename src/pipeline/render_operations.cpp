@@ -180,7 +180,7 @@ Result<std::vector<std::string>, engine::EngineError> write_page_image_files(con
     auto io_error = [](IoError error) { return make_err(engine::EngineError{engine::Io{std::move(error)}}); };
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    if (ec) return io_error(IoError::from_os_code(ec.value()));
+    if (ec) return io_error(IoError::from_os_code(ec.value()).at(directory));
     std::vector<std::string> paths;
     paths.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {

@@ -194,7 +194,7 @@ def test_binding_argument_and_document_refusals():
     tagged = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
     with pytest.raises(ValueError) as raised:
         tagged.compile_pdf("<p style=\"font-family: 'DejaVu Sans'\">{{a}}</p>").render_pdf_bindings({"a": ["1"]})
-    assert str(raised.value) == "io error: compiled fixed-geometry bindings do not yet support tagged page structure"
+    assert str(raised.value) == "invalid configuration: compiled fixed-geometry bindings do not yet support tagged page structure"
 
 
 def test_unknown_method_and_renders_from_several_threads_at_once(tmp_path):

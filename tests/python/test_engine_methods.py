@@ -173,14 +173,14 @@ def test_emit_css_io_error(tmp_path):
     blocker.write_text("x")
     with pytest.raises(ValueError) as info:
         PdfEngine().emit_css("p{}", str(blocker / "doc.css"))
-    assert str(info.value) == "io error: Not a directory (os error 20)"
+    assert str(info.value) == f'io error: "{blocker}": Not a directory (os error 20)'
 
 
 @pytest.mark.parametrize("make, message", [
-    (lambda d: str(d), "io error: Is a directory (os error 21)"),
+    (lambda d: str(d), "Is a directory (os error 21)"),
     # A FIFO without a reader would keep the call waiting forever.
-    (lambda d: (os.mkfifo(d / "pipe"), str(d / "pipe"))[1], "io error: not a regular file"),
-    (lambda d: "/dev/null", "io error: not a regular file"),
+    (lambda d: (os.mkfifo(d / "pipe"), str(d / "pipe"))[1], "not a regular file"),
+    (lambda d: "/dev/null", "not a regular file"),
 ], ids=["directory", "fifo", "device"])
 def test_emitted_files_must_be_regular_files(tmp_path, make, message):
     path = make(tmp_path)
@@ -188,7 +188,7 @@ def test_emitted_files_must_be_regular_files(tmp_path, make, message):
     for emit in (lambda: engine.emit_css("p{}", path), lambda: engine.emit_html("<p>x</p>", path)):
         with pytest.raises(ValueError) as info:
             emit()
-        assert str(info.value) == message
+        assert str(info.value) == f'io error: "{path}": {message}'
 
 
 HEAD2 = "<html><head><title>t</title></head><body></body></html></head>"

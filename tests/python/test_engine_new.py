@@ -188,7 +188,7 @@ REJECTED = [
      "output_intent_components must be one of 1, 3, or 4 (got 2)"),
     ({"output_intent_icc": "data:,abc", "output_intent_identifier": "   "}, "output_intent_identifier cannot be empty"),
     ({"output_intent_icc": "/nonexistent/profile.icc"},
-     "failed to read output_intent_icc path /nonexistent/profile.icc: No such file or directory (os error 2)"),
+     'failed to read output_intent_icc: "/nonexistent/profile.icc": No such file or directory (os error 2)'),
     # template binding
     ({"template_binding": []}, BINDING_DICT),
     ({"template_binding": {"default_template_id": "  "}}, "template_binding.default_template_id cannot be empty"),
@@ -288,10 +288,10 @@ def test_vt_job_metadata_depth_limit():
 def test_unwritable_log_paths_fail_with_io_error(tmp_path):
     with pytest.raises(ValueError) as info:
         PdfEngine(jit_log=True, jit_log_path=str(tmp_path))
-    assert str(info.value) == "io error: Is a directory (os error 21)"
+    assert str(info.value) == f'io error: "{tmp_path}": Is a directory (os error 21)'
     with pytest.raises(ValueError) as info:
         PdfEngine(perf_log_path=str(tmp_path / "missing" / "perf.log"))
-    assert str(info.value) == "io error: No such file or directory (os error 2)"
+    assert str(info.value) == f'io error: "{tmp_path / "missing" / "perf.log"}": No such file or directory (os error 2)'
 
 
 def test_logs_are_created_where_configured(tmp_path, monkeypatch):
@@ -348,7 +348,7 @@ def test_log_files_are_private_and_never_redirected(tmp_path, monkeypatch):
     os.mkfifo(tmp_path / "fifo.log")
     with pytest.raises(ValueError) as info:
         PdfEngine(perf_log_path=str(tmp_path / "fifo.log"))
-    assert str(info.value) == "io error: not a regular file"
+    assert str(info.value) == f'io error: "{tmp_path / "fifo.log"}": not a regular file'
 
 
 def test_rebuilt_and_second_engines_share_a_live_log(tmp_path):

@@ -1,5 +1,7 @@
 #include "boundary/reports/accessibility_verification.h"
 
+#include "base/quoted_text.h"
+
 #include <unistd.h>
 
 #include <optional>
@@ -41,7 +43,8 @@ BResult<std::string> read_text_artifact(const std::string& path, std::string_vie
     if (bytes.is_err()) return make_err(BoundaryError::value_error(std::string(failure_prefix) + bytes.error().text()));
     std::string text(bytes->begin(), bytes->end());
     if (!is_valid_utf8(text))
-        return make_err(BoundaryError::value_error(std::string(failure_prefix) + "file is not valid UTF-8"));
+        return make_err(
+            BoundaryError::value_error(std::string(failure_prefix) + quoted_text(path) + ": file is not valid UTF-8"));
     return text;
 }
 
