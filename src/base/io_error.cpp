@@ -15,9 +15,13 @@ IoError IoError::at(std::string_view path) && {
 }
 
 std::string IoError::text() const {
-    std::string text = path_ ? quoted_text(*path_) + ": " : std::string();
-    if (!os_code_) return text + description_;
-    return text + std::system_category().message(*os_code_) + " (os error " + std::to_string(*os_code_) + ")";
+    if (!path_) return reason();
+    return quoted_text(*path_) + ": " + reason();
+}
+
+std::string IoError::reason() const {
+    if (!os_code_) return description_;
+    return std::system_category().message(*os_code_) + " (os error " + std::to_string(*os_code_) + ")";
 }
 
 }  // namespace qm

@@ -24,6 +24,8 @@ public:
     // The system's description followed by " (os error {code})", or the description itself;
     // with a path, its quoted form, ": " and that text.
     [[nodiscard]] std::string text() const;
+    // The text without the path, for a record that shows the path on its own.
+    [[nodiscard]] std::string reason() const;
 
     friend bool operator==(const IoError&, const IoError&) = default;
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/regular_file.h"
+#include "base/stop_request.h"
 
 namespace qm {
 namespace {
@@ -131,6 +132,8 @@ Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> b
 int ReplacementFile::release_fd() noexcept { return std::exchange(fd_, -1); }
 
 Result<Unit, IoError> ReplacementFile::commit() {
+    // Work that was asked to stop may have ended early: what it wrote never replaces the target.
+    if (stop_requested()) return make_err(IoError::other("operation cancelled").at(target_));
     if (fd_ >= 0) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) return make_err(IoError::last_os_error().at(target_));

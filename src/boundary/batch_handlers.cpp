@@ -44,8 +44,8 @@ BResult<PyRef> list_to_bytes(PdfEngine& engine, PyObject* args, ListToBytes oper
     const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
     TRY(check_html_sizes(htmls));
     TRY(check_hash_path(hash_path));
-    const PdfBytes pdf = TRY(engine_result(
-        without_gil([&] { return operation(engine, pipeline_document_renderer(engine), htmls, css); })));
+    const PdfBytes pdf =
+        TRY(without_gil([&] { return operation(engine, pipeline_document_renderer(engine), htmls, css); }));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -55,9 +55,9 @@ using SinkWrite = std::function<Result<std::uint64_t, engine::EngineError>(pdf::
 // The file frame: the output replaces the path only when the whole PDF was written and flushed.
 BResult<std::uint64_t> write_file(const std::string& output_path, const std::optional<std::string>& hash_path,
                                   const SinkWrite& write) {
-    const std::uint64_t written = TRY(engine_result(without_gil([&] {
+    const std::uint64_t written = TRY(without_gil([&] {
         return pipeline::write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) { return write(sink); });
-    })));
+    }));
     TRY(write_file_hash(hash_path, output_path));
     return written;
 }
@@ -114,9 +114,9 @@ BResult<PyRef> render_pdf_batch_with_css(PdfEngine& engine, PyObject* args) {
     TRY(check_pair_sizes(pairs));
     TRY(check_hash_path(hash_path));
     const PdfBytes pdf =
-        TRY(engine_result(without_gil([&] {
+        TRY(without_gil([&] {
             return batch::render_many_with_css_to_buffer(engine, pipeline_document_renderer(engine), pairs);
-        })));
+        }));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }

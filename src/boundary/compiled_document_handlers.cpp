@@ -61,9 +61,9 @@ BResult<PyRef> file_result(PyObject* args, Py_ssize_t hash_index, const std::str
                            const SinkWrite& write) {
     const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index, "hash_path"));
     TRY(check_output_and_hash_paths(output_path, hash_path));
-    const std::uint64_t written = TRY(engine_result(without_gil([&] {
+    const std::uint64_t written = TRY(without_gil([&] {
         return pipeline::write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) { return write(sink); });
-    })));
+    }));
     TRY(write_file_hash(hash_path, output_path));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
@@ -98,8 +98,8 @@ BResult<PyRef> compile_pdf(engine::PdfEngine& engine, PyObject* args) {
     const std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
-    std::shared_ptr<const CompiledDocument> document = TRY(engine_result(without_gil(
-        [&] { return batch::compile_document(engine, pipeline_prototype_renderer(engine), html, css); })));
+    std::shared_ptr<const CompiledDocument> document = TRY(without_gil(
+        [&] { return batch::compile_document(engine, pipeline_prototype_renderer(engine), html, css); }));
     return make_compiled_document_capsule(std::move(document));
 }
 
@@ -135,10 +135,10 @@ BResult<PyRef> compiled_document_stats(const CompiledDocument& document, PyObjec
 BResult<PyRef> compiled_render_pdf(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 1));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         pdf::PdfBufferSink sink(pdf);
         return batch::write_compiled_document(document, sink);
-    })));
+    }));
     return bytes_result(args, 0, pdf);
 }
 
@@ -146,10 +146,10 @@ BResult<PyRef> compiled_render_pdf_batch(const CompiledDocument& document, PyObj
     TRY(check_item_count(args, 2));
     const std::uint32_t count = TRY(u32_item(args, 0, "count"));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         pdf::PdfBufferSink sink(pdf);
         return batch::write_compiled_copies(document, count, sink);
-    })));
+    }));
     return bytes_result(args, 1, pdf);
 }
 
@@ -164,11 +164,11 @@ BResult<PyRef> compiled_render_pdf_bindings(const CompiledDocument& document, Py
     TRY(check_item_count(args, 2));
     batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         reserve_output(pdf, bindings, kBindingBytesPerRow);
         pdf::PdfBufferSink sink(pdf);
         return write_bindings(document, std::move(bindings), sink);
-    })));
+    }));
     return bytes_result(args, 1, pdf);
 }
 
@@ -186,11 +186,11 @@ BResult<PyRef> compiled_render_pdf_reflow_bindings(const CompiledDocument& docum
     batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
     const CompiledFlowCompression compression = TRY(compression_from_py(args, 2));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         reserve_output(pdf, bindings, kReflowBytesPerRow);
         pdf::PdfBufferSink sink(pdf);
         return write_reflow(document, std::move(bindings), compression, sink);
-    })));
+    }));
     return bytes_result(args, 1, pdf);
 }
 

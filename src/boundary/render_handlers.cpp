@@ -92,7 +92,7 @@ BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_html_size(html));
     TRY(check_hash_path(hash_path));
     const pipeline::PdfBytes pdf =
-        TRY(engine_result(without_gil([&] { return pipeline::render_to_buffer(engine, html, css); })));
+        TRY(without_gil([&] { return pipeline::render_to_buffer(engine, html, css); }));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -106,7 +106,7 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_html_size(html));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(
-        engine_result(without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); })));
+        without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); }));
     TRY(write_file_hash(hash_path, output_path));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
@@ -117,7 +117,7 @@ using PageImages = std::function<Result<std::vector<pipeline::PngBytes>, engine:
 
 // The images made without the interpreter lock, as a list of bytes.
 BResult<PyRef> page_image_list(const PageImages& render) {
-    const std::vector<pipeline::PngBytes> images = TRY(engine_result(without_gil(render)));
+    const std::vector<pipeline::PngBytes> images = TRY(without_gil(render));
     PyRef list = py_list_new();
     for (const pipeline::PngBytes& png : images) TRY(py_list_append_owned(list.get(), py_bytes_from_slice(png)));
     return list;
@@ -125,10 +125,10 @@ BResult<PyRef> page_image_list(const PageImages& render) {
 
 // The images made and written as "{prefix}_page{n}.png" without the interpreter lock; the paths.
 BResult<PyRef> page_image_files(const std::string& directory, const std::string& prefix, const PageImages& render) {
-    const std::vector<std::string> paths = TRY(engine_result(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
+    const std::vector<std::string> paths = TRY(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
         const std::vector<pipeline::PngBytes> images = TRY(render());
         return pipeline::write_page_image_files(directory, prefix, images);
-    })));
+    }));
     std::vector<std::string> texts;
     texts.reserve(paths.size());
     for (const std::string& path : paths) texts.push_back(lossy_utf8(path));
@@ -203,8 +203,8 @@ BResult<PyRef> side_render(engine::PdfEngine& engine, PyObject* args, const Side
     const std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
-    pipeline::PageDataRender render = TRY(engine_result(without_gil(
-        [&] { return pipeline::render_with_page_data(engine, html, css, kind.wanted, kind.operation); })));
+    pipeline::PageDataRender render = TRY(without_gil(
+        [&] { return pipeline::render_with_page_data(engine, html, css, kind.wanted, kind.operation); }));
     std::vector<PyRef> items;
     items.push_back(PyRef{});
     if (kind.page_data) items.push_back(render.page_data ? TRY(page_data_to_dict(*render.page_data)) : py_none());
@@ -312,10 +312,10 @@ BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) 
         template_pages.emplace(entry.template_id, entry.inspection.page_count);
     }
     TRY(check_html_size(html));
-    pipeline::PageDataRender render = TRY(engine_result(without_gil([&] {
+    pipeline::PageDataRender render = TRY(without_gil([&] {
         return pipeline::render_with_page_data(engine, html, css, {.template_bindings = true},
                                                "render_with_page_data_and_template_bindings");
-    })));
+    }));
     if (!render.template_bindings) {
         return make_err(BoundaryError::value_error(
             "template compose planning requires template_binding on PdfEngine and non-empty bindings"));
@@ -372,7 +372,7 @@ BResult<TraceRender> render_for_trace(engine::PdfEngine& engine, PyObject* args)
     const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
     canvas::Document document =
-        TRY(engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); })));
+        TRY(without_gil([&] { return pipeline::render_document(engine, html, css); }));
     return TraceRender{std::move(html), std::move(document)};
 }
 

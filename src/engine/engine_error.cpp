@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/stop_request.h"
+
 namespace qm::engine {
 namespace {
 
@@ -29,6 +31,11 @@ std::string display_text(const EngineError& error) {
             [](const OutputFailure& e) { return "pdf output error: " + e.text; },
         },
         error.value);
+}
+
+Result<Unit, EngineError> unless_stopped() {
+    if (stop_requested()) return make_err(EngineError{Cancelled{}});
+    return Unit{};
 }
 
 EngineError in_document(std::uint64_t index, EngineError error) {

@@ -81,6 +81,10 @@ template <typename T>
     return result;
 }
 
+// "operation cancelled" once the call's work was asked to stop (base/stop_request.h): the check
+// a stage makes after a loop that may have ended early.
+[[nodiscard]] Result<Unit, EngineError> unless_stopped();
+
 // A writer failure by its kind: a failing byte sink is "io error: {message}"; options or data
 // that do not fit the output are an invalid configuration, a missing font an asset error, and
 // output the writer cannot make "pdf output error: {message}".

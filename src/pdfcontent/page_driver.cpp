@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/stop_request.h"
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
 #include "pdfread/content_operations.h"
@@ -142,7 +143,11 @@ PdfRasterResult<std::vector<std::vector<std::uint8_t>>> pdf_rasterize_bytes(std:
                            options.dpi == 0 ? raster::kDefaultDpi : options.dpi};
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
-    for (const auto& [number, id] : page_ids) pages.push_back(TRY(interpret_pdf_page(context, id)));
+    for (const auto& [number, id] : page_ids) {
+        // The caller reports a stop; the pages read so far are what it discards.
+        if (stop_requested()) break;
+        pages.push_back(TRY(interpret_pdf_page(context, id)));
+    }
 
     // A file that embeds fonts draws with them alone; the engine's shaper still shapes their text.
     std::unique_ptr<fonts::FontRegistry> own = embedded_font_registry(fonts);

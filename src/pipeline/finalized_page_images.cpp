@@ -25,6 +25,7 @@ Result<std::vector<std::vector<std::uint8_t>>, engine::EngineError> render_final
     options.dpi = dpi;
     options.shaping = engine.built.settings.document_options.shaped_text();
     auto images = pdfcontent::pdf_rasterize_pages(path, options, engine.built.font_registry.get());
+    TRY(engine::unless_stopped());
     if (images.is_err()) return make_err(engine_error(std::move(images.error())));
     if (const auto& perf = engine.built.perf_log) {
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;

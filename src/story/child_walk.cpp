@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/keyword_text.h"
+#include "base/stop_request.h"
 #include "base/utf8.h"
 #include "story/anonymous_cell_row.h"
 #include "story/dom_text.h"
@@ -66,7 +67,8 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
     }
     const bool trims = style.display != DisplayKind::Inline;
     StoryItems items;
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    // A stop request ends the story where it is; the caller reports it.
+    for (std::size_t i = 0; i < children.size() && !stop_requested(); ++i) {
         const html::NodeRef& child = children[i];
         StoryItems child_items;
         if (inline_content && child->is_text()) {

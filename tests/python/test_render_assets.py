@@ -124,7 +124,7 @@ def test_font_files_that_give_no_face_are_reported(tmp_path):
 
     assert known_losses(log) == [
         ("FONT_FILE_UNUSABLE", str(fonts / "broken.ttf"), "local_path", f"invalid font data for {fonts}/broken.ttf"),
-        ("FONT_FILE_UNUSABLE", str(missing), "local_path", f'"{missing}": No such file or directory (os error 2)'),
+        ("FONT_FILE_UNUSABLE", str(missing), "local_path", "No such file or directory (os error 2)"),
         ("FONT_FILE_UNUSABLE", str(notes), "local_path", "not a font file (expected .ttf, .otf, .ttc or .otc)"),
         ("FONT_FILE_UNUSABLE", str(garbage), "local_path", f"invalid font collection data for {garbage}"),
     ]

@@ -143,7 +143,7 @@ TEST(LoadLocalAsset, ReadsRegularFilesOnly) {
     for (const auto& c : refused) {
         auto result = load_local_asset(request(c.path, AssetKind::Other), check_pdf);
         ASSERT_TRUE(result.is_err()) << c.path;
-        EXPECT_EQ(result.error().message, c.message) << c.path;
+        EXPECT_EQ(result.error().message, "\"" + c.path + "\": " + c.message) << c.path;
     }
 }
 
