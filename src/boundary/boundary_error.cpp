@@ -51,7 +51,25 @@ void raise_boundary_error(BoundaryError error) noexcept {
     }
 }
 
+PyRef boundary_error_object(BoundaryError error) {
+    raise_boundary_error(std::move(error));
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return PyRef::steal(value);
+}
+
 #pragma GCC diagnostic pop
+
+BoundaryError error_from_object(PyObject* exception) {
+    return BoundaryError::fetched(PyRef::borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception))),
+                                  PyRef::borrow(exception), PyRef::steal(PyException_GetTraceback(exception)));
+}
 
 void BoundaryError::name_operation(std::string_view operation) {
     if (!about_argument_) return;

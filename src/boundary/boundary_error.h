@@ -68,6 +68,13 @@ inline constexpr std::string_view kNoExceptionSet = "CPython operation failed wi
 // Makes the record the pending exception, consuming it. Cannot fail.
 void raise_boundary_error(BoundaryError error) noexcept;
 
+// The record as one exception object that carries its traceback, for keeping it past the call
+// that failed (on another thread, say); null only if CPython cannot make one.
+[[nodiscard]] PyRef boundary_error_object(BoundaryError error);
+
+// The record of an exception object made by boundary_error_object.
+[[nodiscard]] BoundaryError error_from_object(PyObject* exception);
+
 // A copy of UTF-8 text whose c_str() can be handed to the C API: every NUL byte becomes the two
 // characters backslash and 0.
 [[nodiscard]] std::string to_c_string_nul_safe(std::string_view text);

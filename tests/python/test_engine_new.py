@@ -319,6 +319,35 @@ def test_font_directories_register_fonts_by_sorted_name(tmp_path):
     PdfEngine(font_dirs=[str(tmp_path), str(tmp_path / "missing")], font_files=[str(tmp_path / "b.ttf")])
 
 
+def test_font_directory_files_that_are_no_fonts_stay_silent(tmp_path, capfd):
+    (tmp_path / "b.ttf").write_bytes(b"not a font")
+    (tmp_path / "notes.txt").write_text("x")
+    PdfEngine(font_dirs=[str(tmp_path)])
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize(
+    "name, data, reason",
+    [
+        ("passwd", b"root:x:0:0", "not a font file (expected .ttf, .otf, .ttc or .otc)"),
+        ("broken.ttf", b"not a font", None),
+        ("missing.otf", None, None),
+    ],
+    ids=["no-font-extension", "no-font-data", "missing"],
+)
+def test_named_font_files_that_give_no_face_are_warned_about_once(tmp_path, capfd, name, data, reason):
+    path = tmp_path / name
+    if data is not None:
+        path.write_bytes(data)
+    engine = PdfEngine(font_files=[str(path), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"])
+    engine.set_document_title("rebuilt")
+    lines = capfd.readouterr().err.splitlines()
+    assert len(lines) == 1
+    assert lines[0].startswith(f'[quillmark][fonts] font_files entry "{path}" is not used: ')
+    if reason is not None:
+        assert lines[0].endswith(reason)
+
+
 def test_module_exports():
     for name in ["PdfEngine", "AssetBundle", "Asset", "pdf_profile_catalog", "build_features", "concat_css",
                  "fetch_asset", "vendored_asset"]:
