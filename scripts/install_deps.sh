@@ -9,7 +9,7 @@ DEB_PACKAGES=(g++ cmake ninja-build libgtest-dev libbenchmark-dev qpdf poppler-u
               zlib1g-dev libpng-dev libjpeg-dev libxml2-dev
               libfribidi-dev unicode-data fonts-noto-core fonts-freefont-ttf mupdf-tools
               ghostscript libcairo2)
-PIP_PACKAGES=("scikit-build-core>=0.10" ninja cmake pytest pypdf pikepdf pillow fonttools cairocffi)
+PIP_PACKAGES=("scikit-build-core>=0.10" ninja cmake pytest pypdf pikepdf pillow fonttools cairocffi mypy)
 
 missing=()
 for pkg in "${DEB_PACKAGES[@]}"; do
