@@ -210,6 +210,86 @@ class PdfEngine:
         document_timestamp: str | None = None,
         pdf_vt_job: Any = None,
     ) -> None:
+        """Builds an engine from keyword options; every option has a default.
+
+        Lengths (page sizes, margins, band positions) are points as numbers, or texts with a
+        CSS unit ("210mm", "1in"). Colours are "#RRGGBB" texts.
+
+        Page
+          page_width, page_height (length, 595.28 x 841.89 pt): the default page size; set only
+            when both are given; CSS @page size wins.
+          page_margin (length or dict of sides, 36 pt): the margins of every page.
+          page_margins (dict of page number to margins, none): margins of single pages.
+
+        Fonts
+          font_dirs (iterable of str, none): folders whose .ttf/.otf/.ttc/.otc files are registered.
+          font_files (iterable of str, none): font files to register; one that gives no face is
+            told on stderr.
+          font_registry_flag (bool, True): text is shaped before its width is measured.
+
+        PDF output
+          document_flag_a (bool, True): identical images and forms are written once.
+          document_flag_b (bool, True): registered fonts are embedded as composite fonts.
+          document_flag_c (bool, True): composite-font text is shaped (page images too).
+          pdf_version (str, "1.7"): "1.6", "1.7" or "2.0".
+          pdf_profile (str, none): a conformance profile of ``pdf_profile_catalog()``
+            ("pdfa2b", "pdfua1", "pdfvt1", ...).
+          output_intent_icc (str, none): path of the ICC profile of the output intent.
+          output_intent_identifier, output_intent_info (str, none): its identifier and description.
+          output_intent_components (int 0-255, none): its number of colour components.
+          color_space (str, "rgb"): "rgb" or "cmyk".
+          document_lang, document_title (str, none): the document's language and title.
+          document_timestamp (str, none): the creation and modification date
+            ("2024-02-29T23:59:59Z").
+          pdf_vt_job (dict, none): the PDF/VT job records.
+
+        SVG
+          engine_flag_a (bool, False): SVG drawings are drawn as reusable forms.
+          engine_flag_b (bool, True): SVG content that needs it is drawn from a raster image.
+
+        Running bands (texts may hold "{page}" and "{pages}")
+          header_text_first, header_text, header_text_last (str, none): the header text of the
+            first page, of the other pages and of the last page.
+          header_x, header_y (length, 36 pt, 18 pt): its position, y from the top of the page.
+          header_font_name (str, "Helvetica"), header_font_size (float, 9),
+            header_color (str, grey): its font and colour.
+          header_html_first, header_html, header_html_last (str, none): an HTML header in place
+            of the text one, per page as above.
+          header_html_x, header_html_y, header_html_width, header_html_height (length, 36, 18,
+            540, 42 pt): its box.
+          footer_text_first, footer_text, footer_text_last (str, none): the footer texts.
+          footer_x, footer_y (length, 36 pt, 24 pt): its position, y measured up from the bottom.
+          footer_font_name (str, "Helvetica"), footer_font_size (float, 9),
+            footer_color (str, grey): its font and colour.
+
+        Watermark
+          watermark (dict, none): a full watermark: "kind" ("text", "html" or "image"),
+            "value" and the fields below.
+          watermark_text, watermark_html, watermark_image (str, none): a watermark text, HTML
+            fragment or image reference (the first one given).
+          watermark_layer (str, "overlay"): "overlay" draws it over the content, "background"
+            under it.
+          watermark_semantics (str, "artifact"): "visual", "artifact" or "ocg".
+          watermark_opacity (float, 0.15), watermark_rotation_deg (float, 0.0): how it is drawn.
+          watermark_font_name (str, "Helvetica"), watermark_font_size (float, 48),
+            watermark_color (str, grey): the font and colour of a text watermark.
+
+        Page data and templates
+          paginated_context (dict of str to str, none): values collected per page for the page
+            data of ``render_pdf_with_page_data``.
+          template_binding (dict, none): how pages bind to template PDFs.
+
+        Layout
+          layout_strategy (str, "eager"): "eager" lays out once; "lazy" repeats the layout until
+            it settles.
+          accept_lazy_layout_cost (bool, False): consent that "lazy" needs.
+          lazy_max_passes (int, 4), lazy_budget_ms (float, 50.0): its pass limit and time budget.
+
+        Logs
+          jit_mode (str, "off"): "off", "plan" or "replay".
+          jit_log (bool, False), jit_log_path (str, "quillmark_jit.log"): the JIT event log.
+          perf_log (bool, False), perf_log_path (str, "quillmark_perf.log"): the performance log.
+        """
         self._handle = _dispatch(None, "PdfEngine.new", (
             page_width,
             page_height,

@@ -52,3 +52,41 @@ def test_mypy_strict_reads_the_facade_types(tmp_path: pathlib.Path, name: str, s
     else:
         assert done.returncode == 1, done.stdout + done.stderr
         assert error in done.stdout
+
+
+def public_callables() -> list[tuple[str, object]]:
+    import inspect
+
+    import quillmark
+
+    found: list[tuple[str, object]] = []
+    for name in quillmark.__all__:
+        if name.startswith("_"):
+            continue
+        value = getattr(quillmark, name)
+        found.append((name, value))
+        if inspect.isclass(value):
+            found += [(f"{name}.{attr}", member) for attr, member in vars(value).items()
+                      if callable(member) and not attr.startswith("_")]
+    return found
+
+
+def test_every_public_class_method_and_function_has_a_docstring() -> None:
+    assert [name for name, value in public_callables() if not (getattr(value, "__doc__", None) or "").strip()] == []
+
+
+def test_help_of_the_engine_explains_every_option() -> None:
+    import inspect
+
+    import quillmark
+
+    options = [name for name in inspect.signature(quillmark.PdfEngine.__init__).parameters if name != "self"]
+    assert len(options) == 68
+    text = pydoc_text(quillmark.PdfEngine)
+    assert [name for name in options if f" {name} (" not in text and f" {name}," not in text] == []
+
+
+def pydoc_text(value: object) -> str:
+    import pydoc
+
+    return pydoc.plain(pydoc.render_doc(value))
