@@ -123,6 +123,12 @@ def test_dropped_references_are_told_on_stderr_once_per_render(tmp_path, capfd):
     assert sorted(lines) == sorted(told * 2)
 
 
+@pytest.mark.parametrize("source", ["https://example.com/logo.png", "missing-logo.png"])
+def test_a_watermark_image_that_gives_nothing_is_told_on_stderr(capfd, source):
+    PdfEngine(font_dirs=FONT_DIRS, watermark_image=source).render_pdf("<p>x</p>", PAGE_CSS)
+    assert capfd.readouterr().err.splitlines() == [f'[quillmark][assets] doc 0: "{source}" is not drawn: {BLOCKED}']
+
+
 @pytest.mark.parametrize(
     "css, hint",
     [("", "use AssetBundle instead."), ("  ", "use AssetBundle instead."),
