@@ -6,9 +6,20 @@ passes positional arguments to ``_dispatch``. All logic lives in the native modu
 
 from __future__ import annotations
 
+from collections.abc import Iterable
+from typing import Any
+
 from quillmark import _quillmark
 
 _dispatch = _quillmark._dispatch
+
+
+def _handle_of(value: object, kind: type, operation: str, argument: str) -> object:
+    """The native handle of a facade object of the given class, or the TypeError the native
+    conversions give for a wrong type."""
+    if not isinstance(value, kind):
+        raise TypeError(f"{operation}() argument '{argument}' must be {kind.__name__}, not {type(value).__name__}")
+    return value._handle
 
 
 class Asset:
@@ -16,10 +27,11 @@ class Asset:
 
     __slots__ = ("_handle",)
 
-    def __init__(self, _handle):
+    def __init__(self, _handle: object) -> None:
         self._handle = _handle
 
-    def info(self):
+    def info(self) -> dict[str, Any]:
+        """The asset's name, kind, size in bytes, trust flag and source."""
         return _dispatch(self._handle, "Asset.info", ())
 
 
@@ -28,19 +40,26 @@ class AssetBundle:
 
     __slots__ = ("_handle",)
 
-    def __init__(self):
+    def __init__(self) -> None:
         self._handle = _dispatch(None, "AssetBundle.new", ())
 
-    def add(self, asset):
-        return _dispatch(self._handle, "AssetBundle.add", (asset._handle,))
+    def add(self, asset: Asset) -> None:
+        """Adds a copy of ``asset`` to the bundle."""
+        return _dispatch(self._handle, "AssetBundle.add", (_handle_of(asset, Asset, "add", "asset"),))
 
-    def add_file(self, path, kind, name=None, trusted=False, remote=False):
+    def add_file(
+        self, path: str, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
+    ) -> Asset:
+        """Loads a file (or, with ``remote=True``, an http or https URL) as an asset of ``kind``
+        ("css", "font", "image", "pdf", "svg" or "other"), adds it and returns it."""
         return Asset(_dispatch(self._handle, "AssetBundle.add_file", (path, kind, name, trusted, remote)))
 
-    def assets_info(self):
+    def assets_info(self) -> list[dict[str, Any]]:
+        """``Asset.info`` of every asset, in the order they were added."""
         return _dispatch(self._handle, "AssetBundle.assets_info", ())
 
-    def css(self):
+    def css(self) -> str:
+        """The bundle's stylesheets joined in order."""
         return _dispatch(self._handle, "AssetBundle.css", ())
 
 
@@ -54,10 +73,10 @@ class CompiledDocument:
 
     __slots__ = ("_handle",)
 
-    def __init__(self, _handle):
+    def __init__(self, _handle: object) -> None:
         self._handle = _handle
 
-    def stats(self) -> dict:
+    def stats(self) -> dict[str, Any]:
         """Page and command counts, compile time, and the slots and states of both binding
         mechanisms (with the reason when reflow bindings are unavailable)."""
         return _dispatch(self._handle, "CompiledDocument.stats", ())
@@ -76,14 +95,14 @@ class CompiledDocument:
         path only once the whole PDF was written."""
         return _dispatch(self._handle, "CompiledDocument.render_pdf_to_file", (output_path, hash_path))
 
-    def render_pdf_bindings(self, bindings: dict, hash_path: str | None = None) -> bytes:
+    def render_pdf_bindings(self, bindings: dict[str, list[str]], hash_path: str | None = None) -> bytes:
         """One copy of the document per record, in one PDF, with each ``{{slot}}`` text showing
         the record's value. ``bindings`` maps every slot name to its column of values (one per
         record, all columns of one length). The layout is not redone: a value takes the place
         of its placeholder, so a longer value can overflow its box."""
         return _dispatch(self._handle, "CompiledDocument.render_pdf_bindings", (bindings, hash_path))
 
-    def render_pdf_bindings_to_file(self, bindings: dict, output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_bindings_to_file(self, bindings: dict[str, list[str]], output_path: str, hash_path: str | None = None) -> int:
         """As ``render_pdf_bindings``, written to ``output_path``; a failure leaves an existing
         file there unchanged."""
         return _dispatch(
@@ -91,7 +110,7 @@ class CompiledDocument:
         )
 
     def render_pdf_reflow_bindings(
-        self, bindings: dict, hash_path: str | None = None, compression: str = "throughput"
+        self, bindings: dict[str, list[str]], hash_path: str | None = None, compression: str = "throughput"
     ) -> bytes:
         """One record per row of ``bindings``, each laid out anew on worker threads
         (``QUILLMARK_THREADS``) and written in order into one PDF; a record has as many pages
@@ -103,7 +122,7 @@ class CompiledDocument:
         )
 
     def render_pdf_reflow_bindings_to_file(
-        self, bindings: dict, output_path: str, hash_path: str | None = None, compression: str = "throughput"
+        self, bindings: dict[str, list[str]], output_path: str, hash_path: str | None = None, compression: str = "throughput"
     ) -> int:
         """As ``render_pdf_reflow_bindings``, written to ``output_path``; a failure leaves an
         existing file there unchanged."""
@@ -122,75 +141,155 @@ class PdfEngine:
     def __init__(
         self,
         *,
-        page_width=None,
-        page_height=None,
-        page_margin=None,
-        page_margins=None,
-        font_dirs=None,
-        font_files=None,
-        document_flag_a=True,
-        engine_flag_a=False,
-        engine_flag_b=True,
-        document_flag_b=True,
-        document_flag_c=True,
-        font_registry_flag=True,
-        pdf_version=None,
-        pdf_profile=None,
-        output_intent_icc=None,
-        output_intent_identifier=None,
-        output_intent_info=None,
-        output_intent_components=None,
-        color_space=None,
-        document_lang=None,
-        document_title=None,
-        header_text_first=None,
-        header_text=None,
-        header_text_last=None,
-        header_x=None,
-        header_y=None,
-        header_font_name=None,
-        header_font_size=None,
-        header_color=None,
-        header_html_first=None,
-        header_html=None,
-        header_html_last=None,
-        header_html_x=None,
-        header_html_y=None,
-        header_html_width=None,
-        header_html_height=None,
-        footer_text_first=None,
-        footer_text=None,
-        footer_text_last=None,
-        footer_x=None,
-        footer_y=None,
-        footer_font_name=None,
-        footer_font_size=None,
-        footer_color=None,
-        watermark=None,
-        watermark_text=None,
-        watermark_html=None,
-        watermark_image=None,
-        watermark_layer="overlay",
-        watermark_semantics="artifact",
-        watermark_opacity=0.15,
-        watermark_rotation_deg=0.0,
-        watermark_font_name=None,
-        watermark_font_size=None,
-        watermark_color=None,
-        paginated_context=None,
-        template_binding=None,
-        layout_strategy=None,
-        accept_lazy_layout_cost=False,
-        lazy_max_passes=4,
-        lazy_budget_ms=50.0,
-        jit_mode=None,
-        jit_log=False,
-        jit_log_path=None,
-        perf_log=False,
-        perf_log_path=None,
-        document_timestamp=None,
-        pdf_vt_job=None,
-    ):
+        page_width: Any = None,
+        page_height: Any = None,
+        page_margin: Any = None,
+        page_margins: Any = None,
+        font_dirs: Iterable[str] | None = None,
+        font_files: Iterable[str] | None = None,
+        document_flag_a: bool = True,
+        engine_flag_a: bool = False,
+        engine_flag_b: bool = True,
+        document_flag_b: bool = True,
+        document_flag_c: bool = True,
+        font_registry_flag: bool = True,
+        pdf_version: Any = None,
+        pdf_profile: Any = None,
+        output_intent_icc: str | None = None,
+        output_intent_identifier: str | None = None,
+        output_intent_info: str | None = None,
+        output_intent_components: int | None = None,
+        color_space: str | None = None,
+        document_lang: str | None = None,
+        document_title: str | None = None,
+        header_text_first: str | None = None,
+        header_text: str | None = None,
+        header_text_last: str | None = None,
+        header_x: Any = None,
+        header_y: Any = None,
+        header_font_name: str | None = None,
+        header_font_size: float | None = None,
+        header_color: str | None = None,
+        header_html_first: str | None = None,
+        header_html: str | None = None,
+        header_html_last: str | None = None,
+        header_html_x: Any = None,
+        header_html_y: Any = None,
+        header_html_width: Any = None,
+        header_html_height: Any = None,
+        footer_text_first: str | None = None,
+        footer_text: str | None = None,
+        footer_text_last: str | None = None,
+        footer_x: Any = None,
+        footer_y: Any = None,
+        footer_font_name: str | None = None,
+        footer_font_size: float | None = None,
+        footer_color: str | None = None,
+        watermark: dict[str, Any] | None = None,
+        watermark_text: str | None = None,
+        watermark_html: str | None = None,
+        watermark_image: str | None = None,
+        watermark_layer: str = "overlay",
+        watermark_semantics: str = "artifact",
+        watermark_opacity: float = 0.15,
+        watermark_rotation_deg: float = 0.0,
+        watermark_font_name: str | None = None,
+        watermark_font_size: float | None = None,
+        watermark_color: str | None = None,
+        paginated_context: dict[str, str] | None = None,
+        template_binding: Any = None,
+        layout_strategy: str | None = None,
+        accept_lazy_layout_cost: bool = False,
+        lazy_max_passes: int = 4,
+        lazy_budget_ms: float = 50.0,
+        jit_mode: str | None = None,
+        jit_log: bool = False,
+        jit_log_path: str | None = None,
+        perf_log: bool = False,
+        perf_log_path: str | None = None,
+        document_timestamp: str | None = None,
+        pdf_vt_job: Any = None,
+    ) -> None:
+        """Builds an engine from keyword options; every option has a default.
+
+        Lengths (page sizes, margins, band positions) are points as numbers, or texts with a
+        CSS unit ("210mm", "1in"). Colours are "#RRGGBB" texts.
+
+        Page
+          page_width, page_height (length, 595.28 x 841.89 pt): the default page size; set only
+            when both are given; CSS @page size wins.
+          page_margin (length or dict of sides, 36 pt): the margins of every page.
+          page_margins (dict of page number to margins, none): margins of single pages.
+
+        Fonts
+          font_dirs (iterable of str, none): folders whose .ttf/.otf/.ttc/.otc files are registered.
+          font_files (iterable of str, none): font files to register; one that gives no face is
+            told on stderr.
+          font_registry_flag (bool, True): text is shaped before its width is measured.
+
+        PDF output
+          document_flag_a (bool, True): identical images and forms are written once.
+          document_flag_b (bool, True): registered fonts are embedded as composite fonts.
+          document_flag_c (bool, True): composite-font text is shaped (page images too).
+          pdf_version (str, "1.7"): "1.6", "1.7" or "2.0".
+          pdf_profile (str, none): a conformance profile of ``pdf_profile_catalog()``
+            ("pdfa2b", "pdfua1", "pdfvt1", ...).
+          output_intent_icc (str, none): path of the ICC profile of the output intent.
+          output_intent_identifier, output_intent_info (str, none): its identifier and description.
+          output_intent_components (int 0-255, none): its number of colour components.
+          color_space (str, "rgb"): "rgb" or "cmyk".
+          document_lang, document_title (str, none): the document's language and title.
+          document_timestamp (str, none): the creation and modification date
+            ("2024-02-29T23:59:59Z").
+          pdf_vt_job (dict, none): the PDF/VT job records.
+
+        SVG
+          engine_flag_a (bool, False): SVG drawings are drawn as reusable forms.
+          engine_flag_b (bool, True): SVG content that needs it is drawn from a raster image.
+
+        Running bands (texts may hold "{page}" and "{pages}")
+          header_text_first, header_text, header_text_last (str, none): the header text of the
+            first page, of the other pages and of the last page.
+          header_x, header_y (length, 36 pt, 18 pt): its position, y from the top of the page.
+          header_font_name (str, "Helvetica"), header_font_size (float, 9),
+            header_color (str, grey): its font and colour.
+          header_html_first, header_html, header_html_last (str, none): an HTML header in place
+            of the text one, per page as above.
+          header_html_x, header_html_y, header_html_width, header_html_height (length, 36, 18,
+            540, 42 pt): its box.
+          footer_text_first, footer_text, footer_text_last (str, none): the footer texts.
+          footer_x, footer_y (length, 36 pt, 24 pt): its position, y measured up from the bottom.
+          footer_font_name (str, "Helvetica"), footer_font_size (float, 9),
+            footer_color (str, grey): its font and colour.
+
+        Watermark
+          watermark (dict, none): a full watermark: "kind" ("text", "html" or "image"),
+            "value" and the fields below.
+          watermark_text, watermark_html, watermark_image (str, none): a watermark text, HTML
+            fragment or image reference (the first one given).
+          watermark_layer (str, "overlay"): "overlay" draws it over the content, "background"
+            under it.
+          watermark_semantics (str, "artifact"): "visual", "artifact" or "ocg".
+          watermark_opacity (float, 0.15), watermark_rotation_deg (float, 0.0): how it is drawn.
+          watermark_font_name (str, "Helvetica"), watermark_font_size (float, 48),
+            watermark_color (str, grey): the font and colour of a text watermark.
+
+        Page data and templates
+          paginated_context (dict of str to str, none): values collected per page for the page
+            data of ``render_pdf_with_page_data``.
+          template_binding (dict, none): how pages bind to template PDFs.
+
+        Layout
+          layout_strategy (str, "eager"): "eager" lays out once; "lazy" repeats the layout until
+            it settles.
+          accept_lazy_layout_cost (bool, False): consent that "lazy" needs.
+          lazy_max_passes (int, 4), lazy_budget_ms (float, 50.0): its pass limit and time budget.
+
+        Logs
+          jit_mode (str, "off"): "off", "plan" or "replay".
+          jit_log (bool, False), jit_log_path (str, "quillmark_jit.log"): the JIT event log.
+          perf_log (bool, False), perf_log_path (str, "quillmark_perf.log"): the performance log.
+        """
         self._handle = _dispatch(None, "PdfEngine.new", (
             page_width,
             page_height,
@@ -262,58 +361,80 @@ class PdfEngine:
             pdf_vt_job,
         ))
 
-    def get_document_lang(self):
+    def get_document_lang(self) -> str | None:
+        """The engine's document_lang setting, or None."""
         return _dispatch(self._handle, "PdfEngine.get_document_lang", ())
 
-    def set_document_lang(self, value):
+    def set_document_lang(self, value: str | None) -> None:
+        """Sets document_lang (None clears it) for the renders that follow."""
         return _dispatch(self._handle, "PdfEngine.set_document_lang", (value,))
 
-    def get_document_title(self):
+    def get_document_title(self) -> str | None:
+        """The engine's document_title setting, or None."""
         return _dispatch(self._handle, "PdfEngine.get_document_title", ())
 
-    def set_document_title(self, value):
+    def set_document_title(self, value: str | None) -> None:
+        """Sets document_title (None clears it) for the renders that follow."""
         return _dispatch(self._handle, "PdfEngine.set_document_title", (value,))
 
-    def get_document_css_href(self):
+    def get_document_css_href(self) -> str | None:
+        """The engine's document_css_href setting, or None."""
         return _dispatch(self._handle, "PdfEngine.get_document_css_href", ())
 
-    def set_document_css_href(self, value):
+    def set_document_css_href(self, value: str | None) -> None:
+        """Sets document_css_href (None clears it) for the renders that follow."""
         return _dispatch(self._handle, "PdfEngine.set_document_css_href", (value,))
 
-    def get_document_css_media(self):
+    def get_document_css_media(self) -> str | None:
+        """The engine's document_css_media setting, or None."""
         return _dispatch(self._handle, "PdfEngine.get_document_css_media", ())
 
-    def set_document_css_media(self, value):
+    def set_document_css_media(self, value: str | None) -> None:
+        """Sets document_css_media (None clears it) for the renders that follow."""
         return _dispatch(self._handle, "PdfEngine.set_document_css_media", (value,))
 
-    def get_document_css_source_path(self):
+    def get_document_css_source_path(self) -> str | None:
+        """The engine's document_css_source_path setting, or None."""
         return _dispatch(self._handle, "PdfEngine.get_document_css_source_path", ())
 
-    def set_document_css_source_path(self, value):
+    def set_document_css_source_path(self, value: str | None) -> None:
+        """Sets document_css_source_path (None clears it) for the renders that follow."""
         return _dispatch(self._handle, "PdfEngine.set_document_css_source_path", (value,))
 
-    def get_document_css_required(self):
+    def get_document_css_required(self) -> bool:
+        """Whether the engine's document_css_required setting is on."""
         return _dispatch(self._handle, "PdfEngine.get_document_css_required", ())
 
-    def set_document_css_required(self, value):
+    def set_document_css_required(self, value: bool) -> None:
+        """Sets document_css_required for the renders that follow."""
         return _dispatch(self._handle, "PdfEngine.set_document_css_required", (value,))
 
-    def get_document_timestamp(self):
+    def get_document_timestamp(self) -> str | None:
+        """The engine's document_timestamp, or None."""
         return _dispatch(self._handle, "PdfEngine.get_document_timestamp", ())
 
-    def document_metadata(self):
+    def document_metadata(self) -> dict[str, Any]:
+        """The engine's document settings as one dict."""
         return _dispatch(self._handle, "PdfEngine.document_metadata", ())
 
-    def register_bundle(self, bundle):
-        return _dispatch(self._handle, "PdfEngine.register_bundle", (bundle._handle,))
+    def register_bundle(self, bundle: AssetBundle) -> None:
+        """Makes the bundle's stylesheets, fonts and images available to the renders that follow."""
+        return _dispatch(
+            self._handle, "PdfEngine.register_bundle", (_handle_of(bundle, AssetBundle, "register_bundle", "bundle"),)
+        )
 
-    def emit_css(self, css, path):
+    def emit_css(self, css: str, path: str) -> str:
+        """Writes the composed CSS to ``path`` (creating missing folders) and returns it."""
         return _dispatch(self._handle, "PdfEngine.emit_css", (css, path))
 
-    def emit_html(self, html, path, wrap=False):
+    def emit_html(self, html: str, path: str, wrap: bool = False) -> str:
+        """Writes the HTML (wrapped into a full document when ``wrap``) to ``path`` and returns
+        the text written."""
         return _dispatch(self._handle, "PdfEngine.emit_html", (html, path, wrap))
 
-    def emit_artifacts(self, html, css, html_path, css_path, wrap=False):
+    def emit_artifacts(self, html: str, css: str, html_path: str, css_path: str, wrap: bool = False) -> dict[str, Any]:
+        """Writes the HTML and the CSS files, links the stylesheet into the HTML where the engine
+        asks for it, and reports what was written."""
         return _dispatch(self._handle, "PdfEngine.emit_artifacts", (html, css, html_path, css_path, wrap))
 
     # --- rendering ------------------------------------------------------------------------
@@ -347,7 +468,7 @@ class PdfEngine:
 
     # --- batches: many documents into one PDF, pages in input order --------------------------
 
-    def render_pdf_batch(self, htmls, css: str = "", hash_path: str | None = None) -> bytes:
+    def render_pdf_batch(self, htmls: Iterable[str], css: str = "", hash_path: str | None = None) -> bytes:
         """Renders every HTML text with one CSS text, in order, and returns one PDF.
 
         The first failing document ends the batch with its ``ValueError``. An empty list fails
@@ -356,16 +477,16 @@ class PdfEngine:
         """
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch", (htmls, css, hash_path))
 
-    def render_pdf_batch_parallel(self, htmls, css: str = "", hash_path: str | None = None) -> bytes:
+    def render_pdf_batch_parallel(self, htmls: Iterable[str], css: str = "", hash_path: str | None = None) -> bytes:
         """As ``render_pdf_batch``, with the documents rendered on worker threads
         (``QUILLMARK_THREADS``); the bytes do not depend on the number of workers."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_parallel", (htmls, css, hash_path))
 
-    def render_pdf_batch_with_css(self, pairs, hash_path: str | None = None) -> bytes:
+    def render_pdf_batch_with_css(self, pairs: Iterable[tuple[str, str]], hash_path: str | None = None) -> bytes:
         """Renders ``(html, css)`` pairs, each styled by its own CSS only, into one PDF."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_with_css", (pairs, hash_path))
 
-    def render_pdf_batch_to_file(self, htmls, css: str, output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_batch_to_file(self, htmls: Iterable[str], css: str, output_path: str, hash_path: str | None = None) -> int:
         """Renders the documents one at a time into the PDF file ``output_path``; returns its size.
 
         The file replaces ``output_path`` only when the whole PDF was written: a failure leaves
@@ -385,7 +506,7 @@ class PdfEngine:
 
     def render_pdf_batch_to_file_parallel_with_page_data(
         self, htmls, css: str, output_path: str, hash_path: str | None = None
-    ) -> tuple[int, list[dict | None]]:
+    ) -> tuple[int, list[dict[str, Any] | None]]:
         """Renders on worker threads into ``output_path``; returns the size and the page data of
         every document (None where the engine has no ``paginated_context``)."""
         return _dispatch(
@@ -394,11 +515,11 @@ class PdfEngine:
             (htmls, css, output_path, hash_path),
         )
 
-    def render_pdf_batch_with_css_to_file(self, pairs, output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_batch_with_css_to_file(self, pairs: Iterable[tuple[str, str]], output_path: str, hash_path: str | None = None) -> int:
         """Renders ``(html, css)`` pairs one at a time into the PDF file ``output_path``."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_with_css_to_file", (pairs, output_path, hash_path))
 
-    def render_pdf_with_page_data(self, html: str, css: str = "") -> tuple[bytes, dict | None]:
+    def render_pdf_with_page_data(self, html: str, css: str = "") -> tuple[bytes, dict[str, Any] | None]:
         """Renders one document; returns the PDF and the page data of the engine's
         ``paginated_context`` (None when the engine has none).
 
@@ -408,20 +529,20 @@ class PdfEngine:
         """
         return _dispatch(self._handle, "PdfEngine.render_pdf_with_page_data", (html, css))
 
-    def render_pdf_with_glyph_report(self, html: str, css: str = "") -> tuple[bytes, list[dict]]:
+    def render_pdf_with_glyph_report(self, html: str, css: str = "") -> tuple[bytes, list[dict[str, Any]]]:
         """Renders one document; returns the PDF and the characters no registered font could
         draw, by code point: ``{"codepoint", "char", "fonts_tried", "count"}`` each."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_with_glyph_report", (html, css))
 
     def render_pdf_with_page_data_and_glyph_report(
         self, html: str, css: str = ""
-    ) -> tuple[bytes, dict | None, list[dict]]:
+    ) -> tuple[bytes, dict[str, Any] | None, list[dict[str, Any]]]:
         """Renders one document; returns the PDF, its page data (or None) and its glyph report."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_with_page_data_and_glyph_report", (html, css))
 
     def render_pdf_with_page_data_and_template_bindings(
         self, html: str, css: str = ""
-    ) -> tuple[bytes, dict | None, list[dict] | None]:
+    ) -> tuple[bytes, dict[str, Any] | None, list[dict[str, Any]] | None]:
         """Renders one document; returns the PDF, its page data (or None) and the template
         binding of every page (None when the engine has no ``template_binding`` option):
         ``{"page_index", "page", "page_template_name", "feature_hits", "template_id", "source"}``.
@@ -430,7 +551,7 @@ class PdfEngine:
 
     def render_pdf_with_glyph_report_and_render_time_reading_order_trace(
         self, html: str, css: str = ""
-    ) -> tuple[bytes, list[dict], dict]:
+    ) -> tuple[bytes, list[dict[str, Any]], dict]:
         """Renders one document; returns the PDF, its glyph report and the reading-order trace
         of the rendered pages."""
         return _dispatch(
@@ -439,7 +560,7 @@ class PdfEngine:
 
     def render_pdf_with_page_data_and_template_bindings_and_glyph_report(
         self, html: str, css: str = ""
-    ) -> tuple[bytes, dict | None, list[dict] | None, list[dict]]:
+    ) -> tuple[bytes, dict[str, Any] | None, list[dict[str, Any]] | None, list[dict[str, Any]]]:
         """Renders one document; returns the PDF, its page data (or None), its template
         bindings (or None) and its glyph report."""
         return _dispatch(
@@ -474,49 +595,49 @@ class PdfEngine:
             self._handle, "PdfEngine.render_finalized_pdf_image_pages_to_dir", (pdf_path, output_dir, dpi, prefix)
         )
 
-    def export_render_time_reading_order_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_reading_order_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """Renders one document without writing a PDF and returns the text it drew, page by page
         in drawing order, with each block's box, structure tags and producing element
         (schema "quillmark.pdf.reading_order_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_reading_order_trace", (html, css))
 
-    def export_render_time_pagination_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_pagination_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """How the document was paginated: every placement and page or frame change with the
         flowable and element behind it, boxes, overlaps and coverage per page
         (schema "quillmark.pagination_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_pagination_trace", (html, css))
 
-    def export_render_time_structure_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_structure_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """The tagged structure as the render drew it: tags, actual-text tags, artifacts, text
         inside and outside tags, tag balance, roles and table header links per page
         (schema "quillmark.pdf.structure_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_structure_trace", (html, css))
 
-    def export_render_time_font_resolution_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_font_resolution_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """Every font the document's text asked for and got, and whether the PDF and a raster
         preview draw it the same on every machine: a registered face, a standard-14 font, the
         viewer's or the host's substitute (schema "quillmark.font_resolution_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_font_resolution_trace", (html, css))
 
-    def export_render_time_asset_resolution_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_asset_resolution_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """How each distinct image source of the document resolves against the registered
         bundle and how the render draws it; the document is rendered first and a failed render
         raises (schema "quillmark.asset_resolution_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_asset_resolution_trace", (html, css))
 
-    def export_render_time_typography_drift_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_typography_drift_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """Text blocks that look fragmented, wrap across most of the page, are short capital
         labels in a substituted font or have implausible character widths
         (schema "quillmark.typography_drift_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_typography_drift_trace", (html, css))
 
-    def export_render_time_region_text_alignment_trace(self, html: str, css: str = "") -> dict:
+    def export_render_time_region_text_alignment_trace(self, html: str, css: str = "") -> dict[str, Any]:
         """Table rows rebuilt from the text drawn inside table structure, with rows too dense to
         read, fragmented cells and dense pages without table structure
         (schema "quillmark.region_text_alignment_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_region_text_alignment_trace", (html, css))
 
-    def plan_template_compose(self, html: str, css: str, template_catalog, dx: float = 0.0, dy: float = 0.0) -> dict:
+    def plan_template_compose(self, html: str, css: str, template_catalog: Iterable[tuple[str, str]], dx: float = 0.0, dy: float = 0.0) -> dict[str, Any]:
         """Renders one document with its template bindings and plans which page of which
         catalog template goes under each page; ``template_catalog`` is an iterable of
         ``(template_id, pdf_path)``. No PDF is returned."""
@@ -524,9 +645,9 @@ class PdfEngine:
 
     def verify_accessibility_html(
         self, html: str, css: str, profile: str = "strict", mode: str = "error",
-        render_preview_png_path: str | None = None, pre_render_report=None, manual_evidence=None,
-        pagination_trace_summary=None, diagnostic_signals=None,
-    ) -> dict:
+        render_preview_png_path: str | None = None, pre_render_report: dict[str, Any] | None = None, manual_evidence: dict[str, Any] | None = None,
+        pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
+    ) -> dict[str, Any]:
         """Checks an HTML/CSS pair given as text against the accessibility rules and returns the
         report "quillmark.a11y.verify.v1". ``mode`` is "off", "warn" or "error" (blank means
         error); ``manual_evidence`` maps "wcag20", "technology_support" and "section508" to flag
@@ -540,9 +661,9 @@ class PdfEngine:
 
     def verify_accessibility_artifacts(
         self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
-        render_preview_png_path: str | None = None, pre_render_report=None, manual_evidence=None,
-        pagination_trace_summary=None, diagnostic_signals=None,
-    ) -> dict:
+        render_preview_png_path: str | None = None, pre_render_report: dict[str, Any] | None = None, manual_evidence: dict[str, Any] | None = None,
+        pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
+    ) -> dict[str, Any]:
         """As verify_accessibility_html, over an HTML file and a CSS file already written."""
         return _dispatch(self._handle, "PdfEngine.verify_accessibility_artifacts", (
             html_path, css_path, profile, mode, render_preview_png_path, pre_render_report,
@@ -552,8 +673,8 @@ class PdfEngine:
         self, html: str, css: str, profile: str = "strict", mode: str = "error",
         component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
         source_page_count: int | None = None, render_page_count: int | None = None,
-        review_queue_count: int | None = None, pagination_trace_summary=None, diagnostic_signals=None,
-    ) -> dict:
+        review_queue_count: int | None = None, pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
+    ) -> dict[str, Any]:
         """Grades an HTML/CSS pair given as text with the paged-media-rank audits and returns the
         report "quillmark.pmr.v1"."""
         return _dispatch(self._handle, "PdfEngine.verify_paged_media_rank_html", (
@@ -565,8 +686,8 @@ class PdfEngine:
         self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
         component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
         source_page_count: int | None = None, render_page_count: int | None = None,
-        review_queue_count: int | None = None, pagination_trace_summary=None, diagnostic_signals=None,
-    ) -> dict:
+        review_queue_count: int | None = None, pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
+    ) -> dict[str, Any]:
         """As verify_paged_media_rank_html, over an HTML file and a CSS file already written."""
         return _dispatch(self._handle, "PdfEngine.verify_paged_media_rank_artifacts", (
             html_path, css_path, profile, mode, component_overflow_count, component_known_loss_count,
@@ -574,107 +695,128 @@ class PdfEngine:
             diagnostic_signals))
 
 
-def pdf_profile_catalog():
+def pdf_profile_catalog() -> list[dict[str, Any]]:
+    """The PDF profiles the engine knows, with their aliases and requirements."""
     return _dispatch(None, "pdf_profile_catalog", ())
 
 
-def build_features():
+def build_features() -> dict[str, Any]:
+    """What this build of the module supports."""
     return _dispatch(None, "build_features", ())
 
 
-def concat_css(texts):
+def concat_css(texts: Iterable[str]) -> str:
+    """The texts joined by line feeds."""
     return _dispatch(None, "concat_css", (texts,))
 
 
-def fetch_asset(url):
+def fetch_asset(url: str) -> bytes:
+    """The body of an http or https URL, fetched through the host's urllib within a deadline
+    and a size limit."""
     return _dispatch(None, "fetch_asset", (url,))
 
 
-def vendored_asset(path, kind, name=None, trusted=False, remote=False):
+def vendored_asset(
+    path: str, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
+) -> Asset:
+    """An asset loaded as ``AssetBundle.add_file`` loads it, in no bundle."""
     return Asset(_dispatch(None, "vendored_asset", (path, kind, name, trusted, remote)))
 
 
-def inspect_pdf(path):
+def inspect_pdf(path: str) -> dict[str, Any]:
     """What the PDF file at ``path`` is and claims to be: version, pages, encryption, the
     conformance claims and their blockers, the PDF/VT document parts, and whether it can be
     composed."""
     return _dispatch(None, "inspect_pdf", (path,))
 
 
-def inspect_template_catalog(template_catalog):
+def inspect_template_catalog(template_catalog: Iterable[tuple[str, str]]) -> dict[str, Any]:
     """Inspects every template PDF of an iterable of ``(template_id, pdf_path)`` pairs."""
     return _dispatch(None, "inspect_template_catalog", (template_catalog,))
 
 
-def finalize_stamp_pdf(template_pdf, overlay_pdf, output_pdf, page_map, dx, dy):
+def finalize_stamp_pdf(
+    template_pdf: str,
+    overlay_pdf: str,
+    output_pdf: str,
+    page_map: Iterable[tuple[int, int]] | None,
+    dx: float,
+    dy: float,
+) -> dict[str, Any]:
     """Draws pages of ``overlay_pdf`` over pages of ``template_pdf``, shifted by ``(dx, dy)``
     points, and writes the result to ``output_pdf``. ``page_map`` is None (page i on page i)
     or ``(template_page, overlay_page)`` pairs, 0-based."""
     return _dispatch(None, "finalize_stamp_pdf", (template_pdf, overlay_pdf, output_pdf, page_map, dx, dy))
 
 
-def finalize_compose_pdf(template_catalog, plan, overlay_pdf, output_pdf, annotation_mode=None):
+def finalize_compose_pdf(
+    template_catalog: Iterable[tuple[str, str]],
+    plan: Iterable[tuple[str, int, int, float, float]],
+    overlay_pdf: str,
+    output_pdf: str,
+    annotation_mode: str | None = None,
+) -> dict[str, Any]:
     """Writes one page per plan item ``(template_id, template_page, overlay_page, dx, dy)``:
     the template page with the overlay page drawn over it. ``annotation_mode`` ("none",
     "link_only", the default, or "carry_widgets") says which template annotations are kept."""
     return _dispatch(None, "finalize_compose_pdf", (template_catalog, plan, overlay_pdf, output_pdf, annotation_mode))
 
 
-def audit_contract_metadata():
+def audit_contract_metadata() -> dict[str, Any]:
     """The audit contract's identity: its id, version and fingerprint, and the id and SHA-256
     of each compiled-in registry."""
     return _dispatch(None, "audit_contract_metadata", ())
 
 
-def audit_contract_registry(registry_id):
+def audit_contract_registry(registry_id: str) -> str:
     """The JSON text of the compiled-in registry with exactly this id."""
     return _dispatch(None, "audit_contract_registry", (registry_id,))
 
 
-def audit_contract_wcag20aa_coverage(findings):
+def audit_contract_wcag20aa_coverage(findings: Iterable[dict[str, Any]]) -> dict[str, Any]:
     """How far ``findings``, an iterable of dicts with "rule_id" and "verdict", cover the
     WCAG 2.0 AA registry."""
     return _dispatch(None, "audit_contract_wcag20aa_coverage", (findings,))
 
 
-def audit_contract_section508_html_coverage(findings):
+def audit_contract_section508_html_coverage(findings: Iterable[dict[str, Any]]) -> dict[str, Any]:
     """How far ``findings`` cover the Section 508 HTML registry and the WCAG 2.0 AA registry it
     incorporates."""
     return _dispatch(None, "audit_contract_section508_html_coverage", (findings,))
 
 
-def audit_contrast_render_png(path):
+def audit_contrast_render_png(path: str) -> dict[str, Any]:
     """An estimate of text contrast from a rendered page image (PNG or JPEG): the paper's and the
     darkest ink's luminance and their contrast ratio against the 4.5:1 minimum."""
     return _dispatch(None, "audit_contrast_render_png", (path,))
 
 
-def audit_sparse_page_visual_pair(source_preview_png_path, render_preview_png_path):
+def audit_sparse_page_visual_pair(source_preview_png_path: str, render_preview_png_path: str) -> dict[str, Any]:
     """Whether the header cluster of a sparse source page survives in the rendered page, from a
     PNG or JPEG image of each."""
     return _dispatch(None, "audit_sparse_page_visual_pair", (source_preview_png_path, render_preview_png_path))
 
 
-def export_pdf_structure_trace(path):
+def export_pdf_structure_trace(path: str) -> dict[str, Any]:
     """Which tagged-PDF markers the PDF file at ``path`` carries: raw byte counts of twelve
     structure names and whether its catalog has StructTreeRoot, MarkInfo with Marked true and
     Lang, and its Info a Title. Seed evidence, not a conformance verdict."""
     return _dispatch(None, "export_pdf_structure_trace", (path,))
 
 
-def export_pdf_reading_order_trace(path):
+def export_pdf_reading_order_trace(path: str) -> dict[str, Any]:
     """The non-empty text chunks of each page of the PDF file at ``path``, numbered, in the order
     the reader yields them. A file that does not parse gives a report with "ok" false."""
     return _dispatch(None, "export_pdf_reading_order_trace", (path,))
 
 
-def extract_pdf_page_texts(path):
+def extract_pdf_page_texts(path: str) -> dict[str, Any]:
     """Each page's text of the PDF file at ``path``, its chunks trimmed and joined by line
     feeds, with character and chunk counts."""
     return _dispatch(None, "extract_pdf_page_texts", (path,))
 
 
-def verify_pdf_ua_seed(path, mode):
+def verify_pdf_ua_seed(path: str, mode: str) -> dict[str, Any]:
     """Ten PDF/UA readiness seed checks of the PDF file at ``path``. ``mode`` is "off",
     "warn" or "error" (blank means "error"); only "error" fails the gate, and only when a
     critical check fails."""

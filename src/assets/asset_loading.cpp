@@ -84,8 +84,16 @@ bool is_remote_asset_url(std::string_view source) {
 
 Result<Unit, AssetLoadError> check_fetch_url(std::string_view url) {
     const std::string lowered = ascii_lowercase(url.substr(0, kHttpsPrefix.size()));
-    if (is_remote_asset_url(lowered)) return Unit{};
-    return refuse("fetch_asset accepts only http and https URLs, not " + quoted_text(strip_url_credentials(url)));
+    const std::string shown = strip_url_credentials(url);
+    if (!is_remote_asset_url(lowered)) return refuse("fetch_asset accepts only http and https URLs, not " + quoted_text(shown));
+    // The host's URL parser would take "user:secret@host" for the host name and look the whole
+    // text up; the secret is neither sent nor shown.
+    if (shown != url) return refuse(credentials_refusal(shown));
+    return Unit{};
+}
+
+std::string credentials_refusal(std::string_view shown_url) {
+    return "asset URLs may not carry credentials (user:password@): " + quoted_text(shown_url);
 }
 
 Result<AssetLoadPlan, AssetLoadError> plan_asset_load(const AssetLoadRequest& request) {
@@ -100,6 +108,7 @@ Result<AssetLoadPlan, AssetLoadError> plan_asset_load(const AssetLoadRequest& re
     if (url) {
         if (!request.remote) return refuse(std::string(kRemoteDisabledMessage));
         plan.source = strip_url_credentials(request.source);
+        if (plan.source != request.source) return refuse(credentials_refusal(plan.source));
         plan.fetch_url = request.source;
     } else {
         plan.source = request.source;

@@ -45,8 +45,11 @@ struct AssetLoadError {
 // Whether the source is fetched rather than read: it begins with exactly "http://" or "https://".
 [[nodiscard]] bool is_remote_asset_url(std::string_view source);
 
-// The URL that fetch_asset may hand to the host: http or https only (scheme in any letter case).
+// The URL that fetch_asset may hand to the host: http or https only (scheme in any letter case),
+// without credentials in its authority.
 [[nodiscard]] Result<Unit, AssetLoadError> check_fetch_url(std::string_view url);
+// "asset URLs may not carry credentials (user:password@): {URL without them, quoted}".
+[[nodiscard]] std::string credentials_refusal(std::string_view shown_url);
 
 struct AssetLoadRequest {
     std::string source;  // a file path or an http(s) URL

@@ -142,8 +142,9 @@ AssetResolution resolve_asset_reference(std::span<const Asset> bundle, std::stri
     std::string shown_path = resolver == AssetResolver::LocalPath ? strip_url_credentials(path) : path;
     auto read = read_file(path);
     if (read.is_err()) {
+        // The record shows the path on its own, without credentials; the message gives the reason.
         return failed(std::move(shown), resolver, std::move(shown_path), owned(guess_mime_from_name(trimmed)),
-                      read.error().text());
+                      read.error().reason());
     }
     AssetResolution record;
     record.source_uri = std::move(shown);

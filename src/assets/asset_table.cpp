@@ -1,9 +1,12 @@
 #include "assets/asset_table.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "assets/asset_uri.h"
 #include "base/keyword_text.h"
+#include "base/quoted_text.h"
 #include "base/utf8.h"
 #include "codec/jpeg.h"
 #include "trace/event_log.h"
@@ -151,6 +154,14 @@ void report_asset_problems(std::span<const AssetProblem> problems, trace::EventL
                            .text("message", problem.message)
                            .finish());
         log.add_count("jit.known_loss." + ascii_lowercase(problem.code), 1);
+    }
+}
+
+void warn_asset_problems(std::span<const AssetProblem> problems, std::size_t doc_id) {
+    for (const AssetProblem& problem : problems) {
+        const std::string line = "[quillmark][assets] doc " + std::to_string(doc_id) + ": " +
+                                 quoted_text(problem.source_uri) + " is not drawn: " + problem.message + "\n";
+        std::fputs(line.c_str(), stderr);
     }
 }
 

@@ -95,6 +95,10 @@ private:
     std::unordered_map<std::string, const ResolvedAsset*, SharedStringHash, std::equal_to<>> by_resource_;
 };
 
+// Each problem on standard error, as "[quillmark][assets] doc {id}: {source quoted} is not drawn:
+// {message}": without a JIT log the caller would learn of a dropped reference from nothing.
+void warn_asset_problems(std::span<const AssetProblem> problems, std::size_t doc_id);
+
 // Writes each problem to the log as
 // {"type":"jit.known_loss","doc_id":N,"code":"...","source_uri":"...","resolver":"...","message":"..."}
 // (without "doc_id" when there is none) and adds 1 to the counter "jit.known_loss.<code in lower

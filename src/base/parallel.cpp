@@ -2,13 +2,16 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
 
 #include "base/available_parallelism.h"
+#include "base/stop_request.h"
 
 namespace qm {
 namespace {
@@ -27,10 +30,23 @@ std::size_t worker_stack_bytes() {
     return bytes;
 }
 
+// Starts `entry(argument)` on a new thread with the worker stack size; the error is the system's.
+int start_thread(pthread_t& thread, void* (*entry)(void*), void* argument) {
+    pthread_attr_t attr;
+    QM_VERIFY(pthread_attr_init(&attr) == 0);
+    int error = pthread_attr_setstacksize(&attr, worker_stack_bytes());
+    if (error == 0) error = pthread_create(&thread, &attr, entry, argument);
+    pthread_attr_destroy(&attr);
+    return error;
+}
+
+std::string spawn_failure(int error) { return "failed to spawn thread: " + std::system_category().message(error); }
+
 }  // namespace
 
 struct ScopedThreads::Worker {
     std::function<void()> body;
+    const StopRequest* stop = nullptr;
     pthread_t thread{};
     bool failed = false;
     bool out_of_memory = false;
@@ -39,6 +55,7 @@ struct ScopedThreads::Worker {
 void* ScopedThreads::thread_main(void* raw) {
     auto& worker = *static_cast<Worker*>(raw);
     tls_in_parallel_worker = true;
+    const StopScope stop(worker.stop);
     // A failure must not escape the thread (that would end the process); it is carried to the
     // caller, which fails the whole call after the join. Running out of memory is carried as
     // such, so the caller sees the same failure as on its own thread.
@@ -117,12 +134,9 @@ ScopedThreads::~ScopedThreads() { join_all(); }
 Result<Unit, std::string> ScopedThreads::spawn(std::function<void()> body) {
     auto worker = std::make_unique<Worker>();
     worker->body = std::move(body);
-    pthread_attr_t attr;
-    QM_VERIFY(pthread_attr_init(&attr) == 0);
-    int error = pthread_attr_setstacksize(&attr, worker_stack_bytes());
-    if (error == 0) error = pthread_create(&worker->thread, &attr, thread_main, worker.get());
-    pthread_attr_destroy(&attr);
-    if (error != 0) return make_err("failed to spawn thread: " + std::system_category().message(error));
+    worker->stop = current_stop_request();
+    if (const int error = start_thread(worker->thread, thread_main, worker.get()); error != 0)
+        return make_err(spawn_failure(error));
     workers_.push_back(std::move(worker));
     return Unit{};
 }
@@ -136,6 +150,60 @@ JoinOutcome ScopedThreads::join_all() {
     }
     workers_.clear();
     return outcome;
+}
+
+struct CallThread::State {
+    std::function<void()> body;
+    pthread_t thread{};
+    bool joined = false;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+
+    static void* main(void* raw) {
+        auto& state = *static_cast<State*>(raw);
+        std::exception_ptr failure;
+        // Carried to the calling thread, which throws it again after the join.
+        try {
+            state.body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(state.mutex);
+        state.failure = std::move(failure);
+        state.done = true;
+        state.ended.notify_all();
+        return nullptr;
+    }
+};
+
+CallThread::CallThread(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Result<std::unique_ptr<CallThread>, std::string> CallThread::start(std::function<void()> body) {
+    auto state = std::make_unique<State>();
+    state->body = std::move(body);
+    if (const int error = start_thread(state->thread, State::main, state.get()); error != 0)
+        return make_err(spawn_failure(error));
+    return std::unique_ptr<CallThread>(new CallThread(std::move(state)));
+}
+
+CallThread::~CallThread() { join(); }
+
+bool CallThread::wait_for(std::chrono::milliseconds slice) {
+    std::unique_lock lock(state_->mutex);
+    return state_->ended.wait_for(lock, slice, [this] { return state_->done; });
+}
+
+void CallThread::join() noexcept {
+    if (state_->joined) return;
+    QM_VERIFY(pthread_join(state_->thread, nullptr) == 0);
+    state_->joined = true;
+}
+
+void CallThread::finish() {
+    join();
+    if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 
 void rethrow_failure(JoinOutcome outcome) {

@@ -9,6 +9,7 @@
 // a worker that runs out of memory makes it throw std::bad_alloc instead, after the join too.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -89,8 +90,9 @@ enum class JoinOutcome { Finished, Failed, OutOfMemory };
 void rethrow_failure(JoinOutcome outcome);
 
 // Worker threads that run beside the calling thread, each marked as a parallel worker, with the
-// worker stack size. A body that throws is recorded as failed, or as out of memory. Every started
-// thread is joined by join_all() and at the latest by the destructor.
+// worker stack size and the stop request of the thread that starts them (base/stop_request.h).
+// A body that throws is recorded as failed, or as out of memory. Every started thread is joined
+// by join_all() and at the latest by the destructor.
 class ScopedThreads {
 public:
     ScopedThreads();
@@ -107,6 +109,30 @@ private:
     struct Worker;
     static void* thread_main(void* worker);
     std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+// One body run on a thread of its own, with the worker stack size, while the calling thread
+// waits for it in slices. The thread is no parallel worker, so the maps its body starts are
+// parallel. What the body throws is thrown again by finish(), on the calling thread.
+class CallThread {
+public:
+    // The error is "failed to spawn thread: {system text}".
+    [[nodiscard]] static Result<std::unique_ptr<CallThread>, std::string> start(std::function<void()> body);
+    // Waits for the body if it still runs.
+    ~CallThread();
+    CallThread(const CallThread&) = delete;
+    CallThread& operator=(const CallThread&) = delete;
+
+    // Whether the body has ended, after waiting at most `slice` for it.
+    [[nodiscard]] bool wait_for(std::chrono::milliseconds slice);
+    // Waits for the body to end and throws what it threw.
+    void finish();
+
+private:
+    struct State;
+    explicit CallThread(std::unique_ptr<State> state);
+    void join() noexcept;
+    std::unique_ptr<State> state_;
 };
 
 namespace parallel_detail {

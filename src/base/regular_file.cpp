@@ -58,7 +58,9 @@ void FileDescriptor::reset(int fd) noexcept {
     fd_ = fd;
 }
 
-Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsigned mode) {
+namespace {
+
+Result<int, IoError> open_for_writing(const std::string& path, unsigned mode) {
     // An existing special file is refused before it is opened, and the opened file is checked
     // again in case the path was replaced in between; O_NONBLOCK keeps a FIFO from waiting for
     // a reader, and O_TRUNC only acts on a regular file.
@@ -76,7 +78,7 @@ Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsi
     return fd.release();
 }
 
-Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
+Result<std::vector<std::uint8_t>, IoError> read_whole_regular_file(const std::string& path, std::uint64_t max_bytes) {
     struct stat info {};
     FileDescriptor fd(TRY(open_regular_file_for_reading(path, max_bytes, info)));
     std::vector<std::uint8_t> bytes;
@@ -96,9 +98,19 @@ Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& 
     return bytes;
 }
 
+}  // namespace
+
+Result<int, IoError> open_regular_file_for_writing(const std::string& path, unsigned mode) {
+    return at_path(path, open_for_writing(path, mode));
+}
+
+Result<std::vector<std::uint8_t>, IoError> read_regular_file(const std::string& path, std::uint64_t max_bytes) {
+    return at_path(path, read_whole_regular_file(path, max_bytes));
+}
+
 Result<RegularFileReader, IoError> RegularFileReader::open(const std::string& path) {
     struct stat info {};
-    FileDescriptor fd(TRY(open_regular_file_for_reading(path, std::numeric_limits<std::uint64_t>::max(), info)));
+    FileDescriptor fd(TRY(at_path(path, open_regular_file_for_reading(path, std::numeric_limits<std::uint64_t>::max(), info))));
     return RegularFileReader(std::move(fd), static_cast<std::uint64_t>(info.st_size));
 }
 

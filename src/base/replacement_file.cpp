@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/regular_file.h"
+#include "base/stop_request.h"
 
 namespace qm {
 namespace {
@@ -52,9 +53,7 @@ Result<fs::path, IoError> resolved_target(const std::string& target) {
     return path;
 }
 
-}  // namespace
-
-Result<Unit, IoError> check_writable_file_path(const std::string& path) {
+Result<Unit, IoError> check_writable(const std::string& path) {
     if (path.find('\0') != std::string::npos || path.empty()) return make_err(IoError::from_os_code(ENOENT));
     struct stat target_status {};
     if (::stat(path.c_str(), &target_status) == 0) {
@@ -71,7 +70,15 @@ Result<Unit, IoError> check_writable_file_path(const std::string& path) {
     return Unit{};
 }
 
+}  // namespace
+
+Result<Unit, IoError> check_writable_file_path(const std::string& path) { return at_path(path, check_writable(path)); }
+
 Result<ReplacementFile, IoError> ReplacementFile::create(const std::string& target) {
+    return at_path(target, create_beside(target));
+}
+
+Result<ReplacementFile, IoError> ReplacementFile::create_beside(const std::string& target) {
     if (target.empty() || target.find('\0') != std::string::npos) return make_err(IoError::from_os_code(ENOENT));
     const fs::path path = TRY(resolved_target(target));
     struct stat existing {};
@@ -118,16 +125,20 @@ Result<Unit, IoError> write_all_to(int fd, std::span<const std::uint8_t> bytes) 
     return Unit{};
 }
 
-Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> bytes) { return write_all_to(fd_, bytes); }
+Result<Unit, IoError> ReplacementFile::write_all(std::span<const std::uint8_t> bytes) {
+    return at_path(target_, write_all_to(fd_, bytes));
+}
 
 int ReplacementFile::release_fd() noexcept { return std::exchange(fd_, -1); }
 
 Result<Unit, IoError> ReplacementFile::commit() {
+    // Work that was asked to stop may have ended early: what it wrote never replaces the target.
+    if (stop_requested()) return make_err(IoError::other("operation cancelled").at(target_));
     if (fd_ >= 0) {
         const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) return make_err(IoError::last_os_error());
+        if (::close(fd) != 0) return make_err(IoError::last_os_error().at(target_));
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return make_err(IoError::last_os_error());
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return make_err(IoError::last_os_error().at(target_));
     committed_ = true;
     return Unit{};
 }

@@ -38,6 +38,7 @@ public:
     const std::string& target_path() const noexcept { return target_; }
 
 private:
+    static Result<ReplacementFile, IoError> create_beside(const std::string& target);
     ReplacementFile(std::string target, std::string temporary, int fd)
         : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
 

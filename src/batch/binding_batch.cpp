@@ -89,6 +89,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_binding_batch(const Comp
     record.reserve(largest_hint);
     const auto page_count = saturating_u32(pages.size());
     for (std::size_t row = 0; row < rows; ++row) {
+        TRY(engine::unless_stopped());
         TRY(from_writer(writer.begin_job_record(page_count)));
         for (std::uint32_t index = 0; index < page_count; ++index) {
             const PreparedBindingPage& page = pages[index];

@@ -200,7 +200,10 @@ Result<std::uint64_t, engine::EngineError> write_compiled_copies(const CompiledD
     pdf::PdfDocumentWriter writer = TRY(begin_compiled_writer(document, sink));
     const canvas::Document& display = *document.display_document;
     if (pdf::emits_tagged_structure(document.options.pdf_profile)) {
-        for (std::uint32_t copy = 0; copy < count; ++copy) TRY(from_writer(writer.write_pages(display, copy)));
+        for (std::uint32_t copy = 0; copy < count; ++copy) {
+            TRY(engine::unless_stopped());
+            TRY(from_writer(writer.write_pages(display, copy)));
+        }
         return from_writer(std::move(writer).finish());
     }
     TRY(from_writer(pdf::check_embedded_font_requirements(display.pages, document.font_registry.get(),
@@ -226,6 +229,7 @@ Result<std::uint64_t, engine::EngineError> write_compiled_copies(const CompiledD
                                                                      : std::set<std::string>{};
     const auto page_count = saturating_u32(display.pages.size());
     for (std::uint32_t copy = 0; copy < count; ++copy) {
+        TRY(engine::unless_stopped());
         TRY(from_writer(writer.begin_job_record(page_count)));
         writer.begin_document(copy);
         for (const std::string& font : fonts_of_first) writer.note_document_font(font);

@@ -10,18 +10,11 @@ namespace {
 
 using Rendered = Result<RenderedDocument, engine::EngineError>;
 
-engine::EngineError cancelled() { return engine::EngineError{engine::Cancelled{}}; }
-
-bool is_set(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); }
-
 // The documents of a list rendered in order, the first failure ending the list.
 Result<std::vector<RenderedDocument>, engine::EngineError> keep_until_first_error(std::vector<Rendered> results) {
     std::vector<RenderedDocument> documents;
     documents.reserve(results.size());
-    for (Rendered& result : results) {
-        if (result.is_err()) return make_err(std::move(result).error());
-        documents.push_back(std::move(result).value());
-    }
+    for (std::size_t i = 0; i < results.size(); ++i) documents.push_back(TRY(engine::of_document(i, std::move(results[i]))));
     return documents;
 }
 
@@ -33,7 +26,10 @@ Result<PdfBytes, engine::EngineError> render_many_to_buffer(const engine::PdfEng
     const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
     std::vector<RenderedDocument> documents;
     documents.reserve(htmls.size());
-    for (std::size_t i = 0; i < htmls.size(); ++i) documents.push_back(TRY(prepared.render(i, htmls[i])));
+    for (std::size_t i = 0; i < htmls.size(); ++i) {
+        TRY(engine::unless_stopped());
+        documents.push_back(TRY(engine::of_document(i, prepared.render(i, htmls[i]))));
+    }
     PdfBytes bytes = TRY(render_document_set(engine, std::move(documents)));
     renderer.write_debug_summary("render_many_to_buffer");
     return bytes;
@@ -45,20 +41,20 @@ Result<PdfBytes, engine::EngineError> render_many_with_css_to_buffer(const engin
     std::vector<RenderedDocument> documents;
     documents.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
+        TRY(engine::unless_stopped());
         const PreparedStyle prepared = renderer.prepare(pairs[i].second, i);
-        documents.push_back(TRY(prepared.render(i, pairs[i].first)));
+        documents.push_back(TRY(engine::of_document(i, prepared.render(i, pairs[i].first))));
     }
     return render_document_set(engine, std::move(documents));
 }
 
 Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_chunks(
-    const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css,
-    const std::atomic<bool>* cancel) {
+    const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css) {
     const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
     // Every document is rendered, also after a failure: which one fails first in input order
     // must not depend on the chunking.
     std::vector<Rendered> results = parallel_map(htmls, [&](std::uint32_t index, const std::string& html) -> Rendered {
-        if (is_set(cancel)) return make_err(cancelled());
+        TRY(engine::unless_stopped());
         return prepared.render(index, html);
     });
     return keep_until_first_error(std::move(results));
@@ -67,12 +63,10 @@ Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_c
 Result<PdfBytes, engine::EngineError> render_documents_parallel(const engine::PdfEngine& engine,
                                                                const DocumentRenderer& renderer,
                                                                std::span<const std::string> htmls,
-                                                               std::string_view css, const std::atomic<bool>* cancel) {
-    if (is_set(cancel)) return make_err(cancelled());
-    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(renderer, htmls, css, cancel));
-    if (is_set(cancel)) return make_err(cancelled());
+                                                               std::string_view css) {
+    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(renderer, htmls, css));
     PdfBytes bytes = TRY(render_document_set(engine, std::move(documents)));
-    if (is_set(cancel)) return make_err(cancelled());
+    TRY(engine::unless_stopped());
     return bytes;
 }
 
@@ -97,8 +91,9 @@ Result<std::uint64_t, engine::EngineError> render_many_to_writer(const engine::P
     if (!prepared.first_template_page_size) return make_err(engine::EngineError{engine::NoPageTemplate{}});
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, *prepared.first_template_page_size));
     for (std::size_t i = 0; i < htmls.size(); ++i) {
-        const RenderedDocument document = TRY(prepared.render(i, htmls[i]));
-        TRY(writer.write(document, static_cast<std::uint32_t>(i)));
+        TRY(engine::unless_stopped());
+        const RenderedDocument document = TRY(engine::of_document(i, prepared.render(i, htmls[i])));
+        TRY(engine::of_document(i, writer.write(document, static_cast<std::uint32_t>(i))));
     }
     const std::uint64_t written = TRY(std::move(writer).finish());
     renderer.write_debug_summary("render_many_to_writer");
@@ -115,9 +110,10 @@ Result<std::uint64_t, engine::EngineError> render_many_with_css_to_writer(const 
         page_size = renderer.prepare(pairs.front().second, 0).first_template_page_size.value_or(page_size);
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, page_size));
     for (std::size_t i = 0; i < pairs.size(); ++i) {
+        TRY(engine::unless_stopped());
         const PreparedStyle prepared = renderer.prepare(pairs[i].second, i);
-        const RenderedDocument document = TRY(prepared.render(i, pairs[i].first));
-        TRY(writer.write(document, static_cast<std::uint32_t>(i)));
+        const RenderedDocument document = TRY(engine::of_document(i, prepared.render(i, pairs[i].first)));
+        TRY(engine::of_document(i, writer.write(document, static_cast<std::uint32_t>(i))));
     }
     return std::move(writer).finish();
 }

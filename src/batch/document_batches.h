@@ -2,9 +2,9 @@
 // Many HTML documents into one PDF: rendered in order on the calling thread or on worker
 // threads, kept in memory and written as a document set, or streamed to a file sink one document
 // at a time. Every variant writes the pages in input order; the first failing document in input
-// order decides the error.
+// order decides the error, which names the document. A stop request (base/stop_request.h) is
+// looked at before each document: "operation cancelled".
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,14 +40,12 @@ using HtmlCssPair = std::pair<std::string, std::string>;
 // One preparation for all, documents rendered in chunks of consecutive documents, one worker
 // thread per chunk (on the calling thread with fewer than two workers), kept in input order.
 [[nodiscard]] Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_chunks(
-    const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css,
-    const std::atomic<bool>* cancel = nullptr);
+    const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css);
 
-// The chunked render written as a document set. With a cancel flag set on entry, between the
-// render and the write, or after the write: "operation cancelled".
+// The chunked render written as a document set.
 [[nodiscard]] Result<PdfBytes, engine::EngineError> render_documents_parallel(
     const engine::PdfEngine& engine, const DocumentRenderer& renderer, std::span<const std::string> htmls,
-    std::string_view css, const std::atomic<bool>* cancel = nullptr);
+    std::string_view css);
 
 // The chunked render written as a document set into the sink, with each document's page data.
 struct PageDataBatch {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "pdf/font_names.h"
 #include "raster/writer_rasters.h"
 
 namespace qm::batch {
@@ -49,9 +50,10 @@ Result<canvas::Document, engine::EngineError> merge_rendered_documents(std::vect
     canvas::Document merged;
     merged.page_size = documents.front().page_size;
     merged.declared = documents.front().declared;
-    for (canvas::Document& document : documents) {
-        if (document.page_size.width != merged.page_size.width || document.page_size.height != merged.page_size.height)
-            return make_err(engine::EngineError{engine::InconsistentPageSizes{}});
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const canvas::Size size = documents[i].page_size;
+        if (size.width != merged.page_size.width || size.height != merged.page_size.height)
+            return make_err(engine::in_document(i, engine::EngineError{engine::InconsistentPageSizes{}}));
     }
     for (canvas::Document& document : documents) {
         for (canvas::Page& page : document.pages) merged.pages.push_back(std::move(page));
@@ -65,8 +67,15 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
     if (engine.built.settings.document_options.pdf_profile == pdf::PdfProfile::PdfVt1) {
         if (documents.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
         StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, documents.front().document.page_size));
-        for (std::size_t i = 0; i < documents.size(); ++i) TRY(writer.write(documents[i], static_cast<std::uint32_t>(i)));
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            TRY(engine::of_document(i, writer.write(documents[i], static_cast<std::uint32_t>(i))));
         return std::move(writer).finish();
+    }
+    // The merged document would fail the embedded-font rule without saying whose text broke it.
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        auto fonts = pdf::check_embedded_font_requirements(documents[i].document.pages, engine.built.font_registry.get(),
+                                                           engine.built.settings.document_options);
+        if (fonts.is_err()) return make_err(engine::in_document(i, engine::writer_error(fonts.error())));
     }
     std::vector<canvas::Document> pages;
     std::vector<std::shared_ptr<const assets::AssetTable>> tables;

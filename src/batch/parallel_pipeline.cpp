@@ -17,6 +17,7 @@
 #include "base/numeric.h"
 #include "base/parallel.h"
 #include "base/spin_wait.h"
+#include "base/stop_request.h"
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
 #include "batch/spill_files.h"
@@ -319,7 +320,10 @@ void produce(std::uint32_t producer, Handoff& handoff, SendCounters& sends, cons
         if (worker.taken) worker.taken(run->first, run->end);
         for (std::uint32_t index = run->first; index < run->end; ++index) {
             DocumentResult message{index, producer, {}, {}};
-            auto rendered = worker.render(index);
+            auto rendered = [&]() -> Result<RenderedDocument, engine::EngineError> {
+                TRY(engine::unless_stopped());
+                return worker.render(index);
+            }();
             if (rendered.is_ok()) {
                 message.shaped_runs = preshaper.shape(rendered.value().document.pages);
                 message.result = std::move(rendered).value();
@@ -414,7 +418,7 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
     // The smallest failing document decides, as if the documents were rendered in order.
     const auto record_failure = [&](std::uint32_t index, engine::EngineError error) {
         if (failure && failure->first <= index) return;
-        failure.emplace(index, std::move(error));
+        failure.emplace(index, engine::in_document(index, std::move(error)));
         handoff.end_after(index);
     };
     std::vector<DocumentResult> arrived;
@@ -445,6 +449,11 @@ Result<OrderedRun, engine::EngineError> write_in_order(StreamingWriter& writer, 
         }
     };
     while (unfinished()) {
+        // The documents behind the next one are not waited for once the call is to stop.
+        if (stop_requested()) {
+            record_failure(next, engine::EngineError{engine::Cancelled{}});
+            break;
+        }
         arrived.clear();
         const Clock::time_point receive_started = Clock::now();
         auto received = handoff.receive(next, pending.size(), arrived);

@@ -30,6 +30,11 @@ Err<BoundaryError> load_error(assets::AssetLoadError error) {
 // at a time cannot hold a single read past the deadline.
 constexpr std::int64_t kFetchChunkBytes = 65536;
 
+std::string fetch_timeout_message(std::string_view shown_url) {
+    return "fetch_asset: the response of " + quoted_text(shown_url) + " did not end within " +
+           std::to_string(static_cast<int>(assets::kAssetFetchDeadlineSeconds)) + " seconds";
+}
+
 // The body of an open response, read until its end, the deadline or the size cap.
 BResult<std::vector<std::uint8_t>> read_fetched_body(PyObject* response, std::string_view url,
                                                      std::chrono::steady_clock::time_point deadline) {
@@ -48,32 +53,92 @@ BResult<std::vector<std::uint8_t>> read_fetched_body(PyObject* response, std::st
                                                        " bytes"));
         }
         body.insert(body.end(), view.begin(), view.end());
-        if (std::chrono::steady_clock::now() > deadline) {
-            return make_err(BoundaryError::timeout_error(
-                "fetch_asset: the response of " + quoted_text(url) + " did not end within " +
-                std::to_string(static_cast<int>(assets::kAssetFetchDeadlineSeconds)) + " seconds"));
-        }
+        if (std::chrono::steady_clock::now() > deadline) return make_err(BoundaryError::timeout_error(fetch_timeout_message(url)));
     }
 }
 
-// urllib.request.urlopen(url, timeout=...) and its body, the response closed on every path. The
+// The state an opening thread shares with its caller, both touching it only with the lock held:
+// "urlopen" and "url" going in; "response", or "error" as (type, value, traceback), coming out;
+// "abandoned" once the caller stopped waiting.
+constexpr std::string_view kAbandoned = "abandoned";
+
+// The body of the opening thread: urlopen(url, timeout=idle). A response that arrives after the
+// caller gave up is closed here, as nobody else will.
+PyObject* open_on_thread(PyObject* state, PyObject* /*unused*/) {
+    auto stored = [&]() -> BResult<Unit> {
+        PyRef urlopen = TRY(py_dict_get_str(state, "urlopen")).value_or(PyRef{});
+        PyRef url = TRY(py_dict_get_str(state, "url")).value_or(PyRef{});
+        QM_ASSERT(urlopen && url);
+        std::vector<PyRef> url_argument;
+        url_argument.push_back(std::move(url));
+        PyRef positional = TRY(py_tuple_from_objects(std::move(url_argument)));
+        PyRef keywords = py_dict_new();
+        TRY(py_dict_set_object(keywords.get(), "timeout", TRY(py_float_from_f64(assets::kAssetFetchIdleSeconds))));
+        PyObject* response = PyObject_Call(urlopen.get(), positional.get(), keywords.get());
+        if (response == nullptr) return fetched_err();
+        PyRef owned = PyRef::steal(response);
+        if (TRY(py_dict_get_str(state, kAbandoned))) {
+            static_cast<void>(py_call_method0(owned.get(), "close"));
+            return Unit{};
+        }
+        return py_dict_set_object(state, "response", std::move(owned));
+    }();
+    if (stored.is_err()) {
+        // The caller raises the error again; a late one has no reader and is dropped.
+        if (PyRef error = boundary_error_object(std::move(stored).error()))
+            static_cast<void>(py_dict_set_object(state, "error", std::move(error)));
+        PyErr_Clear();
+    }
+    return py_none().release();
+}
+
+PyMethodDef kOpenOnThread = {"open_on_thread", open_on_thread, METH_NOARGS, nullptr};
+
+// urllib.request.urlopen(url, timeout=...) on a daemon thread, waited for until the deadline.
+// The socket timeout bounds each receive only, so a server that drips the status line and
+// headers would hold urlopen itself for as long as it likes; a Python thread is the one way to
+// stop waiting for it without reaching into urllib. A thread left behind ends with its socket's
+// idle timeout or the server, closes what it opened, and never holds up the interpreter's exit.
+BResult<PyRef> open_response(std::string_view url, std::chrono::steady_clock::time_point deadline) {
+    PyRef request = TRY(py_import_module("urllib.request"));
+    PyRef state = py_dict_new();
+    TRY(py_dict_set_object(state.get(), "urlopen", TRY(py_get_attr(request.get(), "urlopen"))));
+    TRY(py_dict_set_object(state.get(), "url", TRY(py_str_from_text(url))));
+    PyObject* body = PyCFunction_NewEx(&kOpenOnThread, state.get(), nullptr);
+    if (body == nullptr) return fetched_err();
+    PyRef target = PyRef::steal(body);
+
+    PyRef threading = TRY(py_import_module("threading"));
+    PyRef thread_type = TRY(py_get_attr(threading.get(), "Thread"));
+    PyRef thread_keywords = py_dict_new();
+    TRY(py_dict_set_object(thread_keywords.get(), "target", std::move(target)));
+    TRY(py_dict_set_object(thread_keywords.get(), "daemon", PyRef::borrow(Py_True)));
+    PyRef no_arguments = TRY(py_tuple_from_objects({}));
+    PyObject* made = PyObject_Call(thread_type.get(), no_arguments.get(), thread_keywords.get());
+    if (made == nullptr) return fetched_err();
+    PyRef thread = PyRef::steal(made);
+    TRY(py_call_method0(thread.get(), "start"));
+
+    const std::chrono::duration<double> remaining = deadline - std::chrono::steady_clock::now();
+    std::vector<PyRef> join_argument;
+    join_argument.push_back(TRY(py_float_from_f64(std::max(remaining.count(), 0.0))));
+    PyRef join = TRY(py_get_attr(thread.get(), "join"));
+    auto joined = py_call(join.get(), std::move(join_argument));
+    // From here on nothing runs on the opening thread between these reads and the mark.
+    if (auto response = TRY(py_dict_get_str(state.get(), "response"))) return std::move(*response);
+    if (auto error = TRY(py_dict_get_str(state.get(), "error"))) return make_err(error_from_object(error->get()));
+    TRY(py_dict_set_object(state.get(), kAbandoned, PyRef::borrow(Py_True)));
+    if (joined.is_err()) return make_err(std::move(joined).error());
+    return make_err(BoundaryError::timeout_error(fetch_timeout_message(assets::strip_url_credentials(url))));
+}
+
+// The response opened within the deadline and its body, the response closed on every path. The
 // module itself never opens a connection.
 BResult<PyRef> host_fetch(std::string_view url) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(assets::kAssetFetchDeadlineSeconds));
-    PyRef module = TRY(py_import_module("urllib.request"));
-    PyRef urlopen = TRY(py_get_attr(module.get(), "urlopen"));
-    std::vector<PyRef> url_argument;
-    url_argument.push_back(TRY(py_str_from_text(url)));
-    PyRef positional = TRY(py_tuple_from_objects(std::move(url_argument)));
-    PyRef keywords = py_dict_new();
-    PyRef timeout = TRY(py_float_from_f64(assets::kAssetFetchIdleSeconds));
-    TRY(py_dict_set_object(keywords.get(), "timeout", std::move(timeout)));
-    PyObject* response_object = PyObject_Call(urlopen.get(), positional.get(), keywords.get());
-    if (response_object == nullptr) return fetched_err();
-    PyRef response = PyRef::steal(response_object);
-
+    PyRef response = TRY(open_response(url, deadline));
     auto body = read_fetched_body(response.get(), assets::strip_url_credentials(url), deadline);
     // A failing close is dropped: the body, or the read's own error, is what the caller needs.
     static_cast<void>(py_call_method0(response.get(), "close"));
@@ -102,11 +167,11 @@ BResult<assets::Asset> load_asset_for_bundle(assets::AssetLoadRequest request) {
 BResult<assets::Asset> load_asset_items(PyObject* args) {
     TRY(check_item_count(args, 5));
     assets::AssetLoadRequest request;
-    request.source = TRY(text_item(args, 0));
-    const std::string kind = TRY(text_item(args, 1));
-    request.name = TRY(optional_text_item(args, 2));
-    request.trusted = TRY(bool_item(args, 3));
-    request.remote = TRY(bool_item(args, 4));
+    request.source = TRY(text_item(args, 0, "path"));
+    const std::string kind = TRY(text_item(args, 1, "kind"));
+    request.name = TRY(optional_text_item(args, 2, "name"));
+    request.trusted = TRY(bool_item(args, 3, "trusted"));
+    request.remote = TRY(bool_item(args, 4, "remote"));
     const auto parsed = assets::parse_asset_kind(kind);
     if (!parsed) return make_err(BoundaryError::value_error(assets::unknown_asset_kind_message(kind)));
     request.kind = *parsed;
@@ -156,7 +221,7 @@ BResult<PyRef> build_features(PyObject* args) {
 
 BResult<PyRef> concat_css(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::vector<std::string> texts = TRY(text_list_item(args));
+    const std::vector<std::string> texts = TRY(text_list_item(args, "texts"));
     std::string joined;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) joined.push_back('\n');
@@ -167,7 +232,7 @@ BResult<PyRef> concat_css(PyObject* args) {
 
 BResult<PyRef> fetch_asset(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string url = TRY(text_item(args, 0));
+    const std::string url = TRY(text_item(args, 0, "url"));
     if (auto allowed = assets::check_fetch_url(url); allowed.is_err()) return load_error(std::move(allowed).error());
     return host_fetch(url);
 }

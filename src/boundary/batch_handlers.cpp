@@ -39,13 +39,13 @@ using ListToBytes = Result<PdfBytes, engine::EngineError> (*)(const PdfEngine&, 
 
 BResult<PyRef> list_to_bytes(PdfEngine& engine, PyObject* args, ListToBytes operation) {
     TRY(check_item_count(args, 3));
-    const std::vector<std::string> htmls = TRY(text_list_item(args));
-    const std::string css = TRY(text_item(args, 1));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2));
+    const std::vector<std::string> htmls = TRY(text_list_item(args, "htmls"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
     TRY(check_html_sizes(htmls));
     TRY(check_hash_path(hash_path));
-    const PdfBytes pdf = TRY(engine_result(
-        without_gil([&] { return operation(engine, pipeline_document_renderer(engine), htmls, css); })));
+    const PdfBytes pdf =
+        TRY(without_gil([&] { return operation(engine, pipeline_document_renderer(engine), htmls, css); }));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -55,9 +55,9 @@ using SinkWrite = std::function<Result<std::uint64_t, engine::EngineError>(pdf::
 // The file frame: the output replaces the path only when the whole PDF was written and flushed.
 BResult<std::uint64_t> write_file(const std::string& output_path, const std::optional<std::string>& hash_path,
                                   const SinkWrite& write) {
-    const std::uint64_t written = TRY(engine_result(without_gil([&] {
+    const std::uint64_t written = TRY(without_gil([&] {
         return pipeline::write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) { return write(sink); });
-    })));
+    }));
     TRY(write_file_hash(hash_path, output_path));
     return written;
 }
@@ -73,10 +73,10 @@ struct ListFileItems {
 BResult<ListFileItems> list_file_items(PyObject* args) {
     TRY(check_item_count(args, 4));
     ListFileItems items;
-    items.htmls = TRY(text_list_item(args));
-    items.css = TRY(text_item(args, 1));
-    items.output_path = TRY(text_item(args, 2));
-    items.hash_path = TRY(optional_text_item(args, 3));
+    items.htmls = TRY(text_list_item(args, "htmls"));
+    items.css = TRY(text_item(args, 1, "css"));
+    items.output_path = TRY(text_item(args, 2, "output_path"));
+    items.hash_path = TRY(optional_text_item(args, 3, "hash_path"));
     TRY(check_html_sizes(items.htmls));
     TRY(check_output_and_hash_paths(items.output_path, items.hash_path));
     return items;
@@ -109,14 +109,14 @@ BResult<PyRef> render_pdf_batch_parallel(PdfEngine& engine, PyObject* args) {
 
 BResult<PyRef> render_pdf_batch_with_css(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const TextPairs pairs = TRY(text_pairs_item(args, 0));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 1));
+    const TextPairs pairs = TRY(text_pairs_item(args, 0, "pairs"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 1, "hash_path"));
     TRY(check_pair_sizes(pairs));
     TRY(check_hash_path(hash_path));
     const PdfBytes pdf =
-        TRY(engine_result(without_gil([&] {
+        TRY(without_gil([&] {
             return batch::render_many_with_css_to_buffer(engine, pipeline_document_renderer(engine), pairs);
-        })));
+        }));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -131,9 +131,9 @@ BResult<PyRef> render_pdf_batch_to_file_parallel(PdfEngine& engine, PyObject* ar
 
 BResult<PyRef> render_pdf_batch_with_css_to_file(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string output_path = TRY(text_item(args, 1));
-    const TextPairs pairs = TRY(text_pairs_item(args, 0));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2));
+    const std::string output_path = TRY(text_item(args, 1, "output_path"));
+    const TextPairs pairs = TRY(text_pairs_item(args, 0, "pairs"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
     TRY(check_pair_sizes(pairs));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(write_file(output_path, hash_path, [&](pdf::PdfSink& sink) {

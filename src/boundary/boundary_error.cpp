@@ -45,10 +45,37 @@ void raise_boundary_error(BoundaryError error) noexcept {
         case BoundaryError::Kind::TimeoutError:
             PyErr_SetString(PyExc_TimeoutError, to_c_string_nul_safe(error.message_).c_str());
             return;
+        case BoundaryError::Kind::OverflowError:
+            PyErr_SetString(PyExc_OverflowError, to_c_string_nul_safe(error.message_).c_str());
+            return;
     }
 }
 
+PyRef boundary_error_object(BoundaryError error) {
+    raise_boundary_error(std::move(error));
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value != nullptr && traceback != nullptr) PyException_SetTraceback(value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return PyRef::steal(value);
+}
+
 #pragma GCC diagnostic pop
+
+BoundaryError error_from_object(PyObject* exception) {
+    return BoundaryError::fetched(PyRef::borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception))),
+                                  PyRef::borrow(exception), PyRef::steal(PyException_GetTraceback(exception)));
+}
+
+void BoundaryError::name_operation(std::string_view operation) {
+    if (!about_argument_) return;
+    message_ = std::string(operation) + "() " + message_;
+    about_argument_ = false;
+}
 
 std::string BoundaryError::describe() const {
     if (kind_ != Kind::Fetched) return message_;

@@ -13,12 +13,19 @@ namespace qm::boundary {
 
 class BoundaryError {
 public:
-    enum class Kind { Fetched, ValueError, TypeError, RuntimeError, TimeoutError };
+    enum class Kind { Fetched, ValueError, TypeError, RuntimeError, TimeoutError, OverflowError };
 
     static BoundaryError value_error(std::string message) { return {Kind::ValueError, std::move(message)}; }
     static BoundaryError type_error(std::string message) { return {Kind::TypeError, std::move(message)}; }
     static BoundaryError runtime_error(std::string message) { return {Kind::RuntimeError, std::move(message)}; }
     static BoundaryError timeout_error(std::string message) { return {Kind::TimeoutError, std::move(message)}; }
+    // A caller's argument that does not convert; the message starts with the argument's place
+    // ("argument 'html' must be str, not int") and _dispatch puts the operation in front of it.
+    static BoundaryError argument_error(Kind kind, std::string message) {
+        BoundaryError error(kind, std::move(message));
+        error.about_argument_ = true;
+        return error;
+    }
     // Takes over the three references of a fetched exception; value and traceback may be null.
     static BoundaryError fetched(PyRef type, PyRef value, PyRef traceback);
 
@@ -31,6 +38,9 @@ public:
     PyObject* fetched_type() const noexcept { return type_.get(); }
     PyObject* fetched_value() const noexcept { return value_.get(); }
 
+    // Puts "{operation}() " in front of the message of an argument error; other errors stay.
+    void name_operation(std::string_view operation);
+
     // A short description for diagnostics (panic texts): the message, or the str() of a
     // fetched exception value.
     std::string describe() const;
@@ -41,6 +51,7 @@ private:
 
     Kind kind_;
     std::string message_;
+    bool about_argument_ = false;
     PyRef type_;
     PyRef value_;
     PyRef traceback_;
@@ -56,6 +67,13 @@ inline constexpr std::string_view kNoExceptionSet = "CPython operation failed wi
 
 // Makes the record the pending exception, consuming it. Cannot fail.
 void raise_boundary_error(BoundaryError error) noexcept;
+
+// The record as one exception object that carries its traceback, for keeping it past the call
+// that failed (on another thread, say); null only if CPython cannot make one.
+[[nodiscard]] PyRef boundary_error_object(BoundaryError error);
+
+// The record of an exception object made by boundary_error_object.
+[[nodiscard]] BoundaryError error_from_object(PyObject* exception);
 
 // A copy of UTF-8 text whose c_str() can be handed to the C API: every NUL byte becomes the two
 // characters backslash and 0.

@@ -49,7 +49,7 @@ void reserve_output(PdfBytes& bytes, const batch::Bindings& bindings, std::uint6
 
 // The hash item after the work: the SHA-256 of the returned bytes.
 BResult<PyRef> bytes_result(PyObject* args, Py_ssize_t hash_index, const PdfBytes& pdf) {
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index, "hash_path"));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -59,11 +59,11 @@ BResult<PyRef> bytes_result(PyObject* args, Py_ssize_t hash_index, const PdfByte
 // flushed; then the hash file gets the SHA-256 of the file as written.
 BResult<PyRef> file_result(PyObject* args, Py_ssize_t hash_index, const std::string& output_path,
                            const SinkWrite& write) {
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index, "hash_path"));
     TRY(check_output_and_hash_paths(output_path, hash_path));
-    const std::uint64_t written = TRY(engine_result(without_gil([&] {
+    const std::uint64_t written = TRY(without_gil([&] {
         return pipeline::write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) { return write(sink); });
-    })));
+    }));
     TRY(write_file_hash(hash_path, output_path));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
@@ -95,11 +95,11 @@ std::optional<std::shared_ptr<const Plan>> built(const batch::PlanState<Plan>& s
 
 BResult<PyRef> compile_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
-    std::shared_ptr<const CompiledDocument> document = TRY(engine_result(without_gil(
-        [&] { return batch::compile_document(engine, pipeline_prototype_renderer(engine), html, css); })));
+    std::shared_ptr<const CompiledDocument> document = TRY(without_gil(
+        [&] { return batch::compile_document(engine, pipeline_prototype_renderer(engine), html, css); }));
     return make_compiled_document_capsule(std::move(document));
 }
 
@@ -135,47 +135,47 @@ BResult<PyRef> compiled_document_stats(const CompiledDocument& document, PyObjec
 BResult<PyRef> compiled_render_pdf(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 1));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         pdf::PdfBufferSink sink(pdf);
         return batch::write_compiled_document(document, sink);
-    })));
+    }));
     return bytes_result(args, 0, pdf);
 }
 
 BResult<PyRef> compiled_render_pdf_batch(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::uint32_t count = TRY(u32_item(args, 0));
+    const std::uint32_t count = TRY(u32_item(args, 0, "count"));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         pdf::PdfBufferSink sink(pdf);
         return batch::write_compiled_copies(document, count, sink);
-    })));
+    }));
     return bytes_result(args, 1, pdf);
 }
 
 BResult<PyRef> compiled_render_pdf_to_file(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string output_path = TRY(text_item(args, 0));
+    const std::string output_path = TRY(text_item(args, 0, "output_path"));
     return file_result(args, 1, output_path,
                        [&](pdf::PdfSink& sink) { return batch::write_compiled_document(document, sink); });
 }
 
 BResult<PyRef> compiled_render_pdf_bindings(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 2));
-    batch::Bindings bindings = TRY(binding_map_item(args));
+    batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         reserve_output(pdf, bindings, kBindingBytesPerRow);
         pdf::PdfBufferSink sink(pdf);
         return write_bindings(document, std::move(bindings), sink);
-    })));
+    }));
     return bytes_result(args, 1, pdf);
 }
 
 BResult<PyRef> compiled_render_pdf_bindings_to_file(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 3));
-    batch::Bindings bindings = TRY(binding_map_item(args));
-    const std::string output_path = TRY(text_item(args, 1));
+    batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
+    const std::string output_path = TRY(text_item(args, 1, "output_path"));
     return file_result(args, 2, output_path, [&](pdf::PdfSink& sink) {
         return write_bindings(document, std::move(bindings), sink);
     });
@@ -183,21 +183,21 @@ BResult<PyRef> compiled_render_pdf_bindings_to_file(const CompiledDocument& docu
 
 BResult<PyRef> compiled_render_pdf_reflow_bindings(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 3));
-    batch::Bindings bindings = TRY(binding_map_item(args));
+    batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
     const CompiledFlowCompression compression = TRY(compression_from_py(args, 2));
     PdfBytes pdf;
-    TRY(engine_result(without_gil([&] {
+    TRY(without_gil([&] {
         reserve_output(pdf, bindings, kReflowBytesPerRow);
         pdf::PdfBufferSink sink(pdf);
         return write_reflow(document, std::move(bindings), compression, sink);
-    })));
+    }));
     return bytes_result(args, 1, pdf);
 }
 
 BResult<PyRef> compiled_render_pdf_reflow_bindings_to_file(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 4));
-    batch::Bindings bindings = TRY(binding_map_item(args));
-    const std::string output_path = TRY(text_item(args, 1));
+    batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
+    const std::string output_path = TRY(text_item(args, 1, "output_path"));
     const CompiledFlowCompression compression = TRY(compression_from_py(args, 3));
     return file_result(args, 2, output_path, [&](pdf::PdfSink& sink) {
         return write_reflow(document, std::move(bindings), compression, sink);

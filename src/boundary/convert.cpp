@@ -3,17 +3,26 @@
 #include <cmath>
 #include <limits>
 
+#include "base/quoted_text.h"
 #include "base/utf8.h"
 
 namespace qm::boundary {
 
 namespace {
 
-// Takes item i, applies the conversion and releases the item on every path.
-template <typename Convert>
-auto convert_item(PyObject* args, Py_ssize_t index, Convert convert) -> decltype(convert(nullptr)) {
-    PyRef item = TRY(get_item(args, index));
-    return convert(item.get());
+float nearest_float(double value) {
+    // Rounding to nearest. Beyond the float range the cast alone is undefined, so the rounding is
+    // spelled out there: up to halfway to 2^128 the value rounds to the largest float, from
+    // halfway on (ties go to the even 2^128) it overflows to an infinity.
+    constexpr double kLargestFloat = std::numeric_limits<float>::max();
+    constexpr double kHalfwayToOverflow = 0x1.ffffffp127;
+    const double magnitude = std::fabs(value);
+    if (magnitude > kLargestFloat) {
+        const float rounded = magnitude >= kHalfwayToOverflow ? std::numeric_limits<float>::infinity()
+                                                              : std::numeric_limits<float>::max();
+        return std::copysign(rounded, static_cast<float>(value < 0 ? -1 : 1));
+    }
+    return static_cast<float>(value);
 }
 
 BResult<std::uint64_t> py_to_u64_raw(PyObject* object) {
@@ -22,12 +31,6 @@ BResult<std::uint64_t> py_to_u64_raw(PyObject* object) {
         return fetched_err();
     }
     return static_cast<std::uint64_t>(value);
-}
-
-BResult<PyObject*> expect_builtin(PyObject* object, std::string_view type_name, const char* message) {
-    const bool is_instance = TRY(py_isinstance_builtin(object, type_name));
-    if (!is_instance) return make_err(BoundaryError::type_error(message));
-    return object;
 }
 
 }  // namespace
@@ -60,18 +63,27 @@ BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair) {
     return std::pair<PyRef, PyRef>(std::move(key), std::move(value));
 }
 
-BResult<std::string> text_item(PyObject* args, Py_ssize_t index) {
-    return convert_item(args, index, py_str_to_string);
+BResult<std::string> text_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return str_arg(item.get(), ArgPlace(name));
 }
-BResult<bool> bool_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_bool); }
-BResult<double> f64_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_f64); }
-BResult<float> f32_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_f32); }
-BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index) { return convert_item(args, index, py_to_u32); }
+BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return bool_arg(item.get(), ArgPlace(name));
+}
+BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return f32_arg(item.get(), ArgPlace(name));
+}
+BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return u32_arg(item.get(), ArgPlace(name));
+}
 
-BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index) {
+BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index, std::string_view name) {
     PyRef item = TRY(get_item(args, index));
     if (py_is_none(item.get())) return std::optional<std::int64_t>();
-    return std::optional<std::int64_t>(TRY(py_to_i64(item.get())));
+    return std::optional<std::int64_t>(TRY(i64_arg(item.get(), ArgPlace(name))));
 }
 
 BResult<std::optional<PyRef>> optional_object_item(PyObject* args, Py_ssize_t index) {
@@ -81,6 +93,122 @@ BResult<std::optional<PyRef>> optional_object_item(PyObject* args, Py_ssize_t in
 }
 
 BResult<PyRef> object_item(PyObject* args, Py_ssize_t index) { return get_item(args, index); }
+
+ArgPlace ArgPlace::item(std::size_t index) const {
+    ArgPlace place(*this);
+    place.path_ += "[" + std::to_string(index) + "]";
+    return place;
+}
+
+ArgPlace ArgPlace::key(std::string_view key) const {
+    ArgPlace place(*this);
+    place.path_ += "[" + quoted_text(key) + "]";
+    return place;
+}
+
+std::string py_type_name(PyObject* object) {
+    PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(object)));
+    if (name) {
+        Py_ssize_t size = 0;
+        if (const char* utf8 = PyUnicode_AsUTF8AndSize(name.get(), &size)) {
+            return std::string(utf8, static_cast<std::size_t>(size));
+        }
+    }
+    PyErr_Clear();
+    return "object";
+}
+
+BoundaryError wrong_type(const ArgPlace& place, std::string_view expected, PyObject* received,
+                         BoundaryError::Kind kind) {
+    return BoundaryError::argument_error(
+        kind, place.text() + " must be " + std::string(expected) + ", not " + py_type_name(received));
+}
+
+namespace {
+
+// Replaces a pending TypeError of a failed conversion by the argument error; any other pending
+// exception is fetched as it is.
+BoundaryError conversion_failure(const ArgPlace& place, std::string_view expected, PyObject* received) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError) != 0) {
+        PyErr_Clear();
+        return wrong_type(place, expected, received);
+    }
+    return fetch_boundary_error();
+}
+
+BoundaryError int_range_error(const ArgPlace& place, BoundaryError::Kind kind, std::string_view range) {
+    return BoundaryError::argument_error(kind, place.text() + " must be an int from " + std::string(range));
+}
+
+// An unsigned integer of at most `max`: negative values and those of 2^64 or more are
+// CPython's OverflowError cases, the others above `max` a ValueError.
+BResult<std::uint64_t> bounded_unsigned_arg(PyObject* object, const ArgPlace& place, std::uint64_t max,
+                                            std::string_view range) {
+    const unsigned long long value = PyLong_AsUnsignedLongLong(object);
+    if (value == std::numeric_limits<unsigned long long>::max() && PyErr_Occurred() != nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError) != 0) {
+            PyErr_Clear();
+            return make_err(int_range_error(place, BoundaryError::Kind::OverflowError, range));
+        }
+        return make_err(conversion_failure(place, "int", object));
+    }
+    if (value > max) return make_err(int_range_error(place, BoundaryError::Kind::ValueError, range));
+    return static_cast<std::uint64_t>(value);
+}
+
+}  // namespace
+
+BResult<std::string> str_arg(PyObject* object, const ArgPlace& place) {
+    if (!PyUnicode_Check(object)) return make_err(wrong_type(place, "str", object));
+    return py_str_to_string(object);
+}
+
+BResult<std::optional<std::string>> optional_str_arg(PyObject* object, const ArgPlace& place) {
+    if (py_is_none(object)) return std::optional<std::string>();
+    if (!PyUnicode_Check(object)) return make_err(wrong_type(place, "str or None", object));
+    return std::optional<std::string>(TRY(py_str_to_string(object)));
+}
+
+BResult<bool> bool_arg(PyObject* object, const ArgPlace& place) {
+    if (!TRY(py_isinstance_builtin(object, "bool"))) return make_err(wrong_type(place, "bool", object));
+    return py_to_bool(object);
+}
+
+BResult<double> f64_arg(PyObject* object, const ArgPlace& place) {
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred() != nullptr) return make_err(conversion_failure(place, "a number", object));
+    return value;
+}
+
+BResult<float> f32_arg(PyObject* object, const ArgPlace& place) { return nearest_float(TRY(f64_arg(object, place))); }
+
+BResult<std::int64_t> i64_arg(PyObject* object, const ArgPlace& place) {
+    const long long value = PyLong_AsLongLong(object);
+    if (value == -1 && PyErr_Occurred() != nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError) != 0) {
+            PyErr_Clear();
+            return make_err(int_range_error(place, BoundaryError::Kind::OverflowError,
+                                            "-9223372036854775808 to 9223372036854775807"));
+        }
+        return make_err(conversion_failure(place, "int", object));
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+BResult<std::uint32_t> u32_arg(PyObject* object, const ArgPlace& place) {
+    return static_cast<std::uint32_t>(
+        TRY(bounded_unsigned_arg(object, place, std::numeric_limits<std::uint32_t>::max(), "0 to 4294967295")));
+}
+
+BResult<std::uint8_t> u8_arg(PyObject* object, const ArgPlace& place) {
+    return static_cast<std::uint8_t>(
+        TRY(bounded_unsigned_arg(object, place, std::numeric_limits<std::uint8_t>::max(), "0 to 255")));
+}
+
+BResult<PyObject*> dict_arg(PyObject* object, const ArgPlace& place) {
+    if (!TRY(py_isinstance_builtin(object, "dict"))) return make_err(wrong_type(place, "dict", object));
+    return object;
+}
 
 BResult<std::string> py_str_to_string(PyObject* object) {
     Py_ssize_t size = 0;
@@ -105,22 +233,6 @@ BResult<double> py_to_f64(PyObject* object) {
     return value;
 }
 
-BResult<float> py_to_f32(PyObject* object) {
-    const double value = TRY(py_to_f64(object));
-    // Rounding to nearest. Beyond the float range the cast alone is undefined, so the rounding is
-    // spelled out there: up to halfway to 2^128 the value rounds to the largest float, from
-    // halfway on (ties go to the even 2^128) it overflows to an infinity.
-    constexpr double kLargestFloat = std::numeric_limits<float>::max();
-    constexpr double kHalfwayToOverflow = 0x1.ffffffp127;
-    const double magnitude = std::fabs(value);
-    if (magnitude > kLargestFloat) {
-        const float rounded = magnitude >= kHalfwayToOverflow ? std::numeric_limits<float>::infinity()
-                                                              : std::numeric_limits<float>::max();
-        return std::copysign(rounded, static_cast<float>(value < 0 ? -1 : 1));
-    }
-    return static_cast<float>(value);
-}
-
 BResult<std::int64_t> py_to_i64(PyObject* object) {
     const long long value = PyLong_AsLongLong(object);
     if (value == -1 && PyErr_Occurred() != nullptr) return fetched_err();
@@ -133,14 +245,6 @@ BResult<std::uint32_t> py_to_u32(PyObject* object) {
         return make_err(BoundaryError::value_error(std::string(kIntegerOutOfRange)));
     }
     return static_cast<std::uint32_t>(value);
-}
-
-BResult<std::uint8_t> py_to_u8(PyObject* object) {
-    const std::uint64_t value = TRY(py_to_u64_raw(object));
-    if (value > std::numeric_limits<std::uint8_t>::max()) {
-        return make_err(BoundaryError::value_error(std::string(kIntegerOutOfRange)));
-    }
-    return static_cast<std::uint8_t>(value);
 }
 
 bool py_is_none(PyObject* object) {
@@ -215,9 +319,10 @@ BResult<bool> py_isinstance_builtin(PyObject* object, std::string_view type_name
     return answer == 1;
 }
 
-BResult<PyObject*> py_expect_dict(PyObject* object) { return expect_builtin(object, "dict", "expected dict"); }
-BResult<PyObject*> py_expect_list(PyObject* object) { return expect_builtin(object, "list", "expected list"); }
-BResult<PyObject*> py_expect_bytes(PyObject* object) { return expect_builtin(object, "bytes", "expected bytes"); }
+BResult<PyObject*> py_expect_bytes(PyObject* object) {
+    if (!TRY(py_isinstance_builtin(object, "bytes"))) return make_err(BoundaryError::type_error("expected bytes"));
+    return object;
+}
 
 BResult<PyRef> py_tuple_from_objects(std::vector<PyRef> objects) {
     PyRef tuple = PyRef::steal(PyTuple_New(static_cast<Py_ssize_t>(objects.size())));

@@ -26,16 +26,53 @@ namespace qm::boundary {
 // Items 0 and 1 of a pair.
 [[nodiscard]] BResult<std::pair<PyRef, PyRef>> split_pair(PyObject* pair);
 
-// Item converters: take item i, convert it, release it.
-[[nodiscard]] BResult<std::string> text_item(PyObject* args, Py_ssize_t index);
-[[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index);
-[[nodiscard]] BResult<double> f64_item(PyObject* args, Py_ssize_t index);
-[[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index);
-[[nodiscard]] BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index);
-[[nodiscard]] BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index);
+// Item converters: take item i, convert it naming the argument in its errors, release it.
+[[nodiscard]] BResult<std::string> text_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index,
+                                                                     std::string_view name);
 // None gives absent; anything else the object itself as a new reference.
 [[nodiscard]] BResult<std::optional<PyRef>> optional_object_item(PyObject* args, Py_ssize_t index);
 [[nodiscard]] BResult<PyRef> object_item(PyObject* args, Py_ssize_t index);
+
+// --- argument places --------------------------------------------------------------------
+
+// Where a value taken from a caller sits, named by the errors of its conversion: "argument
+// 'html'", "argument 'htmls[3]'", "argument 'bindings["total"][0]'".
+class ArgPlace {
+public:
+    explicit ArgPlace(std::string_view argument) : path_(argument) {}
+    [[nodiscard]] ArgPlace item(std::size_t index) const;
+    [[nodiscard]] ArgPlace key(std::string_view key) const;
+    [[nodiscard]] std::string text() const { return "argument '" + path_ + "'"; }
+
+private:
+    std::string path_;
+};
+
+// The name of an object's type, as Python prints it ("int", "NoneType").
+[[nodiscard]] std::string py_type_name(PyObject* object);
+// The argument error "{place} must be {expected}, not {type of received}" of the given kind.
+[[nodiscard]] BoundaryError wrong_type(const ArgPlace& place, std::string_view expected, PyObject* received,
+                                       BoundaryError::Kind kind = BoundaryError::Kind::TypeError);
+
+// Conversions of a caller's value; a value of the wrong type or out of range gives an argument
+// error naming its place and, for a wrong type, the type received.
+[[nodiscard]] BResult<std::string> str_arg(PyObject* object, const ArgPlace& place);
+[[nodiscard]] BResult<std::optional<std::string>> optional_str_arg(PyObject* object, const ArgPlace& place);
+[[nodiscard]] BResult<bool> bool_arg(PyObject* object, const ArgPlace& place);
+// Anything CPython converts to a float, ints included.
+[[nodiscard]] BResult<double> f64_arg(PyObject* object, const ArgPlace& place);
+[[nodiscard]] BResult<float> f32_arg(PyObject* object, const ArgPlace& place);
+[[nodiscard]] BResult<std::int64_t> i64_arg(PyObject* object, const ArgPlace& place);
+// A negative value, or one of 2^64 or more, is an OverflowError; one from 2^32 (2^8) on a
+// ValueError.
+[[nodiscard]] BResult<std::uint32_t> u32_arg(PyObject* object, const ArgPlace& place);
+[[nodiscard]] BResult<std::uint8_t> u8_arg(PyObject* object, const ArgPlace& place);
+// The object itself (borrowed) when it is a dict, subclasses included.
+[[nodiscard]] BResult<PyObject*> dict_arg(PyObject* object, const ArgPlace& place);
 
 // --- one object -------------------------------------------------------------------------
 
@@ -47,11 +84,8 @@ inline constexpr std::string_view kIntegerOutOfRange = "integer out of range";
 [[nodiscard]] BResult<bool> py_to_bool(PyObject* object);
 // Anything CPython converts to a float, ints included.
 [[nodiscard]] BResult<double> py_to_f64(PyObject* object);
-// The 64-bit conversion rounded to the nearest single-precision value.
-[[nodiscard]] BResult<float> py_to_f32(PyObject* object);
 [[nodiscard]] BResult<std::int64_t> py_to_i64(PyObject* object);
 [[nodiscard]] BResult<std::uint32_t> py_to_u32(PyObject* object);
-[[nodiscard]] BResult<std::uint8_t> py_to_u8(PyObject* object);
 // Whether the object is builtins.None; a failed lookup answers false.
 [[nodiscard]] bool py_is_none(PyObject* object);
 // The buffer of an object already known to be bytes, valid while the object lives; empty on
@@ -83,9 +117,7 @@ private:
 [[nodiscard]] BResult<PyRef> py_get_attr(PyObject* object, std::string_view name);
 // isinstance(object, builtins.<type_name>).
 [[nodiscard]] BResult<bool> py_isinstance_builtin(PyObject* object, std::string_view type_name);
-// The object itself (borrowed) if it is a dict, list or bytes; else TypeError "expected ...".
-[[nodiscard]] BResult<PyObject*> py_expect_dict(PyObject* object);
-[[nodiscard]] BResult<PyObject*> py_expect_list(PyObject* object);
+// The object itself (borrowed) if it is bytes; else TypeError "expected bytes".
 [[nodiscard]] BResult<PyObject*> py_expect_bytes(PyObject* object);
 // Consumes the references; on failure those not yet stored are released with the tuple.
 [[nodiscard]] BResult<PyRef> py_tuple_from_objects(std::vector<PyRef> objects);

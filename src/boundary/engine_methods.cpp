@@ -46,7 +46,7 @@ BResult<PyRef> optional_str(const std::optional<std::string>& value) {
 template <std::optional<std::string> pdf::PdfDocumentOptions::*Field>
 BResult<PyRef> set_built_text(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 1));
-    std::optional<std::string> value = TRY(optional_text_item(args, 0));
+    std::optional<std::string> value = TRY(optional_text_item(args, 0, "value"));
     engine::EngineOptions options = PdfEngine::clone(engine.options);
     options.document_options.*Field = std::move(value);
     if (auto rebuilt = engine::rebuild_engine(engine, std::move(options)); rebuilt.is_err()) {
@@ -68,7 +68,7 @@ BResult<PyRef> get_css_text(PdfEngine& engine, PyObject* /*args*/) {
 template <std::optional<std::string> engine::DocumentCssSettings::*Field>
 BResult<PyRef> set_css_text(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::optional<std::string> value = TRY(optional_text_item(args, 0));
+    const std::optional<std::string> value = TRY(optional_text_item(args, 0, "value"));
     engine.css.*Field = engine::trimmed_setting(value);
     return py_none();
 }
@@ -79,7 +79,7 @@ BResult<PyRef> get_document_css_required(PdfEngine& engine, PyObject* /*args*/) 
 
 BResult<PyRef> set_document_css_required(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 1));
-    engine.css.required = TRY(bool_item(args, 0));
+    engine.css.required = TRY(bool_item(args, 0, "value"));
     return py_none();
 }
 
@@ -145,16 +145,16 @@ BResult<Unit> rewrite_injected_html(const engine::LinkInjection& injection, cons
 
 BResult<PyRef> emit_css(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string css = TRY(text_item(args, 0));
-    const std::string path = TRY(text_item(args, 1));
+    const std::string css = TRY(text_item(args, 0, "css"));
+    const std::string path = TRY(text_item(args, 1, "path"));
     return py_str_from_text(TRY(emit_css_to_path(engine, css, path)));
 }
 
 BResult<PyRef> emit_html(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    std::string html = TRY(text_item(args, 0));
-    const std::string path = TRY(text_item(args, 1));
-    const bool wrap = TRY(bool_item(args, 2));
+    std::string html = TRY(text_item(args, 0, "html"));
+    const std::string path = TRY(text_item(args, 1, "path"));
+    const bool wrap = TRY(bool_item(args, 2, "wrap"));
     std::string written = TRY(emit_html_to_path(engine, std::move(html), path, wrap));
     TRY(check_document_css_required(engine));
     const engine::LinkInjection injection =
@@ -172,11 +172,11 @@ std::optional<std::string> css_file_name_href(const std::string& css_path) {
 
 BResult<PyRef> emit_artifacts(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::string html_path = TRY(text_item(args, 2));
-    const std::string css_path = TRY(text_item(args, 3));
-    const bool wrap = TRY(bool_item(args, 4));
+    std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::string html_path = TRY(text_item(args, 2, "html_path"));
+    const std::string css_path = TRY(text_item(args, 3, "css_path"));
+    const bool wrap = TRY(bool_item(args, 4, "wrap"));
 
     std::string written = TRY(emit_html_to_path(engine, std::move(html), html_path, wrap));
     std::string composed = TRY(emit_css_to_path(engine, css, css_path));

@@ -26,72 +26,75 @@ std::optional<T> attempt(BResult<T> result) {
     return std::move(result).value();
 }
 
+// The option names by item position, as the facade's keywords spell them.
+constexpr std::string_view kOptionNames[kEngineNewItemCount] = {
+    "page_width", "page_height", "page_margin", "page_margins",
+    "font_dirs", "font_files", "document_flag_a", "engine_flag_a",
+    "engine_flag_b", "document_flag_b", "document_flag_c", "font_registry_flag",
+    "pdf_version", "pdf_profile", "output_intent_icc", "output_intent_identifier",
+    "output_intent_info", "output_intent_components", "color_space", "document_lang",
+    "document_title", "header_text_first", "header_text", "header_text_last",
+    "header_x", "header_y", "header_font_name", "header_font_size",
+    "header_color", "header_html_first", "header_html", "header_html_last",
+    "header_html_x", "header_html_y", "header_html_width", "header_html_height",
+    "footer_text_first", "footer_text", "footer_text_last", "footer_x",
+    "footer_y", "footer_font_name", "footer_font_size", "footer_color",
+    "watermark", "watermark_text", "watermark_html", "watermark_image",
+    "watermark_layer", "watermark_semantics", "watermark_opacity", "watermark_rotation_deg",
+    "watermark_font_name", "watermark_font_size", "watermark_color", "paginated_context",
+    "template_binding", "layout_strategy", "accept_lazy_layout_cost", "lazy_max_passes",
+    "lazy_budget_ms", "jit_mode", "jit_log", "jit_log_path",
+    "perf_log", "perf_log_path", "document_timestamp", "pdf_vt_job",
+};
+
+ArgPlace option_place(Py_ssize_t index) { return ArgPlace(kOptionNames[index]); }
+
 BResult<OptionalValue> object_option(PyObject* args, Py_ssize_t index) {
     PyRef item = TRY(get_item(args, index));
     if (py_is_none(item.get())) return OptionalValue();
     return OptionalValue(option_value_from_py(item.get()));
 }
 
-BResult<std::optional<std::vector<std::string>>> optional_text_list(PyObject* args, Py_ssize_t index) {
+// Converts item i with a conversion of convert.h at the option's place.
+template <typename Convert>
+auto option_item(PyObject* args, Py_ssize_t index, Convert convert) -> decltype(convert(nullptr, option_place(0))) {
     PyRef item = TRY(get_item(args, index));
-    if (py_is_none(item.get())) return std::optional<std::vector<std::string>>();
-    return std::optional<std::vector<std::string>>(TRY(text_list_from_py(item.get())));
+    return convert(item.get(), option_place(index));
+}
+
+// None gives absent; anything else goes through `convert`.
+template <typename Convert>
+auto optional_option(PyObject* args, Py_ssize_t index, Convert convert)
+    -> BResult<std::optional<typename decltype(convert(nullptr, option_place(0)))::value_type>> {
+    using Value = typename decltype(convert(nullptr, option_place(0)))::value_type;
+    PyRef item = TRY(get_item(args, index));
+    if (py_is_none(item.get())) return std::optional<Value>();
+    return std::optional<Value>(TRY(convert(item.get(), option_place(index))));
+}
+
+BResult<std::optional<std::string>> optional_text(PyObject* args, Py_ssize_t index) {
+    return option_item(args, index, optional_str_arg);
 }
 
 // A dict of str to str, as pairs; the order carries no meaning.
-BResult<std::optional<std::vector<std::pair<std::string, std::string>>>> optional_text_map(PyObject* args,
-                                                                                           Py_ssize_t index) {
+BResult<std::vector<std::pair<std::string, std::string>>> text_map_arg(PyObject* object, const ArgPlace& place) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
-    PyRef item = TRY(get_item(args, index));
-    if (py_is_none(item.get())) return std::optional<Pairs>();
-    PyObject* dict = TRY(py_expect_dict(item.get()));
+    PyObject* dict = TRY(dict_arg(object, place));
     PyRef items = TRY(dict_items(dict));
     Pairs pairs;
     PyListCursor cursor(items.get());
     while (auto pair = cursor.next()) {
         auto [key, value] = TRY(split_pair(pair->get()));
+        if (!PyUnicode_Check(key.get())) {
+            return make_err(BoundaryError::argument_error(
+                BoundaryError::Kind::TypeError, place.text() + " keys must be str, not " + py_type_name(key.get())));
+        }
         std::string key_text = TRY(py_str_to_string(key.get()));
-        std::string value_text = TRY(py_str_to_string(value.get()));
+        std::string value_text = TRY(str_arg(value.get(), place.key(key_text)));
         pairs.emplace_back(std::move(key_text), std::move(value_text));
     }
-    return std::optional<Pairs>(std::move(pairs));
+    return pairs;
 }
-
-BResult<std::optional<float>> optional_f32(PyObject* args, Py_ssize_t index) {
-    PyRef item = TRY(get_item(args, index));
-    if (py_is_none(item.get())) return std::optional<float>();
-    return std::optional<float>(TRY(py_to_f32(item.get())));
-}
-
-BResult<std::optional<std::uint8_t>> optional_byte(PyObject* args, Py_ssize_t index) {
-    PyRef item = TRY(get_item(args, index));
-    if (py_is_none(item.get())) return std::optional<std::uint8_t>();
-    return std::optional<std::uint8_t>(TRY(py_to_u8(item.get())));
-}
-
-constexpr std::string_view kNotWatermarkSpec = "watermark must be a WatermarkSpec instance or None";
-
-BResult<PyRef> required_field(PyObject* dict, std::string_view key) {
-    auto value = TRY(py_dict_get_str(dict, key));
-    if (!value) return make_err(BoundaryError::value_error("missing required field " + std::string(key)));
-    return std::move(*value);
-}
-
-// Absent or None gives no value.
-BResult<std::optional<PyRef>> optional_field(PyObject* dict, std::string_view key) {
-    auto value = TRY(py_dict_get_str(dict, key));
-    if (value && py_is_none(value->get())) return std::optional<PyRef>();
-    return value;
-}
-
-BResult<std::optional<std::string>> optional_text_field(PyObject* dict, std::string_view key) {
-    auto value = TRY(optional_field(dict, key));
-    if (!value) return std::optional<std::string>();
-    return std::optional<std::string>(TRY(py_str_to_string(value->get())));
-}
-
-// Items 6 to 11, 58, 62 and 64.
-BResult<bool> flag(PyObject* args, Py_ssize_t index) { return bool_item(args, index); }
 
 BResult<EngineOptionItems> convert_items(PyObject* args) {
     EngineOptionItems items;
@@ -116,65 +119,65 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
         items.watermark = TRY(watermark_spec_from_py(watermark.get()));
     }
     items.template_binding = TRY(object_option(args, 56));
-    items.watermark_layer = TRY(text_item(args, 48));
-    items.watermark_semantics = TRY(text_item(args, 49));
+    items.watermark_layer = TRY(option_item(args, 48, str_arg));
+    items.watermark_semantics = TRY(option_item(args, 49, str_arg));
 
-    items.font_dirs = TRY(optional_text_list(args, 4));
-    items.font_files = TRY(optional_text_list(args, 5));
+    items.font_dirs = TRY(optional_option(args, 4, text_list_from_py));
+    items.font_files = TRY(optional_option(args, 5, text_list_from_py));
 
-    items.document_flag_a = TRY(flag(args, 6));
-    items.engine_flag_a = TRY(flag(args, 7));
-    items.engine_flag_b = TRY(flag(args, 8));
-    items.document_flag_b = TRY(flag(args, 9));
-    items.document_flag_c = TRY(flag(args, 10));
-    items.font_registry_flag = TRY(flag(args, 11));
+    items.document_flag_a = TRY(option_item(args, 6, bool_arg));
+    items.engine_flag_a = TRY(option_item(args, 7, bool_arg));
+    items.engine_flag_b = TRY(option_item(args, 8, bool_arg));
+    items.document_flag_b = TRY(option_item(args, 9, bool_arg));
+    items.document_flag_c = TRY(option_item(args, 10, bool_arg));
+    items.font_registry_flag = TRY(option_item(args, 11, bool_arg));
 
-    items.output_intent_icc = TRY(optional_text_item(args, 14));
-    items.output_intent_identifier = TRY(optional_text_item(args, 15));
-    items.output_intent_info = TRY(optional_text_item(args, 16));
-    items.output_intent_components = TRY(optional_byte(args, 17));
-    items.color_space = TRY(optional_text_item(args, 18));
-    items.document_lang = TRY(optional_text_item(args, 19));
-    items.document_title = TRY(optional_text_item(args, 20));
-    items.header_text_first = TRY(optional_text_item(args, 21));
-    items.header_text = TRY(optional_text_item(args, 22));
-    items.header_text_last = TRY(optional_text_item(args, 23));
+    items.output_intent_icc = TRY(optional_text(args, 14));
+    items.output_intent_identifier = TRY(optional_text(args, 15));
+    items.output_intent_info = TRY(optional_text(args, 16));
+    items.output_intent_components = TRY(optional_option(args, 17, u8_arg));
+    items.color_space = TRY(optional_text(args, 18));
+    items.document_lang = TRY(optional_text(args, 19));
+    items.document_title = TRY(optional_text(args, 20));
+    items.header_text_first = TRY(optional_text(args, 21));
+    items.header_text = TRY(optional_text(args, 22));
+    items.header_text_last = TRY(optional_text(args, 23));
 
-    items.header_font_name = TRY(optional_text_item(args, 26));
-    items.header_font_size = TRY(optional_f32(args, 27));
-    items.header_color = TRY(optional_text_item(args, 28));
-    items.header_html_first = TRY(optional_text_item(args, 29));
-    items.header_html = TRY(optional_text_item(args, 30));
-    items.header_html_last = TRY(optional_text_item(args, 31));
+    items.header_font_name = TRY(optional_text(args, 26));
+    items.header_font_size = TRY(optional_option(args, 27, f32_arg));
+    items.header_color = TRY(optional_text(args, 28));
+    items.header_html_first = TRY(optional_text(args, 29));
+    items.header_html = TRY(optional_text(args, 30));
+    items.header_html_last = TRY(optional_text(args, 31));
 
-    items.footer_text_first = TRY(optional_text_item(args, 36));
-    items.footer_text = TRY(optional_text_item(args, 37));
-    items.footer_text_last = TRY(optional_text_item(args, 38));
-    items.footer_font_name = TRY(optional_text_item(args, 41));
-    items.footer_font_size = TRY(optional_f32(args, 42));
-    items.footer_color = TRY(optional_text_item(args, 43));
+    items.footer_text_first = TRY(optional_text(args, 36));
+    items.footer_text = TRY(optional_text(args, 37));
+    items.footer_text_last = TRY(optional_text(args, 38));
+    items.footer_font_name = TRY(optional_text(args, 41));
+    items.footer_font_size = TRY(optional_option(args, 42, f32_arg));
+    items.footer_color = TRY(optional_text(args, 43));
 
-    items.watermark_text = TRY(optional_text_item(args, 45));
-    items.watermark_html = TRY(optional_text_item(args, 46));
-    items.watermark_image = TRY(optional_text_item(args, 47));
-    items.watermark_opacity = TRY(f32_item(args, 50));
-    items.watermark_rotation_deg = TRY(f32_item(args, 51));
-    items.watermark_font_name = TRY(optional_text_item(args, 52));
-    items.watermark_font_size = TRY(optional_f32(args, 53));
-    items.watermark_color = TRY(optional_text_item(args, 54));
+    items.watermark_text = TRY(optional_text(args, 45));
+    items.watermark_html = TRY(optional_text(args, 46));
+    items.watermark_image = TRY(optional_text(args, 47));
+    items.watermark_opacity = TRY(option_item(args, 50, f32_arg));
+    items.watermark_rotation_deg = TRY(option_item(args, 51, f32_arg));
+    items.watermark_font_name = TRY(optional_text(args, 52));
+    items.watermark_font_size = TRY(optional_option(args, 53, f32_arg));
+    items.watermark_color = TRY(optional_text(args, 54));
 
-    items.paginated_context = TRY(optional_text_map(args, 55));
+    items.paginated_context = TRY(optional_option(args, 55, text_map_arg));
 
-    items.layout_strategy = TRY(optional_text_item(args, 57));
-    items.accept_lazy_layout_cost = TRY(flag(args, 58));
-    items.lazy_max_passes = TRY(u32_item(args, 59));
-    items.lazy_budget_ms = TRY(f64_item(args, 60));
-    items.jit_mode = TRY(optional_text_item(args, 61));
-    items.jit_log = TRY(flag(args, 62));
-    items.jit_log_path = TRY(optional_text_item(args, 63));
-    items.perf_log = TRY(flag(args, 64));
-    items.perf_log_path = TRY(optional_text_item(args, 65));
-    items.document_timestamp = TRY(optional_text_item(args, 66));
+    items.layout_strategy = TRY(optional_text(args, 57));
+    items.accept_lazy_layout_cost = TRY(option_item(args, 58, bool_arg));
+    items.lazy_max_passes = TRY(option_item(args, 59, u32_arg));
+    items.lazy_budget_ms = TRY(option_item(args, 60, f64_arg));
+    items.jit_mode = TRY(optional_text(args, 61));
+    items.jit_log = TRY(option_item(args, 62, bool_arg));
+    items.jit_log_path = TRY(optional_text(args, 63));
+    items.perf_log = TRY(option_item(args, 64, bool_arg));
+    items.perf_log_path = TRY(optional_text(args, 65));
+    items.document_timestamp = TRY(optional_text(args, 66));
     return items;
 }
 
@@ -205,21 +208,42 @@ OptionValue option_value_from_py(PyObject* object, int depth) {
 
 BResult<std::optional<engine::WatermarkSpec>> watermark_spec_from_py(PyObject* object) {
     using Spec = std::optional<engine::WatermarkSpec>;
+    const ArgPlace place("watermark");
     if (py_is_none(object)) return Spec();
-    // The error of the isinstance test itself is dropped.
+    // The error of the isinstance test itself is dropped. A wrong type stays a ValueError.
     if (!attempt(py_isinstance_builtin(object, "dict")).value_or(false)) {
-        return make_err(BoundaryError::value_error(std::string(kNotWatermarkSpec)));
+        return make_err(wrong_type(place, "a WatermarkSpec dict or None", object, BoundaryError::Kind::ValueError));
     }
+    // A required key must be there; an optional one that is absent or None gives no value.
+    const auto field = [&](std::string_view key, bool required) -> BResult<std::optional<PyRef>> {
+        auto value = TRY(py_dict_get_str(object, key));
+        if (!value && required) {
+            return make_err(BoundaryError::value_error("missing required field " + std::string(key)));
+        }
+        if (value && !required && py_is_none(value->get())) return std::optional<PyRef>();
+        return value;
+    };
+    const auto required = [&](std::string_view key, auto convert) -> decltype(convert(nullptr, place)) {
+        const std::optional<PyRef> value = TRY(field(key, true));
+        return convert(value->get(), place.key(key));
+    };
+    const auto optional = [&](std::string_view key, auto convert)
+        -> BResult<std::optional<typename decltype(convert(nullptr, place))::value_type>> {
+        using Value = typename decltype(convert(nullptr, place))::value_type;
+        const std::optional<PyRef> value = TRY(field(key, false));
+        if (!value) return std::optional<Value>();
+        return std::optional<Value>(TRY(convert(value->get(), place.key(key))));
+    };
     engine::WatermarkSpec spec;
-    spec.kind = TRY(py_str_to_string(TRY(required_field(object, "kind")).get()));
-    spec.value = TRY(py_str_to_string(TRY(required_field(object, "value")).get()));
-    spec.layer = TRY(py_str_to_string(TRY(required_field(object, "layer")).get()));
-    spec.semantics = TRY(optional_text_field(object, "semantics"));
-    spec.opacity = TRY(py_to_f32(TRY(required_field(object, "opacity")).get()));
-    spec.rotation_deg = TRY(py_to_f32(TRY(required_field(object, "rotation_deg")).get()));
-    spec.font_name = TRY(optional_text_field(object, "font_name"));
-    if (auto size = TRY(optional_field(object, "font_size"))) spec.font_size = TRY(py_to_f32(size->get()));
-    spec.color = TRY(optional_text_field(object, "color"));
+    spec.kind = TRY(required("kind", str_arg));
+    spec.value = TRY(required("value", str_arg));
+    spec.layer = TRY(required("layer", str_arg));
+    spec.semantics = TRY(optional("semantics", str_arg));
+    spec.opacity = TRY(required("opacity", f32_arg));
+    spec.rotation_deg = TRY(required("rotation_deg", f32_arg));
+    spec.font_name = TRY(optional("font_name", str_arg));
+    spec.font_size = TRY(optional("font_size", f32_arg));
+    spec.color = TRY(optional("color", str_arg));
     return Spec(std::move(spec));
 }
 

@@ -24,7 +24,7 @@ BoundaryError invalid_configuration_error(std::string text) {
 constexpr std::string_view kBadAnnotationMode = "annotation_mode must be one of: link_only, none, carry_widgets";
 
 BResult<pdfread::AnnotationMode> annotation_mode_item(PyObject* args, Py_ssize_t index) {
-    const std::optional<std::string> text = TRY(optional_text_item(args, index));
+    const std::optional<std::string> text = TRY(optional_text_item(args, index, "annotation_mode"));
     if (!text) return pdfread::AnnotationMode::LinkOnly;
     const auto mode = pdfread::parse_annotation_mode(*text);
     if (!mode) return make_err(BoundaryError::value_error(std::string(kBadAnnotationMode)));
@@ -48,12 +48,12 @@ BResult<pdfread::ComposeCatalog> compose_catalog(const TextPairs& items) {
 
 BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
     TRY(check_item_count(args, 6));
-    const std::string template_path = TRY(text_item(args, 0));
-    const std::string overlay_path = TRY(text_item(args, 1));
-    const std::string output_path = TRY(text_item(args, 2));
-    const std::optional<PagePairs> pairs = TRY(page_pairs_item(args));
-    const float dx = TRY(f32_item(args, 4));
-    const float dy = TRY(f32_item(args, 5));
+    const std::string template_path = TRY(text_item(args, 0, "template_pdf"));
+    const std::string overlay_path = TRY(text_item(args, 1, "overlay_pdf"));
+    const std::string output_path = TRY(text_item(args, 2, "output_pdf"));
+    const std::optional<PagePairs> pairs = TRY(page_pairs_item(args, "page_map"));
+    const float dx = TRY(f32_item(args, 4, "dx"));
+    const float dy = TRY(f32_item(args, 5, "dy"));
     std::optional<std::vector<pdfread::PageMapItem>> page_map;
     if (pairs) {
         page_map.emplace();
@@ -70,10 +70,10 @@ BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
 BResult<PyRef> finalize_compose_pdf(PyObject* args) {
     TRY(check_item_count(args, 5));
     const pdfread::AnnotationMode mode = TRY(annotation_mode_item(args, 4));
-    const pdfread::ComposeCatalog catalog = TRY(compose_catalog(TRY(text_pairs_item(args, 0))));
-    const std::vector<PlacementEntry> placements = TRY(placements_item(args));
-    const std::string source_path = TRY(text_item(args, 2));
-    const std::string output_path = TRY(text_item(args, 3));
+    const pdfread::ComposeCatalog catalog = TRY(compose_catalog(TRY(text_pairs_item(args, 0, "template_catalog"))));
+    const std::vector<PlacementEntry> placements = TRY(placements_item(args, "plan"));
+    const std::string source_path = TRY(text_item(args, 2, "overlay_pdf"));
+    const std::string output_path = TRY(text_item(args, 3, "output_pdf"));
     std::vector<pdfread::ComposePlanItem> plan;
     plan.reserve(placements.size());
     for (const PlacementEntry& entry : placements) {

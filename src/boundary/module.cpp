@@ -47,6 +47,15 @@ BResult<PyRef> dispatch_item(PyObject* args, Py_ssize_t index) {
     return PyRef::borrow(item);
 }
 
+// The name a caller wrote for the operation: the method after the class ("render_pdf"), the
+// class for a constructor ("PdfEngine"), a module operation as it is.
+std::string_view operation_label(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return name;
+    const std::string_view method = name.substr(dot + 1);
+    return method == "new" ? name.substr(0, dot) : method;
+}
+
 BResult<PyRef> dispatch_call(PyObject* args) {
     const Py_ssize_t size = PyTuple_Size(args);
     if (size < 0) return fetched_err();
@@ -63,9 +72,11 @@ BResult<PyRef> dispatch_call(PyObject* args) {
     auto result = dispatch_method_switch(handle.get(), name, arguments.get());
     // Released in this order: the argument sequence, the name, the handle.
     arguments.reset();
-    name.clear();
     handle.reset();
-    return result;
+    if (result.is_ok()) return result;
+    BoundaryError error = std::move(result).error();
+    error.name_operation(operation_label(name));
+    return make_err(std::move(error));
 }
 
 // Never lets a C++ exception reach the interpreter: running out of memory becomes MemoryError,

@@ -78,7 +78,7 @@ batch::PrototypeRenderer pipeline_prototype_renderer(const engine::PdfEngine& en
         const Policy policy = pipeline::engine_file_policy(engine);
         const std::shared_ptr<const pipeline::PreparedDocument> prepared =
             pipeline::prepare_under_policy(engine, policy, css, 0);
-        pipeline::check_html_resources(engine.built.jit_log.get(), 0, html);
+        pipeline::check_html_resources(engine.built.jit_log.get(), 0, html, prepared->caller_css);
         const assets::ScopedAssetFilesystemPolicy scope(policy);
         auto table = pipeline::new_asset_table(engine, policy);
         pipeline::PipelineOutput output = TRY(pipeline::render_document_pipeline(

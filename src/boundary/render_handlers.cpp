@@ -87,27 +87,27 @@ BResult<PyRef> glyph_report_to_list(const fonts::GlyphReport& report) {
 
 BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
     TRY(check_html_size(html));
     TRY(check_hash_path(hash_path));
     const pipeline::PdfBytes pdf =
-        TRY(engine_result(without_gil([&] { return pipeline::render_to_buffer(engine, html, css); })));
+        TRY(without_gil([&] { return pipeline::render_to_buffer(engine, html, css); }));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
 
 BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::string output_path = TRY(text_item(args, 2));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::string output_path = TRY(text_item(args, 2, "output_path"));
+    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3, "hash_path"));
     TRY(check_html_size(html));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(
-        engine_result(without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); })));
+        without_gil([&] { return pipeline::render_to_file(engine, html, css, output_path); }));
     TRY(write_file_hash(hash_path, output_path));
     return py_int_from_i64(static_cast<std::int64_t>(written));
 }
@@ -118,7 +118,7 @@ using PageImages = std::function<Result<std::vector<pipeline::PngBytes>, engine:
 
 // The images made without the interpreter lock, as a list of bytes.
 BResult<PyRef> page_image_list(const PageImages& render) {
-    const std::vector<pipeline::PngBytes> images = TRY(engine_result(without_gil(render)));
+    const std::vector<pipeline::PngBytes> images = TRY(without_gil(render));
     PyRef list = py_list_new();
     for (const pipeline::PngBytes& png : images) TRY(py_list_append_owned(list.get(), py_bytes_from_slice(png)));
     return list;
@@ -126,10 +126,10 @@ BResult<PyRef> page_image_list(const PageImages& render) {
 
 // The images made and written as "{prefix}_page{n}.png" without the interpreter lock; the paths.
 BResult<PyRef> page_image_files(const std::string& directory, const std::string& prefix, const PageImages& render) {
-    const std::vector<std::string> paths = TRY(engine_result(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
+    const std::vector<std::string> paths = TRY(without_gil([&]() -> Result<std::vector<std::string>, engine::EngineError> {
         const std::vector<pipeline::PngBytes> images = TRY(render());
         return pipeline::write_page_image_files(directory, prefix, images);
-    })));
+    }));
     std::vector<std::string> texts;
     texts.reserve(paths.size());
     for (const std::string& path : paths) texts.push_back(lossy_utf8(path));
@@ -154,37 +154,37 @@ PageImages finalized_pdf_images(const engine::PdfEngine& engine, const std::stri
 
 BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::uint32_t dpi = TRY(u32_item(args, 2));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::uint32_t dpi = TRY(u32_item(args, 2, "dpi"));
     TRY(check_html_size(html));
     return page_image_list([&] { return pipeline::render_image_pages(engine, html, css, dpi); });
 }
 
 BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const std::string directory = TRY(text_item(args, 2));
-    const std::uint32_t dpi = TRY(u32_item(args, 3));
-    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 4))));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const std::string directory = TRY(text_item(args, 2, "output_dir"));
+    const std::uint32_t dpi = TRY(u32_item(args, 3, "dpi"));
+    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 4, "prefix"))));
     TRY(check_html_size(html));
     return page_image_files(directory, prefix, [&] { return pipeline::render_image_pages(engine, html, css, dpi); });
 }
 
 BResult<PyRef> render_finalized_pdf_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string path = TRY(text_item(args, 0));
-    const std::uint32_t dpi = TRY(u32_item(args, 1));
+    const std::string path = TRY(text_item(args, 0, "pdf_path"));
+    const std::uint32_t dpi = TRY(u32_item(args, 1, "dpi"));
     return page_image_list(finalized_pdf_images(engine, path, dpi));
 }
 
 BResult<PyRef> render_finalized_pdf_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
-    const std::string path = TRY(text_item(args, 0));
-    const std::string directory = TRY(text_item(args, 1));
-    const std::uint32_t dpi = TRY(u32_item(args, 2));
-    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 3))));
+    const std::string path = TRY(text_item(args, 0, "pdf_path"));
+    const std::string directory = TRY(text_item(args, 1, "output_dir"));
+    const std::uint32_t dpi = TRY(u32_item(args, 2, "dpi"));
+    const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 3, "prefix"))));
     return page_image_files(directory, prefix, finalized_pdf_images(engine, path, dpi));
 }
 
@@ -201,11 +201,11 @@ struct SideRender {
 
 BResult<PyRef> side_render(engine::PdfEngine& engine, PyObject* args, const SideRender& kind) {
     TRY(check_item_count(args, 2));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
-    pipeline::PageDataRender render = TRY(engine_result(without_gil(
-        [&] { return pipeline::render_with_page_data(engine, html, css, kind.wanted, kind.operation); })));
+    pipeline::PageDataRender render = TRY(without_gil(
+        [&] { return pipeline::render_with_page_data(engine, html, css, kind.wanted, kind.operation); }));
     std::vector<PyRef> items;
     items.push_back(PyRef{});
     if (kind.page_data) items.push_back(render.page_data ? TRY(page_data_to_dict(*render.page_data)) : py_none());
@@ -297,11 +297,11 @@ BResult<PyRef> plan_entry_to_dict(const pipeline::PageTemplateBinding& binding, 
 // The catalog is read and checked before anything is rendered.
 BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
-    const TextPairs items = TRY(text_pairs_item(args, 2));
-    const float dx = TRY(f32_item(args, 3));
-    const float dy = TRY(f32_item(args, 4));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
+    const TextPairs items = TRY(text_pairs_item(args, 2, "template_catalog"));
+    const float dx = TRY(f32_item(args, 3, "dx"));
+    const float dy = TRY(f32_item(args, 4, "dy"));
     const std::vector<TemplateCatalogInfo> catalog = TRY(read_template_catalog(items));
     std::map<std::string, std::uint32_t, std::less<>> template_pages;
     for (const TemplateCatalogInfo& entry : catalog) {
@@ -313,10 +313,10 @@ BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) 
         template_pages.emplace(entry.template_id, entry.inspection.page_count);
     }
     TRY(check_html_size(html));
-    pipeline::PageDataRender render = TRY(engine_result(without_gil([&] {
+    pipeline::PageDataRender render = TRY(without_gil([&] {
         return pipeline::render_with_page_data(engine, html, css, {.template_bindings = true},
                                                "render_with_page_data_and_template_bindings");
-    })));
+    }));
     if (!render.template_bindings) {
         return make_err(BoundaryError::value_error(
             "template compose planning requires template_binding on PdfEngine and non-empty bindings"));
@@ -369,11 +369,11 @@ struct TraceRender {
 // The render the render-time traces read: (html, css), rendered without the interpreter lock.
 BResult<TraceRender> render_for_trace(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
     canvas::Document document =
-        TRY(engine_result(without_gil([&] { return pipeline::render_document(engine, html, css); })));
+        TRY(without_gil([&] { return pipeline::render_document(engine, html, css); }));
     return TraceRender{std::move(html), std::move(document)};
 }
 

@@ -14,12 +14,6 @@
 
 namespace qm::boundary {
 
-template <typename T>
-[[nodiscard]] BResult<T> engine_result(Result<T, engine::EngineError> result) {
-    if (result.is_err()) return make_err(engine_error_to_boundary(result.error()));
-    return std::move(result).value();
-}
-
 // Larger documents are refused before anything is parsed.
 [[nodiscard]] BResult<Unit> check_html_size(std::string_view html);
 

@@ -69,8 +69,15 @@ struct VtNode {
     DpmMap metadata;
 };
 
-BResult<VtNode> vt_node_from_py(PyObject* object, std::initializer_list<std::string_view> allowed) {
-    PyObject* dict = TRY(py_expect_dict(object));
+// A list, subclasses included, at its place in the job.
+BResult<PyObject*> list_arg(PyObject* object, const ArgPlace& place) {
+    if (!TRY(py_isinstance_builtin(object, "list"))) return make_err(wrong_type(place, "list", object));
+    return object;
+}
+
+BResult<VtNode> vt_node_from_py(PyObject* object, const ArgPlace& place,
+                                std::initializer_list<std::string_view> allowed) {
+    PyObject* dict = TRY(dict_arg(object, place));
     PyRef items = TRY(dict_items(dict));
     PyListCursor cursor(items.get());
     while (auto pair = cursor.next()) {
@@ -83,7 +90,7 @@ BResult<VtNode> vt_node_from_py(PyObject* object, std::initializer_list<std::str
     auto id = TRY(py_dict_get_str(dict, "id"));
     if (!id) return make_err(job_invalid("id is required"));
     VtNode node;
-    node.id = TRY(py_str_to_string(id->get()));
+    node.id = TRY(str_arg(id->get(), place.key("id")));
     node.metadata = TRY(dpm_metadata_from_py(TRY(py_dict_get_str(dict, "metadata"))));
     return node;
 }
@@ -93,21 +100,23 @@ BResult<VtNode> vt_node_from_py(PyObject* object, std::initializer_list<std::str
 BResult<std::optional<pdf::PdfVtJob>> vt_job_records_from_py(PyObject* object) {
     using Job = std::optional<pdf::PdfVtJob>;
     if (py_is_none(object)) return Job();
-    VtNode job_node = TRY(vt_node_from_py(object, {"id", "metadata", "records"}));
+    const ArgPlace place("pdf_vt_job");
+    VtNode job_node = TRY(vt_node_from_py(object, place, {"id", "metadata", "records"}));
     pdf::PdfVtJob job{std::move(job_node.id), std::move(job_node.metadata), {}};
     if (auto records = TRY(py_dict_get_str(object, "records"))) {
-        PyObject* list = TRY(py_expect_list(records->get()));
-        PyListCursor record_cursor(list);
-        while (auto record_object = record_cursor.next()) {
-            VtNode record_node = TRY(vt_node_from_py(record_object->get(), {"id", "metadata", "documents"}));
-            PyObject* record_dict = TRY(py_expect_dict(record_object->get()));
-            auto documents = TRY(py_dict_get_str(record_dict, "documents"));
+        const ArgPlace records_place = place.key("records");
+        PyListCursor record_cursor(TRY(list_arg(records->get(), records_place)));
+        for (std::size_t r = 0; auto record_object = record_cursor.next(); ++r) {
+            const ArgPlace record_place = records_place.item(r);
+            VtNode record_node =
+                TRY(vt_node_from_py(record_object->get(), record_place, {"id", "metadata", "documents"}));
+            auto documents = TRY(py_dict_get_str(record_object->get(), "documents"));
             if (!documents) return make_err(job_invalid("record documents are required"));
-            PyObject* document_list = TRY(py_expect_list(documents->get()));
+            const ArgPlace documents_place = record_place.key("documents");
             pdf::PdfVtRecord record{std::move(record_node.id), std::move(record_node.metadata), {}};
-            PyListCursor document_cursor(document_list);
-            while (auto document_object = document_cursor.next()) {
-                VtNode document = TRY(vt_node_from_py(document_object->get(), {"id", "metadata"}));
+            PyListCursor document_cursor(TRY(list_arg(documents->get(), documents_place)));
+            for (std::size_t d = 0; auto document_object = document_cursor.next(); ++d) {
+                VtNode document = TRY(vt_node_from_py(document_object->get(), documents_place.item(d), {"id", "metadata"}));
                 record.documents.push_back({std::move(document.id), std::move(document.metadata)});
             }
             job.records.push_back(std::move(record));

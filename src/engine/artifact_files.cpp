@@ -24,7 +24,7 @@ Result<Unit, IoError> write_artifact_file(const std::string& path, std::string_v
     if (!parent.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(parent, ec);
-        if (ec) return make_err(IoError::from_os_code(ec.value()));
+        if (ec) return make_err(IoError::from_os_code(ec.value()).at(parent.string()));
     }
     return write_whole_file(path, text);
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "assets/asset_table.h"
+#include "base/quoted_text.h"
 #include "base/utf8.h"
 #include "pdf/conformance_profile.h"
 #include "text/shaper.h"
@@ -59,14 +61,24 @@ assets::AssetProblem font_file_problem(const std::string& path, std::string reas
     return assets::AssetProblem{"FONT_FILE_UNUSABLE", utf8_replacing_invalid(path), "local_path", std::move(reason)};
 }
 
+// A file the caller named in font_files that gives no face is told on standard error: its text
+// would otherwise fall back to other fonts without a word. Files found in a font directory stay
+// silent; a directory holds other files too.
+void warn_unusable_font_file(const assets::AssetProblem& problem) {
+    const std::string line =
+        "[quillmark][fonts] font_files entry " + quoted_text(problem.source_uri) + " is not used: " + problem.message + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
 Result<std::shared_ptr<trace::EventLog>, EngineError> open_log(const std::string& path, trace::EventLogKind kind,
                                                                const std::shared_ptr<trace::EventLog>& previous) {
     if (previous && previous->path() == path && !previous->poisoned()) return previous;
     auto log = trace::EventLog::open(path, kind);
     if (log.is_err()) {
         const std::error_code& error = log.error();
-        return make_err(EngineError{Io{error.category() == std::system_category() ? IoError::from_os_code(error.value())
-                                                                                  : IoError::other(error.message())}});
+        IoError io = error.category() == std::system_category() ? IoError::from_os_code(error.value())
+                                                                : IoError::other(error.message());
+        return make_err(EngineError{Io{std::move(io).at(path)}});
     }
     return std::move(log).value();
 }
@@ -164,11 +176,11 @@ Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const Built
     }
     for (const std::string& path : options.font_files) {
         auto registered = fonts::register_font_file_checked(*registry, path, fonts::FontSourceKind::ConfiguredFontFile);
-        if (registered.is_err()) {
-            font_problems.push_back(font_file_problem(path, std::move(registered).error()));
-        } else if (registered.value() == fonts::FontFileOutcome::NotAFontFile) {
-            font_problems.push_back(font_file_problem(path, std::string(kNotAFontFile)));
-        }
+        if (registered.is_ok() && registered.value() != fonts::FontFileOutcome::NotAFontFile) continue;
+        font_problems.push_back(font_file_problem(
+            path, registered.is_err() ? std::move(registered).error() : std::string(kNotAFontFile)));
+        // A rebuild for a changed document setting names the same files again.
+        if (previous == nullptr) warn_unusable_font_file(font_problems.back());
     }
     for (const assets::Asset& asset : options.bundle_assets) {
         if (asset.kind != assets::AssetKind::Font) continue;

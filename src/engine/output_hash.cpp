@@ -21,8 +21,8 @@ int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-OptionError os_failure(std::string_view prefix) {
-    return OptionError{std::string(prefix) + IoError::last_os_error().text()};
+OptionError os_failure(std::string_view prefix, const std::string& path) {
+    return OptionError{std::string(prefix) + IoError::last_os_error().at(path).text()};
 }
 
 }  // namespace
@@ -33,14 +33,14 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 
 Result<std::string, OptionError> hash_output_file(const std::string& path) {
     const FileDescriptor file(open_retrying(path, O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return make_err(os_failure("failed to open output file for hashing: "));
+    if (file.get() < 0) return make_err(os_failure("failed to open output file for hashing: ", path));
     Sha256 hasher;
     std::uint8_t buffer[kHashReadBufferBytes];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return make_err(os_failure("failed to read output file for hashing: "));
+            return make_err(os_failure("failed to read output file for hashing: ", path));
         }
         if (got == 0) break;
         hasher.update(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(got)));
@@ -60,7 +60,7 @@ Result<Unit, OptionError> write_deterministic_hash_file(const std::string& path,
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(digest_text.data());
     if (auto written = file.write_all({bytes, digest_text.size()}); written.is_err())
         return make_err(failure(written.error()));
-    if (::close(file.release_fd()) != 0) return make_err(failure(IoError::last_os_error()));
+    if (::close(file.release_fd()) != 0) return make_err(failure(IoError::last_os_error().at(path)));
     if (auto committed = file.commit(); committed.is_err()) return make_err(failure(committed.error()));
     return Unit{};
 }

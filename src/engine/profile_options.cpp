@@ -36,7 +36,7 @@ Result<std::vector<std::uint8_t>, OptionError> icc_bytes(const std::string& text
     }
     auto read = read_regular_file(text);
     if (read.is_err()) {
-        return make_err(option_error("failed to read output_intent_icc path " + text + ": " + read.error().text()));
+        return make_err(option_error("failed to read output_intent_icc: " + read.error().text()));
     }
     return std::move(read).value();
 }

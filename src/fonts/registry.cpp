@@ -409,8 +409,9 @@ Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& re
     std::string label = replace_invalid_utf8(path);
     if (!collection) {
         // Only the header tables are read now; the rest of the file when the face is used.
+        // The caller reports the path beside the reason.
         auto file = RegularFileReader::open(path);
-        if (file.is_err()) return make_err(file.error().text());
+        if (file.is_err()) return make_err(file.error().reason());
         auto header = read_face_file_header(file.value());
         if (header.is_err()) return make_err(header.error().text());
         if (const std::optional<FaceFileHeader>& face = header.value()) {
@@ -425,7 +426,7 @@ Result<FontFileOutcome, std::string> register_font_file_checked(FontRegistry& re
     }
     // A collection, or a file the header read does not take as one face, is read whole.
     auto bytes = read_regular_file(path);
-    if (bytes.is_err()) return make_err(bytes.error().text());
+    if (bytes.is_err()) return make_err(bytes.error().reason());
     if (collection) {
         const std::uint32_t index = select_collection_face_by_name(bytes.value(), path);
         auto face = extract_collection_face(bytes.value(), index);

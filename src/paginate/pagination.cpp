@@ -9,6 +9,7 @@
 
 #include "base/numeric.h"
 
+#include "base/stop_request.h"
 #include "canvas/debug_text.h"
 #include "layout/flowable_kinds.h"
 #include "layout/footnote_flowables.h"
@@ -161,7 +162,8 @@ public:
         canvas::canvas_track_document_order(canvas_);
         start_page(first_template_);
         std::uint32_t taken = 0;
-        while (!queue_.empty()) {
+        // A stop request ends the pages where they are; the caller reports it.
+        while (!queue_.empty() && !stop_requested()) {
             CurrentFlowable current;
             current.flowable = std::move(queue_.front());
             queue_.pop_front();
@@ -186,6 +188,7 @@ private:
         for (;;) {
             switch (step) {
                 case Step::ReadHints:
+                    if (stop_requested()) return std::nullopt;
                     current.read();
                     step = named_page_step(current);
                     break;

@@ -5,6 +5,7 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "base/stop_request.h"
 #include "codec/deflate.h"
 #include "pdf/font_names.h"
 #include "pdf/page_framing.h"
@@ -262,7 +263,8 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     begin_document(document_index);
     const std::span<const canvas::Page> pages(document.pages);
     count_document_runs(pages, kPagesShapedAhead, preshaped);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
+    // A stop request ends the document early; the caller reports it and discards the output.
+    for (std::size_t i = 0; i < pages.size() && !stop_requested(); ++i) {
         if (i % kPagesShapedAhead == 0) shape_document_runs(i / kPagesShapedAhead);
         const canvas::Page& page = pages[i];
         const std::uint32_t page_index = next_page_index();

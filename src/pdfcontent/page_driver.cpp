@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/stop_request.h"
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
 #include "pdfread/content_operations.h"
@@ -150,6 +151,8 @@ PdfRasterResult<PdfPageImages> pdf_rasterize_bytes(std::span<const std::uint8_t>
     pages.reserve(page_ids.size());
     PdfPageImages out;
     for (const auto& [number, id] : page_ids) {
+        // The caller reports a stop; the pages read so far are what it discards.
+        if (stop_requested()) break;
         pages.push_back(TRY(interpret_pdf_page(context, id)));
         for (std::string& message : pages.back().left_out) out.left_out.push_back({number, std::move(message)});
     }

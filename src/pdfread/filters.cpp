@@ -43,7 +43,8 @@ PdfReadError stream_error(std::string_view message) { return PdfReadError::strea
 PdfResult<std::vector<std::uint8_t>> flate_decode(std::span<const std::uint8_t> data, const OutputCap& cap) {
     auto inflated = codec::inflate_zlib(data, static_cast<std::uint32_t>(cap.max));
     if (inflated.is_ok()) return std::move(inflated).value();
-    if (cap.from_scope && inflated.error().message == kInflateLimitMessage) return make_err(cap.exceeded({}));
+    // A stream that only decodes to more than may be held is no invalid one.
+    if (inflated.error().message == kInflateLimitMessage) return make_err(cap.exceeded("FlateDecode output exceeds safety limit"));
     return make_err(PdfReadError::stream(inflated.error().display()));
 }
 

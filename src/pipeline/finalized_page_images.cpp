@@ -35,6 +35,7 @@ Result<std::vector<std::vector<std::uint8_t>>, engine::EngineError> render_final
     options.dpi = dpi;
     options.shaping = engine.built.settings.document_options.shaped_text();
     auto images = pdfcontent::pdf_rasterize_pages(path, options, engine.built.font_registry.get());
+    TRY(engine::unless_stopped());
     if (images.is_err()) return make_err(engine_error(std::move(images.error())));
     for (const auto& [page, message] : images.value().left_out) {
         const std::string line = pdf_page_left_out_text(page, message) + '\n';

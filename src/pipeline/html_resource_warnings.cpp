@@ -81,7 +81,7 @@ StyleBlocks find_style_blocks(const NodeRef& document) {
 
 }  // namespace
 
-std::vector<HtmlAssetWarning> find_html_resource_warnings(std::string_view html_text) {
+std::vector<HtmlAssetWarning> find_html_resource_warnings(std::string_view html_text, bool caller_css) {
     const NodeRef document = html::parse_html_document(html_text);
     std::vector<HtmlAssetWarning> warnings;
 
@@ -104,8 +104,10 @@ std::vector<HtmlAssetWarning> find_html_resource_warnings(std::string_view html_
 
     const StyleBlocks blocks = find_style_blocks(document);
     if (blocks.count > 0) {
+        // A caller who passed CSS already did what the hint would ask.
         std::string message = "HTML contains " + std::to_string(blocks.count) +
-                              " <style> block(s). QuillMark ignores embedded CSS in HTML; use AssetBundle instead.";
+                              " <style> block(s). QuillMark ignores embedded CSS in HTML; " +
+                              (caller_css ? "only the CSS passed with the call applies." : "use AssetBundle instead.");
         if (blocks.has_import) message += " Detected @import which will be ignored.";
         warnings.push_back({"style-tag", std::move(message), {}});
     }
@@ -139,8 +141,8 @@ std::string html_asset_warning_event(std::size_t doc_id, const HtmlAssetWarning&
         .finish();
 }
 
-void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, std::string_view html_text) {
-    for (const HtmlAssetWarning& warning : find_html_resource_warnings(html_text)) {
+void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, std::string_view html_text, bool caller_css) {
+    for (const HtmlAssetWarning& warning : find_html_resource_warnings(html_text, caller_css)) {
         std::string line = html_asset_warning_text(doc_id, warning);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);

@@ -236,6 +236,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
                 engine.built.jit_log, reads_structure_tags(engine, readers)});
         }();
         if (paginated.is_err()) return make_err(engine_error(paginated.error()));
+        TRY(engine::unless_stopped());
         paginate::PaginationResult result = std::move(paginated).value();
         paginate::fit_html_pages_to_page_area(result.document);
         paginate::paint_margin_boxes(result.document, templates, result.timings,

@@ -379,7 +379,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
 
     auto templates = std::make_shared<const std::vector<paginate::PageTemplate>>(page_templates(setup, built));
     auto prepared = std::make_shared<const PreparedDocument>(
-        PreparedDocument{std::move(styles), std::move(setup), std::move(templates)});
+        PreparedDocument{std::move(styles), std::move(setup), std::move(templates), !is_blank(css)});
     write_cache_miss(built, doc_id, composed.size(), start);
     return prepared;
 }

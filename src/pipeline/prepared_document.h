@@ -64,6 +64,8 @@ struct PreparedDocument {
     PageSetup page_setup;
     // Built from the page setup; copied per render, sharing their painters.
     std::shared_ptr<const std::vector<paginate::PageTemplate>> page_templates;
+    // The call passed CSS that is not blank.
+    bool caller_css = false;
 };
 
 // Prepares the CSS for the engine, or returns the engine's cached result for the same text.

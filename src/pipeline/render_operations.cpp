@@ -40,6 +40,7 @@ Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& e
                                             engine.built.perf_log, assets::image_lookup({rendered.assets}),
                                             raster::writer_raster_services());
     if (written.is_err()) return make_err(engine::writer_error(written.error()));
+    TRY(engine::unless_stopped());
     return bytes;
 }
 
@@ -132,6 +133,7 @@ Result<std::uint64_t, engine::EngineError> render_to_file(const engine::PdfEngin
                                                  engine.built.perf_log, assets::image_lookup({rendered.assets}),
                                                  raster::writer_raster_services());
             if (result.is_err()) return make_err(engine::writer_error(result.error()));
+            TRY(engine::unless_stopped());
             return result.value();
         }));
     write_debug_summary(engine.built.jit_log.get(), "render_to_writer");
@@ -154,6 +156,7 @@ Result<std::vector<PngBytes>, engine::EngineError> render_image_pages(const engi
             return make_err(engine::EngineError{engine::AssetFailure{std::move(error.message)}});
         return make_err(engine::EngineError{engine::InvalidConfiguration{std::move(error.message)}});
     }
+    TRY(engine::unless_stopped());
     if (const auto& perf = engine.built.perf_log) {
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
         perf->log_span("raster", 0, elapsed.count());
@@ -180,7 +183,7 @@ Result<std::vector<std::string>, engine::EngineError> write_page_image_files(con
     auto io_error = [](IoError error) { return make_err(engine::EngineError{engine::Io{std::move(error)}}); };
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
-    if (ec) return io_error(IoError::from_os_code(ec.value()));
+    if (ec) return io_error(IoError::from_os_code(ec.value()).at(directory));
     std::vector<std::string> paths;
     paths.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {

@@ -108,15 +108,17 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
     return stages;
 }
 
-// The render summary, preceded by the image references that gave no image, in the JIT log, and
-// the stage spans and counts in the performance log.
+// The image references that gave no image on standard error; the render summary, preceded by
+// them, in the JIT log; the stage spans and counts in the performance log.
 void log_render(const engine::PdfEngine& engine, std::size_t doc_id, const Stages& stages,
                 std::span<const canvas::Page> pages, std::optional<CompiledOutputCounts> compiled,
                 std::optional<double> finalize_ms, const assets::AssetTable& assets) {
     const engine::BuiltEngine& built = engine.built;
     const StageTimings timings{stages.laid_out.story_ms, stages.laid_out.layout_ms, stages.plan_ms, finalize_ms};
+    const std::vector<assets::AssetProblem> problems = assets.problems();
+    assets::warn_asset_problems(problems, doc_id);
     if (built.jit_log) {
-        assets::report_asset_problems(assets.problems(), *built.jit_log, doc_id);
+        assets::report_asset_problems(problems, *built.jit_log, doc_id);
         RenderSummary summary;
         summary.jit_mode = built.settings.jit_mode;
         summary.pdf_version = built.settings.document_options.pdf_version;
@@ -150,7 +152,7 @@ Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engin
                                                                     const std::shared_ptr<assets::AssetTable>& assets,
                                                                     PageReaders readers) {
     if (const auto* html = std::get_if<std::string_view>(&source)) {
-        check_html_resources(engine.built.jit_log.get(), doc_id, *html);
+        check_html_resources(engine.built.jit_log.get(), doc_id, *html, prepared.caller_css);
     }
     Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets, readers));
 

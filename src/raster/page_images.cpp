@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "base/parallel.h"
+#include "base/stop_request.h"
 #include "canvas/page_info.h"
 #include "codec/png_encode.h"
 
@@ -138,7 +139,11 @@ Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_with
     std::vector<std::size_t> indices(doc.pages.size());
     for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
     std::vector<Result<Png, RasterError>> pages = parallel_map(
-        indices, [&](std::uint32_t, std::size_t index) { return render_page(doc, index, dpi, options, registry, cache, forms, buffers); });
+        indices, [&](std::uint32_t, std::size_t index) -> Result<Png, RasterError> {
+            // After a stop request the remaining pages stay empty; the caller reports the stop.
+            if (stop_requested()) return Png{};
+            return render_page(doc, index, dpi, options, registry, cache, forms, buffers);
+        });
     std::vector<Png> pngs;
     pngs.reserve(pages.size());
     for (auto& page : pages) {

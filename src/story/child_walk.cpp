@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/keyword_text.h"
+#include "base/stop_request.h"
 #include "story/dom_text.h"
 #include "story/element_dispatch.h"
 #include "story/generated_content.h"
@@ -57,7 +58,8 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         append_items(items, std::move(held_after_parts));
         held_after_parts.clear();
     };
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    // A stop request ends the story where it is; the caller reports it.
+    for (std::size_t i = 0; i < children.size() && !stop_requested(); ++i) {
         const html::NodeRef& child = children[i];
         StoryItems child_items;
         bool table_part = false;

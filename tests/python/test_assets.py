@@ -83,9 +83,23 @@ def test_remote_add_file_fetches_through_the_host(server):
     # The host's own errors pass through; the bundle is unchanged.
     import urllib.error
 
-    with pytest.raises(urllib.error.URLError):
-        bundle.add_file(base.replace("http://", "http://user:secret@") + "/style.css", "css", None, True, True)
+    with pytest.raises(urllib.error.HTTPError):
+        bundle.add_file(base + "/missing.css", "css", None, True, True)
     assert len(bundle.assets_info()) == 2
+
+
+@pytest.mark.parametrize("fetch", ["fetch_asset", "add_file"])
+def test_credentials_in_urls_are_refused_without_showing_them(server, fetch):
+    base, seen = server
+    url = base.replace("http://", "http://user:secret@") + "/style.css"
+    requests_before = len(seen)
+    with pytest.raises(ValueError) as info:
+        if fetch == "fetch_asset":
+            quillmark.fetch_asset(url)
+        else:
+            AssetBundle().add_file(url, "css", None, True, True)
+    assert str(info.value) == f'asset URLs may not carry credentials (user:password@): "{base}/style.css"'
+    assert len(seen) == requests_before
 
 
 def test_remote_sources_need_the_remote_switch(server):
@@ -177,7 +191,7 @@ def test_asset_and_bundle_operation_errors(tmp_path):
     assert str(info.value) == "expected a 0-item sequence, got 1 items"
     with pytest.raises(TypeError) as info:
         _dispatch(None, "vendored_asset", (str(tmp_path / "a.css"), "css", None, 1, False))
-    assert str(info.value) == "expected bool"
+    assert str(info.value) == "vendored_asset() argument 'trusted' must be bool, not int"
     with pytest.raises(ValueError) as info:
         _dispatch(AssetBundle()._handle, "AssetBundle.add_file", ("a", "css"))
     assert str(info.value) == "expected a 5-item sequence, got 2 items"
@@ -238,20 +252,35 @@ def test_fetch_asset_uses_an_idle_timeout_and_closes_the_response(monkeypatch, b
 
 @pytest.fixture()
 def endless_server():
-    """A loopback server whose /forever streams without end and whose /drip sends one byte a
-    second; each handler stops by itself once the client has gone or after a minute."""
+    """A loopback server whose /forever streams without end, whose /drip sends one body byte a
+    second and whose /drip-headers one header byte a second; each handler stops by itself once
+    the client has gone or after a minute."""
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
+            deadline = time.monotonic() + 60
+            if self.path == "/drip-headers":
+                self.drip_headers(deadline)
+                return
             self.send_response(200)
             self.end_headers()
             chunk, pause = (b"x" * 65536, 0.0) if self.path == "/forever" else (b"x", 1.0)
-            deadline = time.monotonic() + 60
             try:
                 while time.monotonic() < deadline:
                     self.wfile.write(chunk)
                     self.wfile.flush()
                     time.sleep(pause)
+            except OSError:
+                pass
+
+        def drip_headers(self, deadline):
+            """The status line, then one header byte a second, never ending the headers."""
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Slow: ")
+                while time.monotonic() < deadline:
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(1.0)
             except OSError:
                 pass
 
@@ -274,8 +303,9 @@ def test_fetch_asset_stops_a_body_past_the_asset_size_limit(endless_server):
     assert str(info.value) == f'fetch_asset: the response of "{url}" is larger than 268435456 bytes'
 
 
-def test_fetch_asset_gives_up_on_a_dripping_body_at_its_deadline(endless_server):
-    url = endless_server + "/drip"
+@pytest.mark.parametrize("path", ["/drip", "/drip-headers"], ids=["body", "headers"])
+def test_fetch_asset_gives_up_on_a_dripping_response_at_its_deadline(endless_server, path):
+    url = endless_server + path
     started = time.monotonic()
     with pytest.raises(TimeoutError) as info:
         quillmark.fetch_asset(url)

@@ -135,7 +135,7 @@ def test_a_failure_while_documents_are_parked_leaves_no_spill_file(tmp_path):
     options = {"jit_mode": "replay", "template_binding": {"by_feature": {"a": "t"}}, "jit_log": True,
                "jit_log_path": str(jit)}
     result, _, out = run_pipeline(tmp_path, bound, 2, options, env={"QUILLMARK_JIT_SPILL_DIR": str(parent)})
-    assert result["error"].startswith("invalid configuration: no template binding for page 200")
+    assert result["error"].startswith("document 0: invalid configuration: no template binding for page 200")
     assert list(parent.iterdir()) == []
     assert not out.exists()
 

@@ -150,7 +150,7 @@ def test_failed_document_leaves_an_existing_output_and_nothing_else(tmp_path, me
     htmls[3] = UNBOUND
     path = tmp_path / "out.pdf"
     path.write_bytes(b"previous")
-    with pytest.raises(ValueError, match="^invalid configuration: no template binding for page 1 "):
+    with pytest.raises(ValueError, match="^document 3: invalid configuration: no template binding for page 1 "):
         run_variant(engine, method, pairs, to_file, htmls, path, str(tmp_path / "out.sha256"))
     assert path.read_bytes() == b"previous"
     assert leftovers(tmp_path, {"out.pdf"}) == []
@@ -164,7 +164,20 @@ def test_first_failing_document_in_input_order_decides(tmp_path, method, pairs, 
     htmls[6] = UNBOUND
     with pytest.raises(ValueError) as first:
         run_variant(engine, method, pairs, to_file, htmls, tmp_path / "out.pdf")
-    assert str(first.value).startswith("invalid configuration: ambiguous feature bindings on page 1")
+    assert str(first.value).startswith("document 2: invalid configuration: ambiguous feature bindings on page 1")
+    assert leftovers(tmp_path, set()) == []
+
+
+@pytest.mark.parametrize("method,pairs,to_file", VARIANTS)
+def test_a_document_whose_text_the_profile_cannot_embed_is_named(tmp_path, method, pairs, to_file):
+    engine = PdfEngine(pdf_profile="pdfua1", document_lang="en", document_title="T",
+                       font_dirs=["/usr/share/fonts/truetype/dejavu"])
+    htmls = ["<p style=\"font-family: 'DejaVu Sans'\">ok</p>"] * 5
+    htmls[2] = "<p style='font-family: NoSuchFont'>lost</p>"
+    with pytest.raises(ValueError) as info:
+        run_variant(engine, method, pairs, to_file, htmls, tmp_path / "out.pdf")
+    assert str(info.value).startswith(
+        "document 2: invalid configuration: pdfua1 requires embedded fonts; unresolved font ")
     assert leftovers(tmp_path, set()) == []
 
 
@@ -204,9 +217,9 @@ def test_empty_lists(tmp_path):
 def test_each_document_keeps_its_own_page_rules(tmp_path):
     engine = PdfEngine()
     pairs = [("<p>small</p>", "@page { size: 300pt 400pt }"), ("<p>large</p>", "@page { size: 500pt 600pt }")]
-    with pytest.raises(ValueError, match="^documents have inconsistent page sizes$"):
+    with pytest.raises(ValueError, match="^document 1: documents have inconsistent page sizes$"):
         engine.render_pdf_batch_with_css(pairs)
-    with pytest.raises(ValueError, match="^io error: mixed page sizes are not supported in a single PDF stream$"):
+    with pytest.raises(ValueError, match="^document 1: invalid configuration: mixed page sizes are not supported in a single PDF stream$"):
         engine.render_pdf_batch_with_css_to_file(pairs, str(tmp_path / "out.pdf"))
     assert leftovers(tmp_path, set()) == []
     same = [("<p>a</p>", "@page { size: 300pt 400pt }"), ("<p>b</p>", "@page { size: 300pt 400pt; margin: 5pt }")]
@@ -226,9 +239,10 @@ def test_page_data_per_document(tmp_path):
 
 def test_items_must_be_text():
     engine = PdfEngine()
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match=r"^render_pdf_batch\(\) argument 'htmls\[1\]' must be str, not int$"):
         engine.render_pdf_batch(["<p>a</p>", 3], "")
-    with pytest.raises(ValueError, match="^expected a 2-item sequence, got 1 items$"):
+    with pytest.raises(ValueError, match=r"^render_pdf_batch_with_css\(\) argument 'pairs\[0\]': "
+                                         "expected a 2-item sequence, got 1 items$"):
         engine.render_pdf_batch_with_css([("<p>a</p>",)])
 
 
@@ -272,7 +286,7 @@ def test_pdfvt1_streams_each_document_in_turn(tmp_path):
     path.write_bytes(engine.render_pdf_batch_with_css(near))
     check_pdf(path)
     far = [near[0], ("<p>b</p>", VT_CSS + "@page { size: 500pt 600pt }")]
-    with pytest.raises(ValueError, match="^io error: mixed page sizes are not supported in a single PDF stream$"):
+    with pytest.raises(ValueError, match="^document 1: invalid configuration: mixed page sizes are not supported in a single PDF stream$"):
         engine.render_pdf_batch_with_css(far)
-    with pytest.raises(ValueError, match="^documents have inconsistent page sizes$"):
+    with pytest.raises(ValueError, match="^document 1: documents have inconsistent page sizes$"):
         PdfEngine().render_pdf_batch_with_css(near)

@@ -210,20 +210,22 @@ class ReentrantFlag:
 
 
 @pytest.mark.parametrize(
-    "make_handle, name, items",
+    "make_handle, name, items, message",
     [
-        (new_bundle, "AssetBundle.add_file", lambda flag: ("x.css", "css", None, flag, False)),
-        (lambda: quillmark.PdfEngine()._handle, "PdfEngine.set_document_css_required", lambda flag: (flag,)),
+        (new_bundle, "AssetBundle.add_file", lambda flag: ("x.css", "css", None, flag, False),
+         "add_file() argument 'trusted' must be bool, not ReentrantFlag"),
+        (lambda: quillmark.PdfEngine()._handle, "PdfEngine.set_document_css_required", lambda flag: (flag,),
+         "set_document_css_required() argument 'value' must be bool, not ReentrantFlag"),
     ],
     ids=["bundle", "engine"],
 )
-def test_a_second_call_on_a_locked_object_is_refused_at_once(make_handle, name, items):
+def test_a_second_call_on_a_locked_object_is_refused_at_once(make_handle, name, items, message):
     handle = make_handle()
     prefix = name.split(".")[0]
     flag = ReentrantFlag(lambda: _dispatch(handle, prefix + ".nope", ()))
     with pytest.raises(TypeError) as info:
         _dispatch(handle, name, items(flag))
-    assert str(info.value) == "expected bool"
+    assert str(info.value) == message
     assert flag.seen == IN_USE
     # The outer call released the lock on its error path.
     with pytest.raises(ValueError) as info:

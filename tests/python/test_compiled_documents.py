@@ -178,7 +178,7 @@ def test_binding_columns_are_checked(bindings, message):
 
 def test_binding_argument_and_document_refusals():
     engine = PdfEngine()
-    with pytest.raises(TypeError, match="expected dict"):
+    with pytest.raises(TypeError, match=r"^render_pdf_bindings\(\) argument 'bindings' must be dict, not list$"):
         engine.compile_pdf("<p>{{a}}</p>").render_pdf_bindings([("a", ["1"])])
     with pytest.raises(ValueError) as raised:
         engine.compile_pdf("<p>plain</p>").render_pdf_bindings({"a": ["1"]})
@@ -194,7 +194,7 @@ def test_binding_argument_and_document_refusals():
     tagged = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
     with pytest.raises(ValueError) as raised:
         tagged.compile_pdf("<p style=\"font-family: 'DejaVu Sans'\">{{a}}</p>").render_pdf_bindings({"a": ["1"]})
-    assert str(raised.value) == "io error: compiled fixed-geometry bindings do not yet support tagged page structure"
+    assert str(raised.value) == "invalid configuration: compiled fixed-geometry bindings do not yet support tagged page structure"
 
 
 def test_unknown_method_and_renders_from_several_threads_at_once(tmp_path):
@@ -228,7 +228,7 @@ def test_copies(tmp_path):
     assert checked_pages(compiled.render_pdf_batch(3), tmp_path) == ["one", "two"] * 3
     with pytest.raises(ValueError, match="^no documents provided to merge$"):
         compiled.render_pdf_batch(0)
-    with pytest.raises(ValueError, match="^integer out of range$"):
+    with pytest.raises(ValueError, match=r"^render_pdf_batch\(\) argument 'count' must be an int from 0 to 4294967295$"):
         compiled.render_pdf_batch(2**32)
 
     tagged = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])

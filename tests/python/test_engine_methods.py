@@ -90,7 +90,7 @@ def test_css_required_is_a_strict_bool():
     engine = PdfEngine()
     with pytest.raises(TypeError) as info:
         engine.set_document_css_required(1)
-    assert str(info.value) == "expected bool"
+    assert str(info.value) == "set_document_css_required() argument 'value' must be bool, not int"
     assert engine.get_document_css_required() is False
 
 
@@ -99,8 +99,8 @@ def test_css_required_is_a_strict_bool():
     [
         ("PdfEngine.document_metadata", (1,), ValueError, "expected a 0-item sequence, got 1 items"),
         ("PdfEngine.set_document_lang", (), ValueError, "expected a 1-item sequence, got 0 items"),
-        ("PdfEngine.set_document_lang", (5,), TypeError, None),
-        ("PdfEngine.emit_html", ("<p/>", "x.html", 1), TypeError, "expected bool"),
+        ("PdfEngine.set_document_lang", (5,), TypeError, "set_document_lang() argument 'value' must be str or None, not int"),
+        ("PdfEngine.emit_html", ("<p/>", "x.html", 1), TypeError, "emit_html() argument 'wrap' must be bool, not int"),
         ("PdfEngine.set_document_timestamp", ("2024-01-01T00:00:00Z",), ValueError,
          "unknown PdfEngine operation: PdfEngine.set_document_timestamp"),
         ("PdfEngine.Get_document_lang", (), ValueError, "unknown PdfEngine operation: PdfEngine.Get_document_lang"),
@@ -173,14 +173,14 @@ def test_emit_css_io_error(tmp_path):
     blocker.write_text("x")
     with pytest.raises(ValueError) as info:
         PdfEngine().emit_css("p{}", str(blocker / "doc.css"))
-    assert str(info.value) == "io error: Not a directory (os error 20)"
+    assert str(info.value) == f'io error: "{blocker}": Not a directory (os error 20)'
 
 
 @pytest.mark.parametrize("make, message", [
-    (lambda d: str(d), "io error: Is a directory (os error 21)"),
+    (lambda d: str(d), "Is a directory (os error 21)"),
     # A FIFO without a reader would keep the call waiting forever.
-    (lambda d: (os.mkfifo(d / "pipe"), str(d / "pipe"))[1], "io error: not a regular file"),
-    (lambda d: "/dev/null", "io error: not a regular file"),
+    (lambda d: (os.mkfifo(d / "pipe"), str(d / "pipe"))[1], "not a regular file"),
+    (lambda d: "/dev/null", "not a regular file"),
 ], ids=["directory", "fifo", "device"])
 def test_emitted_files_must_be_regular_files(tmp_path, make, message):
     path = make(tmp_path)
@@ -188,7 +188,7 @@ def test_emitted_files_must_be_regular_files(tmp_path, make, message):
     for emit in (lambda: engine.emit_css("p{}", path), lambda: engine.emit_html("<p>x</p>", path)):
         with pytest.raises(ValueError) as info:
             emit()
-        assert str(info.value) == message
+        assert str(info.value) == f'io error: "{path}": {message}'
 
 
 HEAD2 = "<html><head><title>t</title></head><body></body></html></head>"
@@ -355,9 +355,9 @@ def test_build_features():
 
 @pytest.mark.parametrize(
     "texts, expected",
-    [([], ""), (["a{}"], "a{}"), (["a", "", "b"], "a\n\nb"), (["a\n", "b"], "a\n\nb"), ("ab", "a\nb"),
+    [([], ""), (["a{}"], "a{}"), (["a", "", "b"], "a\n\nb"), (["a\n", "b"], "a\n\nb"), (("a", "b"), "a\nb"),
      ((t for t in ["x", "y"]), "x\ny")],
-    ids=["empty", "one", "empty-middle", "trailing-newline", "str", "generator"],
+    ids=["empty", "one", "empty-middle", "trailing-newline", "tuple", "generator"],
 )
 def test_concat_css(texts, expected):
     assert quillmark.concat_css(texts) == expected
@@ -367,6 +367,11 @@ def test_concat_css_errors():
     with pytest.raises(ValueError) as info:
         _dispatch(None, "concat_css", (["a"], ["b"]))
     assert str(info.value) == "expected a 1-item sequence, got 2 items"
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError) as info:
         quillmark.concat_css(["a", 1])
+    assert str(info.value) == "concat_css() argument 'texts[1]' must be str, not int"
+    # A str is refused whole: its characters are never meant as the stylesheets.
+    with pytest.raises(TypeError) as info:
+        quillmark.concat_css("a{}")
+    assert str(info.value) == "concat_css() argument 'texts' must be an iterable of str, not str"
     assert _dispatch(None, "concat_css", [["only"]]) == "only"

@@ -59,27 +59,34 @@ def test_item_count(count):
     assert str(info.value) == f"expected a 68-item sequence, got {count} items"
 
 
-# (keyword overrides, exception type, exact message or None for CPython's own text)
+# (keyword overrides, exception type, exact message): each names the option and, for a wrong
+# type, the type received.
 ITEM_CONVERSION_ERRORS = [
-    ({"document_flag_a": 1}, TypeError, "expected bool"),
-    ({"font_registry_flag": None}, TypeError, "expected bool"),
-    ({"perf_log": 0}, TypeError, "expected bool"),
-    ({"lazy_max_passes": -1}, OverflowError, None),
-    ({"lazy_max_passes": 2**32}, ValueError, "integer out of range"),
-    ({"output_intent_components": 256}, ValueError, "integer out of range"),
-    ({"paginated_context": [("total", "sum")]}, TypeError, "expected dict"),
-    ({"paginated_context": {"total": 1}}, TypeError, None),
-    ({"watermark_layer": None}, TypeError, None),
-    ({"header_font_size": "9"}, TypeError, None),
-    ({"lazy_budget_ms": "50"}, TypeError, None),
-    ({"document_lang": b"en"}, TypeError, None),
-    ({"watermark": []}, ValueError, "watermark must be a WatermarkSpec instance or None"),
+    ({"document_flag_a": 1}, TypeError, "PdfEngine() argument 'document_flag_a' must be bool, not int"),
+    ({"font_registry_flag": None}, TypeError, "PdfEngine() argument 'font_registry_flag' must be bool, not NoneType"),
+    ({"perf_log": 0}, TypeError, "PdfEngine() argument 'perf_log' must be bool, not int"),
+    ({"lazy_max_passes": -1}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"lazy_max_passes": 2**32}, ValueError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"lazy_max_passes": 2**64}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"lazy_max_passes": "4"}, TypeError, "PdfEngine() argument 'lazy_max_passes' must be int, not str"),
+    ({"output_intent_components": 256}, ValueError, "PdfEngine() argument 'output_intent_components' must be an int from 0 to 255"),
+    ({"paginated_context": [("total", "sum")]}, TypeError, "PdfEngine() argument 'paginated_context' must be dict, not list"),
+    ({"paginated_context": {"total": 1}}, TypeError, "PdfEngine() argument 'paginated_context[\"total\"]' must be str, not int"),
+    ({"paginated_context": {2: "sum"}}, TypeError, "PdfEngine() argument 'paginated_context' keys must be str, not int"),
+    ({"watermark_layer": None}, TypeError, "PdfEngine() argument 'watermark_layer' must be str, not NoneType"),
+    ({"header_font_size": "9"}, TypeError, "PdfEngine() argument 'header_font_size' must be a number, not str"),
+    ({"lazy_budget_ms": "50"}, TypeError, "PdfEngine() argument 'lazy_budget_ms' must be a number, not str"),
+    ({"document_lang": b"en"}, TypeError, "PdfEngine() argument 'document_lang' must be str or None, not bytes"),
+    ({"font_dirs": "/usr/share/fonts"}, TypeError, "PdfEngine() argument 'font_dirs' must be an iterable of str, not str"),
+    ({"font_files": ["a.ttf", 3]}, TypeError, "PdfEngine() argument 'font_files[1]' must be str, not int"),
+    ({"watermark": []}, ValueError, "PdfEngine() argument 'watermark' must be a WatermarkSpec dict or None, not list"),
     ({"watermark": {"kind": "text", "value": "x"}}, ValueError, "missing required field layer"),
-    ({"watermark": dict(SPEC, opacity="0.5")}, TypeError, None),
+    ({"watermark": dict(SPEC, opacity="0.5")}, TypeError, "PdfEngine() argument 'watermark[\"opacity\"]' must be a number, not str"),
+    ({"watermark": dict(SPEC, kind=None)}, TypeError, "PdfEngine() argument 'watermark[\"kind\"]' must be str, not NoneType"),
     # Conversion order decides between conversion errors.
-    ({"page_width": [1], "lazy_max_passes": -1}, OverflowError, None),
-    ({"font_files": 5, "document_flag_a": 1}, TypeError, "'int' object is not iterable"),
-    ({"watermark": "x", "watermark_layer": 5}, ValueError, "watermark must be a WatermarkSpec instance or None"),
+    ({"page_width": [1], "lazy_max_passes": -1}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
+    ({"font_files": 5, "document_flag_a": 1}, TypeError, "PdfEngine() argument 'font_files' must be an iterable of str, not int"),
+    ({"watermark": "x", "watermark_layer": 5}, ValueError, "PdfEngine() argument 'watermark' must be a WatermarkSpec dict or None, not str"),
 ]
 
 
@@ -88,14 +95,13 @@ def test_item_conversion_errors(overrides, error, message):
     with pytest.raises(error) as info:
         PdfEngine(**overrides)
     assert type(info.value) is error
-    if message is not None:
-        assert str(info.value) == message
+    assert str(info.value) == message
 
 
 # Options that parse and build, each with the rule it shows.
 ACCEPTED = [
     {},
-    {"font_dirs": "ab"},  # a str is iterated: two missing directories, ignored
+    {"font_dirs": ("a", "b")},  # two missing directories, ignored
     {"font_dirs": ["/nonexistent"], "font_files": ("/nonexistent/a.ttf",)},
     {"page_width": True, "page_height": 2},
     {"page_width": " 12 MM ", "page_height": "+.5in"},
@@ -182,7 +188,7 @@ REJECTED = [
      "output_intent_components must be one of 1, 3, or 4 (got 2)"),
     ({"output_intent_icc": "data:,abc", "output_intent_identifier": "   "}, "output_intent_identifier cannot be empty"),
     ({"output_intent_icc": "/nonexistent/profile.icc"},
-     "failed to read output_intent_icc path /nonexistent/profile.icc: No such file or directory (os error 2)"),
+     'failed to read output_intent_icc: "/nonexistent/profile.icc": No such file or directory (os error 2)'),
     # template binding
     ({"template_binding": []}, BINDING_DICT),
     ({"template_binding": {"default_template_id": "  "}}, "template_binding.default_template_id cannot be empty"),
@@ -263,7 +269,11 @@ def test_invalid_timestamp_messages(timestamp, error):
 def test_vt_job_records_must_be_a_list():
     with pytest.raises(TypeError) as info:
         PdfEngine(pdf_vt_job={"id": "j", "records": None})
-    assert str(info.value) == "expected list"
+    assert str(info.value) == "PdfEngine() argument 'pdf_vt_job[\"records\"]' must be list, not NoneType"
+    with pytest.raises(TypeError) as info:
+        PdfEngine(pdf_vt_job={"id": "j", "records": [{"id": "r", "documents": [{"id": 5}]}]})
+    assert str(info.value) == (
+        "PdfEngine() argument 'pdf_vt_job[\"records\"][0][\"documents\"][0][\"id\"]' must be str, not int")
 
 
 def test_vt_job_metadata_depth_limit():
@@ -278,10 +288,10 @@ def test_vt_job_metadata_depth_limit():
 def test_unwritable_log_paths_fail_with_io_error(tmp_path):
     with pytest.raises(ValueError) as info:
         PdfEngine(jit_log=True, jit_log_path=str(tmp_path))
-    assert str(info.value) == "io error: Is a directory (os error 21)"
+    assert str(info.value) == f'io error: "{tmp_path}": Is a directory (os error 21)'
     with pytest.raises(ValueError) as info:
         PdfEngine(perf_log_path=str(tmp_path / "missing" / "perf.log"))
-    assert str(info.value) == "io error: No such file or directory (os error 2)"
+    assert str(info.value) == f'io error: "{tmp_path / "missing" / "perf.log"}": No such file or directory (os error 2)'
 
 
 def test_logs_are_created_where_configured(tmp_path, monkeypatch):
@@ -307,6 +317,35 @@ def test_font_directories_register_fonts_by_sorted_name(tmp_path):
     (tmp_path / "b.ttf").write_bytes(b"not a font")
     (tmp_path / "sub").mkdir()
     PdfEngine(font_dirs=[str(tmp_path), str(tmp_path / "missing")], font_files=[str(tmp_path / "b.ttf")])
+
+
+def test_font_directory_files_that_are_no_fonts_stay_silent(tmp_path, capfd):
+    (tmp_path / "b.ttf").write_bytes(b"not a font")
+    (tmp_path / "notes.txt").write_text("x")
+    PdfEngine(font_dirs=[str(tmp_path)])
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize(
+    "name, data, reason",
+    [
+        ("passwd", b"root:x:0:0", "not a font file (expected .ttf, .otf, .ttc or .otc)"),
+        ("broken.ttf", b"not a font", None),
+        ("missing.otf", None, None),
+    ],
+    ids=["no-font-extension", "no-font-data", "missing"],
+)
+def test_named_font_files_that_give_no_face_are_warned_about_once(tmp_path, capfd, name, data, reason):
+    path = tmp_path / name
+    if data is not None:
+        path.write_bytes(data)
+    engine = PdfEngine(font_files=[str(path), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"])
+    engine.set_document_title("rebuilt")
+    lines = capfd.readouterr().err.splitlines()
+    assert len(lines) == 1
+    assert lines[0].startswith(f'[quillmark][fonts] font_files entry "{path}" is not used: ')
+    if reason is not None:
+        assert lines[0].endswith(reason)
 
 
 def test_module_exports():
@@ -338,7 +377,7 @@ def test_log_files_are_private_and_never_redirected(tmp_path, monkeypatch):
     os.mkfifo(tmp_path / "fifo.log")
     with pytest.raises(ValueError) as info:
         PdfEngine(perf_log_path=str(tmp_path / "fifo.log"))
-    assert str(info.value) == "io error: not a regular file"
+    assert str(info.value) == f'io error: "{tmp_path / "fifo.log"}": not a regular file'
 
 
 def test_rebuilt_and_second_engines_share_a_live_log(tmp_path):

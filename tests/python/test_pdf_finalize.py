@@ -208,7 +208,7 @@ def test_stamping_keeps_the_stamp_out_of_state_the_page_leaves_behind(tmp_path, 
                                   "(allowed 0..1)"),
         ("map", [(1, 3)], "invalid configuration: page_map item 0 overlay index out of range: 3 (allowed 0..2)"),
         ("nan", None, "invalid configuration: dx and dy must be finite numbers"),
-        ("missing", None, "invalid configuration: pdf compose error: No such file or directory (os error 2)"),
+        ("missing", None, 'invalid configuration: pdf compose error: "{template}": No such file or directory (os error 2)'),
         ("no pages", None, "invalid configuration: pdf compose error: template PDF has no pages"),
         ("encrypted", None, "invalid configuration: template PDF is encrypted"),
         ("not a pdf", None, "invalid configuration: pdf compose error: PDF parse error: missing PDF header"),
@@ -235,7 +235,7 @@ def test_stamping_errors_write_nothing(case, overlay, tmp_path):
     out.write_bytes(b"keep")
     with pytest.raises(ValueError) as raised:
         quillmark.finalize_stamp_pdf(str(template), str(overlay), str(out), page_map, dx, 0.0)
-    assert str(raised.value) == message
+    assert str(raised.value) == message.format(template=template)
     assert out.read_bytes() == b"keep"
 
 

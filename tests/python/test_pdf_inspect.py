@@ -79,12 +79,12 @@ def test_inspect_pdf_keeps_the_path_as_given(tmp_path):
     path = f" {tmp_path / 'one.pdf'}"
     with pytest.raises(ValueError) as info:
         quillmark.inspect_pdf(path)
-    assert str(info.value) == "PDF_IO_ERROR: No such file or directory (os error 2)"
+    assert str(info.value) == f'PDF_IO_ERROR: "{path}": No such file or directory (os error 2)'
 
 
 @pytest.mark.parametrize("make, message", [
-    (lambda d: str(d / "missing.pdf"), "PDF_IO_ERROR: No such file or directory (os error 2)"),
-    (lambda d: str(d / "fifo"), "PDF_IO_ERROR: not a regular file"),
+    (lambda d: str(d / "missing.pdf"), 'PDF_IO_ERROR: "{path}": No such file or directory (os error 2)'),
+    (lambda d: str(d / "fifo"), 'PDF_IO_ERROR: "{path}": not a regular file'),
     (lambda d: str(d / "empty.pdf"), "PDF_PARSE_FAILED: PDF parse error: PDF contains no indirect objects"),
     (lambda d: str(d / "page.html"), "PDF_PARSE_FAILED: PDF parse error: missing PDF header"),
 ], ids=["missing", "fifo", "empty", "html"])
@@ -93,8 +93,9 @@ def test_inspect_pdf_failures(tmp_path, make, message):
     (tmp_path / "empty.pdf").write_bytes(b"%PDF-1.4\n%%EOF\n")
     (tmp_path / "page.html").write_bytes(b"<html>")
     with pytest.raises(ValueError) as info:
-        quillmark.inspect_pdf(make(tmp_path))
-    assert str(info.value) == message
+        path = make(tmp_path)
+        quillmark.inspect_pdf(path)
+    assert str(info.value) == message.format(path=path)
 
 
 def test_encrypted_and_pageless_files_are_reported_not_refused(tmp_path):
@@ -274,7 +275,7 @@ def test_template_catalog(tmp_path):
     ([(" ", "x.pdf")], "template catalog item 0 has empty template_id"),
     ([("a", "ONE"), (" a", "ONE")], "duplicate template_id in template catalog: a"),
     ([("a", " ")], "template catalog item 0 has empty pdf_path"),
-    ([("a", "missing.pdf")], "PDF_IO_ERROR: No such file or directory (os error 2)"),
+    ([("a", "missing.pdf")], 'PDF_IO_ERROR: "missing.pdf": No such file or directory (os error 2)'),
 ], ids=["empty", "blank id", "duplicate", "blank path", "missing"])
 def test_template_catalog_failures(tmp_path, items, message):
     one = one_page(tmp_path / "one.pdf")

@@ -58,7 +58,7 @@ def assert_matches_peers_on_file(engine, pdf: pathlib.Path, tmp_path: pathlib.Pa
 @pytest.mark.parametrize(
     "content, message",
     [
-        (None, "io error: No such file or directory (os error 2)"),
+        (None, 'io error: "{path}": No such file or directory (os error 2)'),
         (b"hello", "invalid configuration: pdf raster error: PDF parse error: missing PDF header"),
         (b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog >>\nendobj\n", "invalid configuration: pdf raster error: no pages"),
     ],
@@ -69,7 +69,7 @@ def test_unreadable_files_fail_with_a_clear_error(engine, tmp_path, content, mes
         path.write_bytes(content)
     with pytest.raises(ValueError) as caught:
         engine.render_finalized_pdf_image_pages(str(path), 72)
-    assert str(caught.value) == message
+    assert str(caught.value) == message.format(path=path)
 
 
 def test_a_missing_xobject_fails_the_call(engine, tmp_path):

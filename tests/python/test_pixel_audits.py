@@ -81,8 +81,8 @@ def test_errors(tmp_path):
     missing = str(tmp_path / "missing.png")
     with pytest.raises(ValueError) as info:
         quillmark.audit_sparse_page_visual_pair(missing, str(tmp_path / "also_missing.png"))
-    assert str(info.value).startswith("failed to open preview PNG: ")
-    assert "missing.png" not in str(info.value)
+    # The source preview is read first; the message names it.
+    assert str(info.value) == f'failed to open preview PNG: "{missing}": No such file or directory (os error 2)'
     text = tmp_path / "text.png"
     text.write_text("not an image")
     with pytest.raises(ValueError) as info:

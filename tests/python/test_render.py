@@ -253,7 +253,7 @@ def test_bad_hash_path_is_refused_before_rendering(tmp_path):
     os.mkfifo(tmp_path / "pipe")
     with pytest.raises(ValueError) as info:
         make_engine().render_pdf_to_file("<p>x</p>", "", str(target), str(tmp_path / "pipe"))
-    assert str(info.value) == "failed to write deterministic hash file: not a regular file"
+    assert str(info.value) == f'failed to write deterministic hash file: "{tmp_path / "pipe"}": not a regular file'
     assert not target.exists()
 
 
@@ -274,7 +274,7 @@ def test_failed_render_leaves_an_existing_file_unchanged(tmp_path):
     target.write_bytes(b"previous contents")
     # PDF/UA embeds every font; the writer fails on text in a font no registry has.
     engine = make_engine(pdf_profile="pdfua1", document_lang="en")
-    with pytest.raises(ValueError, match="^io error: pdfua1 requires embedded fonts; unresolved font "):
+    with pytest.raises(ValueError, match="^invalid configuration: pdfua1 requires embedded fonts; unresolved font "):
         engine.render_pdf_to_file("<p>text</p>", "p { font-family: NoSuchFont }", str(target))
     assert target.read_bytes() == b"previous contents"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["out.pdf"]

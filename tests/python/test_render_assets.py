@@ -106,6 +106,42 @@ def test_references_that_give_no_image_are_reported_once_with_their_reason(tmp_p
     assert counts["jit.known_loss.asset_unresolved"] == 1
 
 
+def test_dropped_references_are_told_on_stderr_once_per_render(tmp_path, capfd):
+    image = tmp_path / "chart.png"
+    image.write_bytes(png((0, 0, 255), (4, 4)))
+    engine = PdfEngine(font_dirs=FONT_DIRS)
+    page = (f'<div style="break-after: page"><img src="chart.png"><img src="{image}">'
+            '<div style="height: 20pt; background: url(gone.png)"></div></div>')
+    for _ in range(2):
+        engine.render_pdf(page * 3, PAGE_CSS)
+    lines = capfd.readouterr().err.splitlines()
+    told = [
+        f'[quillmark][assets] doc 0: "chart.png" is not drawn: {BLOCKED}',
+        f'[quillmark][assets] doc 0: "{image}" is not drawn: {BLOCKED}',
+        f'[quillmark][assets] doc 0: "gone.png" is not drawn: {BLOCKED}',
+    ]
+    assert sorted(lines) == sorted(told * 2)
+
+
+@pytest.mark.parametrize("source", ["https://example.com/logo.png", "missing-logo.png"])
+def test_a_watermark_image_that_gives_nothing_is_told_on_stderr(capfd, source):
+    PdfEngine(font_dirs=FONT_DIRS, watermark_image=source).render_pdf("<p>x</p>", PAGE_CSS)
+    assert capfd.readouterr().err.splitlines() == [f'[quillmark][assets] doc 0: "{source}" is not drawn: {BLOCKED}']
+
+
+@pytest.mark.parametrize(
+    "css, hint",
+    [("", "use AssetBundle instead."), ("  ", "use AssetBundle instead."),
+     ("p { color: red }", "only the CSS passed with the call applies.")],
+    ids=["no-css", "blank-css", "css"],
+)
+def test_the_style_block_hint_follows_what_the_caller_passed(capfd, css, hint):
+    PdfEngine(font_dirs=FONT_DIRS).render_pdf("<style>p { color: blue }</style><p>x</p>", css)
+    assert capfd.readouterr().err.splitlines() == [
+        f"[quillmark][assets] doc 0: HTML contains 1 <style> block(s). QuillMark ignores embedded CSS in HTML; {hint}"
+    ]
+
+
 def test_font_files_that_give_no_face_are_reported(tmp_path):
     fonts = tmp_path / "fonts"
     fonts.mkdir()

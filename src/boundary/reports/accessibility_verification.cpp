@@ -1,5 +1,7 @@
 #include "boundary/reports/accessibility_verification.h"
 
+#include "base/quoted_text.h"
+
 #include <unistd.h>
 
 #include <optional>
@@ -42,7 +44,8 @@ BResult<std::string> read_text_artifact(const std::string& path, std::string_vie
     if (bytes.is_err()) return make_err(BoundaryError::value_error(std::string(failure_prefix) + bytes.error().text()));
     std::string text(bytes->begin(), bytes->end());
     if (!is_valid_utf8(text))
-        return make_err(BoundaryError::value_error(std::string(failure_prefix) + "file is not valid UTF-8"));
+        return make_err(
+            BoundaryError::value_error(std::string(failure_prefix) + quoted_text(path) + ": file is not valid UTF-8"));
     return text;
 }
 
@@ -389,7 +392,7 @@ std::optional<std::string_view> setting(const std::optional<std::string>& value)
 
 // Item 2, the gate profile, refused unless the registry knows it.
 BResult<std::string> profile_item(PyObject* args) {
-    std::string profile = TRY(text_item(args, 2));
+    std::string profile = TRY(text_item(args, 2, "profile"));
     if (auto known = audit::check_gate_profile(profile); known.is_err())
         return make_err(BoundaryError::value_error(std::move(known.error())));
     return profile;
@@ -397,7 +400,7 @@ BResult<std::string> profile_item(PyObject* args) {
 
 // Item 3, the gate mode, refused unless it is one.
 BResult<audit::GateMode> gate_mode_item(PyObject* args) {
-    const std::string mode_text = TRY(text_item(args, 3));
+    const std::string mode_text = TRY(text_item(args, 3, "mode"));
     auto mode = audit::parse_gate_mode(mode_text);
     if (mode.is_err()) return make_err(BoundaryError::value_error(std::move(mode.error())));
     return *mode;
@@ -413,7 +416,7 @@ audit::HtmlSeedResult seed_rules(const engine::PdfEngine& engine, std::string_vi
 BResult<PyRef> verify_accessibility(PyObject* args, const audit::HtmlSeedResult& seed, const VerifierInputs& inputs,
                                     const AuditedArtifacts& artifacts, std::string_view css_text) {
     const audit::GateMode mode = TRY(gate_mode_item(args));
-    std::optional<std::string> preview = TRY(optional_text_item(args, 4));
+    std::optional<std::string> preview = TRY(optional_text_item(args, 4, "render_preview_png_path"));
     std::optional<PyRef> pre_render = TRY(optional_object_item(args, 5));
     std::optional<PyRef> manual = TRY(optional_object_item(args, 6));
 
@@ -443,12 +446,12 @@ BResult<PmrRequest> read_pmr_request(PyObject* args) {
     PmrRequest request;
     request.profile = TRY(profile_item(args));
     TRY(gate_mode_item(args));
-    request.mode = TRY(text_item(args, 3));
-    request.inputs.component_overflow_count = TRY(optional_i64_item(args, 4));
-    request.inputs.component_known_loss_count = TRY(optional_i64_item(args, 5));
-    request.inputs.source_page_count = TRY(optional_i64_item(args, 6));
-    request.inputs.render_page_count = TRY(optional_i64_item(args, 7));
-    request.inputs.review_queue_count = TRY(optional_i64_item(args, 8));
+    request.mode = TRY(text_item(args, 3, "mode"));
+    request.inputs.component_overflow_count = TRY(optional_i64_item(args, 4, "component_overflow_count"));
+    request.inputs.component_known_loss_count = TRY(optional_i64_item(args, 5, "component_known_loss_count"));
+    request.inputs.source_page_count = TRY(optional_i64_item(args, 6, "source_page_count"));
+    request.inputs.render_page_count = TRY(optional_i64_item(args, 7, "render_page_count"));
+    request.inputs.review_queue_count = TRY(optional_i64_item(args, 8, "review_queue_count"));
     request.verifier = TRY(read_verifier_inputs(args, 9));
     request.inputs.pagination_trace_summary = request.verifier.summary;
     return request;
@@ -471,8 +474,8 @@ BResult<PyRef> pmr_report(const engine::PdfEngine& engine, PmrRequest request, c
 
 BResult<PyRef> verify_accessibility_html(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 9));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     const std::string profile = TRY(profile_item(args));
     TRY(gate_mode_item(args));
     const audit::HtmlSeedResult seed = seed_rules(engine, html, profile);
@@ -485,8 +488,8 @@ BResult<PyRef> verify_accessibility_html(engine::PdfEngine& engine, PyObject* ar
 
 BResult<PyRef> verify_accessibility_artifacts(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 9));
-    std::string html_path = TRY(text_item(args, 0));
-    std::string css_path = TRY(text_item(args, 1));
+    std::string html_path = TRY(text_item(args, 0, "html_path"));
+    std::string css_path = TRY(text_item(args, 1, "css_path"));
     const std::string html =
         TRY(read_text_artifact(html_path, "failed to read html artifact for accessibility verification: "));
     const std::string css =
@@ -501,8 +504,8 @@ BResult<PyRef> verify_accessibility_artifacts(engine::PdfEngine& engine, PyObjec
 
 BResult<PyRef> verify_paged_media_rank_html(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 11));
-    const std::string html = TRY(text_item(args, 0));
-    const std::string css = TRY(text_item(args, 1));
+    const std::string html = TRY(text_item(args, 0, "html"));
+    const std::string css = TRY(text_item(args, 1, "css"));
     PmrRequest request = TRY(read_pmr_request(args));
     const TemporaryArtifacts files = TRY(write_temporary_artifacts(kPmrTemporaryNames, html, css));
     const AuditedArtifacts artifacts =
@@ -512,8 +515,8 @@ BResult<PyRef> verify_paged_media_rank_html(engine::PdfEngine& engine, PyObject*
 
 BResult<PyRef> verify_paged_media_rank_artifacts(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 11));
-    std::string html_path = TRY(text_item(args, 0));
-    std::string css_path = TRY(text_item(args, 1));
+    std::string html_path = TRY(text_item(args, 0, "html_path"));
+    std::string css_path = TRY(text_item(args, 1, "css_path"));
     const std::string html = TRY(read_text_artifact(html_path, "failed to read html artifact for PMR verification: "));
     const std::string css = TRY(read_text_artifact(css_path, "failed to read css artifact for PMR verification: "));
     PmrRequest request = TRY(read_pmr_request(args));

@@ -104,7 +104,7 @@ BResult<PyRef> audit_contract_metadata(PyObject* args) {
 
 BResult<PyRef> audit_contract_registry(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string id = TRY(text_item(args, 0));
+    const std::string id = TRY(text_item(args, 0, "registry_id"));
     const std::optional<std::string_view> text = audit_contract::embedded_registry_text(id);
     if (!text) return make_err(BoundaryError::value_error("unknown audit contract registry: " + id));
     return py_str_from_text(*text);

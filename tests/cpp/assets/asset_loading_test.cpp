@@ -56,7 +56,7 @@ TEST(AssetKindNames, ParseTrimmedAndCaseFolded) {
               "unknown asset kind: \" a\\\"b\\n\" (expected css|font|image|pdf|svg|other)");
 }
 
-TEST(PlanAssetLoad, NamesSourcesAndStripsCredentials) {
+TEST(PlanAssetLoad, NamesSources) {
     const struct {
         AssetLoadRequest req;
         const char* name;
@@ -65,10 +65,10 @@ TEST(PlanAssetLoad, NamesSourcesAndStripsCredentials) {
     } cases[] = {
         {request("https://example.com/assets/", AssetKind::Image, true), "remote_asset", "https://example.com/assets/",
          "https://example.com/assets/"},
-        {request("https://user:secret@example.com/a/logo.png?v=2", AssetKind::Image, true), "logo.png?v=2",
-         "https://example.com/a/logo.png?v=2", "https://user:secret@example.com/a/logo.png?v=2"},
-        {request("http://user:secret@example.com", AssetKind::Css, true), "example.com", "http://example.com",
-         "http://user:secret@example.com"},
+        {request("https://example.com/a/logo.png?v=2", AssetKind::Image, true), "logo.png?v=2",
+         "https://example.com/a/logo.png?v=2", "https://example.com/a/logo.png?v=2"},
+        {request("http://example.com", AssetKind::Css, true), "example.com", "http://example.com",
+         "http://example.com"},
         {request("styles/print.css", AssetKind::Css), "print.css", "styles/print.css", std::nullopt},
         {request("styles/", AssetKind::Css), "styles", "styles/", std::nullopt},
         {request("a/..", AssetKind::Other), "a/..", "a/..", std::nullopt},
@@ -80,6 +80,27 @@ TEST(PlanAssetLoad, NamesSourcesAndStripsCredentials) {
         EXPECT_EQ(plan->name, c.name) << c.req.source;
         EXPECT_EQ(plan->source, c.source) << c.req.source;
         EXPECT_EQ(plan->fetch_url, c.fetch_url) << c.req.source;
+    }
+}
+
+// The secret is neither fetched with nor shown.
+TEST(PlanAssetLoad, RefusesCredentialsInUrls) {
+    const struct {
+        const char* url;
+        const char* message;
+    } cases[] = {
+        {"https://user:secret@example.com/a/logo.png?v=2",
+         "asset URLs may not carry credentials (user:password@): \"https://example.com/a/logo.png?v=2\""},
+        {"http://user@example.com", "asset URLs may not carry credentials (user:password@): \"http://example.com\""},
+        {"http://a:b@c@example.com/x", "asset URLs may not carry credentials (user:password@): \"http://example.com/x\""},
+    };
+    for (const auto& c : cases) {
+        auto plan = plan_asset_load(request(c.url, AssetKind::Image, true));
+        ASSERT_TRUE(plan.is_err()) << c.url;
+        EXPECT_EQ(plan.error().message, c.message) << c.url;
+        auto fetch = check_fetch_url(c.url);
+        ASSERT_TRUE(fetch.is_err()) << c.url;
+        EXPECT_EQ(fetch.error().message, c.message) << c.url;
     }
 }
 
@@ -143,7 +164,7 @@ TEST(LoadLocalAsset, ReadsRegularFilesOnly) {
     for (const auto& c : refused) {
         auto result = load_local_asset(request(c.path, AssetKind::Other), check_pdf);
         ASSERT_TRUE(result.is_err()) << c.path;
-        EXPECT_EQ(result.error().message, c.message) << c.path;
+        EXPECT_EQ(result.error().message, "\"" + c.path + "\": " + c.message) << c.path;
     }
 }
 
@@ -175,8 +196,8 @@ TEST(LoadLocalAsset, ChecksFontAndPdfContent) {
     }
 }
 
-TEST(FinishAssetLoad, BuildsFetchedAssetsWithoutCredentials) {
-    auto plan = plan_asset_load(request("https://u:p@fonts.example/f.woff", AssetKind::Font, true));
+TEST(FinishAssetLoad, BuildsFetchedAssets) {
+    auto plan = plan_asset_load(request("https://fonts.example/f.woff", AssetKind::Font, true));
     ASSERT_TRUE(plan.is_ok());
     auto bad = finish_asset_load(*plan, bytes_of("<html>"), check_pdf);
     ASSERT_TRUE(bad.is_err());

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quoted_text.h"
 #include "temp_directory.h"
 
 namespace qm {
@@ -45,7 +46,9 @@ void expect_refusals(const std::vector<Refusal>& refusals, Open open) {
     for (const Refusal& c : refusals) {
         auto result = open(c.path);
         ASSERT_TRUE(result.is_err()) << c.path;
-        EXPECT_EQ(result.error().text(), c.message) << c.path;
+        // The error names the path it concerns.
+        EXPECT_EQ(result.error().text(), quoted_text(c.path) + ": " + c.message) << c.path;
+        EXPECT_EQ(result.error().reason(), c.message) << c.path;
     }
 }
 
@@ -87,14 +90,14 @@ TEST(ReadRegularFile, RefusesAFileAboveTheLimitBeforeReadingIt) {
     EXPECT_EQ(read_regular_file(nine, 9).value(), bytes_of("123456789"));
     auto refused = read_regular_file(nine, 8);
     ASSERT_TRUE(refused.is_err());
-    EXPECT_EQ(refused.error().text(), "file larger than 8 bytes");
+    EXPECT_EQ(refused.error().text(), quoted_text(nine) + ": file larger than 8 bytes");
 
     // A sparse file of 4 GiB is refused by its size alone: reading it would take seconds.
     const std::string sparse = dir.file("sparse.bin");
     ASSERT_EQ(::truncate(dir.write("sparse.bin", {}).c_str(), 4294967296LL), 0);
     auto large = read_regular_file(sparse, 4294967295u);
     ASSERT_TRUE(large.is_err());
-    EXPECT_EQ(large.error().text(), "file larger than 4294967295 bytes");
+    EXPECT_EQ(large.error().text(), quoted_text(sparse) + ": file larger than 4294967295 bytes");
 }
 
 TEST(RegularFileReader, ReadsRequestedRangesOnly) {

@@ -102,7 +102,7 @@ TEST(ReplacementFile, RefusedTargets) {
     for (const auto& c : cases) {
         auto file = ReplacementFile::create(c.target);
         ASSERT_TRUE(file.is_err()) << c.target;
-        EXPECT_EQ(file.error(), IoError::from_os_code(c.error)) << c.target;
+        EXPECT_EQ(file.error(), IoError::from_os_code(c.error).at(c.target)) << c.target;
     }
 }
 
@@ -129,7 +129,7 @@ TEST(CheckWritableFilePath, ChecksWithoutCreating) {
         const auto checked = check_writable_file_path(c.path);
         if (c.error) {
             ASSERT_TRUE(checked.is_err()) << c.path;
-            EXPECT_EQ(checked.error(), *c.error) << c.path;
+            EXPECT_EQ(checked.error(), IoError(*c.error).at(c.path)) << c.path;
         } else {
             EXPECT_TRUE(checked.is_ok()) << c.path;
         }

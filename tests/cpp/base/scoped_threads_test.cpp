@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/channel.h"
 #include "base/parallel.h"
+#include "base/stop_request.h"
 
 namespace qm {
 namespace {
@@ -46,6 +48,54 @@ TEST(ScopedThreads, FailureReportedAfterEveryThreadEnded) {
     EXPECT_EQ(threads.join_all(), JoinOutcome::Failed);
     EXPECT_TRUE(slow_done.load());
     EXPECT_EQ(threads.join_all(), JoinOutcome::Finished);  // nothing left to join
+}
+
+// Workers answer to the stop request of the thread that started them, and only to that.
+TEST(ScopedThreads, WorkersSeeTheStopRequestOfTheirStarter) {
+    StopRequest stop;
+    std::atomic<bool> seen_before{true};
+    std::atomic<bool> looked{false};
+    std::atomic<bool> seen_after{false};
+    std::atomic<bool> requested{false};
+    {
+        const StopScope scope(&stop);
+        ScopedThreads threads;
+        ASSERT_TRUE(threads.spawn([&] {
+            seen_before = stop_requested();
+            looked = true;
+            while (!requested) std::this_thread::sleep_for(1ms);
+            seen_after = stop_requested();
+        }).is_ok());
+        while (!looked) std::this_thread::sleep_for(1ms);
+        stop.request();
+        requested = true;
+    }
+    EXPECT_FALSE(seen_before.load());
+    EXPECT_TRUE(seen_after.load());
+    EXPECT_FALSE(stop_requested());
+}
+
+TEST(CallThread, WaitsInSlicesAndRunsMapsInParallel) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> worker_marked{true};
+    auto started = CallThread::start([&] {
+        worker_marked = in_parallel_worker();
+        while (!release) std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(started.is_ok());
+    std::unique_ptr<CallThread> thread = std::move(started).value();
+    EXPECT_FALSE(thread->wait_for(5ms));
+    release = true;
+    while (!thread->wait_for(5ms)) {
+    }
+    thread->finish();
+    EXPECT_FALSE(worker_marked.load());
+}
+
+TEST(CallThread, FinishThrowsWhatTheBodyThrew) {
+    auto started = CallThread::start([] { throw std::runtime_error("boom"); });
+    ASSERT_TRUE(started.is_ok());
+    EXPECT_THROW(started.value()->finish(), std::runtime_error);
 }
 
 TEST(Channel, BoundedSendWaitsForTheReceiver) {

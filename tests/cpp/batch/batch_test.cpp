@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <variant>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/parallel.h"
+#include "base/stop_request.h"
 #include "batch/document_batches.h"
 #include "batch/document_writing.h"
 #include "batch/parallel_pipeline.h"
@@ -106,19 +108,20 @@ TEST(ParallelPipeline, SmallestFailingDocumentDecidesForEveryWorkerCount) {
     std::vector<std::string> htmls(40, std::string(kBound));
     htmls[2] = kAmbiguous;
     htmls[5] = kUnbound;
+    const std::string first_failure = "document 2: " + std::string(kAmbiguousError);
     for (const std::uint32_t workers : {1u, 2u, 4u, 8u}) {
         auto piped_result = piped(engine, htmls, workers);
         ASSERT_TRUE(piped_result.is_err()) << workers;
-        EXPECT_EQ(engine::display_text(piped_result.error()), kAmbiguousError) << workers;
+        EXPECT_EQ(engine::display_text(piped_result.error()), first_failure) << workers;
         WorkerCountOverride count(workers);
         auto parallel = render_documents_parallel(engine, renderer, htmls, "");
         ASSERT_TRUE(parallel.is_err()) << workers;
-        EXPECT_EQ(engine::display_text(parallel.error()), kAmbiguousError) << workers;
+        EXPECT_EQ(engine::display_text(parallel.error()), first_failure) << workers;
     }
     // Only the later failure left: it is the one reported.
     htmls[2] = kBound;
     WorkerCountOverride count(8);
-    EXPECT_EQ(engine::display_text(piped(engine, htmls, 8).error()).rfind("invalid configuration: no template binding", 0),
+    EXPECT_EQ(engine::display_text(piped(engine, htmls, 8).error()).rfind("document 5: invalid configuration: no template binding", 0),
               0u);
 }
 
@@ -236,7 +239,7 @@ TEST(WriteInOrder, FailuresEndTheRunWithTheSmallestFailingDocument) {
             return one_page(index);
         });
         ASSERT_TRUE(call.outcome.is_err()) << workers;
-        EXPECT_EQ(engine::display_text(call.outcome.error()), "invalid configuration: record 37") << workers;
+        EXPECT_EQ(engine::display_text(call.outcome.error()), "document 37: invalid configuration: record 37") << workers;
         for (std::uint32_t index = 0; index < 200; ++index) {
             EXPECT_LE(call.renders[index].load(), 1) << workers << " workers, document " << index;
             if (index <= 37) {
@@ -280,7 +283,7 @@ TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
     }
 }
 
-TEST(DocumentBatches, EmptyListsAndCancellation) {
+TEST(DocumentBatches, EmptyLists) {
     const engine::PdfEngine engine = plain_engine();
     const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
     EXPECT_EQ(engine::display_text(render_many_to_buffer(engine, renderer, {}, "").error()),
@@ -296,10 +299,28 @@ TEST(DocumentBatches, EmptyListsAndCancellation) {
     pdf::PdfBufferSink pairs_sink(pairs_bytes);
     EXPECT_TRUE(render_many_with_css_to_writer(engine, renderer, {}, pairs_sink).is_ok());
 
-    std::atomic<bool> cancel{true};
-    const auto htmls = numbered_documents(2);
-    EXPECT_EQ(engine::display_text(render_documents_parallel(engine, renderer, htmls, "", &cancel).error()),
-              "operation cancelled");
+}
+
+// A stop request ends every batch before its next document.
+TEST(DocumentBatches, AStopRequestCancelsEveryVariant) {
+    const engine::PdfEngine engine = plain_engine();
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
+    const auto htmls = numbered_documents(3);
+    const std::vector<HtmlCssPair> pairs = {{htmls[0], ""}, {htmls[1], ""}};
+    const auto cancelled = [](const auto& result) {
+        return result.is_err() && std::holds_alternative<engine::Cancelled>(result.error().value);
+    };
+    StopRequest stop;
+    stop.request();
+    const StopScope scope(&stop);
+    PdfBytes bytes;
+    pdf::PdfBufferSink sink(bytes);
+    EXPECT_TRUE(cancelled(render_many_to_buffer(engine, renderer, htmls, "")));
+    EXPECT_TRUE(cancelled(render_documents_parallel(engine, renderer, htmls, "")));
+    EXPECT_TRUE(cancelled(render_many_with_css_to_buffer(engine, renderer, pairs)));
+    EXPECT_TRUE(cancelled(render_many_to_writer(engine, renderer, htmls, "", sink)));
+    EXPECT_TRUE(cancelled(render_many_with_css_to_writer(engine, renderer, pairs, sink)));
+    EXPECT_TRUE(cancelled(run_parallel_pipeline(engine, renderer, htmls, "", sink)));
 }
 
 TEST(DocumentWriting, MergeKeepsOrderAndRequiresOneExactPageSize) {
@@ -318,7 +339,7 @@ TEST(DocumentWriting, MergeKeepsOrderAndRequiresOneExactPageSize) {
     EXPECT_EQ(merged.value().pages[2], page("c"));
     EXPECT_EQ(engine::display_text(merge_rendered_documents({}).error()), "no documents provided to merge");
     EXPECT_EQ(engine::display_text(merge_rendered_documents({first, canvas::Document{near, {}}}).error()),
-              "documents have inconsistent page sizes");
+              "document 1: documents have inconsistent page sizes");
 }
 
 }  // namespace

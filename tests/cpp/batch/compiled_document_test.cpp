@@ -164,9 +164,9 @@ TEST(CompiledBindingBatch, RefusalsInOrder) {
         pdf::SlotColumns columns;
         std::string expected;
     } cases[] = {
-        {0, {{}, {}}, "io error: compiled binding batch requires non-empty, aligned slot columns"},
-        {1, {{"x"}}, "io error: compiled binding batch requires non-empty, aligned slot columns"},
-        {2, {{"x", "y"}, {"z"}}, "io error: compiled binding columns have inconsistent row counts"},
+        {0, {{}, {}}, "invalid configuration: compiled binding batch requires non-empty, aligned slot columns"},
+        {1, {{"x"}}, "invalid configuration: compiled binding batch requires non-empty, aligned slot columns"},
+        {2, {{"x", "y"}, {"z"}}, "invalid configuration: compiled binding columns have inconsistent row counts"},
     };
     for (const auto& row : cases) {
         auto pdf = bound(*document, row.rows, row.columns);
@@ -179,7 +179,7 @@ TEST(CompiledBindingBatch, RefusalsInOrder) {
 
     const engine::PdfEngine tagged = make_engine(pdf::PdfProfile::PdfUa1);
     EXPECT_EQ(engine::display_text(bound(*compiled(tagged, "<p>{{a}}</p>"), 1, {{"x"}}).error()),
-              "io error: compiled fixed-geometry bindings do not yet support tagged page structure");
+              "invalid configuration: compiled fixed-geometry bindings do not yet support tagged page structure");
 }
 
 TEST(CompiledCopies, SharedContentUnlessTagged) {
@@ -349,7 +349,7 @@ TEST(CompiledReflowBatch, ForgedBindingRootFailsTheBatchForEveryWorkerCount) {
         const auto bytes = reflowed(*document, invoice_columns(12, 5), workers);
         ASSERT_TRUE(bytes.is_err()) << workers;
         EXPECT_EQ(engine::display_text(bytes.error()),
-                  "invalid configuration: trusted HTML binding content must not use the reserved "
+                  "document 5: invalid configuration: trusted HTML binding content must not use the reserved "
                   "data-quillmark-compiler-binding-root attribute");
     }
 }

@@ -65,10 +65,10 @@ TEST(ArtifactFiles, WriteCreatesParentsAndTruncates) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "x");
 
-    // A parent that is a file: the system's error with its code.
+    // A parent that is a file: the system's error with its code, naming the folder it could not make.
     auto failed = write_artifact_file((root / "a" / "b" / "doc.css" / "inner.css").string(), "x");
     ASSERT_TRUE(failed.is_err());
-    EXPECT_EQ(failed.error().text(), "Not a directory (os error 20)");
+    EXPECT_EQ(failed.error().text(), "\"" + path + "\": Not a directory (os error 20)");
     auto no_dir = write_whole_file((root / "missing" / "x.css").string(), "x");
     ASSERT_TRUE(no_dir.is_err());
     EXPECT_EQ(no_dir.error().os_code(), std::optional<int>(2));

@@ -234,12 +234,12 @@ TEST(EngineBuild, UnwritableLogPathIsIoError) {
     TempDir dir;
     EngineOptions options;
     options.jit_log_path = dir.path();  // a directory
-    EXPECT_EQ(build_error(options), "io error: Is a directory (os error 21)");
+    EXPECT_EQ(build_error(options), "io error: \"" + dir.path() + "\": Is a directory (os error 21)");
     options.jit_log_path = dir.file("missing/jit.log");
-    EXPECT_EQ(build_error(options), "io error: No such file or directory (os error 2)");
+    EXPECT_EQ(build_error(options), "io error: \"" + dir.file("missing/jit.log") + "\": No such file or directory (os error 2)");
     options.jit_log_path.reset();
     options.perf_log_path = dir.file("missing/perf.log");
-    EXPECT_EQ(build_error(options), "io error: No such file or directory (os error 2)");
+    EXPECT_EQ(build_error(options), "io error: \"" + dir.file("missing/perf.log") + "\": No such file or directory (os error 2)");
 }
 
 TEST(EngineBuild, RebuildKeepsOpenLogsWhenPathsAreUnchanged) {

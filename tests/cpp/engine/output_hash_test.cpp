@@ -91,14 +91,15 @@ TEST(OutputHash, HashFileIsReplacedWhole) {
 
 TEST(OutputHash, Failures) {
     const std::string missing = ::testing::TempDir() + "engine_no_such_dir/out.pdf";
+    const std::string temp = ::testing::TempDir();
     EXPECT_EQ(hash_output_file(missing).error().message,
-              "failed to open output file for hashing: No such file or directory (os error 2)");
-    EXPECT_EQ(hash_output_file(::testing::TempDir()).error().message,
-              "failed to read output file for hashing: Is a directory (os error 21)");
-    EXPECT_EQ(write_deterministic_hash_file(::testing::TempDir(), kAbc).error().message,
-              "failed to write deterministic hash file: Is a directory (os error 21)");
+              "failed to open output file for hashing: \"" + missing + "\": No such file or directory (os error 2)");
+    EXPECT_EQ(hash_output_file(temp).error().message,
+              "failed to read output file for hashing: \"" + temp + "\": Is a directory (os error 21)");
+    EXPECT_EQ(write_deterministic_hash_file(temp, kAbc).error().message,
+              "failed to write deterministic hash file: \"" + temp + "\": Is a directory (os error 21)");
     EXPECT_EQ(write_deterministic_hash_file(missing, kAbc).error().message,
-              "failed to write deterministic hash file: No such file or directory (os error 2)");
+              "failed to write deterministic hash file: \"" + missing + "\": No such file or directory (os error 2)");
 }
 
 }  // namespace

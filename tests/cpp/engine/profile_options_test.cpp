@@ -98,7 +98,7 @@ TEST(OutputIntentOption, ReadsDataUrisAndChecksInOrder) {
         {"blank identifier", "data:,abc", " \t ", std::nullopt, std::nullopt,
          "output_intent_identifier cannot be empty"},
         {"upper-case scheme is a path", "DATA:,abc", std::nullopt, std::nullopt, std::nullopt,
-         "failed to read output_intent_icc path DATA:,abc: No such file or directory (os error 2)"},
+         "failed to read output_intent_icc: \"DATA:,abc\": No such file or directory (os error 2)"},
     };
     for (const auto& c : cases) {
         auto result = output_intent_from_options(c.icc, c.identifier, c.info, c.components);
@@ -136,16 +136,16 @@ TEST(OutputIntentOption, ReadsFiles) {
 
     const std::string dir = ::testing::TempDir();
     EXPECT_EQ(output_intent_from_options(dir, std::nullopt, std::nullopt, std::nullopt).error().message,
-              "failed to read output_intent_icc path " + dir + ": Is a directory (os error 21)");
+              "failed to read output_intent_icc: \"" + dir + "\": Is a directory (os error 21)");
     // A FIFO without a writer is refused at once instead of blocking the call.
     const std::string fifo = ::testing::TempDir() + "engine_intent.fifo";
     std::remove(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(output_intent_from_options(fifo, std::nullopt, std::nullopt, std::nullopt).error().message,
-              "failed to read output_intent_icc path " + fifo + ": not a regular file");
+              "failed to read output_intent_icc: \"" + fifo + "\": not a regular file");
     std::remove(fifo.c_str());
     EXPECT_EQ(output_intent_from_options("/dev/zero", std::nullopt, std::nullopt, std::nullopt).error().message,
-              "failed to read output_intent_icc path /dev/zero: not a regular file");
+              "failed to read output_intent_icc: \"/dev/zero\": not a regular file");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(PdfWriteToPath, FailuresLeaveTheOldFile) {
     EXPECT_EQ(deep.write_to_path(path).error().display(), "PDF parse error: PDF serialization nesting limit exceeded");
 
     EXPECT_EQ(PdfDocument::empty("1.7").write_to_path(dir.file("missing/out.pdf")).error().display(),
-              "I/O error: No such file or directory (os error 2)");
+              "I/O error: \"" + dir.file("missing/out.pdf") + "\": No such file or directory (os error 2)");
     EXPECT_EQ(read_text(path), "old");
     EXPECT_EQ(dir.entries(), 1u);
 }

@@ -148,6 +148,12 @@ TEST(PdfDecodeStream, ScopeBudgetBoundsEveryStep) {
     EXPECT_GT(enough.decoded, 5u);
 }
 
+TEST(PdfDecodeStream, FlateOutputPastTheStepLimitIsNoInvalidStream) {
+    const std::vector<std::uint8_t> zeros(std::size_t{kDecodeStepLimit} + 1, 0);
+    EXPECT_EQ(outcome(decode("<< /Filter /Fl >>", flate(zeros))),
+              "error: PDF stream error: FlateDecode output exceeds safety limit");
+}
+
 TEST(PdfDecodeStream, LzwInputAtTheStepLimitIsRefused) {
     // A Flate step may yield exactly the step limit; LZW cannot count that many bits.
     const std::vector<std::uint8_t> zeros(kDecodeStepLimit, 0);

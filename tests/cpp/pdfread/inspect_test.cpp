@@ -174,7 +174,8 @@ TEST(PdfInspect, CompositionIssuesAndFailures) {
                                                       "PDF parse error: PDF contains no indirect objects"}));
     const auto io_failure = pdf_inspect_file("/nonexistent/quillmark-inspect.pdf");
     ASSERT_TRUE(io_failure.is_err());
-    EXPECT_EQ(io_failure.error(), (PdfInspectError{PdfIssueCode::IoError, "No such file or directory (os error 2)"}));
+    EXPECT_EQ(io_failure.error(), (PdfInspectError{PdfIssueCode::IoError, "\"/nonexistent/quillmark-inspect.pdf\": "
+                                                                          "No such file or directory (os error 2)"}));
     EXPECT_EQ(pdf_issue_code_text(PdfIssueCode::IoError), "PDF_IO_ERROR");
 }
 

@@ -55,6 +55,15 @@ TEST(FindHtmlResourceWarnings, KindsInFixedOrderOncePerKind) {
     for (const auto& c : cases) EXPECT_EQ(find_html_resource_warnings(c.html), c.warnings) << c.name;
 }
 
+// A caller who passed CSS is not told to pass it another way.
+TEST(FindHtmlResourceWarnings, StyleHintFollowsTheCallersCss) {
+    const auto warnings = find_html_resource_warnings("<style>p{}</style>", true);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].message,
+              "HTML contains 1 <style> block(s). QuillMark ignores embedded CSS in HTML; only the CSS passed with the "
+              "call applies.");
+}
+
 TEST(FindHtmlResourceWarnings, DeepNestingStaysLinear) {
     std::string html;
     for (int i = 0; i < 20000; ++i) html += "<div><style>x</style>";
@@ -78,8 +87,8 @@ TEST(HtmlAssetWarningText, ShowsThreeDetailsAndAnEllipsis) {
 TEST(CheckHtmlResources, WritesStandardErrorAndEscapedEvents) {
     test::LogFile file;
     testing::internal::CaptureStderr();
-    check_html_resources(file.log().get(), 2, R"(<link rel=stylesheet href='a"b\c.css'><p>x</p>)");
-    check_html_resources(nullptr, 3, "<script src=x.js></script>");
+    check_html_resources(file.log().get(), 2, R"(<link rel=stylesheet href='a"b\c.css'><p>x</p>)", false);
+    check_html_resources(nullptr, 3, "<script src=x.js></script>", false);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "[quillmark][assets] doc 2: " + kStylesheet + " (a\"b\\c.css)\n[quillmark][assets] doc 3: " +
                        kScript + " (x.js)\n");

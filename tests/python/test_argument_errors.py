@@ -1,0 +1,89 @@
+"""A caller's argument of the wrong type or shape is refused before any work, with a message that
+names the operation, the argument (and the element inside it) and the type received."""
+
+import os
+
+import pytest
+
+import quillmark
+from quillmark import AssetBundle, PdfEngine
+
+ENGINE = PdfEngine()
+COMPILED = ENGINE.compile_pdf("<p>{{a}}</p>")
+
+# (call, exception class, exact message)
+WRONG_ARGUMENTS = [
+    (lambda: ENGINE.render_pdf(1, ""), TypeError, "render_pdf() argument 'html' must be str, not int"),
+    (lambda: ENGINE.render_pdf("<p/>", None), TypeError, "render_pdf() argument 'css' must be str, not NoneType"),
+    (lambda: ENGINE.render_pdf("<p/>", "", b"h"), TypeError,
+     "render_pdf() argument 'hash_path' must be str or None, not bytes"),
+    # A str where a list of documents belongs is never read as its characters.
+    (lambda: ENGINE.render_pdf_batch("<p>x</p>", ""), TypeError,
+     "render_pdf_batch() argument 'htmls' must be an iterable of str, not str"),
+    (lambda: ENGINE.render_pdf_batch_parallel(["<p/>", 3], ""), TypeError,
+     "render_pdf_batch_parallel() argument 'htmls[1]' must be str, not int"),
+    (lambda: ENGINE.render_pdf_batch_to_file(7, "", "out.pdf"), TypeError,
+     "render_pdf_batch_to_file() argument 'htmls' must be an iterable of str, not int"),
+    (lambda: ENGINE.render_pdf_batch_with_css("ab"), TypeError,
+     "render_pdf_batch_with_css() argument 'pairs' must be an iterable of pairs of str, not str"),
+    (lambda: ENGINE.render_pdf_batch_with_css(["ab"]), TypeError,
+     "render_pdf_batch_with_css() argument 'pairs[0]' must be a pair of str, not str"),
+    (lambda: ENGINE.render_pdf_batch_with_css([("<p/>", "")], 5), TypeError,
+     "render_pdf_batch_with_css() argument 'hash_path' must be str or None, not int"),
+    (lambda: ENGINE.render_pdf_batch_with_css_to_file([("<p/>", 1)], "out.pdf"), TypeError,
+     "render_pdf_batch_with_css_to_file() argument 'pairs[0][1]' must be str, not int"),
+    (lambda: ENGINE.render_pdf_batch_with_css([("<p/>", "", "")]), ValueError,
+     "render_pdf_batch_with_css() argument 'pairs[0]': expected a 2-item sequence, got 3 items"),
+    (lambda: ENGINE.render_image_pages("<p/>", "", -1), OverflowError,
+     "render_image_pages() argument 'dpi' must be an int from 0 to 4294967295"),
+    (lambda: ENGINE.render_image_pages("<p/>", "", 2**32), ValueError,
+     "render_image_pages() argument 'dpi' must be an int from 0 to 4294967295"),
+    (lambda: ENGINE.render_image_pages("<p/>", "", "150"), TypeError,
+     "render_image_pages() argument 'dpi' must be int, not str"),
+    (lambda: ENGINE.render_image_pages_to_dir("<p/>", "", "out", 72, 3), TypeError,
+     "render_image_pages_to_dir() argument 'prefix' must be str or None, not int"),
+    (lambda: ENGINE.plan_template_compose("<p/>", "", [], "0"), TypeError,
+     "plan_template_compose() argument 'dx' must be a number, not str"),
+    (lambda: ENGINE.emit_html("<p/>", "x.html", 1), TypeError, "emit_html() argument 'wrap' must be bool, not int"),
+    (lambda: ENGINE.register_bundle(1), TypeError, "register_bundle() argument 'bundle' must be AssetBundle, not int"),
+    (lambda: AssetBundle().add("a.css"), TypeError, "add() argument 'asset' must be Asset, not str"),
+    (lambda: AssetBundle().add_file("a.css", "css", None, 1), TypeError,
+     "add_file() argument 'trusted' must be bool, not int"),
+    (lambda: COMPILED.render_pdf_bindings({"a": "12"}), TypeError,
+     "render_pdf_bindings() argument 'bindings[\"a\"]' must be an iterable of str, not str"),
+    (lambda: COMPILED.render_pdf_bindings({"a": ["1", 2]}), TypeError,
+     "render_pdf_bindings() argument 'bindings[\"a\"][1]' must be str, not int"),
+    (lambda: COMPILED.render_pdf_bindings({1: ["x"]}), TypeError,
+     "render_pdf_bindings() argument 'bindings' keys must be str, not int"),
+    (lambda: COMPILED.render_pdf_batch(-2), OverflowError,
+     "render_pdf_batch() argument 'count' must be an int from 0 to 4294967295"),
+    (lambda: quillmark.concat_css("a{}"), TypeError,
+     "concat_css() argument 'texts' must be an iterable of str, not str"),
+    (lambda: quillmark.fetch_asset(5), TypeError, "fetch_asset() argument 'url' must be str, not int"),
+    (lambda: quillmark.inspect_pdf(None), TypeError, "inspect_pdf() argument 'path' must be str, not NoneType"),
+    (lambda: quillmark.finalize_stamp_pdf("a.pdf", "b.pdf", "c.pdf", [(0, -1)], 0, 0), OverflowError,
+     "finalize_stamp_pdf() argument 'page_map[0][1]' must be an int from 0 to 4294967295"),
+    (lambda: quillmark.finalize_compose_pdf([("t", "a.pdf")], [("t", 0, 0, 0.0)], "b.pdf", "c.pdf"), ValueError,
+     "finalize_compose_pdf() argument 'plan[0]': expected a 5-item sequence, got 4 items"),
+    (lambda: quillmark.inspect_template_catalog([("t", b"a.pdf")]), TypeError,
+     "inspect_template_catalog() argument 'template_catalog[0][1]' must be str, not bytes"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", WRONG_ARGUMENTS)
+def test_wrong_arguments_name_the_argument_and_the_type(tmp_path, call, error, message):
+    os.chdir(tmp_path)
+    with pytest.raises(error) as info:
+        call()
+    assert type(info.value) is error
+    assert str(info.value) == message
+    # Nothing was written: the arguments are converted before any work.
+    assert os.listdir(tmp_path) == []
+
+
+def test_an_argument_that_no_longer_converts_leaves_the_target_file_as_it_was(tmp_path):
+    target = tmp_path / "out.pdf"
+    target.write_bytes(b"old")
+    with pytest.raises(TypeError):
+        ENGINE.render_pdf_batch_to_file(["<p>a</p>", None], "", str(target))
+    assert target.read_bytes() == b"old"

@@ -1,0 +1,92 @@
+"""The facade is typed: a user script that uses it checks clean under mypy --strict, and a wrong
+argument type is caught by the checker before anything runs."""
+
+from __future__ import annotations
+
+import pathlib
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+USER_SCRIPT = textwrap.dedent(
+    """
+    import quillmark
+
+    engine = quillmark.PdfEngine(page_width="210mm", page_height="297mm", font_dirs=["/usr/share/fonts"])
+    pdf: bytes = engine.render_pdf("<p>Hello</p>", "p { color: navy }")
+    batch: bytes = engine.render_pdf_batch(["<p>a</p>", "<p>b</p>"])
+    pages: list[bytes] = engine.render_image_pages("<p>x</p>", dpi=72)
+    compiled = engine.compile_pdf("<p>{{name}}</p>")
+    copies: bytes = compiled.render_pdf_bindings({"name": ["Ada", "Grace"]})
+    bundle = quillmark.AssetBundle()
+    engine.register_bundle(bundle)
+    lang: str | None = engine.get_document_lang()
+    report = quillmark.inspect_pdf("out.pdf")
+    print(len(pdf), len(batch), len(pages), len(copies), lang, report.get("page_count"))
+    """
+)
+
+CASES = [
+    ("clean", USER_SCRIPT, None),
+    ("wrong argument type", "import quillmark\nquillmark.PdfEngine().render_pdf(1)\n", '"render_pdf" of "PdfEngine"'),
+    ("wrong result type", "import quillmark\nx: str = quillmark.fetch_asset('https://example.com')\n",
+     'expression has type "bytes"'),
+    ("unknown option", "import quillmark\nquillmark.PdfEngine(page_widht=1)\n", '"page_widht"'),
+]
+
+
+@pytest.mark.parametrize("name, script, error", CASES, ids=[case[0] for case in CASES])
+def test_mypy_strict_reads_the_facade_types(tmp_path: pathlib.Path, name: str, script: str, error: str | None) -> None:
+    user = tmp_path / "user.py"
+    user.write_text(script)
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", str(tmp_path / "cache"), str(user)],
+        capture_output=True,
+        text=True,
+        cwd=tmp_path,
+    )
+    if error is None:
+        assert done.returncode == 0, done.stdout + done.stderr
+    else:
+        assert done.returncode == 1, done.stdout + done.stderr
+        assert error in done.stdout
+
+
+def public_callables() -> list[tuple[str, object]]:
+    import inspect
+
+    import quillmark
+
+    found: list[tuple[str, object]] = []
+    for name in quillmark.__all__:
+        if name.startswith("_"):
+            continue
+        value = getattr(quillmark, name)
+        found.append((name, value))
+        if inspect.isclass(value):
+            found += [(f"{name}.{attr}", member) for attr, member in vars(value).items()
+                      if callable(member) and not attr.startswith("_")]
+    return found
+
+
+def test_every_public_class_method_and_function_has_a_docstring() -> None:
+    assert [name for name, value in public_callables() if not (getattr(value, "__doc__", None) or "").strip()] == []
+
+
+def test_help_of_the_engine_explains_every_option() -> None:
+    import inspect
+
+    import quillmark
+
+    options = [name for name in inspect.signature(quillmark.PdfEngine.__init__).parameters if name != "self"]
+    assert len(options) == 68
+    text = pydoc_text(quillmark.PdfEngine)
+    assert [name for name in options if f" {name} (" not in text and f" {name}," not in text] == []
+
+
+def pydoc_text(value: object) -> str:
+    import pydoc
+
+    return pydoc.plain(pydoc.render_doc(value))
