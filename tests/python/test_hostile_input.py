@@ -111,7 +111,7 @@ def test_long_text_renders_completely(tmp_path, html):
 
 # A page that cannot hold anything fails with a message in the document's terms.
 def test_page_too_small_for_content_names_it_in_document_terms(tmp_path):
-    outcome, out = render_in_child(tmp_path, "<p>text</p>", "@page { size: 0 0 }")
+    outcome, out = render_in_child(tmp_path, "<p>text</p>", "@page { size: 10pt 10pt }")
     assert outcome.startswith("ValueError: flowable cannot fit on any page: ")
     assert "::" not in outcome and "Flowable" not in outcome
     assert not out.exists()

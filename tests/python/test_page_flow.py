@@ -123,3 +123,22 @@ def test_content_after_a_box_taller_than_the_page_goes_on(tall):
     assert after.page == page_count(pdf) and after.page >= 2
     assert word(found, "Last").page == after.page
     assert word(found, "Before").page == 1
+
+
+# A page size no PDF page can have makes the declaration invalid: it is dropped as CSS drops
+# invalid declarations, so an earlier valid one in the rule, or the default A4, stays.
+@pytest.mark.parametrize("page_rule, media_box", [
+    ("@page { size: 1e9pt 500pt }", [0, 0, 595.28, 841.89]),
+    ("@page { size: 0.0001pt 500pt }", [0, 0, 595.28, 841.89]),
+    ("@page { size: 500pt 0 }", [0, 0, 595.28, 841.89]),
+    ("@page { size: 300pt 400pt; size: 14401pt 400pt }", [0, 0, 300, 400]),
+    ("@page { size: 14400pt 100pt }", [0, 0, 14400, 100]),
+    ("@page { size: 200in 200pt; margin: 0 }", [0, 0, 14400, 200]),
+])
+def test_page_sizes_beyond_a_pdf_page_are_dropped(page_rule, media_box):
+    import io
+
+    import pikepdf
+
+    with pikepdf.open(io.BytesIO(PdfEngine().render_pdf("<p>text</p>", page_rule))) as pdf:
+        assert [float(v) for v in pdf.pages[0].MediaBox] == pytest.approx(media_box)
