@@ -63,7 +63,7 @@ std::vector<std::vector<Placed>> lines_of(const InlineBlockLayoutFlowable& block
         for (const PlacedInlineItem& item : line.items) {
             const Flowable* flowable = &placed_flowable(block.run(), layout, item);
             if (const auto* meta = dynamic_cast<const MetaFlowable*>(flowable)) flowable = &meta->inner();
-            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text, milli(item.x)});
+            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text.str(), milli(item.x)});
         }
     }
     return out;
