@@ -70,16 +70,18 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w);
 }  // namespace
 
 std::optional<Pt> widest_in_flow_child(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
-    Pt widest;
-    for (const SharedFlowable& child : c.children) {
-        if (child->is_out_of_flow()) continue;
-        const std::optional<Pt> answer = which == IntrinsicWidth::MinContent
-                                             ? child->min_content_width(avail_w)
-                                             : child->max_content_width(avail_w);
-        if (!answer) return std::nullopt;
-        widest = pt_max(widest, *answer);
-    }
-    return widest;
+    return c.layout_cache->widest_child.answer(which, avail_w, [&]() -> std::optional<Pt> {
+        Pt widest;
+        for (const SharedFlowable& child : c.children) {
+            if (child->is_out_of_flow()) continue;
+            const std::optional<Pt> answer = which == IntrinsicWidth::MinContent
+                                                 ? child->min_content_width(avail_w)
+                                                 : child->max_content_width(avail_w);
+            if (!answer) return std::nullopt;
+            widest = pt_max(widest, *answer);
+        }
+        return widest;
+    });
 }
 
 std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const CssLength& limit,
@@ -119,11 +121,11 @@ ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& c, Pt a
     ContainerLayoutCache& cache = *c.layout_cache;
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        if (cache.box_entry && cache.box_entry->first == key) return cache.box_entry->second;
+        if (const ContainerBoxMetrics* kept = cache.box_entries.find(key)) return *kept;
     }
     const ContainerBoxMetrics box = compute_box_model(c, avail_w);
     std::lock_guard<std::mutex> guard(cache.lock);
-    cache.box_entry.emplace(key, box);
+    cache.box_entries.insert(key, box);
     return box;
 }
 

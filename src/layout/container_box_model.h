@@ -7,6 +7,7 @@
 
 #include "canvas/pt.h"
 #include "css/value_types.h"
+#include "layout/intrinsic_width_cache.h"
 #include "paint/box_geometry.h"
 
 namespace qm::layout {
@@ -46,11 +47,8 @@ Pt resolve_padding(const ContainerFlowable& container, const css::CssLength& pad
 std::optional<Pt> resolve_optional_length_nonneg(const css::CssLength& length, Pt base, Pt font_size,
                                                  Pt root_font_size);
 
-// Which intrinsic width the in-flow children are asked for.
-enum class IntrinsicWidth { MinContent, MaxContent };
-
 // The widest answer of the in-flow children (at least 0), each asked at avail_w; none as soon
-// as one answers none.
+// as one answers none. Kept in the container's layout cache.
 std::optional<Pt> widest_in_flow_child(const ContainerFlowable& container, IntrinsicWidth which,
                                        Pt avail_w);
 

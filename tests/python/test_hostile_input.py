@@ -94,6 +94,40 @@ def test_deep_nesting_renders_its_content(tmp_path, html, css):
     assert MARKER in pdf_text(out)
 
 
+def alternating(classes: list[str], depth: int, text: str) -> str:
+    opened = "".join(f'<div class="{classes[level % len(classes)]}">{text}' for level in range(depth))
+    return opened + MARKER + "</div>" * depth
+
+
+# Boxes sized from their content, nested just inside the nesting limit: each level is measured
+# once, however often its parent asks (min-content and max-content, a probe and a final width).
+SHRINK_DEPTH = 90
+SHRINK_TO_FIT = [
+    ("inline tables", "<div>" * SHRINK_DEPTH + MARKER, "div { display: inline-table }"),
+    ("inline blocks and tables", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: inline-block } .b { display: table }"),
+    ("fit-content in flex", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: flex } .b { width: fit-content }"),
+    ("fit-content in grid", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: grid; grid-template-columns: auto auto } .b { width: fit-content }"),
+    ("flex items with text", alternating(["a", "b"], SHRINK_DEPTH, "word and more "),
+     ".a { display: flex } .b { display: block }"),
+    ("inline flex items with text", alternating(["a", "b"], SHRINK_DEPTH, "word and more "),
+     ".a { display: inline-flex } .b { display: inline-block }"),
+    ("flex items with percentages", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: flex; padding: 1%; width: 90% } .b { margin-left: 2% }"),
+    ("floats, cells and absolute boxes", alternating(["a", "b", "c"], SHRINK_DEPTH, ""),
+     ".a { float: left } .b { display: table-cell } .c { position: absolute }"),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in SHRINK_TO_FIT], ids=[case[0] for case in SHRINK_TO_FIT])
+def test_nested_shrink_to_fit_boxes_render(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html, css)
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
 # Long text: preformatted lines, forced breaks and one long paragraph render completely.
 LONG_TEXT = [
     ("preformatted lines", "<pre>" + "line\n" * 40000 + MARKER + "</pre>"),
