@@ -46,8 +46,9 @@ std::optional<story::CanvasBackground> canvas_background(const DocumentSource& s
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
-                         const std::shared_ptr<assets::AssetTable>& assets) {
-    const story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
+                         const std::shared_ptr<assets::AssetTable>& assets, story::BuildLosses& losses) {
+    story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
+    inputs.losses = &losses;
     if (const auto* document = std::get_if<html::NodeRef>(&source)) {
         return story::build_story_from_html(*document, inputs, std::move(target_pages));
     }
@@ -173,8 +174,9 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         if (glyph_report != nullptr) pass_report.emplace();
 
         const Clock::time_point story_start = Clock::now();
+        outcome.story_losses = story::BuildLosses{};
         story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
-                                         targets ? previous_targets : nullptr, assets);
+                                         targets ? previous_targets : nullptr, assets, outcome.story_losses);
         outcome.story_ms += ms_since(story_start);
 
         const Clock::time_point layout_start = Clock::now();

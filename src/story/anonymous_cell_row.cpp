@@ -33,11 +33,6 @@ struct CellRecord {
     std::unique_ptr<ComputedStyle> style;
 };
 
-bool has_element_child(const html::NodeRef& node) {
-    const std::vector<html::NodeRef> children = html::Node::children(node);
-    return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
-}
-
 std::string cell_text(const CellRecord& cell) {
     std::string raw;
     collect_text_content(cell.node, raw);

@@ -3,6 +3,9 @@ and must end in a PDF or a clear Python exception, never a signal or a hang."""
 
 from __future__ import annotations
 
+import base64
+import io
+import json
 import pathlib
 import resource
 import subprocess
@@ -162,6 +165,43 @@ def test_flattened_nesting_is_reported_once_in_the_event_log(tmp_path):
     lines = [line for line in log.read_text().splitlines() if '"code":"NESTING_FLATTENED"' in line]
     assert lines == ['{"type":"jit.known_loss","code":"NESTING_FLATTENED","element":"div","limit":96,'
                      '"message":"elements nested deeper than 96 are set as plain text"}']
+
+
+def data_png() -> str:
+    from PIL import Image
+
+    buffer = io.BytesIO()
+    Image.new("RGB", (8, 8), (200, 30, 30)).save(buffer, "PNG")
+    return "data:image/png;base64," + base64.b64encode(buffer.getvalue()).decode()
+
+
+FLATTENED_BODY = ("<h1>Heading</h1><p>First paragraph</p><p>Second paragraph</p>"
+                  '<img src="{src}" width="40" height="40">'
+                  "<ul><li>item one</li><li>item two</li></ul>"
+                  "<table><tr><td>cell one</td></tr><tr><td>cell two</td></tr></table><div><div><p>Last words</p></div></div>")
+FLATTENED_LINES = ["Heading", "First paragraph", "Second paragraph", "item one", "item two", "cell one", "cell two",
+                   "Last words"]
+
+
+# Past the nesting limit the content keeps its order, its paragraph breaks and its images, and
+# the render summary counts the elements set flat; inside the limit nothing is counted.
+@pytest.mark.parametrize("depth, flattened", [(90, 0), (97, 1), (300, 1)])
+def test_content_past_the_nesting_limit_keeps_paragraphs_and_images(tmp_path, depth, flattened):
+    import quillmark
+
+    log = tmp_path / "jit.log"
+    engine = quillmark.PdfEngine(jit_log=True, jit_log_path=str(log))
+    html = "<div>" * depth + FLATTENED_BODY.format(src=data_png()) + "</div>" * depth
+    (tmp_path / "out.pdf").write_bytes(engine.render_pdf(html, ""))
+    del engine
+    lines = [line.strip() for line in pdf_text(tmp_path / "out.pdf").splitlines() if line.strip()]
+    assert lines == FLATTENED_LINES
+    images = subprocess.run(["pdfimages", "-list", str(tmp_path / "out.pdf")], capture_output=True, text=True,
+                            check=True).stdout.splitlines()[2:]
+    assert len(images) == 1
+    metrics = [json.loads(line) for line in log.read_text().splitlines() if '"jit.metrics"' in line]
+    assert len(metrics) == 1
+    assert metrics[0]["counts"].get("flattened_elements", 0) == flattened
 
 
 # Running out of memory inside a render is a MemoryError the caller can catch, never an abort.
