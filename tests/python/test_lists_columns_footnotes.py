@@ -247,6 +247,33 @@ def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     assert "The footnote body" not in flow_line
 
 
+# A call inside a box that lays its content out on its own keeps its note: the body goes to the
+# foot of the page the call is first drawn on, once. (The absolute box is placed against the
+# first page.)
+NOTE_HOLDERS = [
+    ("table cell", "<table><tr><td>Cellword<span class='note'>Notebody</span></td></tr></table>"),
+    ("header cell of a long table",
+     "<table><thead><tr><th>Cellword<span class='note'>Notebody</span></th></tr></thead>"
+     + "<tr><td>row</td></tr>" * 60 + "</table>"),
+    ("absolute box", "<div style='position: absolute; top: 60pt'>Cellword<span class='note'>Notebody</span></div>"),
+    ("flex item", "<div style='display: flex'><div>Cellword<span class='note'>Notebody</span></div></div>"),
+    ("grid item", "<div style='display: grid; grid-template-columns: 1fr 1fr'><div>a</div>"
+                  "<div>Cellword<span class='note'>Notebody</span></div></div>"),
+]
+
+
+@pytest.mark.parametrize("holder", [case[1] for case in NOTE_HOLDERS], ids=[case[0] for case in NOTE_HOLDERS])
+def test_a_footnote_inside_a_box_of_its_own_reaches_the_foot_of_its_page(tmp_path, holder):
+    path = render(tmp_path, "<p style='break-after: page'>First page</p>" + holder, ".note { float: footnote }")
+    found = words(path)
+    # A repeated header repeats its call, not its note.
+    call_page, call_y = next((page, y) for page, word, _, y in found if word.startswith("Cellword"))
+    notes = [(page, y) for page, word, _, y in found if word == "Notebody"]
+    assert len(notes) == 1
+    assert notes[0][0] == call_page
+    assert notes[0][1] > max(call_y, 300)
+
+
 def structure_roles(path: pathlib.Path) -> list[tuple[int, str]]:
     """(depth, role) of every structure element, depth first."""
     pikepdf = pytest.importorskip("pikepdf")

@@ -197,6 +197,13 @@ std::optional<Pt> FlexFlowable::max_content_width(Pt avail_w) const {
 
 BreakHints FlexFlowable::break_hints() const { return hints; }
 
+std::vector<FootnoteEntry> FlexFlowable::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    for (const FlexItem& item : items)
+        for (FootnoteEntry& entry : item.child->footnotes()) entries.push_back(std::move(entry));
+    return entries;
+}
+
 bool FlexFlowable::fills_given_height() const { return true; }
 
 FlowableBox FlexFlowable::variant_copy_f() const {

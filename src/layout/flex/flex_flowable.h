@@ -147,6 +147,8 @@ public:
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;
     BreakHints break_hints() const override;
+    // The footnotes of this fragment's items, in item order.
+    std::vector<FootnoteEntry> footnotes() const override;
     bool fills_given_height() const override;
     FlowableBox variant_copy_f() const override;
     std::string_view type_name() const override;
