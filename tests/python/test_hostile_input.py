@@ -146,6 +146,22 @@ def test_long_text_renders_completely(tmp_path, html):
     assert MARKER in pdf_text(out)
 
 
+# Huge single boxes give a PDF that a strict reader accepts without a warning.
+VALID_OUTPUT = [
+    ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),
+    ("display: contents flex with 10^5 children", '<div class="f"><div class="c">' + "<span>a</span>" * 100_000
+     + "</div></div>", ".f { display: flex; flex-wrap: wrap } .c { display: contents }"),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in VALID_OUTPUT], ids=[case[0] for case in VALID_OUTPUT])
+def test_huge_boxes_give_a_valid_pdf(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html, css)
+    assert outcome == "rendered"
+    check = subprocess.run(["qpdf", "--check", str(out)], capture_output=True, text=True)
+    assert check.returncode == 0, check.stdout[-2000:] + check.stderr[-2000:]
+
+
 # A page that cannot hold anything fails with a message in the document's terms.
 def test_page_too_small_for_content_names_it_in_document_terms(tmp_path):
     outcome, out = render_in_child(tmp_path, "<p>text</p>", "@page { size: 10pt 10pt }")
