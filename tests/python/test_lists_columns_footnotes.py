@@ -274,6 +274,24 @@ def test_a_footnote_inside_a_box_of_its_own_reaches_the_foot_of_its_page(tmp_pat
     assert notes[0][1] > max(call_y, 300)
 
 
+# More notes than one page's foot can hold: every body is kept once, in order, inside the page,
+# the ones that do not fit carried to the pages after.
+MANY_NOTES = [
+    ("calls in one paragraph", "<p>" + "".join(f"w{i}<span class='note'>Note{i}</span> " for i in range(107)) + "</p>"),
+    ("floats each with a call",
+     "".join(f"<div style='float: left; width: 40pt'>F{i}<span class='note'>Note{i}</span></div>" for i in range(107))),
+]
+
+
+@pytest.mark.parametrize("body", [case[1] for case in MANY_NOTES], ids=[case[0] for case in MANY_NOTES])
+def test_notes_beyond_one_page_foot_go_on_to_the_next_pages(tmp_path, body):
+    path = render(tmp_path, body, ".note { float: footnote }")
+    notes = [(page, int(word[4:]), y) for page, word, _, y in words(path) if re.fullmatch(r"Note\d+", word)]
+    assert [number for _, number, _ in notes] == list(range(107))
+    assert all(0 < y < 500 for *_, y in notes)
+    assert len({page for page, *_ in notes}) > 1
+
+
 def structure_roles(path: pathlib.Path) -> list[tuple[int, str]]:
     """(depth, role) of every structure element, depth first."""
     pikepdf = pytest.importorskip("pikepdf")
