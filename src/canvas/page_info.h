@@ -28,6 +28,10 @@ struct PageInfo {
     friend constexpr bool operator==(const PageInfo&, const PageInfo&) = default;
 };
 
+// The largest page side a PDF file may declare: 14,400 default user space units (ISO 32000-1,
+// Annex C.2).
+inline constexpr std::int64_t kLargestPageSideMilli = 14'400'000;
+
 // Printer's marks need room: with crop or cross marks the bleed is at least this.
 inline constexpr std::int64_t kMarksMinBleedMilli = 6000;
 

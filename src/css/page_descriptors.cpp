@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "canvas/page_info.h"
 #include "css/page_text_descriptors.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
@@ -23,6 +24,11 @@ constexpr NamedPageSize kPageSizeKeywords[] = {
     {"a5", 419528, 595276},  {"a4", 595276, 841890},     {"a3", 841890, 1190551}, {"legal", 612000, 1008000},
     {"jis-b4", 729000, 1032000}, {"letter", 612000, 792000}, {"ledger", 792000, 1224000}, {"tabloid", 792000, 1224000},
 };
+
+bool fits_a_page(Pt side) {
+    const std::int64_t milli = canvas::pt_to_milli(side);
+    return milli > 0 && milli <= canvas::kLargestPageSideMilli;
+}
 
 // Commas and line breaks read as spaces; "portrait" and "landscape" set the orientation and
 // are not counted; one keyword or two absolute lengths give the size.
@@ -50,6 +56,8 @@ void apply_size(std::string_view value, PageStyle& style) {
     }
     if (!size) return;
     auto& [width, height] = *size;
+    // A side no PDF page can have makes the declaration invalid, and so it is dropped.
+    if (!fits_a_page(width) || !fits_a_page(height)) return;
     if (landscape && (*landscape ? width < height : height < width)) std::swap(width, height);
     style.size = size;
 }

@@ -9,6 +9,7 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/quoted_text.h"
+#include "canvas/page_info.h"
 
 namespace qm::engine {
 namespace {
@@ -26,8 +27,7 @@ constexpr std::string_view kMarginsKeyTypeMessage =
 // Fraction digits beyond this many only decide rounding (through the next one).
 constexpr std::size_t kKeptFractionDigits = 9;
 
-// The largest page side a PDF file may declare (200 inches).
-constexpr float kLargestPageSide = 14400.0f;
+constexpr float kLargestPageSide = static_cast<float>(canvas::kLargestPageSideMilli) / 1000.0f;
 
 bool all_ascii_digits(std::string_view text) {
     for (char c : text) {

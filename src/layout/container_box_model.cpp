@@ -70,36 +70,38 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w);
 }  // namespace
 
 std::optional<Pt> widest_content_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
-    auto width_of = [&](const Flowable& child) {
-        switch (which) {
-            case IntrinsicWidth::MinContent: return child.min_content_width(avail_w);
-            case IntrinsicWidth::MaxContent: return child.max_content_width(avail_w);
-            case IntrinsicWidth::Natural: break;
+    return c.layout_cache->widest_child.answer(which, avail_w, [&]() -> std::optional<Pt> {
+        auto width_of = [&](const Flowable& child) {
+            switch (which) {
+                case IntrinsicWidth::MinContent: return child.min_content_width(avail_w);
+                case IntrinsicWidth::MaxContent: return child.max_content_width(avail_w);
+                case IntrinsicWidth::Natural: break;
+            }
+            return child.natural_width();
+        };
+        Pt widest;
+        Pt floats;  // the floats standing side by side since the last box that cleared them
+        for (const SharedFlowable& child : c.children) {
+            const bool floated = child->is_out_of_flow() && !child->is_positioned();
+            if (child->is_out_of_flow() && !floated) continue;
+            const std::optional<Pt> answer = width_of(*child);
+            // A float whose width waits for its containing block adds nothing.
+            if (!answer && floated) continue;
+            if (!answer) return std::nullopt;
+            if (which == IntrinsicWidth::MinContent) {
+                widest = pt_max(widest, *answer);
+                continue;
+            }
+            if (child->clear_side() != ClearSide::None) floats = Pt{};
+            if (floated) {
+                floats = pt_add(floats, pt_nonneg(*answer));
+                widest = pt_max(widest, floats);
+            } else {
+                widest = pt_max(widest, pt_add(floats, *answer));
+            }
         }
-        return child.natural_width();
-    };
-    Pt widest;
-    Pt floats;  // the floats standing side by side since the last box that cleared them
-    for (const SharedFlowable& child : c.children) {
-        const bool floated = child->is_out_of_flow() && !child->is_positioned();
-        if (child->is_out_of_flow() && !floated) continue;
-        const std::optional<Pt> answer = width_of(*child);
-        // A float whose width waits for its containing block adds nothing.
-        if (!answer && floated) continue;
-        if (!answer) return std::nullopt;
-        if (which == IntrinsicWidth::MinContent) {
-            widest = pt_max(widest, *answer);
-            continue;
-        }
-        if (child->clear_side() != ClearSide::None) floats = Pt{};
-        if (floated) {
-            floats = pt_add(floats, pt_nonneg(*answer));
-            widest = pt_max(widest, floats);
-        } else {
-            widest = pt_max(widest, pt_add(floats, *answer));
-        }
-    }
-    return widest;
+        return widest;
+    });
 }
 
 std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const CssLength& limit,
@@ -139,11 +141,11 @@ ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& c, Pt a
     ContainerLayoutCache& cache = *c.layout_cache;
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        if (cache.box_entry && cache.box_entry->first == key) return cache.box_entry->second;
+        if (const ContainerBoxMetrics* kept = cache.box_entries.find(key)) return *kept;
     }
     const ContainerBoxMetrics box = compute_box_model(c, avail_w);
     std::lock_guard<std::mutex> guard(cache.lock);
-    cache.box_entry.emplace(key, box);
+    cache.box_entries.insert(key, box);
     return box;
 }
 

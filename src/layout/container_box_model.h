@@ -7,6 +7,7 @@
 
 #include "canvas/pt.h"
 #include "css/value_types.h"
+#include "layout/intrinsic_width_cache.h"
 #include "paint/box_geometry.h"
 
 namespace qm::layout {
@@ -46,14 +47,11 @@ Pt resolve_padding(const ContainerFlowable& container, const css::CssLength& pad
 std::optional<Pt> resolve_optional_length_nonneg(const css::CssLength& length, Pt base, Pt font_size,
                                                  Pt root_font_size);
 
-// Which intrinsic width the children are asked for.
-enum class IntrinsicWidth { MinContent, MaxContent, Natural };
-
 // The widest width of the content (at least 0), each child asked at avail_w; none as soon as one
 // answers none. Floats count as a shrink-to-fit box lays them out (CSS 2.1 §10.3.5): at
 // min-content each alone, otherwise side by side and beside the in-flow boxes that follow them
 // until a box clears them; a float without an answer counts nothing. Absolutely positioned children
-// count nothing.
+// count nothing. Kept in the container's layout cache.
 std::optional<Pt> widest_content_width(const ContainerFlowable& container, IntrinsicWidth which, Pt avail_w);
 
 }  // namespace qm::layout

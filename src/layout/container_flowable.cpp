@@ -157,6 +157,12 @@ WrapSize ContainerFlowable::wrap(Pt avail_w, Pt avail_h) const {
     return container_layout_entry(*this, avail_w, avail_h)->wrap_size;
 }
 
+// As container_wrap_uncached sums it.
+Pt ContainerFlowable::wrap_width(Pt avail_w, Pt) const {
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    return pt_sum({box.content_width, box.border.left, box.border.right, box.padding.left, box.padding.right});
+}
+
 std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
     std::shared_ptr<const std::vector<FootnoteEntry>> known;
     {

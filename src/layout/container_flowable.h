@@ -271,6 +271,8 @@ public:
 
     FlowableBox clone_box() const override;
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    // The border-box width of the box model, without a layout of the children.
+    Pt wrap_width(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::vector<FootnoteEntry> footnotes() const override;

@@ -146,16 +146,13 @@ std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlo
     ContainerLayoutCache& cache = *c.layout_cache;
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        if (cache.entry && cache.entry->available_width_milli == key_w &&
-            cache.entry->available_height_milli == key_h) {
-            return cache.entry;
-        }
+        if (std::shared_ptr<const ContainerLayout> kept = cache.entries.find(key_w, key_h)) return kept;
     }
     // Laid out without the lock, so that no child's cache is ever taken under it.
     auto layout = std::make_shared<const ContainerLayout>(container_wrap_uncached(c, avail_w, avail_h, true));
     {
         std::lock_guard<std::mutex> guard(cache.lock);
-        cache.entry = layout;
+        cache.entries.insert(key_w, key_h, layout);
     }
     return layout;
 }

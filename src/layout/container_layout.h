@@ -1,8 +1,8 @@
 #pragma once
-// One layout pass of a block container and the one-entry cache that keeps the last one.
+// One layout pass of a block container and the cache that keeps the last few.
 //
 // container_layout_entry answers from the container's cache when the available size, in whole
-// milli-points, equals the stored key; otherwise it runs container_wrap_uncached outside the
+// milli-points, equals a stored key; otherwise it runs container_wrap_uncached outside the
 // lock and stores the result. A layout is a pure function of the container and the key, so two
 // threads that miss together store equal results.
 //
@@ -29,6 +29,9 @@
 #include "paint/box_geometry.h"
 #include "layout/flowable_records.h"
 #include "layout/footnote_entry.h"
+#include "layout/intrinsic_width_cache.h"
+#include "layout/kept_layouts.h"
+#include "base/recent_values.h"
 
 namespace qm::layout {
 
@@ -119,16 +122,19 @@ struct ContainerLayout {
     Pt specified_height;
 };
 
-// The last layout of a container and of its plain copies, with answers that are pure functions
+// The last layouts of a container and of its plain copies, with answers that are pure functions
 // of the container and are asked once per child by every layout or split of its parent: the box
-// model at one available width, the break hints and the footnotes (without them, a split at
-// every level of a deep nest would gather the footnotes of all the levels below).
+// model at one available width, the break hints, the footnotes (without them, a split at
+// every level of a deep nest would gather the footnotes of all the levels below) and the
+// intrinsic widths of the children.
 struct ContainerLayoutCache {
     std::mutex lock;
-    std::shared_ptr<const ContainerLayout> entry;
-    std::optional<std::pair<std::int64_t, ContainerBoxMetrics>> box_entry;
+    KeptLayouts<ContainerLayout> entries;
+    // By available width in whole milli-points.
+    RecentValues<std::int64_t, ContainerBoxMetrics, kKeptLayoutSizes> box_entries;
     std::optional<BreakHints> break_hints;
     std::shared_ptr<const std::vector<FootnoteEntry>> footnotes;
+    IntrinsicWidthCache widest_child;
 };
 
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout

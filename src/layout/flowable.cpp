@@ -6,6 +6,8 @@ Flowable::~Flowable() = default;
 
 WrapSize Flowable::wrap(Pt, Pt) const { return WrapSize{}; }
 
+Pt Flowable::wrap_width(Pt avail_w, Pt avail_h) const { return wrap(avail_w, avail_h).width; }
+
 SplitResult Flowable::split(Pt, Pt) const { return std::nullopt; }
 
 void Flowable::draw(Canvas&, Pt, Pt, Pt, Pt) const {}

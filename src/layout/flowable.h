@@ -68,6 +68,9 @@ public:
     [[nodiscard]] virtual FlowableBox clone_box() const = 0;
     // The size taken within (avail_w, avail_h). Default: 0 x 0.
     virtual WrapSize wrap(Pt avail_w, Pt avail_h) const;
+    // The width wrap answers, for a caller that needs no height: a kind whose width does not
+    // come from laying its content out answers it without doing so. Default: wrap's width.
+    virtual Pt wrap_width(Pt avail_w, Pt avail_h) const;
     // A cut whose first part fits within avail_h; none when no cut is possible at this size.
     virtual SplitResult split(Pt avail_w, Pt avail_h) const;
     // At the top of a page too short for the flowable's first part (a child that cannot be

@@ -2,6 +2,7 @@
 // The records that the Flowable operations answer, and the convention for unbounded sizes.
 // Lengths are canvas::Pt; a height answered by a flowable includes its own vertical margins.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ using canvas::Rect;
 inline bool is_bounded(Pt available) { return available < canvas::kPtUnbounded; }
 // A kind that fills its box takes an available size only when it is above 0 and bounded.
 inline bool is_fillable(Pt available) { return Pt{} < available && is_bounded(available); }
+
+// How many sizes a layout cache keeps the layouts of (kept_layouts.h).
+inline constexpr std::size_t kKeptLayoutSizes = 4;
 
 // The length, or 0 when it is negative.
 inline Pt pt_nonneg(Pt value) { return canvas::pt_max(value, Pt{}); }

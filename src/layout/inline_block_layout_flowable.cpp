@@ -56,7 +56,9 @@ std::string_view InlineBlockLayoutFlowable::type_name() const {
     return flowable_type_name(FlowableKind::InlineBlockLayout);
 }
 
-InlineLayout InlineBlockLayoutFlowable::layout_at(Pt avail_w) const { return inline_layout_cached(run_, avail_w); }
+std::shared_ptr<const InlineLayout> InlineBlockLayoutFlowable::layout_at(Pt avail_w) const {
+    return inline_layout_cached(run_, avail_w);
+}
 
 InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items) const {
     InlineRun copy;
@@ -85,7 +87,8 @@ FlowableBox InlineBlockLayoutFlowable::map_items(Copy copy) const {
 
 WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
-    const InlineLayout layout = layout_at(avail_w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
+    const InlineLayout& layout = *kept;
     if (started)
         trace::PerfContext::log_counts("layout.inline.counts",
                                        {trace::CountPair{"items", static_cast<std::uint64_t>(run_.items.size())}});
@@ -95,7 +98,8 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
-    const InlineLayout layout = layout_at(w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(w);
+    const InlineLayout& layout = *kept;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
     Pt top = y;
@@ -151,7 +155,8 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
 }
 
 SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
-    const InlineLayout layout = layout_at(avail_w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
+    const InlineLayout& layout = *kept;
     const std::size_t n = layout.lines.size();
     std::size_t k = 0;
     Pt used{};
@@ -169,7 +174,8 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
 }
 
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
-    const InlineLayout layout = layout_at(avail_w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
+    const InlineLayout& layout = *kept;
     for (std::size_t line = 0; line < layout.lines.size(); ++line) {
         for (const PlacedInlineItem& placed : layout.lines[line].items) {
             const std::vector<FootnoteEntry> entries = placed_flowable(run_, layout, placed).footnotes();
@@ -249,7 +255,10 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
     return pt_max(pt_max(widest, line), Pt{});
 }
 
-std::optional<Pt> InlineBlockLayoutFlowable::natural_width() const { return widest_line(); }
+// The natural width does not depend on the available width: it is kept under the width 0.
+std::optional<Pt> InlineBlockLayoutFlowable::natural_width() const {
+    return run_.layout_cache->widths.answer(IntrinsicWidth::MaxContent, Pt{}, [&] { return widest_line(); });
+}
 
 std::optional<Pt> InlineBlockLayoutFlowable::max_content_width(Pt) const { return natural_width(); }
 
@@ -281,41 +290,43 @@ ItemPieces item_pieces(const Flowable& item, Pt min_content, bool glued) {
 }  // namespace
 
 std::optional<Pt> InlineBlockLayoutFlowable::min_content_width(Pt avail_w) const {
-    if (run_.no_wrap) return natural_width();
-    // The widest piece of the run that no soft wrap opportunity breaks (CSS Text 3 §5, CSS
-    // Sizing 3 §5.1): the run breaks at its spaces and inside its text, never between two
-    // items that touch, so "K" and a superscript "-1" after it stay one piece.
-    const Pt spacing = pt_max(run_.item_gap, Pt{});
-    std::vector<const Flowable*> items;
-    items.reserve(run_.items.size());
-    for (const InlineItem& entry : run_.items)
-        if (!entry.flowable->is_out_of_flow()) items.push_back(entry.flowable.get());
-    Pt widest{};
-    Pt piece{};
-    const Flowable* previous = nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Flowable& item = *items[i];
-        if (opens_wrap_opportunity(item)) {
-            widest = pt_max(widest, piece);
-            piece = Pt{};
-            previous = nullptr;
-            continue;
+    return run_.layout_cache->widths.answer(IntrinsicWidth::MinContent, avail_w, [&]() -> std::optional<Pt> {
+        if (run_.no_wrap) return natural_width();
+        // The widest piece of the run that no soft wrap opportunity breaks (CSS Text 3 §5, CSS
+        // Sizing 3 §5.1): the run breaks at its spaces and inside its text, never between two
+        // items that touch, so "K" and a superscript "-1" after it stay one piece.
+        const Pt spacing = pt_max(run_.item_gap, Pt{});
+        std::vector<const Flowable*> items;
+        items.reserve(run_.items.size());
+        for (const InlineItem& entry : run_.items)
+            if (!entry.flowable->is_out_of_flow()) items.push_back(entry.flowable.get());
+        Pt widest{};
+        Pt piece{};
+        const Flowable* previous = nullptr;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Flowable& item = *items[i];
+            if (opens_wrap_opportunity(item)) {
+                widest = pt_max(widest, piece);
+                piece = Pt{};
+                previous = nullptr;
+                continue;
+            }
+            const std::optional<Pt> min_content = item.min_content_width(avail_w);
+            if (!min_content) return std::nullopt;
+            const bool glued_after = i + 1 < items.size() && !opens_wrap_opportunity(*items[i + 1]);
+            const ItemPieces pieces = item_pieces(item, pt_max(*min_content, Pt{}), previous != nullptr || glued_after);
+            const bool spaced_text = item.trailing_letter_spacing().has_value();
+            auto advance = [&](Pt width) { return inline_item_advance(run_, width, spaced_text); };
+            if (previous != nullptr) piece = pt_add(pt_add(piece, spacing), inline_item_spacing(*previous, item));
+            piece = pt_add(piece, advance(pieces.first));
+            if (pieces.breaks) {
+                widest = pt_max(pt_max(widest, piece), advance(pieces.widest));
+                piece = advance(pieces.last);
+            }
+            previous = &item;
         }
-        const std::optional<Pt> min_content = item.min_content_width(avail_w);
-        if (!min_content) return std::nullopt;
-        const bool glued_after = i + 1 < items.size() && !opens_wrap_opportunity(*items[i + 1]);
-        const ItemPieces pieces = item_pieces(item, pt_max(*min_content, Pt{}), previous != nullptr || glued_after);
-        const bool spaced_text = item.trailing_letter_spacing().has_value();
-        auto advance = [&](Pt width) { return inline_item_advance(run_, width, spaced_text); };
-        if (previous != nullptr) piece = pt_add(pt_add(piece, spacing), inline_item_spacing(*previous, item));
-        piece = pt_add(piece, advance(pieces.first));
-        if (pieces.breaks) {
-            widest = pt_max(pt_max(widest, piece), advance(pieces.widest));
-            piece = advance(pieces.last);
-        }
-        previous = &item;
-    }
-    return pt_max(pt_max(widest, piece), Pt{});
+        return pt_max(pt_max(widest, piece), Pt{});
+    });
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_unbreakable_width(Pt avail_w) const {
@@ -333,13 +344,15 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_unbreakable_width(Pt avail_w
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::first_baseline(Pt avail_w) const {
-    const InlineLayout layout = layout_at(avail_w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
+    const InlineLayout& layout = *kept;
     if (layout.lines.empty()) return std::nullopt;
     return layout.lines.front().baseline;
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::last_baseline(Pt avail_w) const {
-    const InlineLayout layout = layout_at(avail_w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
+    const InlineLayout& layout = *kept;
     std::optional<Pt> last;
     Pt top{};
     for (const InlineLine& line : layout.lines) {
@@ -350,12 +363,16 @@ std::optional<Pt> InlineBlockLayoutFlowable::last_baseline(Pt avail_w) const {
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::trailing_letter_spacing() const {
-    if (run_.items.empty() || !run_.items.front().flowable->trailing_letter_spacing()) return std::nullopt;
+    if (run_.items.empty()) return std::nullopt;
+    // Asked once of a lone item: the answer walks the item's subtree, and asking twice at every
+    // level of nested inline boxes would double the work per level.
+    const std::optional<Pt> first = run_.items.front().flowable->trailing_letter_spacing();
+    if (!first || run_.items.size() == 1) return first;
     return run_.items.back().flowable->trailing_letter_spacing();
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::single_line_height(Pt avail_w) const {
-    if (layout_at(avail_w).lines.size() != 1) return std::nullopt;
+    if (layout_at(avail_w)->lines.size() != 1) return std::nullopt;
     std::optional<Pt> common;
     for (const InlineItem& entry : run_.items) {
         if (entry.flowable->is_out_of_flow()) continue;

@@ -78,7 +78,7 @@ public:
     [[nodiscard]] FlowableBox without_text_decoration() const override;
 
 private:
-    InlineLayout layout_at(Pt avail_w) const;
+    std::shared_ptr<const InlineLayout> layout_at(Pt avail_w) const;
     // The block cut before line `line` (> 0) of the layout: parts with fresh caches, or none
     // when a part would be empty.
     SplitResult cut_before_line(const InlineLayout& layout, std::size_t line) const;

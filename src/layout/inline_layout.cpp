@@ -577,19 +577,17 @@ Pt inline_item_spacing(const Flowable& previous, const Flowable& item) {
     return Pt{};
 }
 
-InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w) {
-    const std::int64_t key = m(avail_w);
-    std::optional<std::optional<InlineLayout>> hit = run.layout_cache->with_entries(
-        [&](std::optional<InlineLayout>& cached) -> std::optional<InlineLayout> {
-            if (cached && cached->width_key == key) return *cached;
-            return std::nullopt;
-        });
+std::shared_ptr<const InlineLayout> inline_layout_cached(const InlineRun& run, Pt avail_w) {
+    const std::int64_t width_key = m(avail_w);
+    using Layouts = InlineLayoutCache::Layouts;
+    const std::optional<std::shared_ptr<const InlineLayout>> hit = run.layout_cache->layouts.with_entries(
+        [&](Layouts& kept) -> std::shared_ptr<const InlineLayout> { return kept.find(width_key, 0); });
     if (!hit) QM_PANIC("inline layout cache poisoned");
-    if (*hit) return std::move(**hit);
-    InlineLayout layout = compute_inline_layout(run, avail_w, key);
-    const bool stored = run.layout_cache
-                            ->with_entries([&](std::optional<InlineLayout>& cached) {
-                                cached = layout;
+    if (*hit) return *hit;
+    auto layout = std::make_shared<const InlineLayout>(compute_inline_layout(run, avail_w, width_key));
+    const bool stored = run.layout_cache->layouts
+                            .with_entries([&](Layouts& kept) {
+                                kept.insert(width_key, 0, layout);
                                 return true;
                             })
                             .has_value();

@@ -5,7 +5,7 @@
 // into line pieces, as its own line breaking does. Each finished line gives its free width to
 // its leaders, or to its spaces when justified, or else shifts by its text-align, aligns its
 // items vertically and takes its height and baseline, on the CSS pixel grid when the run snaps.
-// The last layout is cached per run.
+// The last few layouts are cached per run.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,8 @@
 
 #include "css/value_types.h"
 #include "layout/flowable.h"
+#include "layout/intrinsic_width_cache.h"
+#include "layout/kept_layouts.h"
 #include "text/guarded_cache.h"
 #include "text/line_alignment.h"
 
@@ -86,7 +88,13 @@ struct InlineLayout {
     friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
 };
 
-using InlineLayoutCache = text::GuardedCache<std::optional<InlineLayout>>;
+// The last few layouts of a run by available width (the height is always 0), and the run's
+// intrinsic widths.
+struct InlineLayoutCache {
+    using Layouts = KeptLayouts<InlineLayout>;
+    text::GuardedCache<Layouts> layouts;
+    IntrinsicWidthCache widths;
+};
 
 // The text-indent of the block the run fills: the room left before the first item of the lines
 // it indents, on their start side.
@@ -131,8 +139,8 @@ struct InlineRun {
 // second is text or replaced content.
 [[nodiscard]] Pt inline_item_spacing(const Flowable& previous, const Flowable& item);
 
-// The layout for avail_w: the cached one when made for the same width, else computed and kept.
-[[nodiscard]] InlineLayout inline_layout_cached(const InlineRun& run, Pt avail_w);
+// The layout for avail_w: a cached one made for the same width, else computed and kept.
+[[nodiscard]] std::shared_ptr<const InlineLayout> inline_layout_cached(const InlineRun& run, Pt avail_w);
 
 // The flowable a placement stands for: its piece, or the run's item.
 [[nodiscard]] const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout,

@@ -42,6 +42,8 @@ WrapSize MetaFlowable::wrap(Pt avail_w, Pt avail_h) const {
     return with_minimum_height(inner().wrap(avail_w, avail_h));
 }
 
+Pt MetaFlowable::wrap_width(Pt avail_w, Pt avail_h) const { return inner().wrap_width(avail_w, avail_h); }
+
 WrapSize MetaFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const {
     return with_minimum_height(inner().wrap_stretched(avail_w, avail_h));
 }

@@ -32,6 +32,8 @@ public:
     // The inner size; an in-flow height of 0 or less becomes 0.01 pt unless every entry is a
     // reading-layout hint.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
+    // The minimum height changes no width.
+    Pt wrap_width(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const override;
 

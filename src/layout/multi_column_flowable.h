@@ -15,6 +15,7 @@
 
 #include "canvas/paint_values.h"
 #include "css/value_types.h"
+#include "layout/balanced_search.h"
 #include "layout/flowable.h"
 #include "style/computed_style.h"
 
@@ -268,8 +269,6 @@ struct ColumnFill {
 // on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
-// The balanced search running on this thread, 0 when none: each search has its own number.
-[[nodiscard]] std::uint64_t running_balanced_search();
 // A probe-mode fill of copies of the children; none unless everything fits.
 [[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);

@@ -65,6 +65,7 @@ public:
     bool is_fixed_position() const override { return settings_.fixed; }
     std::int32_t z_index() const override { return settings_.z_index; }
     BreakHints break_hints() const override { return settings_.break_hints; }
+    std::vector<FootnoteEntry> footnotes() const override { return content_->footnotes(); }
 
     // A bottom-anchored box is taken out whole (marked hoisted, no longer fixed); any other
     // stays in place.

@@ -54,21 +54,19 @@ Pt stacked_footnotes_height(const std::vector<FootnoteEntry>& entries, Pt width)
     return canvas::pt_add(rule_band(entries.front()), lines.total());
 }
 
-FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries, Pt width) {
+FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries, Pt width, Pt frame_room) {
     FootnoteSelection selection;
     if (entries.empty()) return selection;
-    if (!entries.front().area_max_height) {
-        selection.placed = std::move(entries);
-        return selection;
-    }
-    const Pt limit = *entries.front().area_max_height;
+    const std::optional<Pt> area_max_height = entries.front().area_max_height;
+    const Pt limit = area_max_height ? canvas::pt_min(*area_max_height, frame_room) : frame_room;
     const Pt band = rule_band(entries.front());
     StackedHeight lines;
     std::size_t index = 0;
     for (; index < entries.size(); ++index) {
         StackedHeight with_entry = lines;
         with_entry.add(entries[index], width);
-        if (!entries[index].placed_with_call() &&
+        const bool first_without_limit = index == 0 && !area_max_height;
+        if (!entries[index].placed_with_call() && !first_without_limit &&
             canvas::pt_add(band, with_entry.total()) > limit) {
             break;
         }

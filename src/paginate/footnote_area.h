@@ -29,12 +29,13 @@ struct FootnoteSelection {
     std::vector<FootnoteEntry> deferred;
 };
 
-// Divides the entries into those placed in this frame and those carried on. Without a height
-// limit on the first entry every entry is placed. Otherwise an entry is placed while the area
-// with it stays within the limit, or when it must stay with its call; the first one refused and
-// all after it are deferred, each with its limit cleared.
+// Divides the entries into those placed in this frame and those carried on. An entry is placed
+// while the area with it stays within the limit, or when it must stay with its call; the first
+// one refused and all after it are deferred, each with its limit cleared. The limit is the
+// frame's room for notes, and the first entry's height limit when it has one; without one the
+// first entry is always placed, so that notes carried on from page to page always advance.
 [[nodiscard]] FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries,
-                                                       Pt width);
+                                                       Pt width, Pt frame_room);
 
 // Draws the rule and the entries with their top-left corner at (x, top), `width` wide.
 void draw_footnote_entries(const std::vector<FootnoteEntry>& entries, Canvas& canvas, Pt x,

@@ -24,8 +24,11 @@ struct FrameNotes {
     Pt height;
 };
 
-FrameNotes frame_notes(const Flowable& flowable, Pt width) {
-    FrameNotes notes{select_frame_footnotes(flowable.footnotes(), width), Pt{}};
+// Notes that would take more than the frame holds wait for the next one.
+FrameNotes frame_notes(const Flowable& flowable, const FrameCursor& cursor) {
+    const Pt width = cursor.width;
+    const Pt frame_room = pt_max(pt_sub(cursor.height, cursor.footnote_height), Pt{});
+    FrameNotes notes{select_frame_footnotes(flowable.footnotes(), width, frame_room), Pt{}};
     const std::vector<FootnoteEntry>& placed = notes.selection.placed;
     if (placed.empty()) return notes;
     notes.height = stacked_footnotes_height(placed, width);
@@ -100,7 +103,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
-    FrameNotes notes = frame_notes(*flowable, cursor.width);
+    FrameNotes notes = frame_notes(*flowable, cursor);
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
     const bool empty = cursor.cursor_y <= Pt{};
@@ -134,7 +137,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
             split_h = content_h;
             continue;
         }
-        FrameNotes first_notes = frame_notes(*split->first, cursor.width);
+        FrameNotes first_notes = frame_notes(*split->first, cursor);
         const Pt first_avail = pt_sub(remaining, first_notes.height);
         const layout::WrapSize first = split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
         if (first.height > Pt{} && first.height <= first_avail) {
@@ -160,7 +163,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
                      forced->first->wrap(cursor.width, avail_h).height > Pt{};
     if (cut) {
         record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
-        notes = frame_notes(*forced->first, cursor.width);
+        notes = frame_notes(*forced->first, cursor);
     }
     draw_in_page_area(cut ? *forced->first : *flowable, cursor, canvas, top, cursor.width, avail_h);
     record.placed = Rect{cursor.x, top, cursor.width, avail_h};

@@ -57,9 +57,10 @@ story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, co
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
                          std::shared_ptr<story::CounterTargets> counter_targets,
-                         const std::shared_ptr<assets::AssetTable>& assets) {
+                         const std::shared_ptr<assets::AssetTable>& assets, story::BuildLosses& losses) {
     story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
     inputs.counter_targets = std::move(counter_targets);
+    inputs.losses = &losses;
     if (const auto* document = std::get_if<html::NodeRef>(&source)) {
         return story::build_story_from_html(*document, inputs, std::move(target_pages));
     }
@@ -222,8 +223,10 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             counter_targets->earlier = previous_counters;
         }
         const Clock::time_point story_start = Clock::now();
+        outcome.story_losses = story::BuildLosses{};
         story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
-                                         targets ? previous_targets : nullptr, counter_targets, assets);
+                                         targets ? previous_targets : nullptr, counter_targets, assets,
+                                         outcome.story_losses);
         outcome.story_ms += ms_since(story_start);
         if (counter_targets)
             previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));

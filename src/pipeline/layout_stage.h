@@ -42,6 +42,8 @@ struct LayoutOutcome {
     canvas::Document document;
     double story_ms = 0.0;   // summed over the passes
     double layout_ms = 0.0;  // pagination and finishing, summed over the passes
+    // What the last pass's story could not build as written.
+    story::BuildLosses story_losses;
 };
 
 // What the story builder reads of the engine, the prepared styles and the render's assets;

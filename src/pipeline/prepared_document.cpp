@@ -140,6 +140,13 @@ thead {
 [dir="ltr" i] {
     direction: ltr;
 }
+/* What HTML's rendering rules never show (HTML, Rendering, "Hidden elements"): scripts are not
+   run and style elements not applied, so their text is no content either. rp stays: without a
+   ruby layout its parentheses are what sets an annotation apart from its base. */
+[hidden], area, base, basefont, datalist, head, link, meta, noembed, noframes, param, script, style,
+template, title {
+    display: none;
+}
 )css";
 
 double ms_since(Clock::time_point start) {

@@ -129,6 +129,7 @@ void log_render(const engine::PdfEngine& engine, std::size_t doc_id, const Stage
         summary.overlay = stages.layers.overlay ? &*stages.layers.overlay : nullptr;
         summary.compiled = compiled;
         summary.page_data_entries = stages.page_data ? page_data_entries(*stages.page_data) : 0;
+        summary.flattened_elements = stages.laid_out.story_losses.flattened_elements;
         summarize_page_commands(*built.jit_log, summary);
     }
     if (trace::EventLog* perf = built.perf_log.get()) {

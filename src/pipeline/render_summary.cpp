@@ -88,25 +88,25 @@ void summarize_page_commands(trace::EventLog& jit_log, const RenderSummary& summ
                                     .milliseconds("plan", summary.timings.plan_ms)
                                     .milliseconds_or_null("finalize", summary.timings.finalize_ms)
                                     .finish();
-    const std::string counts = trace::JsonLine()
-                                   .number("pages", summary.pages.size())
-                                   .number("commands", command_count(summary.pages))
-                                   .number("overlay_commands", overlay_commands)
-                                   .number("form_defs", forms.form_defs)
-                                   .number("form_draws", forms.form_draws)
-                                   .number("svg_form_defs", forms.svg_form_defs)
-                                   .number("svg_form_draws", forms.svg_form_draws)
-                                   .number("paintables", compiled.paintables)
-                                   .number("placements", compiled.placements)
-                                   .number("page_data_entries", summary.page_data_entries)
-                                   .finish();
+    trace::JsonLine counts;
+    counts.number("pages", summary.pages.size())
+        .number("commands", command_count(summary.pages))
+        .number("overlay_commands", overlay_commands)
+        .number("form_defs", forms.form_defs)
+        .number("form_draws", forms.form_draws)
+        .number("svg_form_defs", forms.svg_form_defs)
+        .number("svg_form_draws", forms.svg_form_draws)
+        .number("paintables", compiled.paintables)
+        .number("placements", compiled.placements)
+        .number("page_data_entries", summary.page_data_entries);
+    if (summary.flattened_elements > 0) counts.number("flattened_elements", summary.flattened_elements);
     const std::string line = trace::JsonLine("jit.metrics")
                                  .number("doc_id", summary.doc_id)
                                  .text("mode", jit_mode_name(summary.jit_mode))
                                  .text("pdf_version", pdf::pdf_version_text(summary.pdf_version))
                                  .text("pdf_profile", pdf::pdf_profile_name(summary.pdf_profile))
                                  .raw("timing_ms", timings)
-                                 .raw("counts", counts)
+                                 .raw("counts", counts.finish())
                                  .finish();
     jit_log.write_line(line);
 }

@@ -61,9 +61,11 @@ struct RenderSummary {
     std::optional<CompiledOutputCounts> compiled;
     // The entries of every per-page value map and of the totals map.
     std::uint64_t page_data_entries = 0;
+    // Elements at the story's nesting limit whose content was set as plain paragraphs.
+    std::uint64_t flattened_elements = 0;
 };
 
-// Writes the "jit.metrics" line.
+// Writes the "jit.metrics" line; its counts end with "flattened_elements" only when some were.
 void summarize_page_commands(trace::EventLog& jit_log, const RenderSummary& summary);
 
 // Drains the log's counters and writes them, sorted by name in byte order, as one

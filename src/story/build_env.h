@@ -35,10 +35,16 @@ class EventLog;
 
 namespace qm::story {
 
-// Elements nested deeper than this add no box of their own: their text is set flat. Story
+// Elements nested deeper than this add no box of their own: their content is set flat. Story
 // building and every layout pass recurse at least once per nested box, and a render may run on
 // a worker thread whose stack is small, so no document may nest boxes without bound.
 inline constexpr std::size_t kMaxElementNesting = 96;
+
+// What a story build could not build as written, for the render's report.
+struct BuildLosses {
+    // Elements at the nesting limit whose content was set as plain paragraphs.
+    std::uint64_t flattened_elements = 0;
+};
 
 struct BuildInputs {
     const style::CascadeContext* cascade = nullptr;
@@ -55,6 +61,8 @@ struct BuildInputs {
     // The engine's JIT log, where the build records what it could not lay out as written.
     trace::EventLog* loss_log = nullptr;
     std::optional<std::size_t> doc_id;
+    // Where the build counts what it could not build as written; null when nobody asks.
+    BuildLosses* losses = nullptr;
     // The all-pages footnote area, whose settings every footnote carries.
     css::FootnoteAreaStyle footnote_area;
     // The named counters that target-counter() reads; the build records them at element ids
@@ -132,6 +140,10 @@ public:
 
     // True the first time only: the loss of boxes past the nesting limit is reported once.
     [[nodiscard]] bool first_nesting_loss() { return !std::exchange(nesting_loss_reported_, true); }
+    // Counts an element set flat past the nesting limit into the build's losses, when asked for.
+    void count_nesting_loss() const {
+        if (inputs_.losses != nullptr) ++inputs_.losses->flattened_elements;
+    }
 
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }

@@ -1,5 +1,7 @@
 #include "story/dom_text.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "base/keyword_text.h"
@@ -27,6 +29,11 @@ void collect_text_content(const html::NodeRef& node, std::string& out) {
         std::vector<html::NodeRef> children = html::Node::children(current);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
     }
+}
+
+bool has_element_child(const html::NodeRef& node) {
+    const std::vector<html::NodeRef> children = html::Node::children(node);
+    return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
 }
 
 std::optional<std::string> dom_get_attribute(const html::NodeRef& node, std::string_view name) {

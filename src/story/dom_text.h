@@ -17,6 +17,9 @@ namespace qm::story {
 // folded, in any namespace), nothing for comments, doctypes and the document node.
 void collect_text_content(const html::NodeRef& node, std::string& out);
 
+// The node has an element among its children.
+[[nodiscard]] bool has_element_child(const html::NodeRef& node);
+
 // A copy of the value of the element's first attribute whose name equals `name` with ASCII
 // case folded; nothing for a non-element or an absent attribute.
 [[nodiscard]] std::optional<std::string> dom_get_attribute(const html::NodeRef& node, std::string_view name);

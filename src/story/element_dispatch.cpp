@@ -42,9 +42,32 @@ constexpr std::string_view kFlowContentTags[] = {"i",      "dl",     "dt",      
                                                  "body",   "span",   "main",    "aside",      "header", "footer",
                                                  "figure", "section", "article", "blockquote", "figcaption"};
 
-// The text of an element past the nesting limit, set as a run of its parent's text. The text is
-// gathered without recursion, and the engine's JIT log records the loss once per render.
-StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env) {
+// HTML's block-level elements (HTML, Rendering, "Flow content", "Lists", "Tables"): past the
+// nesting limit each still starts a paragraph of its own.
+constexpr std::string_view kFlattenedBlockTags[] = {
+    "address", "article", "aside", "blockquote", "caption", "center", "dd", "details", "dialog", "dir",
+    "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4",
+    "h5", "h6", "header", "hgroup", "hr", "legend", "li", "listing", "main", "menu", "nav", "ol", "p",
+    "plaintext", "pre", "search", "section", "summary", "table", "tbody", "td", "tfoot", "th", "thead",
+    "tr", "ul", "xmp"};
+
+// What the built-in stylesheet never displays, with the same reasons: past the nesting limit no
+// style is resolved, so the tags and the hidden attribute are read directly.
+constexpr std::string_view kFlattenedHiddenTags[] = {"area",     "base",   "basefont", "datalist", "head",
+                                                     "link",     "meta",   "noembed",  "noframes", "param",
+                                                     "script",   "style",  "template", "title"};
+
+bool tag_in(std::span<const std::string_view> tags, std::string_view tag) {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+// The content of an element past the nesting limit, set without boxes of its own: its text as
+// paragraphs in its parent's style, a new one at each block-level element and line break, and
+// its images as they are. The subtree is walked without recursion, and the loss is recorded once
+// per render for the render summary and the engine's JIT log.
+StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env,
+                                        StoryBuildContext& context) {
+    env.count_nesting_loss();
     if (env.loss_log() != nullptr && env.first_nesting_loss()) {
         const std::string limit = std::to_string(kMaxElementNesting);
         env.loss_log()->add_count("jit.known_loss.nesting_flattened", 1);
@@ -55,9 +78,47 @@ StoryItems flattened_past_nesting_limit(const html::NodeRef& node, const Compute
                                        .text("message", "elements nested deeper than " + limit + " are set as plain text")
                                        .finish());
     }
+    StoryItems items;
     std::string text;
-    collect_text_content(node, text);
-    return build_text_node_items(text, parent, true, true, env, false);
+    const auto end_paragraph = [&] {
+        for (StoryItem& item : build_text_node_items(text, parent, true, true, env, false)) items.push_back(std::move(item));
+        text.clear();
+    };
+    // Pre-order with an explicit stack; a null entry closes the block-level element above it.
+    std::vector<html::NodeRef> stack{node};
+    while (!stack.empty()) {
+        html::NodeRef current = std::move(stack.back());
+        stack.pop_back();
+        if (!current) {
+            end_paragraph();
+            continue;
+        }
+        if (current->is_text()) {
+            text.append(current->text());
+            continue;
+        }
+        if (!current->is_element()) continue;
+        const std::string tag = ascii_lowercase(current->local_name());
+        if (tag_in(kFlattenedHiddenTags, tag) || current->has_attribute("hidden")) continue;
+        if (tag == "br") {
+            end_paragraph();
+            continue;
+        }
+        if (tag == "img") {
+            end_paragraph();
+            for (StoryItem& item : html_element_to_story(current, parent, env, context)) items.push_back(std::move(item));
+            continue;
+        }
+        const bool block = tag_in(kFlattenedBlockTags, tag);
+        if (block) {
+            end_paragraph();
+            stack.push_back(html::NodeRef{});
+        }
+        std::vector<html::NodeRef> children = html::Node::children(current);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+    }
+    end_paragraph();
+    return items;
 }
 
 bool is_flow_content_tag(std::string_view tag) {
@@ -231,7 +292,9 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
                                  StoryBuildContext& context, bool* table_part) {
     if (node->is_text()) return build_text_node_items(node->text(), parent, true, true, env, false);
     if (!node->is_element()) return {};
-    if (env.ancestors().size() >= kMaxElementNesting) return flattened_past_nesting_limit(node, parent, env);
+    // An element without element children adds one level at most, and is built as usual.
+    if (env.ancestors().size() >= kMaxElementNesting && has_element_child(node))
+        return flattened_past_nesting_limit(node, parent, env, context);
 
     env.log_count("story.elements", "count", 1);
     auto started = Clock::now();

@@ -62,8 +62,11 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
         css::ElementInfo info = env.element_info(child);
         const auto child_record = env.resolve_element_style_boxed(info, child, style);
         const ComputedStyle& child_style = *child_record;
+        // A child that is not displayed fails too: the single run would be the element's whole
+        // text content, the hidden child's text with it.
         if (auto flag = child->attribute("data-qm-a11y-only"); flag && attribute_value_is_true(*flag)) plain = false;
-        else if (child_style.display == DisplayKind::None || tag == "br") continue;
+        else if (child_style.display == DisplayKind::None) plain = false;
+        else if (tag == "br") continue;
         else if (tag_is_one_of(tag, {"hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}))
             plain = false;
         else if (child_style.display != DisplayKind::Inline && child_style.display != DisplayKind::Contents) plain = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "css/declarations.h"
@@ -374,12 +375,15 @@ bool set_counter_list(std::string_view name, std::string_view declared, Specifie
     }
     if (reset) {
         // The last entry of each name wins; the kept ones stay in their order.
+        std::unordered_map<std::string_view, std::size_t> last_of_name;
+        last_of_name.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) last_of_name[entries[i].name] = i;
+        std::vector<bool> last(entries.size(), false);
+        for (const auto& [name, index] : last_of_name) last[index] = true;
         CounterList kept;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const bool later = std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end(),
-                                           [&](const CounterEntry& e) { return e.name == entries[i].name; });
-            if (!later) kept.push_back(std::move(entries[i]));
-        }
+        kept.reserve(last_of_name.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (last[i]) kept.push_back(std::move(entries[i]));
         entries = std::move(kept);
     }
     field.set(std::move(entries));

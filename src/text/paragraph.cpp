@@ -12,7 +12,7 @@ Paragraph Paragraph::from_text(std::string text, ParagraphStyle style) {
     return p;
 }
 
-Paragraph Paragraph::derive_with_text(std::string new_text, ParagraphStyle new_style, bool continuation) const {
+Paragraph Paragraph::derive_with_text(SharedText new_text, ParagraphStyle new_style, bool continuation) const {
     Paragraph copy;
     copy.text = std::move(new_text);
     copy.style = std::move(new_style);
@@ -27,7 +27,7 @@ Paragraph Paragraph::derive_with_text(std::string new_text, ParagraphStyle new_s
 
 Paragraph Paragraph::continuation_from(std::size_t source_start, std::uint8_t break_kind) const {
     const std::size_t start = std::min(source_start, text.size());
-    Paragraph rest = derive_with_text(text.substr(start), style, true);
+    Paragraph rest = derive_with_text(text.from(start), style, true);
     std::vector<std::uint8_t> kinds{break_kind};
     if (piece_break_kinds) {
         const auto pieces_before = static_cast<std::size_t>(std::count(text.begin(), text.begin() + start, '\n'));

@@ -14,6 +14,7 @@
 
 #include "canvas/pt.h"
 #include "fonts/registry.h"
+#include "base/shared_text.h"
 #include "text/line_cache.h"
 #include "text/paragraph_style.h"
 #include "text/text_transform.h"
@@ -52,7 +53,8 @@ using SharedLinePieces = std::shared_ptr<const std::vector<Paragraph>>;
 using LinePieceCache = GuardedCache<RecentValues<LinePiecesKey, SharedLinePieces, kLineCacheCapacity>>;
 
 struct Paragraph {
-    std::string text;
+    // Shared by copies; a split's rest reads the tail of the same buffer.
+    SharedText text;
     ParagraphStyle style;
     // Null: measured and drawn with the standard-14 fallbacks.
     std::shared_ptr<const fonts::FontRegistry> font_registry;
@@ -75,7 +77,7 @@ struct Paragraph {
 
     // A copy with another text and style: no split break kinds, first-line style or initial
     // letter, and fresh caches; the registry is shared.
-    [[nodiscard]] Paragraph derive_with_text(std::string new_text, ParagraphStyle new_style, bool continuation) const;
+    [[nodiscard]] Paragraph derive_with_text(SharedText new_text, ParagraphStyle new_style, bool continuation) const;
     [[nodiscard]] Paragraph with_font_registry(std::shared_ptr<const fonts::FontRegistry> registry) &&;
     // What follows a cut before a line: a continuation of the text from where that line starts,
     // which line layout breaks again at whatever width it is given. `break_kind` is how that

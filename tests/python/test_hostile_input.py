@@ -3,6 +3,9 @@ and must end in a PDF or a clear Python exception, never a signal or a hang."""
 
 from __future__ import annotations
 
+import base64
+import io
+import json
 import pathlib
 import resource
 import subprocess
@@ -94,6 +97,40 @@ def test_deep_nesting_renders_its_content(tmp_path, html, css):
     assert MARKER in pdf_text(out)
 
 
+def alternating(classes: list[str], depth: int, text: str) -> str:
+    opened = "".join(f'<div class="{classes[level % len(classes)]}">{text}' for level in range(depth))
+    return opened + MARKER + "</div>" * depth
+
+
+# Boxes sized from their content, nested just inside the nesting limit: each level is measured
+# once, however often its parent asks (min-content and max-content, a probe and a final width).
+SHRINK_DEPTH = 90
+SHRINK_TO_FIT = [
+    ("inline tables", "<div>" * SHRINK_DEPTH + MARKER, "div { display: inline-table }"),
+    ("inline blocks and tables", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: inline-block } .b { display: table }"),
+    ("fit-content in flex", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: flex } .b { width: fit-content }"),
+    ("fit-content in grid", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: grid; grid-template-columns: auto auto } .b { width: fit-content }"),
+    ("flex items with text", alternating(["a", "b"], SHRINK_DEPTH, "word and more "),
+     ".a { display: flex } .b { display: block }"),
+    ("inline flex items with text", alternating(["a", "b"], SHRINK_DEPTH, "word and more "),
+     ".a { display: inline-flex } .b { display: inline-block }"),
+    ("flex items with percentages", alternating(["a", "b"], SHRINK_DEPTH, ""),
+     ".a { display: flex; padding: 1%; width: 90% } .b { margin-left: 2% }"),
+    ("floats, cells and absolute boxes", alternating(["a", "b", "c"], SHRINK_DEPTH, ""),
+     ".a { float: left } .b { display: table-cell } .c { position: absolute }"),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in SHRINK_TO_FIT], ids=[case[0] for case in SHRINK_TO_FIT])
+def test_nested_shrink_to_fit_boxes_render(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html, css)
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
 # Long text: preformatted lines, forced breaks and one long paragraph render completely.
 LONG_TEXT = [
     ("preformatted lines", "<pre>" + "line\n" * 40000 + MARKER + "</pre>"),
@@ -109,9 +146,25 @@ def test_long_text_renders_completely(tmp_path, html):
     assert MARKER in pdf_text(out)
 
 
+# Huge single boxes give a PDF that a strict reader accepts without a warning.
+VALID_OUTPUT = [
+    ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),
+    ("display: contents flex with 10^5 children", '<div class="f"><div class="c">' + "<span>a</span>" * 100_000
+     + "</div></div>", ".f { display: flex; flex-wrap: wrap } .c { display: contents }"),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in VALID_OUTPUT], ids=[case[0] for case in VALID_OUTPUT])
+def test_huge_boxes_give_a_valid_pdf(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html, css)
+    assert outcome == "rendered"
+    check = subprocess.run(["qpdf", "--check", str(out)], capture_output=True, text=True)
+    assert check.returncode == 0, check.stdout[-2000:] + check.stderr[-2000:]
+
+
 # A page that cannot hold anything fails with a message in the document's terms.
 def test_page_too_small_for_content_names_it_in_document_terms(tmp_path):
-    outcome, out = render_in_child(tmp_path, "<p>text</p>", "@page { size: 0 0 }")
+    outcome, out = render_in_child(tmp_path, "<p>text</p>", "@page { size: 10pt 10pt }")
     assert outcome.startswith("ValueError: flowable cannot fit on any page: ")
     assert "::" not in outcome and "Flowable" not in outcome
     assert not out.exists()
@@ -128,6 +181,43 @@ def test_flattened_nesting_is_reported_once_in_the_event_log(tmp_path):
     lines = [line for line in log.read_text().splitlines() if '"code":"NESTING_FLATTENED"' in line]
     assert lines == ['{"type":"jit.known_loss","code":"NESTING_FLATTENED","element":"div","limit":96,'
                      '"message":"elements nested deeper than 96 are set as plain text"}']
+
+
+def data_png() -> str:
+    from PIL import Image
+
+    buffer = io.BytesIO()
+    Image.new("RGB", (8, 8), (200, 30, 30)).save(buffer, "PNG")
+    return "data:image/png;base64," + base64.b64encode(buffer.getvalue()).decode()
+
+
+FLATTENED_BODY = ("<h1>Heading</h1><p>First paragraph</p><p>Second paragraph</p>"
+                  '<img src="{src}" width="40" height="40">'
+                  "<ul><li>item one</li><li>item two</li></ul>"
+                  "<table><tr><td>cell one</td></tr><tr><td>cell two</td></tr></table><div><div><p>Last words</p></div></div>")
+FLATTENED_LINES = ["Heading", "First paragraph", "Second paragraph", "item one", "item two", "cell one", "cell two",
+                   "Last words"]
+
+
+# Past the nesting limit the content keeps its order, its paragraph breaks and its images, and
+# the render summary counts the elements set flat; inside the limit nothing is counted.
+@pytest.mark.parametrize("depth, flattened", [(90, 0), (97, 1), (300, 1)])
+def test_content_past_the_nesting_limit_keeps_paragraphs_and_images(tmp_path, depth, flattened):
+    import quillmark
+
+    log = tmp_path / "jit.log"
+    engine = quillmark.PdfEngine(jit_log=True, jit_log_path=str(log))
+    html = "<div>" * depth + FLATTENED_BODY.format(src=data_png()) + "</div>" * depth
+    (tmp_path / "out.pdf").write_bytes(engine.render_pdf(html, ""))
+    del engine
+    lines = [line.strip() for line in pdf_text(tmp_path / "out.pdf").splitlines() if line.strip()]
+    assert lines == FLATTENED_LINES
+    images = subprocess.run(["pdfimages", "-list", str(tmp_path / "out.pdf")], capture_output=True, text=True,
+                            check=True).stdout.splitlines()[2:]
+    assert len(images) == 1
+    metrics = [json.loads(line) for line in log.read_text().splitlines() if '"jit.metrics"' in line]
+    assert len(metrics) == 1
+    assert metrics[0]["counts"].get("flattened_elements", 0) == flattened
 
 
 # Running out of memory inside a render is a MemoryError the caller can catch, never an abort.

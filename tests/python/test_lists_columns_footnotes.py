@@ -248,6 +248,51 @@ def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     assert "The footnote body" not in flow_line
 
 
+# A call inside a box that lays its content out on its own keeps its note: the body goes to the
+# foot of the page the call is first drawn on, once. (The absolute box is placed against the
+# first page.)
+NOTE_HOLDERS = [
+    ("table cell", "<table><tr><td>Cellword<span class='note'>Notebody</span></td></tr></table>"),
+    ("header cell of a long table",
+     "<table><thead><tr><th>Cellword<span class='note'>Notebody</span></th></tr></thead>"
+     + "<tr><td>row</td></tr>" * 60 + "</table>"),
+    ("absolute box", "<div style='position: absolute; top: 60pt'>Cellword<span class='note'>Notebody</span></div>"),
+    ("flex item", "<div style='display: flex'><div>Cellword<span class='note'>Notebody</span></div></div>"),
+    ("grid item", "<div style='display: grid; grid-template-columns: 1fr 1fr'><div>a</div>"
+                  "<div>Cellword<span class='note'>Notebody</span></div></div>"),
+]
+
+
+@pytest.mark.parametrize("holder", [case[1] for case in NOTE_HOLDERS], ids=[case[0] for case in NOTE_HOLDERS])
+def test_a_footnote_inside_a_box_of_its_own_reaches_the_foot_of_its_page(tmp_path, holder):
+    path = render(tmp_path, "<p style='break-after: page'>First page</p>" + holder, ".note { float: footnote }")
+    found = words(path)
+    # A repeated header repeats its call, not its note.
+    call_page, call_y = next((page, y) for page, word, _, y in found if word.startswith("Cellword"))
+    notes = [(page, y) for page, word, _, y in found if word == "Notebody"]
+    assert len(notes) == 1
+    assert notes[0][0] == call_page
+    assert notes[0][1] > max(call_y, 300)
+
+
+# More notes than one page's foot can hold: every body is kept once, in order, inside the page,
+# the ones that do not fit carried to the pages after.
+MANY_NOTES = [
+    ("calls in one paragraph", "<p>" + "".join(f"w{i}<span class='note'>Note{i}</span> " for i in range(107)) + "</p>"),
+    ("floats each with a call",
+     "".join(f"<div style='float: left; width: 40pt'>F{i}<span class='note'>Note{i}</span></div>" for i in range(107))),
+]
+
+
+@pytest.mark.parametrize("body", [case[1] for case in MANY_NOTES], ids=[case[0] for case in MANY_NOTES])
+def test_notes_beyond_one_page_foot_go_on_to_the_next_pages(tmp_path, body):
+    path = render(tmp_path, body, ".note { float: footnote }")
+    notes = [(page, int(word[4:]), y) for page, word, _, y in words(path) if re.fullmatch(r"Note\d+", word)]
+    assert [number for _, number, _ in notes] == list(range(107))
+    assert all(0 < y < 500 for *_, y in notes)
+    assert len({page for page, *_ in notes}) > 1
+
+
 def structure_roles(path: pathlib.Path) -> list[tuple[int, str]]:
     """(depth, role) of every structure element, depth first."""
     pikepdf = pytest.importorskip("pikepdf")

@@ -159,3 +159,22 @@ def test_text_lost_past_the_page_or_under_a_clip_is_reported(tmp_path, body, out
     assert [(r["page"], r["outside_page"], r["clipped"]) for r in losses] == [(1, outside_page, clipped)]
     assert counts.get("jit.known_loss.text_outside_page", 0) == outside_page
     assert counts.get("jit.known_loss.text_clipped", 0) == clipped
+
+
+# A page size no PDF page can have makes the declaration invalid: it is dropped as CSS drops
+# invalid declarations, so an earlier valid one in the rule, or the default A4, stays.
+@pytest.mark.parametrize("page_rule, media_box", [
+    ("@page { size: 1e9pt 500pt }", [0, 0, 595.28, 841.89]),
+    ("@page { size: 0.0001pt 500pt }", [0, 0, 595.28, 841.89]),
+    ("@page { size: 500pt 0 }", [0, 0, 595.28, 841.89]),
+    ("@page { size: 300pt 400pt; size: 14401pt 400pt }", [0, 0, 300, 400]),
+    ("@page { size: 14400pt 100pt }", [0, 0, 14400, 100]),
+    ("@page { size: 200in 200pt; margin: 0 }", [0, 0, 14400, 200]),
+])
+def test_page_sizes_beyond_a_pdf_page_are_dropped(page_rule, media_box):
+    import io
+
+    import pikepdf
+
+    with pikepdf.open(io.BytesIO(PdfEngine().render_pdf("<p>text</p>", page_rule))) as pdf:
+        assert [float(v) for v in pdf.pages[0].MediaBox] == pytest.approx(media_box)

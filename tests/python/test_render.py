@@ -296,6 +296,26 @@ def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_pat
     assert '"type":"debug.summary","context":"render_to_buffer"' in text
 
 
+# What HTML's rendering rules never show stays off the page: scripts and style sheets are not run
+# or applied here, and neither they nor hidden elements are content. An author rule may show a
+# hidden element again, as in a browser.
+@pytest.mark.parametrize("html, css, shown", [
+    ("<p>a</p><script>var secret = 1;</script><style>p{color:red}</style><p hidden>HIDDEN</p>", "", "a"),
+    ("<p>a <span hidden>HIDDEN</span> b</p>", "", "a b"),
+    ("<p>a <span style='display:none'>HIDDEN</span> b</p>", "", "a b"),
+    ("<div>a <b hidden>HIDDEN</b> b</div>", "", "a b"),
+    ("<p>a</p><template><p>HIDDEN</p></template><datalist><option>HIDDEN</option></datalist>", "", "a"),
+    ("<body><title>HIDDEN</title><noembed>HIDDEN</noembed><p>a</p></body>", "", "a"),
+    ("<p>a</p><noscript>shown</noscript>", "", "a shown"),
+    ("<p hidden>shown</p>", "[hidden] { display: block }", "shown"),
+])
+def test_elements_html_never_renders_stay_off_the_page(tmp_path, html, css, shown):
+    out = tmp_path / "out.pdf"
+    out.write_bytes(PdfEngine().render_pdf(html, css))
+    text = subprocess.run(["pdftotext", str(out), "-"], capture_output=True, text=True, check=True).stdout
+    assert " ".join(text.split()) == shown
+
+
 def test_deep_nesting_and_missing_image_render(tmp_path):
     nested = "<div>" * 10000 + "deep" + "</div>" * 10000
     assert make_engine().render_pdf(nested, "").startswith(b"%PDF-")

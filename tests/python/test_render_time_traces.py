@@ -319,7 +319,7 @@ def test_dense_pages_without_tables(blocks, candidate):
 @pytest.mark.parametrize("name", TRACES)
 def test_a_failed_render_raises_for_every_trace(name):
     with pytest.raises(ValueError, match="^flowable cannot fit on any page: "):
-        trace(make_engine(), name, f'<p>text</p><img src="{PNG.name}">', "@page { size: 0 0 }")
+        trace(make_engine(), name, f'<p>text</p><img src="{PNG.name}">', "@page { size: 10pt 10pt }")
 
 
 @pytest.mark.parametrize("name", TRACES)

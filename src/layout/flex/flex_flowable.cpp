@@ -180,7 +180,7 @@ std::optional<Pt> FlexFlowable::natural_width() const {
     for (const FlexItem& item : items) {
         if (item.basis && needs_percentage_base(*item.basis)) return std::nullopt;
     }
-    return flex_intrinsic_width(*this, canvas::kPtUnbounded, IntrinsicKind::Max);
+    return flex_intrinsic_width(*this, canvas::kPtUnbounded, IntrinsicWidth::MaxContent);
 }
 
 void FlexFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
@@ -188,14 +188,21 @@ void FlexFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const
 }
 
 std::optional<Pt> FlexFlowable::min_content_width(Pt avail_w) const {
-    return flex_intrinsic_width(*this, avail_w, IntrinsicKind::Min);
+    return flex_intrinsic_width(*this, avail_w, IntrinsicWidth::MinContent);
 }
 
 std::optional<Pt> FlexFlowable::max_content_width(Pt avail_w) const {
-    return flex_intrinsic_width(*this, avail_w, IntrinsicKind::Max);
+    return flex_intrinsic_width(*this, avail_w, IntrinsicWidth::MaxContent);
 }
 
 BreakHints FlexFlowable::break_hints() const { return hints; }
+
+std::vector<FootnoteEntry> FlexFlowable::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    for (const FlexItem& item : items)
+        for (FootnoteEntry& entry : item.child->footnotes()) entries.push_back(std::move(entry));
+    return entries;
+}
 
 bool FlexFlowable::fills_given_height() const { return true; }
 

@@ -4,8 +4,8 @@
 // a wrapping row) and the table rows that are laid out as one flex row.
 //
 // It holds its items (lists shared with its copies and fragments), the container's settings and
-// a one-entry layout cache shared with its plain copies. Built by `make` and the setters (each
-// of which installs a fresh cache), it is then only read; wrap, split and draw live in
+// a cache of its last few layouts shared with its plain copies. Built by `make` and the setters
+// (each of which installs a fresh cache), it is then only read; wrap, split and draw live in
 // flex_wrap.cpp, flex_split.cpp and flex_draw.cpp, the algorithm behind them in the
 // flex_*layout files.
 
@@ -147,6 +147,8 @@ public:
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;
     BreakHints break_hints() const override;
+    // The footnotes of this fragment's items, in item order.
+    std::vector<FootnoteEntry> footnotes() const override;
     bool fills_given_height() const override;
     FlowableBox variant_copy_f() const override;
     std::string_view type_name() const override;

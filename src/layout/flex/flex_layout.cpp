@@ -25,11 +25,11 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
     HorizontalLineLayout line;
     line.main_sizes.assign(n, Pt{});
     line.outer_sizes.assign(n, Pt{});
-    std::vector<std::optional<WrapSize>> measured(n);
+    std::vector<std::optional<FlexItemMeasure>> measured(n);
     std::vector<std::uint32_t> in_flow;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (flex.items[i].child->is_out_of_flow()) {
-            measured[i] = WrapSize{};
+            measured[i] = FlexItemMeasure{};
         } else {
             in_flow.push_back(i);
         }
@@ -64,12 +64,12 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
             growing.push_back(k);
         } else if (basis) {
             main[k] = *basis;
-            measured[i] = child.wrap_stretched_with_basis(*basis, grid ? *basis : w, h);
+            measured[i] = FlexItemMeasure::stretched_with_basis(*basis, grid ? *basis : w);
         } else {
             const Pt width = pt_nonneg(pt_min(flex_content_width(child, w, h), w));
             main[k] = width;
             line.outer_sizes[i] = width;
-            measured[i] = child.wrap(width, h);
+            measured[i] = FlexItemMeasure::wrap(width);
         }
         if (item.grow > 0.0f || basis) line.outer_sizes[i] = outer_of(i, main[k]);
         used = pt_add(used, main[k]);
@@ -98,12 +98,12 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
     line.item_sizes.reserve(n);
     Pt tallest;
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!measured[i]) {
-            const Pt size = line.main_sizes[i];
-            measured[i] = flex.items[i].child->wrap_stretched_with_basis(size, grid ? size : w, h);
-        }
-        line.item_sizes.push_back(*measured[i]);
-        tallest = pt_max(tallest, measured[i]->height);
+        const Pt size = line.main_sizes[i];
+        const FlexItemMeasure measure =
+            measured[i].value_or(FlexItemMeasure::stretched_with_basis(size, grid ? size : w));
+        const WrapSize item_size = measure.take(*flex.items[i].child, h);
+        line.item_sizes.push_back(item_size);
+        tallest = pt_max(tallest, item_size.height);
     }
     line.line_height = is_fillable(h) ? h : tallest;
     return SingleRow{std::move(line)};
@@ -404,14 +404,12 @@ std::shared_ptr<const FlexLayout> flex_layout_cached(const FlexFlowable& flex, P
     const std::int64_t key_h = flex_cache_key_milli(flex_effective_height(flex, avail_h));
     {
         const std::lock_guard lock(cache.mutex);
-        if (cache.entry && cache.entry->available_width_milli == key_w && cache.entry->available_height_milli == key_h) {
-            return cache.entry;
-        }
+        if (std::shared_ptr<const FlexLayout> kept = cache.entries.find(key_w, key_h)) return kept;
     }
     auto layout = std::make_shared<const FlexLayout>(flex_layout_uncached(flex, avail_w, avail_h, flex.definite_height));
     {
         const std::lock_guard lock(cache.mutex);
-        cache.entry = layout;
+        cache.entries.insert(key_w, key_h, layout);
     }
     return layout;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The sized layout of a flex container for one available size, in one of four shapes, and the
-// one-entry cache that a container shares with its plain copies.
+// cache of the last few that a container shares with its plain copies.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,8 @@
 #include "base/numeric.h"
 #include "layout/flex/flex_flowable.h"
 #include "layout/flex/flex_measure.h"
+#include "layout/kept_layouts.h"
+#include "base/recent_values.h"
 
 namespace qm::layout {
 
@@ -115,7 +117,9 @@ struct FlexLayout {
 // it instead of copying it.
 struct FlexLayoutCache {
     std::mutex mutex;
-    std::shared_ptr<const FlexLayout> entry;
+    // By available width and effective height (flex_cache_key_milli).
+    KeptLayouts<FlexLayout> entries;
+    IntrinsicWidthCache intrinsic_widths;
 };
 
 // Whole milli-points of a cache key: (raw * 1000 + 2^31) >> 32 on the 128-bit product.

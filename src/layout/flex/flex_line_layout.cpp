@@ -73,7 +73,7 @@ struct LineWork {
     std::vector<Pt> main;
     std::vector<Pt> outer;
     std::vector<Pt> base;
-    std::vector<std::optional<WrapSize>> measured;
+    std::vector<std::optional<FlexItemMeasure>> measured;
     std::vector<std::uint32_t> flexible;
     Pt sum;
 
@@ -121,10 +121,10 @@ void measure_bases(LineWork& work) {
             if (basis) {
                 work.main[k] = *basis;
                 work.outer[k] = grid ? *basis : flex_item_outer_width(flex.items, i, *basis, work.w);
-                work.measured[k] = child.wrap_stretched_with_basis(*basis, grid ? *basis : work.w, work.h);
+                work.measured[k] = FlexItemMeasure::stretched_with_basis(*basis, grid ? *basis : work.w);
             } else {
                 const Pt width = pt_nonneg(pt_min(flex_content_width(child, work.w, work.h), work.w));
-                work.measured[k] = child.wrap(width, work.h);
+                work.measured[k] = FlexItemMeasure::wrap(width);
                 work.main[k] = width;
                 work.outer[k] = width;
             }
@@ -310,7 +310,7 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineC
                                        std::span<const std::uint32_t> line, Pt w, Pt h) {
     const std::size_t n = line.size();
     LineWork work{flex, line, w, h, std::vector<Pt>(n), std::vector<Pt>(n), std::vector<Pt>(n),
-                  std::vector<std::optional<WrapSize>>(n), {}, Pt{}};
+                  std::vector<std::optional<FlexItemMeasure>>(n), {}, Pt{}};
     measure_bases(work);
 
     const Pt space = pt_nonneg(pt_sub(w, flex_total_gap(context.gap, n)));
@@ -350,7 +350,8 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, const FlexLineC
                                 : flex_fit_content_width(child, slot).value_or(slot);
             size = child.wrap(work.outer[k], h);
         } else {
-            size = work.measured[k] ? *work.measured[k] : child.wrap_stretched_with_basis(work.main[k], w, h);
+            size = work.measured[k] ? work.measured[k]->take(child, h)
+                                    : child.wrap_stretched_with_basis(work.main[k], w, h);
         }
         result.item_sizes.push_back(size);
         result.line_height = pt_max(result.line_height, size.height);

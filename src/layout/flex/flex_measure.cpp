@@ -1,6 +1,7 @@
 #include "layout/flex/flex_measure.h"
 
 #include "base/panic.h"
+#include "layout/flex/flex_layout.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -101,7 +102,16 @@ std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i,
 
 Pt flex_content_width(const Flowable& child, Pt w, Pt h) {
     const std::optional<Pt> natural = child.natural_width();
-    return natural ? *natural : child.wrap(w, h).width;
+    return natural ? *natural : child.wrap_width(w, h);
+}
+
+WrapSize FlexItemMeasure::take(const Flowable& child, Pt h) const {
+    switch (kind) {
+        case Kind::Empty: return WrapSize{};
+        case Kind::Wrap: return child.wrap(size, h);
+        case Kind::StretchedWithBasis: return child.wrap_stretched_with_basis(size, percent_base, h);
+    }
+    return WrapSize{};
 }
 
 std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h) {
@@ -156,24 +166,28 @@ std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h) {
     return lines;
 }
 
-std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicKind kind) {
+std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicWidth kind) {
     const std::size_t n = flex.items.size();
     if (n == 0) return Pt{};
-    const bool summed = !flex.main_axis_vertical && (kind == IntrinsicKind::Max || !flex.multi_line);
-    Pt sum;
-    Pt widest;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        std::optional<Pt> width = flex_item_base_size(flex, i, w);
-        if (!width) {
-            const Flowable& child = *flex.items[i].child;
-            width = kind == IntrinsicKind::Min ? child.min_content_width(w) : child.max_content_width(w);
-            if (!width) return std::nullopt;
+    QM_VERIFY(flex.layout_cache != nullptr);
+    return flex.layout_cache->intrinsic_widths.answer(kind, w, [&]() -> std::optional<Pt> {
+        const bool summed =
+            !flex.main_axis_vertical && (kind == IntrinsicWidth::MaxContent || !flex.multi_line);
+        Pt sum;
+        Pt widest;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::optional<Pt> width = flex_item_base_size(flex, i, w);
+            if (!width) {
+                const Flowable& child = *flex.items[i].child;
+                width = kind == IntrinsicWidth::MinContent ? child.min_content_width(w) : child.max_content_width(w);
+                if (!width) return std::nullopt;
+            }
+            sum = pt_add(sum, *width);
+            widest = pt_max(widest, *width);
         }
-        sum = pt_add(sum, *width);
-        widest = pt_max(widest, *width);
-    }
-    if (!summed) return widest;
-    return pt_add(sum, flex_total_gap(flex_resolve_horizontal_gap(flex, w), n));
+        if (!summed) return widest;
+        return pt_add(sum, flex_total_gap(flex_resolve_horizontal_gap(flex, w), n));
+    });
 }
 
 MarginSet flex_item_margins(const Flowable& child, Pt avail_w) {

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "layout/flex/flex_flowable.h"
+#include "layout/intrinsic_width_cache.h"
 
 namespace qm::layout {
 
 using FlexLine = std::vector<std::uint32_t>;
-
-enum class IntrinsicKind : std::uint8_t { Min = 0, Max = 1 };
 
 // A count division on the milli-point grid, halves away from zero; a count of 0 gives 0.
 inline Pt pt_div_int(Pt value, std::int32_t count) { return canvas::pt_mul_div(value, 1, count); }
@@ -41,11 +40,30 @@ std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i,
 // The child's natural width, or else its wrapped width at (w, h).
 Pt flex_content_width(const Flowable& child, Pt w, Pt h);
 
+// How an item is measured at the size the flex algorithm first gives it, taken only once the
+// line's lengths are resolved: an item that the line then grows or shrinks is measured at its
+// final size alone. Measured at both, a flex item nested in flex items would be laid out at twice
+// as many widths at every level.
+struct FlexItemMeasure {
+    enum class Kind : std::uint8_t { Empty, Wrap, StretchedWithBasis };
+    Kind kind = Kind::Empty;
+    Pt size;
+    Pt percent_base;
+
+    static FlexItemMeasure wrap(Pt width) { return {Kind::Wrap, width, Pt{}}; }
+    static FlexItemMeasure stretched_with_basis(Pt basis, Pt percent_base) {
+        return {Kind::StretchedWithBasis, basis, percent_base};
+    }
+    // The size of the child measured so, at the available height h.
+    WrapSize take(const Flowable& child, Pt h) const;
+};
+
 // The lines of a row container at width w (h only reaches the children's wraps).
 std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h);
 
-// The container's min-content or max-content width; nothing when an item cannot answer.
-std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicKind kind);
+// The container's min-content or max-content width; nothing when an item cannot answer. Kept in
+// the container's layout cache.
+std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicWidth kind);
 
 // main + the item's right and left margins at w (absent as 0), floored at 0.
 Pt flex_item_outer_width(const FlexItems& items, std::uint32_t i, Pt main, Pt w);

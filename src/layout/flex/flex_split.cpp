@@ -352,7 +352,9 @@ private:
         layout.shape = std::move(rows);
         layout.available_width_milli = flex_cache_key_milli(w_);
         layout.available_height_milli = flex_cache_key_milli(canvas::kPtUnbounded);
-        fragment.layout_cache->entry = std::make_shared<const FlexLayout>(std::move(layout));
+        const std::int64_t key_w = layout.available_width_milli;
+        const std::int64_t key_h = layout.available_height_milli;
+        fragment.layout_cache->entries.insert(key_w, key_h, std::make_shared<const FlexLayout>(std::move(layout)));
     }
 
     const FlexFlowable& flex_;

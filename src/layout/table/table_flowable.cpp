@@ -124,6 +124,23 @@ FlowableBox TableFlowable::clone_box() const { return std::make_unique<TableFlow
 
 std::string_view TableFlowable::type_name() const { return flowable_type_name(FlowableKind::Table); }
 
+std::vector<FootnoteEntry> TableFlowable::footnotes() const {
+    std::vector<FootnoteEntry> entries;
+    const std::uint32_t count = rendered_row_count(*this);
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const std::optional<RenderedRow> rendered = rendered_row(*this, r);
+        if (!rendered) break;
+        if ((rendered->section == RowSection::Header && !header_first) ||
+            (rendered->section == RowSection::Footer && !footer_first))
+            continue;
+        for (const TableCell& cell : *rendered->row) {
+            if (!cell.content || cell.placeholder) continue;
+            for (FootnoteEntry& entry : cell.content->footnotes()) entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
 std::optional<Pt> TableFlowable::min_content_width(Pt) const { return natural_width(); }
 std::optional<Pt> TableFlowable::max_content_width(Pt) const { return natural_width(); }
 

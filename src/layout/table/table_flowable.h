@@ -93,6 +93,9 @@ public:
     std::optional<Pt> max_content_width(Pt avail_w) const override;
     bool is_atomic() const override { return has_single_row(); }
     BreakHints break_hints() const override { return own_break_hints; }
+    // The footnotes of the cells of the rows this fragment renders, row by row; a repeated
+    // header or footer gives none, its notes went with the rows' first rendering.
+    std::vector<FootnoteEntry> footnotes() const override;
     std::string_view type_name() const override;
 
     TableFlowable(const TableFlowable&) = default;

@@ -45,6 +45,13 @@ TEST(CssPageDescriptors, Size) {
         {"b5", std::nullopt},
         {"1in 2in 3in", std::nullopt},
         {"10em 5in", std::nullopt},
+        // A side no PDF page can have: above 0 and at most 14,400 pt.
+        {"14400pt 0.001pt", Size{{milli(14'400'000), milli(1)}}},
+        {"14400.001pt 100pt", std::nullopt},
+        {"1e9pt 500pt", std::nullopt},
+        {"0.0001pt 500pt", std::nullopt},
+        {"500pt 0", std::nullopt},
+        {"-10pt 500pt", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(descriptors({{"size", c.value}}).size, c.size) << c.value;
     // An invalid size keeps the previous one.

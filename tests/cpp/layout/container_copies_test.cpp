@@ -63,14 +63,17 @@ TEST(ContainerStretch, WrapStretchedForcesTheWidth) {
 
 TEST(ContainerStretch, ImposedSizesLeaveTheContainerCacheAlone) {
     ContainerFlowable c = container(boxes(block("child", 10)));
+    const auto kept = [&] { return c.layout_cache->entries.find(400'000, canvas::pt_to_milli(kUnbounded)); };
     c.wrap(pt(400), kUnbounded);
-    const ContainerLayout before = *c.layout_cache->entry;
+    const ContainerLayout before = *kept();
     c.wrap_stretched(pt(200), kUnbounded);
     c.wrap_stretched_with_basis(pt(200), pt(800), kUnbounded);
     Canvas canvas = canvas::canvas_new(pt(1000), pt(1000));
     c.draw_stretched(canvas, Pt{}, Pt{}, pt(200), pt(500), true);
     c.draw_fixed_height(canvas, Pt{}, Pt{}, pt(200), pt(500));
-    EXPECT_EQ(c.layout_cache->entry->available_width_milli, before.available_width_milli);
+    ASSERT_NE(kept(), nullptr);
+    EXPECT_EQ(kept()->wrap_size, before.wrap_size);
+    EXPECT_EQ(c.layout_cache->entries.find(200'000, canvas::pt_to_milli(kUnbounded)), nullptr);
     EXPECT_EQ(c.width, CssLength());
 }
 
@@ -315,7 +318,7 @@ TEST(ContainerRecord, CloneSharesChildrenCacheAndRole) {
     EXPECT_EQ(copy.role, c.role);
     EXPECT_EQ(copy.layout_cache, c.layout_cache);
     copy.wrap(pt(400), kUnbounded);
-    EXPECT_EQ(c.layout_cache->entry->available_width_milli, 400'000);
+    EXPECT_NE(c.layout_cache->entries.find(400'000, canvas::pt_to_milli(kUnbounded)), nullptr);
     { ContainerFlowable dropped = c.clone(); }
     EXPECT_EQ(c.children.size(), 1u);
     EXPECT_TRUE(container({}).clone().children.empty());

@@ -337,23 +337,24 @@ TEST(ContainerLayoutCache, KeysHitsAndMisses) {
     EXPECT_EQ(wraps(), 1);
     c.wrap(pt(400), raw_pt(700.0004));  // the same key in milli-points
     EXPECT_EQ(wraps(), 1);
-    EXPECT_EQ(c.layout_cache->entry->available_height_milli, 700'000);
+    EXPECT_NE(c.layout_cache->entries.find(400'000, 700'000), nullptr);
     c.wrap(pt(300), pt(700));
-    c.wrap(pt(400), pt(700));  // one entry only: A, B, A lays out again
-    EXPECT_EQ(wraps(), 3);
+    c.wrap(pt(400), pt(700));  // a few sizes are kept: A, B, A lays out twice
+    EXPECT_EQ(wraps(), 2);
 
     c.wrap(pt(400), kUnbounded);
-    EXPECT_EQ(c.layout_cache->entry->available_height_milli, 1'000'000'000'000);
+    EXPECT_EQ(wraps(), 3);
+    EXPECT_NE(c.layout_cache->entries.find(400'000, 1'000'000'000'000), nullptr);
 
     // A plain copy shares the cache; the split's own layout never enters it.
     ContainerFlowable copy = c.clone();
     copy.wrap(pt(400), kUnbounded);
-    EXPECT_EQ(wraps(), 4);
+    EXPECT_EQ(wraps(), 3);
     container_wrap_uncached(c, pt(200), pt(200), false);
-    EXPECT_EQ(c.layout_cache->entry->available_width_milli, 400'000);
+    EXPECT_EQ(c.layout_cache->entries.find(200'000, 200'000), nullptr);
 
     // A hit answers the stored layout itself, which nothing can change.
-    EXPECT_EQ(container_layout_entry(c, pt(400), kUnbounded), c.layout_cache->entry);
+    EXPECT_EQ(container_layout_entry(c, pt(400), kUnbounded), c.layout_cache->entries.find(400'000, 1'000'000'000'000));
 }
 
 TEST(ContainerLayoutCache, ThreadsShareOneContainer) {

@@ -250,7 +250,7 @@ TEST(InlineBlockLayoutFlowable, NaturalWidthHoldsTheRunOnOneLine) {
         ASSERT_TRUE(natural) << snap;
         // 19.008 + 2.502 + 0.5 + 4.5; snapped, 19.008 and 2.502 round up to 19.02 and 2.508.
         EXPECT_EQ(canvas::pt_to_milli(*natural), snap ? 26528 : 26510) << snap;
-        EXPECT_EQ(inline_layout_cached(block.run(), *natural).lines.size(), 1u) << snap;
+        EXPECT_EQ(inline_layout_cached(block.run(), *natural)->lines.size(), 1u) << snap;
     }
 }
 

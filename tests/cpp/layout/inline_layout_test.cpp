@@ -85,22 +85,22 @@ std::vector<std::int64_t> xs(const InlineLine& line) {
 }
 
 TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
-    const InlineLayout l = inline_layout_cached(run_of({box(30000, 10000), box(40000, 10000), box(50000, 10000)}), pt(100000));
+    const InlineLayout l = *inline_layout_cached(run_of({box(30000, 10000), box(40000, 10000), box(50000, 10000)}), pt(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 30000}));
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{0}));
     EXPECT_EQ(milli(l.width), 70000);
     EXPECT_EQ(milli(l.height), 20000);
 
-    EXPECT_EQ(inline_layout_cached(run_of({box(50000, 1), box(50000, 1)}), pt(100000)).lines.size(), 1u);
-    EXPECT_EQ(inline_layout_cached(run_of({box(150000, 1), box(10000, 1)}), pt(100000)).lines.size(), 2u);
+    EXPECT_EQ(inline_layout_cached(run_of({box(50000, 1), box(50000, 1)}), pt(100000))->lines.size(), 1u);
+    EXPECT_EQ(inline_layout_cached(run_of({box(150000, 1), box(10000, 1)}), pt(100000))->lines.size(), 2u);
     InlineRun unwrapped = run_of({box(50000, 1), box(50000, 1), box(50000, 1)});
     unwrapped.no_wrap = true;
-    const InlineLayout one = inline_layout_cached(unwrapped, pt(100000));
+    const InlineLayout one = *inline_layout_cached(unwrapped, pt(100000));
     ASSERT_EQ(one.lines.size(), 1u);
     EXPECT_EQ(xs(one.lines[0]), (std::vector<std::int64_t>{0, 50000, 100000}));
     EXPECT_EQ(milli(one.width), 150000);
-    EXPECT_EQ(inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}}));
+    EXPECT_EQ(*inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}}));
 }
 
 TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
@@ -108,36 +108,36 @@ TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
     a.trailing_at = 1000;
     Item b = box(20000, 10000);
     b.trailing_at = 1000;
-    EXPECT_EQ(xs(inline_layout_cached(run_of({a, b}), pt(100000)).lines[0]), (std::vector<std::int64_t>{0, 21000}));
-    EXPECT_EQ(xs(inline_layout_cached(run_of({a, box(20000, 10000)}), pt(100000)).lines[0]),
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, b}), pt(100000))->lines[0]), (std::vector<std::int64_t>{0, 21000}));
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, box(20000, 10000)}), pt(100000))->lines[0]),
               (std::vector<std::int64_t>{0, 20000}));
     Item image = box(20000, 10000);
     image.replaced = true;
-    EXPECT_EQ(xs(inline_layout_cached(run_of({a, image}), pt(100000)).lines[0]), (std::vector<std::int64_t>{0, 21000}));
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, image}), pt(100000))->lines[0]), (std::vector<std::int64_t>{0, 21000}));
     // Snapping rounds a text item's width up to 1/64 CSS pixel.
     Item one = box(1000, 10000);
     one.trailing_at = 0;
-    EXPECT_EQ(milli(inline_layout_cached(run_of({one}, true), pt(100000)).lines[0].items[0].width), 1008);
+    EXPECT_EQ(milli(inline_layout_cached(run_of({one}, true), pt(100000))->lines[0].items[0].width), 1008);
 }
 
 TEST(InlineLayout, ForcedBreaks) {
-    const InlineLayout first = inline_layout_cached(run_of({forced_break(17000), box(10000, 10000)}), pt(100000));
+    const InlineLayout first = *inline_layout_cached(run_of({forced_break(17000), box(10000, 10000)}), pt(100000));
     ASSERT_EQ(first.lines.size(), 2u);
     EXPECT_EQ(milli(first.lines[0].height), 17000);
     EXPECT_TRUE(first.lines[0].items.empty());
     EXPECT_EQ(first.lines[0].ends_with_forced_break, 1);
 
-    const InlineLayout two = inline_layout_cached(
+    const InlineLayout two = *inline_layout_cached(
         run_of({box(10000, 10000), forced_break(5000), forced_break(5000), box(10000, 10000)}), pt(100000));
     ASSERT_EQ(two.lines.size(), 3u);
     EXPECT_TRUE(two.lines[1].items.empty());
 
-    const InlineLayout tall = inline_layout_cached(run_of({box(10000, 10000), forced_break(17000)}), pt(100000));
+    const InlineLayout tall = *inline_layout_cached(run_of({box(10000, 10000), forced_break(17000)}), pt(100000));
     ASSERT_EQ(tall.lines.size(), 1u);
     EXPECT_EQ(milli(tall.lines[0].height), 17000);
     EXPECT_EQ(tall.lines[0].ends_with_forced_break, 1);
 
-    EXPECT_EQ(milli(inline_layout_cached(run_of({forced_break(7100)}, true), pt(100000)).lines[0].height), 7500);
+    EXPECT_EQ(milli(inline_layout_cached(run_of({forced_break(7100)}, true), pt(100000))->lines[0].height), 7500);
 }
 
 TEST(InlineLayout, CachedPerWidth) {
@@ -146,26 +146,32 @@ TEST(InlineLayout, CachedPerWidth) {
     (void)inline_layout_cached(run, pt(100000));
     (void)inline_layout_cached(run, pt(100000));
     EXPECT_EQ(wraps->load(), 1);
+    // A few widths are kept at once: going back to an earlier one lays nothing out again.
     (void)inline_layout_cached(run, pt(50000));
     (void)inline_layout_cached(run, pt(100000));
-    EXPECT_EQ(wraps->load(), 3);
+    EXPECT_EQ(wraps->load(), 2);
+    // Past the capacity the oldest width goes first.
+    for (std::int64_t width = 1; width <= static_cast<std::int64_t>(kKeptLayoutSizes); ++width)
+        (void)inline_layout_cached(run, pt(width * 1000));
+    (void)inline_layout_cached(run, pt(100000));
+    EXPECT_EQ(wraps->load(), 3 + static_cast<int>(kKeptLayoutSizes));
 }
 
 TEST(InlineLine, LeadersShareTheFreeWidth) {
     Item leader = box(0, 10000);
     leader.leader = true;
-    const InlineLayout l = inline_layout_cached(run_of({box(30000, 10000), leader, box(30000, 10000)}), pt(100000));
+    const InlineLayout l = *inline_layout_cached(run_of({box(30000, 10000), leader, box(30000, 10000)}), pt(100000));
     EXPECT_EQ(milli(l.lines[0].items[1].width), 40000);
     EXPECT_EQ(milli(l.lines[0].items[2].x), 70000);
     EXPECT_EQ(milli(l.width), 100000);
 
     Item a = leader, b = leader, c = leader;
-    const InlineLayout three = inline_layout_cached(run_of({box(89999, 1), a, b, c}), pt(100000));
+    const InlineLayout three = *inline_layout_cached(run_of({box(89999, 1), a, b, c}), pt(100000));
     EXPECT_EQ(milli(three.lines[0].items[1].width), 3334);
     EXPECT_EQ(milli(three.lines[0].items[2].width), 3334);
     EXPECT_EQ(milli(three.lines[0].items[3].width), 3333);
 
-    const InlineLayout unbounded = inline_layout_cached(run_of({box(30000, 1), leader}), canvas::kPtUnbounded);
+    const InlineLayout unbounded = *inline_layout_cached(run_of({box(30000, 1), leader}), canvas::kPtUnbounded);
     EXPECT_EQ(milli(unbounded.lines[0].items[1].width), 0);
 }
 
@@ -190,7 +196,7 @@ TEST(InlineLine, LinesFollowTheBlocksTextAlign) {
     for (const Case& c : cases) {
         InlineRun run = run_of({box(40000, 10000), box(50000, 10000), box(30000, 10000)});
         run.text_align = c.align;
-        const InlineLayout l = inline_layout_cached(run, pt(100000));
+        const InlineLayout l = *inline_layout_cached(run, pt(100000));
         ASSERT_EQ(l.lines.size(), 2u) << c.name;
         EXPECT_EQ(xs(l.lines[0]), c.first_line) << c.name;
         EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{c.last_x})) << c.name;
@@ -203,18 +209,18 @@ TEST(InlineLine, AlignmentLeavesLeaderLinesAndUnboundedWidthsInPlace) {
     leader.leader = true;
     InlineRun run = run_of({box(30000, 10000), leader, box(30000, 10000)});
     run.text_align.alignment = text::TextAlignment::Center;
-    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt(100000));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 30000, 70000}));
 
     InlineRun right = run_of({box(30000, 10000)});
     right.text_align.alignment = text::TextAlignment::Right;
-    EXPECT_EQ(xs(inline_layout_cached(right, canvas::kPtUnbounded).lines[0]), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(xs(inline_layout_cached(right, canvas::kPtUnbounded)->lines[0]), (std::vector<std::int64_t>{0}));
 }
 
 TEST(InlineLine, ALineBeforeAForcedBreakTakesTheLastLineAlignment) {
     InlineRun run = run_of({box(30000, 10000), forced_break(10000), box(30000, 10000)});
     run.text_align = {text::TextAlignment::Justify, text::TextAlignment::Right, false};
-    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{70000}));
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{70000}));
@@ -244,7 +250,7 @@ TEST(InlineLine, JustifiedLinesWidenTheSpacesBetweenWords) {
         run.text_align.rtl = rtl;
         return run;
     };
-    const InlineLayout l = inline_layout_cached(justified_run(InlineDirection::LeftToRight, false), pt(100000));
+    const InlineLayout l = *inline_layout_cached(justified_run(InlineDirection::LeftToRight, false), pt(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 40000, 50000, 100000}));
     EXPECT_EQ(milli(l.lines[0].items[0].width), 40000);
@@ -255,7 +261,7 @@ TEST(InlineLine, JustifiedLinesWidenTheSpacesBetweenWords) {
     EXPECT_FALSE(l.lines[1].items[0].justified.has_value());
 
     // Right to left, the filled line reaches both edges from the right.
-    const InlineLayout rtl = inline_layout_cached(justified_run(InlineDirection::RightToLeft, true), pt(100000));
+    const InlineLayout rtl = *inline_layout_cached(justified_run(InlineDirection::RightToLeft, true), pt(100000));
     EXPECT_EQ(xs(rtl.lines[0]), (std::vector<std::int64_t>{60000, 50000, 0, -5000}));
 }
 
@@ -291,7 +297,7 @@ TEST(InlineLine, TextIndentOpensTheLinesItApplyTo) {
         // A right-to-left block starts its lines on the right.
         if (c.rtl) run.text_align.alignment = text::TextAlignment::Right;
         run.continues = c.continues;
-        const InlineLayout l = inline_layout_cached(run, pt(100000));
+        const InlineLayout l = *inline_layout_cached(run, pt(100000));
         ASSERT_EQ(l.lines.size(), 3u) << c.name;
         std::vector<std::int64_t> starts;
         for (const InlineLine& line : l.lines) starts.push_back(milli(line.items.front().x));
@@ -321,7 +327,7 @@ TEST(InlineLine, ItemsOfTheOtherDirectionKeepTheirOwnOrder) {
         for (const D direction : c.directions) items.push_back(word(10000, direction));
         InlineRun run = run_of(std::move(items));
         run.text_align.rtl = c.rtl;
-        const InlineLayout l = inline_layout_cached(run, canvas::kPtUnbounded);
+        const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
         ASSERT_EQ(l.lines.size(), 1u) << c.name;
         EXPECT_EQ(xs(l.lines[0]), c.xs) << c.name;
     }
@@ -340,7 +346,7 @@ TEST(InlineLine, BaselineAndHeightFromAlignedItems) {
         big.baseline_at = 20000;
         big.ascent_at = 20000;
         run.items.push_back(inline_item(big, InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(c.shift)}));
-        const InlineLayout l = inline_layout_cached(run, pt(100000));
+        const InlineLayout l = *inline_layout_cached(run, pt(100000));
         EXPECT_EQ(l.lines[0].baseline, pt(c.baseline)) << c.shift;
         EXPECT_EQ(milli(l.lines[0].height), c.height) << c.shift;
     }
@@ -369,7 +375,7 @@ TEST(InlineLine, TextOverSeveralLinesSharesTheLineWithItsFirstLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool snap : {false, true}) {
-            const InlineLayout l = inline_layout_cached(run_of(c.items, snap), pt(200000));
+            const InlineLayout l = *inline_layout_cached(run_of(c.items, snap), pt(200000));
             ASSERT_EQ(l.lines.size(), 1u);
             EXPECT_EQ(l.lines[0].baseline, pt(c.baseline));
             EXPECT_EQ(milli(l.lines[0].height), c.height);
@@ -385,18 +391,18 @@ TEST(InlineLine, MiddleItemsCentreOnTheXHeight) {
     InlineRun run;
     run.items.push_back(inline_item(text_item(10000, 10000, 8000, 4000)));
     run.items.push_back(inline_item(box(10000, 30000), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
-    EXPECT_EQ(inline_layout_cached(run, pt(100000)).lines[0].items[1].baseline, pt(17000));
+    EXPECT_EQ(inline_layout_cached(run, pt(100000))->lines[0].items[1].baseline, pt(17000));
 
     InlineRun snapped;
     snapped.snap_to_css_pixels = true;
     snapped.items.push_back(inline_item(text_item(10000, 10000, 8000, 4000)));
     snapped.items.push_back(inline_item(box(10000, 30100), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
-    EXPECT_EQ(inline_layout_cached(snapped, pt(100000)).lines[0].items[1].baseline, pt(17250));
+    EXPECT_EQ(inline_layout_cached(snapped, pt(100000))->lines[0].items[1].baseline, pt(17250));
 
     InlineRun no_text;
     no_text.items.push_back(inline_item(box(10000, 30000), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
-    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000)).lines[0].items[0].baseline.has_value());
-    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000)).lines[0].baseline.has_value());
+    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000))->lines[0].items[0].baseline.has_value());
+    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000))->lines[0].baseline.has_value());
 }
 
 TEST(InlineLine, SnappedHeightsWithImages) {
@@ -429,14 +435,14 @@ TEST(InlineLine, SnappedHeightsWithImages) {
             run.items.push_back(inline_item(text_item(10000, 10100, 8100, 4000),
                                             InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(c.text_shift)}));
         if (c.image_height) run.items.push_back(inline_item(image(*c.image_height), InlineVerticalAlign{c.kind, Pt{}}));
-        const InlineLine line = inline_layout_cached(run, pt(100000)).lines.at(0);
+        const InlineLine line = inline_layout_cached(run, pt(100000))->lines.at(0);
         EXPECT_EQ(milli(line.raw_height), c.raw) << c.name;
         EXPECT_EQ(milli(line.height), c.used) << c.name;
     }
     InlineRun raised;
     raised.snap_to_css_pixels = true;
     raised.items.push_back(inline_item(image(5200), InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(-1000)}));
-    const InlineLine r = inline_layout_cached(raised, pt(100000)).lines.at(0);
+    const InlineLine r = inline_layout_cached(raised, pt(100000))->lines.at(0);
     EXPECT_EQ(milli(r.raw_height), 5500);
     EXPECT_EQ(milli(r.height), 5250);
 }

@@ -56,14 +56,14 @@ void PrintTo(const Placed& p, std::ostream* os) { *os << '"' << p.text << "\"@" 
 
 // Each line's text items with their x.
 std::vector<std::vector<Placed>> lines_of(const InlineBlockLayoutFlowable& block, Pt width) {
-    const InlineLayout layout = inline_layout_cached(block.run(), width);
+    const InlineLayout layout = *inline_layout_cached(block.run(), width);
     std::vector<std::vector<Placed>> out;
     for (const InlineLine& line : layout.lines) {
         std::vector<Placed>& placed = out.emplace_back();
         for (const PlacedInlineItem& item : line.items) {
             const Flowable* flowable = &placed_flowable(block.run(), layout, item);
             if (const auto* meta = dynamic_cast<const MetaFlowable*>(flowable)) flowable = &meta->inner();
-            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text, milli(item.x)});
+            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text.str(), milli(item.x)});
         }
     }
     return out;
@@ -112,7 +112,7 @@ TEST(InlineTextRuns, WrappedRunsBreakIntoWrappedPieces) {
     items.push_back(text("Hello"));
     items.push_back(std::make_unique<MetaFlowable>(text("one two three four"), MetadataPairs{{"owner", "em"}}));
     const InlineBlockLayoutFlowable block = block_of(std::move(items));
-    const InlineLayout layout = inline_layout_cached(block.run(), pt(120000));
+    const InlineLayout layout = *inline_layout_cached(block.run(), pt(120000));
     ASSERT_EQ(layout.lines.size(), 2u);
     ASSERT_EQ(layout.pieces.size(), 2u);
     for (const auto& piece : layout.pieces) EXPECT_NE(dynamic_cast<const MetaFlowable*>(piece.get()), nullptr);

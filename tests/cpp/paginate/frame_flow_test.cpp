@@ -189,5 +189,32 @@ TEST(FrameFlow, HeightLimitDefersFootnotes) {
               (std::vector<std::string>{"a", "a#0"}));
 }
 
+// Notes without a height limit take at most the frame: what passes it waits for the next frame,
+// and the first note is placed however tall it is, so that carried notes always advance.
+TEST(FrameFlow, FootnotesBeyondTheFrameWait) {
+    struct Case {
+        const char* name;
+        std::vector<Pt> notes;
+        Pt area_height;
+        std::size_t deferred;
+    } cases[] = {
+        {"notes that fill the frame all stay", {pts(300), pts(370)}, pts(670), 0},
+        {"the note that passes the frame waits with those after it", {pts(300), pts(300), pts(300), pts(10)},
+         pts(600), 2},
+        {"a first note taller than the frame stays", {pts(900), pts(10)}, pts(900), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas = canvas::canvas_new(pts(600), pts(800));
+        FrameCursor cursor = cursor_at(Pt{});
+        // Carried notes come in a flowable of no height that holds only them.
+        BlockSpec holder = spec("notes", Pt{});
+        for (const Pt height : c.notes) holder.notes.push_back({height, std::nullopt});
+        (void)place_in_frame(cursor, test::block(holder), canvas);
+        EXPECT_EQ(cursor.footnote_height, c.area_height);
+        EXPECT_EQ(cursor.deferred_footnotes.size(), c.deferred);
+    }
+}
+
 }  // namespace
 }  // namespace qm::paginate

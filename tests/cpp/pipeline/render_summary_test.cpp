@@ -72,6 +72,22 @@ TEST(SummarizePageCommands, WritesSettingsTimingsAndCounts) {
               R"("svg_form_defs":0,"svg_form_draws":1,"paintables":0,"placements":0,"page_data_entries":4}})");
 }
 
+TEST(SummarizePageCommands, CountsFlattenedElementsOnlyWhenThereAreSome) {
+    struct Case {
+        std::uint64_t flattened;
+        const char* counts_end;
+    } cases[] = {{0, R"("page_data_entries":0}})"}, {3, R"("page_data_entries":0,"flattened_elements":3}})"}};
+    for (const Case& c : cases) {
+        test::LogFile file;
+        RenderSummary summary;
+        summary.flattened_elements = c.flattened;
+        summarize_page_commands(*file.log(), summary);
+        const auto lines = file.close_and_read();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].ends_with(c.counts_end)) << lines[0];
+    }
+}
+
 TEST(WriteDebugSummary, DrainsCountersSortedByName) {
     test::LogFile file;
     file.log()->add_count("b.x", 2);

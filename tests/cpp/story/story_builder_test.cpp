@@ -176,7 +176,7 @@ TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
                                    "<div><p>x</p><p>y</p><ul><li>b</li></ul></div>");
     std::map<std::string, const text::ParagraphStyle*> style_of;
     for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
-        style_of[f->paragraph().text] = &f->paragraph().style;
+        style_of[f->paragraph().text.str()] = &f->paragraph().style;
     for (const char* text : {"one", "two", "three", "y"}) ASSERT_TRUE(style_of.contains(text)) << text;
     EXPECT_EQ(style_of["two"]->font_size, canvas::pt_from_milli(20000));
     EXPECT_NE(style_of["one"]->font_size, canvas::pt_from_milli(20000));
@@ -199,7 +199,7 @@ TEST(StoryBuilder, ChainedSiblingsAnswerTestsOfTheirOwnRelatives) {
                    "<div><h2>U</h2><p>five</p><p class=x>six</p><p>seven</p></div>");
     std::map<std::string, canvas::Pt> size_of;
     for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
-        size_of[f->paragraph().text] = f->paragraph().style.font_size;
+        size_of[f->paragraph().text.str()] = f->paragraph().style.font_size;
     ASSERT_TRUE(size_of.contains("two"));
     const canvas::Pt plain = size_of["two"];
     const struct {

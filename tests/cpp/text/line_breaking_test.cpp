@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include "fonts/font_text.h"
@@ -52,6 +53,8 @@ TEST_P(LineBreaking, ContinuationFromEachLineBreaksTheRestTheSameWay) {
     for (std::size_t k = 1; k < lines->size(); ++k) {
         const Paragraph rest = p.continuation_from((*lines)[k].source_start, (*lines)[k].break_kind);
         EXPECT_TRUE(rest.is_continuation);
+        // The rest reads the tail of the same text: a split copies none of what is still to come.
+        EXPECT_EQ(rest.text.data(), p.text.data() + std::min<std::size_t>((*lines)[k].source_start, p.text.size()));
         EXPECT_EQ(rest.line_texts(pt(c.width)), Lines(c.expected.begin() + static_cast<std::ptrdiff_t>(k), c.expected.end()))
             << "from line " << k;
     }

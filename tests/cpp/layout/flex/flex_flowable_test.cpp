@@ -97,23 +97,24 @@ TEST(FlexFlowable, CacheIsSharedWithClonesAndKeyedOnTheMilliPoint) {
     for (std::int64_t h : {700, 701, 700}) (void)flex->wrap(pts(500), pts(h));
     EXPECT_EQ(calls->wraps, 0);
 
-    // A definite one: heights 700, 701, 700 make three layouts; less than half a milli-point
-    // apart, one.
+    // A definite one: heights 700, 701, 700 make two layouts (both are kept); less than half a
+    // milli-point apart, one.
     flex->set_definite_height(true);
     for (std::int64_t h : {700, 701, 700}) (void)flex->wrap(pts(500), pts(h));
-    EXPECT_EQ(calls->wraps, 3 * per_layout);
+    EXPECT_EQ(calls->wraps, 2 * per_layout);
     (void)flex->wrap(pts(500), Pt::from_raw(pts(700).raw() + 1000));
-    EXPECT_EQ(calls->wraps, 3 * per_layout);
+    EXPECT_EQ(calls->wraps, 2 * per_layout);
     (void)flex->wrap(pts(501), pts(700));
-    EXPECT_EQ(calls->wraps, 4 * per_layout);
+    EXPECT_EQ(calls->wraps, 3 * per_layout);
 }
 
 TEST(FlexFlowable, SettersInstallAFreshCache) {
     auto flex = make_container({});
+    (void)flex->wrap(pts(500), canvas::kPtUnbounded);
     const auto before = flex->layout_cache;
     flex->set_justify_items(kAlignStart);
     EXPECT_NE(flex->layout_cache, before);
-    EXPECT_EQ(flex->layout_cache->entry, nullptr);
+    EXPECT_EQ(flex->layout_cache->entries.find(500'000, flex_cache_key_milli(canvas::kPtUnbounded)), nullptr);
 }
 
 TEST(FlexFlowable, DefiniteCopyFillsTheGivenHeight) {

@@ -93,15 +93,15 @@ TEST(FlexMeasure, IntrinsicWidthsSumRowsAndTakeTheWidestOfColumns) {
         return make_container(std::move(items),
                               {.vertical = vertical, .multi_line = multi_line, .gap = CssLength::absolute(pts(10))});
     };
-    EXPECT_EQ(flex_intrinsic_width(*container(false, false), pts(500), IntrinsicKind::Max), pts(220));
-    EXPECT_EQ(flex_intrinsic_width(*container(false, false), pts(500), IntrinsicKind::Min), pts(120));
-    EXPECT_EQ(flex_intrinsic_width(*container(false, true), pts(500), IntrinsicKind::Min), pts(50));
-    EXPECT_EQ(flex_intrinsic_width(*container(true, false), pts(500), IntrinsicKind::Max), pts(100));
-    EXPECT_EQ(flex_intrinsic_width(*make_container({}), pts(500), IntrinsicKind::Max), Pt{});
+    EXPECT_EQ(flex_intrinsic_width(*container(false, false), pts(500), IntrinsicWidth::MaxContent), pts(220));
+    EXPECT_EQ(flex_intrinsic_width(*container(false, false), pts(500), IntrinsicWidth::MinContent), pts(120));
+    EXPECT_EQ(flex_intrinsic_width(*container(false, true), pts(500), IntrinsicWidth::MinContent), pts(50));
+    EXPECT_EQ(flex_intrinsic_width(*container(true, false), pts(500), IntrinsicWidth::MaxContent), pts(100));
+    EXPECT_EQ(flex_intrinsic_width(*make_container({}), pts(500), IntrinsicWidth::MaxContent), Pt{});
 
     std::vector<FlexItemInput> unknown;
     unknown.push_back(flex_input({.max_content = pts(10)}));
-    EXPECT_EQ(flex_intrinsic_width(*make_container(std::move(unknown)), pts(500), IntrinsicKind::Min), std::nullopt);
+    EXPECT_EQ(flex_intrinsic_width(*make_container(std::move(unknown)), pts(500), IntrinsicWidth::MinContent), std::nullopt);
 }
 
 TEST(FlexMeasure, ItemWidthHelpersSubtractTheSideMarginsOnly) {

@@ -73,7 +73,8 @@ TEST(FlexSplit, FragmentsResetTheirBreaksAndCaches) {
     EXPECT_EQ(parts->rest->break_hints().break_before, BreakValue::Auto);
     EXPECT_EQ(parts->rest->break_hints().break_after, BreakValue::Page);
     EXPECT_NE(as_flex(parts->first).layout_cache, flex->layout_cache);
-    EXPECT_EQ(as_flex(parts->rest).layout_cache->entry, nullptr);
+    for (const Pt h : {pts(100), canvas::kPtUnbounded})
+        EXPECT_EQ(as_flex(parts->rest).layout_cache->entries.find(100'000, flex_cache_key_milli(h)), nullptr);
 }
 
 TEST(FlexSplit, SingleItemRowCutsItsItem) {

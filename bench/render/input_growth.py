@@ -1,0 +1,102 @@
+"""How time and peak memory grow with the input: each document is rendered at 1x, 4x and 16x its
+base size, each in a fresh process, and the growth from 1x to 16x is printed beside the figures.
+Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
+
+    python3 bench/render/input_growth.py [--only NAME] [--scale N] [--timeout SECONDS]
+
+The documents are the shapes that once grew faster than their input: boxes sized from their
+content nested in each other, a paragraph that starts with an inline element, one long
+paragraph, floats with text, counter names, one long preformatted line, the children of a
+display: contents flex container and list items.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import subprocess
+import sys
+import textwrap
+
+CHILD = textwrap.dedent(
+    """
+    import json, sys, time
+    import quillmark
+    html, css = sys.stdin.read().split("\\0")
+    engine = quillmark.PdfEngine()
+    start = time.perf_counter()
+    pdf = engine.render_pdf(html, css)
+    elapsed = time.perf_counter() - start
+    # The high-water mark of this process's own memory (ru_maxrss would carry the parent's over
+    # from before the exec).
+    status = open("/proc/self/status").read()
+    peak_kib = int(status.split("VmHWM:")[1].split()[0])
+    print(json.dumps({"seconds": elapsed, "peak_rss_mib": peak_kib / 1024.0, "bytes": len(pdf)}))
+    """
+)
+
+
+def words(n: int) -> str:
+    return "word " * n
+
+
+# name, base size, the document (html, css) at a size.
+DOCUMENTS = [
+    ("nested inline tables", 6, lambda n: ("<div>" * n + "x", "div { display: inline-table }")),
+    ("nested inline blocks in flex", 6,
+     lambda n: ("".join(f'<div class="{"ab"[i % 2]}">word ' for i in range(n)) + "x",
+                ".a { display: flex } .b { display: inline-block }")),
+    ("bold start, then words", 6000, lambda n: ("<p><b>x</b> " + words(n) + "</p>", "")),
+    ("one long paragraph", 250000, lambda n: ("<p>" + words(n) + "</p>", "")),
+    ("floats with text", 1000,
+     lambda n: ("".join(f"<div>float {i} with some text</div>" for i in range(n)),
+                "div { float: left; width: 60pt }")),
+    ("counter-reset names", 6000,
+     lambda n: ("<p>x</p>", "p { counter-reset: " + " ".join(f"c{i}" for i in range(n)) + " }")),
+    ("one long preformatted line", 200000, lambda n: ("<pre>" + "x" * n + "</pre>", "")),
+    ("display: contents flex children", 6000,
+     lambda n: ('<div class="f"><div class="c">' + "<span>a</span>" * n + "</div></div>",
+                ".f { display: flex; flex-wrap: wrap } .c { display: contents }")),
+    ("list items", 6000, lambda n: ("<ul>" + "<li>item</li>" * n + "</ul>", "")),
+]
+
+
+def render(html: str, css: str, timeout: float) -> dict:
+    try:
+        done = subprocess.run([sys.executable, "-c", CHILD], input=html + "\0" + css, capture_output=True, text=True,
+                              timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"error": f"not done in {timeout:g} s"}
+    if done.returncode != 0:
+        return {"error": done.stderr.strip().splitlines()[-1] if done.stderr.strip() else str(done.returncode)}
+    return json.loads(done.stdout)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--only", help="run the documents whose name contains this text")
+    parser.add_argument("--scale", type=float, default=1.0, help="multiply every base size")
+    parser.add_argument("--timeout", type=float, default=300.0, help="seconds one render may take")
+    args = parser.parse_args()
+    for name, base, document in DOCUMENTS:
+        if args.only and args.only not in name:
+            continue
+        rows = []
+        for factor in (1, 4, 16):
+            size = max(1, int(base * args.scale)) * factor
+            rows.append((factor, size, render(*document(size), args.timeout)))
+        print(name)
+        first = rows[0][2]
+        for factor, size, result in rows:
+            if "error" in result:
+                print(f"  {factor:>2}x  size {size:>9}  {result['error']}")
+                continue
+            growth = ""
+            if factor > 1 and "error" not in first:
+                growth = (f"  time x{result['seconds'] / max(first['seconds'], 1e-6):.1f}"
+                          f"  memory x{result['peak_rss_mib'] / first['peak_rss_mib']:.1f}")
+            print(f"  {factor:>2}x  size {size:>9}  {result['seconds']:8.3f} s  {result['peak_rss_mib']:8.1f} MiB{growth}")
+
+
+if __name__ == "__main__":
+    main()
