@@ -317,6 +317,8 @@ public:
     FlowableBox with_extent(Pt extent) const override;
     FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const override;
     BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
+    // Its floats and those of its children, unless it holds them in a formatting context of its own.
+    std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     FlowableBox as_formatting_context_root() const override;
     FlowableBox variant_copy_a() const override;
     FlowableBox variant_copy_b() const override;
@@ -331,6 +333,8 @@ public:
 
 private:
     BreakHints compute_break_hints() const;
+    // It holds its floats: a new formatting context, or content that does not overflow visibly.
+    bool has_own_formatting_context() const;
     // Copies the record, sharing role and cache, with the given children.
     ContainerFlowable(const ContainerRecord& record, ChildList new_children);
 };
