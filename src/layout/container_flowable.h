@@ -127,6 +127,9 @@ struct ContainerRecord {
     std::optional<Pt> min_border_box_height;
     // Contains its floats; no margin collapses through it.
     bool establishes_formatting_context = false;
+    // The box around an inline-table: a line aligns it by its first baseline, the table's
+    // first row's (CSS 2.1 §10.8.1), not by its last.
+    bool aligns_by_first_baseline = false;
     // The floats of the block formatting context around the box that reach into its content,
     // in its content box's coordinates: its lines are shortened by them (CSS 2.1 §9.5). Set on
     // the copy its parent lays out beside them; a split's remainder, which starts below them,

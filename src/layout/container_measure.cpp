@@ -152,6 +152,7 @@ std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
 }
 
 std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
+    if (aligns_by_first_baseline) return first_baseline(avail_w);
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
     std::optional<Pt> candidate;

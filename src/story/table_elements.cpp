@@ -99,6 +99,7 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
                                                            Pt{style.root_font_size});
     apply_element_box_style(*box, style);
     box->width = width;
+    box->aligns_by_first_baseline = style.display == DisplayKind::InlineTable;
     if (style.border_collapse == style::BorderCollapse::Collapse) box->border_widths = layout::kZeroSideLengths;
     return box;
 }
@@ -124,6 +125,7 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     }
     const layout::BreakHints hints = std::exchange(box->own_break_hints, layout::BreakHints{});
     const bool shown = box->paints_decoration;
+    const bool aligns_by_first_baseline = box->aligns_by_first_baseline;
     const Pt font_size = box->font_size;
     const Pt root_font_size = box->root_font_size;
     std::vector<FlowableBox> children = std::move(captions.top);
@@ -133,6 +135,7 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     wrapper->margin = margin;
     wrapper->own_break_hints = hints;
     wrapper->paints_decoration = shown;
+    wrapper->aligns_by_first_baseline = aligns_by_first_baseline;
     wrapper->width = width;
     return wrapper;
 }
@@ -284,11 +287,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         for (std::size_t side = 0; side < 4; ++side)
             box->border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
     }
-    StoryItem item;
-    item.box = element_item_box(style, with_captions(std::move(box), std::move(captions)), 0);
-    StoryItems items;
-    items.push_back(std::move(item));
-    return items;
+    return table_story_item(with_captions(std::move(box), std::move(captions)), style);
 }
 
 StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
