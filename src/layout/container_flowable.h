@@ -94,6 +94,16 @@ std::array<CssLength, N> zero_lengths() {
     return lengths;
 }
 
+// The baseline a line aligns an inline-level box by.
+enum class LineBaseline : std::uint8_t {
+    // Its last line box's: an inline-block.
+    LastLine,
+    // Its first: an inline-table's, its first row's.
+    First,
+    // The bottom edge of its margin box: an inline-block whose overflow is not visible.
+    MarginBottom,
+};
+
 // The style fields of a block container. Four values per edge are in the order top, right,
 // bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared.
 struct ContainerRecord {
@@ -127,9 +137,8 @@ struct ContainerRecord {
     std::optional<Pt> min_border_box_height;
     // Contains its floats; no margin collapses through it.
     bool establishes_formatting_context = false;
-    // The box around an inline-table: a line aligns it by its first baseline, the table's
-    // first row's (CSS 2.1 §10.8.1), not by its last.
-    bool aligns_by_first_baseline = false;
+    // Where a line aligns the box when it stands in one (CSS 2.1 §10.8.1).
+    LineBaseline line_baseline = LineBaseline::LastLine;
     // The floats of the block formatting context around the box that reach into its content,
     // in its content box's coordinates: its lines are shortened by them (CSS 2.1 §9.5). Set on
     // the copy its parent lays out beside them; a split's remainder, which starts below them,

@@ -152,7 +152,8 @@ std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
 }
 
 std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
-    if (aligns_by_first_baseline) return first_baseline(avail_w);
+    if (line_baseline == LineBaseline::First) return first_baseline(avail_w);
+    if (line_baseline == LineBaseline::MarginBottom) return std::nullopt;
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
     std::optional<Pt> candidate;

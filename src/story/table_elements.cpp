@@ -99,7 +99,7 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
                                                            Pt{style.root_font_size});
     apply_element_box_style(*box, style);
     box->width = width;
-    box->aligns_by_first_baseline = style.display == DisplayKind::InlineTable;
+    if (style.display == DisplayKind::InlineTable) box->line_baseline = layout::LineBaseline::First;
     if (style.border_collapse == style::BorderCollapse::Collapse) box->border_widths = layout::kZeroSideLengths;
     return box;
 }
@@ -125,7 +125,7 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     }
     const layout::BreakHints hints = std::exchange(box->own_break_hints, layout::BreakHints{});
     const bool shown = box->paints_decoration;
-    const bool aligns_by_first_baseline = box->aligns_by_first_baseline;
+    const layout::LineBaseline line_baseline = box->line_baseline;
     const Pt font_size = box->font_size;
     const Pt root_font_size = box->root_font_size;
     std::vector<FlowableBox> children = std::move(captions.top);
@@ -135,7 +135,7 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     wrapper->margin = margin;
     wrapper->own_break_hints = hints;
     wrapper->paints_decoration = shown;
-    wrapper->aligns_by_first_baseline = aligns_by_first_baseline;
+    wrapper->line_baseline = line_baseline;
     wrapper->width = width;
     return wrapper;
 }

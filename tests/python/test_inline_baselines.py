@@ -60,3 +60,18 @@ def test_a_first_row_without_baseline_cells_aligns_by_the_bottom_of_its_lowest_c
     cell = colour_box(pdf, (231, 76, 60))
     assert baseline(found, "Before") == pytest.approx(cell.y1, abs=1)
     assert baseline(found, "After") == pytest.approx(baseline(found, "Before"), abs=0.05)
+
+
+@pytest.mark.parametrize("style, margin", [
+    ("overflow: hidden", 0), ("overflow: hidden; margin-bottom: 5pt", 5), ("overflow: clip", 0),
+    ("overflow-y: auto", 0), ("", 0),
+], ids=["overflow hidden", "with a bottom margin", "overflow clip", "overflow-y auto", "no lines"])
+def test_an_inline_block_without_a_visible_last_line_stands_on_its_bottom_margin_edge(style, margin):
+    # Two lines inside, except in the empty box, which has none to align by.
+    content = "" if not style else "One<br>Last"
+    pdf = render(f'<div>Before <span class="ib" style="background: #e74c3c; color: #e74c3c; height: 30pt;'
+                 f' {style}">{content}</span> After</div>', CSS)
+    found = words(pdf)
+    box = colour_box(pdf, (231, 76, 60))
+    assert baseline(found, "Before") == pytest.approx(box.y1 + margin, abs=1)
+    assert baseline(found, "After") == pytest.approx(baseline(found, "Before"), abs=0.05)
