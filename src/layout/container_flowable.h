@@ -139,6 +139,9 @@ struct ContainerRecord {
     bool establishes_formatting_context = false;
     // Where a line aligns the box when it stands in one (CSS 2.1 §10.8.1).
     LineBaseline line_baseline = LineBaseline::LastLine;
+    // With LineBaseline::First, the child whose first baseline is the box's: an inline-table's
+    // table box, after the captions above it.
+    std::size_t first_baseline_child = 0;
     // The floats of the block formatting context around the box that reach into its content,
     // in its content box's coordinates: its lines are shortened by them (CSS 2.1 §9.5). Set on
     // the copy its parent lays out beside them; a split's remainder, which starts below them,
@@ -345,6 +348,8 @@ public:
 
 private:
     BreakHints compute_break_hints() const;
+    // The first baseline among the in-flow children from index `first` on.
+    std::optional<Pt> first_baseline_from(Pt avail_w, std::size_t first) const;
     // It holds its floats: a new formatting context, or content that does not overflow visibly.
     bool has_own_formatting_context() const;
     // Copies the record, sharing role and cache, with the given children.

@@ -128,6 +128,7 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     const layout::LineBaseline line_baseline = box->line_baseline;
     const Pt font_size = box->font_size;
     const Pt root_font_size = box->root_font_size;
+    const std::size_t top_captions = captions.top.size();
     std::vector<FlowableBox> children = std::move(captions.top);
     children.push_back(std::move(box));
     for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
@@ -135,7 +136,9 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     wrapper->margin = margin;
     wrapper->own_break_hints = hints;
     wrapper->paints_decoration = shown;
+    // A line aligns an inline-table by the table box, below the captions above it.
     wrapper->line_baseline = line_baseline;
+    wrapper->first_baseline_child = top_captions;
     wrapper->width = width;
     return wrapper;
 }

@@ -35,6 +35,8 @@ def baseline(found, text) -> float:
      '</tr></thead></table>', "Head"),
     ('<table class="t" style="border-collapse: collapse"><tr><td style="border: 6pt solid #999">Cell</td></tr>'
      '<tr><td>Second</td></tr></table>', "Cell"),
+    # The table's first row, not a caption above it.
+    ('<table class="t"><caption>Caption</caption><tr><td style="padding-top: 9pt">Cell</td></tr></table>', "Cell"),
     # A cell holding blocks: its first line.
     ('<table class="t"><tr><td><div style="padding-top: 7pt">Block</div><div>below</div></td></tr></table>',
      "Block"),
@@ -42,8 +44,8 @@ def baseline(found, text) -> float:
     ('<span class="ib"><span style="display: block">One</span><span style="display: block">Last</span></span>',
      "Last"),
 ], ids=["inline-table of table-row boxes", "table element displayed inline-table", "lowest cell baseline",
-        "header row first", "collapsed borders", "cell with block content", "inline-block, last line",
-        "inline-block, last line in a block"])
+        "header row first", "collapsed borders", "caption above the table", "cell with block content",
+        "inline-block, last line", "inline-block, last line in a block"])
 def test_a_line_aligns_an_atomic_inline_box_by_its_baseline(box, aligned):
     found = words(render(f"<div>Before {box} After</div>", CSS))
     assert baseline(found, "Before") == pytest.approx(baseline(found, aligned), abs=0.05)
