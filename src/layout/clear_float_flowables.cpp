@@ -46,6 +46,7 @@ constexpr QuestionSet kClearForwards = QuestionSet::of({
     Question::VerticalMargins,
     // The side it does not clear may still narrow its lines.
     Question::BesideOuterFloats,
+    Question::PlacedFloats,
     Question::IsOutOfFlow,
     Question::ContainsOutOfFlow,
     Question::PositionedSize,

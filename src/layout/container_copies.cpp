@@ -5,6 +5,7 @@
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/container_flowable.h"
+#include "layout/container_layout.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -124,9 +125,24 @@ void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h
     copy->draw(canvas, x, y, w, h);
 }
 
+bool ContainerFlowable::has_own_formatting_context() const {
+    return establishes_formatting_context || overflow_x != style::Overflow::Visible ||
+           overflow_y != style::Overflow::Visible;
+}
+
+std::vector<FloatBox> ContainerFlowable::placed_floats(Pt avail_w, Pt avail_h) const {
+    if (has_own_formatting_context()) return {};
+    const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(*this, avail_w, avail_h);
+    const Pt dx = pt_add(pt_add(layout->margin.left, layout->border.left), layout->padding.left);
+    const Pt dy = pt_add(pt_add(layout->margin.top, layout->border.top), layout->padding.top);
+    std::vector<FloatBox> boxes;
+    boxes.reserve(layout->placed_floats.size());
+    for (const FloatBox& box : layout->placed_floats) boxes.push_back(box.moved(dx, dy));
+    return boxes;
+}
+
 BesideFloats ContainerFlowable::beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const {
-    if (establishes_formatting_context || overflow_x != style::Overflow::Visible ||
-        overflow_y != style::Overflow::Visible) {
+    if (has_own_formatting_context()) {
         BesideFloats answer;
         answer.whole = true;
         return answer;
@@ -137,11 +153,8 @@ BesideFloats ContainerFlowable::beside_outer_floats(const std::vector<FloatBox>&
     auto inside = std::make_shared<std::vector<FloatBox>>();
     if (outer_floats) *inside = *outer_floats;
     for (const FloatBox& box_of_float : floats) {
-        FloatBox moved{box_of_float.side, pt_sub(box_of_float.left, dx), pt_sub(box_of_float.top, dy),
-                       pt_sub(box_of_float.right, dx), pt_sub(box_of_float.bottom, dy)};
-        const bool reaches_content = moved.side == FloatPlacementSide::Right ? moved.left < box.content_width
-                                                                             : moved.right > Pt{};
-        if (reaches_content && moved.bottom > Pt{}) inside->push_back(moved);
+        const FloatBox moved = box_of_float.moved(canvas::pt_neg(dx), canvas::pt_neg(dy));
+        if (moved.reaches_into(box.content_width)) inside->push_back(moved);
     }
     BesideFloats answer;
     answer.in_same_context = true;

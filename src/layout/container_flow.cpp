@@ -68,6 +68,8 @@ struct FlowTrace {
     // on where the floats and blocks lie from each other, which a moved flow keeps.
     std::vector<std::pair<std::size_t, Pt>> float_shifts;
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
+    // The floats the traced children placed, by run index.
+    std::vector<std::pair<std::size_t, FloatBox>> placed_floats;
 };
 
 namespace {
@@ -126,6 +128,9 @@ struct StepRecord {
     // A child that clears: where its border edge would stand without clearance.
     bool clears = false;
     Pt hypothetical_border_top;
+    // The floats an in-flow child placed in the walk's formatting context, in the walk's
+    // coordinates.
+    std::vector<FloatBox> placed_floats;
     // Forced breaks counted between the previous in-flow child and this one.
     std::int64_t forced_breaks = 0;
 };
@@ -164,6 +169,8 @@ public:
 private:
     // The floats around the container narrow its lines and are cleared like its own.
     void seed_outer_floats(const std::vector<FloatBox>& floats);
+    // A float placed in the walk's formatting context: it narrows the room and is cleared.
+    void take_float(const FloatBox& box);
     // Where a child that clears `side` may start.
     Pt cleared(ClearSide side) const;
     // The lowest bottom of the floats that a child clearing `side` must stand below; none when
@@ -192,6 +199,8 @@ private:
     Pt narrowing_bottom_;
     std::vector<std::pair<std::size_t, Pt>> float_shifts_;
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats_;
+    // The floats placed by the walk and its children, not those around the container.
+    std::vector<FloatBox> placed_floats_;
     // The vertical margins and break hints of the last in-flow child (none before the first).
     std::optional<VerticalMargins> previous_margins_;
     std::optional<BreakHints> previous_hints_;
@@ -217,12 +226,14 @@ Pt FlowWalk::cleared(ClearSide side) const {
 }
 
 void FlowWalk::seed_outer_floats(const std::vector<FloatBox>& floats) {
-    for (const FloatBox& box : floats) {
-        floats_.add_placed(box);
-        Pt& bottom = box.side == FloatPlacementSide::Right ? right_float_bottom_ : left_float_bottom_;
-        bottom = pt_max(bottom, box.bottom);
-        narrowing_bottom_ = pt_max(narrowing_bottom_, box.bottom);
-    }
+    for (const FloatBox& box : floats) take_float(box);
+}
+
+void FlowWalk::take_float(const FloatBox& box) {
+    floats_.add_placed(box);
+    Pt& bottom = box.side == FloatPlacementSide::Right ? right_float_bottom_ : left_float_bottom_;
+    bottom = pt_max(bottom, box.bottom);
+    narrowing_bottom_ = pt_max(narrowing_bottom_, box.bottom);
 }
 
 std::optional<Pt> FlowWalk::clearance_floor(ClearSide side) const {
@@ -325,6 +336,8 @@ StepRecord FlowWalk::step(std::size_t i) {
     const FloatPlacement placement = child.float_placement(content_width_, child_height_);
     if (placement.side != FloatPlacementSide::None) {
         const FloatBox box = floats_.place(placement.side, placement.size, cleared(child.clear_side()));
+        placed_floats_.push_back(box);
+        record.placed_floats.push_back(box);
         record.float_side = placement.side;
         record.float_bottom = box.bottom;
         Pt& bottom = placement.side == FloatPlacementSide::Right ? right_float_bottom_ : left_float_bottom_;
@@ -370,15 +383,19 @@ StepRecord FlowWalk::step(std::size_t i) {
     }
     previous_hints_ = hints;
 
-    WrapSize size;
     // Floats beside the margin alone leave the block be: what they narrow starts at its border edge.
     const Pt border_top = pt_add(offsets_.back(), margins ? margins->top : Pt{});
-    if (SharedFlowable laid_out = floats_.empty() ? nullptr : beside_floats(c_.children[i], offsets_.back(), border_top)) {
-        size = laid_out->wrap(content_width_, child_height_);
-        beside_floats_.emplace_back(i, std::move(laid_out));
-    } else {
-        size = child.wrap(content_width_, child_height_);
+    SharedFlowable laid_out = floats_.empty() ? nullptr : beside_floats(c_.children[i], offsets_.back(), border_top);
+    const Flowable& placed = laid_out ? *laid_out : child;
+    const WrapSize size = placed.wrap(content_width_, child_height_);
+    // The floats it placed in this formatting context narrow what follows it (CSS 2.1 §9.5).
+    record.placed_floats = placed.placed_floats(content_width_, child_height_);
+    for (FloatBox& box : record.placed_floats) {
+        box = box.moved(Pt{}, offsets_.back());
+        take_float(box);
+        placed_floats_.push_back(box);
     }
+    if (laid_out) beside_floats_.emplace_back(i, std::move(laid_out));
     sizes_.emplace_back(size);
     position_ = pt_sub(pt_sub(pt_add(position_, size.height), top), bottom_collapse(i));
     return record;
@@ -443,6 +460,14 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     };
     borrow(t.float_shifts, float_shifts_);
     borrow(t.beside_floats, beside_floats_);
+    const auto moved = [&](Pt y) { return canvas::pt_from_milli(i128{pt_to_milli(y)} + shift); };
+    for (auto it = first_at_or_after_key(t.placed_floats, j); it != t.placed_floats.end(); ++it) {
+        FloatBox box = it->second;
+        box.top = moved(box.top);
+        box.bottom = moved(box.bottom);
+        take_float(box);
+        placed_floats_.push_back(box);
+    }
     const auto next_breaks = first_at_or_after(t.breaks, j);
     if (next_breaks != t.breaks.end()) forced_breaks_ += next_breaks->from;
     if (t.last_in_flow && *t.last_in_flow >= j) {
@@ -461,6 +486,7 @@ ChildFlow FlowWalk::finish() {
     flow.forced_breaks = forced_breaks_;
     flow.float_shifts = std::move(float_shifts_);
     flow.beside_floats = std::move(beside_floats_);
+    flow.placed_floats = std::move(placed_floats_);
     if (borrowed_) {
         flow.sizes = ChildColumn<std::optional<WrapSize>>(std::move(sizes_), own_front_, borrowed_->sizes,
                                                           borrowed_first_, borrowed_count_, 0);
@@ -504,6 +530,20 @@ public:
             const std::int64_t narrowing = pt_to_milli(record.narrowing_before);
             keep(narrowing);
             trace_->floats.push_back(FlowTrace::TracedFloat{index, record.float_side, bottom, before, narrowing, {}});
+        } else {
+            // The floats an in-flow child placed count as floats met at it.
+            for (const FloatBox& box : record.placed_floats) {
+                const std::int64_t bottom = pt_to_milli(box.bottom);
+                const std::int64_t narrowing = pt_to_milli(record.narrowing_before);
+                keep(bottom);
+                keep(narrowing);
+                trace_->floats.push_back(FlowTrace::TracedFloat{index, box.side, bottom, before, narrowing, {}});
+            }
+        }
+        for (const FloatBox& box : record.placed_floats) {
+            keep(pt_to_milli(box.top));
+            keep(pt_to_milli(box.bottom));
+            trace_->placed_floats.emplace_back(index, box);
         }
         if (record.clears) {
             const std::int64_t floor = pt_to_milli(record.hypothetical_border_top);

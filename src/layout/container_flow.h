@@ -43,6 +43,9 @@ struct ChildFlow {
     // content width to the left), and the in-flow children laid out around floats.
     std::vector<std::pair<std::size_t, Pt>> float_shifts;
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
+    // The margin boxes of the floats placed in the walk, its own and those its in-flow children
+    // placed in its formatting context, in the content box's coordinates.
+    std::vector<FloatBox> placed_floats;
 };
 
 // Walks the children of `container`, each offered the content width and the child height, with

@@ -94,6 +94,16 @@ std::array<CssLength, N> zero_lengths() {
     return lengths;
 }
 
+// The baseline a line aligns an inline-level box by.
+enum class LineBaseline : std::uint8_t {
+    // Its last line box's: an inline-block.
+    LastLine,
+    // Its first: an inline-table's, its first row's.
+    First,
+    // The bottom edge of its margin box: an inline-block whose overflow is not visible.
+    MarginBottom,
+};
+
 // The style fields of a block container. Four values per edge are in the order top, right,
 // bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared.
 struct ContainerRecord {
@@ -127,6 +137,11 @@ struct ContainerRecord {
     std::optional<Pt> min_border_box_height;
     // Contains its floats; no margin collapses through it.
     bool establishes_formatting_context = false;
+    // Where a line aligns the box when it stands in one (CSS 2.1 §10.8.1).
+    LineBaseline line_baseline = LineBaseline::LastLine;
+    // With LineBaseline::First, the child whose first baseline is the box's: an inline-table's
+    // table box, after the captions above it.
+    std::size_t first_baseline_child = 0;
     // The floats of the block formatting context around the box that reach into its content,
     // in its content box's coordinates: its lines are shortened by them (CSS 2.1 §9.5). Set on
     // the copy its parent lays out beside them; a split's remainder, which starts below them,
@@ -319,6 +334,8 @@ public:
     FlowableBox with_extent(Pt extent) const override;
     FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const override;
     BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
+    // Its floats and those of its children, unless it holds them in a formatting context of its own.
+    std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     FlowableBox as_formatting_context_root() const override;
     FlowableBox variant_copy_a() const override;
     FlowableBox variant_copy_b() const override;
@@ -333,6 +350,10 @@ public:
 
 private:
     BreakHints compute_break_hints() const;
+    // The first baseline among the in-flow children from index `first` on.
+    std::optional<Pt> first_baseline_from(Pt avail_w, std::size_t first) const;
+    // It holds its floats: a new formatting context, or content that does not overflow visibly.
+    bool has_own_formatting_context() const;
     // Copies the record, sharing role and cache, with the given children.
     ContainerFlowable(const ContainerRecord& record, ChildList new_children);
 };

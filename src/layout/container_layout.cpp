@@ -84,6 +84,7 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     layout.child_offsets = std::move(flow.offsets);
     layout.float_shifts = std::move(flow.float_shifts);
     layout.beside_floats = std::move(flow.beside_floats);
+    layout.placed_floats = std::move(flow.placed_floats);
 
     // Float containment and forced-break padding.
     Pt content_end = flow.end;

@@ -96,6 +96,8 @@ struct ContainerLayout {
     // edge, and the in-flow children laid out around floats, drawn and cut in their place.
     std::vector<std::pair<std::size_t, Pt>> float_shifts;
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
+    // The floats placed in the content box, the children's own included (see ChildFlow).
+    std::vector<FloatBox> placed_floats;
     // The cache key: the available size in whole milli-points, ties away from zero.
     std::int64_t available_width_milli = 0;
     std::int64_t available_height_milli = 0;

@@ -138,13 +138,17 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
     return pt_nonneg(result);
 }
 
-std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
+std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const { return first_baseline_from(avail_w, 0); }
+
+std::optional<Pt> ContainerFlowable::first_baseline_from(Pt avail_w, std::size_t first) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
-    for (const SharedFlowable& child : children) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const SharedFlowable& child = children[i];
         if (child->is_out_of_flow()) continue;
-        if (const std::optional<Pt> baseline = child->first_baseline(box.content_width)) {
-            return pt_add(y, *baseline);
+        if (i >= first) {
+            if (const std::optional<Pt> baseline = child->first_baseline(box.content_width))
+                return pt_add(y, *baseline);
         }
         y = pt_add(y, child->wrap(box.content_width, canvas::kPtUnbounded).height);
     }
@@ -152,6 +156,8 @@ std::optional<Pt> ContainerFlowable::first_baseline(Pt avail_w) const {
 }
 
 std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
+    if (line_baseline == LineBaseline::First) return first_baseline_from(avail_w, first_baseline_child);
+    if (line_baseline == LineBaseline::MarginBottom) return std::nullopt;
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
     std::optional<Pt> candidate;

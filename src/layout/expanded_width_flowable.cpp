@@ -17,6 +17,7 @@ using canvas::pt_to_milli;
 // Baselines come from the widened width; the copies apply no modification.
 constexpr QuestionSet kExpandedForwards = QuestionSet::all().without({
     Question::BesideOuterFloats,
+    Question::PlacedFloats,
     Question::InlineBaseline,
     Question::DrawLeader,
     Question::ExtractPositioned,

@@ -17,8 +17,14 @@ const Pt kLeastExtent = canvas::pt_from_milli(1);
 }  // namespace
 
 FloatBox FloatArea::place(FloatPlacementSide side, WrapSize size, Pt top) {
-    // The flow never comes back above `top`, so floats ending above it stand beside nothing new.
-    std::erase_if(boxes_, [&](const FloatBox& box) { return box.bottom <= top; });
+    pass(top);
+    const FloatBox placed = fit(side, size, top);
+    lowest_top_ = placed.top;
+    boxes_.push_back(placed);
+    return placed;
+}
+
+FloatBox FloatArea::fit(FloatPlacementSide side, WrapSize size, Pt top) const {
     Pt y = pt_max(top, lowest_top_);
     const Pt extent = pt_max(size.height, kLeastExtent);
     Pt left_edge;
@@ -44,17 +50,18 @@ FloatBox FloatArea::place(FloatPlacementSide side, WrapSize size, Pt top) {
         placed.left = pt_max(pt_sub(right_edge, size.width), Pt{});
         placed.right = pt_add(placed.left, size.width);
     }
-    lowest_top_ = y;
-    boxes_.push_back(placed);
     return placed;
+}
+
+void FloatArea::pass(Pt y) {
+    std::erase_if(boxes_, [&](const FloatBox& box) { return box.bottom <= y; });
 }
 
 std::vector<FloatBox> FloatArea::boxes_from(Pt dx, Pt dy) const {
     std::vector<FloatBox> moved;
     moved.reserve(boxes_.size());
     for (const FloatBox& box : boxes_) {
-        moved.push_back(FloatBox{box.side, pt_sub(box.left, dx), pt_sub(box.top, dy), pt_sub(box.right, dx),
-                                 pt_sub(box.bottom, dy)});
+        moved.push_back(box.moved(canvas::pt_neg(dx), canvas::pt_neg(dy)));
     }
     return moved;
 }

@@ -32,9 +32,13 @@ public:
     // than an earlier float, against the edge of its side or the earlier floats on that side,
     // moved down below floats until it fits beside them, or to where none is beside it.
     FloatBox place(FloatPlacementSide side, WrapSize size, Pt top);
+    // Where `place` would put that float, without placing it.
+    FloatBox fit(FloatPlacementSide side, WrapSize size, Pt top) const;
 
     // The room at height y; none when no float narrows it.
     std::optional<FloatBand> band_at(Pt y) const;
+    // The flow never comes back above y: the floats that end above it stand beside nothing new.
+    void pass(Pt y);
 
     // A float placed already, by the formatting context around the flow: it narrows the room
     // like the flow's own floats, and later ones are placed beside it.

@@ -25,6 +25,8 @@ SplitResult Flowable::split_beside_floats(Pt avail_w, Pt avail_h) const { return
 
 BesideFloats Flowable::beside_outer_floats(const std::vector<FloatBox>&, Pt) const { return {}; }
 
+std::vector<FloatBox> Flowable::placed_floats(Pt, Pt) const { return {}; }
+
 FlowableBox Flowable::with_fixed_size(Pt, Pt) const { return nullptr; }
 
 void Flowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

@@ -275,6 +275,10 @@ public:
     // A block beside floats that stand in its margin box's coordinates at avail_w (default:
     // not in their formatting context).
     virtual BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const;
+    // The floats a block of the formatting context around it placed there, laid out at (avail_w,
+    // avail_h), in its margin box's coordinates: what follows in that context goes around them
+    // (CSS 2.1 §9.5). Default: none.
+    virtual std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const;
 
     // --- Marked copies (default: clone_box) --------------------------------------------------
 

@@ -90,6 +90,17 @@ struct FloatBox {
     Pt top;
     Pt right;
     Pt bottom;
+
+    // Moved right by dx and down by dy.
+    FloatBox moved(Pt dx, Pt dy) const {
+        return FloatBox{side, canvas::pt_add(left, dx), canvas::pt_add(top, dy), canvas::pt_add(right, dx),
+                        canvas::pt_add(bottom, dy)};
+    }
+    // Whether it takes room from a box `width` wide at the origin, somewhere below its top.
+    bool reaches_into(Pt width) const {
+        const bool across = side == FloatPlacementSide::Right ? left < width : right > Pt{};
+        return across && bottom > Pt{};
+    }
     friend bool operator==(const FloatBox&, const FloatBox&) = default;
 };
 

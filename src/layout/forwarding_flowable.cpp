@@ -411,6 +411,11 @@ BesideFloats ForwardingFlowable::beside_outer_floats(const std::vector<FloatBox>
     return answer;
 }
 
+std::vector<FloatBox> ForwardingFlowable::placed_floats(Pt avail_w, Pt avail_h) const {
+    if (!forwards(Question::PlacedFloats)) return Flowable::placed_floats(avail_w, avail_h);
+    return inner_->placed_floats(avail_w, avail_h);
+}
+
 FlowableBox ForwardingFlowable::as_formatting_context_root() const {
     if (!forwards(Question::AsFormattingContextRoot)) return Flowable::as_formatting_context_root();
     return rewrap(inner_->as_formatting_context_root());

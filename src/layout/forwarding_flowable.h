@@ -107,9 +107,10 @@ enum class Question : std::uint8_t {
     InlineDirection,
     PercentagesAt,
     BesideOuterFloats,
+    PlacedFloats,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::BesideOuterFloats) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::PlacedFloats) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -250,6 +251,7 @@ public:
     bool is_spacer() const override;
 
     BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
+    std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     [[nodiscard]] FlowableBox as_formatting_context_root() const override;
     [[nodiscard]] FlowableBox variant_copy_a() const override;
     [[nodiscard]] FlowableBox variant_copy_b() const override;

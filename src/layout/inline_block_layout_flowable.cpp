@@ -40,16 +40,23 @@ Pt aligned_offset(const InlineLine& line, const PlacedInlineItem& placed) {
 
 }  // namespace
 
-InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run) : run_(std::move(run)) {}
+InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run)
+    : run_(std::move(run)), holds_floats_(std::any_of(run_.items.begin(), run_.items.end(), [](const InlineItem& item) {
+          return item.flowable->is_out_of_flow() && !item.flowable->is_positioned();
+      })) {}
 
 FlowableBox InlineBlockLayoutFlowable::clone_box() const {
+    InlineRun copy = settings_with(clone_items());
+    copy.layout_cache = run_.layout_cache;
+    return std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
+}
+
+std::vector<InlineItem> InlineBlockLayoutFlowable::clone_items() const {
     std::vector<InlineItem> items;
     items.reserve(run_.items.size());
     for (const InlineItem& item : run_.items)
         items.push_back(InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line});
-    InlineRun copy = settings_with(std::move(items));
-    copy.layout_cache = run_.layout_cache;
-    return std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
+    return items;
 }
 
 std::string_view InlineBlockLayoutFlowable::type_name() const {
@@ -69,6 +76,7 @@ InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items
     copy.no_wrap = run_.no_wrap;
     copy.snap_to_css_pixels = run_.snap_to_css_pixels;
     copy.continues = run_.continues;
+    copy.outer_floats = run_.outer_floats;
     return copy;
 }
 
@@ -102,8 +110,20 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
     const InlineLayout& layout = *kept;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
-    Pt top = y;
-    for (const InlineLine& line : layout.lines) {
+    auto next_float = layout.floats.begin();
+    // Each float is drawn after the line it was met in, in reading order.
+    const auto draw_floats_before = [&](std::size_t item_index) {
+        for (; next_float != layout.floats.end() && next_float->item_index < item_index; ++next_float) {
+            const FloatBox& box = next_float->box;
+            // A right float draws against the right edge of the width it is given.
+            const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
+            run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), pt_add(y, box.top), w,
+                                                              pt_sub(box.bottom, box.top));
+        }
+    };
+    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
+        const InlineLine& line = layout.lines[l];
+        const Pt top = pt_add(y, line.top);
         items.clear();
         indices.clear();
         for (const PlacedInlineItem& placed : line.items) {
@@ -142,8 +162,9 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                 draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
         }
         if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
-        top = pt_add(top, line.height);
+        draw_floats_before(l + 1 < layout.lines.size() ? layout.lines[l + 1].start_item : run_.items.size());
     }
+    draw_floats_before(run_.items.size());
     text::finish_layout_timer("layout.inline.draw", started);
 }
 
@@ -159,14 +180,16 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     const InlineLayout& layout = *kept;
     const std::size_t n = layout.lines.size();
     std::size_t k = 0;
-    Pt used{};
-    while (k < n) {
-        const Pt next = pt_add(used, layout.lines[k].height);
-        if (next > avail_h) break;
-        used = next;
-        ++k;
-    }
+    while (k < n && pt_add(layout.lines[k].top, layout.lines[k].height) <= avail_h) ++k;
     if (k >= n) return std::nullopt;
+    // A float that reaches below the space goes on with what follows, from the first line at
+    // its top on; one beside the first line stays.
+    for (const InlineFloat& placed : layout.floats) {
+        if (placed.box.bottom <= avail_h) continue;
+        std::size_t line = 0;
+        while (line < k && layout.lines[line].top < placed.box.top) ++line;
+        if (line > 0) k = std::min(k, line);
+    }
     const BreakHints hints = break_hints();
     k = n > hints.widows ? std::min<std::size_t>(k, n - hints.widows) : 0;
     if (k < std::max<std::size_t>(hints.orphans, 1)) return std::nullopt;
@@ -196,29 +219,45 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     };
     std::vector<InlineItem> head;
     std::vector<InlineItem> rest;
-    for (std::uint32_t i = 0; i < start; ++i) head.push_back(copy_of(run_.items[i]));
+    // The floats met above the cut but placed below it go on with the rest, before its lines.
+    std::vector<bool> moved(start, false);
+    for (const InlineFloat& placed : layout.floats) {
+        if (placed.item_index >= start || placed.box.top < first_rest_line.top) continue;
+        moved[placed.item_index] = true;
+        rest.push_back(copy_of(run_.items[placed.item_index]));
+    }
+    for (std::uint32_t i = 0; i < start; ++i)
+        if (!moved[i]) head.push_back(copy_of(run_.items[i]));
     // A text run broken above the cut leaves its lines there to the head; the rest goes on with
     // its text from the first line below the cut, broken again at the width the rest is given
     // (or, for a run that cannot go on so, with its other lines, each ending its line as it did).
     const InlineItem& straddling = run_.items[start];
-    std::optional<Pt> first_width;
+    std::vector<InlineItem> lines_above;
+    std::vector<InlineItem> lines_below;
+    std::optional<InlinePieceSource> below_source;
     for (std::size_t l = 0; l < layout.lines.size(); ++l) {
         for (const PlacedInlineItem& placed : layout.lines[l].items) {
             if (!placed.piece || placed.item_index != start) continue;
-            first_width = layout.piece_first_widths[*placed.piece];
-            (l < line ? head : rest)
+            if (l >= line && lines_below.empty()) below_source = layout.piece_sources[*placed.piece];
+            (l < line ? lines_above : lines_below)
                 .push_back(InlineItem{layout.pieces[*placed.piece]->clone_box(), straddling.vertical_align, true});
         }
     }
-    const bool straddles = head.size() > start;
-    if (!straddles) {
-        rest.clear();
-    } else if (!rest.empty()) {
-        rest.back().ends_line = straddling.ends_line;
-        if (FlowableBox continued = straddling.flowable->text_continuation(
-                first_width, canvas::pt_from_milli(layout.width_key), head.size() - start)) {
-            rest.clear();
-            rest.push_back(InlineItem{std::move(continued), straddling.vertical_align, straddling.ends_line});
+    const bool straddles = !lines_above.empty();
+    if (straddles) {
+        for (InlineItem& piece : lines_above) head.push_back(std::move(piece));
+        if (!lines_below.empty()) {
+            lines_below.back().ends_line = straddling.ends_line;
+            FlowableBox continued;
+            if (below_source) {
+                const Flowable& text = below_source->text ? *below_source->text : *straddling.flowable;
+                continued = text.text_continuation(below_source->first_width, below_source->width, below_source->line);
+            }
+            if (continued) {
+                rest.push_back(InlineItem{std::move(continued), straddling.vertical_align, straddling.ends_line});
+            } else {
+                for (InlineItem& piece : lines_below) rest.push_back(std::move(piece));
+            }
         }
     }
     for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i)
@@ -228,6 +267,8 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     if (layout.lines[line - 1].ends_with_forced_break == 0) head.back().ends_line = true;
     InlineRun rest_run = settings_with(std::move(rest));
     rest_run.continues = true;
+    // The rest starts below the floats around the head.
+    rest_run.outer_floats.reset();
     return SplitPair{with_items(std::move(head)), std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run))};
 }
 
@@ -346,18 +387,16 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_unbreakable_width(Pt avail_w
 std::optional<Pt> InlineBlockLayoutFlowable::first_baseline(Pt avail_w) const {
     const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
     const InlineLayout& layout = *kept;
-    if (layout.lines.empty()) return std::nullopt;
-    return layout.lines.front().baseline;
+    if (layout.lines.empty() || !layout.lines.front().baseline) return std::nullopt;
+    return pt_add(layout.lines.front().top, *layout.lines.front().baseline);
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::last_baseline(Pt avail_w) const {
     const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
     const InlineLayout& layout = *kept;
     std::optional<Pt> last;
-    Pt top{};
     for (const InlineLine& line : layout.lines) {
-        if (line.baseline) last = pt_add(top, *line.baseline);
-        top = pt_add(top, line.height);
+        if (line.baseline) last = pt_add(line.top, *line.baseline);
     }
     return last;
 }
@@ -414,6 +453,28 @@ PositionedExtraction InlineBlockLayoutFlowable::extract_positioned() const {
     }
     out.remaining = with_items(std::move(remaining));
     return out;
+}
+
+BesideFloats InlineBlockLayoutFlowable::beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const {
+    BesideFloats answer;
+    answer.in_same_context = true;
+    auto reaching = std::make_shared<std::vector<FloatBox>>();
+    for (const FloatBox& box : floats)
+        if (box.reaches_into(avail_w)) reaching->push_back(box);
+    if (reaching->empty()) return answer;
+    InlineRun copy = settings_with(clone_items());
+    copy.outer_floats = std::move(reaching);
+    answer.copy = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
+    return answer;
+}
+
+std::vector<FloatBox> InlineBlockLayoutFlowable::placed_floats(Pt avail_w, Pt) const {
+    std::vector<FloatBox> boxes;
+    if (!holds_floats_) return boxes;
+    const InlineLayout layout = layout_at(avail_w);
+    boxes.reserve(layout.floats.size());
+    for (const InlineFloat& placed : layout.floats) boxes.push_back(placed.box);
+    return boxes;
 }
 
 FlowableBox InlineBlockLayoutFlowable::variant_copy_a() const {

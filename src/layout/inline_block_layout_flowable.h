@@ -1,8 +1,8 @@
 #pragma once
 // InlineBlockLayoutFlowable: a run of inline-level items (text paragraphs, inline boxes and
-// images, leaders, forced line breaks) set side by side in line boxes by the cached inline
-// layout. It measures from that layout, draws each item (or line of a broken text run) aligned
-// in its line, and is cut between lines.
+// images, leaders, forced line breaks) and the floats among them set in line boxes by the cached
+// inline layout. It measures from that layout, draws each item (or line of a broken text run)
+// aligned in its line and each float where the layout placed it, and is cut between lines.
 
 #include <optional>
 #include <vector>
@@ -70,6 +70,12 @@ public:
     PositionedExtraction extract_positioned() const override;
     BreakHints break_hints() const override { return BreakHints{}; }
 
+    // The run sets each of its lines in the room the floats of its formatting context leave and
+    // places its own floats beside them: a copy with the floats that reach into it.
+    BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
+    // Its own floats.
+    std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
+
     // A new block of the items' own answers, with a fresh cache.
     [[nodiscard]] FlowableBox variant_copy_a() const override;
     [[nodiscard]] FlowableBox variant_copy_b() const override;
@@ -84,6 +90,7 @@ private:
     SplitResult cut_before_line(const InlineLayout& layout, std::size_t line) const;
     // These items with this block's settings and a fresh cache.
     InlineRun settings_with(std::vector<InlineItem> items) const;
+    std::vector<InlineItem> clone_items() const;
     // A block with these items and this block's settings, and a fresh cache.
     FlowableBox with_items(std::vector<InlineItem> items) const;
     template <typename Copy>
@@ -92,6 +99,8 @@ private:
     std::optional<Pt> widest_line() const;
 
     InlineRun run_;
+    // Some item is a float.
+    bool holds_floats_ = false;
 };
 
 }  // namespace qm::layout

@@ -5,6 +5,7 @@
 
 #include "base/panic.h"
 #include "css/value_length.h"
+#include "layout/float_area.h"
 #include "text/bidi.h"
 
 namespace qm::layout {
@@ -31,11 +32,15 @@ Pt ceil_to_sixty_fourth_pixel(Pt width) {
 struct LineContext {
     const std::vector<InlineItem>& items;
     std::vector<std::shared_ptr<const Flowable>>& pieces;
-    std::vector<std::optional<Pt>>& piece_first_widths;
+    std::vector<std::optional<InlinePieceSource>>& piece_sources;
     const InlineTextAlign& text_align;
+    // The width of the block the run fills: items are measured against it.
     Pt avail_w;
     bool snap;
     Pt min_line_height;
+    // The current line's room beside the floats: from line_left, line_w wide.
+    Pt line_left;
+    Pt line_w;
 
     const Flowable& flowable(const PlacedInlineItem& placed) const {
         return placed.piece ? *pieces[*placed.piece] : *items[placed.item_index].flowable;
@@ -44,6 +49,7 @@ struct LineContext {
 
 struct Totals {
     Pt widest;
+    // The bottom of the lines so far: the next line's top.
     Pt height;
 };
 
@@ -59,8 +65,8 @@ bool is_raised_atomic_item(const PlacedInlineItem& item) {
 
 void share_free_width_among_leaders(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content,
                                     std::size_t leaders) {
-    if (!is_bounded(ctx.avail_w) || !(content < ctx.avail_w)) return;
-    const std::int64_t free = m(ctx.avail_w) - m(content);
+    if (!is_bounded(ctx.line_w) || !(content < ctx.line_w)) return;
+    const std::int64_t free = m(ctx.line_w) - m(content);
     std::int64_t left = free;
     std::int64_t offset = 0;
     for (PlacedInlineItem& item : items) {
@@ -94,7 +100,7 @@ Pt width_from(const std::vector<PlacedInlineItem>& items, std::size_t start) {
 // is drawn through a copy with wider spaces, and the items after it move along. Spaces before
 // the first word and after the last are not widened.
 void justify_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& content, bool ends_paragraph) {
-    if (!is_bounded(ctx.avail_w)) return;
+    if (!is_bounded(ctx.line_w)) return;
     const InlineTextAlign& align = ctx.text_align;
     if (text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph) !=
         text::TextAlignment::Justify)
@@ -107,7 +113,7 @@ void justify_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& co
     const std::size_t end = std::max(first, hanging_spaces_start(ctx, items));
     std::int64_t count = 0;
     for (std::size_t i = first; i < end; ++i) count += spaces[i].count;
-    const std::int64_t free = m(ctx.avail_w) - (m(content) - m(width_from(items, end)));
+    const std::int64_t free = m(ctx.line_w) - (m(content) - m(width_from(items, end)));
     if (count == 0 || free <= 0) return;
     const std::int64_t per_space = free / count;
     if (per_space == 0) return;
@@ -123,7 +129,7 @@ void justify_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& co
         offset += grown;
         item.justified = static_cast<std::uint32_t>(ctx.pieces.size());
         ctx.pieces.push_back(std::shared_ptr<const Flowable>(std::move(wider)));
-        ctx.piece_first_widths.push_back(std::nullopt);
+        ctx.piece_sources.push_back(std::nullopt);
     }
     content = canvas::pt_add(content, from_milli(offset));
 }
@@ -131,7 +137,7 @@ void justify_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& co
 // Moves a line without leaders by its share of the free width, as the block's text-align asks.
 // A justified line that could not be filled keeps to the start side.
 void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content, bool ends_paragraph) {
-    if (!is_bounded(ctx.avail_w)) return;
+    if (!is_bounded(ctx.line_w)) return;
     const InlineTextAlign& align = ctx.text_align;
     text::TextAlignment alignment =
         text::line_alignment_of(align.alignment, align.last_line, align.rtl, ends_paragraph);
@@ -140,7 +146,7 @@ void align_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt
     // A space that ends the line hangs after the line's end, which is its left edge in a
     // right-to-left run.
     const Pt hang = width_from(items, hanging_spaces_start(ctx, items));
-    Pt shift = text::aligned_line_offset(ctx.avail_w, alignment, canvas::pt_sub(content, hang));
+    Pt shift = text::aligned_line_offset(ctx.line_w, alignment, canvas::pt_sub(content, hang));
     if (align.rtl) shift = canvas::pt_sub(shift, hang);
     if (shift == Pt{}) return;
     for (PlacedInlineItem& item : items) item.x = canvas::pt_add(item.x, shift);
@@ -267,6 +273,9 @@ void finish_inline_line(std::vector<InlineLine>& lines, LineContext& ctx, std::v
     else justify_line(ctx, items, content, ends_paragraph);
     order_line(ctx, items, content);
     if (leaders == 0) align_line(ctx, items, content, ends_paragraph);
+    // The line is set in the room the floats leave it.
+    if (ctx.line_left != Pt{})
+        for (PlacedInlineItem& item : items) item.x = canvas::pt_add(item.x, ctx.line_left);
 
     InlineLine line;
     Pt x_height{};
@@ -300,6 +309,7 @@ void finish_inline_line(std::vector<InlineLine>& lines, LineContext& ctx, std::v
     }
     const Pt raw = pt_max(canvas::pt_add(ascent, descent), line_height);
     const Pt used = used_line_height(ctx, items, raw);
+    line.top = totals.height;
     totals.height = canvas::pt_add(totals.height, used);
     totals.widest = pt_max(totals.widest, content);
     if (aligned) line.baseline = ascent;
@@ -328,16 +338,26 @@ struct MeasuredItem {
     bool boxed = false;
 };
 
+// A run breaks the rest of a text run again at another line's width at most this many times;
+// past that, a line narrower than the width its text was broken at moves down past the floats
+// instead, so that floats keep the layout linear in the run.
+constexpr int kMaxTextRebreaks = 64;
+
 // Places the run's items into lines, one item (or one piece of a broken text run) at a time.
 class LineBuilder {
 public:
     LineBuilder(const InlineRun& run, Pt avail_w, std::int64_t key)
         : run_(run),
           min_line_(run.min_line_height.value_or(Pt{})),
-          ctx_{run.items,     layout_.pieces,         layout_.piece_first_widths, run.text_align,
-               avail_w,       run.snap_to_css_pixels, min_line_},
-          line_height_(min_line_) {
+          ctx_{run.items,     layout_.pieces,         layout_.piece_sources, run.text_align,
+               avail_w,       run.snap_to_css_pixels, min_line_,             Pt{},
+               avail_w},
+          line_height_(min_line_),
+          floats_(avail_w) {
         layout_.width_key = key;
+        // Lines measured at an unbounded width (the widest line) stand beside no float.
+        if (run.outer_floats && is_bounded(avail_w))
+            for (const FloatBox& box : *run.outer_floats) floats_.add_placed(box);
         start_line(false);
     }
 
@@ -348,16 +368,31 @@ public:
                 forced_break(*forced, index);
                 continue;
             }
+            if (entry.flowable->is_out_of_flow()) {
+                const FloatPlacement placement = entry.flowable->float_placement(ctx_.avail_w, canvas::kPtUnbounded);
+                if (placement.side != FloatPlacementSide::None) {
+                    add_float(placement, index);
+                    continue;
+                }
+            }
             add_item(entry, index);
             if (entry.ends_line && !current_.empty()) finish(line_height_, false, index + 1);
         }
         if (!current_.empty()) finish(line_height_, true, run_.items.size());
+        place_deferred_floats();
         layout_.width = totals_.widest;
         layout_.height = totals_.height;
         return std::move(layout_);
     }
 
 private:
+    struct DeferredFloat {
+        std::size_t index = 0;
+        FloatPlacement placement;
+    };
+
+    Pt line_top() const { return totals_.height; }
+
     void forced_break(Pt forced, std::size_t index) {
         if (!current_.empty()) {
             finish(pt_max(line_height_, forced), true, index + 1);
@@ -367,6 +402,7 @@ private:
             InlineLine empty;
             empty.height = height;
             empty.raw_height = height;
+            empty.top = line_top();
             empty.start_item = line_start_;
             layout_.lines.push_back(std::move(empty));
             totals_.height = canvas::pt_add(totals_.height, height);
@@ -390,11 +426,76 @@ private:
                           : Pt{};
         content_ = indent_;
         pen_ = indent_;
+        floats_.pass(line_top());
+        set_line_room();
+    }
+
+    // The room the floats leave at the line's top (CSS 2.1 §9.5).
+    void set_line_room() {
+        ctx_.line_left = Pt{};
+        ctx_.line_w = ctx_.avail_w;
+        if (!is_bounded(ctx_.avail_w)) return;
+        if (const std::optional<FloatBand> band = floats_.band_at(line_top())) {
+            ctx_.line_left = band->left;
+            ctx_.line_w = pt_max(canvas::pt_sub(band->right, band->left), Pt{});
+        }
+    }
+
+    bool line_narrowed() const { return ctx_.line_left != Pt{} || ctx_.line_w != ctx_.avail_w; }
+
+    // A line too short for its content moves down to where the floats beside it end or others
+    // begin, and takes the room there; false where no float narrows it.
+    bool move_below_floats() {
+        if (!line_narrowed()) return false;
+        const std::optional<FloatBand> band = floats_.band_at(line_top());
+        if (!band) return false;
+        totals_.height = band->end;
+        floats_.pass(line_top());
+        set_line_room();
+        return true;
+    }
+
+    // A float goes on the line it is met in, beside the content placed there, when it fits
+    // there; else below the line, as does every float after it on that line (CSS 2.1 §9.5.1).
+    // The line is shortened by it, and the content already on it moves to its other side.
+    void add_float(const FloatPlacement& placement, std::size_t index) {
+        if (deferred_.empty()) {
+            const bool blank = content_ <= indent_;
+            const FloatBox box = floats_.fit(placement.side, placement.size, line_top());
+            if (blank || (box.top == line_top() && room_beside(box) >= content_)) {
+                place_float(placement, index);
+                set_line_room();
+                return;
+            }
+        }
+        deferred_.push_back(DeferredFloat{index, placement});
+    }
+
+    // The current line's room with that float beside it too.
+    Pt room_beside(const FloatBox& box) const {
+        Pt left = ctx_.line_left;
+        Pt right = canvas::pt_add(ctx_.line_left, ctx_.line_w);
+        if (box.side == FloatPlacementSide::Right) right = pt_min(right, box.left);
+        else left = pt_max(left, box.right);
+        return pt_max(canvas::pt_sub(right, left), Pt{});
+    }
+
+    void place_float(const FloatPlacement& placement, std::size_t index) {
+        const FloatBox box = floats_.place(placement.side, placement.size, line_top());
+        layout_.floats.push_back(InlineFloat{static_cast<std::uint32_t>(index), box});
+    }
+
+    // The floats that did not fit beside the line they were met in go below it.
+    void place_deferred_floats() {
+        for (const DeferredFloat& deferred : deferred_) place_float(deferred.placement, deferred.index);
+        deferred_.clear();
     }
 
     // A text run that does not fit the rest of its line leaves there the longest leading part
     // that fits and goes on in lines of its own; one laid out over several lines on an empty
-    // line is set line by line too, so the items after it follow its last line.
+    // line is set line by line too, so the items after it follow its last line. A line that
+    // holds nothing yet moves down past the floats when its first content does not fit beside
+    // them.
     void add_item(const InlineItem& entry, std::size_t index) {
         const Pt avail_w = ctx_.avail_w;
         // An item with percentages of the line's width is set as a copy with them resolved,
@@ -404,50 +505,107 @@ private:
             if (FlowableBox fixed = entry.flowable->with_percentages_at(avail_w)) {
                 fixed_piece = static_cast<std::uint32_t>(layout_.pieces.size());
                 layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(fixed)));
-                layout_.piece_first_widths.push_back(std::nullopt);
+                layout_.piece_sources.push_back(std::nullopt);
             }
         const Flowable& item = fixed_piece ? *layout_.pieces[*fixed_piece] : *entry.flowable;
         const MeasuredItem measured = measure(item);
-        if (!current_.empty() && !run_.no_wrap) {
-            const Pt spacing = spacing_before(item);
-            const Pt lead = canvas::pt_add(canvas::pt_add(content_, run_.item_gap), spacing);
-            const bool overflows = canvas::pt_add(lead, measured.width) > avail_w;
-            // Text that takes several lines at the full width goes on from this line too, even
-            // when its widest line would fit the room left (after an empty strut).
-            const bool several_lines = measured.x_height && !item.single_line_height(avail_w);
-            // A collapsible space that reaches past the line's end hangs there, so the line
-            // breaks after it and the next line does not open with it.
-            if (overflows && is_space_item(item)) {
-                place(item, measured, entry.vertical_align, index, fixed_piece);
-                return;
+        while (true) {
+            if (!current_.empty() && !run_.no_wrap) {
+                const Pt spacing = spacing_before(item);
+                const Pt lead = canvas::pt_add(canvas::pt_add(content_, run_.item_gap), spacing);
+                const bool overflows = canvas::pt_add(lead, measured.width) > ctx_.line_w;
+                // Text that takes several lines at the full width goes on from this line too, even
+                // when its widest line would fit the room left (after an empty strut).
+                const bool several_lines = measured.x_height && !item.single_line_height(avail_w);
+                // A collapsible space that reaches past the line's end hangs there, so the line
+                // breaks after it and the next line does not open with it.
+                if (overflows && is_space_item(item)) {
+                    place(item, measured, entry.vertical_align, index, fixed_piece);
+                    return;
+                }
+                if (overflows && content_ <= indent_ && first_line_overflows(item, measured) && move_below_floats())
+                    continue;
+                const Pt room = canvas::pt_sub(ctx_.line_w, lead);
+                if ((overflows || several_lines) && room > Pt{} &&
+                    place_pieces(item, item.text_line_pieces(room, ctx_.line_w), entry, index,
+                                 TextCut{room, ctx_.line_w}))
+                    return;
+                if (overflows) finish(line_height_, false, index);
             }
-            const Pt room = canvas::pt_sub(avail_w, lead);
-            if ((overflows || several_lines) && room > Pt{} &&
-                place_pieces(item.text_line_pieces(room, avail_w), entry, index, room))
-                return;
-            if (overflows) finish(line_height_, false, index);
-        }
-        const std::optional<Pt> first_width =
-            indent_ == Pt{} ? std::nullopt : std::optional(canvas::pt_sub(avail_w, indent_));
-        if (current_.empty() && !run_.no_wrap &&
-            place_pieces(item.text_line_pieces(first_width, avail_w), entry, index, first_width))
+            if (current_.empty() && !run_.no_wrap) {
+                if (first_line_overflows(item, measured) && move_below_floats()) continue;
+                const TextCut cut = empty_line_cut();
+                if (place_pieces(item, item.text_line_pieces(cut.first_width, cut.width), entry, index, cut)) return;
+            }
+            place(item, measured, entry.vertical_align, index, fixed_piece);
             return;
-        place(item, measured, entry.vertical_align, index, fixed_piece);
+        }
     }
 
-    // Each piece after the first starts a line; the layout keeps them.
-    bool place_pieces(std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index,
-                      std::optional<Pt> first_width) {
+    // The widths a text run is broken at: its first line, none for `width`, then the others.
+    struct TextCut {
+        std::optional<Pt> first_width;
+        Pt width;
+    };
+
+    // A text run that starts an empty line: at the line's room, its indent off the first line.
+    TextCut empty_line_cut() const {
+        return TextCut{indent_ == Pt{} ? std::nullopt : std::optional(canvas::pt_sub(ctx_.line_w, indent_)),
+                       ctx_.line_w};
+    }
+
+    // Whether the item's first line, or the item when it does not break, is wider than what a
+    // line beside floats has left after its content; false on a line no float narrows.
+    bool first_line_overflows(const Flowable& item, const MeasuredItem& measured) const {
+        if (!line_narrowed() || canvas::pt_add(content_, measured.width) <= ctx_.line_w) return false;
+        const TextCut cut = empty_line_cut();
+        const std::vector<FlowableBox> pieces = item.text_line_pieces(cut.first_width, cut.width);
+        const Pt first = pieces.size() >= 2 ? measure(*pieces.front()).width : measured.width;
+        return canvas::pt_add(content_, first) > ctx_.line_w;
+    }
+
+    // Each piece after the first starts a line; the layout keeps them. Where a line's room
+    // differs from the width the text was broken at, the rest of the text is broken again at it.
+    bool place_pieces(const Flowable& text, std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index,
+                      TextCut cut) {
         if (pieces.size() < 2) return false;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0) finish(line_height_, false, index);
-            const auto piece_index = static_cast<std::uint32_t>(layout_.pieces.size());
-            layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(pieces[i])));
-            layout_.piece_first_widths.push_back(first_width);
-            const Flowable& piece = *layout_.pieces.back();
-            place(piece, measure(piece), entry.vertical_align, index, piece_index);
+        // The text the pieces were cut from when it is not the item: the rest broken again.
+        std::shared_ptr<const Flowable> source;
+        std::size_t i = 0;
+        while (i < pieces.size()) {
+            if (i > 0) {
+                finish(line_height_, false, index);
+                if (ctx_.line_w != cut.width && rebreaks_left_ > 0) {
+                    if (FlowableBox rest = (source ? *source : text).text_continuation(cut.first_width, cut.width, i)) {
+                        --rebreaks_left_;
+                        source = std::shared_ptr<const Flowable>(std::move(rest));
+                        cut = empty_line_cut();
+                        pieces = source->text_line_pieces(cut.first_width, cut.width);
+                        i = 0;
+                        if (pieces.empty()) {
+                            place_piece(source, InlinePieceSource{source, cut.first_width, cut.width, 0}, entry, index);
+                            return true;
+                        }
+                    }
+                }
+                // A line narrower than the width its text was broken at moves down past the floats.
+                while (ctx_.line_w < cut.width && move_below_floats()) {
+                }
+            }
+            place_piece(std::shared_ptr<const Flowable>(std::move(pieces[i])),
+                        InlinePieceSource{source, cut.first_width, cut.width, i}, entry, index);
+            ++i;
         }
         return true;
+    }
+
+    void place_piece(std::shared_ptr<const Flowable> piece, InlinePieceSource where, const InlineItem& entry,
+                     std::size_t index) {
+        const auto piece_index = static_cast<std::uint32_t>(layout_.pieces.size());
+        layout_.pieces.push_back(std::move(piece));
+        layout_.piece_sources.push_back(std::move(where));
+        const Flowable& placed = *layout_.pieces.back();
+        place(placed, measure(placed), entry.vertical_align, index, piece_index);
     }
 
     MeasuredItem measure(const Flowable& item) const {
@@ -522,6 +680,7 @@ private:
         line_start_ = static_cast<std::uint32_t>(next_start);
         line_height_ = min_line_;
         previous_ = nullptr;
+        place_deferred_floats();
         start_line(false);
     }
 
@@ -537,6 +696,10 @@ private:
     Pt indent_{};  // of the current line
     const Flowable* previous_ = nullptr;
     std::uint32_t line_start_ = 0;
+    // The floats of the run's formatting context, its own and those around it.
+    FloatArea floats_;
+    std::vector<DeferredFloat> deferred_;
+    int rebreaks_left_ = kMaxTextRebreaks;
 };
 
 InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {

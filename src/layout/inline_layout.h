@@ -5,6 +5,9 @@
 // into line pieces, as its own line breaking does. Each finished line gives its free width to
 // its leaders, or to its spaces when justified, or else shifts by its text-align, aligns its
 // items vertically and takes its height and baseline, on the CSS pixel grid when the run snaps.
+// Floats among the items are placed on the line they are met in when they fit beside its
+// content, else below it; each line is set in the room the floats leave at its top, and moves
+// down past them when that room holds none of its content (CSS 2.1 §9.5).
 // The last few layouts are cached per run.
 
 #include <cstdint>
@@ -70,21 +73,44 @@ struct InlineLine {
     Pt font_ascent;
     Pt font_descent;
     std::uint8_t ends_with_forced_break = 0;
+    // The line box's top below the run's top: the lines above it, and the room left above it
+    // where floats beside it held none of its content.
+    Pt top;
     // The first item of the line; the items before it belong to the lines above. A line that
     // goes on with a text run broken above starts at that run's item.
     std::uint32_t start_item = 0;
     friend bool operator==(const InlineLine&, const InlineLine&) = default;
 };
 
+// Where a line piece of a text run was cut: the text (the run's item, or the rest of it that a
+// line of another width went on with), the widths it was broken at, and its line there.
+struct InlinePieceSource {
+    std::shared_ptr<const Flowable> text;  // null for the run's item itself
+    // The width its first line was cut within, none for `width`.
+    std::optional<Pt> first_width;
+    Pt width;
+    std::size_t line = 0;
+    friend bool operator==(const InlinePieceSource&, const InlinePieceSource&) = default;
+};
+
+// A float among the run's items and its margin box, placed in the run's coordinates.
+struct InlineFloat {
+    std::uint32_t item_index = 0;
+    FloatBox box;
+    friend bool operator==(const InlineFloat&, const InlineFloat&) = default;
+};
+
 struct InlineLayout {
     std::vector<InlineLine> lines;
     std::int64_t width_key = 0;  // available width in whole milli-points
     Pt width;                    // widest line's content width
-    Pt height;                   // sum of the used line heights
+    Pt height;                   // the last line box's bottom
     // The lines of the text runs broken across lines; immutable, shared by copies.
     std::vector<std::shared_ptr<const Flowable>> pieces;
-    // By piece: the width the first line of its run was cut within, none for the full width.
-    std::vector<std::optional<Pt>> piece_first_widths;
+    // By piece: where it was cut, none for a piece that is no line of a text run.
+    std::vector<std::optional<InlinePieceSource>> piece_sources;
+    // The run's floats in item order.
+    std::vector<InlineFloat> floats;
     friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
 };
 
@@ -127,6 +153,9 @@ struct InlineRun {
     bool snap_to_css_pixels = false;
     // The rest of a run cut before one of its lines: its first line is not the block's first.
     bool continues = false;
+    // The floats of the formatting context around the run that reach into it, in its
+    // coordinates: its lines go around them and its own floats are placed beside them.
+    std::shared_ptr<const std::vector<FloatBox>> outer_floats;
     // Shared by plain copies of the flowable; a changed copy takes a new one.
     std::shared_ptr<InlineLayoutCache> layout_cache = std::make_shared<InlineLayoutCache>();
 };

@@ -116,16 +116,42 @@ void ListItemFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const Measure m = measure(w, h);
     const Offsets o = offsets(m);
     Pt marker_x = x;
-    Pt body_x = x;
     Pt body_w = w;
     if (marker_inside_) {
-        body_x = pt_add(pt_add(x, m.marker_width), marker_gap_);
         body_w = m.body_width;
     } else {
         marker_x = pt_sub(pt_sub(x, m.marker_width), marker_gap_);
     }
     marker_->draw(canvas, marker_x, pt_add(y, o.marker), m.marker_width, h);
-    body_->draw(canvas, body_x, pt_add(y, o.body), body_w, h);
+    body_->draw(canvas, pt_add(x, body_x(m)), pt_add(y, o.body), body_w, h);
+}
+
+Pt ListItemFlowable::body_x(const Measure& m) const {
+    return marker_inside_ ? pt_add(m.marker_width, marker_gap_) : Pt{};
+}
+
+BesideFloats ListItemFlowable::beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const {
+    const Measure m = measure(avail_w, canvas::kPtUnbounded);
+    const Pt dx = canvas::pt_neg(body_x(m));
+    const Pt dy = canvas::pt_neg(offsets(m).body);
+    std::vector<FloatBox> moved;
+    moved.reserve(floats.size());
+    for (const FloatBox& box : floats) moved.push_back(box.moved(dx, dy));
+    BesideFloats body = body_->beside_outer_floats(moved, m.body_width);
+    if (!body.in_same_context) return {};
+    if (body.copy)
+        body.copy = std::make_unique<ListItemFlowable>(line_height_, break_hints_, marker_->clone_box(),
+                                                       std::move(body.copy), marker_gap_, marker_inside_);
+    return body;
+}
+
+std::vector<FloatBox> ListItemFlowable::placed_floats(Pt avail_w, Pt avail_h) const {
+    const Measure m = measure(avail_w, avail_h);
+    std::vector<FloatBox> boxes = body_->placed_floats(m.body_width, avail_h);
+    const Pt dx = body_x(m);
+    const Pt dy = offsets(m).body;
+    for (FloatBox& box : boxes) box = box.moved(dx, dy);
+    return boxes;
 }
 
 std::vector<FootnoteEntry> ListItemFlowable::footnotes() const {

@@ -64,6 +64,10 @@ public:
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     // The marker's footnotes, then the body's.
     std::vector<FootnoteEntry> footnotes() const override;
+    // The body's lines go around the floats of the formatting context, as those of any block.
+    BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
+    // The body's, where it is drawn.
+    std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
@@ -77,6 +81,8 @@ private:
     using MeasureCache = text::GuardedCache<RecentValues<MeasureKey, Measure, kKeptMeasures>>;
 
     Measure measure_uncached(Pt avail_w, Pt height_allowance) const;
+    // Where the body's box stands in the item's.
+    Pt body_x(const Measure& m) const;
 
     std::optional<Pt> line_height_;
     BreakHints break_hints_;

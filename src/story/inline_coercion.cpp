@@ -51,20 +51,26 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
     StoryItems out;
     out.reserve(items.size() * 2 + 1);
     out.push_back(strut());
-    // Where the inline content after the last float starts: the strut that opens it.
+    // Where the inline content after the last float that opened it starts: the strut.
     std::size_t segment_start = 0;
-    // Drops the inline content since segment_start when it holds nothing but white space.
+    // Whether the inline content since segment_start holds nothing but white space.
+    const auto blank_segment = [&] {
+        return std::all_of(out.begin() + static_cast<std::ptrdiff_t>(segment_start + 1), out.end(),
+                           [](const StoryItem& item) { return item.box.flowable->is_collapsible_space(); });
+    };
     const auto drop_blank_segment = [&] {
-        const bool blank = std::all_of(out.begin() + static_cast<std::ptrdiff_t>(segment_start + 1), out.end(),
-                                       [](const StoryItem& item) { return item.box.flowable->is_collapsible_space(); });
-        if (blank) out.erase(out.begin() + static_cast<std::ptrdiff_t>(segment_start), out.end());
+        if (blank_segment()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(segment_start), out.end());
     };
     bool floats = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         StoryItem item = std::move(items[i]);
-        // A float stays a block between the inline content before and after it, which wraps
-        // around it in the block's flow.
         if (!item.is_inline() && is_float(*item.box.flowable)) {
+            // A float met among the inline content stays there: the line it is met in places it
+            // (CSS 2.1 §9.5). One before any content stays a block that the lines go around.
+            if (!blank_segment()) {
+                out.push_back(std::move(item));
+                continue;
+            }
             drop_blank_segment();
             out.push_back(std::move(item));
             segment_start = out.size();

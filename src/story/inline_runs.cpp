@@ -65,7 +65,8 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         run.clear();
     };
     for (StoryItem& item : items) {
-        if (item.is_inline()) {
+        // A float met in a run is placed by its lines.
+        if (item.is_inline() || (!run.empty() && is_float(*item.box.flowable))) {
             run.push_back(layout::InlineItem{std::move(item.box.flowable), layout_alignment(item.vertical_align)});
             continue;
         }

@@ -200,6 +200,9 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.opacity = std::fmax(s.opacity, 0.0f);
     c.overflow_x = static_cast<style::Overflow>(s.overflow_x);
     c.overflow_y = static_cast<style::Overflow>(s.overflow_y);
+    if (s.display == DisplayKind::InlineBlock &&
+        (c.overflow_x != style::Overflow::Visible || c.overflow_y != style::Overflow::Visible))
+        c.line_baseline = layout::LineBaseline::MarginBottom;
     c.overflow_clip_margin = s.overflow_clip_margin;
     c.scrollbar_gutter = scrollbar_gutters(s);
 }

@@ -99,6 +99,7 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
                                                            Pt{style.root_font_size});
     apply_element_box_style(*box, style);
     box->width = width;
+    if (style.display == DisplayKind::InlineTable) box->line_baseline = layout::LineBaseline::First;
     if (style.border_collapse == style::BorderCollapse::Collapse) box->border_widths = layout::kZeroSideLengths;
     return box;
 }
@@ -124,8 +125,10 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     }
     const layout::BreakHints hints = std::exchange(box->own_break_hints, layout::BreakHints{});
     const bool shown = box->paints_decoration;
+    const layout::LineBaseline line_baseline = box->line_baseline;
     const Pt font_size = box->font_size;
     const Pt root_font_size = box->root_font_size;
+    const std::size_t top_captions = captions.top.size();
     std::vector<FlowableBox> children = std::move(captions.top);
     children.push_back(std::move(box));
     for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
@@ -133,6 +136,9 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     wrapper->margin = margin;
     wrapper->own_break_hints = hints;
     wrapper->paints_decoration = shown;
+    // A line aligns an inline-table by the table box, below the captions above it.
+    wrapper->line_baseline = line_baseline;
+    wrapper->first_baseline_child = top_captions;
     wrapper->width = width;
     return wrapper;
 }
@@ -285,11 +291,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         for (std::size_t side = 0; side < 4; ++side)
             box->border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
     }
-    StoryItem item;
-    item.box = element_item_box(style, with_captions(std::move(box), std::move(captions)), 0);
-    StoryItems items;
-    items.push_back(std::move(item));
-    return items;
+    return table_story_item(with_captions(std::move(box), std::move(captions)), style);
 }
 
 StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {

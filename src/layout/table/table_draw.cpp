@@ -102,6 +102,41 @@ std::optional<std::uint32_t> last_content_row(std::span<const TableRow> rows, st
 // A content row of [start, end) lies after row r.
 bool content_after(const std::optional<std::uint32_t>& last, std::uint32_t r) { return last && *last > r; }
 
+// A rendered row's height and its cells' lines: the prepared layout's, or laid out afresh.
+struct RenderedRowLayout {
+    Pt height;
+    const std::vector<CellLines>* prepared_lines = nullptr;
+    RowLayout fresh;
+    bool fresh_lines = false;
+    const std::vector<CellLines>* lines() const { return fresh_lines ? &fresh.cell_lines : prepared_lines; }
+};
+
+RenderedRowLayout lay_out_rendered_row(const TableFlowable& table, const FragmentLayout& layout,
+                                       CollapsedBorderMemo& borders, const TableRow& row, RowSection section,
+                                       std::uint32_t index, std::uint32_t position, std::span<const Pt> widths,
+                                       std::uint32_t count) {
+    RenderedRowLayout out;
+    if (layout.prepared != nullptr) {
+        const PreparedTableLayout& p = *layout.prepared;
+        const bool header = section == RowSection::Header;
+        const auto& lines = header ? p.header_row_lines : p.body_row_lines;
+        const auto& heights = header ? p.header_row_heights : p.body_row_heights;
+        if (index < lines.size()) out.prepared_lines = &lines[index];
+        if (index < heights.size()) {
+            out.height = heights[index];
+        } else {
+            out.fresh = layout_rows_for_draw(table, position, row, widths, count, &borders);
+            out.height = out.fresh.height;
+            out.fresh_lines = out.prepared_lines == nullptr;
+        }
+    } else {
+        out.fresh = layout_rows_for_draw(table, position, row, widths, count, &borders);
+        out.fresh_lines = true;
+        out.height = position < layout.row_heights.size() ? layout.row_heights[position] : out.fresh.height;
+    }
+    return out;
+}
+
 // The rows of one draw of the table, top to bottom, with the column widths and borders they
 // share and the cursor below the last row drawn.
 class TableRowPainter {
@@ -117,13 +152,6 @@ public:
     void draw_outer_border();
 
 private:
-    // A row's height and the lines of its cells: from the prepared layout where it has them,
-    // otherwise laid out now into `fresh`.
-    struct RowMeasure {
-        Pt height;
-        const std::vector<CellLines>* lines = nullptr;
-    };
-    RowMeasure measure_row(const TableRow& row, RowSection section, std::uint32_t index, RowLayout& fresh);
     // One row: markers, shading, the row itself, then the cursor.
     void draw_row(const TableRow& row, RowSection section, std::uint32_t index, bool content_follows);
     void write_debug_line() const;
@@ -188,33 +216,9 @@ void TableRowPainter::write_debug_line() const {
                  debug_points(x_).c_str(), debug_points(y_).c_str());
 }
 
-TableRowPainter::RowMeasure TableRowPainter::measure_row(const TableRow& row, RowSection section,
-                                                         std::uint32_t index, RowLayout& fresh) {
-    const std::uint32_t count = geometry_.column_count;
-    if (layout_.prepared == nullptr) {
-        fresh = layout_rows_for_draw(table_, position_, row, widths_, count, &borders_);
-        const Pt height = position_ < layout_.row_heights.size() ? layout_.row_heights[position_] : fresh.height;
-        return {height, &fresh.cell_lines};
-    }
-    const PreparedTableLayout& p = *layout_.prepared;
-    const bool header = section == RowSection::Header;
-    const auto& lines = header ? p.header_row_lines : p.body_row_lines;
-    const auto& heights = header ? p.header_row_heights : p.body_row_heights;
-    RowMeasure measure;
-    if (index < lines.size()) measure.lines = &lines[index];
-    if (index < heights.size()) {
-        measure.height = heights[index];
-    } else {
-        fresh = layout_rows_for_draw(table_, position_, row, widths_, count, &borders_);
-        measure.height = fresh.height;
-        if (measure.lines == nullptr) measure.lines = &fresh.cell_lines;
-    }
-    return measure;
-}
-
 void TableRowPainter::draw_row(const TableRow& row, RowSection section, std::uint32_t index, bool content_follows) {
-    RowLayout fresh;
-    const RowMeasure measure = measure_row(row, section, index, fresh);
+    const RenderedRowLayout measure = lay_out_rendered_row(table_, layout_, borders_, row, section, index, position_,
+                                                           widths_, geometry_.column_count);
     const bool drawn = measure.height > Pt{};
     if (section == RowSection::Body) groups_.on_row(canvas_, table_, row, drawn);
     if (drawn) {
@@ -227,7 +231,7 @@ void TableRowPainter::draw_row(const TableRow& row, RowSection section, std::uin
         }
         const Pt vs = geometry_.vertical_spacing;
         draw_table(canvas_, table_, borders_, cells_x_, cursor_, widths_, geometry_.horizontal_spacing, row,
-                   measure.height, position_, measure.lines, layout_.row_heights, vs);
+                   measure.height, position_, measure.lines(), layout_.row_heights, vs);
         cursor_ = canvas::pt_add(cursor_, measure.height);
         if (!is_collapsed_row(row) && content_follows) cursor_ = canvas::pt_add(cursor_, vs);
     }
@@ -330,6 +334,44 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     rows.draw_outer_border();
     if (role) canvas::canvas_end_tag(canvas);
     text::finish_layout_timer("layout.table.draw", timer);
+}
+
+std::optional<Pt> TableFlowable::first_baseline(Pt avail_w) const {
+    if (!has_content_rows()) return std::nullopt;
+    const TableData& d = *data;
+    const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
+    FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::ColumnWidths);
+    const std::span<const Pt> widths = layout.column_widths();
+    const std::uint32_t count = geometry.column_count;
+    CollapsedBorderMemo borders(*this, widths, count);
+    if (layout.prepared == nullptr)
+        layout.row_heights = layout_table_rows(*this, widths, count, geometry.vertical_spacing, &borders);
+    const EdgeInsets outer = !separate_borders && !fixed_layout ? borders.outer() : EdgeInsets{};
+    const Pt top = canvas::pt_add(geometry.vertical_spacing, half_width(outer.top));
+    // The first row drawn, where draw puts it.
+    const auto baseline_of = [&](const TableRow& row, RowSection section, std::uint32_t index,
+                                 std::uint32_t position) -> std::optional<std::optional<Pt>> {
+        const RenderedRowLayout laid_out =
+            lay_out_rendered_row(*this, layout, borders, row, section, index, position, widths, count);
+        if (!(laid_out.height > Pt{})) return std::nullopt;
+        return table_row_baseline(*this, borders, half_width(outer.left), top, widths, geometry.horizontal_spacing,
+                                  row, laid_out.height, position, laid_out.lines(), layout.row_heights,
+                                  geometry.vertical_spacing);
+    };
+    std::uint32_t position = 0;
+    if (header_included)
+        for (std::uint32_t i = 0; i < d.header_rows.size(); ++i, ++position)
+            if (auto found = baseline_of(d.header_rows[i], RowSection::Header, i, position)) return *found;
+    const RowRange body = clamped_range(d, body_range);
+    position = rendered_header_count(*this);
+    for (std::uint32_t r = body.start; r < body.end; ++r, ++position)
+        if (auto found = baseline_of(d.body_rows[r], RowSection::Body, r, position)) return *found;
+    const RowRange footer = clamped_range(d, footer_range);
+    position = rendered_header_count(*this) + body_range.length();
+    if (footer_included)
+        for (std::uint32_t r = footer.start; r < footer.end; ++r, ++position)
+            if (auto found = baseline_of(d.body_rows[r], RowSection::Footer, r, position)) return *found;
+    return std::nullopt;
 }
 
 }  // namespace qm::layout

@@ -91,6 +91,8 @@ public:
     std::optional<Pt> natural_width() const override;
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;
+    // The baseline of the first row drawn (CSS 2.1 §17.4, §17.5.3); none without content rows.
+    std::optional<Pt> first_baseline(Pt avail_w) const override;
     bool is_atomic() const override { return has_single_row(); }
     BreakHints break_hints() const override { return own_break_hints; }
     // The footnotes of the cells of the rows this fragment renders, row by row; a repeated

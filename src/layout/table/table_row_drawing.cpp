@@ -186,27 +186,38 @@ void paint_collapsed_left_seam(const RowContext& ctx, const CellFrame& f) {
         repaint_side(ctx.canvas, BoxSide::Bottom, box, widths, f.colours[kBottom], style_of(f.styles, kBottom));
 }
 
-// The content box, the clip to the padding box, and block content placed by its vertical
-// alignment. Answers whether the cell held block content.
-bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox& content) {
-    const TableCell& cell = *f.cell;
+// A cell's padding box and content box.
+struct CellBoxes {
+    Rect padding_box;
+    CellContentBox content;
+};
+
+CellBoxes cell_boxes(const CellFrame& f) {
     const Rect& b = f.box;
     const EdgeInsets& e = f.edges;
     const EdgeInsets& p = f.padding;
-    const Rect padding_box{canvas::pt_add(b.x, e.left), canvas::pt_add(b.y, e.top),
-                           pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right)),
-                           pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom))};
-    content.left = canvas::pt_add(padding_box.x, p.left);
-    content.top = canvas::pt_add(padding_box.y, p.top);
+    CellBoxes boxes;
+    boxes.padding_box = Rect{canvas::pt_add(b.x, e.left), canvas::pt_add(b.y, e.top),
+                             pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right)),
+                             pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom))};
+    CellContentBox& content = boxes.content;
+    content.left = canvas::pt_add(boxes.padding_box.x, p.left);
+    content.top = canvas::pt_add(boxes.padding_box.y, p.top);
     content.width = pt_nonneg(canvas::pt_sub(
         canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right), p.left), p.right));
     content.height = pt_nonneg(canvas::pt_sub(
         canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom), p.top), p.bottom));
-    if (cell.overflow_clip) {
-        canvas::canvas_save_state(ctx.canvas);
-        canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
-    }
-    if (!cell.content) return false;
+    return boxes;
+}
+
+// Where a cell's block content stands: its top by the cell's vertical alignment, and the
+// height it is drawn in.
+struct PlacedCellContent {
+    Pt y;
+    Pt used;
+};
+
+PlacedCellContent place_cell_content(const TableCell& cell, const CellContentBox& content) {
     const WrapSize size = cell.content->wrap(content.width, content.height);
     const Pt used = std::clamp(size.height, Pt{}, content.height);
     const Pt free_space = canvas::pt_sub(content.height, used);
@@ -220,11 +231,27 @@ bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox
     }
     Pt y = canvas::pt_add(content.top, offset);
     if (cell.has_replaced_content) y = canvas::pt_sub(y, canvas::pt_from_milli(500));
+    return PlacedCellContent{y, used};
+}
+
+// The content box, the clip to the padding box, and block content placed by its vertical
+// alignment. Answers whether the cell held block content.
+bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox& content) {
+    const TableCell& cell = *f.cell;
+    const CellBoxes boxes = cell_boxes(f);
+    const Rect& padding_box = boxes.padding_box;
+    content = boxes.content;
+    if (cell.overflow_clip) {
+        canvas::canvas_save_state(ctx.canvas);
+        canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
+    }
+    if (!cell.content) return false;
+    const PlacedCellContent placed = place_cell_content(cell, content);
     if (cell.positioned) {
         const canvas::ContainingBlockGuard guard(ctx.canvas, padding_box);
-        cell.content->draw(ctx.canvas, content.left, y, content.width, used);
+        cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
     } else {
-        cell.content->draw(ctx.canvas, content.left, y, content.width, used);
+        cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
     }
     return true;
 }
@@ -332,19 +359,15 @@ std::uint32_t draw_logical_row_span(const TableFlowable& table, const TableCell&
 
 namespace {
 
-Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
-                  std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
-                  Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
-                  std::span<const Pt> row_heights, Pt vertical_spacing) {
+// Visits the frame of each cell of the row at rendered index row_index drawn in a visible
+// column, in order, with the count of visible columns it spans; x is the row's left end, the
+// first column starting one horizontal spacing to its right, and y its top.
+template <typename Visit>
+void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
+                         std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                         Pt row_height, std::uint32_t row_index, std::span<const Pt> row_heights,
+                         Pt vertical_spacing, Visit&& visit) {
     const auto count = static_cast<std::uint32_t>(column_widths.size());
-    const RowContext ctx{canvas, table, borders_memo, column_widths, count, row_index, prepared_cell_lines,
-                         vertical_spacing};
-    const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
-    const bool row_tag = table.role != nullptr && !row_collapsed;
-    if (row_tag) {
-        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, std::nullopt, table.id, std::nullopt, true);
-        if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
-    }
     const TableData& d = *table.data;
     const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
     auto hidden = [&](std::uint64_t k) { return k < d.collapsed_columns.size() && d.collapsed_columns[k] != 0; };
@@ -359,7 +382,6 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     Pt cursor = shown > 0 ? canvas::pt_add(x, horizontal_spacing) : x;
     if (rtl && shown > 0)
         cursor = canvas::pt_add(cursor, canvas::pt_add(shown_width, pt_times(horizontal_spacing, shown - 1)));
-    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
 
     std::uint32_t next_column = 0;
     for (std::uint32_t index = 0; index < cells.size(); ++index) {
@@ -408,7 +430,29 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
             f.styles = pack_border_styles(borders.styles);
             f.edges = borders_memo.edges(row_index, f.columns.start, f.columns.span, borders.widths);
         }
+        visit(f, visible);
+        move_on();
+    }
+}
 
+Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
+                  std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                  Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
+                  std::span<const Pt> row_heights, Pt vertical_spacing) {
+    const auto count = static_cast<std::uint32_t>(column_widths.size());
+    const RowContext ctx{canvas, table, borders_memo, column_widths, count, row_index, prepared_cell_lines,
+                         vertical_spacing};
+    const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
+    const bool row_tag = table.role != nullptr && !row_collapsed;
+    if (row_tag) {
+        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, std::nullopt, table.id, std::nullopt, true);
+        if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
+    }
+    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+    for_each_cell_frame(table, borders_memo, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+                        row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t visible) {
+        const TableCell& cell = *f.cell;
+        const std::uint32_t index = f.index;
         const bool scope_open = cell.owner_id != nullptr;
         if (scope_open) {
             canvas::canvas_meta(canvas, "__qm_diag_scope_begin", "table-cell");
@@ -453,12 +497,10 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
         }
         if (tag_open) canvas::canvas_end_tag(canvas);
         if (scope_open) canvas::canvas_meta(canvas, "__qm_diag_scope_end", "table-cell");
-        move_on();
-    }
+    });
     if (row_tag) canvas::canvas_end_tag(canvas);
     return row_height;
 }
-
 }  // namespace
 
 Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
@@ -475,6 +517,42 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& b
     draw_isolated_group(canvas, "table-row", x, y, GroupCompositing{std::max(opacity, 0.0f)},
                         [&](Canvas& nested) { draw(nested); });
     return row_height;
+}
+
+std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
+                                     std::span<const Pt> column_widths, Pt horizontal_spacing,
+                                     std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
+                                     const std::vector<CellLines>* prepared_cell_lines,
+                                     std::span<const Pt> row_heights, Pt vertical_spacing) {
+    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+    std::optional<Pt> aligned;
+    std::optional<Pt> lowest_content_bottom;
+    for_each_cell_frame(table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+                        row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t) {
+        const TableCell& cell = *f.cell;
+        const CellContentBox content = cell_boxes(f).content;
+        const Pt content_bottom = canvas::pt_add(content.top, content.height);
+        lowest_content_bottom =
+            lowest_content_bottom ? canvas::pt_max(*lowest_content_bottom, content_bottom) : content_bottom;
+        if (cell.vertical_align.kind != InlineAlignKind::Baseline) return;
+        // A cell's baseline is that of its first line, else the bottom of its content box.
+        Pt baseline = content_bottom;
+        if (cell.content) {
+            if (const std::optional<Pt> first = cell.content->first_baseline(content.width))
+                baseline = canvas::pt_add(place_cell_content(cell, content).y, *first);
+        } else {
+            const AlignedCellText text = align_cell_text(table, cell, f.index, row_index, content, prepared_cell_lines,
+                                                         centered_collapsed, vertical_spacing);
+            if (!text.lines->empty()) {
+                const Pt first_top = canvas::pt_max(content.top, text.text_y);
+                baseline = place_cell_text_line(cell, content.width, content.left, first_top, text.lines->front(),
+                                                centered_collapsed)
+                               .baseline;
+            }
+        }
+        aligned = aligned ? canvas::pt_max(*aligned, baseline) : baseline;
+    });
+    return aligned ? aligned : lowest_content_bottom;
 }
 
 }  // namespace qm::layout

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,16 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& b
               std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
               Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
               std::span<const Pt> row_heights, Pt vertical_spacing);
+
+// The baseline of that row (CSS 2.1 §17.5.3): the lowest baseline of its cells aligned by their
+// baseline, each at its first line (else the bottom of its content box); without such cells the
+// bottom of the lowest cell's content box; none for a row without a cell drawn.
+[[nodiscard]] std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x,
+                                                   Pt y, std::span<const Pt> column_widths, Pt horizontal_spacing,
+                                                   std::span<const TableCell> cells, Pt row_height,
+                                                   std::uint32_t row_index,
+                                                   const std::vector<CellLines>* prepared_cell_lines,
+                                                   std::span<const Pt> row_heights, Pt vertical_spacing);
 
 // The four borders of a box in one pass (uniform colours, opacities and solid styles, or
 // single_pass), else side by side (top, bottom, left, right) each with its own opacity.

@@ -17,6 +17,8 @@ public:
     std::optional<std::int64_t> first_baseline_at, baseline_at, ascent_at, x_height_at, trailing_at, forced_at;
     bool leader = false, replaced = false;
     InlineDirection direction = InlineDirection::Neutral;
+    // A float of its size when set.
+    FloatPlacementSide float_side = FloatPlacementSide::None;
     JustifiableSpaces spaces;
     std::shared_ptr<std::atomic<int>> wraps = std::make_shared<std::atomic<int>>(0);
 
@@ -34,6 +36,11 @@ public:
     std::optional<Pt> forced_line_break_height() const override { return opt(forced_at); }
     bool is_leader() const override { return leader; }
     bool is_replaced() const override { return replaced; }
+    bool is_out_of_flow() const override { return float_side != FloatPlacementSide::None; }
+    FloatPlacement float_placement(Pt, Pt) const override {
+        if (float_side == FloatPlacementSide::None) return {};
+        return FloatPlacement{float_side, WrapSize{pt(w), pt(h)}};
+    }
     InlineDirection inline_direction() const override { return direction; }
     JustifiableSpaces justifiable_spaces() const override { return spaces; }
     FlowableBox with_wider_spaces(Pt extra) const override {
@@ -58,6 +65,12 @@ Item text_item(std::int64_t w, std::int64_t h, std::int64_t baseline, std::int64
     item.baseline_at = baseline;
     item.ascent_at = baseline;
     item.x_height_at = x_height;
+    return item;
+}
+
+Item floated(FloatPlacementSide side, std::int64_t w, std::int64_t h) {
+    Item item = box(w, h);
+    item.float_side = side;
     return item;
 }
 
@@ -100,7 +113,7 @@ TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
     ASSERT_EQ(one.lines.size(), 1u);
     EXPECT_EQ(xs(one.lines[0]), (std::vector<std::int64_t>{0, 50000, 100000}));
     EXPECT_EQ(milli(one.width), 150000);
-    EXPECT_EQ(*inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}}));
+    EXPECT_EQ(*inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}, {}}));
 }
 
 TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
@@ -445,6 +458,106 @@ TEST(InlineLine, SnappedHeightsWithImages) {
     const InlineLine r = inline_layout_cached(raised, pt(100000))->lines.at(0);
     EXPECT_EQ(milli(r.raw_height), 5500);
     EXPECT_EQ(milli(r.height), 5250);
+}
+
+std::vector<std::int64_t> tops(const InlineLayout& layout) {
+    std::vector<std::int64_t> out;
+    for (const InlineLine& line : layout.lines) out.push_back(milli(line.top));
+    return out;
+}
+
+FloatBox float_box(FloatPlacementSide side, std::int64_t left, std::int64_t top, std::int64_t right,
+                   std::int64_t bottom) {
+    return FloatBox{side, pt(left), pt(top), pt(right), pt(bottom)};
+}
+
+constexpr auto kLeft = FloatPlacementSide::Left;
+constexpr auto kRight = FloatPlacementSide::Right;
+
+struct MidLineFloatCase {
+    const char* name;
+    FloatPlacementSide side;
+    std::int64_t float_width;
+    // The float's margin box, the x of the items before and after it on the first line, and the
+    // x of the item on the second line.
+    FloatBox box;
+    std::vector<std::int64_t> first_line;
+    std::int64_t second_line;
+};
+
+class FloatMetMidLine : public ::testing::TestWithParam<MidLineFloatCase> {};
+
+// Items of 30, the float, 30, a forced break, then 25: the float goes on the first line when it fits beside the
+// 30 placed there, shifting that content to its other side, else below the line (CSS 2.1 §9.5.1).
+// Either way the lines beside it are shortened.
+TEST_P(FloatMetMidLine, StandsOnItsLineWhenItFitsElseBelowIt) {
+    const MidLineFloatCase& c = GetParam();
+    const InlineLayout l = inline_layout_cached(
+        run_of({box(30000, 10000), floated(c.side, c.float_width, 15000), box(30000, 10000), forced_break(10000),
+                box(25000, 10000)}),
+        pt(100000));
+    ASSERT_EQ(l.floats.size(), 1u);
+    EXPECT_EQ(l.floats[0].item_index, 1u);
+    EXPECT_EQ(l.floats[0].box, c.box);
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(tops(l), (std::vector<std::int64_t>{0, 10000}));
+    EXPECT_EQ(xs(l.lines[0]), c.first_line);
+    EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{c.second_line}));
+    EXPECT_EQ(milli(l.height), 20000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InlineLayout, FloatMetMidLine,
+    ::testing::Values(
+        MidLineFloatCase{"LeftFits", kLeft, 20000, float_box(kLeft, 0, 0, 20000, 15000), {20000, 50000}, 20000},
+        MidLineFloatCase{"RightFits", kRight, 20000, float_box(kRight, 80000, 0, 100000, 15000), {0, 30000}, 0},
+        // 30 + 71 passes 100: the line keeps its full width and the next one is beside the float.
+        MidLineFloatCase{"LeftBelowTheLine", kLeft, 71000, float_box(kLeft, 0, 10000, 71000, 25000), {0, 30000},
+                         71000},
+        MidLineFloatCase{"RightBelowTheLine", kRight, 71000, float_box(kRight, 29000, 10000, 100000, 25000),
+                         {0, 30000}, 0}),
+    [](const ::testing::TestParamInfo<MidLineFloatCase>& info) { return std::string(info.param.name); });
+
+TEST(InlineLayout, LinesReturnToTheFullWidthBelowTheFloats) {
+    // A float 20 wide and 25 tall beside the first three lines of 10, then none beside the fourth.
+    const InlineLayout l = inline_layout_cached(run_of({floated(kLeft, 20000, 25000), box(70000, 10000),
+                                                        box(70000, 10000), box(70000, 10000), box(70000, 10000)}),
+                                                pt(100000));
+    ASSERT_EQ(l.lines.size(), 4u);
+    std::vector<std::int64_t> firsts;
+    for (const InlineLine& line : l.lines) firsts.push_back(xs(line).front());
+    EXPECT_EQ(firsts, (std::vector<std::int64_t>{20000, 20000, 20000, 0}));
+}
+
+TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) {
+    InlineRun run = run_of({box(50000, 10000), box(50000, 10000)});
+    // A float of the formatting context around the run leaves 40 of the 100 beside its 20.
+    run.outer_floats =
+        std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 60000, 20000)});
+    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_EQ(tops(l), (std::vector<std::int64_t>{20000}));
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 50000}));
+    EXPECT_EQ(milli(l.height), 30000);
+    EXPECT_TRUE(l.floats.empty());
+
+    // Content that fits stays beside it, at its right.
+    run.items.erase(run.items.begin() + 1);
+    run.items[0] = inline_item(box(40000, 10000));
+    run.layout_cache = std::make_shared<InlineLayoutCache>();
+    const InlineLayout beside = inline_layout_cached(run, pt(100000));
+    EXPECT_EQ(tops(beside), (std::vector<std::int64_t>{0}));
+    EXPECT_EQ(xs(beside.lines[0]), (std::vector<std::int64_t>{60000}));
+}
+
+TEST(InlineLayout, ARunsOwnFloatGoesBesideTheFloatsAroundIt) {
+    InlineRun run = run_of({box(10000, 10000), floated(kLeft, 20000, 10000), box(10000, 10000)});
+    run.outer_floats =
+        std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 30000, 20000)});
+    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    ASSERT_EQ(l.floats.size(), 1u);
+    EXPECT_EQ(l.floats[0].box, float_box(kLeft, 30000, 0, 50000, 10000));
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{50000, 60000}));
 }
 
 TEST(CssPixelRounding, CeilAndFloor) {

@@ -1,5 +1,7 @@
 // Collapsed border geometry, row drawing and the table's structure marks.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
@@ -201,6 +203,79 @@ std::vector<const T*> commands_of(const canvas::Canvas& canvas) {
     for (const CanvasCommand& command : canvas.commands())
         if (const T* c = command.get_if<T>()) out.push_back(c);
     return out;
+}
+
+// A row of text cells, each with its top padding.
+using PaddedCells = std::vector<std::pair<std::string, double>>;
+TableRow padded_row(const PaddedCells& cells) {
+    TableRow row;
+    for (const auto& [text, top] : cells) {
+        TableCell cell = text_cell(text);
+        cell.padding = sides(top, 0, 0, 0);
+        row.push_back(std::move(cell));
+    }
+    return row;
+}
+
+// A table of these two rows of padded text cells.
+TableFlowable padded_table(const PaddedCells& first, const PaddedCells& second) {
+    std::vector<TableRow> rows;
+    rows.push_back(padded_row(first));
+    rows.push_back(padded_row(second));
+    return TableFlowable::make(std::move(rows));
+}
+
+double first_baseline_of(const TableFlowable& table) {
+    const std::optional<Pt> baseline = table.first_baseline(pt(300));
+    return baseline ? points(*baseline) : -1.0;
+}
+
+TEST(TableBaseline, TheFirstRowsLowestCellBaseline) {
+    const double plain = first_baseline_of(padded_table({{"A", 0}}, {{"B", 30}}));
+    ASSERT_GT(plain, 0.0);
+    EXPECT_LT(plain, 12.0);
+
+    // Only the first row counts; its cells' baselines are measured from their top padding.
+    const PaddedCells first{{"A", 0}, {"C", 9}, {"D", 4}};
+    EXPECT_DOUBLE_EQ(first_baseline_of(padded_table(first, {{"B", 30}})), plain + 9);
+
+    // The header row is drawn first.
+    std::vector<TableRow> header;
+    header.push_back(padded_row({{"H", 2}}));
+    const TableFlowable headed = padded_table(first, {{"B", 30}}).with_header_rows(std::move(header));
+    EXPECT_DOUBLE_EQ(first_baseline_of(headed), plain + 2);
+
+    // Border spacing stands above the first row.
+    TableFlowable spaced = padded_table(first, {{"B", 30}});
+    spaced.border_spacing = {len(3), len(5)};
+    EXPECT_DOUBLE_EQ(first_baseline_of(spaced), plain + 9 + 5);
+}
+
+TEST(TableBaseline, WithoutBaselineCellsTheBottomOfTheLowestContentBox) {
+    std::vector<TableRow> rows;
+    TableRow row;
+    TableCell top = sized_cell(30);
+    top.vertical_align.kind = InlineAlignKind::Top;
+    top.padding = sides(2, 0, 3, 0);
+    row.push_back(std::move(top));
+    rows.push_back(std::move(row));
+    rows.push_back(padded_row({{"B", 0}}));
+    // The row is 30 high with the paddings: the content box ends 3 above its bottom.
+    EXPECT_DOUBLE_EQ(first_baseline_of(TableFlowable::make(std::move(rows))), 27.0);
+    // A table without content rows has none.
+    EXPECT_FALSE(TableFlowable::make({}).first_baseline(pt(300)).has_value());
+}
+
+TEST(TableBaseline, WhereTheFirstRowsTextIsDrawn) {
+    const TableFlowable table = padded_table({{"A", 0}, {"C", 9}}, {{"B", 30}});
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    table.draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
+    const auto strings = commands_of<canvas::DrawString>(canvas);
+    const auto drawn = std::find_if(strings.begin(), strings.end(),
+                                    [](const canvas::DrawString* s) { return s->text.find('C') != std::string::npos; });
+    ASSERT_NE(drawn, strings.end());
+    // Text is drawn a font size above its baseline.
+    EXPECT_DOUBLE_EQ(first_baseline_of(table), points((*drawn)->y) + 10.0);
 }
 
 TEST(DrawTable, CellPositionsWithSpacing) {
