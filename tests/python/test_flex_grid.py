@@ -403,7 +403,8 @@ def test_grid_on_a_paragraph_heading_or_list_places_its_children_in_columns(tmp_
 
 def test_a_flex_heading_keeps_its_heading_tag(tmp_path):
     pikepdf = pytest.importorskip("pikepdf")
-    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en")
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en",
+                       document_title="Flex heading")
     target = tmp_path / "tagged.pdf"
     engine.render_pdf_to_file("<html><body><h2 style='display: flex'><span>A</span><span>B</span></h2></body></html>",
                               BASE_CSS, str(target))

@@ -492,7 +492,7 @@ class FloatMetMidLine : public ::testing::TestWithParam<MidLineFloatCase> {};
 // Either way the lines beside it are shortened.
 TEST_P(FloatMetMidLine, StandsOnItsLineWhenItFitsElseBelowIt) {
     const MidLineFloatCase& c = GetParam();
-    const InlineLayout l = inline_layout_cached(
+    const InlineLayout l = *inline_layout_cached(
         run_of({box(30000, 10000), floated(c.side, c.float_width, 15000), box(30000, 10000), forced_break(10000),
                 box(25000, 10000)}),
         pt(100000));
@@ -520,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InlineLayout, LinesReturnToTheFullWidthBelowTheFloats) {
     // A float 20 wide and 25 tall beside the first three lines of 10, then none beside the fourth.
-    const InlineLayout l = inline_layout_cached(run_of({floated(kLeft, 20000, 25000), box(70000, 10000),
+    const InlineLayout l = *inline_layout_cached(run_of({floated(kLeft, 20000, 25000), box(70000, 10000),
                                                         box(70000, 10000), box(70000, 10000), box(70000, 10000)}),
                                                 pt(100000));
     ASSERT_EQ(l.lines.size(), 4u);
@@ -534,7 +534,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
     // A float of the formatting context around the run leaves 40 of the 100 beside its 20.
     run.outer_floats =
         std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 60000, 20000)});
-    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt(100000));
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(tops(l), (std::vector<std::int64_t>{20000}));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 50000}));
@@ -545,7 +545,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
     run.items.erase(run.items.begin() + 1);
     run.items[0] = inline_item(box(40000, 10000));
     run.layout_cache = std::make_shared<InlineLayoutCache>();
-    const InlineLayout beside = inline_layout_cached(run, pt(100000));
+    const InlineLayout beside = *inline_layout_cached(run, pt(100000));
     EXPECT_EQ(tops(beside), (std::vector<std::int64_t>{0}));
     EXPECT_EQ(xs(beside.lines[0]), (std::vector<std::int64_t>{60000}));
 }
@@ -554,7 +554,7 @@ TEST(InlineLayout, ARunsOwnFloatGoesBesideTheFloatsAroundIt) {
     InlineRun run = run_of({box(10000, 10000), floated(kLeft, 20000, 10000), box(10000, 10000)});
     run.outer_floats =
         std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 30000, 20000)});
-    const InlineLayout l = inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt(100000));
     ASSERT_EQ(l.floats.size(), 1u);
     EXPECT_EQ(l.floats[0].box, float_box(kLeft, 30000, 0, 50000, 10000));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{50000, 60000}));
