@@ -32,7 +32,10 @@ import textwrap
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-DEFAULT_GENERATOR = ROOT.parent / "shared" / "bench" / "gen_docs.py"
+# The shared generator sits in a "shared" folder beside the checkout or beside a folder of worktrees.
+GENERATOR_IN_SHARED = pathlib.Path("shared", "bench", "gen_docs.py")
+DEFAULT_GENERATOR = next((folder / GENERATOR_IN_SHARED for folder in ROOT.parents
+                          if (folder / GENERATOR_IN_SHARED).is_file()), ROOT.parent / GENERATOR_IN_SHARED)
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2"]
 STYLE = re.compile(r"<style>(.*?)</style>", re.S)
 DOCUMENTS = ("report", "invoice", "styled")
