@@ -109,6 +109,8 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
         std::optional<std::uint64_t> table;
         if (auto found = table_of.find(parent_node); found != table_of.end()) table = found->second;
         const bool is_table = is_named(*node, "table");
+        // Only elements are parents, so only elements are entered into the parent maps.
+        if (!node->is_element()) continue;
         if (is_table) {
             auto record = std::make_shared<canvas::TableSemanticNode>();
             record->table_key = key;
@@ -117,7 +119,6 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
         } else if (table) {
             table_of[node.get()] = *table;
         }
-        if (!node->is_element()) continue;
         if (auto id = attribute_ci(*node, "id")) ids[std::string(*id)].push_back(key);
         const bool is_group = is_named(*node, "thead") || is_named(*node, "tbody") || is_named(*node, "tfoot");
         const bool is_row = is_named(*node, "tr");
