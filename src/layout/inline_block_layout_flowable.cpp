@@ -471,7 +471,8 @@ BesideFloats InlineBlockLayoutFlowable::beside_outer_floats(const std::vector<Fl
 std::vector<FloatBox> InlineBlockLayoutFlowable::placed_floats(Pt avail_w, Pt) const {
     std::vector<FloatBox> boxes;
     if (!holds_floats_) return boxes;
-    const InlineLayout layout = layout_at(avail_w);
+    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
+    const InlineLayout& layout = *kept;
     boxes.reserve(layout.floats.size());
     for (const InlineFloat& placed : layout.floats) boxes.push_back(placed.box);
     return boxes;

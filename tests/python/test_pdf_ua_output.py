@@ -247,7 +247,7 @@ def test_an_accessibility_claim_without_language_or_title_is_refused(tmp_path, p
     engine = profile_engine(profile, **options)
     with pytest.raises(ValueError) as raised:
         engine.render_pdf(UNDECLARED, FONT_CSS)
-    assert str(raised.value) == f"io error: PDF_PROFILE_CONTRACT_VIOLATION: {profile}: {missing}"
+    assert str(raised.value) == f"invalid configuration: PDF_PROFILE_CONTRACT_VIOLATION: {profile}: {missing}"
     target = tmp_path / "out.pdf"
     with pytest.raises(ValueError):
         engine.render_pdf_to_file(UNDECLARED, FONT_CSS, str(target))

@@ -270,3 +270,19 @@ def test_collapsed_outer_borders_leave_the_edge_cells_their_words(css):
     found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 3pt }"
                                       " caption { caption-side: bottom } " + css))
     assert [[w.text for w in line] for line in lines(found)] == [["one", "two", "words", "three"], ["Below"]]
+
+
+# A row whose cells hold nothing in flow has no height, but the positioned boxes and floats in
+# its cells are drawn all the same, where they stand.
+@pytest.mark.parametrize("body", [
+    "<table style='border-spacing: 0'><tr><td style='padding: 0'><div style='position: absolute'>held</div>"
+    "</td></tr></table>",
+    "<div style='display: table-cell'><div style='position: absolute'>held</div></div>",
+    "<div style='display: table-cell'><div style='position: absolute; top: 40pt; left: 60pt'>held</div></div>",
+    "<div style='float: left'><div style='display: table-cell'><div style='position: absolute'>held</div></div></div>",
+    "<table style='border-spacing: 0'><tr><td style='padding: 0'></td></tr><tr><td style='padding: 0'>"
+    "<span style='position: absolute'>held</span></td></tr></table><p>after</p>",
+])
+def test_boxes_out_of_flow_in_a_row_of_no_height_are_drawn(body):
+    found = words(render(body, "body { margin: 0; font: 12pt 'DejaVu Sans' } p { margin: 0 }"))
+    assert "held" in [w.text for w in found]

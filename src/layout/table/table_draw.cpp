@@ -4,6 +4,7 @@
 // artifact section around header and footer rows that only repeat the table's own. Collapsed
 // borders centred on the grid lines end with the table's outer border where it wins outright.
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -101,6 +102,11 @@ std::optional<std::uint32_t> last_content_row(std::span<const TableRow> rows, st
 
 // A content row of [start, end) lies after row r.
 bool content_after(const std::optional<std::uint32_t>& last, std::uint32_t r) { return last && *last > r; }
+
+bool holds_out_of_flow(const TableRow& row) {
+    return std::any_of(row.begin(), row.end(),
+                       [](const TableCell& cell) { return cell.content && cell.content->contains_out_of_flow(); });
+}
 
 // A rendered row's height and its cells' lines: the prepared layout's, or laid out afresh.
 struct RenderedRowLayout {
@@ -219,21 +225,24 @@ void TableRowPainter::write_debug_line() const {
 void TableRowPainter::draw_row(const TableRow& row, RowSection section, std::uint32_t index, bool content_follows) {
     const RenderedRowLayout measure = lay_out_rendered_row(table_, layout_, borders_, row, section, index, position_,
                                                            widths_, geometry_.column_count);
-    const bool drawn = measure.height > Pt{};
-    if (section == RowSection::Body) groups_.on_row(canvas_, table_, row, drawn);
-    if (drawn) {
+    const bool has_height = measure.height > Pt{};
+    if (section == RowSection::Body) groups_.on_row(canvas_, table_, row, has_height);
+    // A row of no height still draws the floats and positioned boxes its cells hold: they stand
+    // outside it. It takes no room, so the cursor stays.
+    if (has_height || holds_out_of_flow(row)) {
         if (section != RowSection::Header && index < data_.row_attributes.size())
             for (const auto& [key, value] : data_.row_attributes[index]) canvas::canvas_meta(canvas_, key, value);
-        if (table_.row_shading() && (section == RowSection::Header || position_ % 2 == 0)) {
+        if (has_height && table_.row_shading() && (section == RowSection::Header || position_ % 2 == 0)) {
             const float grey = section == RowSection::Header ? 0.9f : 0.95f;
             canvas::canvas_set_fill_color(canvas_, Color{grey, grey, grey});
             canvas::canvas_fill_rect(canvas_, x_, cursor_, w_, measure.height);
         }
-        const Pt vs = geometry_.vertical_spacing;
         draw_table(canvas_, table_, borders_, cells_x_, cursor_, widths_, geometry_.horizontal_spacing, row,
-                   measure.height, position_, measure.lines(), layout_.row_heights, vs);
+                   measure.height, position_, measure.lines(), layout_.row_heights, geometry_.vertical_spacing);
+    }
+    if (has_height) {
         cursor_ = canvas::pt_add(cursor_, measure.height);
-        if (!is_collapsed_row(row) && content_follows) cursor_ = canvas::pt_add(cursor_, vs);
+        if (!is_collapsed_row(row) && content_follows) cursor_ = canvas::pt_add(cursor_, geometry_.vertical_spacing);
     }
     ++position_;
 }

@@ -152,7 +152,9 @@ TEST_F(PreviewFiles, LoadErrors) {
     const auto missing = audit_sparse_page_pair(path("none.png"), path("also_none.png"));
     ASSERT_FALSE(missing.is_ok());
     EXPECT_TRUE(missing.error().starts_with("failed to open preview PNG: ")) << missing.error();
-    EXPECT_EQ(missing.error().find("none.png"), std::string::npos) << missing.error();
+    // The file at fault is named: the source preview, which is checked first.
+    EXPECT_NE(missing.error().find("\"" + path("none.png") + "\""), std::string::npos) << missing.error();
+    EXPECT_EQ(missing.error().find("also_none.png"), std::string::npos) << missing.error();
 
     const auto not_image = audit_sparse_page_pair(write("text.png", "not an image"), path("none.png"));
     ASSERT_FALSE(not_image.is_ok());
