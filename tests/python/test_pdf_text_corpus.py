@@ -248,6 +248,29 @@ def quillmark_embedded_faces(folder):
     return path
 
 
+# --- MuPDF and poppler -----------------------------------------------------------------------
+
+def mupdf_created_text(folder):
+    """A page written by MuPDF's own writer from a content stream: a standard font and an embedded
+    TrueType face."""
+    source = folder / "page.txt"
+    source.write_text(f"%%MediaBox 0 0 400 200\n%%Font F1 Times-Roman\n%%Font F2 {DEJAVU}\n"
+                      "BT /F1 20 Tf 30 150 Td (Created from a content stream) Tj ET\n"
+                      "BT /F2 14 Tf 30 110 Td (Embedded sans face, second line) Tj 0 -24 Td (third line) Tj ET\n")
+    path = folder / "mupdf_created.pdf"
+    subprocess.run(["mutool", "create", "-o", str(path), str(source)], check=True, capture_output=True)
+    return path
+
+
+def poppler_united_pages(folder):
+    """Two files joined by poppler's writer, each page with its own resources."""
+    first = reportlab_standard_faces(folder)
+    second = cairo_text(folder)
+    path = folder / "poppler_united.pdf"
+    subprocess.run(["pdfunite", str(first), str(second), str(path)], check=True, capture_output=True)
+    return path
+
+
 TEXT_CORPUS = [
     CorpusCase("pikepdf", "standard-text-faces", pikepdf_standard_text_faces),
     CorpusCase("pikepdf", "standard-symbol-faces", pikepdf_standard_symbol_faces, compare_text=False),
@@ -264,6 +287,8 @@ TEXT_CORPUS = [
     CorpusCase("cairo", "text", cairo_text),
     CorpusCase("cairo", "text-under-opacity", cairo_text_under_opacity),
     CorpusCase("pillow", "rgb-image", pillow_rgb_image, compare_text=False),
+    CorpusCase("mupdf", "created-text", mupdf_created_text),
+    CorpusCase("poppler", "united-pages", poppler_united_pages),
     CorpusCase("quillmark", "standard-faces", quillmark_standard_faces),
     CorpusCase("quillmark", "embedded-faces", quillmark_embedded_faces),
 ]
