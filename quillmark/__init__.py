@@ -786,8 +786,8 @@ def audit_contract_section508_html_coverage(findings: Iterable[dict[str, Any]]) 
 
 
 def audit_contrast_render_png(path: str) -> dict[str, Any]:
-    """An estimate of text contrast from a rendered page image (PNG or JPEG): the paper's and the
-    darkest ink's luminance and their contrast ratio against the 4.5:1 minimum."""
+    """An estimate of text contrast from a rendered page image (PNG or JPEG): the luminance of the
+    paper and of the palest text-shaped ink, and their contrast ratio against the 4.5:1 minimum."""
     return _dispatch(None, "audit_contrast_render_png", (path,))
 
 
