@@ -143,6 +143,36 @@ RenderedRowLayout lay_out_rendered_row(const TableFlowable& table, const Fragmen
     return out;
 }
 
+// What a draw of the table at width w settles before its rows: the geometry, the column widths
+// and row heights, the collapsed-border memo and the table's outer border.
+struct TableFrame {
+    TableFrame(const TableFlowable& table, Pt w)
+        : geometry(fragment_geometry(table, w)),
+          layout(measure_fragment(table, geometry, FragmentDetail::ColumnWidths)),
+          widths(layout.column_widths()),
+          borders(table, widths, geometry.column_count) {
+        if (layout.prepared == nullptr)
+            layout.row_heights =
+                layout_table_rows(table, widths, geometry.column_count, geometry.vertical_spacing, &borders);
+        outer = !table.separate_borders && !table.fixed_layout ? borders.outer() : EdgeInsets{};
+    }
+    TableFrame(const TableFrame&) = delete;
+    TableFrame& operator=(const TableFrame&) = delete;
+
+    // A row of the frame laid out where the draw lays it out.
+    RenderedRowLayout row_layout(const TableFlowable& table, const TableRow& row, RowSection section,
+                                 std::uint32_t index, std::uint32_t position) {
+        return lay_out_rendered_row(table, layout, borders, row, section, index, position, widths,
+                                    geometry.column_count);
+    }
+
+    FragmentGeometry geometry;
+    FragmentLayout layout;
+    std::span<const Pt> widths;
+    CollapsedBorderMemo borders;
+    EdgeInsets outer;
+};
+
 // The rows of one draw of the table, top to bottom, with the column widths and borders they
 // share and the cursor below the last row drawn.
 class TableRowPainter {
@@ -168,11 +198,12 @@ private:
     const TableFlowable& table_;
     const TableData& data_;
     Pt x_, y_, w_;
-    FragmentGeometry geometry_;
-    FragmentLayout layout_;
+    TableFrame frame_;
+    const FragmentGeometry& geometry_;
+    const FragmentLayout& layout_;
     std::span<const Pt> widths_;
-    CollapsedBorderMemo borders_;
-    EdgeInsets outer_;
+    CollapsedBorderMemo& borders_;
+    const EdgeInsets& outer_;
     Pt cells_x_;
     RowRange body_;
     RowRange footer_;
@@ -190,20 +221,19 @@ TableRowPainter::TableRowPainter(Canvas& canvas, const TableFlowable& table, Pt 
       x_(x),
       y_(y),
       w_(w),
-      geometry_(fragment_geometry(table, w)),
-      layout_(measure_fragment(table, geometry_, FragmentDetail::ColumnWidths)),
-      widths_(layout_.column_widths()),
-      borders_(table, widths_, geometry_.column_count) {
-    const std::uint32_t count = geometry_.column_count;
-    const Pt vs = geometry_.vertical_spacing;
-    if (layout_.prepared == nullptr) layout_.row_heights = layout_table_rows(table, widths_, count, vs, &borders_);
-    outer_ = !table.separate_borders && !table.fixed_layout ? borders_.outer() : EdgeInsets{};
+      frame_(table, w),
+      geometry_(frame_.geometry),
+      layout_(frame_.layout),
+      widths_(frame_.widths),
+      borders_(frame_.borders),
+      outer_(frame_.outer) {
     cells_x_ = canvas::pt_add(x, half_width(outer_.left));
     body_ = clamped_range(data_, table.body_range);
     footer_ = clamped_range(data_, table.footer_range);
     body_content_ = count_content_rows(data_, body_);
     footer_content_ = table.footer_included ? count_content_rows(data_, footer_) : 0;
     write_debug_line();
+    const Pt vs = geometry_.vertical_spacing;
     cursor_ = table.has_content_rows() ? canvas::pt_add(canvas::pt_add(y, vs), half_width(outer_.top)) : y;
 }
 
@@ -223,8 +253,7 @@ void TableRowPainter::write_debug_line() const {
 }
 
 void TableRowPainter::draw_row(const TableRow& row, RowSection section, std::uint32_t index, bool content_follows) {
-    const RenderedRowLayout measure = lay_out_rendered_row(table_, layout_, borders_, row, section, index, position_,
-                                                           widths_, geometry_.column_count);
+    const RenderedRowLayout measure = frame_.row_layout(table_, row, section, index, position_);
     const bool has_height = measure.height > Pt{};
     if (section == RowSection::Body) groups_.on_row(canvas_, table_, row, has_height);
     // A row of no height still draws the floats and positioned boxes its cells hold: they stand
@@ -348,24 +377,17 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
 std::optional<Pt> TableFlowable::first_baseline(Pt avail_w) const {
     if (!has_content_rows()) return std::nullopt;
     const TableData& d = *data;
-    const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
-    FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::ColumnWidths);
-    const std::span<const Pt> widths = layout.column_widths();
-    const std::uint32_t count = geometry.column_count;
-    CollapsedBorderMemo borders(*this, widths, count);
-    if (layout.prepared == nullptr)
-        layout.row_heights = layout_table_rows(*this, widths, count, geometry.vertical_spacing, &borders);
-    const EdgeInsets outer = !separate_borders && !fixed_layout ? borders.outer() : EdgeInsets{};
-    const Pt top = canvas::pt_add(geometry.vertical_spacing, half_width(outer.top));
+    TableFrame frame(*this, avail_w);
+    const FragmentGeometry& geometry = frame.geometry;
+    const Pt top = canvas::pt_add(geometry.vertical_spacing, half_width(frame.outer.top));
     // The first row drawn, where draw puts it.
     const auto baseline_of = [&](const TableRow& row, RowSection section, std::uint32_t index,
                                  std::uint32_t position) -> std::optional<std::optional<Pt>> {
-        const RenderedRowLayout laid_out =
-            lay_out_rendered_row(*this, layout, borders, row, section, index, position, widths, count);
+        const RenderedRowLayout laid_out = frame.row_layout(*this, row, section, index, position);
         if (!(laid_out.height > Pt{})) return std::nullopt;
-        return table_row_baseline(*this, borders, half_width(outer.left), top, widths, geometry.horizontal_spacing,
-                                  row, laid_out.height, position, laid_out.lines(), layout.row_heights,
-                                  geometry.vertical_spacing);
+        return table_row_baseline(*this, frame.borders, half_width(frame.outer.left), top, frame.widths,
+                                  geometry.horizontal_spacing, row, laid_out.height, position, laid_out.lines(),
+                                  frame.layout.row_heights, geometry.vertical_spacing);
     };
     std::uint32_t position = 0;
     if (header_included)
