@@ -255,11 +255,6 @@ ChildList ChildList::flow_from(std::size_t from) const {
                      std::move(after));
 }
 
-ChildList ChildList::with_front(std::vector<SharedFlowable> front) const {
-    front.insert(front.end(), before_.begin(), before_.end());
-    return ChildList(std::move(front), run_, run_first_, run_count_, after_);
-}
-
 std::vector<std::size_t> ChildList::out_of_flow_indices() const {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < before_.size(); ++i) {

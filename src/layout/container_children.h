@@ -183,8 +183,6 @@ public:
     // The in-flow children and floats from index `from` on, still sharing the run (a run slice
     // that holds positioned children is copied without them, once, into a run of its own).
     [[nodiscard]] ChildList flow_from(std::size_t from) const;
-    // This list with `front` before its children.
-    [[nodiscard]] ChildList with_front(std::vector<SharedFlowable> front) const;
     // The indices of the out-of-flow children, ascending.
     [[nodiscard]] std::vector<std::size_t> out_of_flow_indices() const;
     // The in-flow children that are not running-element markers.

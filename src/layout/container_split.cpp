@@ -147,7 +147,9 @@ public:
         const SharedFlowable* beside = beside_at(i);
         return beside ? *beside : children_[i];
     }
-    // The working copies of the in-flow children and floats from index i on.
+    // The in-flow children and floats from index i on, for the remainder. The remainder lays them
+    // out anew around the floats it holds: their copies laid out around this fragment's floats
+    // would keep room for floats that stay behind.
     ChildList from(std::size_t i) const {
         if (pinning_) {
             std::vector<SharedFlowable> rest;
@@ -156,18 +158,7 @@ public:
             }
             return ChildList(std::move(rest));
         }
-        // The children laid out around floats go first, the uncut rest stays shared.
-        std::vector<SharedFlowable> front;
-        auto it = std::lower_bound(beside_.begin(), beside_.end(), i,
-                                   [](const auto& entry, std::size_t index) { return entry.first < index; });
-        for (; it != beside_.end(); ++it) {
-            for (; i < it->first; ++i) {
-                if (takes_part_in_flow(*children_[i])) front.push_back(children_[i]);
-            }
-            front.push_back(it->second);
-            i = it->first + 1;
-        }
-        return children_.flow_from(i).with_front(std::move(front));
+        return children_.flow_from(i);
     }
     std::size_t non_marker_count() const {
         if (!pinning_) return children_.in_flow_non_marker_count();
@@ -525,7 +516,9 @@ ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame
     }
     // The whole layout gives the children their used sizes when the height resolves here.
     if (height_resolves_at(c.height, frame.avail_h)) whole_ = container_layout_entry(c, frame.avail_w, frame.avail_h);
-    if (!pass_.floats.empty()) around_floats_ = whole_ ? whole_ : container_layout_entry(c, frame.avail_w, frame.avail_h);
+    // Its own floats or the ones beside it: the children are cut as the flow laid them out around them.
+    if (!pass_.floats.empty() || c.outer_floats)
+        around_floats_ = whole_ ? whole_ : container_layout_entry(c, frame.avail_w, frame.avail_h);
     work_.emplace(c.children, whole_.get(), around_floats_.get());
     probe_ = work_->non_marker_count() >= 2 || c.carried_child;
 }

@@ -221,6 +221,24 @@ bool lays_out_in_columns(const ComputedStyle& s) {
            (s.display == DisplayKind::Block || s.display == DisplayKind::FlowRoot || s.display == DisplayKind::InlineBlock);
 }
 
+bool is_float(const FlowableBox& child) {
+    return child->is_out_of_flow() &&
+           child->float_placement(canvas::Pt{}, canvas::kPtUnbounded).side != layout::FloatPlacementSide::None;
+}
+
+// One column box of a run. The columns stand the run's children in order and cut between them;
+// a float takes no room there, so a run holding floats flows as one anonymous block whose lines
+// go around them, cut where the columns end.
+FlowableBox column_box(const ComputedStyle& s, std::vector<FlowableBox> run, bool rules_flag) {
+    if (std::any_of(run.begin(), run.end(), is_float)) {
+        FlowableBox flow = std::make_unique<ContainerFlowable>(std::move(run), canvas::Pt{s.font_size},
+                                                               canvas::Pt{s.root_font_size});
+        run.clear();
+        run.push_back(std::move(flow));
+    }
+    return layout::MultiColumnFlowable::from_style(s, std::move(run), rules_flag);
+}
+
 // The children in column boxes: each run between children that span all columns becomes one
 // box; the spanning children stand between them. Without a spanning child one box holds all
 // children, even none.
@@ -234,11 +252,11 @@ std::vector<FlowableBox> group_into_columns(const ComputedStyle& s, std::vector<
             continue;
         }
         spanning = true;
-        if (!run.empty()) out.push_back(layout::MultiColumnFlowable::from_style(s, std::move(run), rules_flag));
+        if (!run.empty()) out.push_back(column_box(s, std::move(run), rules_flag));
         run.clear();
         out.push_back(std::move(child));
     }
-    if (!run.empty() || !spanning) out.push_back(layout::MultiColumnFlowable::from_style(s, std::move(run), rules_flag));
+    if (!run.empty() || !spanning) out.push_back(column_box(s, std::move(run), rules_flag));
     return out;
 }
 

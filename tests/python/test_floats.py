@@ -4,6 +4,9 @@ their place when later content moves to the next page. Checked on word boxes and
 
 from __future__ import annotations
 
+import re
+from collections import Counter
+
 import pytest
 
 from layout_probes import colour_box, lines, page_count, render, word, words
@@ -196,3 +199,68 @@ def test_lines_move_below_a_float_when_the_room_beside_it_cannot_hold_their_word
         assert first.y0 >= float_box.y1 - 1 and first.x0 == pytest.approx(LEFT, abs=1)
     else:
         assert first.y0 == pytest.approx(float_box.y0, abs=1) and first.x0 == pytest.approx(float_box.x1, abs=1)
+
+
+
+COLUMN_TEXT = " ".join(f"w{i}" for i in range(60))
+
+
+@pytest.mark.parametrize("columns, count, markup", [
+    ("columns: 2", 2, '<p>{t}</p><div class="f"></div><p>{t}</p>'),
+    ("columns: 2", 2, '<p>{t}</p><p class="f"></p><p>{t}</p>'),
+    ("columns: 3", 3, '<div class="f" style="float: left"></div><p>{t} {t}</p>'),
+    ("columns: 2; column-fill: auto; height: 150pt", 2, '<div class="f"></div><p>{t}</p><p>{t}</p>'),
+    ("columns: 2", 2, '<p>{t} <span class="f"></span>{t}</p>'),
+], ids=["right float between paragraphs", "floated paragraph", "left float first, three columns",
+        "columns filled in order", "float inside a paragraph"])
+def test_lines_in_columns_go_around_a_float_in_their_column(columns, count, markup):
+    css = PAGE + (f".c {{ {columns}; column-gap: 12pt }} p {{ margin: 0 }}"
+                  ".f { float: right; width: 40pt; height: 30pt; background: #27ae60 }")
+    body = markup.format(t=COLUMN_TEXT)
+    pdf = render(f'<div class="c">{body}</div>', css)
+    found = words(pdf)
+    box = colour_box(pdf, GREEN)
+    assert box is not None and box.x1 - box.x0 == pytest.approx(40, abs=1)
+    assert not any(w.box.overlaps(box) for w in found)
+    # Every word of the flow is drawn, once each time the markup holds it.
+    assert Counter(w.text for w in found) == Counter(re.sub(r"<[^>]*>", " ", body).split())
+    # The lines beside the float are shortened, not moved below it.
+    column = (WIDTH - 12 * (count - 1)) / count
+    left_float = "float: left" in markup
+    beside = [w for w in found if w.box.y0 < box.y1 and w.box.y1 > box.y0 and
+              (box.x1 <= w.box.x0 < box.x1 + column if left_float else box.x0 - column < w.box.x1 <= box.x0)]
+    assert beside
+
+
+SPLIT_PAGE = ("@page { size: 60mm 60mm; margin: 8mm } body { font: 9pt/1.3 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+              ".f { float: left; width: 40pt; background: #27ae60 }")
+LONG_TEXT = " ".join(f"w{i}" for i in range(150))
+
+
+@pytest.mark.parametrize("float_height", [10, 30, 60])
+@pytest.mark.parametrize("markup", [
+    '<div class="f" style="height: {h}pt"></div><p>{t}</p>',
+    '<div class="f" style="height: {h}pt"></div><p><b>Bold</b> {t}</p>',
+    '<div class="f" style="height: {h}pt"></div><div><p>{t}</p></div>',
+    '<div class="f" style="height: {h}pt"></div><ul><li>{t}</li></ul>',
+], ids=["paragraph", "paragraph with markup", "nested paragraph", "list item"])
+def test_a_block_beside_a_float_keeps_every_line_when_cut_across_pages(markup, float_height):
+    body = markup.format(h=float_height, t=LONG_TEXT)
+    pdf = render(body, SPLIT_PAGE)
+    assert page_count(pdf) >= 3
+    drawn = [w.text for w in words(pdf)]
+    assert Counter(drawn) == Counter(re.sub(r"<[^>]*>", " ", body).split())
+    assert drawn == sorted(drawn, key=lambda text: -1 if text == "Bold" else int(text[1:]))
+
+
+def test_a_block_moved_to_the_next_page_leaves_the_float_behind_and_takes_the_full_width():
+    css = SPLIT_PAGE + " .k { break-inside: avoid }"
+    first = " ".join(f"a{i}" for i in range(40))
+    pdf = render(f'<p>{first}</p><div class="f" style="height: 30pt"></div><p class="k">{LONG_TEXT[:120]}</p>', css)
+    box = colour_box(pdf, GREEN)
+    assert box is not None
+    found = words(pdf)
+    moved = [w for w in found if w.text.startswith("w")]
+    assert moved and all(w.page == 2 for w in moved)
+    # Nothing stands beside it on its page, so its first lines start at the left edge.
+    assert [row[0].box.x0 for row in lines(found, page=2)[:3]] == pytest.approx([LEFT] * 3, abs=0.5)
