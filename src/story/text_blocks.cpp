@@ -324,7 +324,8 @@ StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildCont
 StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
     auto started = Clock::now();
-    std::string text = element_text_with_white_space(element.node, style::WhiteSpace::Pre);
+    // The built-in stylesheet gives `white-space: pre`; the document's CSS may wrap it.
+    std::string text = element_text_with_white_space(element.node, style.white_space);
     env.log_span("story.text.extract", started);
     text = text_with_generated(element, std::move(text), env, context);
     if (text.empty()) return styled_container_item({}, style, std::nullopt, false);
@@ -336,9 +337,6 @@ StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBu
     report_text_glyphs(env, text_style, text);
     env.log_span("story.glyph.report", started);
     text::Paragraph paragraph = styled_paragraph_text(std::move(text), std::move(text_style), style, env);
-    paragraph.preserve_spaces = true;
-    paragraph.break_spaces = false;
-    paragraph.no_wrap = true;
     layout::ParagraphFlowable flowable = element_paragraph(std::move(paragraph), style);
     flowable.set_role(style::SharedString(std::string("Code")));
     StoryItems items;

@@ -290,3 +290,32 @@ def test_percentage_edges_of_an_inline_element_resolve_against_the_block_width(s
         return box["inside"].x0 - box["Before"].x1, box["after"].x0 - box["words"].x1
     plain = gaps("")
     assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)
+
+
+PRE_TEXT = " ".join(f"w{i}" for i in range(40)) + "\n  indented   second line"
+
+
+@pytest.mark.parametrize("white_space, wraps, kept_spaces", [
+    ("pre", False, True),
+    ("pre-wrap", True, True),
+    ("break-spaces", True, True),
+    ("pre-line", True, False),
+    ("normal", True, False),
+])
+def test_a_pre_element_follows_the_white_space_of_its_style(white_space, wraps, kept_spaces):
+    css = f"pre {{ white-space: {white_space}; font: 9pt/12pt 'DejaVu Sans Mono'; margin: 0 }}"
+    pdf = render(f"<pre>{PRE_TEXT}</pre>", css)
+    rows = lines(words(pdf))
+    drawn = [w.text for row in rows for w in row]
+    if wraps:
+        # Every word is drawn, inside the page's content box.
+        assert drawn == PRE_TEXT.split()
+        assert all(w.box.x1 <= RIGHT + 0.5 for row in rows for w in row)
+    else:
+        # One line as written: it runs past the page's edge, where it is cut.
+        assert drawn[0] == "w0" and len(rows) == 2
+    if white_space != "normal":
+        # The line feed starts a line; only preserved spaces keep the gap of three.
+        second = next(row for row in rows if row[0].text == "indented")
+        gap = second[1].box.x0 - second[0].box.x1
+        assert (gap > 12) == kept_spaces
