@@ -282,6 +282,7 @@ Cut cut_after_part(std::size_t index, SplitPair parts) {
     cut.whole_child = false;
     cut.first_part = share(std::move(parts.first));
     cut.rest_part = share(std::move(parts.rest));
+    cut.keeps_top_padding = cut.rest_part->has_column_index_list();
     return cut;
 }
 
@@ -654,6 +655,11 @@ std::optional<Cut> ChildrenSplit::move_atomic(const ChildAtHand& at) const {
 // the last allowed break, when the group fits a fragment.
 std::optional<Cut> ChildrenSplit::keep_with_placed(const ChildAtHand& at) const {
     if (!avoids_break_from_placed(at)) return std::nullopt;
+    // The break is avoided between the child and what is placed, not inside the child: a child
+    // that can be cut in the space left stays beside them (CSS 2.1 §13.3.3).
+    if (tries_split(at, false))
+        if (SplitResult parts = at.flowable->split(content_width(), at.offered))
+            return cut_after_part(at.index, std::move(*parts));
     const std::vector<BreakHints>& hints = pass_.placed_hints;
     std::size_t first = 0;
     for (std::size_t j = pass_.placed.size() - 1; j >= 1; --j) {
@@ -695,11 +701,7 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     const bool overflowing_first = frame_.first_child_may_overflow && pass_.placed.empty() && !at.fits && !accepted;
     if (!parts && overflowing_first) parts = child.split_overflowing_first(content_width(), at.offered);
     debug_.child(at, remaining_, parts.has_value());
-    if (parts) {
-        Cut cut = cut_after_part(at.index, std::move(*parts));
-        cut.keeps_top_padding = cut.rest_part->has_column_index_list();
-        return cut;
-    }
+    if (parts) return cut_after_part(at.index, std::move(*parts));
     if (!at.fits && !accepted) {
         // Otherwise it is placed whole, overflowing, so that what follows it goes on to the
         // next fragment rather than being clipped with it.

@@ -178,3 +178,30 @@ def test_page_sizes_beyond_a_pdf_page_are_dropped(page_rule, media_box):
 
     with pikepdf.open(io.BytesIO(PdfEngine().render_pdf("<p>text</p>", page_rule))) as pdf:
         assert [float(v) for v in pdf.pages[0].MediaBox] == pytest.approx(media_box)
+
+
+KEEP_PAGE = ("@page { size: 120mm 80mm; margin: 10mm } body { font: 9pt/12pt 'DejaVu Serif'; margin: 0 }"
+             "p { margin: 0 } h2 { font-size: 11pt; line-height: 14pt; margin: 0; break-after: avoid }")
+
+
+@pytest.mark.parametrize("lines_left, heading_stays", [(4, True), (2, True), (1, False)])
+@pytest.mark.parametrize("tie", ["h2 { break-after: avoid }", "h2 { break-after: auto } h2 + p { break-before: avoid }"])
+def test_a_break_avoided_after_a_heading_still_lets_the_next_paragraph_be_cut(lines_left, heading_stays, tie):
+    # The page holds 14 lines of 12 pt: the filler and the heading leave `lines_left` for the
+    # paragraph, which needs 8; orphans and widows keep 2 lines on each side.
+    filler_lines = 14 - lines_left - 1
+    filler = " ".join(f"f{i}" for i in range(filler_lines * 9))
+    body = f"<p style='height: {filler_lines * 12}pt'>{filler}</p><h2>Heading</h2><p>" + \
+        " ".join(f"w{i}" for i in range(8 * 9)) + "</p>"
+    found = words(render(body, KEEP_PAGE + tie))
+    heading = word(found, "Heading")
+    assert (heading.page == 1) == heading_stays
+    first = word(found, "w0")
+    assert first.page == heading.page and first.box.y0 > heading.box.y1 - 0.5
+
+
+def test_a_heading_before_a_table_that_does_not_fit_moves_with_it():
+    rows = "".join(f"<tr><td>row {i}</td></tr>" for i in range(6))
+    body = f"<p style='height: 130pt'>Filler</p><h2>Heading</h2><table>{rows}</table>"
+    found = words(render(body, KEEP_PAGE))
+    assert word(found, "Heading").page == 2 and {w.page for w in found if w.text == "row"} == {2}
