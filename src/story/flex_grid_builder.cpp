@@ -579,6 +579,9 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     if (role) box->with_role(*role);
     if (grid)
         if (auto width = inline_grid_width(s, builder.model.tracks)) box->width = *width;
+    // An inline-level flex or grid container stands in its line on its first baseline.
+    if (s.display == DisplayKind::InlineFlex || s.display == DisplayKind::InlineGrid)
+        box->line_baseline = layout::LineBaseline::First;
     StoryItems out;
     StoryItem item;
     item.box = element_item_box(s, std::move(box), 0);

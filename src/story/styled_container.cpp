@@ -167,7 +167,9 @@ void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.outline_color = s.outline_color ? *s.outline_color : s.color;
     c.has_outline = s.outline_visible;
     c.padding = s.padding;
-    const bool inline_block = s.display == DisplayKind::InlineBlock;
+    // Inline-level boxes of automatic width shrink to fit (CSS 2.1 §10.3.9, CSS Flexbox §9.9.1).
+    const bool inline_block = s.display == DisplayKind::InlineBlock || s.display == DisplayKind::InlineFlex ||
+                              s.display == DisplayKind::InlineGrid;
     const bool width_unset = s.width.is(Kind::Auto) || s.width.is(Kind::Inherit) || s.width.is(Kind::Initial);
     c.width = inline_block && width_unset ? CssLength::keyword(Kind::FitContent) : s.width;
     c.height = s.height;

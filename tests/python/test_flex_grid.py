@@ -529,3 +529,30 @@ def test_grid_auto_placement_follows_the_placement_steps(children, css, cells):
             ".g { display: grid; grid-template-columns: 50pt 50pt; grid-auto-rows: 20pt }")
     found = probe_words(probe_render(f"<div class=g>{children}</div>", base + css))
     assert {w.text: (round((w.box.x0 - 20) / 50), round((w.box.y0 - 20) / 20)) for w in found} == cells
+
+
+@pytest.mark.parametrize("display", ["inline-flex", "inline-grid"])
+@pytest.mark.parametrize("tag", ["span", "div"])
+def test_inline_flex_and_grid_boxes_stand_in_the_line_at_their_content_width(display, tag):
+    css = BASE_CSS + f" .i {{ display: {display}; margin-right: 8pt; border: 1pt solid #2980b9 }}"
+    found = probe_words(probe_render(f"<div>Before <{tag} class='i'>One</{tag}><{tag} class='i'>Two</{tag}> after</div>",
+                                     css))
+    by_text = {w.text: w for w in found}
+    row = [by_text[t] for t in ("Before", "One", "Two", "after")]
+    # One line, on one baseline (the boxes' first), in order, each box as wide as its text and border.
+    assert all(abs(w.box.y1 - row[0].box.y1) < 0.5 for w in row)
+    assert all(a.box.x1 < b.box.x0 for a, b in zip(row, row[1:]))
+    assert by_text["Two"].box.x0 - by_text["One"].box.x1 < 8 + 2 + 6
+
+
+def test_a_flex_container_among_baseline_aligned_items_aligns_on_its_first_item():
+    css = BASE_CSS + (" .row { display: flex; align-items: baseline; gap: 10pt }"
+                      " .big { font-size: 24pt } .inner { display: flex; padding-top: 6pt; border: 1pt solid #2980b9 }")
+    found = probe_words(probe_render("<div class='row'><div class='big'>Big</div>"
+                                     "<div class='inner'><span>Inner</span></div></div>", css))
+    by_text = {w.text: w for w in found}
+    # The same baseline: the bottoms of glyph boxes differ by the fonts' descents only.
+    big, inner = by_text["Big"], by_text["Inner"]
+    big_baseline = big.box.y1 - 24 * 0.236
+    inner_baseline = inner.box.y1 - 10 * 0.236
+    assert inner_baseline == pytest.approx(big_baseline, abs=0.8)

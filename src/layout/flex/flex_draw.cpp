@@ -537,6 +537,20 @@ std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const Fl
     return records;
 }
 
+std::optional<Pt> flex_first_baseline(const FlexFlowable& flex, Pt w) {
+    const Pt h = flex_effective_height(flex, canvas::kPtUnbounded);
+    const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
+    const std::vector<FlexDrawRecord> records = flex_draw_records(flex, *layout, Pt{}, Pt{}, w, h);
+    const FlexDrawRecord* first = nullptr;
+    for (const FlexDrawRecord& record : records) {
+        if (flex.items[record.item_index].child->is_out_of_flow()) continue;
+        if (first == nullptr || compare_flex_order(flex, record, *first) < 0) first = &record;
+    }
+    if (first == nullptr) return std::nullopt;
+    const std::optional<Pt> baseline = flex.items[first->item_index].child->first_baseline(first->width);
+    return pt_add(first->y, baseline.value_or(first->height));
+}
+
 void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h) {
     const text::LayoutTimerStart start = text::start_layout_timer();
     if (flex.items.empty()) {

@@ -60,5 +60,8 @@ std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const Fl
                                               Pt w, Pt h);
 
 void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h);
+// The container's first baseline (CSS Flexbox §8.5): that of its first item in order-modified
+// document order, which stands on the first line; an item without one gives its bottom edge.
+std::optional<Pt> flex_first_baseline(const FlexFlowable& flex, Pt w);
 
 }  // namespace qm::layout

@@ -195,6 +195,11 @@ std::optional<Pt> FlexFlowable::max_content_width(Pt avail_w) const {
     return flex_intrinsic_width(*this, avail_w, IntrinsicWidth::MaxContent);
 }
 
+std::optional<Pt> FlexFlowable::first_baseline(Pt avail_w) const {
+    if (items.empty()) return std::nullopt;
+    return flex_first_baseline(*this, avail_w);
+}
+
 BreakHints FlexFlowable::break_hints() const { return hints; }
 
 std::vector<FootnoteEntry> FlexFlowable::footnotes() const {

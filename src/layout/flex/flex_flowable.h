@@ -146,6 +146,7 @@ public:
     void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;
+    std::optional<Pt> first_baseline(Pt avail_w) const override;
     BreakHints break_hints() const override;
     // The footnotes of this fragment's items, in item order.
     std::vector<FootnoteEntry> footnotes() const override;
