@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/keyword_text.h"
@@ -15,8 +17,9 @@ namespace {
 
 struct CellFacts {
     std::optional<std::uint64_t> row, group;
-    std::optional<std::string> headers;
+    std::optional<std::string_view> headers;
     const html::Node* node = nullptr;
+    std::uint64_t key = 0;
     std::uint64_t table = 0;
     bool header = false;
     bool empty = false;
@@ -91,65 +94,91 @@ std::set<std::uint64_t> cyclic_cells(const std::map<std::uint64_t, std::vector<s
     return cyclic;
 }
 
+// The table, row group and row an element's children sit in (document-order keys).
+struct Enclosing {
+    std::optional<std::uint64_t> table, group, row;
+};
+
+// The first element carrying an id, and whether another one carries it too.
+struct IdOwner {
+    std::uint64_t key = 0;
+    bool duplicated = false;
+};
+
+struct Record {
+    const html::Node* node = nullptr;
+    canvas::TableSemanticNode semantics;
+};
+
 }  // namespace
 
 TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
-    TableSemanticsMap result;
-    std::unordered_map<const html::Node*, std::uint64_t> table_of, group_of, row_of;
-    std::map<std::string, std::vector<std::uint64_t>> ids;
-    std::map<std::uint64_t, CellFacts> cells;
+    // Every element's context rides on a stack beside the walk's, so no element inside a table
+    // needs a map entry; ids and headers stay views into the document, which outlives the pass.
+    std::unordered_map<std::string_view, IdOwner> ids;
+    std::vector<CellFacts> cells;  // in key order
+    std::vector<Record> records;   // tables, row groups and rows as they come, then the cells
     std::vector<html::NodeRef> stack;
+    std::vector<Enclosing> enclosing;
     html::dom_seed_with_children(stack, document);
+    enclosing.resize(stack.size());
     std::uint64_t next_key = 0;
-    while (auto current = html::dom_descendants_next(stack)) {
+    for (;;) {
+        const std::size_t below = stack.size();
+        if (below == 0) break;
+        const Enclosing parent = enclosing.back();
+        enclosing.pop_back();
+        const std::optional<html::NodeRef> current = html::dom_descendants_next(stack);
         const html::NodeRef& node = *current;
+        const std::size_t children = stack.size() + 1 - below;
         const std::uint64_t key = ++next_key;
-        const std::optional<html::NodeRef> parent = html::Node::parent(node);
-        const html::Node* parent_node = parent && *parent ? parent->get() : nullptr;
-        std::optional<std::uint64_t> table;
-        if (auto found = table_of.find(parent_node); found != table_of.end()) table = found->second;
-        const bool is_table = is_named(*node, "table");
-        // Only elements are parents, so only elements are entered into the parent maps.
-        if (!node->is_element()) continue;
-        if (is_table) {
-            auto record = std::make_shared<canvas::TableSemanticNode>();
-            record->table_key = key;
-            result[node.get()] = std::move(record);
-            table_of[node.get()] = key;
-        } else if (table) {
-            table_of[node.get()] = *table;
+        if (!node->is_element()) {
+            enclosing.resize(enclosing.size() + children);
+            continue;
         }
-        if (auto id = attribute_ci(*node, "id")) ids[std::string(*id)].push_back(key);
+        Enclosing inside = parent;
+        const bool is_table = is_named(*node, "table");
+        if (is_table) inside = Enclosing{key, std::nullopt, std::nullopt};
+        if (auto id = attribute_ci(*node, "id")) {
+            auto [owner, fresh] = ids.try_emplace(*id, IdOwner{key});
+            owner->second.duplicated |= !fresh;
+        }
         const bool is_group = is_named(*node, "thead") || is_named(*node, "tbody") || is_named(*node, "tfoot");
         const bool is_row = is_named(*node, "tr");
-        std::optional<std::uint64_t> group, row;
-        if (is_group) group = key;
-        else if (auto found = group_of.find(parent_node); found != group_of.end()) group = found->second;
-        if (is_row) row = key;
-        else if (auto found = row_of.find(parent_node); found != row_of.end()) row = found->second;
         if (!is_table) {
-            if (group) group_of[node.get()] = *group;
-            if (row) row_of[node.get()] = *row;
+            if (is_group) inside.group = key;
+            if (is_row) inside.row = key;
         }
-        if (!table || is_table) continue;
+        enclosing.resize(enclosing.size() + children, inside);
+        if (is_table) {
+            canvas::TableSemanticNode record;
+            record.table_key = key;
+            records.push_back({node.get(), std::move(record)});
+            continue;
+        }
+        if (!parent.table) continue;
         if (is_group || is_row) {
-            auto record = std::make_shared<canvas::TableSemanticNode>();
-            record->table_key = *table;
-            record->row_key = row;
-            record->group_key = group;
-            result[node.get()] = std::move(record);
+            canvas::TableSemanticNode record;
+            record.table_key = *parent.table;
+            record.row_key = inside.row;
+            record.group_key = inside.group;
+            records.push_back({node.get(), std::move(record)});
         } else if (is_named(*node, "th") || is_named(*node, "td")) {
-            CellFacts facts{row, group, std::nullopt, node.get(), *table, is_named(*node, "th"), is_empty_cell(node)};
-            if (auto headers = attribute_ci(*node, "headers")) facts.headers = std::string(*headers);
-            cells.emplace(key, std::move(facts));
+            cells.push_back(CellFacts{inside.row, inside.group, attribute_ci(*node, "headers"), node.get(), key,
+                                      *parent.table, is_named(*node, "th"), is_empty_cell(node)});
         }
     }
-    std::map<std::uint64_t, canvas::TableSemanticNode> records;
+    const auto cell_with_key = [&](std::uint64_t key) -> const CellFacts* {
+        auto found = std::lower_bound(cells.begin(), cells.end(), key,
+                                      [](const CellFacts& cell, std::uint64_t wanted) { return cell.key < wanted; });
+        return found != cells.end() && found->key == key ? &*found : nullptr;
+    };
+    const std::size_t first_cell_record = records.size();
     std::map<std::uint64_t, std::vector<std::uint64_t>> edges;
-    for (const auto& [key, facts] : cells) {
+    for (const CellFacts& facts : cells) {
         canvas::TableSemanticNode record;
         record.table_key = facts.table;
-        record.cell_key = key;
+        record.cell_key = facts.key;
         record.row_key = facts.row;
         record.group_key = facts.group;
         if (facts.headers) {
@@ -160,30 +189,31 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
                 const std::size_t start = std::find_if_not(rest.begin(), rest.end(), is_table_white_space) - rest.begin();
                 rest.remove_prefix(start);
                 const std::size_t length = std::find_if(rest.begin(), rest.end(), is_table_white_space) - rest.begin();
-                const std::string token(rest.substr(0, length));
+                const std::string_view token = rest.substr(0, length);
                 rest.remove_prefix(length);
                 if (token.empty()) continue;
-                auto owners = ids.find(token);
-                if (owners == ids.end()) { issues.insert("missing_header_target"); continue; }
-                if (owners->second.size() > 1) { issues.insert("duplicate_header_id"); continue; }
-                const std::uint64_t target = owners->second.front();
-                if (target == key) { issues.insert("self_header_reference"); continue; }
-                auto target_cell = cells.find(target);
-                if (target_cell == cells.end() || !target_cell->second.header) { issues.insert("non_header_target"); continue; }
-                if (target_cell->second.table != facts.table) { issues.insert("foreign_table_header"); continue; }
-                if (target_cell->second.empty) continue;
+                auto owner = ids.find(token);
+                if (owner == ids.end()) { issues.insert("missing_header_target"); continue; }
+                if (owner->second.duplicated) { issues.insert("duplicate_header_id"); continue; }
+                const std::uint64_t target = owner->second.key;
+                if (target == facts.key) { issues.insert("self_header_reference"); continue; }
+                const CellFacts* target_cell = cell_with_key(target);
+                if (target_cell == nullptr || !target_cell->header) { issues.insert("non_header_target"); continue; }
+                if (target_cell->table != facts.table) { issues.insert("foreign_table_header"); continue; }
+                if (target_cell->empty) continue;
                 if (std::find(references.begin(), references.end(), target) == references.end()) references.push_back(target);
             }
             record.header_issues.assign(issues.begin(), issues.end());
             // Only cells naming headers have edges: any other cell closes no cycle.
-            edges[key] = references;
+            edges[facts.key] = references;
             record.header_cells = std::move(references);
         }
-        records.emplace(key, std::move(record));
+        records.push_back({facts.node, std::move(record)});
     }
     std::map<std::uint64_t, std::size_t> component_of;
     for (std::uint64_t key : cyclic_cells(edges, component_of)) {
-        canvas::TableSemanticNode& record = records.at(key);
+        const std::size_t index = first_cell_record + static_cast<std::size_t>(cell_with_key(key) - cells.data());
+        canvas::TableSemanticNode& record = records[index].semantics;
         record.header_issues.emplace_back("cyclic_header_reference");
         auto& references = *record.header_cells;
         const std::size_t component = component_of.at(key);
@@ -192,8 +222,12 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
             return found != component_of.end() && found->second == component;
         });
     }
-    for (auto& [key, record] : records)
-        result[cells.at(key).node] = std::make_shared<const canvas::TableSemanticNode>(std::move(record));
+    // One allocation holds every record; each handle shares its ownership.
+    const auto block = std::make_shared<const std::vector<Record>>(std::move(records));
+    TableSemanticsMap result;
+    result.reserve(block->size());
+    for (const Record& record : *block)
+        result.emplace(record.node, std::shared_ptr<const canvas::TableSemanticNode>(block, &record.semantics));
     return result;
 }
 

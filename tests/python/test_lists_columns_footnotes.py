@@ -256,6 +256,9 @@ NOTE_HOLDERS = [
     ("header cell of a long table",
      "<table><thead><tr><th>Cellword<span class='note'>Notebody</span></th></tr></thead>"
      + "<tr><td>row</td></tr>" * 60 + "</table>"),
+    ("body cell on a later page of a long table",
+     "<table>" + "<tr><td>row</td></tr>" * 50 + "<tr><td>Cellword<span class='note'>Notebody</span></td></tr>"
+     + "<tr><td>row</td></tr>" * 20 + "</table>"),
     ("absolute box", "<div style='position: absolute; top: 60pt'>Cellword<span class='note'>Notebody</span></div>"),
     ("flex item", "<div style='display: flex'><div>Cellword<span class='note'>Notebody</span></div></div>"),
     ("grid item", "<div style='display: grid; grid-template-columns: 1fr 1fr'><div>a</div>"

@@ -126,6 +126,7 @@ std::string_view TableFlowable::type_name() const { return flowable_type_name(Fl
 
 std::vector<FootnoteEntry> TableFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;
+    if (!data->shape().has_footnotes) return entries;
     const std::uint32_t count = rendered_row_count(*this);
     for (std::uint32_t r = 0; r < count; ++r) {
         const std::optional<RenderedRow> rendered = rendered_row(*this, r);

@@ -189,12 +189,14 @@ const TableShape& TableData::shape() const {
     std::call_once(slot.once, [&] {
         std::uint64_t count = 1;
         bool spans = false;
+        bool notes = false;
         for (const auto* rows : {&header_rows, &body_rows}) {
             for (const TableRow& row : *rows) {
                 std::uint64_t width = row.empty() ? 1 : 0;
                 for (const TableCell& cell : row) {
                     width += std::max<std::uint32_t>(cell.colspan, 1);
                     spans = spans || cell.rowspan > 1 || cell.placeholder;
+                    notes = notes || (cell.content && !cell.placeholder && !cell.content->footnotes().empty());
                 }
                 count = std::max(count, width);
             }
@@ -203,6 +205,7 @@ const TableShape& TableData::shape() const {
                                          column_group_borders.size(), collapsed_columns.size()});
         slot.shape.column_count = saturating_u32(count);
         slot.shape.has_row_spans = spans;
+        slot.shape.has_footnotes = notes;
         auto& content = slot.shape.content_rows_before;
         auto& breaks = slot.shape.forced_breaks_before;
         content.reserve(body_rows.size() + 1);

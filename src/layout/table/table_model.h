@@ -317,6 +317,9 @@ struct TableShape {
     std::uint32_t column_count = 1;
     // Some cell spans rows or stands for a covered slot.
     bool has_row_spans = false;
+    // Some cell's content holds footnotes: without any, a fragment's footnotes need no walk
+    // over its rows (a long table is asked once per page for those of all its remaining rows).
+    bool has_footnotes = false;
     // Running counts over body_rows (one more entry than rows): content rows before row i,
     // and forced page breaks at the boundaries b < i (between rows b - 1 and b).
     std::vector<std::uint32_t> content_rows_before;

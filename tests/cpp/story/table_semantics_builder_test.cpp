@@ -60,5 +60,28 @@ TEST(TableSemantics, RecordsRowsGroupsAndHeaderIssues) {
     EXPECT_EQ(doc.by_id("c")->header_cells, (std::vector<std::uint64_t>{*a->cell_key}));
 }
 
+TEST(TableSemantics, NestedTableCellsBelongToTheInnerTableAndOuterCellsKeepTheirRow) {
+    const Parsed doc(
+        "<table id=outer><tbody id=og><tr id=or><td id=host><div><table id=inner><tr id=ir>"
+        "<th id=ih>I</th></tr></table></div></td><td id=after headers=ih>x</td></tr></table>");
+    const auto* outer = doc.by_id("outer");
+    const auto* inner = doc.by_id("inner");
+    const auto* host = doc.by_id("host");
+    const auto* ih = doc.by_id("ih");
+    const auto* after = doc.by_id("after");
+    ASSERT_TRUE(outer && inner && host && ih && after);
+    EXPECT_NE(inner->table_key, outer->table_key);
+    EXPECT_EQ(ih->table_key, inner->table_key);
+    EXPECT_EQ(ih->row_key, doc.by_id("ir")->row_key);
+    EXPECT_NE(ih->group_key, doc.by_id("og")->group_key);  // the inner table's implied tbody
+    EXPECT_EQ(host->table_key, outer->table_key);
+    EXPECT_EQ(after->table_key, outer->table_key);
+    EXPECT_EQ(after->row_key, doc.by_id("or")->row_key);
+    EXPECT_EQ(after->group_key, doc.by_id("og")->group_key);
+    EXPECT_EQ(after->header_issues, std::vector<std::string>{"foreign_table_header"});
+    EXPECT_EQ(doc.by_id("og")->row_key, std::nullopt);
+    EXPECT_EQ(doc.by_id("or")->group_key, doc.by_id("og")->group_key);
+}
+
 }  // namespace
 }  // namespace qm::story
