@@ -143,7 +143,7 @@ WriterResult<Unit> PdfDocumentWriter::write_commands(ContentState& state,
         // A group element without marked content of its own (a BMC tag) leaves its painting
         // outside every structure element: it is an artifact too (ISO 32000-1 §14.8.2.2).
         const bool in_marked_element = !state.open_tags.empty() && structure_elements_[state.open_tags.back()].mcid;
-        if (state.tagged && !state.artifact_open && !in_marked_element && state.explicit_artifact_depth == 0 &&
+        if (state.tagged && !state.artifact_open && !in_marked_element && !state.artifacts.inside() &&
             is_painting_command(kind) && !tagged_form) {
             state.content += "/Artifact BMC\n";
             state.artifact_open = true;

@@ -68,7 +68,7 @@ bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
 
 // Whether content written into this state takes structure tags: tagged and outside any artifact.
 bool takes_tags(const ContentState& state) {
-    return state.tagged && state.explicit_artifact_depth == 0 && state.suppressed_tags == 0;
+    return state.tagged && !state.artifacts.inside() && state.suppressed_tags == 0;
 }
 
 // Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
