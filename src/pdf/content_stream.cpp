@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "canvas/command_walk.h"
 #include "pdf/content_state.h"
 #include "pdf/drawn_text_runs.h"
 #include "pdf/font_names.h"
@@ -320,14 +321,10 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             return write_shading_fill(state, command.get<ShadingFill>().shading);
         case CommandKind::DrawImage:
             return write_draw_image(state, command.get<DrawImage>());
-        case CommandKind::DefineForm: {
-            const auto& c = command.get<DefineForm>();
-            register_form(false, c.resource_id, c.width, c.height, c.commands);
-            break;
-        }
+        case CommandKind::DefineForm:
         case CommandKind::DefineIsolatedForm: {
-            const auto& c = command.get<DefineIsolatedForm>();
-            register_form(true, c.resource_id, c.width, c.height, c.commands);
+            const FormDefinitionView form = *form_definition(command);
+            register_form(form.isolated, std::string(form.resource_id), form.width, form.height, form.commands);
             break;
         }
         case CommandKind::DrawForm:
