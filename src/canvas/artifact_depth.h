@@ -1,9 +1,11 @@
 #pragma once
-// How deep the content at a command stands in artifacts, as the readers of recorded pages count
-// it: BeginArtifact opens one and every EndMarkedContent closes the innermost open one, so the
-// end of an optional-content group inside an artifact ends that artifact for the count.
+// Whether the content at a command stands in an artifact, one rule for the PDF writer and the
+// readers of recorded pages: BeginArtifact and BeginOptionalContent open a marked-content
+// sequence and EndMarkedContent closes the innermost open one of either kind (ISO 32000-1
+// §14.6), so the end of an optional-content group inside an artifact leaves the artifact open.
 
 #include <cstdint>
+#include <vector>
 
 #include "canvas/display_list.h"
 
@@ -12,13 +14,21 @@ namespace qm::canvas {
 class ArtifactDepth {
 public:
     void follow(const CanvasCommand& command) {
-        if (command.is<BeginArtifact>()) ++depth_;
-        else if (command.is<EndMarkedContent>() && depth_ > 0) --depth_;
+        if (command.is<BeginArtifact>()) {
+            open_.push_back(true);
+            ++artifacts_;
+        } else if (command.is<BeginOptionalContent>()) {
+            open_.push_back(false);
+        } else if (command.is<EndMarkedContent>() && !open_.empty()) {
+            if (open_.back()) --artifacts_;
+            open_.pop_back();
+        }
     }
-    [[nodiscard]] bool inside() const { return depth_ > 0; }
+    [[nodiscard]] bool inside() const { return artifacts_ > 0; }
 
 private:
-    std::uint64_t depth_ = 0;
+    std::vector<bool> open_;  // the open sequences, innermost last; true for an artifact
+    std::uint64_t artifacts_ = 0;
 };
 
 }  // namespace qm::canvas

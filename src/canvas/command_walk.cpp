@@ -28,6 +28,13 @@ std::optional<FormDefinitionView> form_definition(const CanvasCommand& command) 
     return std::nullopt;
 }
 
+const std::string* drawn_form_id(const CanvasCommand& command) {
+    if (const auto* form = command.get_if<DrawForm>()) return &form->resource_id;
+    if (const auto* filtered = command.get_if<DrawFilteredForm>()) return &filtered->resource_id;
+    if (const auto* masked = command.get_if<DrawMaskedForm>()) return &masked->resource_id;
+    return nullptr;
+}
+
 void visit_commands_deep(std::span<const CanvasCommand> commands,
                          const std::function<void(const CanvasCommand&)>& visit) {
     std::vector<std::span<const CanvasCommand>> stack{commands};

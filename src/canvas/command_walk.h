@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct FormDefinitionView {
 
 // The form that `command` defines; none for every other command.
 [[nodiscard]] std::optional<FormDefinitionView> form_definition(const CanvasCommand& command);
+
+// The id of the form that `command` draws (DrawForm, DrawFilteredForm or DrawMaskedForm); null
+// for every other command. Valid while the command lives.
+[[nodiscard]] const std::string* drawn_form_id(const CanvasCommand& command);
 
 // Calls `visit` for every command in document order: a form definition, then its contents.
 void visit_commands_deep(std::span<const CanvasCommand> commands,

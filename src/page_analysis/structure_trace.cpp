@@ -20,33 +20,15 @@ StructureSampleEvent sample_event(std::uint32_t command_index, StructureEventKin
     return event;
 }
 
-// Tags outside artifacts, as the header index sees them: an optional-content group opened
-// inside an artifact ends before the artifact does.
+// Table tags outside artifacts, where the header index looks for drawn header cells.
 template <class Visit>
-void for_each_tag_outside_artifacts(const canvas::Document& document, Visit&& visit) {
+void for_each_table_tag_outside_artifacts(const canvas::Document& document, Visit&& visit) {
     for (const canvas::Page& page : document.pages) {
-        std::vector<bool> marks;  // true for an artifact
-        std::uint32_t depth = 0;
+        canvas::ArtifactDepth artifacts;
         for (const canvas::CanvasCommand& command : page.commands) {
-            using K = canvas::CommandKind;
-            switch (command.kind()) {
-                case K::BeginArtifact:
-                    marks.push_back(true);
-                    ++depth;
-                    break;
-                case K::BeginOptionalContent: marks.push_back(false); break;
-                case K::EndMarkedContent:
-                    if (marks.empty()) break;
-                    if (marks.back() && depth > 0) --depth;
-                    marks.pop_back();
-                    break;
-                case K::BeginTag: {
-                    const auto& tag = command.get<canvas::BeginTag>();
-                    if (tag.table_semantics && depth == 0) visit(tag.role, *tag.table_semantics);
-                    break;
-                }
-                default: break;
-            }
+            artifacts.follow(command);
+            const auto* tag = command.get_if<canvas::BeginTag>();
+            if (tag != nullptr && tag->table_semantics && !artifacts.inside()) visit(tag->role, *tag->table_semantics);
         }
     }
 }
@@ -154,14 +136,14 @@ private:
 
 StructureTrace build_structure_trace(const canvas::Document& document) {
     pdf::TableHeaderIndex headers;
-    for_each_tag_outside_artifacts(document, [&](std::string_view role, const canvas::TableSemanticNode& node) {
+    for_each_table_tag_outside_artifacts(document, [&](std::string_view role, const canvas::TableSemanticNode& node) {
         headers.add(role, node);
     });
     headers.finish();
 
     StructureTrace trace;
     StructureTotals& totals = trace.totals;
-    for_each_tag_outside_artifacts(document, [&](std::string_view, const canvas::TableSemanticNode& node) {
+    for_each_table_tag_outside_artifacts(document, [&](std::string_view, const canvas::TableSemanticNode& node) {
         const canvas::TableSemanticNode resolved = headers.resolve_header_references(node);
         if (resolved.header_cells) {
             count_structure(totals.explicit_table_header_cells);

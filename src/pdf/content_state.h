@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/artifact_depth.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
 #include "pdf/pdf_document_writer.h"
@@ -19,9 +20,6 @@ struct SavedTextState {
     canvas::I32F32 font_size;
     canvas::Color fill;
 };
-
-// What an EndMarkedContent closes.
-enum class MarkedContentKind : std::uint8_t { Artifact, OptionalContent };
 
 struct ContentState {
     std::string content;
@@ -42,8 +40,8 @@ struct ContentState {
     // Only the text is written, invisible, with its tags: the drawing itself was placed as an image.
     bool text_only = false;
     std::uint32_t suppressed_tags = 0;
-    std::vector<MarkedContentKind> marked_kinds;
-    std::uint32_t explicit_artifact_depth = 0;
+    // The artifacts and optional-content groups the commands opened.
+    canvas::ArtifactDepth artifacts;
     std::span<const CompiledTextOverride> overrides;
     std::size_t override_cursor = 0;
     const CompiledTextOverride* active_override = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "canvas/command_walk.h"
 #include "pdf/content_state.h"
 #include "pdf/drawn_text_runs.h"
 #include "pdf/font_names.h"
@@ -143,7 +144,7 @@ WriterResult<Unit> PdfDocumentWriter::write_commands(ContentState& state,
         // A group element without marked content of its own (a BMC tag) leaves its painting
         // outside every structure element: it is an artifact too (ISO 32000-1 §14.8.2.2).
         const bool in_marked_element = !state.open_tags.empty() && structure_elements_[state.open_tags.back()].mcid;
-        if (state.tagged && !state.artifact_open && !in_marked_element && state.explicit_artifact_depth == 0 &&
+        if (state.tagged && !state.artifact_open && !in_marked_element && !state.artifacts.inside() &&
             is_painting_command(kind) && !tagged_form) {
             state.content += "/Artifact BMC\n";
             state.artifact_open = true;
@@ -320,14 +321,10 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             return write_shading_fill(state, command.get<ShadingFill>().shading);
         case CommandKind::DrawImage:
             return write_draw_image(state, command.get<DrawImage>());
-        case CommandKind::DefineForm: {
-            const auto& c = command.get<DefineForm>();
-            register_form(false, c.resource_id, c.width, c.height, c.commands);
-            break;
-        }
+        case CommandKind::DefineForm:
         case CommandKind::DefineIsolatedForm: {
-            const auto& c = command.get<DefineIsolatedForm>();
-            register_form(true, c.resource_id, c.width, c.height, c.commands);
+            const FormDefinitionView form = *form_definition(command);
+            register_form(form.isolated, std::string(form.resource_id), form.width, form.height, form.commands);
             break;
         }
         case CommandKind::DrawForm:

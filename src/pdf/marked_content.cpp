@@ -59,7 +59,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         structure_elements_.push_back(std::move(record));
     };
     auto suppressed = [&] {
-        if (state.explicit_artifact_depth == 0 && state.suppressed_tags == 0) return false;
+        if (!state.artifacts.inside() && state.suppressed_tags == 0) return false;
         state.suppressed_tags = saturating_add(state.suppressed_tags, 1u);
         return true;
     };
@@ -101,19 +101,14 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         if (!state.open_tags.empty()) state.open_tags.pop_back();
     } else if (const auto* artifact = command.get_if<canvas::BeginArtifact>()) {
         out += artifact_operator(artifact->subtype);
-        state.marked_kinds.push_back(MarkedContentKind::Artifact);
-        state.explicit_artifact_depth = saturating_add(state.explicit_artifact_depth, 1u);
+        state.artifacts.follow(command);
     } else if (const auto* group = command.get_if<canvas::BeginOptionalContent>()) {
         optional_content_groups_.insert(group->name);
         out += "/OC /" + escape_pdf_name(group->name) + " BDC\n";
-        state.marked_kinds.push_back(MarkedContentKind::OptionalContent);
+        state.artifacts.follow(command);
     } else if (command.is<canvas::EndMarkedContent>()) {
         out += "EMC\n";
-        if (!state.marked_kinds.empty()) {
-            if (state.marked_kinds.back() == MarkedContentKind::Artifact && state.explicit_artifact_depth > 0)
-                --state.explicit_artifact_depth;
-            state.marked_kinds.pop_back();
-        }
+        state.artifacts.follow(command);
     }
 }
 

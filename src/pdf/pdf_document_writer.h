@@ -215,7 +215,7 @@ public:
     [[nodiscard]] WriterResult<std::optional<std::string>> write_image_xobject_once(
         std::string_view key, const std::function<std::optional<ImageXObjectData>()>& encode);
     void register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
-                       const std::vector<canvas::CanvasCommand>& commands);
+                       std::span<const canvas::CanvasCommand> commands);
     // The form's XObject name, written on first use; nothing for an unregistered key or a form
     // that draws itself.
     [[nodiscard]] WriterResult<std::optional<std::string>> write_registered_form(const std::string& key);
@@ -396,7 +396,7 @@ private:
                                                       canvas::Pt y, canvas::Pt width, canvas::Pt height);
     // Whether the form, or a form it defines or draws, opens structure tags; remembered by key.
     [[nodiscard]] bool registered_form_holds_tags(const std::string& key);
-    [[nodiscard]] bool form_holds_tags(const std::string& key, const std::vector<canvas::CanvasCommand>& commands);
+    [[nodiscard]] bool form_holds_tags(const std::string& key, std::span<const canvas::CanvasCommand> commands);
     // A form XObject of its own for one placement, its tags joining the structure at the state's
     // open element; nothing for a form that draws itself.
     [[nodiscard]] WriterResult<std::optional<std::string>> write_tagged_form(const ContentState& state,

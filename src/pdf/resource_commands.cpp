@@ -68,7 +68,7 @@ bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
 
 // Whether content written into this state takes structure tags: tagged and outside any artifact.
 bool takes_tags(const ContentState& state) {
-    return state.tagged && state.explicit_artifact_depth == 0 && state.suppressed_tags == 0;
+    return state.tagged && !state.artifacts.inside() && state.suppressed_tags == 0;
 }
 
 // Forms start from the canvas defaults of the tracked state, whatever the drawing place set.
@@ -213,8 +213,9 @@ void PdfDocumentWriter::log_image_decode(std::chrono::steady_clock::time_point s
 // ---- forms ----------------------------------------------------------------------------------
 
 void PdfDocumentWriter::register_form(bool isolated, const std::string& key, canvas::Pt width, canvas::Pt height,
-                                      const std::vector<canvas::CanvasCommand>& commands) {
-    if (!registered_forms_.contains(key)) registered_forms_.emplace(key, RegisteredForm{width, height, commands});
+                                      std::span<const canvas::CanvasCommand> commands) {
+    if (!registered_forms_.contains(key))
+        registered_forms_.emplace(key, RegisteredForm{width, height, {commands.begin(), commands.end()}});
     isolated_forms_.try_emplace(key, isolated);
 }
 
@@ -284,12 +285,8 @@ WriterResult<Unit> PdfDocumentWriter::place_form(ContentState& state, const std:
 
 bool PdfDocumentWriter::draws_tagged_form(const ContentState& state, const canvas::CanvasCommand& command) {
     if (!takes_tags(state)) return false;
-    if (const auto* form = command.get_if<canvas::DrawForm>()) return registered_form_holds_tags(form->resource_id);
-    if (const auto* masked = command.get_if<canvas::DrawMaskedForm>())
-        return registered_form_holds_tags(masked->resource_id);
-    if (const auto* filtered = command.get_if<canvas::DrawFilteredForm>())
-        return registered_form_holds_tags(filtered->resource_id);
-    return false;
+    const std::string* drawn = canvas::drawn_form_id(command);
+    return drawn != nullptr && registered_form_holds_tags(*drawn);
 }
 
 WriterResult<Unit> PdfDocumentWriter::place_text_layer(ContentState& state, const std::string& key, canvas::Pt x,
@@ -306,23 +303,17 @@ bool PdfDocumentWriter::registered_form_holds_tags(const std::string& key) {
     return found != registered_forms_.end() && form_holds_tags(key, found->second.commands);
 }
 
-bool PdfDocumentWriter::form_holds_tags(const std::string& key, const std::vector<canvas::CanvasCommand>& commands) {
+bool PdfDocumentWriter::form_holds_tags(const std::string& key, std::span<const canvas::CanvasCommand> commands) {
     if (const auto known = forms_holding_tags_.find(key); known != forms_holding_tags_.end()) return known->second;
     // A form that draws itself adds no tags through that reference.
     forms_holding_tags_.emplace(key, false);
     bool holds = false;
     for (const canvas::CanvasCommand& command : commands) {
         if (command.is<canvas::BeginTag>() || command.is<canvas::BeginTagActualText>()) holds = true;
-        else if (const auto* defined = command.get_if<canvas::DefineForm>())
-            holds = form_holds_tags(defined->resource_id, defined->commands);
-        else if (const auto* defined = command.get_if<canvas::DefineIsolatedForm>())
-            holds = form_holds_tags(defined->resource_id, defined->commands);
-        else if (const auto* drawn = command.get_if<canvas::DrawForm>())
-            holds = registered_form_holds_tags(drawn->resource_id);
-        else if (const auto* masked = command.get_if<canvas::DrawMaskedForm>())
-            holds = registered_form_holds_tags(masked->resource_id);
-        else if (const auto* filtered = command.get_if<canvas::DrawFilteredForm>())
-            holds = registered_form_holds_tags(filtered->resource_id);
+        else if (const auto defined = canvas::form_definition(command))
+            holds = form_holds_tags(std::string(defined->resource_id), defined->commands);
+        else if (const std::string* drawn = canvas::drawn_form_id(command))
+            holds = registered_form_holds_tags(*drawn);
         if (holds) break;
     }
     forms_holding_tags_[key] = holds;

@@ -82,3 +82,41 @@ def test_render_time_structure_trace_states_what_the_written_file_holds(tmp_path
         written = {"struct_tree_root_present": "/StructTreeRoot" in root, "mark_info_present": "/MarkInfo" in root,
                    "marked_true_present": "/MarkInfo" in root and bool(root.MarkInfo.get("/Marked", False))}
     assert {key: summary[key] for key in written} == written
+
+
+def text_objects_by_marking(pdf: bytes) -> collections.Counter:
+    """Text objects of the page streams by the marked content around them: artifact, tagged (an MCID) or neither."""
+    counts: collections.Counter = collections.Counter()
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        for page in document.pages:
+            open_kinds: list[str] = []
+            for operands, operator in pikepdf.parse_content_stream(page):
+                name = str(operator)
+                if name in ("BMC", "BDC"):
+                    properties = operands[1] if name == "BDC" else None
+                    if operands[0] == pikepdf.Name.Artifact:
+                        open_kinds.append("artifact")
+                    elif isinstance(properties, pikepdf.Dictionary) and "/MCID" in properties:
+                        open_kinds.append("tagged")
+                    else:
+                        open_kinds.append("other")
+                elif name == "EMC" and open_kinds:
+                    open_kinds.pop()
+                elif name == "BT":
+                    counts[next((k for k in ("artifact", "tagged") if k in open_kinds), "untagged")] += 1
+    return counts
+
+
+@pytest.mark.parametrize("semantics", ["artifact", "ocg", "visual"])
+@pytest.mark.parametrize("layer", ["background", "overlay"])
+def test_text_counts_of_a_watermarked_render_agree_with_the_written_pages(semantics, layer):
+    engine = make_engine(pdf_profile="tagged", watermark_text="DRAFT", watermark_font_name="DejaVu Sans",
+                         watermark_semantics=semantics, watermark_layer=layer,
+                         header_text="Head", footer_text="Foot {page}")
+    document = '<p>one <span>two</span></p><table><tr><th>h</th></tr></table><p style="break-before: page">three</p>'
+    summary = engine.export_render_time_structure_trace(document, CSS)["summary"]
+    written = text_objects_by_marking(engine.render_pdf(document, CSS))
+    assert {"artifact": summary["artifact_text_draw_count"], "tagged": summary["tagged_text_draw_count"],
+            "untagged": summary["untagged_text_draw_count"]} == {
+        kind: written[kind] for kind in ("artifact", "tagged", "untagged")}
+    assert summary["artifact_text_draw_count"] == (2 if semantics == "artifact" else 0)

@@ -8,7 +8,7 @@
 namespace qm::canvas {
 namespace {
 
-TEST(ArtifactDepth, OpensOnArtifactsAndClosesOnAnyMarkedContentEnd) {
+TEST(ArtifactDepth, MarkedContentEndsCloseTheInnermostOpenSequence) {
     const struct {
         const char* name;
         std::vector<CanvasCommand> commands;
@@ -20,8 +20,16 @@ TEST(ArtifactDepth, OpensOnArtifactsAndClosesOnAnyMarkedContentEnd) {
         {"nested, one closed", {BeginArtifact{"Pagination"}, BeginArtifact{}, EndMarkedContent{}}, true},
         {"optional content alone", {BeginOptionalContent{"oc"}}, false},
         {"optional content's end inside an artifact", {BeginArtifact{}, BeginOptionalContent{"oc"}, EndMarkedContent{}},
+         true},
+        {"artifact and optional content inside it closed",
+         {BeginArtifact{}, BeginOptionalContent{"oc"}, EndMarkedContent{}, EndMarkedContent{}}, false},
+        {"artifact inside optional content closed", {BeginOptionalContent{"oc"}, BeginArtifact{}, EndMarkedContent{}},
          false},
+        {"artifact opened inside optional content", {BeginOptionalContent{"oc"}, BeginArtifact{}}, true},
+        {"optional content closed before an artifact", {BeginOptionalContent{"oc"}, EndMarkedContent{}, BeginArtifact{}},
+         true},
         {"end with nothing open", {EndMarkedContent{}, BeginArtifact{}}, true},
+        {"tag ends leave an artifact open", {BeginArtifact{}, BeginTag{}, EndTag{}}, true},
     };
     for (const auto& c : cases) {
         ArtifactDepth depth;

@@ -42,6 +42,26 @@ TEST(CommandWalk, FormDefinitionReadsBothKindsAlike) {
     }
 }
 
+TEST(CommandWalk, DrawnFormIdReadsTheThreeDrawingKinds) {
+    const struct {
+        CanvasCommand command;
+        const char* id;  // null: draws no form
+    } cases[] = {
+        {DrawForm{pts(0), pts(0), pts(3), pts(4), "plain"}, "plain"},
+        {DrawFilteredForm{pts(0), pts(0), pts(3), pts(4), "blurred", {}, false}, "blurred"},
+        {DrawMaskedForm{pts(0), pts(0), pts(3), pts(4), "masked", {}}, "masked"},
+        {DefineForm{"defined", pts(3), pts(4), {}}, nullptr},
+        {Meta{"plain", ""}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string* id = drawn_form_id(c.command);
+        ASSERT_EQ(id != nullptr, c.id != nullptr) << (c.id ? c.id : "none");
+        if (id != nullptr) {
+            EXPECT_EQ(*id, c.id);
+        }
+    }
+}
+
 TEST(CommandWalk, VisitsFormContentsWhereTheFormStands) {
     const std::vector<CanvasCommand> commands{
         Meta{"a", ""},

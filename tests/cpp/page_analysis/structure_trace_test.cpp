@@ -59,11 +59,12 @@ TEST(StructureTrace, CountsBalanceAndTextPlacement) {
     EXPECT_EQ(trace.pages[1].sample_events[1].command_index, 5U);
 }
 
-TEST(StructureTrace, OptionalContentInsideAnArtifactEndsItForTheTextCount) {
+TEST(StructureTrace, OptionalContentEndingInsideAnArtifactLeavesTheArtifactOpen) {
     const StructureTrace trace = structure_of({{structure_tag("P"), canvas::BeginArtifact{}, canvas::BeginOptionalContent{"oc"},
-                                            canvas::EndMarkedContent{}, drawn_text()}});
+                                                canvas::EndMarkedContent{}, drawn_text(), canvas::EndMarkedContent{},
+                                                drawn_text()}});
+    EXPECT_EQ(trace.totals.artifact_text_draws, 1U);
     EXPECT_EQ(trace.totals.tagged_text_draws, 1U);
-    EXPECT_EQ(trace.totals.artifact_text_draws, 0U);
 }
 
 TEST(StructureTrace, HeaderReferencesResolveAgainstDrawnHeaderCells) {
@@ -85,6 +86,19 @@ TEST(StructureTrace, HeaderReferencesResolveAgainstDrawnHeaderCells) {
     EXPECT_EQ(events[5].table->resolved.header_cells, (std::vector<std::uint64_t>{10}));
     EXPECT_EQ(events[6].table->resolved.header_cells, std::vector<std::uint64_t>{});
     EXPECT_FALSE(events[0].table->resolved.header_cells.has_value());
+}
+
+TEST(StructureTrace, HeaderCellAfterAnOptionalContentEndInsideAnArtifactIsInTheArtifact) {
+    const StructureTrace trace = structure_of({{
+        canvas::BeginArtifact{}, canvas::BeginOptionalContent{"oc"}, canvas::EndMarkedContent{},
+        structure_tag("TH", table_cell(30)), canvas::EndMarkedContent{},
+        structure_tag("TD", table_cell(40, std::vector<std::uint64_t>{30})),
+    }});
+    const auto& events = trace.pages[0].sample_events;
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_TRUE(events[1].table->pagination_artifact);
+    EXPECT_EQ(events[2].table->resolved.header_cells, std::vector<std::uint64_t>{});
+    EXPECT_EQ(trace.totals.resolved_table_header_links, 0U);
 }
 
 TEST(StructureTrace, SamplesStopAtThirtyTwoPerPageButCountingGoesOn) {

@@ -322,6 +322,36 @@ TEST(Forms, FormsWithoutTagsStayShared) {
     EXPECT_EQ(occurrences(page.written(), "/StructParents"), 2u);
 }
 
+TEST(Forms, EveryWayAFormHoldsTagsMakesItsPlacementTagged) {
+    const std::vector<CanvasCommand> tagged{tag("P", 0), EndTag{}};
+    const std::vector<CanvasCommand> untagged{Fill{}};
+    const DrawForm draw_inner{pt(0), pt(0), pt(10), pt(10), "inner"};
+    const struct {
+        const char* name;
+        std::vector<CanvasCommand> outer;
+        bool holds;
+    } cases[] = {
+        {"its own tag", tagged, true},
+        {"an ActualText tag", {BeginTagActualText{"Span", 0, "x"}, EndTag{}}, true},
+        {"a form it defines", {DefineForm{"nested", pt(10), pt(10), tagged}}, true},
+        {"an isolated form it defines", {DefineIsolatedForm{"nested", pt(10), pt(10), tagged}}, true},
+        {"a form it draws", {draw_inner}, true},
+        {"nothing", untagged, false},
+        {"only itself", {DrawForm{pt(0), pt(0), pt(10), pt(10), "outer"}}, false},
+    };
+    for (const auto& c : cases) {
+        PdfDocumentOptions options;
+        options.pdf_profile = PdfProfile::Tagged;
+        Page page(options);
+        const std::string content = page.run({DefineForm{"inner", pt(10), pt(10), tagged},
+                                              DefineForm{"outer", pt(10), pt(10), c.outer},
+                                              DrawForm{pt(0), pt(0), pt(10), pt(10), "outer"}});
+        // An untagged placement is painting outside every element: an artifact.
+        EXPECT_EQ(content.find("/Artifact BMC") == std::string::npos, c.holds) << c.name << "\n" << content;
+        EXPECT_EQ(occurrences(page.written(), "/StructParents") > 0, c.holds) << c.name;
+    }
+}
+
 TEST(Shadings, FunctionsCoordinatesAndHardStops) {
     const Shading axial{Shading::Axial{0, 0, 100, 0, {{0.2f, {1, 0, 0}, 1}, {0.8f, {0, 0, 1}, 1}}}};
     const GradientShadingObjects objects = write_gradient_shading(axial, 10, pt(842), false);
