@@ -52,15 +52,17 @@ std::optional<float> read_stop_offset(std::string_view text) {
     return offset;
 }
 
-// The color property of an element, for a stop-color of currentColor: the root style's,
-// cascaded down from the root to the element. Each element's is worked out once a document.
+// The color property of an element with its alpha, for a stop-color of currentColor: the
+// root style's, cascaded down from the root to the element. Each element's is worked out once a
+// document.
 class ElementColors {
 public:
-    ElementColors(std::size_t root, Color root_color) : root_(root), root_color_(root_color) {}
+    ElementColors(std::size_t root, const SvgStyle& root_style)
+        : root_(root), root_color_{root_style.color, root_style.color_alpha} {}
 
-    Color of(SvgCompileContext& ctx, std::size_t element) {
+    SvgColorWithAlpha of(SvgCompileContext& ctx, std::size_t element) {
         std::vector<std::size_t> path;
-        Color color = root_color_;
+        SvgColorWithAlpha color = root_color_;
         for (std::optional<std::size_t> at = element; at; at = ctx.doc.elements[*at].parent) {
             if (const auto found = known_.find(*at); found != known_.end()) {
                 color = found->second;
@@ -71,9 +73,10 @@ public:
         }
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
             SvgStyle style;
-            style.color = color;
+            style.color = color.color;
+            style.color_alpha = color.alpha;
             cascade_svg_style(ctx, *it, style);
-            color = style.color;
+            color = SvgColorWithAlpha{style.color, style.color_alpha};
             known_.emplace(*it, color);
         }
         return color;
@@ -81,8 +84,8 @@ public:
 
 private:
     std::size_t root_;
-    Color root_color_;
-    std::unordered_map<std::size_t, Color> known_;
+    SvgColorWithAlpha root_color_;
+    std::unordered_map<std::size_t, SvgColorWithAlpha> known_;
 };
 
 // The stop's colour and opacity, each by rising precedence: the attribute, the declarations of
@@ -96,7 +99,7 @@ std::optional<canvas::ShadingStop> read_stop(SvgCompileContext& ctx, std::size_t
     auto consider = [&](std::string_view name, std::string_view value) {
         if (ascii_equal_ignore_case(name, "stop-color")) {
             if (ascii_equal_ignore_case(trim_white_space(value), "currentcolor"))
-                color = SvgColorWithAlpha{colors.of(ctx, stop), 1.0f};
+                color = colors.of(ctx, stop);
             else if (const auto parsed = parse_svg_stop_color(value))
                 color = parsed;
         } else if (ascii_equal_ignore_case(name, "stop-opacity")) {
@@ -301,7 +304,7 @@ std::vector<SvgNode> parse_svg_document(std::string_view text, canvas::Pt width,
     limits.max_work = saturating_add<std::uint64_t>(limits.max_work, svg_single_pass_work(text.size()));
     SvgCompileContext ctx(doc, options.fonts, options.resolve_image, limits);
     SvgStyle style = root_style(options);
-    ElementColors colors(*root, style.color);
+    ElementColors colors(*root, style);
     collect_tables(ctx, colors);
     const Matrix transform = root_transform(doc, *root, canvas::pt_to_f32(width), canvas::pt_to_f32(height));
     walk_svg_element(ctx, *root, nodes, transform, std::move(style), false);

@@ -364,6 +364,13 @@ SVG_ALPHAS = [(name, css, in_div(body), colour) for name, css, body, colour in [
     ("stop_opacity", "", gradient("<stop offset='0' stop-color='red' stop-opacity='0.5'/>"), HALF_RED),
     ("stop_rgba", "", gradient("<stop offset='0' stop-color='rgba(255,0,0,0.5)'/>"), HALF_RED),
     ("stop_opacity_from_css", "stop { stop-opacity: 0.5 }", gradient("<stop offset='0' stop-color='red'/>"), HALF_RED),
+    # currentColor is the color with its alpha, counted once however deep it is inherited.
+    ("current_color_alpha", "svg { color: rgba(255, 0, 0, 0.5) }",
+     "<rect width='10' height='10' fill='currentColor'/>", HALF_RED),
+    ("current_color_alpha_inherited", "",
+     "<g color='#ff000080' fill='currentColor'><g><rect width='10' height='10'/></g></g>", HALF_RED),
+    ("stop_current_color_alpha", "svg { color: rgb(255 0 0 / 0.5) }",
+     gradient("<stop offset='0' stop-color='currentColor'/>"), HALF_RED),
 ]]
 
 
