@@ -87,9 +87,9 @@ constexpr std::string_view kPresentationAttributes[] = {
     "opacity",      "fill-opacity", "stroke-opacity", "color",
 };
 
-// The presentation attributes, "display", the document's declarations and "style": each lookup
-// scans every attribute.
-constexpr std::uint64_t kAttributeLookups = std::size(kPresentationAttributes) + 3;
+// The presentation attributes, "display", the inherited and the document's declarations and
+// "style": each lookup scans every attribute.
+constexpr std::uint64_t kAttributeLookups = std::size(kPresentationAttributes) + 4;
 
 void apply_declaration(const css::Declaration& declaration, SvgStyle& style, bool& display_none) {
     if (ascii_equal_ignore_case(declaration.name, "display")) display_none = is_display_none(declaration.value);
@@ -130,6 +130,9 @@ std::uint64_t svg_single_pass_work(std::size_t text_bytes) {
 bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style) {
     bool display_none = false;
     if (!ctx.spend(svg_style_work(ctx.doc.elements[element]))) return true;
+    // Inherited values rank below the element's own presentation attributes.
+    if (const auto inherited = attribute_declarations(ctx, element, kInheritedStyleAttribute))
+        for (const auto& declaration : *inherited) apply_declaration(declaration, style, display_none);
     for (std::string_view name : kPresentationAttributes)
         if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, style);
     if (const auto display = xml_attribute(ctx.doc, element, "display")) display_none = is_display_none(*display);

@@ -18,6 +18,9 @@ namespace qm::svg {
 // The attribute in which an inline svg element carries the declarations that the HTML
 // document's style sheets give it, in cascade order (important ones marked so).
 inline constexpr std::string_view kDocumentStyleAttribute = "data-qm-document-style";
+// The attribute in which an inline svg element carries what it inherits from the HTML around
+// it, one winning declaration a property; they apply before everything the element sets.
+inline constexpr std::string_view kInheritedStyleAttribute = "data-qm-inherited-style";
 
 // Applies the element's contributions to `style` in place. False when the element's display
 // is none: it and its subtree draw nothing.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
@@ -50,32 +52,89 @@ std::optional<float> read_stop_offset(std::string_view text) {
     return offset;
 }
 
-// The stop's colour by rising precedence: the attribute, matching rules (normal, then
-// important), then the style attribute (normal, then important); the last readable one wins.
-std::optional<canvas::Color> read_stop_color(SvgCompileContext& ctx, std::size_t stop) {
-    std::optional<canvas::Color> color;
-    auto consider = [&](std::string_view value) {
-        if (const auto parsed = parse_svg_stop_color(value)) color = parsed->color;
+// The color property of an element with its alpha, for a stop-color of currentColor: the
+// root style's, cascaded down from the root to the element. Each element's is worked out once a
+// document.
+class ElementColors {
+public:
+    ElementColors(std::size_t root, const SvgStyle& root_style)
+        : root_(root), root_color_{root_style.color, root_style.color_alpha} {}
+
+    SvgColorWithAlpha of(SvgCompileContext& ctx, std::size_t element) {
+        std::vector<std::size_t> path;
+        SvgColorWithAlpha color = root_color_;
+        for (std::optional<std::size_t> at = element; at; at = ctx.doc.elements[*at].parent) {
+            if (const auto found = known_.find(*at); found != known_.end()) {
+                color = found->second;
+                break;
+            }
+            path.push_back(*at);
+            if (*at == root_) break;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            SvgStyle style;
+            style.color = color.color;
+            style.color_alpha = color.alpha;
+            cascade_svg_style(ctx, *it, style);
+            color = SvgColorWithAlpha{style.color, style.color_alpha};
+            known_.emplace(*it, color);
+        }
+        return color;
+    }
+
+private:
+    std::size_t root_;
+    SvgColorWithAlpha root_color_;
+    std::unordered_map<std::size_t, SvgColorWithAlpha> known_;
+};
+
+// The stop's colour and opacity, each by rising precedence: the attribute, the declarations of
+// the HTML document's style sheets and of the matching rules (normal, then important), then the
+// style attribute (normal, then important); the last readable one wins. The colour's alpha and
+// stop-opacity multiply (SVG 2 §14.2.1.3).
+std::optional<canvas::ShadingStop> read_stop(SvgCompileContext& ctx, std::size_t stop, float offset,
+                                             ElementColors& colors) {
+    std::optional<SvgColorWithAlpha> color;
+    float opacity = 1.0f;
+    auto consider = [&](std::string_view name, std::string_view value) {
+        if (ascii_equal_ignore_case(name, "stop-color")) {
+            if (ascii_equal_ignore_case(trim_white_space(value), "currentcolor"))
+                color = colors.of(ctx, stop);
+            else if (const auto parsed = parse_svg_stop_color(value))
+                color = parsed;
+        } else if (ascii_equal_ignore_case(name, "stop-opacity")) {
+            if (const auto parsed = parse_svg_opacity(value)) opacity = *parsed;
+        }
     };
-    if (const auto attribute = xml_attribute(ctx.doc, stop, "stop-color")) consider(*attribute);
+    for (std::string_view name : {"stop-color", "stop-opacity"})
+        if (const auto attribute = xml_attribute(ctx.doc, stop, name)) consider(name, *attribute);
     auto consider_declarations = [&](const std::vector<css::Declaration>& declarations, bool important) {
         for (const auto& declaration : declarations)
-            if ((declaration.important != 0) == important && ascii_equal_ignore_case(declaration.name, "stop-color"))
-                consider(declaration.value);
+            if ((declaration.important != 0) == important) consider(declaration.name, declaration.value);
     };
+    auto declarations_of = [&](std::string_view attribute) -> std::optional<std::vector<css::Declaration>> {
+        const auto text = xml_attribute(ctx.doc, stop, attribute);
+        if (!text || text->size() > kMaxStyleText) return std::nullopt;
+        auto declarations = css::parse_declaration_block(*text);
+        if (declarations.is_err()) return std::nullopt;
+        return std::move(declarations).value();
+    };
+    const auto document = declarations_of(kDocumentStyleAttribute);
+    std::optional<std::vector<const SvgStyleRule*>> matched;
     if (!ctx.rules.empty()) {
         std::uint64_t steps = 0;
-        const auto matched = ctx.rules.matching(ctx.doc, stop, ctx.work_left, steps);
-        if (ctx.spend(steps) && matched)
-            for (bool important : {false, true})
-                for (const SvgStyleRule* rule : *matched) consider_declarations(rule->declarations, important);
+        matched = ctx.rules.matching(ctx.doc, stop, ctx.work_left, steps);
+        if (!ctx.spend(steps)) matched.reset();
     }
-    if (const auto style = xml_attribute(ctx.doc, stop, "style"); style && style->size() <= kMaxStyleText) {
-        const auto declarations = css::parse_declaration_block(*style);
-        if (declarations.is_ok())
-            for (bool important : {false, true}) consider_declarations(declarations.value(), important);
+    for (bool important : {false, true}) {
+        if (document) consider_declarations(*document, important);
+        if (matched)
+            for (const SvgStyleRule* rule : *matched) consider_declarations(rule->declarations, important);
     }
-    return color;
+    if (const auto style = declarations_of("style"))
+        for (bool important : {false, true}) consider_declarations(*style, important);
+    if (!color) return std::nullopt;
+    return canvas::ShadingStop{offset, color->color, std::clamp(color->alpha, 0.0f, 1.0f) * opacity};
 }
 
 struct GradientLink {
@@ -83,7 +142,8 @@ struct GradientLink {
     std::string to;
 };
 
-void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, std::vector<GradientLink>& links) {
+void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, std::vector<GradientLink>& links,
+                   ElementColors& colors) {
     const XmlDocument& doc = ctx.doc;
     SvgGradient gradient;
     gradient.kind = xml_local_name(doc, element) == "linearGradient" ? SvgGradient::Kind::Linear : SvgGradient::Kind::Radial;
@@ -102,9 +162,7 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
         if (!offset_text) continue;
         const auto offset = read_stop_offset(*offset_text);
         if (!offset) continue;
-        const auto color = read_stop_color(ctx, child);
-        if (!color) continue;
-        gradient.stops.push_back(canvas::ShadingStop{*offset, *color, 1.0f});
+        if (auto read = read_stop(ctx, child, *offset, colors)) gradient.stops.push_back(*read);
     }
     auto set = [&](std::string_view name, GradientCoord& coord) {
         if (const auto read = read_gradient_coord(xml_attribute(doc, element, name))) coord = *read;
@@ -122,7 +180,7 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
     ctx.gradients.insert_or_assign(std::move(id), std::move(gradient));
 }
 
-void collect_tables(SvgCompileContext& ctx) {
+void collect_tables(SvgCompileContext& ctx, ElementColors& colors) {
     const XmlDocument& doc = ctx.doc;
     std::vector<SvgStyleRule> rules;
     std::uint32_t order = 0;
@@ -140,7 +198,7 @@ void collect_tables(SvgCompileContext& ctx) {
     for (std::size_t i = 0; i < doc.elements.size(); ++i) {
         const std::string_view name = xml_local_name(doc, i);
         if (name != "linearGradient" && name != "radialGradient") continue;
-        if (const auto id = xml_attribute(doc, i, "id")) read_gradient(ctx, i, std::string(*id), links);
+        if (const auto id = xml_attribute(doc, i, "id")) read_gradient(ctx, i, std::string(*id), links, colors);
     }
     for (const auto& link : links) {
         const auto from = ctx.gradients.find(link.from);
@@ -245,9 +303,11 @@ std::vector<SvgNode> parse_svg_document(std::string_view text, canvas::Pt width,
     SvgLimits limits = options.limits;
     limits.max_work = saturating_add<std::uint64_t>(limits.max_work, svg_single_pass_work(text.size()));
     SvgCompileContext ctx(doc, options.fonts, options.resolve_image, limits);
-    collect_tables(ctx);
+    SvgStyle style = root_style(options);
+    ElementColors colors(*root, style);
+    collect_tables(ctx, colors);
     const Matrix transform = root_transform(doc, *root, canvas::pt_to_f32(width), canvas::pt_to_f32(height));
-    walk_svg_element(ctx, *root, nodes, transform, root_style(options), false);
+    walk_svg_element(ctx, *root, nodes, transform, std::move(style), false);
     if (ctx.exhausted) report_truncation(options);
     return nodes;
 }

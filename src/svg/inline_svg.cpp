@@ -33,18 +33,20 @@ void append_attribute(std::string& out, std::string_view name, std::string_view 
     out += '"';
 }
 
-void append_start_tag(std::string& out, const html::Node& element, const DocumentSvgStyles* document_styles) {
+void append_start_tag(std::string& out, const html::Node& element, const DocumentSvgStyles* document_styles,
+                      std::string_view inherited_declarations) {
     out += '<';
     out += element.local_name();
     bool has_xmlns = false;
     for (const auto& [name, value] : element.attributes()) {
         if (ascii_equal_ignore_case(name, "xmlns")) has_xmlns = true;
-        if (!is_xml_name(name) || name == kDocumentStyleAttribute) continue;
+        if (!is_xml_name(name) || name == kDocumentStyleAttribute || name == kInheritedStyleAttribute) continue;
         append_attribute(out, name, value);
     }
     if (document_styles != nullptr)
         if (const auto found = document_styles->find(&element); found != document_styles->end())
             append_attribute(out, kDocumentStyleAttribute, found->second);
+    if (!inherited_declarations.empty()) append_attribute(out, kInheritedStyleAttribute, inherited_declarations);
     if (!has_xmlns && ascii_equal_ignore_case(element.local_name(), "svg")) {
         out += " xmlns=\"";
         out += kSvgNamespace;
@@ -70,7 +72,8 @@ void append_escaped_attribute(std::string& out, std::string_view value) {
     }
 }
 
-void serialize_inline_svg(const html::NodeRef& node, std::string& out, const DocumentSvgStyles* document_styles) {
+void serialize_inline_svg(const html::NodeRef& node, std::string& out, const DocumentSvgStyles* document_styles,
+                          std::string_view inherited_declarations) {
     // An explicit stack: the DOM may be nested deeper than the call stack allows.
     struct Frame {
         html::NodeRef node;
@@ -82,7 +85,7 @@ void serialize_inline_svg(const html::NodeRef& node, std::string& out, const Doc
         if (entered->is_text()) {
             append_escaped_text(out, entered->text());
         } else if (entered->is_element()) {
-            append_start_tag(out, *entered, document_styles);
+            append_start_tag(out, *entered, document_styles, stack.empty() ? inherited_declarations : std::string_view{});
             stack.push_back(Frame{entered, html::Node::children(entered)});
         }
     };

@@ -22,9 +22,11 @@ using DocumentSvgStyles = std::unordered_map<const html::Node*, std::string>;
 // element without an xmlns attribute gets the SVG namespace. Attributes whose names are not
 // XML names are left out (one would make the whole text unreadable). Comments and other
 // nodes write nothing. An element with document styles carries them in
-// kDocumentStyleAttribute (svg/cascade.h), which the document itself cannot set.
+// kDocumentStyleAttribute (svg/cascade.h), and the root carries the declarations it inherits
+// from the HTML around it in kInheritedStyleAttribute; the document itself can set neither.
 void serialize_inline_svg(const html::NodeRef& node, std::string& out,
-                          const DocumentSvgStyles* document_styles = nullptr);
+                          const DocumentSvgStyles* document_styles = nullptr,
+                          std::string_view inherited_declarations = {});
 
 // Appends an attribute value escaped for a double-quoted XML attribute (&quot; &amp; &apos;
 // &lt; &gt;): every value pasted into generated SVG text goes through it.

@@ -67,8 +67,10 @@ struct SvgStyle {
     std::optional<std::string> marker_start;
     std::optional<std::string> marker_mid;
     std::optional<std::string> marker_end;
-    // The color property, which currentColor paints take (the rgb only).
+    // The color property, which currentColor paints take, and its alpha; the alpha reaches the
+    // paint's opacity only when a node is made (painted_fill_opacity), so it counts once.
     Color color{0, 0, 0};
+    float color_alpha = 1.0f;
     friend bool operator==(const SvgStyle&, const SvgStyle&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "svg/shapes.h"
+#include "svg/values.h"
 
 namespace qm::svg {
 
@@ -50,6 +51,8 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
         for (float* v : {&seg.x1, &seg.y1, &seg.x2, &seg.y2, &seg.x, &seg.y}) *v = snap_f32_to_milli_points(*v);
     path.style = style;
     path.style.fill_shading.reset();
+    path.style.fill_opacity = painted_fill_opacity(style);
+    path.style.stroke_opacity = painted_stroke_opacity(style);
     if (stroke_painted) {
         const float s = length_scale(current);
         path.style.stroke_width *= s;

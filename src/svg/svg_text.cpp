@@ -76,7 +76,7 @@ void compile_chunk(SvgCompileContext& ctx, const std::string& chunk, std::vector
         node.synthetic_bold = synthesis.bold;
         node.italic_shear = synthesis.shear;
         node.fill = *style.fill.color;
-        node.opacity = std::clamp(style.fill_opacity, 0.0f, 1.0f);
+        node.opacity = std::clamp(painted_fill_opacity(style), 0.0f, 1.0f);
         node.anchor = TextAnchor::Start;
         node.transform = current;
         out.push_back(SvgNode{std::move(node)});

@@ -110,7 +110,18 @@ std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint) {
 void apply_svg_color(std::string_view value, SvgStyle& style) {
     const std::string_view trimmed = trim_white_space(value);
     if (ascii_equal_ignore_case(trimmed, "currentcolor")) return;
-    if (const auto color = css::parse_css_color(trimmed)) style.color = Color{color->r, color->g, color->b};
+    if (const auto color = css::parse_css_color(trimmed)) {
+        style.color = Color{color->r, color->g, color->b};
+        style.color_alpha = clamp_unit(color->a);
+    }
+}
+
+float painted_fill_opacity(const SvgStyle& style) {
+    return style.fill.current_color ? style.fill_opacity * style.color_alpha : style.fill_opacity;
+}
+
+float painted_stroke_opacity(const SvgStyle& style) {
+    return style.stroke.current_color ? style.stroke_opacity * style.color_alpha : style.stroke_opacity;
 }
 
 void resolve_current_color(SvgStyle& style) {

@@ -32,6 +32,10 @@ std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint);
 void apply_svg_color(std::string_view value, SvgStyle& style);
 // Gives currentColor paints the style's color, once its element's declarations are applied.
 void resolve_current_color(SvgStyle& style);
+// The fill and stroke opacities a node paints with: a currentColor paint adds the alpha of
+// the color (CSS Color 4 §4.4: currentColor is the color's value, alpha included).
+[[nodiscard]] float painted_fill_opacity(const SvgStyle& style);
+[[nodiscard]] float painted_stroke_opacity(const SvgStyle& style);
 // "#rrggbb" (a pair may be "+" and one digit) and the names red, green, blue, black, white.
 [[nodiscard]] std::optional<Color> parse_svg_simple_color(std::string_view text);
 // A CSS colour, else parse_svg_simple_color: the reading of stop and flood colours.

@@ -253,12 +253,6 @@ SVG_PAINTS = [
 ]
 
 
-@pytest.mark.parametrize("name,css,html,colour", SVG_PAINTS, ids=[case[0] for case in SVG_PAINTS])
-def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
-    image = first_page_pixels(render(html, "svg { display: block } " + css), tmp_path)
-    assert near(pixel(image, 20, 20), colour), pixel(image, 20, 20)
-
-
 SVG_STROKES = [
     ("css_stroke_on_svg", ".s { stroke: #ee3333; stroke-width: 2; fill: none }",
      "<svg class='s' {square}><rect x='1' y='1' width='8' height='8'/></svg>"),
@@ -288,3 +282,135 @@ def test_svg_icons_take_their_colours_from_the_document(tmp_path):
         if colour != (255, 255, 255) and (not found or found[-1] != colour):
             found.append(colour)
     assert len(found) == 3 and all(near(c, e) for c, e in zip(found, ["#ee3333", "#22aa88", "#3366cc"])), found
+
+
+# fill, stroke and their companions inherit from the HTML elements around an inline drawing.
+RECT = "<rect width='10' height='10'/>"
+SVG_INHERITED_PAINTS = [
+    ("ancestor_rule", ".side { fill: #ee3333 }", f"<div class='side'><svg {SQUARE}>{RECT}</svg></div>", "#ee3333"),
+    ("ancestor_style_attribute", "",
+     f"<div style='fill: #ee3333'><p style='margin: 0'><svg {SQUARE}>{RECT}</svg></p></div>", "#ee3333"),
+    # An icon in a dark sidebar: white from the sidebar's color through fill: currentColor.
+    ("dark_sidebar_icon", ".side { background: #000; color: #fff; fill: currentColor }",
+     f"<div class='side'><svg {SQUARE}>{RECT}</svg></div>", "#ffffff"),
+    # The nearest ancestor that sets the property wins, whatever the importance further out.
+    ("nearest_ancestor", ".out { fill: #ee3333 !important } .in { fill: #3366cc }",
+     f"<div class='out'><div class='in'><svg {SQUARE}>{RECT}</svg></div></div>", "#3366cc"),
+    ("important_on_one_ancestor", ".in { fill: #3366cc !important }",
+     f"<div class='in' style='fill: #ee3333'><svg {SQUARE}>{RECT}</svg></div>", "#3366cc"),
+    ("ancestor_var", ":root { --ink: #22aa88 } .side { fill: var(--ink) }",
+     f"<div class='side'><svg {SQUARE}>{RECT}</svg></div>", "#22aa88"),
+    # What the drawing sets itself beats what it inherits.
+    ("own_attribute_over_ancestor", ".side { fill: #ee3333 }",
+     f"<div class='side'><svg fill='#3366cc' {SQUARE}>{RECT}</svg></div>", "#3366cc"),
+    ("own_rule_over_ancestor", ".side { fill: #ee3333 } .side rect { fill: #22aa88 }",
+     f"<div class='side'><svg {SQUARE}>{RECT}</svg></div>", "#22aa88"),
+    # Stop properties do not inherit: a stop keeps its own colour.
+    ("stop_color_does_not_inherit", ".side { stop-color: #ee3333 }",
+     f"<div class='side'><svg {SQUARE}><linearGradient id='g'><stop offset='0' stop-color='#3366cc'/>"
+     "</linearGradient><rect width='10' height='10' fill='url(#g)'/></svg></div>", "#3366cc"),
+]
+
+
+def test_inline_svg_inherits_stroke_from_the_html_around_it(tmp_path):
+    css = "svg { display: block } .side { stroke: #ee3333; stroke-width: 2; fill: none }"
+    html = f"<div class='side'><svg {SQUARE}><rect x='1' y='1' width='8' height='8'/></svg></div>"
+    image = first_page_pixels(render(html, css), tmp_path)
+    assert near(pixel(image, 4, 20), "#ee3333"), pixel(image, 4, 20)
+    assert near(pixel(image, 20, 20), "#ffffff"), pixel(image, 20, 20)
+
+
+# An SVG image is a document of its own: nothing of the HTML around the img reaches it.
+IMAGE_DRAWINGS = [
+    ("fill", "<rect width='10' height='10'/>"),
+    ("current_color", "<rect width='10' height='10' fill='currentColor'/>"),
+    ("stop_current_color", "<linearGradient id='g'><stop offset='0' stop-color='currentColor'/></linearGradient>"
+                           "<rect width='10' height='10' fill='url(#g)'/>"),
+]
+
+
+@pytest.mark.parametrize("name,body", IMAGE_DRAWINGS, ids=[c[0] for c in IMAGE_DRAWINGS])
+def test_svg_images_do_not_inherit_from_the_document(tmp_path, name, body):
+    drawing = f"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>{body}</svg>"
+    source = "data:image/svg+xml;base64," + base64.b64encode(drawing.encode()).decode()
+    css = "div { color: #ee3333; fill: #ee3333 } img { display: block; width: 40pt; height: 40pt }"
+    image = first_page_pixels(render(f"<div><img src='{source}'></div>", css), tmp_path)
+    assert near(pixel(image, 20, 20), "#000000"), pixel(image, 20, 20)
+
+
+# Colour alphas and opacities paint translucent: red at half opacity over white is #ff8080.
+def gradient(stops: str) -> str:
+    return f"<linearGradient id='g'>{stops}</linearGradient><rect width='10' height='10' fill='url(#g)'/>"
+
+
+def in_div(body: str) -> str:
+    return f"<div><svg {SQUARE}>{body}</svg></div>"
+
+
+HALF_RED = "#ff8080"
+SVG_ALPHAS = [(name, css, in_div(body), colour) for name, css, body, colour in [
+    ("rgba_fill", "", "<rect width='10' height='10' fill='rgba(255, 0, 0, 0.5)'/>", HALF_RED),
+    ("hex_alpha_fill", "", "<rect width='10' height='10' fill='#ff000080'/>", HALF_RED),
+    ("css_rgba_fill", "rect { fill: rgb(255 0 0 / 50%) }", RECT, HALF_RED),
+    ("fill_opacity", "", "<rect width='10' height='10' fill='red' fill-opacity='0.5'/>", HALF_RED),
+    ("css_opacity_on_a_shape", "rect { opacity: 0.5 }", "<rect width='10' height='10' fill='red'/>", HALF_RED),
+    ("group_opacity", "", "<g opacity='0.5'><rect width='10' height='10' fill='red'/></g>", HALF_RED),
+    ("inherited_fill_opacity", "div { fill-opacity: 0.5 }", "<rect width='10' height='10' fill='red'/>", HALF_RED),
+    ("current_color_with_fill_opacity", "svg { color: red }",
+     "<rect width='10' height='10' fill='currentColor' fill-opacity='0.25'/>", "#ffbfbf"),
+    ("gradient_fill_opacity", "",
+     "<linearGradient id='g'><stop offset='0' stop-color='red'/></linearGradient>"
+     "<rect width='10' height='10' fill='url(#g)' fill-opacity='0.5'/>", HALF_RED),
+    ("stop_opacity", "", gradient("<stop offset='0' stop-color='red' stop-opacity='0.5'/>"), HALF_RED),
+    ("stop_rgba", "", gradient("<stop offset='0' stop-color='rgba(255,0,0,0.5)'/>"), HALF_RED),
+    ("stop_opacity_from_css", "stop { stop-opacity: 0.5 }", gradient("<stop offset='0' stop-color='red'/>"), HALF_RED),
+    # currentColor is the color with its alpha, counted once however deep it is inherited.
+    ("current_color_alpha", "svg { color: rgba(255, 0, 0, 0.5) }",
+     "<rect width='10' height='10' fill='currentColor'/>", HALF_RED),
+    ("current_color_alpha_inherited", "",
+     "<g color='#ff000080' fill='currentColor'><g><rect width='10' height='10'/></g></g>", HALF_RED),
+    ("stop_current_color_alpha", "svg { color: rgb(255 0 0 / 0.5) }",
+     gradient("<stop offset='0' stop-color='currentColor'/>"), HALF_RED),
+]]
+
+
+def test_svg_stroke_alpha_is_a_stroking_alpha_in_the_pdf(tmp_path):
+    import pikepdf
+
+    html = (f"<svg {SQUARE}><rect x='1' y='1' width='8' height='8' fill='red' fill-opacity='0.5' "
+            "stroke='rgba(0, 0, 255, 0.25)' stroke-width='2'/></svg>")
+    pdf = pikepdf.open(io.BytesIO(render(html, "svg { display: block }")))
+    states = []
+
+    def collect(resources):
+        for state in resources.get("/ExtGState", {}).values():
+            states.append((float(state.get("/ca", 1)), float(state.get("/CA", 1))))
+        for xobject in resources.get("/XObject", {}).values():
+            if "/Resources" in xobject:
+                collect(xobject.Resources)
+
+    collect(pdf.pages[0].Resources)
+    assert any(abs(ca - 0.5) < 0.01 and abs(stroke - 0.25) < 0.01 for ca, stroke in states), states
+
+
+# Stop colours of currentColor take the stop's color, inherited from the HTML around the drawing.
+SVG_STOP_COLOURS = [
+    ("from_the_svg", "",
+     f"<svg {SQUARE} color='#ee3333'>" + gradient("<stop offset='0' stop-color='currentColor'/>") + "</svg>",
+     "#ee3333"),
+    ("from_the_html", "div { color: #22aa88 }",
+     in_div(gradient("<stop offset='0' stop-color='currentColor'/>")), "#22aa88"),
+    ("from_css_on_the_stop", "stop { stop-color: currentColor; color: #3366cc }",
+     in_div(gradient("<stop offset='0' stop-color='red'/>")), "#3366cc"),
+    ("document_css_over_attribute", ".s { stop-color: #ee3333 }",
+     in_div(gradient("<stop class='s' offset='0' stop-color='#3366cc'/>")), "#ee3333"),
+]
+
+
+ALL_SVG_PAINTS = SVG_PAINTS + SVG_INHERITED_PAINTS + SVG_ALPHAS + SVG_STOP_COLOURS
+
+
+@pytest.mark.parametrize("name,css,html,colour", ALL_SVG_PAINTS, ids=[case[0] for case in ALL_SVG_PAINTS])
+def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
+    image = first_page_pixels(render(html, "svg { display: block } " + css), tmp_path)
+    assert near(pixel(image, 20, 20), colour), pixel(image, 20, 20)

@@ -87,6 +87,50 @@ TEST(SvgDocument, GradientStopsAndLinks) {
     EXPECT_EQ(linked.x0, 0.5f);  // its own x1 in user space, not the base's
 }
 
+// A stop's colour alpha and its stop-opacity multiply; currentColor is the stop's color, which
+// it inherits through the gradient and the document from the element that holds the drawing.
+TEST(SvgDocument, GradientStopOpacityAndCurrentColor) {
+    text::ParagraphStyle holder;
+    holder.color = Color{0, 0, 1};
+    SvgCompileOptions options;
+    options.text_style = &holder;
+    const Color red{1, 0, 0}, green{0, 1, 0}, blue{0, 0, 1};
+    const struct {
+        const char* stop;
+        canvas::ShadingStop want;
+    } cases[] = {
+        {"stop-color=\"rgba(255,0,0,0.5)\"", {0, red, 0.5f}},
+        {"stop-color=\"#ff000080\"", {0, red, 128.0f / 255.0f}},
+        {"stop-color=\"rgba(255,0,0,0.5)\" stop-opacity=\"0.5\"", {0, red, 0.25f}},
+        {"stop-color=\"red\" style=\"stop-opacity: 25%\"", {0, red, 0.25f}},
+        {"stop-color=\"red\" stop-opacity=\"0.5\" data-qm-document-style=\"stop-opacity: 1\"", {0, red, 1.0f}},
+        {"stop-color=\"red\" stop-opacity=\"2\"", {0, red, 1.0f}},
+        {"stop-color=\"red\" data-qm-document-style=\"stop-color: #00ff00\"", {0, green, 1.0f}},
+        {"data-qm-document-style=\"stop-color: red\" style=\"stop-color: #00ff00\"", {0, green, 1.0f}},
+        {"stop-color=\"currentColor\"", {0, blue, 1.0f}},
+        {"stop-color=\"currentColor\" color=\"red\"", {0, red, 1.0f}},
+        {"style=\"stop-color: currentcolor; color: #00ff00\"", {0, green, 1.0f}},
+        {"stop-color=\"currentColor\" stop-opacity=\"0.5\" color=\"rgba(255,0,0,0.5)\"", {0, red, 0.25f}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("<svg viewBox=\"0 0 10 10\"><linearGradient id=\"g\"><stop offset=\"0\" ") +
+                                 c.stop + "/></linearGradient><rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></svg>";
+        const auto nodes = compile_nodes(text, 10, 10, options);
+        ASSERT_EQ(nodes.size(), 1u) << c.stop;
+        const auto& axial = std::get<Shading::Axial>(as<CompiledPath>(nodes[0]).style.fill_shading->value);
+        ASSERT_EQ(axial.stops.size(), 1u) << c.stop;
+        EXPECT_EQ(axial.stops[0], c.want) << c.stop;
+    }
+    // The color comes down the stop's own ancestors, not the shape's that uses the gradient.
+    const auto nodes = compile_nodes(
+        "<svg viewBox=\"0 0 10 10\" color=\"red\"><defs color=\"#00ff00\"><linearGradient id=\"g\">"
+        "<stop offset=\"0\" stop-color=\"currentColor\"/></linearGradient></defs>"
+        "<g color=\"blue\"><rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></g></svg>",
+        10, 10, options);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(std::get<Shading::Axial>(as<CompiledPath>(nodes[0]).style.fill_shading->value).stops[0].color, green);
+}
+
 TEST(SvgDocument, StyleElementTextIsEveryChunk) {
     const auto nodes = compile_nodes(
         "<svg viewBox=\"0 0 10 10\"><style>\n<![CDATA[rect{fill:red}]]>\n</style><rect width=\"1\" height=\"1\"/></svg>");

@@ -43,6 +43,17 @@ TEST(InlineSvg, DocumentStylesGoWithTheirElements) {
     EXPECT_EQ(out, "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><rect></rect></g></svg>");
 }
 
+// What the drawing inherits goes on its root alone; the document cannot write it itself.
+TEST(InlineSvg, InheritedDeclarationsGoOnTheRoot) {
+    const auto document = html::parse_html_document(
+        "<body><svg data-qm-inherited-style=\"fill: red\"><g data-qm-inherited-style=\"x\"></g></svg></body>");
+    std::string out;
+    serialize_inline_svg(first(document, "svg"), out, nullptr, "fill: \"a\"; ");
+    EXPECT_EQ(out,
+              "<svg data-qm-inherited-style=\"fill: &quot;a&quot;; \" xmlns=\"http://www.w3.org/2000/svg\"><g></g>"
+              "</svg>");
+}
+
 // A value pasted into generated SVG cannot add attributes or break the markup.
 TEST(InlineSvg, EscapedAttributeValues) {
     std::string out;

@@ -155,6 +155,22 @@ TEST(SvgWalk, CurrentColorTakesTheColorOfEachElement) {
     for (const auto& c : cases) EXPECT_EQ(paints_of(c.body), std::pair(c.fill, c.stroke)) << c.body;
 }
 
+// currentColor carries the color's alpha into the paint's opacity once, however deep the paint
+// and the color are inherited.
+TEST(SvgWalk, CurrentColorAlphaCountsOnce) {
+    const auto nodes = compile_nodes(svg(
+        "<g color=\"rgba(0,0,255,0.5)\" fill=\"currentColor\" stroke=\"currentColor\" fill-opacity=\"0.5\"><g><g>"
+        "<rect width=\"1\" height=\"1\"/><rect color=\"red\" width=\"1\" height=\"1\"/></g></g></g>"));
+    const auto paths = all_of<CompiledPath>(nodes);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0]->style.fill.color, (std::optional<Color>(Color{0, 0, 1})));
+    EXPECT_EQ(paths[0]->style.fill_opacity, 0.25f);
+    EXPECT_EQ(paths[0]->style.stroke_opacity, 0.5f);
+    // An opaque color of its own paints opaque.
+    EXPECT_EQ(paths[1]->style.fill_opacity, 0.5f);
+    EXPECT_EQ(paths[1]->style.stroke_opacity, 1.0f);
+}
+
 TEST(SvgWalk, CurrentColorOfTheHoldingElement) {
     text::ParagraphStyle holder;
     holder.color = Color{0, 0.5f, 0};
@@ -187,6 +203,42 @@ TEST(SvgWalk, DocumentDeclarationsRankAboveAttributesAndBelowTheStyleAttribute) 
         EXPECT_EQ(paints_of(body).first, c.fill) << c.body;
     }
     EXPECT_EQ(path_count("<rect data-qm-document-style=\"display: none\" width=\"1\" height=\"1\"/>"), 0u);
+}
+
+// What the drawing inherits from the HTML around it stands for its parent's value: the root's
+// own attributes, the document's and the drawing's rules and its style attribute all beat it.
+TEST(SvgWalk, InheritedDeclarationsRankBelowEverythingTheRootSets) {
+    const std::optional<Color> red = Color{1, 0, 0}, blue = Color{0, 0, 1}, white = Color{1, 1, 1};
+    const struct {
+        const char* root;
+        std::optional<Color> fill;
+    } cases[] = {
+        {"<svg data-qm-inherited-style=\"fill: red\">", red},
+        {"<svg data-qm-inherited-style=\"fill: red\" fill=\"blue\">", blue},
+        {"<svg data-qm-inherited-style=\"fill: red\" data-qm-document-style=\"fill: blue\">", blue},
+        {"<svg data-qm-inherited-style=\"fill: red\" style=\"fill: blue\">", blue},
+        {"<svg data-qm-inherited-style=\"fill: red\"><style>rect { fill: blue }</style>", blue},
+        // An inherited currentColor takes the color of the element that paints.
+        {"<svg data-qm-inherited-style=\"fill: currentColor\" color=\"white\">", white},
+        {"<svg data-qm-inherited-style=\"fill: none\">", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(c.root) + "<rect width=\"1\" height=\"1\"/></svg>";
+        const auto nodes = compile_nodes(text);
+        const auto paths = all_of<CompiledPath>(nodes);
+        ASSERT_EQ(paths.size(), c.fill ? 1u : 0u) << c.root;
+        if (c.fill) {
+            EXPECT_EQ(paths[0]->style.fill.color, c.fill) << c.root;
+        }
+    }
+    // An inherited opacity is the parent's: the root's own multiplies it once.
+    const auto opacity_nodes = compile_nodes(
+        "<svg data-qm-inherited-style=\"fill-opacity: 0.5; stroke: red\" fill-opacity=\"0.5\">"
+        "<rect width=\"1\" height=\"1\"/></svg>");
+    const auto paths = all_of<CompiledPath>(opacity_nodes);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0]->style.fill_opacity, 0.25f);
+    EXPECT_EQ(paths[0]->style.stroke.color, red);
 }
 
 TEST(SvgWalk, SelectorMatchingSpendsTheWorkBudget) {
