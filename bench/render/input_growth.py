@@ -5,9 +5,10 @@ Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
     python3 bench/render/input_growth.py [--only NAME] [--scale N] [--timeout SECONDS]
 
 The documents are the shapes that once grew faster than their input: boxes sized from their
-content nested in each other, a paragraph that starts with an inline element, one long
-paragraph, floats with text, counter names, one long preformatted line, the children of a
-display: contents flex container and list items.
+content nested in each other, a long paragraph that holds inline elements (at its start, in its
+middle, in other fonts, many of them, in a list item, in columns), one long paragraph, floats
+with text, counter names, one long preformatted line, the children of a display: contents flex
+container and list items.
 """
 
 from __future__ import annotations
@@ -47,6 +48,13 @@ DOCUMENTS = [
      lambda n: ("".join(f'<div class="{"ab"[i % 2]}">word ' for i in range(n)) + "x",
                 ".a { display: flex } .b { display: inline-block }")),
     ("bold start, then words", 6000, lambda n: ("<p><b>x</b> " + words(n) + "</p>", "")),
+    ("words, bold, words", 6000, lambda n: ("<p>" + words(n // 2) + "<b>x</b> " + words(n // 2) + "</p>", "")),
+    ("mixed fonts, then words", 6000,
+     lambda n: ('<p><span style="font-family: serif">x</span> <i>y</i> ' + words(n) + "</p>", "")),
+    ("many bold spans", 6000, lambda n: ("<p>" + "<b>word</b> word " * (n // 2) + "</p>", "")),
+    ("bold start in a list item", 6000, lambda n: ("<ul><li><b>x</b> " + words(n) + "</li></ul>", "")),
+    ("bold start in two columns", 6000,
+     lambda n: ('<div class="c"><p><b>x</b> ' + words(n) + "</p></div>", ".c { columns: 2 }")),
     ("one long paragraph", 250000, lambda n: ("<p>" + words(n) + "</p>", "")),
     ("floats with text", 1000,
      lambda n: ("".join(f"<div>float {i} with some text</div>" for i in range(n)),

@@ -48,7 +48,9 @@ InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run)
 FlowableBox InlineBlockLayoutFlowable::clone_box() const {
     InlineRun copy = settings_with(clone_items());
     copy.layout_cache = run_.layout_cache;
-    return std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
+    auto clone = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
+    clone->kept_ = kept_;
+    return clone;
 }
 
 std::vector<InlineItem> InlineBlockLayoutFlowable::clone_items() const {
@@ -63,8 +65,19 @@ std::string_view InlineBlockLayoutFlowable::type_name() const {
     return flowable_type_name(FlowableKind::InlineBlockLayout);
 }
 
-std::shared_ptr<const InlineLayout> InlineBlockLayoutFlowable::layout_at(Pt avail_w) const {
-    return inline_layout_cached(run_, avail_w);
+InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avail_w) const {
+    if (kept_ && kept_->layout->width_key == canvas::pt_to_milli(avail_w)) {
+        const KeptLines& kept = *kept_;
+        return LineView{kept.layout,
+                        kept.first,
+                        kept.first_item,
+                        kept.first_source.get(),
+                        kept.layout->lines[kept.first].top,
+                        (*kept.widest_from)[kept.first]};
+    }
+    std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
+    const Pt width = layout->width;
+    return LineView{std::move(layout), 0, 0, nullptr, Pt{}, width};
 }
 
 InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items) const {
@@ -95,23 +108,23 @@ FlowableBox InlineBlockLayoutFlowable::map_items(Copy copy) const {
 
 WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
-    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
-    const InlineLayout& layout = *kept;
+    const LineView view = layout_at(avail_w);
     if (started)
         trace::PerfContext::log_counts("layout.inline.counts",
                                        {trace::CountPair{"items", static_cast<std::uint64_t>(run_.items.size())}});
     text::finish_layout_timer("layout.inline.wrap", started);
-    return {pt_min(layout.width, avail_w), layout.height};
+    return {pt_min(view.width, avail_w), pt_sub(view.layout->height, view.top)};
 }
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
-    const std::shared_ptr<const InlineLayout> kept = layout_at(w);
-    const InlineLayout& layout = *kept;
+    const LineView view = layout_at(w);
+    const InlineLayout& layout = *view.layout;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
     auto next_float = layout.floats.begin();
     // Each float is drawn after the line it was met in, in reading order.
+    // Kept lines hold no floats: these are the run's own, in its own coordinates.
     const auto draw_floats_before = [&](std::size_t item_index) {
         for (; next_float != layout.floats.end() && next_float->item_index < item_index; ++next_float) {
             const FloatBox& box = next_float->box;
@@ -121,23 +134,23 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                                                               pt_sub(box.bottom, box.top));
         }
     };
-    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
-        const InlineLine& line = layout.lines[l];
-        const Pt top = pt_add(y, line.top);
+    for (std::size_t l = 0; l < view.size(); ++l) {
+        const InlineLine& line = view.line(l);
+        const Pt top = pt_add(y, view.line_top(l));
         items.clear();
         indices.clear();
         for (const PlacedInlineItem& placed : line.items) {
-            items.push_back(&drawn_flowable(run_, layout, placed));
-            indices.push_back(placed.item_index);
+            items.push_back(&drawn_flowable(run_, layout, placed, view.first_item));
+            indices.push_back(view.item(placed.item_index));
         }
         const std::vector<std::size_t> order = paint_order(items, indices);
         const bool reordered = !std::is_sorted(order.begin(), order.end());
         for (const std::size_t position : order) {
             const PlacedInlineItem* placed = &line.items[position];
             std::optional<canvas::DocumentIndexGuard> document_index;
-            if (reordered) document_index.emplace(canvas, placed->item_index);
+            if (reordered) document_index.emplace(canvas, view.item(placed->item_index));
             const Pt offset = aligned_offset(line, *placed);
-            const Flowable* item = &drawn_flowable(run_, layout, *placed);
+            const Flowable* item = &drawn_flowable(run_, layout, *placed, view.first_item);
             FlowableBox shifted;
             if (line.baseline && placed->baseline) {
                 const Pt shift = pt_sub(*line.baseline, pt_add(offset, *placed->baseline));
@@ -162,7 +175,7 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                 draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
         }
         if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
-        draw_floats_before(l + 1 < layout.lines.size() ? layout.lines[l + 1].start_item : run_.items.size());
+        draw_floats_before(l + 1 < view.size() ? view.item(view.line(l + 1).start_item) : run_.items.size());
     }
     draw_floats_before(run_.items.size());
     text::finish_layout_timer("layout.inline.draw", started);
@@ -176,43 +189,43 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
 }
 
 SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
-    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
-    const InlineLayout& layout = *kept;
-    const std::size_t n = layout.lines.size();
+    const LineView view = layout_at(avail_w);
+    const std::size_t n = view.size();
     std::size_t k = 0;
-    while (k < n && pt_add(layout.lines[k].top, layout.lines[k].height) <= avail_h) ++k;
+    while (k < n && pt_add(view.line_top(k), view.line(k).height) <= avail_h) ++k;
     if (k >= n) return std::nullopt;
     // A float that reaches below the space goes on with what follows, from the first line at
-    // its top on; one beside the first line stays.
-    for (const InlineFloat& placed : layout.floats) {
+    // its top on; one beside the first line stays. Kept lines hold no floats.
+    for (const InlineFloat& placed : view.layout->floats) {
         if (placed.box.bottom <= avail_h) continue;
         std::size_t line = 0;
-        while (line < k && layout.lines[line].top < placed.box.top) ++line;
+        while (line < k && view.line(line).top < placed.box.top) ++line;
         if (line > 0) k = std::min(k, line);
     }
     const BreakHints hints = break_hints();
     k = n > hints.widows ? std::min<std::size_t>(k, n - hints.widows) : 0;
     if (k < std::max<std::size_t>(hints.orphans, 1)) return std::nullopt;
-    return cut_before_line(layout, k);
+    return cut_before_line(view, k);
 }
 
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
-    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
-    const InlineLayout& layout = *kept;
-    for (std::size_t line = 0; line < layout.lines.size(); ++line) {
-        for (const PlacedInlineItem& placed : layout.lines[line].items) {
-            const std::vector<FootnoteEntry> entries = placed_flowable(run_, layout, placed).footnotes();
+    const LineView view = layout_at(avail_w);
+    for (std::size_t line = 0; line < view.size(); ++line) {
+        for (const PlacedInlineItem& placed : view.line(line).items) {
+            const std::vector<FootnoteEntry> entries =
+                placed_flowable(run_, *view.layout, placed, view.first_item).footnotes();
             if (entries.empty()) continue;
             if (line == 0 || !entries.front().cut_before_call()) return std::nullopt;
-            return cut_before_line(layout, line);
+            return cut_before_line(view, line);
         }
     }
     return std::nullopt;
 }
 
-SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layout, std::size_t line) const {
-    const InlineLine& first_rest_line = layout.lines[line];
-    const std::uint32_t start = first_rest_line.start_item;
+SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std::size_t line) const {
+    const InlineLayout& layout = *view.layout;
+    const InlineLine& first_rest_line = view.line(line);
+    const std::uint32_t start = view.item(first_rest_line.start_item);
     if (start >= run_.items.size()) return std::nullopt;
     auto copy_of = [](const InlineItem& item) {
         return InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line};
@@ -232,44 +245,78 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const InlineLayout& layou
     // its text from the first line below the cut, broken again at the width the rest is given
     // (or, for a run that cannot go on so, with its other lines, each ending its line as it did).
     const InlineItem& straddling = run_.items[start];
-    std::vector<InlineItem> lines_above;
-    std::vector<InlineItem> lines_below;
-    std::optional<InlinePieceSource> below_source;
-    for (std::size_t l = 0; l < layout.lines.size(); ++l) {
-        for (const PlacedInlineItem& placed : layout.lines[l].items) {
-            if (!placed.piece || placed.item_index != start) continue;
-            if (l >= line && lines_below.empty()) below_source = layout.piece_sources[*placed.piece];
-            (l < line ? lines_above : lines_below)
-                .push_back(InlineItem{layout.pieces[*placed.piece]->clone_box(), straddling.vertical_align, true});
+    // The text the view's pieces of that item were cut from when they name none.
+    const Flowable& straddling_source =
+        start == 0 && view.first_source != nullptr ? *view.first_source : *straddling.flowable;
+    // Its lines from view line `from` on, up to `to`, each ending its line, with where each was
+    // cut; only the first when `first_only`.
+    struct StraddlingLine {
+        InlineItem piece;
+        std::optional<InlinePieceSource> source;
+    };
+    const auto straddling_lines = [&](std::size_t from, std::size_t to, bool first_only) {
+        std::vector<StraddlingLine> found;
+        for (std::size_t l = from; l < to; ++l) {
+            for (const PlacedInlineItem& placed : view.line(l).items) {
+                if (!placed.piece || view.item(placed.item_index) != start) continue;
+                found.push_back(StraddlingLine{
+                    InlineItem{layout.pieces[*placed.piece]->clone_box(), straddling.vertical_align, true},
+                    layout.piece_sources[*placed.piece]});
+                if (first_only) return found;
+            }
         }
-    }
+        return found;
+    };
+    std::vector<StraddlingLine> lines_above = straddling_lines(0, line, false);
     const bool straddles = !lines_above.empty();
+    // The rest holds the straddling run whole, or its continuation as one item.
+    bool keeps_item_order = !straddles;
     if (straddles) {
-        for (InlineItem& piece : lines_above) head.push_back(std::move(piece));
-        if (!lines_below.empty()) {
-            lines_below.back().ends_line = straddling.ends_line;
-            FlowableBox continued;
-            if (below_source) {
-                const Flowable& text = below_source->text ? *below_source->text : *straddling.flowable;
-                continued = text.text_continuation(below_source->first_width, below_source->width, below_source->line);
-            }
-            if (continued) {
-                rest.push_back(InlineItem{std::move(continued), straddling.vertical_align, straddling.ends_line});
-            } else {
-                for (InlineItem& piece : lines_below) rest.push_back(std::move(piece));
-            }
+        for (StraddlingLine& above : lines_above) head.push_back(std::move(above.piece));
+        // Only the first line below the cut is looked at when the text goes on from it, so that a
+        // cut costs the lines above it, not the length still to come.
+        const std::vector<StraddlingLine> first_below = straddling_lines(line, view.size(), true);
+        FlowableBox continued;
+        if (!first_below.empty() && first_below.front().source) {
+            const InlinePieceSource& below = *first_below.front().source;
+            const Flowable& text = below.text ? *below.text : straddling_source;
+            continued = text.text_continuation(below.first_width, below.width, below.line);
+        }
+        if (continued) {
+            rest.push_back(InlineItem{std::move(continued), straddling.vertical_align, straddling.ends_line});
+            keeps_item_order = true;
+        } else if (!first_below.empty()) {
+            std::vector<StraddlingLine> lines_below = straddling_lines(line, view.size(), false);
+            lines_below.back().piece.ends_line = straddling.ends_line;
+            for (StraddlingLine& below : lines_below) rest.push_back(std::move(below.piece));
         }
     }
     for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i)
         rest.push_back(copy_of(run_.items[i]));
     if (head.empty() || rest.empty()) return std::nullopt;
     // The head's last line stays a line that the run goes on from.
-    if (layout.lines[line - 1].ends_with_forced_break == 0) head.back().ends_line = true;
+    if (view.line(line - 1).ends_with_forced_break == 0) head.back().ends_line = true;
     InlineRun rest_run = settings_with(std::move(rest));
     rest_run.continues = true;
     // The rest starts below the floats around the head.
     rest_run.outer_floats.reset();
-    return SplitPair{with_items(std::move(head)), std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run))};
+    auto rest_block = std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run));
+    // Then the rest's item i is the layout's item start + i, unless floats moved.
+    if (layout.floats.empty() && !run_.outer_floats && keeps_item_order) {
+        std::shared_ptr<const Flowable> first_source;
+        if (start == 0 && view.first_source != nullptr) first_source = kept_->first_source;
+        else if (straddles) first_source = std::shared_ptr<const Flowable>(straddling.flowable->clone_box());
+        std::shared_ptr<const std::vector<Pt>> widest_from = kept_ && view.layout == kept_->layout ? kept_->widest_from : nullptr;
+        if (!widest_from) {
+            std::vector<Pt> widest(layout.lines.size() + 1);
+            for (std::size_t i = layout.lines.size(); i-- > 0;) widest[i] = pt_max(widest[i + 1], layout.lines[i].content);
+            widest_from = std::make_shared<const std::vector<Pt>>(std::move(widest));
+        }
+        rest_block->kept_ = std::make_shared<const KeptLines>(KeptLines{view.layout, view.first + line,
+                                                                        view.first_item + start, std::move(first_source),
+                                                                        std::move(widest_from)});
+    }
+    return SplitPair{with_items(std::move(head)), std::move(rest_block)};
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
@@ -385,20 +432,17 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_unbreakable_width(Pt avail_w
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::first_baseline(Pt avail_w) const {
-    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
-    const InlineLayout& layout = *kept;
-    if (layout.lines.empty() || !layout.lines.front().baseline) return std::nullopt;
-    return pt_add(layout.lines.front().top, *layout.lines.front().baseline);
+    const LineView view = layout_at(avail_w);
+    if (view.size() == 0 || !view.line(0).baseline) return std::nullopt;
+    return pt_add(view.line_top(0), *view.line(0).baseline);
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::last_baseline(Pt avail_w) const {
-    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
-    const InlineLayout& layout = *kept;
-    std::optional<Pt> last;
-    for (const InlineLine& line : layout.lines) {
-        if (line.baseline) last = pt_add(line.top, *line.baseline);
+    const LineView view = layout_at(avail_w);
+    for (std::size_t i = view.size(); i-- > 0;) {
+        if (view.line(i).baseline) return pt_add(view.line_top(i), *view.line(i).baseline);
     }
-    return last;
+    return std::nullopt;
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::trailing_letter_spacing() const {
@@ -411,7 +455,7 @@ std::optional<Pt> InlineBlockLayoutFlowable::trailing_letter_spacing() const {
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::single_line_height(Pt avail_w) const {
-    if (layout_at(avail_w)->lines.size() != 1) return std::nullopt;
+    if (layout_at(avail_w).size() != 1) return std::nullopt;
     std::optional<Pt> common;
     for (const InlineItem& entry : run_.items) {
         if (entry.flowable->is_out_of_flow()) continue;
@@ -471,10 +515,9 @@ BesideFloats InlineBlockLayoutFlowable::beside_outer_floats(const std::vector<Fl
 std::vector<FloatBox> InlineBlockLayoutFlowable::placed_floats(Pt avail_w, Pt) const {
     std::vector<FloatBox> boxes;
     if (!holds_floats_) return boxes;
-    const std::shared_ptr<const InlineLayout> kept = layout_at(avail_w);
-    const InlineLayout& layout = *kept;
-    boxes.reserve(layout.floats.size());
-    for (const InlineFloat& placed : layout.floats) boxes.push_back(placed.box);
+    const LineView view = layout_at(avail_w);
+    boxes.reserve(view.layout->floats.size());
+    for (const InlineFloat& placed : view.layout->floats) boxes.push_back(placed.box);
     return boxes;
 }
 

@@ -4,6 +4,8 @@
 // inline layout. It measures from that layout, draws each item (or line of a broken text run)
 // aligned in its line and each float where the layout placed it, and is cut between lines.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,10 +86,39 @@ public:
     [[nodiscard]] FlowableBox without_text_decoration() const override;
 
 private:
-    std::shared_ptr<const InlineLayout> layout_at(Pt avail_w) const;
-    // The block cut before line `line` (> 0) of the layout: parts with fresh caches, or none
+    // The lines a split's rest keeps from the layout it was cut from, at the width of the cut:
+    // asked at that width again, the rest shows them from its first line on instead of laying out
+    // its whole remaining run once more, which made each page of a long paragraph cost the whole
+    // length still to come. Kept only where the layout holds no floats, so that the rest's item i
+    // is the layout's item first_item + i.
+    struct KeptLines {
+        std::shared_ptr<const InlineLayout> layout;
+        std::size_t first = 0;
+        std::uint32_t first_item = 0;
+        // The text the layout's pieces of item first_item were cut from, when the rest's first
+        // item is a continuation of it instead.
+        std::shared_ptr<const Flowable> first_source;
+        // By line: the widest content from that line to the end.
+        std::shared_ptr<const std::vector<Pt>> widest_from;
+    };
+    // The lines shown at a width: the kept ones from their first, or the run's own layout.
+    struct LineView {
+        std::shared_ptr<const InlineLayout> layout;
+        std::size_t first = 0;
+        std::uint32_t first_item = 0;
+        const Flowable* first_source = nullptr;
+        Pt top;    // of the first line shown
+        Pt width;  // the widest line shown
+        std::size_t size() const { return layout->lines.size() - first; }
+        const InlineLine& line(std::size_t i) const { return layout->lines[first + i]; }
+        Pt line_top(std::size_t i) const { return canvas::pt_sub(line(i).top, top); }
+        // The run's index of a placed item, or of the first item of a line.
+        std::uint32_t item(std::uint32_t layout_item) const { return layout_item - first_item; }
+    };
+    LineView layout_at(Pt avail_w) const;
+    // The block cut before line `line` (> 0) of the view: parts with fresh caches, or none
     // when a part would be empty.
-    SplitResult cut_before_line(const InlineLayout& layout, std::size_t line) const;
+    SplitResult cut_before_line(const LineView& view, std::size_t line) const;
     // These items with this block's settings and a fresh cache.
     InlineRun settings_with(std::vector<InlineItem> items) const;
     std::vector<InlineItem> clone_items() const;
@@ -101,6 +132,8 @@ private:
     InlineRun run_;
     // Some item is a float.
     bool holds_floats_ = false;
+    // Set on a split's rest only; copies that change the items drop it.
+    std::shared_ptr<const KeptLines> kept_;
 };
 
 }  // namespace qm::layout

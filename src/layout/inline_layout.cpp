@@ -316,6 +316,7 @@ void finish_inline_line(std::vector<InlineLine>& lines, LineContext& ctx, std::v
     line.items = std::move(items);
     line.height = used;
     line.raw_height = raw;
+    line.content = content;
     lines.push_back(std::move(line));
 }
 
@@ -708,14 +709,16 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
 
 }  // namespace
 
-const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed) {
-    if (!placed.piece) return *run.items.at(placed.item_index).flowable;
+const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed,
+                                std::uint32_t first_item) {
+    if (!placed.piece) return *run.items.at(placed.item_index - first_item).flowable;
     return *layout.pieces.at(*placed.piece);
 }
 
-const Flowable& drawn_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed) {
+const Flowable& drawn_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed,
+                               std::uint32_t first_item) {
     if (placed.justified) return *layout.pieces.at(*placed.justified);
-    return placed_flowable(run, layout, placed);
+    return placed_flowable(run, layout, placed, first_item);
 }
 
 Pt ceil_to_css_pixel(Pt value) {

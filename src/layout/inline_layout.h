@@ -70,6 +70,7 @@ struct InlineLine {
     std::vector<PlacedInlineItem> items;
     Pt height;      // used, after pixel rounding
     Pt raw_height;  // before it
+    Pt content;     // the width its content takes, its indent included
     Pt font_ascent;
     Pt font_descent;
     std::uint8_t ends_with_forced_break = 0;
@@ -171,12 +172,13 @@ struct InlineRun {
 // The layout for avail_w: a cached one made for the same width, else computed and kept.
 [[nodiscard]] std::shared_ptr<const InlineLayout> inline_layout_cached(const InlineRun& run, Pt avail_w);
 
-// The flowable a placement stands for: its piece, or the run's item.
+// The flowable a placement stands for: its piece, or the run's item. The run's item i is the
+// layout's item first_item + i (a split's rest shown through the layout it was cut from).
 [[nodiscard]] const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout,
-                                              const PlacedInlineItem& placed);
+                                              const PlacedInlineItem& placed, std::uint32_t first_item = 0);
 // The flowable a placement draws: its justified copy, or placed_flowable.
 [[nodiscard]] const Flowable& drawn_flowable(const InlineRun& run, const InlineLayout& layout,
-                                             const PlacedInlineItem& placed);
+                                             const PlacedInlineItem& placed, std::uint32_t first_item = 0);
 
 // The smallest multiple of 0.75 pt not below a positive value; other values unchanged.
 [[nodiscard]] Pt ceil_to_css_pixel(Pt value);

@@ -57,34 +57,28 @@ namespace {
 
 // The lines line pieces are cut from: those of layout_lines_after with a first width, else the
 // lines at width in the word-breaking mode; null in another mode.
-struct PieceLines {
-    std::optional<ParagraphLines> fitted;
-    SharedLines shared;
-    const ParagraphLines* lines() const { return fitted ? &*fitted : shared.get(); }
-};
-
-PieceLines piece_lines(const Paragraph& paragraph, std::optional<canvas::Pt> first_width, canvas::Pt width) {
-    PieceLines out;
-    if (first_width) out.fitted = paragraph.layout_lines_after(*first_width, width);
-    else if (paragraph.breaks_into_line_pieces()) out.shared = paragraph.layout_lines(width);
-    return out;
+SharedLines piece_lines(const Paragraph& paragraph, std::optional<canvas::Pt> first_width, canvas::Pt width) {
+    if (first_width) {
+        std::optional<ParagraphLines> fitted = paragraph.layout_lines_after(*first_width, width);
+        return fitted ? std::make_shared<const ParagraphLines>(std::move(*fitted)) : nullptr;
+    }
+    return paragraph.breaks_into_line_pieces() ? paragraph.layout_lines(width) : nullptr;
 }
 
 }  // namespace
 
-SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
+LinePiecesEntry Paragraph::line_pieces_entry(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
     const LinePiecesKey key{first_width ? std::optional<std::int64_t>(canvas::pt_to_milli(*first_width)) : std::nullopt,
                             canvas::pt_to_milli(width)};
-    std::optional<std::optional<SharedLinePieces>> hit = piece_cache->with_entries(
-        [&](auto& entries) -> std::optional<SharedLinePieces> {
-            const SharedLinePieces* found = entries.find(key);
-            return found ? std::optional<SharedLinePieces>(*found) : std::nullopt;
+    std::optional<std::optional<LinePiecesEntry>> hit = piece_cache->with_entries(
+        [&](auto& entries) -> std::optional<LinePiecesEntry> {
+            const LinePiecesEntry* found = entries.find(key);
+            return found ? std::optional<LinePiecesEntry>(*found) : std::nullopt;
         });
     if (hit && *hit) return **hit;
 
-    SharedLinePieces pieces;
-    const PieceLines cut = piece_lines(*this, first_width, width);
-    const ParagraphLines* lines = cut.lines();
+    LinePiecesEntry entry{nullptr, piece_lines(*this, first_width, width)};
+    const ParagraphLines* lines = entry.lines.get();
     if (lines != nullptr && lines->size() > 1) {
         std::vector<Paragraph> out;
         out.reserve(lines->size());
@@ -93,19 +87,22 @@ SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, c
             Paragraph& piece = out.emplace_back(derive_with_text(line.text, style, is_continuation || i > 0));
             piece.piece_break_kinds = std::vector<std::uint8_t>{line.break_kind};
         }
-        pieces = std::make_shared<const std::vector<Paragraph>>(std::move(out));
+        entry.pieces = std::make_shared<const std::vector<Paragraph>>(std::move(out));
     }
     piece_cache->with_entries([&](auto& entries) {
-        entries.insert(key, pieces);
+        entries.insert(key, entry);
         return true;
     });
-    return pieces;
+    return entry;
+}
+
+SharedLinePieces Paragraph::line_pieces(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
+    return line_pieces_entry(first_width, width).pieces;
 }
 
 std::optional<Paragraph> Paragraph::piece_continuation(std::optional<canvas::Pt> first_width, canvas::Pt width,
                                                       std::size_t index) const {
-    const PieceLines cut = piece_lines(*this, first_width, width);
-    const ParagraphLines* lines = cut.lines();
+    const SharedLines lines = line_pieces_entry(first_width, width).lines;
     if (lines == nullptr || lines->size() < 2 || index >= lines->size()) return std::nullopt;
     return continuation_from((*lines)[index].source_start, (*lines)[index].break_kind);
 }

@@ -50,7 +50,13 @@ struct LinePiecesKey {
 };
 // Null: the paragraph does not break into pieces at those widths.
 using SharedLinePieces = std::shared_ptr<const std::vector<Paragraph>>;
-using LinePieceCache = GuardedCache<RecentValues<LinePiecesKey, SharedLinePieces, kLineCacheCapacity>>;
+// The pieces at a pair of widths and the lines they were cut from, which tell where each piece
+// starts in the text: a continuation from a piece is then found without breaking the text again.
+struct LinePiecesEntry {
+    SharedLinePieces pieces;
+    SharedLines lines;  // null in a mode that gives no pieces
+};
+using LinePieceCache = GuardedCache<RecentValues<LinePiecesKey, LinePiecesEntry, kLineCacheCapacity>>;
 
 struct Paragraph {
     // Shared by copies; a split's rest reads the tail of the same buffer.
@@ -107,6 +113,9 @@ struct Paragraph {
     [[nodiscard]] std::optional<Paragraph> piece_continuation(std::optional<canvas::Pt> first_width, canvas::Pt width,
                                                               std::size_t index) const;
     [[nodiscard]] std::vector<std::string> line_texts(canvas::Pt width) const;
+
+private:
+    [[nodiscard]] LinePiecesEntry line_pieces_entry(std::optional<canvas::Pt> first_width, canvas::Pt width) const;
 };
 
 }  // namespace qm::text

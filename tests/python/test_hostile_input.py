@@ -146,6 +146,25 @@ def test_long_text_renders_completely(tmp_path, html):
     assert MARKER in pdf_text(out)
 
 
+# Long paragraphs that hold inline elements, set in several kinds of boxes: each page costs its
+# own lines, not the whole text still to come, and the text renders to its last word.
+INLINE_WORDS = "word " * 400_000
+INLINE_PARAGRAPHS = [
+    ("bold start", "<p><b>x</b> " + INLINE_WORDS + MARKER + "</p>", ""),
+    ("inline in the middle", "<p>" + INLINE_WORDS + "<b>x</b> " + INLINE_WORDS + MARKER + "</p>", ""),
+    ("mixed fonts", '<p><span style="font-family: serif">x</span> <i>y</i> ' + INLINE_WORDS + MARKER + "</p>", ""),
+    ("link", '<p><a href="https://example.com/">x</a> ' + INLINE_WORDS + MARKER + "</p>", ""),
+    ("list item", "<ul><li><b>x</b> " + INLINE_WORDS + MARKER + "</li></ul>", ""),
+]
+
+
+@pytest.mark.parametrize("html, css", [case[1:] for case in INLINE_PARAGRAPHS], ids=[case[0] for case in INLINE_PARAGRAPHS])
+def test_long_paragraphs_with_inline_elements_render_completely(tmp_path, html, css):
+    outcome, out = render_in_child(tmp_path, html, css)
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
 VALID_OUTPUT = [
     ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),

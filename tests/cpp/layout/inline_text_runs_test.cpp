@@ -9,6 +9,7 @@
 #include "layout/inline_block_layout_flowable.h"
 #include "layout/meta_flowable.h"
 #include "layout/paragraph_flowable.h"
+#include "layout/small_flowables.h"
 
 namespace qm::layout {
 namespace {
@@ -154,6 +155,78 @@ TEST(InlineTextRuns, APageCutBetweenLinesKeepsEveryWordOnce) {
     EXPECT_FALSE(block.split(pt(60000), pt(48000)).has_value());
     EXPECT_FALSE(block.split(pt(60000), pt(12000)).has_value());
 }
+
+// The same run laid out anew: its items cloned into a fresh block of the same settings.
+InlineBlockLayoutFlowable laid_out_anew(const InlineBlockLayoutFlowable& block) {
+    InlineRun run;
+    for (const InlineItem& item : block.run().items)
+        run.items.push_back(InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line});
+    run.continues = block.run().continues;
+    return InlineBlockLayoutFlowable(std::move(run));
+}
+
+std::vector<canvas::CanvasCommand> drawn_commands(const Flowable& f, Pt width, Pt height) {
+    canvas::Canvas canvas = canvas::canvas_new(pt(500000), pt(500000));
+    f.draw(canvas, pt(0), pt(0), width, height);
+    return canvas.commands();
+}
+
+struct PagedRun {
+    const char* name;
+    std::vector<std::string> texts;
+    bool forced_break_after_first = false;
+};
+
+class InlineRunPages : public ::testing::TestWithParam<PagedRun> {};
+
+// Page by page, each rest at the width it was cut at shows the lines it was cut from, and these
+// are the lines it gets laid out anew, at that width or another; every word is drawn once.
+TEST_P(InlineRunPages, EachRestDrawsAsItsRunLaidOutAnew) {
+    const PagedRun& shape = GetParam();
+    std::vector<FlowableBox> items;
+    for (std::size_t i = 0; i < shape.texts.size(); ++i) {
+        items.push_back(text(shape.texts[i]));
+        if (i == 0 && shape.forced_break_after_first) items.push_back(std::make_unique<ForcedLineBreakFlowable>(pt(12000)));
+    }
+    const Pt width = pt(60000);
+    const Pt page = pt(30000);
+    FlowableBox block = std::make_unique<InlineBlockLayoutFlowable>(block_of(std::move(items)));
+    const std::vector<std::string> whole = drawn_strings(*block, width, pt(1000000));
+    std::vector<std::string> paged;
+    std::size_t pages = 0;
+    while (SplitResult cut = block->split(width, page)) {
+        for (std::string& s : drawn_strings(*cut->first, width, page)) paged.push_back(s);
+        const InlineBlockLayoutFlowable& rest = as_inline_block(*cut->rest);
+        const InlineBlockLayoutFlowable anew = laid_out_anew(rest);
+        EXPECT_EQ(rest.wrap(width, pt(1000000)), anew.wrap(width, pt(1000000))) << "page " << pages;
+        EXPECT_EQ(drawn_commands(rest, width, pt(1000000)), drawn_commands(anew, width, pt(1000000))) << "page " << pages;
+        EXPECT_EQ(rest.first_baseline(width), anew.first_baseline(width));
+        EXPECT_EQ(rest.last_baseline(width), anew.last_baseline(width));
+        EXPECT_EQ(rest.wrap(pt(90000), pt(1000000)), anew.wrap(pt(90000), pt(1000000)));
+        EXPECT_EQ(drawn_commands(rest, pt(90000), pt(1000000)), drawn_commands(anew, pt(90000), pt(1000000)));
+        block = std::move(cut->rest);
+        ++pages;
+    }
+    for (std::string& s : drawn_strings(*block, width, page)) paged.push_back(s);
+    // A rest cut again, at least.
+    EXPECT_GE(pages, 2u);
+    std::string joined_whole;
+    for (const std::string& s : whole) joined_whole += s + " ";
+    std::string joined_paged;
+    for (const std::string& s : paged) joined_paged += s + " ";
+    EXPECT_EQ(joined_paged, joined_whole);
+}
+
+const std::string kLongText = "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, InlineRunPages,
+    ::testing::Values(PagedRun{"ShortItemFirst", {"x", kLongText}}, PagedRun{"TextFirst", {kLongText, "x", kLongText}},
+                      PagedRun{"SeveralLongRuns", {kLongText, kLongText, "end", kLongText}},
+                      PagedRun{"ForcedBreak", {"x", kLongText, kLongText}, true},
+                      PagedRun{"ShortItems", {"a ", "b c ", "d ", "e f g ", "h ", "i j ", "k ", "l m n ", "o ", "p q r ",
+                                              "s ", "t u ", "v ", "w x y ", "z ", "aa bb ", "cc ", "dd ee ff "}}),
+    [](const ::testing::TestParamInfo<PagedRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qm::layout
