@@ -1,6 +1,8 @@
 #pragma once
-// Helpers shared by the codec tests: fixture files, a DEFLATE bit-string builder and zlib
-// framing around hand-made DEFLATE bodies.
+// Helpers shared by the codec tests: fixture files, checks of refused inputs, a DEFLATE
+// bit-string builder and zlib framing around hand-made DEFLATE bodies.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -20,6 +22,25 @@ inline Bytes read_fixture(const std::string& relative) {
 }
 
 inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// An input a decoder refuses, with the message and the byte offset it reports.
+struct DecodeErrorCase {
+    const char* name;
+    Bytes file;
+    std::string message;
+    std::uint32_t offset;
+};
+
+// Checks that decode refuses each case with its message and offset.
+template <typename Decode>
+void expect_decode_errors(Decode decode, const std::vector<DecodeErrorCase>& cases) {
+    for (const auto& c : cases) {
+        auto result = decode(c.file);
+        ASSERT_TRUE(result.is_err()) << c.name;
+        EXPECT_EQ(result.error().message, c.message) << c.name;
+        EXPECT_EQ(result.error().offset, c.offset) << c.name;
+    }
+}
 
 // Builds DEFLATE bit strings LSB first, as RFC 1951 packs them.
 class Bits {

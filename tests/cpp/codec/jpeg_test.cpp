@@ -14,6 +14,7 @@ namespace qm::codec {
 namespace {
 
 using test::Bytes;
+using test::expect_decode_errors;
 
 struct Fixture {
     const char* name;
@@ -80,22 +81,6 @@ JpegFile grey(std::uint16_t w, std::uint16_t h, std::uint8_t q0 = 1) {
     return f;
 }
 
-struct ErrorCase {
-    const char* name;
-    Bytes file;
-    const char* message;
-    std::uint32_t offset;
-};
-
-void expect_errors(const std::vector<ErrorCase>& cases) {
-    for (const auto& c : cases) {
-        auto r = decode_jpeg(c.file);
-        ASSERT_TRUE(r.is_err()) << c.name;
-        EXPECT_EQ(r.error().message, c.message) << c.name;
-        EXPECT_EQ(r.error().offset, c.offset) << c.name;
-    }
-}
-
 Bytes grey_pixels(std::initializer_list<std::uint8_t> blocks, std::size_t per_block_rows = 8) {
     // Pixels of a row of 8x8 blocks, each uniform.
     Bytes out;
@@ -135,7 +120,7 @@ TEST(JpegDecode, ScanEndFaults) {
     short_data.eoi();
     JpegFile ends_in_data = grey(16, 8).sos().raw({0xFC});
     JpegFile ends_in_ff = grey(16, 8).sos().raw({0xFC, 0xFF, 0xFF});
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"extra byte", extra.bytes(), "extra entropy bytes remain after the expected scan units", extra_at},
         {"marker before data complete", short_data.bytes(), "unexpected marker before scan data was complete", eoi_at},
         {"data ends", ends_in_data.bytes(), "truncated JPEG entropy data", ends_in_data.size()},
@@ -161,7 +146,7 @@ TEST(JpegDecode, RestartIntervals) {
     missing.dqt().sof(0xC0, 40, 8).tables().segment(0xDD, dri2).sos().raw({0x5F, 0x5F});
     const std::uint32_t missing_at = missing.size() - 1;
     missing.raw({0x5F, 0x7F}).eoi();
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"RST1 first", wrong, "out-of-sequence JPEG restart marker", first_rst},
         {"no marker", missing.bytes(), "missing JPEG restart marker", missing_at},
     });
@@ -186,7 +171,7 @@ TEST(JpegDecode, MarkerWalkFaults) {
     }();
     Bytes trailing = ok.bytes();
     trailing.push_back(0);
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"empty", {}, "missing SOI marker", 0},
         {"not SOI", {0xFF, 0xD9}, "missing SOI marker", 0},
         {"SOI alone", soi, "JPEG omits EOI marker", 2},
@@ -225,7 +210,7 @@ TEST(JpegDecode, TableSegmentFaults) {
     for (int i = 0; i < 64; ++i) dqt16.insert(dqt16.end(), {0x01, 0x00});
     Bytes zero_q{0x00};
     for (int i = 0; i < 64; ++i) zero_q.push_back(i == 10 ? 0 : 1);
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"Tc 2", dht(table(0x20, {1}, {0})), "invalid JPEG Huffman table header", 2},
         {"Th 4", dht(table(0x04, {1}, {0})), "invalid JPEG Huffman table header", 2},
         {"counts cut", dht({0x00, 1, 0, 0}), "truncated JPEG Huffman code counts", 2},
@@ -261,7 +246,7 @@ TEST(JpegDecode, FrameHeaderFaults) {
     auto sof = [](std::uint16_t w, std::uint16_t h, Bytes comps) {
         return JpegFile().dqt().sof(0xC0, w, h, comps).eoi().bytes();
     };
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"short", frame({8, 0, 8, 0, 8}), "truncated JPEG frame header", m},
         {"12-bit", frame({12, 0, 8, 0, 8, 1, 1, 0x11, 0}), "only 8-bit JPEG precision is supported", m},
         {"zero height", sof(8, 0, {1, 0x11, 0}), "JPEG dimensions must be nonzero", m},
@@ -305,7 +290,7 @@ TEST(JpegDecode, ScanHeaderFaults) {
     second_seq.sos().raw({0x7F});
     const std::uint32_t second_seq_at = second_seq.size();
     second_seq.sos().raw({0x7F}).eoi();
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"empty", scan({}), "invalid JPEG scan header length", m},
         {"Ns 0", scan({0, 0, 0, 0}), "invalid JPEG scan header length", m},
         {"Ns 2 short", scan({2, 1, 0, 0, 0, 0}), "invalid JPEG scan header length", m},
@@ -350,7 +335,7 @@ TEST(JpegDecode, EntropyAndReconstructionFaults) {
     zero_run.sos();
     const std::uint32_t zero_run_at = zero_run.size() + 1;
     zero_run.raw({0x00}).eoi();
-    expect_errors({
+    expect_decode_errors(decode_jpeg, {
         {"no DC table", no_dc.bytes(), "scan references an undefined DC table", data_at},
         {"no AC table", no_ac.bytes(), "scan references an undefined AC table", data_at},
         {"component without scan", partial.bytes(), "sequential component omits its scan", 0},

@@ -19,6 +19,7 @@ namespace qm::codec {
 namespace {
 
 using test::Bytes;
+using test::expect_decode_errors;
 
 Bytes chunk(const char (&type)[5], const Bytes& data) {
     Bytes out;
@@ -151,29 +152,13 @@ TEST(PngDecode, InterlacedOnePixelHasOnlyTheFirstPass) {
     EXPECT_EQ(r.value().image.pixels, (Bytes{1, 2, 3, 4}));
 }
 
-struct ErrorCase {
-    const char* name;
-    Bytes file;
-    std::string message;
-    std::uint32_t offset;
-};
-
-void expect_errors(const std::vector<ErrorCase>& cases) {
-    for (const auto& c : cases) {
-        auto r = decode_png(c.file);
-        ASSERT_TRUE(r.is_err()) << c.name;
-        EXPECT_EQ(r.error().message, c.message) << c.name;
-        EXPECT_EQ(r.error().offset, c.offset) << c.name;
-    }
-}
-
 TEST(PngDecode, HeaderFaults) {
     const Bytes sig = png({});
     Bytes bad_crc = png({ihdr(2, 2, 8, 2)});
     bad_crc[20] ^= 1;
     Bytes short_ihdr = png({ihdr(2, 2, 8, 2)});
     short_ihdr.resize(30);
-    expect_errors({
+    expect_decode_errors(decode_png, {
         {"jpeg bytes", {0xFF, 0xD8, 0xFF, 0xD9}, "invalid PNG signature", 0},
         {"signature only", sig, "unexpected end of image data", 8},
         {"first chunk not IHDR", png({chunk("IDAT", Bytes(13, 0))}), "PNG must begin with a 13-byte IHDR chunk", 8},
@@ -188,7 +173,7 @@ TEST(PngDecode, HeaderFaults) {
         {"interlace 2", png({ihdr(2, 2, 8, 2, 2)}), "unsupported PNG interlace method", 28},
     });
     // 16,384 squared is within the pixel limit; RGBA at 16 bits fails on its filtered size.
-    expect_errors({{"16-bit 16384 squared", png({ihdr(16384, 16384, 16, 6), idat({0}), kIend}),
+    expect_decode_errors(decode_png, {{"16-bit 16384 squared", png({ihdr(16384, 16384, 16, 6), idat({0}), kIend}),
                     "PNG filtered data exceeds the image limit", 0}});
 }
 
@@ -204,7 +189,7 @@ TEST(PngDecode, ChunkWalkFaults) {
     Bytes trailing = png({rgb_ihdr, data, kIend});
     trailing.push_back(0);
     const Bytes no_iend = png({rgb_ihdr, data});
-    expect_errors({
+    expect_decode_errors(decode_png, {
         {"three bytes", three_bytes, "unexpected end of image data", p},
         {"length overflow", png({rgb_ihdr, overflow}), "PNG chunk length overflow", p},
         {"truncated chunk", png({rgb_ihdr, Bytes{0, 0, 0, 5, 't', 'E', 'X', 't', 1}}), "truncated PNG chunk", p},
@@ -229,7 +214,7 @@ TEST(PngDecode, PaletteAndTransparencyPlacementFaults) {
     const std::uint32_t p = 33;
     const std::uint32_t after_plte = static_cast<std::uint32_t>(p + kPalette2.size());
     const Bytes trns1 = chunk("tRNS", {1});
-    expect_errors({
+    expect_decode_errors(decode_png, {
         {"PLTE twice", png({idx_ihdr, kPalette2, kPalette2, data, kIend}), "duplicate or misplaced PLTE", after_plte + 4},
         {"PLTE after IDAT", png({ihdr(2, 2, 8, 2), idat(kRgbRows), kPalette2, kIend}), "duplicate or misplaced PLTE",
          static_cast<std::uint32_t>(p + idat(kRgbRows).size() + 4)},
@@ -264,7 +249,7 @@ TEST(PngDecode, DataFaults) {
     const Bytes bad_index{0, 0, 2};
     auto longer_error = inflate_zlib(zlib_compress_parallel(longer, 64), 14);
     ASSERT_TRUE(longer_error.is_err());
-    expect_errors({
+    expect_decode_errors(decode_png, {
         {"inflates longer", png({rgb_ihdr, idat(longer), kIend}), "invalid PNG zlib stream: " + longer_error.error().display(), 0},
         {"inflates shorter", png({rgb_ihdr, idat(shorter), kIend}), "PNG decompressed data has an unexpected length", 0},
         {"not zlib", png({rgb_ihdr, chunk("IDAT", {1, 2, 3}), kIend}),

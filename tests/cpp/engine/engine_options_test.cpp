@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_test_util.h"
+
 namespace qm::engine {
 namespace {
 
 using assets::Asset;
 using assets::AssetKind;
 
-Pt pt_milli(std::int64_t count) { return canvas::pt_from_milli(count); }
+using test::pt_milli;
 
 EngineOptions rich_options() {
     EngineOptions options;

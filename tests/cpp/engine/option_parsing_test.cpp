@@ -6,12 +6,14 @@
 #include <functional>
 #include <string>
 
+#include "engine_test_util.h"
+
 namespace qm::engine {
 namespace {
 
 using Items = EngineOptionItems;
-Pt pt_milli(std::int64_t count) { return canvas::pt_from_milli(count); }
-OptionValue text(std::string s) { return OptionValue::text(std::move(s)); }
+using test::pt_milli;
+using test::text;
 
 EngineOptions parse_ok(Items items) {
     auto parsed = parse_engine_options(std::move(items));

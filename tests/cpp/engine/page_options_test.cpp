@@ -5,15 +5,15 @@
 #include <string>
 
 #include "engine/option_parsing.h"
+#include "engine_test_util.h"
 
 namespace qm::engine {
 namespace {
 
 // The float the grammar yields for a whole number of milli-points.
 float milli(std::int64_t count) { return static_cast<float>(count) / 1000.0f; }
-Pt pt_milli(std::int64_t count) { return canvas::pt_from_milli(count); }
-
-OptionValue text(std::string s) { return OptionValue::text(std::move(s)); }
+using test::pt_milli;
+using test::text;
 OptionValue integer(std::int64_t v) { return OptionValue::integer(v); }
 OptionDictEntry entry(OptionValue key, OptionValue value) { return {std::move(key), std::move(value)}; }
 

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "engine/option_parsing.h"
+#include "engine_test_util.h"
 
 namespace qm::engine {
 namespace {
 
-OptionValue text(std::string s) { return OptionValue::text(std::move(s)); }
+using test::text;
 OptionValue dict(std::vector<OptionDictEntry> entries) { return OptionValue::dictionary(std::move(entries)); }
 OptionDictEntry entry(std::string key, OptionValue value) { return {text(std::move(key)), std::move(value)}; }
 

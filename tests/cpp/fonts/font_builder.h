@@ -1,5 +1,6 @@
 #pragma once
-// Builders of small sfnt fonts and tables for the font tests, and access to system fonts.
+// Builders of small sfnt fonts and tables for the font tests, access to system fonts, and lengths
+// in milli-points.
 
 #include <cstdint>
 #include <fstream>
@@ -10,12 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/pt.h"
 #include "codec/inflate.h"
 #include "fonts/cmap.h"
 
 namespace qm::fonts::test {
 
 using ByteVec = std::vector<std::uint8_t>;
+
+inline canvas::Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
+inline std::int64_t milli(canvas::Pt p) { return canvas::pt_to_milli(p); }
 
 struct BE {
     ByteVec b;

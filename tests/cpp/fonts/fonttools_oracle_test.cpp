@@ -516,13 +516,13 @@ TEST(FontToolsOracle, RealFacesMatchCmapsMetricsAndOutlines) {
 // Subsets
 
 enum FaceIndex : std::size_t {
-    kDejaVu = 0,
-    kLiberation = 1,
-    kNimbus = 2,
-    kCantarell = 3,
-    kStandardSymbols = 4,
-    kWqy0 = 5,
-    kWqy1 = 6
+    kFaceDejaVu = 0,
+    kFaceLiberation = 1,
+    kFaceNimbus = 2,
+    kFaceCantarell = 3,
+    kFaceStandardSymbols = 4,
+    kFaceWqy0 = 5,
+    kFaceWqy1 = 6
 };
 
 struct SubsetCase {
@@ -534,20 +534,20 @@ struct SubsetCase {
 };
 
 const SubsetCase kSubsetCases[] = {
-    {"DejaVu Sans, plain Latin", kDejaVu, U"Hello, world! 0123", {}},
+    {"DejaVu Sans, plain Latin", kFaceDejaVu, U"Hello, world! 0123", {}},
     // Precomposed letters are composite glyphs; 60000 lies beyond the face's glyphs.
-    {"DejaVu Sans, composites", kDejaVu, U"ÀÁÂÃÄÅÇÈÉÊËÌÍÏÑÒÓÔÕÖØÙÚÛÜÝàáâãäåçèéêëìíïñòóôõöùúûüýÿĀāĂăĄąĆćǺǻ", {60000}},
-    {"DejaVu Sans, Greek, Cyrillic, maths", kDejaVu, U"ΑΒΓΔαβγδΰЖжЙй∑∫√≠≤ﬁ", {}},
-    {"DejaVu Sans, notdef only", kDejaVu, U"", {}},
-    {"Liberation Sans, Latin", kLiberation, U"Quick brown fox ÄÖÜäöüß€ Ǻǻ", {}},
-    {"Nimbus Sans, Latin and accents", kNimbus, U"Hello ÀÉÎÕÜàéîõüßÆæŒœ", {}},
-    {"Cantarell, Latin", kCantarell, U"Cantarell quick ÁÉáé 2026", {}},
+    {"DejaVu Sans, composites", kFaceDejaVu, U"ÀÁÂÃÄÅÇÈÉÊËÌÍÏÑÒÓÔÕÖØÙÚÛÜÝàáâãäåçèéêëìíïñòóôõöùúûüýÿĀāĂăĄąĆćǺǻ", {60000}},
+    {"DejaVu Sans, Greek, Cyrillic, maths", kFaceDejaVu, U"ΑΒΓΔαβγδΰЖжЙй∑∫√≠≤ﬁ", {}},
+    {"DejaVu Sans, notdef only", kFaceDejaVu, U"", {}},
+    {"Liberation Sans, Latin", kFaceLiberation, U"Quick brown fox ÄÖÜäöüß€ Ǻǻ", {}},
+    {"Nimbus Sans, Latin and accents", kFaceNimbus, U"Hello ÀÉÎÕÜàéîõüßÆæŒœ", {}},
+    {"Cantarell, Latin", kFaceCantarell, U"Cantarell quick ÁÉáé 2026", {}},
     // Subsets whose glyphs no character maps to keep a 'cmap' all the same.
-    {"Cantarell, notdef only", kCantarell, U"", {}},
-    {"Cantarell, glyphs without characters", kCantarell, U"", {333, 975, 976}},
-    {"Standard Symbols, symbol cmap only", kStandardSymbols, U"ABab", {}, true},
-    {"WenQuanYi face 0, CJK", kWqy0, U"中文字体测试 Hello", {}},
-    {"WenQuanYi face 1, CJK", kWqy1, U"等宽字体 Mono 123", {}},
+    {"Cantarell, notdef only", kFaceCantarell, U"", {}},
+    {"Cantarell, glyphs without characters", kFaceCantarell, U"", {333, 975, 976}},
+    {"Standard Symbols, symbol cmap only", kFaceStandardSymbols, U"ABab", {}, true},
+    {"WenQuanYi face 0, CJK", kFaceWqy0, U"中文字体测试 Hello", {}},
+    {"WenQuanYi face 1, CJK", kFaceWqy1, U"等宽字体 Mono 123", {}},
 };
 
 TEST(FontToolsOracle, SubsetsOpenAndKeepOutlines) {

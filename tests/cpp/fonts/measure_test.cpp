@@ -15,9 +15,6 @@ namespace {
 using namespace test;
 using canvas::Pt;
 
-Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
-std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
-
 // One registry with DejaVu Sans and the collection's second face, built once.
 const FontRegistry& shared_registry() {
     static const FontRegistry* registry = [] {

@@ -7,12 +7,13 @@
 #include "fonts/font_text.h"
 #include "fonts/registry.h"
 #include "fonts/text_width.h"
+#include "font_builder.h"
 
 namespace qm::fonts {
 namespace {
 
-canvas::Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
-std::int64_t milli(canvas::Pt p) { return canvas::pt_to_milli(p); }
+using test::milli;
+using test::pt;
 
 std::optional<std::uint16_t> advance(std::string_view face, char32_t c) {
     const Standard14FaceWidths* widths = standard14_face_widths(face);

@@ -7,13 +7,8 @@
 namespace qm::html {
 namespace {
 
-using testing::dump_body;
-
-struct ShapeCase {
-    const char* name;
-    const char* input;
-    const char* expected;
-};
+using testing::check_body_shapes;
+using testing::ShapeCase;
 
 TEST(ForeignContent, NamespacesCaseFixesAndBreakouts) {
     const ShapeCase cases[] = {
@@ -124,7 +119,7 @@ TEST(ForeignContent, NamespacesCaseFixesAndBreakouts) {
       <svg:mi>
 )"},
     };
-    for (const ShapeCase& c : cases) EXPECT_EQ(dump_body(c.input), c.expected) << c.name;
+    check_body_shapes(std::begin(cases), std::end(cases));
 }
 
 TEST(ForeignContent, AdjustmentTables) {

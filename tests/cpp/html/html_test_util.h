@@ -1,5 +1,8 @@
 #pragma once
-// Parsing helpers shared by the HTML tests: the dump of a parsed document or of its body.
+// Parsing helpers shared by the HTML tests: the dump of a parsed document or of its body, and
+// checks of body dumps.
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
@@ -23,6 +26,18 @@ inline std::string dump_body(std::string_view html) {
     NodeRef document = parse_html_document(html);
     NodeRef body = find_first_element(document, "body");
     return body ? dump(body) : std::string("(no body)\n");
+}
+
+// An HTML input and the dump of the body it parses to.
+struct ShapeCase {
+    const char* name;
+    std::string_view input;
+    const char* expected;
+};
+
+// Checks each case's body dump.
+void check_body_shapes(const ShapeCase* begin, const ShapeCase* end) {
+    for (const ShapeCase* c = begin; c != end; ++c) EXPECT_EQ(dump_body(c->input), c->expected) << c->name;
 }
 
 }  // namespace qm::html::testing

@@ -6,13 +6,9 @@
 namespace qm::html {
 namespace {
 
+using testing::check_body_shapes;
+using testing::ShapeCase;
 using testing::dump_body;
-
-struct ShapeCase {
-    const char* name;
-    const char* input;
-    const char* expected;
-};
 
 TEST(Tables, ImpliedSectionsRowsAndColumnGroups) {
     const ShapeCase cases[] = {
@@ -88,7 +84,7 @@ TEST(Tables, ImpliedSectionsRowsAndColumnGroups) {
 )"},
         {"cell parts without a table", "<td>x<tr>y<caption>", "<body>\n  \"xy\"\n"},
     };
-    for (const ShapeCase& c : cases) EXPECT_EQ(dump_body(c.input), c.expected) << c.name;
+    check_body_shapes(std::begin(cases), std::end(cases));
 }
 
 TEST(Tables, FosterParenting) {
@@ -166,7 +162,7 @@ TEST(Tables, FosterParenting) {
       "t"
 )"},
     };
-    for (const ShapeCase& c : cases) EXPECT_EQ(dump_body(c.input), c.expected) << c.name;
+    check_body_shapes(std::begin(cases), std::end(cases));
 }
 
 TEST(Tables, TableEndDropsClosedFormattingEntries) {

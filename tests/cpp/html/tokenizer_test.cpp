@@ -10,18 +10,9 @@
 namespace qm::html {
 namespace {
 
-using testing::dump_body;
+using testing::check_body_shapes;
+using testing::ShapeCase;
 using testing::dump_document;
-
-struct ShapeCase {
-    const char* name;
-    std::string_view input;
-    const char* expected;
-};
-
-void check_body_shapes(const ShapeCase* begin, const ShapeCase* end) {
-    for (const ShapeCase* c = begin; c != end; ++c) EXPECT_EQ(dump_body(c->input), c->expected) << c->name;
-}
 
 TEST(Tokenizer, EmptyInputGivesTheSkeleton) {
     EXPECT_EQ(dump_document(""), "#document\n  <html>\n    <head>\n    <body>\n");

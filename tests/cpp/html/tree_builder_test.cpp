@@ -10,18 +10,10 @@
 namespace qm::html {
 namespace {
 
+using testing::check_body_shapes;
+using testing::ShapeCase;
 using testing::dump_body;
 using testing::dump_document;
-
-struct ShapeCase {
-    const char* name;
-    const char* input;
-    const char* expected;
-};
-
-void check_body_shapes(const ShapeCase* begin, const ShapeCase* end) {
-    for (const ShapeCase* c = begin; c != end; ++c) EXPECT_EQ(dump_body(c->input), c->expected) << c->name;
-}
 
 TEST(TreeBuilder, FullDocumentPlacesWhitespaceAndLateText) {
     EXPECT_EQ(dump_document("<!DOCTYPE html>\n<html><head><title>T</title></head><body><p>x</p></body></html>\n"),

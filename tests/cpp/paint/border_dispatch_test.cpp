@@ -9,8 +9,6 @@ namespace {
 
 using canvas::Color;
 
-const Color kRed{1, 0, 0};
-const Rect kBox{pts(10), pts(20), pts(100), pts(50)};
 const EdgeInsets kWidths = insets(2, 4, 6, 8);
 
 std::string side(BoxSide s, BorderStyle style, const std::optional<CornerRadii>& r, bool horizontal = false,

@@ -10,10 +10,6 @@ namespace {
 
 using canvas::Color;
 
-const Color kRed{1, 0, 0};
-const Color kBlack{0, 0, 0};
-const Rect kBox{pts(10), pts(20), pts(100), pts(50)};
-
 std::string ring(const Rect& box, double offset, double width, const CornerRadii& r) {
     Canvas canvas = fresh_canvas();
     paint_3d_border_ring(canvas, box, pts(offset), pts(width), kRed, kBlack, r);

@@ -11,10 +11,6 @@ namespace {
 
 using canvas::Color;
 
-const Color kRed{1, 0, 0};
-const Color kBlack{0, 0, 0};
-const Rect kBox{pts(10), pts(20), pts(100), pts(50)};
-
 TEST(SolidBorderSideTest, FullBands) {
     const Rect box{pts(10.5), pts(20), pts(100), pts(50)};
     const char* expected[] = {"DrawRect 10.5 20 100 3", "DrawRect 107.5 20 3 50", "DrawRect 10.5 67 100 3",

@@ -11,8 +11,6 @@ namespace {
 using canvas::Color;
 using css::CssLength;
 
-const Rect kBox{pts(10), pts(20), pts(100), pts(50)};
-
 BoxShadow shadow(double ox, double oy, double blur, double spread, bool inset = false, Color color = {0.1f, 0.2f, 0.3f},
                  float alpha = 0.5f) {
     BoxShadow s;

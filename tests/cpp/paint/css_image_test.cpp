@@ -11,8 +11,6 @@ using canvas::Shading;
 using canvas::ShadingStop;
 using css::CssImage;
 
-const Color R{1, 0, 0}, B{0, 0, 1};
-
 CssImage linear(float angle, std::vector<ShadingStop> stops, css::GradientRepeat repeat = {}) {
     CssImage::LinearGradient g;
     g.angle_deg = angle;

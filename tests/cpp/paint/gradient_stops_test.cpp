@@ -12,8 +12,6 @@ namespace {
 
 using css::GradientRepeat;
 
-const canvas::Color R{1, 0, 0}, G{0, 1, 0}, B{0, 0, 1};
-
 ShadingStop stop(float offset, canvas::Color c, float alpha = 1.0f) { return ShadingStop{offset, c, alpha}; }
 
 std::string text(const std::vector<ShadingStop>& stops) {

@@ -23,6 +23,13 @@ inline Pt mpt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
 inline Pt pts(double points) {
     return canvas::pt_from_milli(static_cast<std::int64_t>(points * 1000.0 + (points < 0 ? -0.5 : 0.5)));
 }
+// The colours and the box the border and shadow tests paint with, and the primaries of the
+// gradient tests.
+inline const canvas::Color kRed{1, 0, 0};
+inline const canvas::Color kBlack{0, 0, 0};
+inline const Rect kBox{pts(10), pts(20), pts(100), pts(50)};
+inline const canvas::Color R{1, 0, 0}, G{0, 1, 0}, B{0, 0, 1};
+
 inline CornerRadii radii(double tlh, double tlv, double trh, double trv, double brh, double brv, double blh,
                          double blv) {
     return CornerRadii{pts(tlh), pts(tlv), pts(trh), pts(trv), pts(brh), pts(brv), pts(blh), pts(blv)};

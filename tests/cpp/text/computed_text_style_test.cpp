@@ -25,7 +25,7 @@ using style::LineHeightValue;
 I32F32 raw_of_milli(std::int64_t milli) { return canvas::pt_from_milli(milli).value; }
 I32F32 factor(double f) { return I32F32{static_cast<std::int64_t>(std::ldexp(f, 32))}; }
 
-ComputedStyle style_at(std::int64_t font_milli, std::int64_t root_milli = 12000) {
+ComputedStyle computed_style_at(std::int64_t font_milli, std::int64_t root_milli = 12000) {
     ComputedStyle s = style::root_computed_style(raw_of_milli(root_milli));
     s.font_size = raw_of_milli(font_milli);
     return s;
@@ -90,7 +90,7 @@ TEST(TextStyleFromComputed, LineHeightFromTheUnscaledFontSize) {
         {"calc em uses the font size", 10000, 16000, {em_and_pt}, raw_of_milli(12000), false},
     };
     for (const Case& c : cases) {
-        ComputedStyle s = style_at(c.font_milli, c.root_milli);
+        ComputedStyle s = computed_style_at(c.font_milli, c.root_milli);
         s.line_height = c.value;
         s.font_scale = factor(2.0);  // scaling must not reach the line height
         const ParagraphStyle p = text_style_from_computed(s);
@@ -113,13 +113,13 @@ TEST(TextStyleFromComputed, FontSizeTakesBothScaleFactors) {
         {10001, 1.0, 0.5, I32F32{raw_of_milli(10001).raw >> 1}},
     };
     for (const Case& c : cases) {
-        ComputedStyle s = style_at(c.font_milli);
+        ComputedStyle s = computed_style_at(c.font_milli);
         s.font_scale = factor(c.scale);
         s.font_size_adjust_factor = factor(c.adjust);
         EXPECT_EQ(text_style_from_computed(s).font_size.value, c.expected) << c.font_milli;
     }
 
-    ComputedStyle huge = style_at(10000);
+    ComputedStyle huge = computed_style_at(10000);
     huge.font_size = I32F32{std::numeric_limits<std::int64_t>::max() / 2};
     huge.font_scale = factor(4.0);
     EXPECT_EQ(text_style_from_computed(huge).font_size.value.raw, std::numeric_limits<std::int64_t>::max());
@@ -140,7 +140,7 @@ TEST(TextStyleFromComputed, FamiliesBecomeFontNameAndFallbacks) {
         {families({"A", "B", "C"}), "B", "B", {"A", "C"}},
     };
     for (const Case& c : cases) {
-        ComputedStyle s = style_at(12000);
+        ComputedStyle s = computed_style_at(12000);
         s.font_families.set(c.list);
         if (c.computed != nullptr) s.font_name = c.list[static_cast<std::size_t>(*c.computed - 'A')];
         const ParagraphStyle p = text_style_from_computed(s);
@@ -160,7 +160,7 @@ TEST(TextStyleFromComputed, FaceSlotsFollowTheirFamilies) {
         return std::make_shared<const std::vector<css::UnicodeRange>>(std::vector<css::UnicodeRange>{{first, first}});
     };
     const style::SharedUnicodeRanges a = ranges(0x41), c = ranges(0x43);
-    ComputedStyle s = style_at(12000);
+    ComputedStyle s = computed_style_at(12000);
     s.font_families.set(families({"A", "B", "C"}));
     s.font_face_cache.set(style::FontFaceCache{std::vector<style::FontFaceHandle>(3), nullptr, {a, nullptr, c}});
     s.font_name = (*s.font_families)[2];
@@ -176,7 +176,7 @@ TEST(TextStyleFromComputed, ThePrimaryFontIsTheFamilyTheCascadeChose) {
     if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "missing font " << kDejaVuSans;
     fonts::FontRegistry registry;
     fonts::register_font_file(registry, kDejaVuSans, fonts::FontSourceKind::ConfiguredFontFile);
-    ComputedStyle s = style_at(12000);
+    ComputedStyle s = computed_style_at(12000);
     s.replace_font_families(families({"Liberation Sans", "Arial", "DejaVu Sans", "Helvetica"}));
     style::select_available_font_family(s, &registry);
     const ParagraphStyle p = text_style_from_computed(s);
@@ -197,14 +197,14 @@ TEST(TextStyleFromComputed, VisibleOnlyForVisible) {
                           {style::Visibility::Hidden, false},
                           {style::Visibility::Collapse, false}};
     for (const Case& c : cases) {
-        ComputedStyle s = style_at(12000);
+        ComputedStyle s = computed_style_at(12000);
         s.visibility = c.visibility;
         EXPECT_EQ(text_style_from_computed(s).visible, c.visible);
     }
 }
 
 TEST(TextStyleFromComputed, TextPropertiesAreCopiedAndTheStyleIsMarkedDerived) {
-    ComputedStyle s = style_at(12000, 16000);
+    ComputedStyle s = computed_style_at(12000, 16000);
     s.font_style = style::FontStyle{style::FontStyle::Kind::Oblique, 1000};
     s.font_weight = 700;
     s.color = canvas::Color{0.25f, 0.5f, 0.75f};
@@ -259,11 +259,11 @@ TEST(TextStyleFromComputed, TextPropertiesAreCopiedAndTheStyleIsMarkedDerived) {
     EXPECT_TRUE(p.css_derived);
 
     // Without a hyphenate character the text style holds none.
-    EXPECT_EQ(text_style_from_computed(style_at(12000)).hyphenate_character, std::nullopt);
+    EXPECT_EQ(text_style_from_computed(computed_style_at(12000)).hyphenate_character, std::nullopt);
 }
 
 TEST(TextStyleFromComputed, ResolvedFacesFollowTheFamilies) {
-    ComputedStyle s = style_at(12000);
+    ComputedStyle s = computed_style_at(12000);
     s.replace_font_families(families({"A", "B"}));
     auto face = std::make_shared<fonts::FontFaceEntry>();
     face->face_name = "B-Regular";
