@@ -5,6 +5,7 @@
 #include "base/numeric.h"
 #include "css/value_length.h"
 #include "layout/flowable.h"
+#include "layout/table/cell_text_drawing.h"
 
 namespace qm::layout {
 
@@ -29,6 +30,26 @@ Pt lines_height(const TableCell& cell, std::size_t count) {
 }
 
 }  // namespace
+
+bool aligns_on_row_baseline(const TableCell& cell) {
+    if (cell.rowspan >= 2) return false;
+    switch (cell.vertical_align.kind) {
+        case InlineAlignKind::Top:
+        case InlineAlignKind::Middle:
+        case InlineAlignKind::Bottom: return false;
+        default: return true;
+    }
+}
+
+Pt cell_baseline_offset(const TableCell& cell, Pt content_width, const text::ParagraphLines* lines,
+                        bool centered_collapsed) {
+    if (cell.content) {
+        if (const std::optional<Pt> first = cell.content->first_baseline(content_width)) return *first;
+        return cell.content->wrap(content_width, canvas::kPtUnbounded).height;
+    }
+    if (lines == nullptr || lines->empty()) return Pt{};
+    return place_cell_text_line(cell, content_width, Pt{}, Pt{}, lines->front(), centered_collapsed).baseline;
+}
 
 CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
                              const CellColumns& columns, std::span<const Pt> column_widths, std::uint32_t column_count,
@@ -63,6 +84,12 @@ CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, 
     height = canvas::pt_add(height, out.edges.top);
     height = canvas::pt_add(height, out.edges.bottom);
     out.cell_height = canvas::pt_max(height, cell.min_height);
+    if (aligns_on_row_baseline(cell)) {
+        const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+        const Pt offset = cell_baseline_offset(cell, out.content_width, out.lines.get(), centered_collapsed);
+        out.above_baseline = canvas::pt_add(canvas::pt_add(out.edges.top, out.padding.top), offset);
+        out.below_baseline = canvas::pt_sub(height, out.above_baseline);
+    }
     return out;
 }
 
@@ -93,6 +120,7 @@ Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<c
     if (is_collapsed_row(row)) return table_row_box_height(row, column_widths, column_count, table.separate_borders);
     const std::uint32_t total = rendered_row_count(table);
     Pt height{};
+    RowBaselineExtent baseline;
     std::uint32_t c = 0;
     for (const TableCell& cell : row) {
         const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
@@ -101,10 +129,11 @@ Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<c
         // A cell that spans rows adds its height in the second pass, unless it is cut to one
         // row by the end of the rendered rows: then it counts here like any cell.
         if (clipped_row_span(total, r, cell) >= 2) continue;
-        height = canvas::pt_max(
-            height, layout_table_cell(table, cell, r, placed, column_widths, column_count, borders).cell_height);
+        const CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count, borders);
+        height = canvas::pt_max(height, layout.cell_height);
+        if (aligns_on_row_baseline(cell)) baseline.add(layout.above_baseline, layout.below_baseline);
     }
-    return pt_nonneg(height);
+    return pt_nonneg(canvas::pt_max(height, baseline.height()));
 }
 
 std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
@@ -185,6 +214,7 @@ RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std:
     if (table.separate_borders && !table_has_row_spans(*table.data)) return layout_row_cells(cells, column_widths);
     RowLayout out;
     out.cell_lines.reserve(cells.size());
+    RowBaselineExtent baseline;
     std::uint32_t c = 0;
     for (const TableCell& cell : cells) {
         const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
@@ -194,9 +224,11 @@ RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std:
             continue;
         }
         CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count, borders);
+        if (aligns_on_row_baseline(cell)) baseline.add(layout.above_baseline, layout.below_baseline);
         out.cell_lines.push_back(layout.lines ? std::move(layout.lines) : empty_lines());
         if (cell.rowspan < 2) out.height = canvas::pt_max(out.height, layout.cell_height);
     }
+    out.height = canvas::pt_max(out.height, baseline.height());
     return out;
 }
 
