@@ -110,3 +110,25 @@ def test_repeated_header_rows_keep_their_alignment_on_every_page():
     for page in pages:
         assert baseline_of(found, "Big", page) == pytest.approx(baseline_of(found, "Small", page), abs=0.5)
 
+
+# A table's last baseline is its last row's (CSS Box Alignment 3 §9.1): an inline-block ending in
+# a table stands on it, and so does a flex item aligned by its last baseline. An inline table
+# stands on its first row (CSS 2.1 §10.8.1, §17.5.3).
+@pytest.mark.parametrize(
+    "body, inner",
+    [
+        ("<div>Outside <div style='display: inline-block'><table><tr><td>First</td></tr>"
+         "<tr><td style='font-size: 14pt'>Last</td></tr></table></div></div>", "Last"),
+        ("<div>Outside <div style='display: inline-block'><div>Label</div><table><tr><td>First</td></tr>"
+         "<tr><td>Last</td></tr></table></div></div>", "Last"),
+        ("<div style='display: flex; align-items: last baseline'><table><tr><td>First</td></tr>"
+         "<tr><td style='padding-bottom: 10pt'>Last</td></tr></table><div style='font-size: 14pt'>Outside</div></div>", "Last"),
+        ("<p>Outside <span style='display: inline-table'><span style='display: table-row'>"
+         "<span style='display: table-cell'>First</span></span><span style='display: table-row'>"
+         "<span style='display: table-cell'>Last</span></span></span></p>", "First"),
+    ],
+)
+def test_boxes_holding_a_table_stand_on_the_right_row(body, inner):
+    found = baselines(render(body, PAGE))
+    # Within a CSS pixel: flex items are placed on the pixel grid; the rows lie 14 pt apart.
+    assert baseline_of(found, inner) == pytest.approx(baseline_of(found, "Outside"), abs=0.75)
