@@ -65,6 +65,13 @@ def test_a_cell_without_lines_aligns_the_row_at_its_content_bottom(cell, depth):
     assert baseline_of(found, "Text") == pytest.approx(10.0 + depth, abs=0.5)
 
 
+def test_text_beside_an_image_in_a_cell_shares_the_rows_baseline():
+    css = PAGE + " img { width: 20pt; height: 20pt }"
+    body = f"<table><tr><td><img src='{blue_png(20, 20)}'>Left</td><td>Right</td></tr></table>"
+    found = baselines(render(body, css))
+    assert baseline_of(found, "Left") == pytest.approx(baseline_of(found, "Right"), abs=0.1)
+
+
 def test_an_image_sits_on_the_baseline_of_the_text_beside_it():
     css = PAGE + " table { border-spacing: 0 } td { padding: 0 } img { width: 30pt; height: 30pt }"
     pdf = render(f"<table><tr><td><img src='{blue_png(30, 30)}'></td><td>Text</td></tr></table>", css)

@@ -211,6 +211,11 @@ CellBoxes cell_boxes(const CellFrame& f) {
     return boxes;
 }
 
+// Block content holding a replaced element stands half a point above its aligned place.
+Pt replaced_content_raise(const TableCell& cell) {
+    return cell.content && cell.has_replaced_content ? canvas::pt_from_milli(500) : Pt{};
+}
+
 // Where a cell's block content stands: its top by the cell's vertical alignment, and the
 // height it is drawn in.
 struct PlacedCellContent {
@@ -232,8 +237,7 @@ PlacedCellContent place_cell_content(const TableCell& cell, const CellContentBox
             break;
         default: break;
     }
-    Pt y = canvas::pt_add(content.top, offset);
-    if (cell.has_replaced_content) y = canvas::pt_sub(y, canvas::pt_from_milli(500));
+    const Pt y = canvas::pt_sub(canvas::pt_add(content.top, offset), replaced_content_raise(cell));
     return PlacedCellContent{y, used};
 }
 
@@ -444,7 +448,8 @@ Pt own_cell_baseline(const CellFrame& f, const CellContentBox& content,
     const TableCell& cell = *f.cell;
     const CellLines lines =
         cell.content ? CellLines{} : cell_lines_at(cell, f.index, content.width, prepared_cell_lines);
-    return canvas::pt_add(content.top, cell_baseline_offset(cell, content.width, lines.get(), centered_collapsed));
+    const Pt top = canvas::pt_sub(content.top, replaced_content_raise(cell));
+    return canvas::pt_add(top, cell_baseline_offset(cell, content.width, lines.get(), centered_collapsed));
 }
 
 struct RowBaselines {
