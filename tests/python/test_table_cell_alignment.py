@@ -82,16 +82,29 @@ def test_an_image_sits_on_the_baseline_of_the_text_beside_it():
     assert text == pytest.approx(image.y1, abs=1.0)
 
 
-def test_the_row_grows_to_hold_its_baseline_aligned_cells():
+# Each border model and layout, and a table with a cell spanning rows (laid out row by row).
+@pytest.mark.parametrize(
+    "model, extra_row",
+    [
+        ("", ""),
+        ("table { border-collapse: collapse }", ""),
+        ("table { border-collapse: collapse; table-layout: fixed; width: 300pt }", ""),
+        ("", "<tr><td rowspan=2>span</td><td>x</td></tr><tr><td>y</td></tr>"),
+    ],
+)
+def test_the_row_grows_to_hold_its_baseline_aligned_cells(model, extra_row):
     # The padded cell puts the baseline 30 pt down; the large text below it then reaches past
     # the padded cell's height, and the row's background must still hold it.
-    css = PAGE + " table { border-spacing: 0; background: #37a } td { padding: 0 6pt 0 0 }"
-    body = "<table><tr><td style='padding-top: 30pt'>Small</td><td style='font-size: 30pt'>Large</td></tr></table>"
+    css = PAGE + " table { border-spacing: 0; background: #37a } td { padding: 0 6pt 0 0 } " + model
+    body = ("<table><tr><td style='padding-top: 30pt'>Small</td><td style='font-size: 30pt'>Large</td></tr>"
+            f"{extra_row}</table>")
     pdf = render(body, css)
-    row = colour_box(pdf, BLUE)
+    table = colour_box(pdf, BLUE)
     large = word(words(pdf), "Large").box
-    assert row is not None
-    assert large.y1 <= row.y1 + 0.5
+    assert table is not None
+    # Nothing of the first row runs into the next row or past the table.
+    below = [w.box.y0 for w in words(pdf) if w.text in ("span", "x")]
+    assert large.y1 <= min(below + [table.y1 + 0.5])
     found = baselines(pdf)
     assert baseline_of(found, "Small") == pytest.approx(baseline_of(found, "Large"), abs=0.5)
 
