@@ -51,6 +51,19 @@ def test_baseline_cells_share_their_rows_baseline(cells, css):
     assert baseline_of(found, "Left") == pytest.approx(baseline_of(found, "Right"), abs=0.5)
 
 
+# A cell spanning rows lines up on the first row it spans, and the rows it spans hold it moved.
+def test_a_cell_spanning_rows_shares_its_first_rows_baseline():
+    css = PAGE + " table { border-spacing: 0; background: #37a } td { padding: 0 6pt 0 0 }"
+    body = ("<table><tr><td rowspan=2>Left<br>two<br>three<br>Bottom</td><td style='padding-top: 20pt'>Right</td></tr>"
+            "<tr><td>below</td></tr></table>")
+    pdf = render(body, css)
+    found = baselines(pdf)
+    assert baseline_of(found, "Left") == pytest.approx(baseline_of(found, "Right"), abs=0.5)
+    table = colour_box(pdf, BLUE)
+    assert table is not None
+    assert word(words(pdf), "Bottom").box.y1 <= table.y1 + 0.5
+
+
 # CSS 2.1 §17.5.3: a cell without a line box has its baseline at the bottom of its content.
 @pytest.mark.parametrize(
     "cell, depth",

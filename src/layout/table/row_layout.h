@@ -29,7 +29,8 @@ struct CellLayout {
 };
 
 // Cells that line up on their row's baseline: `baseline`, and the values that do not apply to
-// cells and align them there instead (CSS 2.1 §17.5.3). A cell spanning rows keeps to its top.
+// cells and align them there instead (CSS 2.1 §17.5.3). A cell spanning rows lines up on the
+// first row it spans.
 [[nodiscard]] bool aligns_on_row_baseline(const TableCell& cell);
 
 // How far a cell's baseline lies below its content top: its first line's baseline, else the
