@@ -1,5 +1,6 @@
 """Reading a rendered PDF back with independent tools: word boxes from pdftotext -bbox-layout,
-page counts from pdfinfo, and boxes of one colour from the pixels pdftoppm draws."""
+baselines from mutool's structured text, page counts from pdfinfo, and boxes of one colour from
+the pixels pdftoppm draws."""
 
 from __future__ import annotations
 
@@ -7,6 +8,7 @@ import html
 import io
 import re
 import subprocess
+import tempfile
 from dataclasses import dataclass
 
 from PIL import Image, ImageChops
@@ -100,3 +102,36 @@ def differing_pixels(pdf: bytes, reference: bytes) -> int:
         return a.size[0] * a.size[1]
     changed = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
     return changed.histogram()[255]
+
+
+def baselines(pdf: bytes) -> list[tuple[int, str, float]]:
+    """(page, word, baseline y) of every word mutool reads: the y of its first character's origin."""
+    with tempfile.NamedTemporaryFile(suffix=".pdf") as file:
+        file.write(pdf)
+        file.flush()
+        out = subprocess.run(["mutool", "draw", "-q", "-F", "stext", "-o", "-", file.name], check=True,
+                             capture_output=True).stdout.decode()
+    found = []
+    for number, page in enumerate(re.findall(r"<page .*?</page>", out, re.S), start=1):
+        for line in re.findall(r"<line .*?</line>", page, re.S):
+            text, y, right = "", 0.0, 0.0
+            for quad, x, char_y, c in re.findall(
+                    r'<char quad="([^"]*)" x="([\d.-]+)" y="([\d.-]+)"[^>]*c="([^"]*)"/>', line):
+                c = html.unescape(c)
+                # A space, or a gap wider than a point (the next cell), ends a word.
+                if text and (c.isspace() or float(x) > right + 1.0):
+                    found.append((number, text, y))
+                    text = ""
+                if c.isspace():
+                    continue
+                if not text:
+                    y = float(char_y)
+                text += c
+                right = max(float(v) for v in quad.split()[0::2])
+            if text:
+                found.append((number, text, y))
+    return found
+
+
+def baseline_of(pdf_baselines: list[tuple[int, str, float]], text: str, page: int = 1) -> float:
+    return next(y for p, t, y in pdf_baselines if t == text and p == page)

@@ -143,6 +143,11 @@ def jit_records(tmp_path, body: str, css: str) -> list[dict]:
     ("<div style='width: 30pt; overflow: clip; white-space: nowrap'>a line far wider than its box</div>", 0, 1),
     # Nothing is lost: text within the page, an ellipsis, text only for screen readers.
     ("<p>Hello world</p><table><tr><td>cell</td><td>text</td></tr></table>", 0, 0),
+    # Tables wider than the page shrink with every page to fit it, their words kept.
+    ("<table style='table-layout: fixed; width: 400pt'><tr><td>alpha</td><td>beta</td><td>gamma</td>"
+     "<td>omega</td></tr></table>", 0, 0),
+    ("<table><tr><td style='white-space: nowrap'>alpha beta gamma delta epsilon</td>"
+     "<td style='white-space: nowrap'>zeta eta theta iota kappa</td></tr></table>", 0, 0),
     ("<p style='white-space: nowrap; overflow: hidden; text-overflow: ellipsis'>" + "word " * 40 + "</p>", 0, 0),
     ("<span style='position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0, 0, 0, 0)'>"
      "read aloud</span><p>x</p>", 0, 0),

@@ -58,15 +58,19 @@ Pt decoration_width(const text::ParagraphStyle& style, Pt line_width) {
 
 }  // namespace
 
+CellLines cell_lines_at(const TableCell& cell, std::uint32_t cell_index, Pt width,
+                        const std::vector<CellLines>* prepared_cell_lines) {
+    if (prepared_cell_lines != nullptr && cell_index < prepared_cell_lines->size())
+        return (*prepared_cell_lines)[cell_index];
+    return cell.lines(width);
+}
+
 AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cell, std::uint32_t cell_index,
                                 std::uint32_t row_index, const CellContentBox& box,
                                 const std::vector<CellLines>* prepared_cell_lines, bool centered_collapsed,
-                                Pt vertical_spacing) {
+                                Pt vertical_spacing, Pt baseline_shift) {
     AlignedCellText out;
-    if (prepared_cell_lines != nullptr && cell_index < prepared_cell_lines->size())
-        out.lines = (*prepared_cell_lines)[cell_index];
-    else
-        out.lines = cell.lines(box.width);
+    out.lines = cell_lines_at(cell, cell_index, box.width, prepared_cell_lines);
     out.text_height = pt_times(cell.line_height, out.lines->size());
     out.positive_odd_pixel_leading =
         text::text_style_vertical_metrics(*cell.text_style, cell.font_registry.get(), cell.line_height);
@@ -79,9 +83,9 @@ AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cel
                      debug_bool(cell.no_wrap), debug_bool(centered_collapsed),
                      debug_bool(out.positive_odd_pixel_leading), debug_bool(out.has_middle_slack));
     const Pt free_space = canvas::pt_sub(box.height, out.text_height);
-    Pt offset{};
+    Pt offset = baseline_shift;
     switch (cell.vertical_align.kind) {
-        case InlineAlignKind::TextBottom:
+        case InlineAlignKind::Top: offset = Pt{}; break;
         case InlineAlignKind::Bottom: offset = free_space; break;
         case InlineAlignKind::Middle: {
             Pt adjustment = canvas::pt_from_milli(500);

@@ -29,12 +29,18 @@ struct AlignedCellText {
     bool has_middle_slack = false;
 };
 
+// A cell's lines at the width of its content box: the prepared ones of its row when there are.
+[[nodiscard]] CellLines cell_lines_at(const TableCell& cell, std::uint32_t cell_index, Pt width,
+                                      const std::vector<CellLines>* prepared_cell_lines);
+
 // centered_collapsed: collapsed borders centred on the grid lines (not the fixed layout).
+// baseline_shift: how far a baseline-aligned cell's text moves down to its row's baseline.
 [[nodiscard]] AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cell,
                                               std::uint32_t cell_index, std::uint32_t row_index,
                                               const CellContentBox& box,
                                               const std::vector<CellLines>* prepared_cell_lines,
-                                              bool centered_collapsed, Pt vertical_spacing);
+                                              bool centered_collapsed, Pt vertical_spacing,
+                                              Pt baseline_shift = Pt{});
 
 struct CellTextLinePosition {
     Pt x;

@@ -30,6 +30,7 @@ RowLayout layout_row_cells(std::span<const TableCell> cells, std::span<const Pt>
         return out;
     }
     out.cell_lines.reserve(cells.size());
+    RowBaselineExtent baseline;
     std::uint32_t c = 0;
     for (const TableCell& cell : cells) {
         const CellColumns placed = place_cell_columns(c, cell, column_widths, count);
@@ -48,21 +49,26 @@ RowLayout layout_row_cells(std::span<const TableCell> cells, std::span<const Pt>
         const Pt content_width =
             pt_nonneg(canvas::pt_sub(canvas::pt_sub(placed.width, canvas::pt_add(pl, pr)), canvas::pt_add(bl, br)));
         Pt content_height;
+        CellLines lines = std::make_shared<const text::ParagraphLines>();
         if (cell.content) {
             content_height = cell.content->wrap(content_width, canvas::kPtUnbounded).height;
-            out.cell_lines.push_back(std::make_shared<const text::ParagraphLines>());
         } else {
-            CellLines lines = cell.lines(content_width);
+            lines = cell.lines(content_width);
             content_height = pt_times(cell.line_height, lines->size());
-            out.cell_lines.push_back(std::move(lines));
         }
         Pt height = canvas::pt_add(content_height, pt);
         height = canvas::pt_add(height, pb);
         height = canvas::pt_add(height, bt);
         height = canvas::pt_add(height, bb);
         out.height = canvas::pt_max(out.height, canvas::pt_max(height, cell.min_height));
+        if (aligns_on_row_baseline(cell)) {
+            // Separate borders: never the centred collapsed placement of lines.
+            const Pt above = canvas::pt_add(canvas::pt_add(bt, pt), cell_baseline_offset(cell, content_width, lines.get(), false));
+            baseline.add(above, canvas::pt_sub(height, above));
+        }
+        out.cell_lines.push_back(std::move(lines));
     }
-    out.height = pt_nonneg(out.height);
+    out.height = pt_nonneg(canvas::pt_max(out.height, baseline.height()));
     return out;
 }
 

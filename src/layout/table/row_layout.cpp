@@ -5,6 +5,7 @@
 #include "base/numeric.h"
 #include "css/value_length.h"
 #include "layout/flowable.h"
+#include "layout/table/cell_text_drawing.h"
 
 namespace qm::layout {
 
@@ -29,6 +30,25 @@ Pt lines_height(const TableCell& cell, std::size_t count) {
 }
 
 }  // namespace
+
+bool aligns_on_row_baseline(const TableCell& cell) {
+    switch (cell.vertical_align.kind) {
+        case InlineAlignKind::Top:
+        case InlineAlignKind::Middle:
+        case InlineAlignKind::Bottom: return false;
+        default: return true;
+    }
+}
+
+Pt cell_baseline_offset(const TableCell& cell, Pt content_width, const text::ParagraphLines* lines,
+                        bool centered_collapsed) {
+    if (cell.content) {
+        if (const std::optional<Pt> first = cell.content->first_baseline(content_width)) return *first;
+        return cell.content->wrap(content_width, canvas::kPtUnbounded).height;
+    }
+    if (lines == nullptr || lines->empty()) return Pt{};
+    return place_cell_text_line(cell, content_width, Pt{}, Pt{}, lines->front(), centered_collapsed).baseline;
+}
 
 CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
                              const CellColumns& columns, std::span<const Pt> column_widths, std::uint32_t column_count,
@@ -63,6 +83,12 @@ CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, 
     height = canvas::pt_add(height, out.edges.top);
     height = canvas::pt_add(height, out.edges.bottom);
     out.cell_height = canvas::pt_max(height, cell.min_height);
+    if (aligns_on_row_baseline(cell)) {
+        const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+        const Pt offset = cell_baseline_offset(cell, out.content_width, out.lines.get(), centered_collapsed);
+        out.above_baseline = canvas::pt_add(canvas::pt_add(out.edges.top, out.padding.top), offset);
+        out.below_baseline = canvas::pt_sub(height, out.above_baseline);
+    }
     return out;
 }
 
@@ -85,37 +111,62 @@ Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> co
     return height;
 }
 
-Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
-                        std::uint32_t column_count, CollapsedBorderMemo* borders) {
+namespace {
+
+// A row's own height and how far its baseline lies below its top.
+struct RowOwnMetrics {
+    Pt height;
+    Pt baseline;
+};
+
+RowOwnMetrics row_own_metrics(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                              std::uint32_t column_count, CollapsedBorderMemo* borders) {
     const std::optional<RenderedRow> found = rendered_row(table, r);
-    if (!found) return Pt{};
+    if (!found) return {};
     const TableRow& row = *found->row;
-    if (is_collapsed_row(row)) return table_row_box_height(row, column_widths, column_count, table.separate_borders);
+    if (is_collapsed_row(row))
+        return {table_row_box_height(row, column_widths, column_count, table.separate_borders), Pt{}};
     const std::uint32_t total = rendered_row_count(table);
     Pt height{};
+    RowBaselineExtent baseline;
     std::uint32_t c = 0;
     for (const TableCell& cell : row) {
         const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
         c = placed.end;
         if (cell.placeholder || placed.width <= Pt{}) continue;
         // A cell that spans rows adds its height in the second pass, unless it is cut to one
-        // row by the end of the rendered rows: then it counts here like any cell.
-        if (clipped_row_span(total, r, cell) >= 2) continue;
-        height = canvas::pt_max(
-            height, layout_table_cell(table, cell, r, placed, column_widths, column_count, borders).cell_height);
+        // row by the end of the rendered rows: then it counts here like any cell. Its baseline
+        // is this row's all the same.
+        const bool spans = clipped_row_span(total, r, cell) >= 2;
+        if (spans && !aligns_on_row_baseline(cell)) continue;
+        const CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count, borders);
+        if (aligns_on_row_baseline(cell)) baseline.add(layout.above_baseline, spans ? Pt{} : layout.below_baseline);
+        if (!spans) height = canvas::pt_max(height, layout.cell_height);
     }
-    return pt_nonneg(height);
+    return {pt_nonneg(canvas::pt_max(height, baseline.height())), baseline.above};
+}
+
+}  // namespace
+
+Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+                        std::uint32_t column_count, CollapsedBorderMemo* borders) {
+    return row_own_metrics(table, r, column_widths, column_count, borders).height;
 }
 
 std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
                                   std::uint32_t column_count, Pt row_gap, CollapsedBorderMemo* borders) {
     const std::uint32_t total = rendered_row_count(table);
     std::vector<Pt> heights;
+    std::vector<Pt> baselines;
     heights.reserve(total);
+    baselines.reserve(total);
     const bool spans = table_has_row_spans(*table.data);
 
-    for (std::uint32_t r = 0; r < total; ++r)
-        heights.push_back(table_row_own_height(table, r, column_widths, column_count, borders));
+    for (std::uint32_t r = 0; r < total; ++r) {
+        const RowOwnMetrics own = row_own_metrics(table, r, column_widths, column_count, borders);
+        heights.push_back(own.height);
+        baselines.push_back(own.baseline);
+    }
 
     if (spans) {
         const std::int64_t gap_milli = canvas::pt_to_milli(row_gap);
@@ -128,8 +179,13 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
                 c = placed.end;
                 const std::uint64_t s = clipped_row_span(total, r, cell);
                 if (s < 2 || cell.placeholder || placed.width <= Pt{}) continue;
-                const Pt needed =
-                    layout_table_cell(table, cell, r, placed, column_widths, column_count, borders).cell_height;
+                const CellLayout layout =
+                    layout_table_cell(table, cell, r, placed, column_widths, column_count, borders);
+                // A baseline-aligned cell moves down to its first row's baseline, and needs that
+                // much more room.
+                Pt needed = layout.cell_height;
+                if (aligns_on_row_baseline(cell))
+                    needed = canvas::pt_add(needed, pt_nonneg(canvas::pt_sub(baselines[r], layout.above_baseline)));
                 i128 room = i128{gap_milli} * static_cast<i128>(s - 1);
                 for (std::uint64_t k = r; k < r + s; ++k) room += canvas::pt_to_milli(heights[k]);
                 const i128 excess = i128{canvas::pt_to_milli(needed)} - room;
@@ -185,6 +241,7 @@ RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std:
     if (table.separate_borders && !table_has_row_spans(*table.data)) return layout_row_cells(cells, column_widths);
     RowLayout out;
     out.cell_lines.reserve(cells.size());
+    RowBaselineExtent baseline;
     std::uint32_t c = 0;
     for (const TableCell& cell : cells) {
         const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
@@ -194,9 +251,12 @@ RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std:
             continue;
         }
         CellLayout layout = layout_table_cell(table, cell, r, placed, column_widths, column_count, borders);
+        if (aligns_on_row_baseline(cell))
+            baseline.add(layout.above_baseline, cell.rowspan < 2 ? layout.below_baseline : Pt{});
         out.cell_lines.push_back(layout.lines ? std::move(layout.lines) : empty_lines());
         if (cell.rowspan < 2) out.height = canvas::pt_max(out.height, layout.cell_height);
     }
+    out.height = canvas::pt_max(out.height, baseline.height());
     return out;
 }
 

@@ -23,6 +23,31 @@ struct CellLayout {
     Pt content_height;
     Pt cell_height;
     CellLines lines;  // null for a cell with block content
+    // The cell's baseline below its top, and its box below that, at its content's height.
+    Pt above_baseline;
+    Pt below_baseline;
+};
+
+// Cells that line up on their row's baseline: `baseline`, and the values that do not apply to
+// cells and align them there instead (CSS 2.1 §17.5.3). A cell spanning rows lines up on the
+// first row it spans.
+[[nodiscard]] bool aligns_on_row_baseline(const TableCell& cell);
+
+// How far a cell's baseline lies below its content top: its first line's baseline, else the
+// bottom of its content (CSS 2.1 §17.5.3). lines: a text cell's lines at content_width.
+[[nodiscard]] Pt cell_baseline_offset(const TableCell& cell, Pt content_width, const text::ParagraphLines* lines,
+                                      bool centered_collapsed);
+
+// What the baseline-aligned cells of a row ask of its height: the most any reaches above the
+// row's baseline plus the most any reaches below it.
+struct RowBaselineExtent {
+    Pt above;
+    Pt below;
+    void add(Pt cell_above, Pt cell_below) {
+        above = canvas::pt_max(above, cell_above);
+        below = canvas::pt_max(below, cell_below);
+    }
+    [[nodiscard]] Pt height() const { return canvas::pt_add(above, below); }
 };
 
 // The functions below take an optional memo of the fragment's collapsed borders for these

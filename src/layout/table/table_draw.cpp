@@ -165,6 +165,18 @@ struct TableFrame {
         return lay_out_rendered_row(table, layout, borders, row, section, index, position, widths,
                                     geometry.column_count);
     }
+    // Its height alone: the one the frame holds, else the row laid out.
+    Pt row_height(const TableFlowable& table, const TableRow& row, RowSection section, std::uint32_t index,
+                  std::uint32_t position) {
+        if (layout.prepared != nullptr) {
+            const auto& heights =
+                section == RowSection::Header ? layout.prepared->header_row_heights : layout.prepared->body_row_heights;
+            if (index < heights.size()) return heights[index];
+        } else if (position < layout.row_heights.size()) {
+            return layout.row_heights[position];
+        }
+        return row_layout(table, row, section, index, position).height;
+    }
 
     FragmentGeometry geometry;
     FragmentLayout layout;
@@ -374,35 +386,81 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     text::finish_layout_timer("layout.table.draw", timer);
 }
 
+namespace {
+
+// Visits the rows a draw renders, in order, with their section, their index in their list and
+// their rendered position, until visit answers true.
+template <typename Visit>
+void visit_rendered_rows(const TableFlowable& table, Visit&& visit) {
+    const TableData& d = *table.data;
+    std::uint32_t position = 0;
+    if (table.header_included)
+        for (std::uint32_t i = 0; i < d.header_rows.size(); ++i, ++position)
+            if (visit(d.header_rows[i], RowSection::Header, i, position)) return;
+    const RowRange body = clamped_range(d, table.body_range);
+    position = rendered_header_count(table);
+    for (std::uint32_t r = body.start; r < body.end; ++r, ++position)
+        if (visit(d.body_rows[r], RowSection::Body, r, position)) return;
+    const RowRange footer = clamped_range(d, table.footer_range);
+    position = rendered_header_count(table) + table.body_range.length();
+    if (table.footer_included)
+        for (std::uint32_t r = footer.start; r < footer.end; ++r, ++position)
+            if (visit(d.body_rows[r], RowSection::Footer, r, position)) return;
+}
+
+// The baseline of a row drawn with its top at y.
+std::optional<Pt> rendered_row_baseline(const TableFlowable& table, TableFrame& frame, const TableRow& row,
+                                        const RenderedRowLayout& laid_out, std::uint32_t position, Pt y) {
+    const FragmentGeometry& geometry = frame.geometry;
+    return table_row_baseline(table, frame.borders, half_width(frame.outer.left), y, frame.widths,
+                              geometry.horizontal_spacing, row, laid_out.height, position, laid_out.lines(),
+                              frame.layout.row_heights, geometry.vertical_spacing);
+}
+
+}  // namespace
+
 std::optional<Pt> TableFlowable::first_baseline(Pt avail_w) const {
     if (!has_content_rows()) return std::nullopt;
-    const TableData& d = *data;
     TableFrame frame(*this, avail_w);
-    const FragmentGeometry& geometry = frame.geometry;
-    const Pt top = canvas::pt_add(geometry.vertical_spacing, half_width(frame.outer.top));
+    const Pt top = canvas::pt_add(frame.geometry.vertical_spacing, half_width(frame.outer.top));
     // The first row drawn, where draw puts it.
-    const auto baseline_of = [&](const TableRow& row, RowSection section, std::uint32_t index,
-                                 std::uint32_t position) -> std::optional<std::optional<Pt>> {
+    std::optional<Pt> found;
+    visit_rendered_rows(*this, [&](const TableRow& row, RowSection section, std::uint32_t index,
+                                   std::uint32_t position) {
         const RenderedRowLayout laid_out = frame.row_layout(*this, row, section, index, position);
-        if (!(laid_out.height > Pt{})) return std::nullopt;
-        return table_row_baseline(*this, frame.borders, half_width(frame.outer.left), top, frame.widths,
-                                  geometry.horizontal_spacing, row, laid_out.height, position, laid_out.lines(),
-                                  frame.layout.row_heights, geometry.vertical_spacing);
+        if (!(laid_out.height > Pt{})) return false;
+        found = rendered_row_baseline(*this, frame, row, laid_out, position, top);
+        return true;
+    });
+    return found;
+}
+
+std::optional<Pt> TableFlowable::last_baseline(Pt avail_w) const {
+    if (!has_content_rows()) return std::nullopt;
+    TableFrame frame(*this, avail_w);
+    // The rows' tops as draw moves down: each row with height, then a spacing unless it is
+    // collapsed (no content row follows the last one, whose top is all that is wanted).
+    Pt cursor = canvas::pt_add(frame.geometry.vertical_spacing, half_width(frame.outer.top));
+    struct LastRow {
+        const TableRow* row;
+        RowSection section;
+        std::uint32_t index;
+        std::uint32_t position;
+        Pt top;
     };
-    std::uint32_t position = 0;
-    if (header_included)
-        for (std::uint32_t i = 0; i < d.header_rows.size(); ++i, ++position)
-            if (auto found = baseline_of(d.header_rows[i], RowSection::Header, i, position)) return *found;
-    const RowRange body = clamped_range(d, body_range);
-    position = rendered_header_count(*this);
-    for (std::uint32_t r = body.start; r < body.end; ++r, ++position)
-        if (auto found = baseline_of(d.body_rows[r], RowSection::Body, r, position)) return *found;
-    const RowRange footer = clamped_range(d, footer_range);
-    position = rendered_header_count(*this) + body_range.length();
-    if (footer_included)
-        for (std::uint32_t r = footer.start; r < footer.end; ++r, ++position)
-            if (auto found = baseline_of(d.body_rows[r], RowSection::Footer, r, position)) return *found;
-    return std::nullopt;
+    std::optional<LastRow> last;
+    visit_rendered_rows(*this, [&](const TableRow& row, RowSection section, std::uint32_t index,
+                                   std::uint32_t position) {
+        const Pt height = frame.row_height(*this, row, section, index, position);
+        if (!(height > Pt{})) return false;
+        if (is_content_row(row)) last = LastRow{&row, section, index, position, cursor};
+        cursor = canvas::pt_add(cursor, height);
+        if (!is_collapsed_row(row)) cursor = canvas::pt_add(cursor, frame.geometry.vertical_spacing);
+        return false;
+    });
+    if (!last) return std::nullopt;
+    const RenderedRowLayout laid_out = frame.row_layout(*this, *last->row, last->section, last->index, last->position);
+    return rendered_row_baseline(*this, frame, *last->row, laid_out, last->position, last->top);
 }
 
 }  // namespace qm::layout

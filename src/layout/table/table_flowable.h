@@ -93,6 +93,12 @@ public:
     std::optional<Pt> max_content_width(Pt avail_w) const override;
     // The baseline of the first row drawn (CSS 2.1 §17.4, §17.5.3); none without content rows.
     std::optional<Pt> first_baseline(Pt avail_w) const override;
+    // The baseline of the last content row drawn (CSS Box Alignment 3 §9.1): what a block
+    // ending in the table takes as its last baseline; none without content rows.
+    std::optional<Pt> last_baseline(Pt avail_w) const override;
+    // In a line the table stands on its first row's baseline, as an inline table does
+    // (CSS 2.1 §10.8.1).
+    std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
     bool is_atomic() const override { return has_single_row(); }
     BreakHints break_hints() const override { return own_break_hints; }
     // The footnotes of the cells of the rows this fragment renders, row by row; a repeated

@@ -9,6 +9,7 @@
 #include "layout/flowable.h"
 #include "layout/nested_groups.h"
 #include "layout/table/cell_text_drawing.h"
+#include "layout/table/row_layout.h"
 #include "layout/table/table_rows.h"
 #include "paint/blurred_shadow.h"
 #include "paint/border_dispatch.h"
@@ -210,6 +211,11 @@ CellBoxes cell_boxes(const CellFrame& f) {
     return boxes;
 }
 
+// Block content holding a replaced element stands half a point above its aligned place.
+Pt replaced_content_raise(const TableCell& cell) {
+    return cell.content && cell.has_replaced_content ? canvas::pt_from_milli(500) : Pt{};
+}
+
 // Where a cell's block content stands: its top by the cell's vertical alignment, and the
 // height it is drawn in.
 struct PlacedCellContent {
@@ -217,26 +223,27 @@ struct PlacedCellContent {
     Pt used;
 };
 
-PlacedCellContent place_cell_content(const TableCell& cell, const CellContentBox& content) {
+// baseline_shift: how far a baseline-aligned cell's content moves down to its row's baseline.
+PlacedCellContent place_cell_content(const TableCell& cell, const CellContentBox& content, Pt baseline_shift) {
     const WrapSize size = cell.content->wrap(content.width, content.height);
     const Pt used = std::clamp(size.height, Pt{}, content.height);
     const Pt free_space = canvas::pt_sub(content.height, used);
-    Pt offset{};
+    Pt offset = baseline_shift;
     switch (cell.vertical_align.kind) {
-        case InlineAlignKind::Top:
-        case InlineAlignKind::TextTop: break;
-        case InlineAlignKind::TextBottom:
+        case InlineAlignKind::Top: offset = Pt{}; break;
         case InlineAlignKind::Bottom: offset = free_space; break;
-        default: offset = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2)); break;
+        case InlineAlignKind::Middle:
+            offset = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2));
+            break;
+        default: break;
     }
-    Pt y = canvas::pt_add(content.top, offset);
-    if (cell.has_replaced_content) y = canvas::pt_sub(y, canvas::pt_from_milli(500));
+    const Pt y = canvas::pt_sub(canvas::pt_add(content.top, offset), replaced_content_raise(cell));
     return PlacedCellContent{y, used};
 }
 
 // The content box, the clip to the padding box, and block content placed by its vertical
 // alignment. Answers whether the cell held block content.
-bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox& content) {
+bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox& content, Pt baseline_shift) {
     const TableCell& cell = *f.cell;
     const CellBoxes boxes = cell_boxes(f);
     const Rect& padding_box = boxes.padding_box;
@@ -246,7 +253,7 @@ bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox
         canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
     }
     if (!cell.content) return false;
-    const PlacedCellContent placed = place_cell_content(cell, content);
+    const PlacedCellContent placed = place_cell_content(cell, content, baseline_shift);
     if (cell.positioned) {
         const canvas::ContainingBlockGuard guard(ctx.canvas, padding_box);
         cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
@@ -435,6 +442,41 @@ void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& border
     }
 }
 
+// A baseline-aligned cell's own baseline where its content box puts it, before the row moves it.
+Pt own_cell_baseline(const CellFrame& f, const CellContentBox& content,
+                     const std::vector<CellLines>* prepared_cell_lines, bool centered_collapsed) {
+    const TableCell& cell = *f.cell;
+    const CellLines lines =
+        cell.content ? CellLines{} : cell_lines_at(cell, f.index, content.width, prepared_cell_lines);
+    const Pt top = canvas::pt_sub(content.top, replaced_content_raise(cell));
+    return canvas::pt_add(top, cell_baseline_offset(cell, content.width, lines.get(), centered_collapsed));
+}
+
+struct RowBaselines {
+    // The lowest own baseline of the baseline-aligned cells: the row's baseline (CSS 2.1 §17.5.3).
+    std::optional<Pt> aligned;
+    std::optional<Pt> lowest_content_bottom;
+};
+
+RowBaselines row_baselines(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
+                           std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                           Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
+                           std::span<const Pt> row_heights, Pt vertical_spacing) {
+    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+    RowBaselines out;
+    for_each_cell_frame(table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+                        row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t) {
+        const CellContentBox content = cell_boxes(f).content;
+        const Pt content_bottom = canvas::pt_add(content.top, content.height);
+        out.lowest_content_bottom =
+            out.lowest_content_bottom ? canvas::pt_max(*out.lowest_content_bottom, content_bottom) : content_bottom;
+        if (!aligns_on_row_baseline(*f.cell)) return;
+        const Pt baseline = own_cell_baseline(f, content, prepared_cell_lines, centered_collapsed);
+        out.aligned = out.aligned ? canvas::pt_max(*out.aligned, baseline) : baseline;
+    });
+    return out;
+}
+
 Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
                   std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
                   Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
@@ -449,6 +491,10 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+    const std::optional<Pt> row_baseline =
+        row_baselines(table, borders_memo, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+                      prepared_cell_lines, row_heights, vertical_spacing)
+            .aligned;
     for_each_cell_frame(table, borders_memo, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
                         row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t visible) {
         const TableCell& cell = *f.cell;
@@ -479,10 +525,15 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 paint_cell_borders(ctx, f);
                 paint_collapsed_left_seam(ctx, f);
             }
+            Pt baseline_shift{};
+            if (row_baseline && aligns_on_row_baseline(cell)) {
+                const Pt own = own_cell_baseline(f, cell_boxes(f).content, prepared_cell_lines, centered_collapsed);
+                baseline_shift = pt_nonneg(canvas::pt_sub(*row_baseline, own));
+            }
             CellContentBox content;
-            if (!draw_cell_content(ctx, f, content)) {
+            if (!draw_cell_content(ctx, f, content, baseline_shift)) {
                 const AlignedCellText text = align_cell_text(table, cell, index, row_index, content, prepared_cell_lines,
-                                                             centered_collapsed, vertical_spacing);
+                                                             centered_collapsed, vertical_spacing, baseline_shift);
                 const CellTextFrame frame{f.box.y,
                                           f.box.height,
                                           canvas::pt_add(f.padding.top, f.edges.top),
@@ -524,35 +575,10 @@ std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorder
                                      std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
                                      const std::vector<CellLines>* prepared_cell_lines,
                                      std::span<const Pt> row_heights, Pt vertical_spacing) {
-    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
-    std::optional<Pt> aligned;
-    std::optional<Pt> lowest_content_bottom;
-    for_each_cell_frame(table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
-                        row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t) {
-        const TableCell& cell = *f.cell;
-        const CellContentBox content = cell_boxes(f).content;
-        const Pt content_bottom = canvas::pt_add(content.top, content.height);
-        lowest_content_bottom =
-            lowest_content_bottom ? canvas::pt_max(*lowest_content_bottom, content_bottom) : content_bottom;
-        if (cell.vertical_align.kind != InlineAlignKind::Baseline) return;
-        // A cell's baseline is that of its first line, else the bottom of its content box.
-        Pt baseline = content_bottom;
-        if (cell.content) {
-            if (const std::optional<Pt> first = cell.content->first_baseline(content.width))
-                baseline = canvas::pt_add(place_cell_content(cell, content).y, *first);
-        } else {
-            const AlignedCellText text = align_cell_text(table, cell, f.index, row_index, content, prepared_cell_lines,
-                                                         centered_collapsed, vertical_spacing);
-            if (!text.lines->empty()) {
-                const Pt first_top = canvas::pt_max(content.top, text.text_y);
-                baseline = place_cell_text_line(cell, content.width, content.left, first_top, text.lines->front(),
-                                                centered_collapsed)
-                               .baseline;
-            }
-        }
-        aligned = aligned ? canvas::pt_max(*aligned, baseline) : baseline;
-    });
-    return aligned ? aligned : lowest_content_bottom;
+    const RowBaselines baselines = row_baselines(table, borders, x, y, column_widths, horizontal_spacing, cells,
+                                                 row_height, row_index, prepared_cell_lines, row_heights,
+                                                 vertical_spacing);
+    return baselines.aligned ? baselines.aligned : baselines.lowest_content_bottom;
 }
 
 }  // namespace qm::layout

@@ -50,6 +50,34 @@ TEST(CellTextAlignment, VerticalOffsets) {
     }
 }
 
+// Cells aligned by their baseline move down to their row's baseline; the values that do not
+// apply to cells align them there too, while top, middle and bottom keep to the content box.
+TEST(CellTextAlignment, BaselineCellsMoveToTheRowsBaseline) {
+    struct Case {
+        const char* name;
+        InlineAlignKind kind;
+        double text_y;
+    };
+    const std::vector<Case> cases = {
+        {"baseline", InlineAlignKind::Baseline, 5020},
+        {"length", InlineAlignKind::BaselineShift, 5020},
+        {"text-top", InlineAlignKind::TextTop, 5020},
+        {"text-bottom", InlineAlignKind::TextBottom, 5020},
+        {"top", InlineAlignKind::Top, 5011},
+        {"bottom", InlineAlignKind::Bottom, 5025},
+        {"middle", InlineAlignKind::Middle, 5018.5},
+    };
+    const TableFlowable table = TableFlowable::make({});
+    for (const Case& c : cases) {
+        TableCell cell = text_cell("a\nb\nc");
+        cell.line_height = pt(14);
+        cell.vertical_align = CellVerticalAlign{c.kind, Pt{}};
+        const CellContentBox box{pt(1000), pt(5011), pt(200), pt(56)};
+        const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr, true, Pt{}, pt(9));
+        EXPECT_EQ(points(text.text_y), c.text_y) << c.name;
+    }
+}
+
 TEST(CellTextPlacement, BaselinesOnTheCssPixelGrid) {
     struct Case {
         double line_height;

@@ -1,0 +1,167 @@
+"""Vertical alignment of table cells as CSS 2.1 §17.5.3 defines it, read back from the PDF: the
+cells of a row aligned by their baseline share the row's baseline (mutool's character origins),
+the row grows to hold them, and top, middle and bottom cells sit where their row puts them."""
+
+from __future__ import annotations
+
+import base64
+import io
+
+import pytest
+from PIL import Image
+
+from layout_probes import baseline_of, baselines, colour_box, render, word, words
+
+PAGE = "@page { size: 400pt 200pt; margin: 10pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
+BLUE = (0x33, 0x77, 0xAA)
+
+
+def blue_png(width: int, height: int) -> str:
+    image = Image.new("RGB", (width, height), BLUE)
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return "data:image/png;base64," + base64.b64encode(out.getvalue()).decode()
+
+
+# Each row holds the words Left and Right in cells aligned by their baseline.
+ROWS = [
+    # Fonts of different sizes in one row.
+    ("<td style='font-size: 22pt'>Left</td><td style='font-size: 7pt'>Right</td>", ""),
+    # Different top paddings: the less padded cell moves down.
+    ("<td style='padding-top: 14pt'>Left</td><td>Right</td>", ""),
+    # Text in a block of its own beside a larger plain text.
+    ("<td><p style='margin: 0'>Left</p></td><td style='font-size: 16pt'>Right</td>", ""),
+    # A nested table's first row gives its cell's baseline.
+    ("<td><table><tr><td style='font-size: 15pt'>Left</td></tr></table></td><td>Right</td>", ""),
+    # Two cells of two lines each: their first lines line up.
+    ("<td style='font-size: 14pt'>Left<br>more</td><td>Right<br>more</td>", ""),
+    # Collapsed borders and the fixed layout keep the rule.
+    ("<td style='font-size: 20pt'>Left</td><td>Right</td>", "table { border-collapse: collapse }"),
+    ("<td style='font-size: 20pt'>Left</td><td>Right</td>",
+     "table { border-collapse: collapse; table-layout: fixed; width: 300pt }"),
+    # The values that do not apply to cells align them by their baseline too.
+    ("<td style='font-size: 20pt'>Left</td><td style='vertical-align: text-top'>Right</td>", ""),
+    ("<td style='font-size: 20pt'>Left</td><td style='vertical-align: 3pt'>Right</td>", ""),
+]
+
+
+@pytest.mark.parametrize("cells, css", ROWS)
+def test_baseline_cells_share_their_rows_baseline(cells, css):
+    found = baselines(render(f"<table><tr>{cells}</tr></table>", PAGE + css))
+    assert baseline_of(found, "Left") == pytest.approx(baseline_of(found, "Right"), abs=0.5)
+
+
+# A cell spanning rows lines up on the first row it spans, and the rows it spans hold it moved.
+def test_a_cell_spanning_rows_shares_its_first_rows_baseline():
+    css = PAGE + " table { border-spacing: 0; background: #37a } td { padding: 0 6pt 0 0 }"
+    body = ("<table><tr><td rowspan=2>Left<br>two<br>three<br>Bottom</td><td style='padding-top: 20pt'>Right</td></tr>"
+            "<tr><td>below</td></tr></table>")
+    pdf = render(body, css)
+    found = baselines(pdf)
+    assert baseline_of(found, "Left") == pytest.approx(baseline_of(found, "Right"), abs=0.5)
+    table = colour_box(pdf, BLUE)
+    assert table is not None
+    assert word(words(pdf), "Bottom").box.y1 <= table.y1 + 0.5
+
+
+# CSS 2.1 §17.5.3: a cell without a line box has its baseline at the bottom of its content.
+@pytest.mark.parametrize(
+    "cell, depth",
+    [
+        ("<td style='padding-top: 40pt'></td>", 40.0),
+        ("<td><div style='height: 30pt'></div></td>", 30.0),
+    ],
+)
+def test_a_cell_without_lines_aligns_the_row_at_its_content_bottom(cell, depth):
+    css = PAGE + " table { border-spacing: 0 } td { padding: 0 }"
+    found = baselines(render(f"<table><tr>{cell}<td>Text</td></tr></table>", css))
+    assert baseline_of(found, "Text") == pytest.approx(10.0 + depth, abs=0.5)
+
+
+def test_text_beside_an_image_in_a_cell_shares_the_rows_baseline():
+    css = PAGE + " img { width: 20pt; height: 20pt }"
+    body = f"<table><tr><td><img src='{blue_png(20, 20)}'>Left</td><td>Right</td></tr></table>"
+    found = baselines(render(body, css))
+    assert baseline_of(found, "Left") == pytest.approx(baseline_of(found, "Right"), abs=0.1)
+
+
+def test_an_image_sits_on_the_baseline_of_the_text_beside_it():
+    css = PAGE + " table { border-spacing: 0 } td { padding: 0 } img { width: 30pt; height: 30pt }"
+    pdf = render(f"<table><tr><td><img src='{blue_png(30, 30)}'></td><td>Text</td></tr></table>", css)
+    image = colour_box(pdf, BLUE)
+    assert image is not None
+    text = baseline_of(baselines(pdf), "Text")
+    # The image's bottom stands on its line's baseline, the text on that same line.
+    assert text == pytest.approx(image.y1, abs=1.0)
+
+
+# Each border model and layout, and a table with a cell spanning rows (laid out row by row).
+@pytest.mark.parametrize(
+    "model, extra_row",
+    [
+        ("", ""),
+        ("table { border-collapse: collapse }", ""),
+        ("table { border-collapse: collapse; table-layout: fixed; width: 300pt }", ""),
+        ("", "<tr><td rowspan=2>span</td><td>x</td></tr><tr><td>y</td></tr>"),
+    ],
+)
+def test_the_row_grows_to_hold_its_baseline_aligned_cells(model, extra_row):
+    # The padded cell puts the baseline 30 pt down; the large text below it then reaches past
+    # the padded cell's height, and the row's background must still hold it.
+    css = PAGE + " table { border-spacing: 0; background: #37a } td { padding: 0 6pt 0 0 } " + model
+    body = ("<table><tr><td style='padding-top: 30pt'>Small</td><td style='font-size: 30pt'>Large</td></tr>"
+            f"{extra_row}</table>")
+    pdf = render(body, css)
+    table = colour_box(pdf, BLUE)
+    large = word(words(pdf), "Large").box
+    assert table is not None
+    # Nothing of the first row runs into the next row or past the table.
+    below = [w.box.y0 for w in words(pdf) if w.text in ("span", "x")]
+    assert large.y1 <= min(below + [table.y1 + 0.5])
+    found = baselines(pdf)
+    assert baseline_of(found, "Small") == pytest.approx(baseline_of(found, "Large"), abs=0.5)
+
+
+# top, middle and bottom cells are placed in the row the others make, here 80 pt tall.
+@pytest.mark.parametrize("align, top", [("top", 10.0), ("middle", 10.0 + (80 - 10.5) / 2), ("bottom", 90.0 - 10.5)])
+def test_top_middle_and_bottom_cells_sit_in_the_rows_height(align, top):
+    css = PAGE + " table { border-spacing: 0 } td { padding: 0 6pt 0 0; line-height: 10.5pt }"
+    body = f"<table><tr><td style='height: 80pt'>Tall</td><td style='vertical-align: {align}'>Word</td></tr></table>"
+    box = word(words(render(body, css)), "Word").box
+    line_middle = (box.y0 + box.y1) / 2
+    assert line_middle == pytest.approx(top + 10.5 / 2, abs=1.0)
+
+
+def test_repeated_header_rows_keep_their_alignment_on_every_page():
+    css = "@page { size: 300pt 160pt; margin: 10pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
+    rows = "".join(f"<tr><td>row{i}</td><td>x</td></tr>" for i in range(30))
+    body = ("<table style='break-inside: auto'><thead><tr><th style='font-size: 18pt'>Big</th><th>Small</th></tr>"
+            f"</thead><tbody>{rows}</tbody></table>")
+    found = baselines(render(body, css))
+    pages = sorted({page for page, text, _ in found if text == "Big"})
+    assert len(pages) >= 2
+    for page in pages:
+        assert baseline_of(found, "Big", page) == pytest.approx(baseline_of(found, "Small", page), abs=0.5)
+
+
+# A table's last baseline is its last row's (CSS Box Alignment 3 §9.1): an inline-block ending in
+# a table stands on it, and so does a flex item aligned by its last baseline. An inline table
+# stands on its first row (CSS 2.1 §10.8.1, §17.5.3).
+@pytest.mark.parametrize(
+    "body, inner",
+    [
+        ("<div>Outside <div style='display: inline-block'><table><tr><td>First</td></tr>"
+         "<tr><td style='font-size: 14pt'>Last</td></tr></table></div></div>", "Last"),
+        ("<div>Outside <div style='display: inline-block'><div>Label</div><table><tr><td>First</td></tr>"
+         "<tr><td>Last</td></tr></table></div></div>", "Last"),
+        ("<div style='display: flex; align-items: last baseline'><table><tr><td>First</td></tr>"
+         "<tr><td style='padding-bottom: 10pt'>Last</td></tr></table><div style='font-size: 14pt'>Outside</div></div>", "Last"),
+        ("<p>Outside <span style='display: inline-table'><span style='display: table-row'>"
+         "<span style='display: table-cell'>First</span></span><span style='display: table-row'>"
+         "<span style='display: table-cell'>Last</span></span></span></p>", "First"),
+    ],
+)
+def test_boxes_holding_a_table_stand_on_the_right_row(body, inner):
+    found = baselines(render(body, PAGE))
+    # Within a CSS pixel: flex items are placed on the pixel grid; the rows lie 14 pt apart.
+    assert baseline_of(found, inner) == pytest.approx(baseline_of(found, "Outside"), abs=0.75)
