@@ -83,7 +83,8 @@ public:
         Initial,
     };
 
-    CssLength() = default;  // Auto
+    // User-provided, so that a const length may be default-initialised.
+    CssLength() noexcept {}  // Auto
     CssLength(const CssLength& other) : kind_(other.kind_), bits_(other.bits_) {
         if (holds_sum()) bits_.sum->references.fetch_add(1, std::memory_order_relaxed);
     }
