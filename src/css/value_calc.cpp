@@ -487,7 +487,7 @@ CssLength CssLength::keyword(Kind kind) {
     QM_VERIFY(kind == Kind::Auto || kind == Kind::Content || kind == Kind::MinContent ||
               kind == Kind::MaxContent || kind == Kind::FitContent || kind == Kind::Inherit ||
               kind == Kind::Initial);
-    return CssLength(kind, std::monostate{});
+    return CssLength(kind);
 }
 
 CalcValue make_css_dimension(const CalcTyped& typed) {

@@ -4,6 +4,7 @@
 // styles and grid tracks. Plain values: every string and list is owned and copied deeply.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ struct FontRelativeLength {
 };
 
 // A CSS length before resolution. Equality compares payloads by value, so NaN never equals.
+//
+// Styles and boxes hold dozens of lengths each, nearly all a keyword, a point value or a factor:
+// those are stored inline in 16 bytes. The rarer calc(), clamped and font-relative sums live in
+// one immutable node that copies share (reference-counted, so copies may be read and dropped on
+// any thread).
 class CssLength {
 public:
     enum class Kind : std::uint8_t {
@@ -77,40 +83,114 @@ public:
         Initial,
     };
 
-    CssLength() = default;  // Auto
-    static CssLength keyword(Kind kind);
-    static CssLength absolute(Pt value) { return CssLength(Kind::Absolute, value); }
-    static CssLength percent(float fraction) { return CssLength(Kind::Percent, fraction); }
-    static CssLength em(float factor) { return CssLength(Kind::Em, factor); }
-    static CssLength rem(float factor) { return CssLength(Kind::Rem, factor); }
-    static CssLength calc(const CalcLength& v) { return CssLength(Kind::Calc, v); }
-    static CssLength clamped(const ClampedLength& v) { return CssLength(Kind::Clamped, v); }
-    static CssLength font_relative(const FontRelativeLength& v) {
-        return CssLength(Kind::FontRelative, v);
+    // User-provided, so that a const length may be default-initialised.
+    CssLength() noexcept {}  // Auto
+    CssLength(const CssLength& other) : kind_(other.kind_), bits_(other.bits_) {
+        if (holds_sum()) bits_.sum->references.fetch_add(1, std::memory_order_relaxed);
     }
+    // A moved-from sum becomes Auto; any other length keeps its value.
+    CssLength(CssLength&& other) noexcept : kind_(other.kind_), bits_(other.bits_) {
+        if (!holds_sum()) return;
+        other.kind_ = Kind::Auto;
+        other.bits_.raw = 0;
+    }
+    CssLength& operator=(const CssLength& other) {
+        CssLength copy(other);
+        swap(copy);
+        return *this;
+    }
+    CssLength& operator=(CssLength&& other) noexcept {
+        CssLength taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~CssLength() { release(); }
+
+    static CssLength keyword(Kind kind);
+    static CssLength absolute(Pt value) {
+        CssLength length(Kind::Absolute);
+        length.bits_.raw = value.raw();
+        return length;
+    }
+    static CssLength percent(float fraction) { return with_factor(Kind::Percent, fraction); }
+    static CssLength em(float factor) { return with_factor(Kind::Em, factor); }
+    static CssLength rem(float factor) { return with_factor(Kind::Rem, factor); }
+    static CssLength calc(const CalcLength& v) { return with_sum(Kind::Calc, v); }
+    static CssLength clamped(const ClampedLength& v) { return with_sum(Kind::Clamped, v); }
+    static CssLength font_relative(const FontRelativeLength& v) { return with_sum(Kind::FontRelative, v); }
 
     Kind kind() const { return kind_; }
     bool is(Kind k) const { return kind_ == k; }
     // The payload of Absolute.
-    Pt absolute_value() const { return std::get<Pt>(payload_); }
+    Pt absolute_value() const {
+        QM_ASSERT(kind_ == Kind::Absolute);
+        return Pt::from_raw(bits_.raw);
+    }
     // The payload of Percent, Em and Rem.
-    float factor() const { return std::get<float>(payload_); }
-    const CalcLength& calc_value() const { return std::get<CalcLength>(payload_); }
-    const ClampedLength& clamped_value() const { return std::get<ClampedLength>(payload_); }
+    float factor() const {
+        QM_ASSERT(kind_ == Kind::Percent || kind_ == Kind::Em || kind_ == Kind::Rem);
+        return bits_.factor;
+    }
+    const CalcLength& calc_value() const { return sum_of<CalcLength>(Kind::Calc); }
+    const ClampedLength& clamped_value() const { return sum_of<ClampedLength>(Kind::Clamped); }
     const FontRelativeLength& font_relative_value() const {
-        return std::get<FontRelativeLength>(payload_);
+        return sum_of<FontRelativeLength>(Kind::FontRelative);
     }
 
     friend bool operator==(const CssLength& a, const CssLength& b) {
-        return a.kind_ == b.kind_ && a.payload_ == b.payload_;
+        if (a.kind_ != b.kind_) return false;
+        switch (a.kind_) {
+            case Kind::Absolute: return a.bits_.raw == b.bits_.raw;
+            case Kind::Percent:
+            case Kind::Em:
+            case Kind::Rem: return a.bits_.factor == b.bits_.factor;
+            case Kind::Calc:
+            case Kind::Clamped:
+            case Kind::FontRelative: return a.bits_.sum->value == b.bits_.sum->value;
+            default: return true;
+        }
     }
 
 private:
-    using Payload = std::variant<std::monostate, Pt, float, CalcLength, ClampedLength, FontRelativeLength>;
-    CssLength(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+    struct SharedSum {
+        std::variant<CalcLength, ClampedLength, FontRelativeLength> value;
+        std::atomic<std::uint32_t> references{1};
+    };
+
+    explicit CssLength(Kind kind) : kind_(kind) {}
+    static CssLength with_factor(Kind kind, float factor) {
+        CssLength length(kind);
+        length.bits_.factor = factor;
+        return length;
+    }
+    template <typename Sum>
+    static CssLength with_sum(Kind kind, const Sum& sum) {
+        CssLength length(kind);
+        length.bits_.sum = new SharedSum{sum};
+        return length;
+    }
+    template <typename Sum>
+    const Sum& sum_of(Kind kind) const {
+        QM_ASSERT(kind_ == kind);
+        return std::get<Sum>(bits_.sum->value);
+    }
+    bool holds_sum() const { return kind_ == Kind::Calc || kind_ == Kind::Clamped || kind_ == Kind::FontRelative; }
+    void release() {
+        if (holds_sum() && bits_.sum->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete bits_.sum;
+    }
+    void swap(CssLength& other) noexcept {
+        std::swap(kind_, other.kind_);
+        std::swap(bits_, other.bits_);
+    }
 
     Kind kind_ = Kind::Auto;
-    Payload payload_;
+    // The member that `kind_` names: raw for Absolute, factor for Percent, Em and Rem, sum for
+    // Calc, Clamped and FontRelative; zero for the keywords.
+    union Bits {
+        std::int64_t raw = 0;
+        float factor;
+        SharedSum* sum;
+    } bits_;
 };
 
 // --- Evaluated calc() values ---------------------------------------------------------------

@@ -240,7 +240,7 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const std::string source_key = key + ":source";
     canvas::canvas_define_isolated_form(canvas, source_key, box.width, box.height, finish_commands(std::move(source)));
 
-    const ContainerMask& mask = c.mask;
+    const ContainerMask& mask = c.mask.value_or_default();
     const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
     const paint::LayerBox layer_box{origin_box,
                                     layout->border,
@@ -335,7 +335,7 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         return true;
     }
     if (mask_pending(c)) {
-        if (mask_has_layers(c.mask) || c.mask.border.source) {
+        if (mask_has_layers(c.mask.value_or_default()) || c.mask.value_or_default().border.source) {
             draw_mask_program(canvas, c, x, y, w, h);
         } else {
             const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
@@ -565,7 +565,7 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
     }
     sliced_step(canvas, g, [&] {
         // A painted border image takes the place of the borders.
-        if (!paint::paint_border_image(canvas, c.border_image, border_image_box(c, g.whole, g.borders))) {
+        if (!paint::paint_border_image(canvas, c.border_image.value_or_default(), border_image_box(c, g.whole, g.borders))) {
             paint_borders(canvas, c, g, x, y);
         }
     });

@@ -68,7 +68,7 @@ Pt collapse_margins(Pt a, Pt b) {
 
 void pt_add_assign(Pt& target, Pt addend) { target = pt_add(target, addend); }
 
-std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>& image) {
+std::vector<CssImage> single_background_layer_list(const style::Cow<CssImage>& image) {
     if (!image) return {};
     return {*image};
 }
@@ -108,8 +108,8 @@ ContainerFlowable& ContainerFlowable::set_backdrop_filter(std::optional<canvas::
 }
 
 ContainerFlowable& ContainerFlowable::set_background_image(std::optional<CssImage> image) {
-    background_images = single_background_layer_list(image);
     background_image = std::move(image);
+    background_images = single_background_layer_list(background_image);
     return *this;
 }
 

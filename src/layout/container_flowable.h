@@ -36,6 +36,7 @@
 #include "paint/image_layer.h"
 #include "layout/flowable.h"
 #include "style/computed_types.h"
+#include "style/cow.h"
 #include "svg/compiled.h"
 
 namespace qm::layout {
@@ -105,7 +106,10 @@ enum class LineBaseline : std::uint8_t {
 };
 
 // The style fields of a block container. Four values per edge are in the order top, right,
-// bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared.
+// bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared, and so
+// are the rarer effect values held in Cow storage (border image, mask, filters, first shadow,
+// single background image) until a copy writes one: most boxes have none, and a box is copied
+// for every draw and split.
 struct ContainerRecord {
     std::array<CssLength, 4> margin = zero_lengths<4>();
     std::array<CssLength, 4> border_widths = zero_lengths<4>();
@@ -159,7 +163,9 @@ struct ContainerRecord {
     std::uint32_t border_styles = 0;
     std::array<Color, 4> border_colors{};
     std::array<float, 4> border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
-    style::BorderImageStyle border_image;
+    // Held only when the box has a border image: most boxes have none, and an absent one reads as
+    // the initial value, which paints nothing.
+    style::Cow<style::BorderImageStyle> border_image;
     // Paints SVG border images and mask borders as PNG; null when the box has neither.
     std::shared_ptr<const svg::SvgRasterizer> rasterize_svg;
     // Paints spaced and rounded image layers as one raster; null when no layer asks for it.
@@ -173,7 +179,7 @@ struct ContainerRecord {
     std::optional<Color> background_color;
     float background_alpha = 1.0f;
     // The first layer's image, kept beside the layer list for a single background image.
-    std::optional<CssImage> background_image;
+    style::Cow<CssImage> background_image;
     // One image per layer, first layer on top; the lists below run parallel and repeat.
     std::vector<CssImage> background_images;
     std::vector<css::BackgroundPosition> background_positions;
@@ -184,7 +190,8 @@ struct ContainerRecord {
     std::vector<std::uint8_t> background_origins;
     // The first entry also bounds the background colour.
     std::vector<std::uint8_t> background_clips;
-    ContainerMask mask;
+    // Held only with `has_mask`; an absent mask reads as empty.
+    style::Cow<ContainerMask> mask;
     // A mask layer image other than none, or a mask-border source.
     bool has_mask = false;
     // clip-path with the box it refers to.
@@ -199,12 +206,12 @@ struct ContainerRecord {
     bool will_change_group_off = false;
     // In CSS order; painted last to first.
     std::vector<css::CssShadow> box_shadows;
-    std::optional<css::CssShadow> first_box_shadow;
+    style::Cow<css::CssShadow> first_box_shadow;
     // Absent when it is the identity (set_filter).
-    std::optional<canvas::PaintFilterSpec> filter;
+    style::Cow<canvas::PaintFilterSpec> filter;
     // Set on draw copies whose mask has been applied: a present filter then gets its group.
     bool filter_outside_mask = false;
-    std::optional<canvas::PaintFilterSpec> backdrop_filter;
+    style::Cow<canvas::PaintFilterSpec> backdrop_filter;
     canvas::BlendMode blend_mode = canvas::BlendMode::Normal;
     // Clamped to 0..1 by the draw.
     float opacity = 1.0f;
@@ -367,6 +374,6 @@ Pt collapse_margins(Pt a, Pt b);
 // target = pt_add(target, addend).
 void pt_add_assign(Pt& target, Pt addend);
 // The layers the draw paints when the layer list is empty: none, or the single image.
-std::vector<CssImage> single_background_layer_list(const std::optional<CssImage>& image);
+std::vector<CssImage> single_background_layer_list(const style::Cow<CssImage>& image);
 
 }  // namespace qm::layout

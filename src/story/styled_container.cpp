@@ -152,15 +152,17 @@ void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
     for (std::size_t i = 0; i < 4; ++i) c.border_alphas[i] = std::clamp(s.border_side_alpha[i], 0.0f, 1.0f);
     c.background_color = s.background_color_source ? s.background_color_source : s.background;
     c.background_alpha = s.background_alpha;
-    c.mask.border = s.mask_border;
-    c.mask.images = s.mask_images.value_or_default();
-    c.mask.positions = s.mask_positions.value_or_default();
-    c.mask.sizes = s.mask_sizes.value_or_default();
-    c.mask.repeats = s.mask_repeats.value_or_default();
-    c.mask.origins = s.mask_origins.value_or_default();
-    c.mask.clips = s.mask_clips.value_or_default();
-    c.mask.modes = s.mask_modes.value_or_default();
-    c.mask.composites = s.mask_composites.value_or_default();
+    if (s.mask_backdrop_root) {
+        c.mask = layout::ContainerMask{s.mask_border,
+                                       s.mask_images.value_or_default(),
+                                       s.mask_positions.value_or_default(),
+                                       s.mask_sizes.value_or_default(),
+                                       s.mask_repeats.value_or_default(),
+                                       s.mask_origins.value_or_default(),
+                                       s.mask_clips.value_or_default(),
+                                       s.mask_modes.value_or_default(),
+                                       s.mask_composites.value_or_default()};
+    }
     c.outline_style = static_cast<std::uint8_t>(s.outline_style);
     c.outline_width = s.outline_width;
     c.outline_offset = s.outline_offset;
@@ -194,9 +196,10 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     if (s.backdrop_filter.has_value()) c.set_backdrop_filter(*s.backdrop_filter);
     c.will_change_group = s.will_change_backdrop_root;
     c.has_mask = s.mask_backdrop_root;
-    c.border_image = s.border_image;
+    if (s.border_image.source) c.border_image = s.border_image;
     if (s.border_image.source || s.mask_border.source) c.rasterize_svg = border_svg_rasterizer();
-    if (spreads_tiles(c.background_repeats) || spreads_tiles(c.mask.repeats)) c.rasterize_layer = tile_layer_rasterizer();
+    if (spreads_tiles(c.background_repeats) || spreads_tiles(s.mask_repeats.value_or_default()))
+        c.rasterize_layer = tile_layer_rasterizer();
     c.isolate = s.isolation;
     c.blend_mode = s.mix_blend_mode;
     c.opacity = std::fmax(s.opacity, 0.0f);

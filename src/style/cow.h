@@ -8,6 +8,7 @@
 // single Cow is written by one thread at a time, like any other field of a record.
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/panic.h"
@@ -20,6 +21,10 @@ public:
     Cow() = default;
     // Implicit so that a record field can be assigned a plain value.
     Cow(T value) : ptr_(std::make_shared<T>(std::move(value))) {}  // NOLINT
+    // Absent for an empty optional.
+    Cow(std::optional<T> value) {  // NOLINT
+        if (value) ptr_ = std::make_shared<T>(std::move(*value));
+    }
 
     bool has_value() const noexcept { return ptr_ != nullptr; }
     explicit operator bool() const noexcept { return has_value(); }

@@ -257,3 +257,40 @@ def test_running_out_of_memory_raises_memory_error():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=SECONDS)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.strip() == "MemoryError"
+
+
+ELEMENTS = 100_000
+# Far above what a render of ELEMENTS small boxes needs, far below what one that holds tens of
+# kilobytes per box reaches.
+PEAK_RSS_LIMIT_MIB = 1536
+
+PEAK_RSS_RUNNER = textwrap.dedent(
+    """
+    import pathlib, sys
+    import quillmark
+    html = pathlib.Path(sys.argv[1]).read_text()
+    quillmark.PdfEngine().render_pdf_to_file(html, "", sys.argv[2])
+    status = pathlib.Path("/proc/self/status").read_text()
+    print(int(status.split("VmHWM:")[1].split()[0]) // 1024)
+    """
+)
+
+
+# Each element costs a bounded number of bytes: a long run of small boxes renders within the limit.
+@pytest.mark.parametrize(
+    "html",
+    [
+        "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>",
+        "<div>item</div>" * ELEMENTS,
+    ],
+    ids=["list items", "blocks"],
+)
+def test_many_small_boxes_render_within_a_memory_bound(tmp_path, html):
+    html_file = tmp_path / "doc.html"
+    html_file.write_text(html)
+    out = tmp_path / "out.pdf"
+    done = subprocess.run([sys.executable, "-c", PEAK_RSS_RUNNER, str(html_file), str(out)], capture_output=True,
+                          text=True, timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert int(done.stdout) < PEAK_RSS_LIMIT_MIB
+    assert pdf_text(out).count("item") == ELEMENTS

@@ -260,6 +260,49 @@ TEST(CssLengthEquality, VariantsAndPayloads) {
     for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal);
 }
 
+// Copies share a calc(), clamped or font-relative sum: each copy keeps its value after the others
+// are gone or overwritten, and a moved-from sum is Auto while a moved-from plain length keeps its
+// value.
+TEST(CssLengthCopies, EachHolderKeepsItsValue) {
+    const ClampedLength clamped{pt(1), pt(10), CalcLength{pt(2), 0.5f, 0, 0}};
+    const FontRelativeLength ex{CalcLength{pt(1), 0, 0, 0}, 1, 0, 0, 0, 0};
+    const struct Case {
+        const char* name;
+        CssLength (*make)();
+        bool moved_from_is_auto;
+    } cases[] = {
+        {"calc", [] { return CssLength::calc(CalcLength{pt(3), 0.25f, 1, 0}); }, true},
+        {"clamped", [] { return CssLength::clamped(ClampedLength{pt(1), pt(10), CalcLength{pt(2), 0.5f, 0, 0}}); },
+         true},
+        {"font-relative", [] { return CssLength::font_relative(FontRelativeLength{CalcLength{pt(1), 0, 0, 0}, 1, 0, 0, 0, 0}); },
+         true},
+        {"absolute", [] { return CssLength::absolute(pt(7)); }, false},
+        {"em", [] { return CssLength::em(1.5f); }, false},
+        {"keyword", [] { return CssLength::keyword(K::MinContent); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CssLength expected = c.make();
+        CssLength copy = CssLength::clamped(clamped);
+        CssLength assigned = CssLength::font_relative(ex);
+        {
+            CssLength original = c.make();
+            copy = original;
+            CssLength second(original);
+            assigned = second;
+            second = second;  // NOLINT: self-assignment keeps the value
+            EXPECT_EQ(second, expected);
+        }
+        EXPECT_EQ(copy, expected);
+        EXPECT_EQ(assigned, expected);
+        CssLength taken = std::move(copy);
+        EXPECT_EQ(taken, expected);
+        EXPECT_EQ(copy, c.moved_from_is_auto ? CssLength() : expected);  // NOLINT: reads the moved-from value
+        assigned = std::move(taken);
+        EXPECT_EQ(assigned, expected);
+    }
+}
+
 // Math functions take absolute and zero arguments as points; a unitless number other than zero
 // makes the function unreadable.
 TEST(CssLengthEquality, MathFunctionAbsoluteArguments) {

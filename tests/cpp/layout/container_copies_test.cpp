@@ -305,7 +305,7 @@ TEST(ContainerRecord, ConstructionAndBuilders) {
     EXPECT_EQ(c.background_positions.size(), 1u);
     c.set_background_layers({}, {}, {}, {}, {}, {}, {}, {});
     EXPECT_FALSE(c.background_image);
-    EXPECT_TRUE(single_background_layer_list(std::nullopt).empty());
+    EXPECT_TRUE(single_background_layer_list(style::Cow<css::CssImage>()).empty());
     EXPECT_EQ(single_background_layer_list(gradient), std::vector<css::CssImage>{gradient});
 }
 

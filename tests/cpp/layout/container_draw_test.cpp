@@ -582,7 +582,7 @@ TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
     const canvas::Color black{0, 0, 0};
     ContainerFlowable c = bordered({black, black, black, black}, {1, 1, 1, 1});
     c.has_mask = true;
-    c.mask.border = red_border_image();
+    c.mask.mut().border = red_border_image();
     const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
     const std::vector<canvas::DrawMaskedForm> masked = commands_of<canvas::DrawMaskedForm>(commands);
     ASSERT_EQ(masked.size(), 1u);
@@ -604,7 +604,7 @@ TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
     EXPECT_TRUE(has_kind(border->commands, "FillEvenOdd"));
 
     // A mask border that cannot be painted masks nothing away.
-    c.mask.border = red_border_image("missing.png");
+    c.mask.mut().border = red_border_image("missing.png");
     const std::vector<canvas::DrawMaskedForm> unmasked = commands_of<canvas::DrawMaskedForm>(drawn_at(c));
     ASSERT_EQ(unmasked.size(), 1u);
     EXPECT_TRUE(unmasked[0].layers.empty());

@@ -1,5 +1,6 @@
 #include "style/cow.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,19 @@ TEST(Cow, AbsentListReadsAsEmpty) {
     EXPECT_TRUE(absent.value_or_default().empty());
     Cow<IntList> present(IntList{3});
     EXPECT_EQ(present.value_or_default(), IntList{3});
+}
+
+// An optional converts to presence: an empty one is absent, a held empty list is present.
+TEST(Cow, FromOptionalKeepsPresence) {
+    const struct Case {
+        std::optional<IntList> value;
+        bool present;
+    } cases[] = {{std::nullopt, false}, {IntList{}, true}, {IntList{1, 2}, true}};
+    for (const Case& c : cases) {
+        const Cow<IntList> cow = c.value;
+        EXPECT_EQ(cow.has_value(), c.present);
+        if (c.present) EXPECT_EQ(*cow, *c.value);
+    }
 }
 
 TEST(Cow, ReadingAnAbsentValueIsAFault) {
