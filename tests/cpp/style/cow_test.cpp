@@ -108,7 +108,9 @@ TEST(Cow, FromOptionalKeepsPresence) {
     for (const Case& c : cases) {
         const Cow<IntList> cow = c.value;
         EXPECT_EQ(cow.has_value(), c.present);
-        if (c.present) EXPECT_EQ(*cow, *c.value);
+        if (c.present) {
+            EXPECT_EQ(*cow, *c.value);
+        }
     }
 }
 
