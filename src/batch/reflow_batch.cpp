@@ -142,9 +142,10 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     // The HTML slots are parsed only when the record is rendered, or tried against a program
     // that cannot give their texts from the fragments' numbers.
     bool html_bound = false;
-    const auto bind_html = [&]() -> Result<Unit, engine::EngineError> {
+    // A structured binding is named through an init-capture (clang 14 cannot capture one).
+    const auto bind_html = [&, &record_columns = columns]() -> Result<Unit, engine::EngineError> {
         if (std::exchange(html_bound, true)) return Unit{};
-        if (auto bound = html::bind_html_slots(instance, columns, index); bound.is_err())
+        if (auto bound = html::bind_html_slots(instance, record_columns, index); bound.is_err())
             return make_err(engine::invalid_configuration(bound.error()));
         return Unit{};
     };

@@ -65,7 +65,7 @@ const PdfDocumentWriter::ResolvedFontName* PdfDocumentWriter::known_font(std::st
     std::string canonical = lookup_registered_font(font_registry_.get(), name);
     auto font = fonts_by_name_.find(fonts::normalize_font_family_key(canonical));
     if (font == fonts_by_name_.end()) return nullptr;
-    return &resolved_font_names_.try_emplace(std::string(name), std::move(canonical), &font->second).first->second;
+    return &resolved_font_names_.try_emplace(std::string(name), ResolvedFontName{std::move(canonical), &font->second}).first->second;
 }
 
 WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {

@@ -1,0 +1,70 @@
+// The growth check of every libFuzzer binary: each input's CPU time is held to a budget linear in
+// its size (a fixed part plus a cost per byte), so work that grows faster than the input — a
+// quadratic loop, an exponential layout — is a finding even while it stays under -timeout. The
+// target's own entry point is compiled under the name qm_fuzz_one_input (see CMakeLists.txt).
+//
+// QM_FUZZ_BUDGET_BASE_MS and QM_FUZZ_BUDGET_US_PER_BYTE override the two parts; a per-byte cost
+// of 0 turns the check off.
+#include <time.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int qm_fuzz_one_input(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+// Process CPU time, so work handed to worker threads counts and a busy machine does not.
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double setting(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= 0 ? value : fallback;
+}
+
+struct Budget {
+    // Sanitizer builds run a few times slower than release ones; the fixed part also absorbs
+    // lazily loaded tables (fonts, default stylesheets) that a path reaches for the first time.
+    double base_seconds = setting("QM_FUZZ_BUDGET_BASE_MS", 500) * 1e-3;
+    double seconds_per_byte = setting("QM_FUZZ_BUDGET_US_PER_BYTE", 100) * 1e-6;
+
+    [[nodiscard]] double for_size(std::size_t size) const {
+        return base_seconds + seconds_per_byte * static_cast<double>(size);
+    }
+};
+
+}  // namespace
+
+// Runs the empty input once before any other, so the state each target builds on first use
+// (engines, font registries, stylesheets) is not charged to the first input's budget.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    const std::uint8_t none = 0;
+    (void)qm_fuzz_one_input(&none, 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const Budget budget;
+    const double start = cpu_seconds();
+    const int result = qm_fuzz_one_input(data, size);
+    const double spent = cpu_seconds() - start;
+    if (budget.seconds_per_byte > 0 && spent > budget.for_size(size)) {
+        std::fprintf(stderr,
+                     "==%d== input of %zu bytes took %.3f s of CPU, over its budget of %.3f s "
+                     "(%.0f ms + %.0f us per byte): work grows faster than the input\n",
+                     static_cast<int>(::getpid()), size, spent, budget.for_size(size), budget.base_seconds * 1e3,
+                     budget.seconds_per_byte * 1e6);
+        std::abort();
+    }
+    return result;
+}
