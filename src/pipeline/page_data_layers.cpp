@@ -6,6 +6,7 @@
 #include "html/dom.h"
 #include "html/tokenizer.h"
 #include "paginate/page_placeholders.h"
+#include "pdf/conformance_profile.h"
 #include "pipeline/layout_stage.h"
 #include "pipeline/watermark_layer.h"
 #include "trace/event_log.h"
@@ -54,6 +55,12 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
     const bool overlay = settings.header_html || settings.header_text || settings.footer_text || watermark_over;
     if (!overlay) return layers;
     std::vector<CommandList> lists(pages);
+    // Tagged pages hold no content outside structure and artifacts: the bands are pagination
+    // artifacts there.
+    const bool tagged = pdf::emits_tagged_structure(settings.document_options.pdf_profile);
+    const auto band_artifact = [tagged](const char* subtype) {
+        return tagged ? std::optional<std::string>(subtype) : std::nullopt;
+    };
     if (watermark_over) {
         std::vector<CommandList> drawn = build_page_overlays(engine, document, styles, page_data, glyph_report, assets);
         if (drawn.size() == lists.size()) lists = std::move(drawn);
@@ -99,12 +106,13 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
                 }
                 drawing = found->second;
             }
-            append_header_form(lists[page - 1], band, header_form_id(expanded), std::move(drawing));
+            append_header_form(lists[page - 1], band, header_form_id(expanded), std::move(drawing), band_artifact("Header"));
         }
     }
     const auto add_band = [&](const engine::TextBand& band, bool footer) {
         const BandTexts texts{band.text_first, band.text, band.text_last};
         const canvas::Pt y = footer ? footer_text_top(document.page_size.height, band.y, band.font_size) : band.y;
+        const std::optional<std::string> artifact = band_artifact(footer ? "Footer" : "Header");
         for (std::uint32_t page = 1; page <= pages; ++page) {
             const auto text = footer ? footer_text_for_page(texts, page, pages) : header_text_for_page(texts, page, pages);
             if (!text) continue;
@@ -113,7 +121,7 @@ PageLayers add_page_data_layers(const engine::PdfEngine& engine, const canvas::D
                 fonts::collect_missing_glyphs(std::make_shared<const std::string>(band.font_name), {}, *styles.font_registry,
                                               expanded, *glyph_report);
             }
-            append_text_band(lists[page - 1], band, band.x, y, std::move(expanded));
+            append_text_band(lists[page - 1], band, band.x, y, std::move(expanded), artifact);
         }
     };
     if (settings.header_text) add_band(*settings.header_text, false);

@@ -43,11 +43,13 @@ canvas::Pt footer_text_top(canvas::Pt page_height, canvas::Pt bottom, canvas::Pt
 }
 
 void append_text_band(CommandList& commands, const engine::TextBand& band, canvas::Pt x, canvas::Pt y,
-                      std::string text) {
+                      std::string text, const std::optional<std::string>& artifact) {
+    if (artifact) commands.emplace_back(canvas::BeginArtifact{*artifact});
     commands.emplace_back(canvas::SetFillColor{canvas::Color{band.color[0], band.color[1], band.color[2]}});
     commands.emplace_back(canvas::SetFontName{band.font_name});
     commands.emplace_back(canvas::SetFontSize{band.font_size});
     commands.emplace_back(canvas::DrawString{x, y, std::move(text)});
+    if (artifact) commands.emplace_back(canvas::EndMarkedContent{});
 }
 
 std::string header_form_id(std::string_view expanded_html) {
@@ -58,13 +60,15 @@ std::string header_form_id(std::string_view expanded_html) {
 }
 
 void append_header_form(CommandList& commands, const engine::HtmlBand& band, std::string form_id,
-                        CommandList drawing) {
+                        CommandList drawing, const std::optional<std::string>& artifact) {
     commands.emplace_back(canvas::DefineForm{form_id, band.width, band.height, std::move(drawing)});
+    if (artifact) commands.emplace_back(canvas::BeginArtifact{*artifact});
     commands.emplace_back(canvas::SaveState{});
     commands.emplace_back(canvas::Translate{band.x, band.y});
     commands.emplace_back(canvas::ClipRect{canvas::Pt{}, canvas::Pt{}, band.width, band.height});
     commands.emplace_back(canvas::DrawForm{canvas::Pt{}, canvas::Pt{}, band.width, band.height, std::move(form_id)});
     commands.emplace_back(canvas::RestoreState{});
+    if (artifact) commands.emplace_back(canvas::EndMarkedContent{});
 }
 
 bool has_body_background(const canvas::Document& document) {

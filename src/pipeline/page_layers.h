@@ -43,17 +43,19 @@ struct BandTexts {
 // page's top (then 0).
 [[nodiscard]] canvas::Pt footer_text_top(canvas::Pt page_height, canvas::Pt bottom, canvas::Pt font_size);
 
-// Fill colour, font name, font size and the text at (x, y).
+// Fill colour, font name, font size and the text at (x, y); inside an artifact of the subtype
+// `artifact` names when set (tagged pages, ISO 32000-1 §14.8.2.2.1, Table 330).
 void append_text_band(CommandList& commands, const engine::TextBand& band, canvas::Pt x, canvas::Pt y,
-                      std::string text);
+                      std::string text, const std::optional<std::string>& artifact);
 
 // "hdr-" and the 16 lower-case hexadecimal digits of the text's SipHash: equal expanded headers
 // share one form.
 [[nodiscard]] std::string header_form_id(std::string_view expanded_html);
 
-// The header drawing as a form of the band's size, drawn at the band's origin and clipped to it.
+// The header drawing as a form of the band's size, drawn at the band's origin and clipped to it;
+// the drawing of the form inside an artifact of the subtype `artifact` names when set.
 void append_header_form(CommandList& commands, const engine::HtmlBand& band, std::string form_id,
-                        CommandList drawing);
+                        CommandList drawing, const std::optional<std::string>& artifact);
 
 // A rectangle fill near the top left corner of some page (x and y at most 20 pt) that covers at
 // least 85% of the page in both directions, compared in single precision: a body background that

@@ -9,6 +9,7 @@
 #include "canvas/page_info.h"
 #include "fonts/text_width.h"
 #include "paginate/page_placeholders.h"
+#include "pdf/conformance_profile.h"
 #include "pipeline/layout_stage.h"
 #include "pipeline/page_layers.h"
 #include "trace/event_log.h"
@@ -69,16 +70,18 @@ WatermarkDrawing html_drawing(std::string form_id, canvas::Size page, CommandLis
 
 }  // namespace
 
-CommandList place_watermark(const engine::ResolvedWatermark& watermark, canvas::Size page, WatermarkDrawing drawing) {
+CommandList place_watermark(const engine::ResolvedWatermark& watermark, canvas::Size page, WatermarkDrawing drawing,
+                            bool tagged) {
     CommandList commands = std::move(drawing.defines);
-    commands.reserve(commands.size() + drawing.body.size() + 7);
+    commands.reserve(commands.size() + drawing.body.size() + 9);
     commands.emplace_back(canvas::SaveState{});
-    const bool marked = watermark.semantics != engine::kWatermarkSemanticsVisual;
-    if (watermark.semantics == engine::kWatermarkSemanticsArtifact) {
-        commands.emplace_back(canvas::BeginArtifact{std::string("Watermark")});
-    } else if (watermark.semantics == engine::kWatermarkSemanticsOptionalContent) {
-        commands.emplace_back(canvas::BeginOptionalContent{"Watermark"});
-    }
+    const bool optional_content = watermark.semantics == engine::kWatermarkSemanticsOptionalContent;
+    // Tagged pages hold no content outside structure and artifacts (ISO 32000-1 §14.8.2.2), so
+    // there every kind is a watermark artifact; an optional-content group keeps its own marking
+    // around it.
+    const bool artifact = tagged || watermark.semantics == engine::kWatermarkSemanticsArtifact;
+    if (optional_content) commands.emplace_back(canvas::BeginOptionalContent{"Watermark"});
+    if (artifact) commands.emplace_back(canvas::BeginArtifact{std::string("Watermark")});
     commands.emplace_back(canvas::SetOpacity{watermark.opacity, watermark.opacity});
     // The writer turns about the local (0, page height); moving it to the page centre first
     // turns the drawing about the centre.
@@ -88,7 +91,8 @@ CommandList place_watermark(const engine::ResolvedWatermark& watermark, canvas::
         commands.emplace_back(canvas::Rotate{-watermark.rotation_deg * std::numbers::pi_v<float> / 180.0f});
     }
     for (canvas::CanvasCommand& command : drawing.body) commands.push_back(std::move(command));
-    if (marked) commands.emplace_back(canvas::EndMarkedContent{});
+    if (artifact) commands.emplace_back(canvas::EndMarkedContent{});
+    if (optional_content) commands.emplace_back(canvas::EndMarkedContent{});
     commands.emplace_back(canvas::RestoreState{});
     return commands;
 }
@@ -131,6 +135,7 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
     // An HTML watermark is laid out once per distinct expanded text.
     std::unordered_map<std::string, CommandList> html_forms;
     const auto shared_font = std::make_shared<const std::string>(watermark->font_name);
+    const bool tagged = pdf::emits_tagged_structure(engine.built.settings.document_options.pdf_profile);
 
     for (std::uint32_t page = 1; page <= pages; ++page) {
         const canvas::PageInfo info =
@@ -157,7 +162,7 @@ std::vector<CommandList> build_page_overlays(const engine::PdfEngine& engine, co
                 drawing = text_watermark_drawing(*watermark, size, width, std::move(expanded));
             }
         }
-        lists[page - 1] = place_watermark(*watermark, size, std::move(drawing));
+        lists[page - 1] = place_watermark(*watermark, size, std::move(drawing), tagged);
     }
     return lists;
 }

@@ -21,9 +21,10 @@ struct WatermarkDrawing {
 };
 
 // Wraps a drawing for a page of the given size: saved state, the semantics' marked content, the
-// opacity, the move to the page centre and the turn (degrees, counter-clockwise as seen).
+// opacity, the move to the page centre and the turn (degrees, counter-clockwise as seen). On
+// `tagged` pages the drawing is a watermark artifact whatever the semantics.
 [[nodiscard]] CommandList place_watermark(const engine::ResolvedWatermark& watermark, canvas::Size page,
-                                          WatermarkDrawing drawing);
+                                          WatermarkDrawing drawing, bool tagged);
 
 // A text watermark `width` wide, centred on the local origin; the baseline sits a third of the
 // font size below the centre so the letters look centred.

@@ -144,6 +144,60 @@ def test_watermarks_of_every_kind_are_watermark_artifacts(watermark):
     assert ("/Pagination", "/Watermark") in artifact_properties(pdf)
 
 
+# Page furniture from the engine options rather than the document: each is one pagination artifact
+# of its subtype on a tagged page, whatever the watermark's semantics.
+FURNITURE = {
+    "optional-content watermark": ({"watermark_text": "DRAFT {page}", "watermark_semantics": "ocg"}, "/Watermark"),
+    "visual watermark": ({"watermark_text": "DRAFT", "watermark_semantics": "visual"}, "/Watermark"),
+    "visual watermark behind": ({"watermark_text": "DRAFT", "watermark_semantics": "visual",
+                                 "watermark_layer": "background"}, "/Watermark"),
+    "html watermark": ({"watermark_html": "<p style='font-size: 30pt'>Copy {page}</p>",
+                        "watermark_semantics": "ocg"}, "/Watermark"),
+    "image watermark": ({"watermark_image": PNG_DOT, "watermark_semantics": "visual"}, "/Watermark"),
+    "header text": ({"header_text_first": "First {page}", "header_text": "Head {page} of {pages}"}, "/Header"),
+    "footer text": ({"footer_text": "Foot {page}", "footer_text_last": "The end"}, "/Footer"),
+    "header html": ({"header_html": "<p>Head <b>{page}</b></p>", "header_html_first": "<p>First</p>",
+                     "header_html_width": 300.0, "header_html_height": 40.0}, "/Header"),
+}
+FURNITURE_HTML = ("<html lang='en'><head><title>T</title></head><body><p>One</p>"
+                  "<p style='break-before: page'>Two</p></body></html>")
+FURNITURE_FONTS = {"watermark_font_name": "DejaVu Sans", "header_font_name": "DejaVu Sans",
+                   "footer_font_name": "DejaVu Sans"}
+
+
+def marked_content_tags(pdf: bytes) -> list[str]:
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        return [str(operands[0]) for page in document.pages for operands, operator in pikepdf.parse_content_stream(page)
+                if str(operator) in ("BDC", "BMC")]
+
+
+@pytest.mark.parametrize("profile", TAGGED_PROFILES)
+@pytest.mark.parametrize("furniture", FURNITURE)
+def test_furniture_from_the_options_is_a_pagination_artifact_on_tagged_pages(tmp_path, profile, furniture):
+    options, subtype = FURNITURE[furniture]
+    engine = profile_engine(profile, **FURNITURE_FONTS, **options)
+    target = tmp_path / "doc.pdf"
+    engine.render_pdf_to_file(FURNITURE_HTML, FONT_CSS, str(target))
+    pdf = target.read_bytes()
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    assert ("/Pagination", subtype) in artifact_properties(pdf)
+    if options.get("watermark_semantics") == "ocg":
+        assert "/OC" in marked_content_tags(pdf)
+    report = quillmark.verify_pdf_ua_seed(str(target), "error")
+    tagged_check = next(c for c in report["checks"] if c["id"] == "pdf.content.tagged_or_artifact")
+    assert tagged_check["verdict"] == "pass" and tagged_check["evidence"]["untagged_text_operator_count"] == 0
+    assert report["ok"] is True
+
+
+@pytest.mark.parametrize("furniture", FURNITURE)
+def test_untagged_pages_draw_the_furniture_of_the_options_unmarked(furniture):
+    options, _ = FURNITURE[furniture]
+    pdf = make_engine(**FURNITURE_FONTS, **options).render_pdf(FURNITURE_HTML, FONT_CSS)
+    tags = marked_content_tags(pdf)
+    assert "/Artifact" not in tags
+    assert ("/OC" in tags) == (options.get("watermark_semantics") == "ocg")
+
+
 # One feature a document, each drawing something of its own: generated text, markers, leaders,
 # decorations, backgrounds, positioned and floated boxes, form controls, tables across pages and
 # the page's own boxes.

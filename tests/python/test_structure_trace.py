@@ -119,4 +119,6 @@ def test_text_counts_of_a_watermarked_render_agree_with_the_written_pages(semant
     assert {"artifact": summary["artifact_text_draw_count"], "tagged": summary["tagged_text_draw_count"],
             "untagged": summary["untagged_text_draw_count"]} == {
         kind: written[kind] for kind in ("artifact", "tagged", "untagged")}
-    assert summary["artifact_text_draw_count"] == (2 if semantics == "artifact" else 0)
+    # Tagged pages draw the watermark and the bands as artifacts whatever the semantics: two
+    # watermarks, the header of the second page and two footers, nothing untagged.
+    assert (summary["artifact_text_draw_count"], summary["untagged_text_draw_count"]) == (5, 0)

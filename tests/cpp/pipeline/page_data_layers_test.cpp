@@ -49,22 +49,31 @@ engine::ResolvedWatermark text_watermark(std::string text, bool overlay) {
 
 TEST(WatermarkLayer, PlacementMarksTurnsAndFades) {
     const canvas::Size page{pt(600), pt(800)};
+    using K = canvas::CommandKind;
     const struct Case {
         std::uint8_t semantics;
+        bool tagged;
         float rotation;
         std::vector<canvas::CommandKind> kinds;
     } cases[] = {
-        {engine::kWatermarkSemanticsArtifact, 45.0f,
-         {canvas::CommandKind::SaveState, canvas::CommandKind::BeginArtifact, canvas::CommandKind::SetOpacity,
-          canvas::CommandKind::Translate, canvas::CommandKind::Rotate, canvas::CommandKind::Meta,
-          canvas::CommandKind::EndMarkedContent, canvas::CommandKind::RestoreState}},
-        {engine::kWatermarkSemanticsOptionalContent, 0.0f,
-         {canvas::CommandKind::SaveState, canvas::CommandKind::BeginOptionalContent, canvas::CommandKind::SetOpacity,
-          canvas::CommandKind::Translate, canvas::CommandKind::Meta, canvas::CommandKind::EndMarkedContent,
-          canvas::CommandKind::RestoreState}},
-        {engine::kWatermarkSemanticsVisual, 0.0f,
-         {canvas::CommandKind::SaveState, canvas::CommandKind::SetOpacity, canvas::CommandKind::Translate,
-          canvas::CommandKind::Meta, canvas::CommandKind::RestoreState}},
+        {engine::kWatermarkSemanticsArtifact, false, 45.0f,
+         {K::SaveState, K::BeginArtifact, K::SetOpacity, K::Translate, K::Rotate, K::Meta, K::EndMarkedContent,
+          K::RestoreState}},
+        {engine::kWatermarkSemanticsOptionalContent, false, 0.0f,
+         {K::SaveState, K::BeginOptionalContent, K::SetOpacity, K::Translate, K::Meta, K::EndMarkedContent,
+          K::RestoreState}},
+        {engine::kWatermarkSemanticsVisual, false, 0.0f,
+         {K::SaveState, K::SetOpacity, K::Translate, K::Meta, K::RestoreState}},
+        // Tagged pages: every kind is a watermark artifact, inside the optional-content group.
+        {engine::kWatermarkSemanticsArtifact, true, 0.0f,
+         {K::SaveState, K::BeginArtifact, K::SetOpacity, K::Translate, K::Meta, K::EndMarkedContent,
+          K::RestoreState}},
+        {engine::kWatermarkSemanticsOptionalContent, true, 0.0f,
+         {K::SaveState, K::BeginOptionalContent, K::BeginArtifact, K::SetOpacity, K::Translate, K::Meta,
+          K::EndMarkedContent, K::EndMarkedContent, K::RestoreState}},
+        {engine::kWatermarkSemanticsVisual, true, 0.0f,
+         {K::SaveState, K::BeginArtifact, K::SetOpacity, K::Translate, K::Meta, K::EndMarkedContent,
+          K::RestoreState}},
     };
     for (const Case& c : cases) {
         engine::ResolvedWatermark watermark = text_watermark("x", true);
@@ -74,20 +83,23 @@ TEST(WatermarkLayer, PlacementMarksTurnsAndFades) {
         WatermarkDrawing drawing;
         drawing.defines.push_back(canvas::DefineForm{"wm", pt(1), pt(1), {}});
         drawing.body.push_back(canvas::Meta{"body", ""});
-        const CommandList placed = place_watermark(watermark, page, std::move(drawing));
-        ASSERT_EQ(placed.size(), c.kinds.size() + 1) << int(c.semantics);
+        const CommandList placed = place_watermark(watermark, page, std::move(drawing), c.tagged);
+        ASSERT_EQ(placed.size(), c.kinds.size() + 1) << int(c.semantics) << " tagged " << c.tagged;
         EXPECT_TRUE(placed[0].is<canvas::DefineForm>());
         for (std::size_t i = 0; i < c.kinds.size(); ++i) {
             EXPECT_EQ(placed[i + 1].kind(), c.kinds[i]) << i;
-            if (c.kinds[i] == canvas::CommandKind::SetOpacity) {
+            if (c.kinds[i] == K::SetOpacity) {
                 EXPECT_EQ(placed[i + 1], CanvasCommand(canvas::SetOpacity{0.25f, 0.25f}));
+            }
+            if (c.kinds[i] == K::BeginArtifact) {
+                EXPECT_EQ(placed[i + 1], CanvasCommand(canvas::BeginArtifact{std::string("Watermark")}));
             }
         }
     }
     // Counter-clockwise as seen is a negative turn of the canvas; the page centre is the pivot.
     engine::ResolvedWatermark turned = text_watermark("x", true);
     turned.rotation_deg = 90.0f;
-    const CommandList placed = place_watermark(turned, page, {});
+    const CommandList placed = place_watermark(turned, page, {}, false);
     EXPECT_EQ(placed[3], CanvasCommand(canvas::Translate{pt(300), pt(-400)}));
     EXPECT_FLOAT_EQ(placed[4].get<canvas::Rotate>().angle, -1.5707964f);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/siphash.h"
@@ -59,12 +60,20 @@ TEST(PageLayerTexts, TextBandCommands) {
     band.font_size = points(9);
     band.color = {0.25f, 0.5f, 1.0f};
     CommandList commands;
-    append_text_band(commands, band, points(36), points(20), "Page 2 of 5");
+    append_text_band(commands, band, points(36), points(20), "Page 2 of 5", std::nullopt);
     ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[0], canvas::CanvasCommand(canvas::SetFillColor{canvas::Color{0.25f, 0.5f, 1.0f}}));
     EXPECT_EQ(commands[1], canvas::CanvasCommand(canvas::SetFontName{"Courier"}));
     EXPECT_EQ(commands[2], canvas::CanvasCommand(canvas::SetFontSize{points(9)}));
     EXPECT_EQ(commands[3], canvas::CanvasCommand(canvas::DrawString{points(36), points(20), "Page 2 of 5"}));
+
+    // Tagged pages: the same drawing as one footer artifact.
+    CommandList marked;
+    append_text_band(marked, band, points(36), points(20), "Page 2 of 5", std::string("Footer"));
+    ASSERT_EQ(marked.size(), 6u);
+    EXPECT_EQ(marked.front(), canvas::CanvasCommand(canvas::BeginArtifact{std::string("Footer")}));
+    EXPECT_TRUE(std::equal(commands.begin(), commands.end(), marked.begin() + 1));
+    EXPECT_TRUE(marked.back().is<canvas::EndMarkedContent>());
 }
 
 TEST(PageLayerTexts, HeaderFormIdAndPlacement) {
@@ -81,7 +90,7 @@ TEST(PageLayerTexts, HeaderFormIdAndPlacement) {
     band.width = points(300);
     band.height = points(40);
     CommandList commands;
-    append_header_form(commands, band, id, {canvas::SaveState{}, canvas::RestoreState{}});
+    append_header_form(commands, band, id, {canvas::SaveState{}, canvas::RestoreState{}}, std::nullopt);
     ASSERT_EQ(commands.size(), 6u);
     const auto& form = commands[0].get<canvas::DefineForm>();
     EXPECT_EQ(form.resource_id, id);
@@ -91,6 +100,15 @@ TEST(PageLayerTexts, HeaderFormIdAndPlacement) {
     EXPECT_EQ(commands[3], canvas::CanvasCommand(canvas::ClipRect{Pt{}, Pt{}, points(300), points(40)}));
     EXPECT_EQ(commands[4], canvas::CanvasCommand(canvas::DrawForm{Pt{}, Pt{}, points(300), points(40), id}));
     EXPECT_EQ(commands[5], canvas::CanvasCommand(canvas::RestoreState{}));
+
+    // Tagged pages: the form is defined outside the artifact and drawn inside a header artifact.
+    CommandList marked;
+    append_header_form(marked, band, id, {canvas::SaveState{}, canvas::RestoreState{}}, std::string("Header"));
+    ASSERT_EQ(marked.size(), 8u);
+    EXPECT_TRUE(marked[0].is<canvas::DefineForm>());
+    EXPECT_EQ(marked[1], canvas::CanvasCommand(canvas::BeginArtifact{std::string("Header")}));
+    EXPECT_TRUE(std::equal(commands.begin() + 1, commands.end(), marked.begin() + 2));
+    EXPECT_TRUE(marked[7].is<canvas::EndMarkedContent>());
 }
 
 TEST(PageLayerTexts, BodyBackground) {
