@@ -290,3 +290,22 @@ def test_percentage_edges_of_an_inline_element_resolve_against_the_block_width(s
         return box["inside"].x0 - box["Before"].x1, box["after"].x0 - box["words"].x1
     plain = gaps("")
     assert gaps(span_css) == pytest.approx((plain[0] + before, plain[1] + after), abs=0.6)
+
+
+HANGING_WORDS = " ".join(f"w{i}" for i in range(2000))
+
+
+@pytest.mark.parametrize("body", [
+    f"<p><b>x</b> {HANGING_WORDS}</p>",
+    f"<p>x <i>y</i> {HANGING_WORDS}</p>",
+    f"<div style='columns: 2'><p><b>x</b> {HANGING_WORDS}</p></div>",
+], ids=["bold first", "italic inside", "in columns"])
+@pytest.mark.parametrize("indent", ["2em hanging", "2em hanging each-line"])
+def test_hanging_indent_wraps_inline_text_within_the_indented_lines(body, indent):
+    css = ("@page { size: A4; margin: 36pt } body { font: 9pt 'DejaVu Sans' } "
+           f"p {{ text-indent: {indent}; margin: 0 }}")
+    found = words(PdfEngine(font_dirs=FONT_DIRS).render_pdf(body, css))
+    texts = [w.text for w in found if w.text.startswith("w")]
+    assert texts == [f"w{i}" for i in range(2000)]
+    right = 595.28 - 36 + 0.5
+    assert max(w.box.x1 for w in found) <= right
