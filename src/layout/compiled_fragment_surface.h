@@ -1,10 +1,12 @@
 #pragma once
 // CompiledFragmentSurfaceFlowable: a window onto content that is drawn only once. The content
-// is drawn a single time onto a canvas of its full size and kept as a form; every fragment
-// shows the form through a clip, shifted so that its own band of the content lies in its
-// window. Cutting a fragment cuts the window without laying the content out again, so content
-// that cannot be cut by its own rules (a table row taller than a page) still runs across pages.
+// is drawn a single time onto a canvas of its full size; every fragment shows it as a form
+// through a clip, shifted so that its own band of the content lies in its window, with the
+// text of lines outside the window left out. Cutting a fragment cuts the window between lines
+// without laying the content out again, so content that cannot be cut by its own rules (a
+// table row taller than a page) still runs across pages.
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,13 @@
 #include "layout/flowable.h"
 
 namespace qm::layout {
+
+// The em box of one text command of a compiled drawing: its index, its top and its baseline.
+struct CompiledTextSpan {
+    std::size_t command = 0;
+    Pt top;
+    Pt baseline;
+};
 
 class CompiledFragmentSurfaceFlowable final : public Flowable {
 public:
@@ -36,8 +45,8 @@ public:
     // (width, window height), whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> natural_width() const override { return width_; }
-    // Cuts the window at avail_h: none unless 0 < avail_h < the window height and both parts
-    // hold at least one milli-point. The first part breaks neither before nor after; the
+    // Cuts the window at avail_h, moved up to the top of a text line it would pass through:
+    // none unless 0 < avail_h < the window height and both parts hold at least one milli-point. The first part breaks neither before nor after; the
     // second keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     // Defines the form (compiling the content on the first draw of any fragment) and shows the
@@ -49,12 +58,15 @@ private:
     struct Compiled {
         std::once_flag once;
         std::vector<canvas::CanvasCommand> commands;
-        // The label followed by a digest of the commands.
-        std::string form_id;
+        // The drawing's text lines, where a cut must not fall.
+        std::vector<CompiledTextSpan> line_spans;
     };
 
     CompiledFragmentSurfaceFlowable() = default;
     const Compiled& compiled() const;
+    const std::vector<CompiledTextSpan>& line_spans() const;
+    // The compiled drawing less the text of lines that start outside this fragment's window.
+    std::vector<canvas::CanvasCommand> window_commands() const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
 
     BreakHints break_hints_;

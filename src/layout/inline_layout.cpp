@@ -421,10 +421,7 @@ private:
         if (layout_.lines.empty() && !run_.continues) applies = !indent.hanging;
         else if (!indent.each_line) applies = indent.hanging;
         else applies = after_forced_break != indent.hanging;
-        // A percentage of an unbounded width (a measure of the widest line) counts as none.
-        const Pt base = is_bounded(ctx_.avail_w) ? ctx_.avail_w : Pt{};
-        indent_ = applies ? css::resolve_length_to_pt(indent.length, base, indent.font_size, indent.root_font_size)
-                          : Pt{};
+        indent_ = applies ? resolved_indent() : Pt{};
         content_ = indent_;
         pen_ = indent_;
         floats_.pass(line_top());
@@ -528,8 +525,8 @@ private:
                     continue;
                 const Pt room = canvas::pt_sub(ctx_.line_w, lead);
                 if ((overflows || several_lines) && room > Pt{} &&
-                    place_pieces(item, item.text_line_pieces(room, ctx_.line_w), entry, index,
-                                 TextCut{room, ctx_.line_w}))
+                    place_pieces(item, item.text_line_pieces(room, wrapped_line_room()), entry, index,
+                                 TextCut{room, wrapped_line_room()}))
                     return;
                 if (overflows) finish(line_height_, false, index);
             }
@@ -549,10 +546,22 @@ private:
         Pt width;
     };
 
+    Pt resolved_indent() const {
+        const InlineTextIndent& indent = run_.text_align.indent;
+        // A percentage of an unbounded width (a measure of the widest line) counts as none.
+        const Pt base = is_bounded(ctx_.avail_w) ? ctx_.avail_w : Pt{};
+        return css::resolve_length_to_pt(indent.length, base, indent.font_size, indent.root_font_size);
+    }
+
+    // The room of the lines a text run wraps onto: a hanging indent opens each of them.
+    Pt wrapped_line_room() const {
+        return run_.text_align.indent.hanging ? canvas::pt_sub(ctx_.line_w, resolved_indent()) : ctx_.line_w;
+    }
+
     // A text run that starts an empty line: at the line's room, its indent off the first line.
     TextCut empty_line_cut() const {
         return TextCut{indent_ == Pt{} ? std::nullopt : std::optional(canvas::pt_sub(ctx_.line_w, indent_)),
-                       ctx_.line_w};
+                       wrapped_line_room()};
     }
 
     // Whether the item's first line, or the item when it does not break, is wider than what a
@@ -576,7 +585,7 @@ private:
         while (i < pieces.size()) {
             if (i > 0) {
                 finish(line_height_, false, index);
-                if (ctx_.line_w != cut.width && rebreaks_left_ > 0) {
+                if (canvas::pt_sub(ctx_.line_w, indent_) != cut.width && rebreaks_left_ > 0) {
                     if (FlowableBox rest = (source ? *source : text).text_continuation(cut.first_width, cut.width, i)) {
                         --rebreaks_left_;
                         source = std::shared_ptr<const Flowable>(std::move(rest));
@@ -590,7 +599,7 @@ private:
                     }
                 }
                 // A line narrower than the width its text was broken at moves down past the floats.
-                while (ctx_.line_w < cut.width && move_below_floats()) {
+                while (canvas::pt_sub(ctx_.line_w, indent_) < cut.width && move_below_floats()) {
                 }
             }
             place_piece(std::shared_ptr<const Flowable>(std::move(pieces[i])),

@@ -8,6 +8,7 @@
 #include "css/value_length.h"
 #include "layout/container_flowable.h"
 #include "layout/expanded_width_flowable.h"
+#include "layout/length_kinds.h"
 #include "layout/paragraph_flowable.h"
 #include "layout/table/collapsed_borders.h"
 #include "story/child_walk.h"
@@ -99,6 +100,9 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
                                                            Pt{style.root_font_size});
     apply_element_box_style(*box, style);
     box->width = width;
+    // An automatic table width is the table's widest content but no wider than the containing
+    // block (CSS 2.1 §17.5.2.2); the table's narrowest layout may still overflow it.
+    if (!is_definite(style.width) && layout::is_auto_like(box->max_width)) box->max_width = CssLength::percent(1.0f);
     if (style.display == DisplayKind::InlineTable) box->line_baseline = layout::LineBaseline::First;
     if (style.border_collapse == style::BorderCollapse::Collapse) box->border_widths = layout::kZeroSideLengths;
     return box;

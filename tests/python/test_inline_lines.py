@@ -319,3 +319,22 @@ def test_a_pre_element_follows_the_white_space_of_its_style(white_space, wraps, 
         second = next(row for row in rows if row[0].text == "indented")
         gap = second[1].box.x0 - second[0].box.x1
         assert (gap > 12) == kept_spaces
+
+
+HANGING_WORDS = " ".join(f"w{i}" for i in range(2000))
+
+
+@pytest.mark.parametrize("body", [
+    f"<p><b>x</b> {HANGING_WORDS}</p>",
+    f"<p>x <i>y</i> {HANGING_WORDS}</p>",
+    f"<div style='columns: 2'><p><b>x</b> {HANGING_WORDS}</p></div>",
+], ids=["bold first", "italic inside", "in columns"])
+@pytest.mark.parametrize("indent", ["2em hanging", "2em hanging each-line"])
+def test_hanging_indent_wraps_inline_text_within_the_indented_lines(body, indent):
+    css = ("@page { size: A4; margin: 36pt } body { font: 9pt 'DejaVu Sans' } "
+           f"p {{ text-indent: {indent}; margin: 0 }}")
+    found = words(PdfEngine(font_dirs=FONT_DIRS).render_pdf(body, css))
+    texts = [w.text for w in found if w.text.startswith("w")]
+    assert texts == [f"w{i}" for i in range(2000)]
+    right = 595.28 - 36 + 0.5
+    assert max(w.box.x1 for w in found) <= right

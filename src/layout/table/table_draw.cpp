@@ -198,6 +198,9 @@ public:
     void draw_footer_rows();
     // Collapsed borders: the table's outer border where it wins outright over every cell's.
     void draw_outer_border();
+    // Columns that could not narrow to the width offered reach past it; the page fitting reads
+    // the drawn right edge so that those pages shrink to show them.
+    void mark_overflowing_columns();
 
 private:
     // One row: markers, shading, the row itself, then the cursor.
@@ -342,6 +345,14 @@ std::array<Pt, 4> TableRowPainter::widest_cell_borders() const {
     return widest;
 }
 
+void TableRowPainter::mark_overflowing_columns() {
+    Pt columns{};
+    for (const Pt width : widths_) columns = canvas::pt_add(columns, width);
+    if (columns <= geometry_.columns_width) return;
+    canvas::canvas_mark_scrollable_right(
+        canvas_, canvas::pt_add(canvas::pt_add(x_, w_), canvas::pt_sub(columns, geometry_.columns_width)));
+}
+
 void TableRowPainter::draw_outer_border() {
     if (table_.separate_borders || table_.fixed_layout) return;
     std::array<Pt, 4> table_widths{};
@@ -382,6 +393,7 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     rows.draw_body_rows();
     rows.draw_footer_rows();
     rows.draw_outer_border();
+    rows.mark_overflowing_columns();
     if (role) canvas::canvas_end_tag(canvas);
     text::finish_layout_timer("layout.table.draw", timer);
 }

@@ -136,8 +136,12 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
         }
     }
 
+    // A lone body row that does not fit under the header is cut itself below: a first part of the
+    // header alone would leave the row as tall on the next page.
+    const bool lone_row = body_range.length() == 1 && footer_content == 0;
     const bool cut = break_row < body_range.end &&
-                     (break_row > body_range.start || header_content > 0 || (footer_present && footer_content > 0));
+                     (break_row > body_range.start || (header_content > 0 && !lone_row) ||
+                      (footer_present && footer_content > 0));
     if (break_row >= body_range.end) return std::nullopt;
     if (cut) {
         auto first = std::make_unique<TableFlowable>(*this);
@@ -155,7 +159,7 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     }
 
     // A lone body row taller than the space: its drawing is cut at the available height.
-    if (body_range.length() != 1 || footer_content != 0 || table_has_row_spans(d)) return std::nullopt;
+    if (!lone_row || table_has_row_spans(d)) return std::nullopt;
     const Pt full_height = wrap(avail_w, canvas::kPtUnbounded).height;
     if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
     auto child = std::make_unique<TableFlowable>(*this);

@@ -290,10 +290,11 @@ TEST(TableSplit, OverTallRowRefusals) {
     TableFlowable spanning = table_of_heights({100});
     spanning.data->body_rows[0][0].rowspan = 2;
     EXPECT_FALSE(spanning.split(pt(200), pt(50)));
-    // A header content row: header-only first part instead.
-    const std::optional<Parts> parts = split_ranges(with_header(table_of_heights({100}), {5}, true), 50);
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->first, (RowRange{0, 0}));
+    // Under a header content row the lone row is cut too: a first part of the header alone
+    // would leave the row as tall on every next page.
+    const SplitResult headed = with_header(table_of_heights({100}), {5}, true).split(pt(200), pt(50));
+    ASSERT_TRUE(headed);
+    EXPECT_NE(dynamic_cast<const CompiledFragmentSurfaceFlowable*>(headed->first.get()), nullptr);
 }
 
 TEST(TableSplit, PositiveHeightIsMeasuredAgainstTheWholeFragment) {

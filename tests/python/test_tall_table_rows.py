@@ -1,0 +1,80 @@
+"""Table rows taller than a page: the row's content runs on across as many pages as it needs,
+every word shown whole, once and in order (CSS 2.1 §17, CSS Fragmentation §3), read back with
+pdftotext -bbox-layout."""
+
+from __future__ import annotations
+
+import pytest
+
+from layout_probes import page_count, render, words
+
+MARGIN = 36.0
+PAGE_HEIGHT = 841.89
+CSS = f"@page {{ size: A4; margin: {MARGIN:g}pt }} body {{ font: 9pt 'DejaVu Sans' }}"
+
+
+def run(prefix: str, count: int) -> str:
+    return " ".join(f"{prefix}{i}" for i in range(count))
+
+
+def shown(pdf: bytes) -> list:
+    """The words whose boxes lie whole inside their page's area, page by page, top to bottom."""
+    top, bottom = MARGIN - 0.5, PAGE_HEIGHT - MARGIN + 0.5
+    return sorted((w for w in words(pdf) if top <= w.box.y0 and w.box.y1 <= bottom),
+                  key=lambda w: (w.page, w.box.y0, w.box.x0))
+
+
+def assert_run_shown_once_in_order(found: list, prefix: str, count: int) -> None:
+    texts = [w.text for w in found if w.text.startswith(prefix)]
+    assert texts == [f"{prefix}{i}" for i in range(count)]
+
+
+PARAGRAPHS = "".join(f"<p>{run(f'p{k}x', 120)}</p>" for k in range(12))
+LIST = "<ul>" + "".join(f"<li>{run(f'l{k}x', 40)}</li>" for k in range(25)) + "</ul>"
+
+# (html, [(word prefix, words of the run)], least page count)
+CASES = {
+    "one tall cell": (f"<table><tr><td>{run('w', 3000)}</td></tr></table>", [("w", 3000)], 3),
+    "two tall cells of different lengths": (
+        f"<table><tr><td>{run('a', 2500)}</td><td>{run('b', 1200)}</td></tr></table>", [("a", 2500), ("b", 1200)], 3),
+    "after a short row": (
+        f"<table><tr><td>short</td></tr><tr><td>{run('w', 3000)}</td></tr></table>", [("short", 1), ("w", 3000)], 3),
+    "after a paragraph": (f"<p>intro</p><table><tr><td>{run('w', 3000)}</td></tr></table>", [("w", 3000)], 3),
+    "collapsed borders": (
+        f"<table style='border-collapse: collapse'><tr><td style='border: 1pt solid black'>{run('w', 3000)}</td>"
+        "</tr></table>", [("w", 3000)], 3),
+    "separate borders": (
+        f"<table style='border-collapse: separate; border: 2pt solid black'><tr>"
+        f"<td style='border: 1pt solid black; padding: 4pt'>{run('w', 3000)}</td></tr></table>", [("w", 3000)], 3),
+    "paragraphs and a list": (
+        f"<table><tr><td>{PARAGRAPHS}{LIST}</td></tr></table>",
+        [(f"p{k}x", 120) for k in range(12)] + [(f"l{k}x", 40) for k in range(25)], 2),
+    "inside a padded div": (
+        f"<div style='padding: 20pt'><table><tr><td>{run('w', 3000)}</td></tr></table></div>", [("w", 3000)], 3),
+}
+
+
+@pytest.mark.parametrize("body, runs, least_pages", CASES.values(), ids=CASES.keys())
+def test_tall_row_runs_on_across_pages_every_word_once(body, runs, least_pages):
+    pdf = render(body, CSS)
+    assert page_count(pdf) >= least_pages
+    found = shown(pdf)
+    # No text is left anywhere else, clipped away or off the page.
+    assert len(words(pdf)) == len(found)
+    for prefix, count in runs:
+        if count == 1:
+            assert [w.text for w in found].count(prefix) == 1
+        else:
+            assert_run_shown_once_in_order(found, prefix, count)
+    # Words are set at their font size, not shrunk to fit a page.
+    assert min(w.box.y1 - w.box.y0 for w in found) > 6
+
+
+def test_tall_row_under_a_header():
+    body = f"<table><thead><tr><th>Heading</th></tr></thead><tr><td>{run('w', 3000)}</td></tr></table>"
+    pdf = render(body, CSS)
+    found = shown(pdf)
+    assert page_count(pdf) >= 3
+    assert len(words(pdf)) == len(found)
+    assert_run_shown_once_in_order(found, "w", 3000)
+    assert [w.text for w in found if w.page == 1][0] == "Heading"
