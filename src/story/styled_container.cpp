@@ -226,10 +226,8 @@ bool lays_out_in_columns(const ComputedStyle& s) {
            (s.display == DisplayKind::Block || s.display == DisplayKind::FlowRoot || s.display == DisplayKind::InlineBlock);
 }
 
-bool is_float(const FlowableBox& child) {
-    return child->is_out_of_flow() &&
-           child->float_placement(canvas::Pt{}, canvas::kPtUnbounded).side != layout::FloatPlacementSide::None;
-}
+// Out of flow and not positioned: a float (asked without laying it out).
+bool is_float(const FlowableBox& child) { return child->is_out_of_flow() && !child->is_positioned(); }
 
 // One column box of a run. The columns stand the run's children in order and cut between them;
 // a float takes no room there, so a run holding floats flows as one anonymous block whose lines
