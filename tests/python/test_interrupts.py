@@ -20,8 +20,11 @@ OLD_OUTPUT = b"old output"
 
 CHILD = textwrap.dedent(
     """
-    import pathlib, sys
+    import pathlib, signal, sys
     import quillmark
+    # A parent that started us in the background may have left SIGINT ignored, and Python then
+    # installs no handler of its own.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     out_dir = pathlib.Path(sys.argv[1])
     out = str(out_dir / "out.pdf")
     engine = quillmark.PdfEngine()
