@@ -30,7 +30,8 @@ std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
 std::vector<CompiledTextSpan> text_line_spans(const std::vector<canvas::CanvasCommand>& commands) {
     struct State {
         Pt dy;
-        Pt size;
+        // A canvas records no font size equal to the one it starts with.
+        Pt size = canvas::CanvasState{}.font_size;
         bool plain = true;
     };
     std::vector<State> saved;
@@ -88,7 +89,8 @@ Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
 CompiledFragmentSurfaceFlowable CompiledFragmentSurfaceFlowable::make(FlowableBox content, Pt width, Pt full_height,
                                                                      std::string label,
                                                                      std::shared_ptr<const std::string> role,
-                                                                     const BreakHints& break_hints) {
+                                                                     const BreakHints& break_hints,
+                                                                     RepeatedBands bands) {
     QM_VERIFY(content != nullptr);
     CompiledFragmentSurfaceFlowable surface;
     surface.break_hints_ = break_hints;
@@ -97,7 +99,9 @@ CompiledFragmentSurfaceFlowable CompiledFragmentSurfaceFlowable::make(FlowableBo
     surface.compiled_ = std::make_shared<Compiled>();
     surface.width_ = width;
     surface.full_height_ = full_height;
-    surface.fragment_height_ = full_height;
+    surface.bands_ = bands;
+    surface.fragment_offset_ = bands.head;
+    surface.fragment_height_ = pt_sub(pt_sub(full_height, bands.head), bands.tail);
     surface.role_ = std::move(role);
     return surface;
 }
@@ -113,6 +117,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->full_height_ = full_height_;
     copy->fragment_height_ = height;
     copy->fragment_offset_ = offset;
+    copy->bands_ = bands_;
     copy->role_ = role_;
     return copy;
 }
@@ -125,14 +130,17 @@ std::string_view CompiledFragmentSurfaceFlowable::type_name() const {
     return flowable_type_name(FlowableKind::CompiledFragmentSurface);
 }
 
-WrapSize CompiledFragmentSurfaceFlowable::wrap(Pt, Pt) const { return WrapSize{width_, fragment_height_}; }
+WrapSize CompiledFragmentSurfaceFlowable::wrap(Pt, Pt) const {
+    return WrapSize{width_, pt_add(pt_add(bands_.head, fragment_height_), bands_.tail)};
+}
 
 SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
+    const Pt room = pt_sub(pt_sub(avail_h, bands_.head), bands_.tail);
     // A cut of less than one milli-point would hand back the whole window and never progress.
-    if (canvas::pt_to_milli(avail_h) <= 0 || avail_h >= fragment_height_) return std::nullopt;
-    const Pt window_end = cut_between_lines(line_spans(), pt_add(fragment_offset_, avail_h));
+    if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
+    const Pt window_end = cut_between_lines(line_spans(), pt_add(fragment_offset_, room));
     // A line taller than the whole window is cut where the window ends.
-    const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : avail_h;
+    const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
     const Pt remaining = pt_sub(fragment_height_, height);
     if (remaining <= Pt{}) return std::nullopt;
 
@@ -162,29 +170,56 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
     return *compiled_;
 }
 
-std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::window_commands() const {
+std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_commands(Pt from, Pt to,
+                                                                                 bool repeated) const {
     const Compiled& form = compiled();
-    const Pt window_end = pt_add(fragment_offset_, fragment_height_);
     std::vector<bool> outside(form.commands.size(), false);
-    for (const CompiledTextSpan& span : line_spans())
-        outside[span.command] = span.top < fragment_offset_ || window_end <= span.top;
+    for (const CompiledTextSpan& span : line_spans()) outside[span.command] = span.top < from || to <= span.top;
+    // A band that only repeats is an artifact: its structure elements stand where it is first shown.
+    const auto structure = [](const canvas::CanvasCommand& command) {
+        return command.get_if<canvas::BeginTag>() || command.get_if<canvas::BeginTagActualText>() ||
+               command.get_if<canvas::EndTag>();
+    };
     std::vector<canvas::CanvasCommand> kept;
     for (std::size_t at = 0; at < form.commands.size(); ++at)
-        if (!outside[at]) kept.push_back(form.commands[at]);
+        if (!outside[at] && !(repeated && structure(form.commands[at]))) kept.push_back(form.commands[at]);
     return kept;
 }
 
 void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
-    // Only the lines that start in this window are drawn: text clipped away would still be
+    // One band of the content shown through its own clip.
+    struct Band {
+        Pt from;
+        Pt height;
+        bool repeated;
+        std::string form_id;
+    };
+    const Pt tail_from = pt_sub(full_height_, bands_.tail);
+    const Pt window_end = pt_add(fragment_offset_, fragment_height_);
+    std::vector<Band> bands;
+    if (bands_.head > Pt{}) bands.push_back(Band{Pt{}, bands_.head, bands_.head < fragment_offset_, {}});
+    bands.push_back(Band{fragment_offset_, fragment_height_, false, {}});
+    if (bands_.tail > Pt{}) bands.push_back(Band{tail_from, bands_.tail, window_end < tail_from, {}});
+    // Each form holds only the lines that start in its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.
-    std::vector<canvas::CanvasCommand> commands = window_commands();
-    const std::string form_id = canvas::form_id_with_digest(*label_, commands);
-    canvas::canvas_define_form(canvas, form_id, width_, full_height_, std::move(commands));
+    for (Band& band : bands) {
+        std::vector<canvas::CanvasCommand> commands =
+            band_commands(band.from, pt_add(band.from, band.height), band.repeated);
+        band.form_id = canvas::form_id_with_digest(*label_, commands);
+        canvas::canvas_define_form(canvas, band.form_id, width_, full_height_, std::move(commands));
+    }
     if (role_) canvas::canvas_begin_group_tag(canvas, *role_);
-    canvas::canvas_save_state(canvas);
-    canvas::canvas_clip_rect(canvas, x, y, width_, fragment_height_);
-    canvas::canvas_draw_form(canvas, x, pt_sub(y, fragment_offset_), width_, full_height_, form_id);
-    canvas::canvas_restore_state(canvas);
+    Pt top = y;
+    for (const Band& band : bands) {
+        const bool artifact = band.repeated && role_;
+        if (artifact) canvas::canvas_begin_artifact(canvas, std::nullopt);
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_clip_rect(canvas, x, top, width_, band.height);
+        canvas::canvas_draw_form(canvas, x, pt_sub(top, band.from), width_, full_height_, band.form_id);
+        canvas::canvas_restore_state(canvas);
+        if (artifact) canvas::canvas_end_marked_content(canvas);
+        top = pt_add(top, band.height);
+    }
     if (role_) canvas::canvas_end_tag(canvas);
 }
 

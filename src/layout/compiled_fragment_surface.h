@@ -4,7 +4,9 @@
 // through a clip, shifted so that its own band of the content lies in its window, with the
 // text of lines outside the window left out. Cutting a fragment cuts the window between lines
 // without laying the content out again, so content that cannot be cut by its own rules (a
-// table row taller than a page) still runs across pages.
+// table row taller than a page) still runs across pages. Bands at the top and the bottom of the
+// content (a table's header and footer rows) may repeat on every fragment, above and below its
+// window.
 
 #include <cstddef>
 #include <memory>
@@ -24,14 +26,20 @@ struct CompiledTextSpan {
     Pt baseline;
 };
 
+// The heights of the bands at the content's top and bottom that every fragment shows.
+struct RepeatedBands {
+    Pt head;
+    Pt tail;
+};
+
 class CompiledFragmentSurfaceFlowable final : public Flowable {
 public:
-    // A surface of one fragment that shows the whole content (offset 0, window height
-    // full_height). role, when given, opens a group-only structure element around each
-    // fragment's drawing.
+    // A surface of one fragment that shows the whole content: its window runs from under the
+    // head band to above the tail band. role, when given, opens a group-only structure element
+    // around each fragment's drawing, where a band that only repeats is an artifact.
     static CompiledFragmentSurfaceFlowable make(FlowableBox content, Pt width, Pt full_height, std::string label,
                                                 std::shared_ptr<const std::string> role,
-                                                const BreakHints& break_hints);
+                                                const BreakHints& break_hints, RepeatedBands bands = {});
 
     Pt width() const { return width_; }
     Pt full_height() const { return full_height_; }
@@ -42,15 +50,16 @@ public:
     std::string_view type_name() const override;
     BreakHints break_hints() const override { return break_hints_; }
 
-    // (width, window height), whatever is available.
+    // (width, window height with the bands), whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> natural_width() const override { return width_; }
-    // Cuts the window at avail_h, moved up to the top of a text line it would pass through:
-    // none unless 0 < avail_h < the window height and both parts hold at least one milli-point. The first part breaks neither before nor after; the
+    // Cuts the window where avail_h less the bands ends, moved up to the top of a text line it
+    // would pass through: none unless that room is above 0 and below the window height and both
+    // parts hold at least one milli-point. The first part breaks neither before nor after; the
     // second keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
-    // Defines the form (compiling the content on the first draw of any fragment) and shows the
-    // window at (x, y).
+    // Defines a form per band and one for the window (compiling the content on the first draw
+    // of any fragment) and shows them from (x, y) down.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 
 private:
@@ -65,8 +74,9 @@ private:
     CompiledFragmentSurfaceFlowable() = default;
     const Compiled& compiled() const;
     const std::vector<CompiledTextSpan>& line_spans() const;
-    // The compiled drawing less the text of lines that start outside this fragment's window.
-    std::vector<canvas::CanvasCommand> window_commands() const;
+    // The compiled drawing less the text of lines that start outside [from, to), and less its
+    // structure marks for a band that only repeats.
+    std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, bool repeated) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
 
     BreakHints break_hints_;
@@ -77,6 +87,7 @@ private:
     Pt full_height_;
     Pt fragment_height_;
     Pt fragment_offset_;
+    RepeatedBands bands_;
     std::shared_ptr<const std::string> role_;
 };
 

@@ -106,6 +106,14 @@ td, th {
     display: table-cell;
     padding: 1px;
 }
+/* A cell takes the vertical alignment of its row and a row that of its row group, so a
+   vertical-align set on either reaches the cells; :where() keeps every document rule in front. */
+:where(thead, tbody, tfoot) > :where(tr) {
+    vertical-align: inherit;
+}
+:where(td, th) {
+    vertical-align: inherit;
+}
 th {
     font-weight: bold;
     text-align: center;

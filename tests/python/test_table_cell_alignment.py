@@ -132,6 +132,30 @@ def test_top_middle_and_bottom_cells_sit_in_the_rows_height(align, top):
     assert line_middle == pytest.approx(top + 10.5 / 2, abs=1.0)
 
 
+# vertical-align set on a row reaches its cells, and one set on a row group reaches them through
+# their row; a cell's own value or a document rule for the row still decides.
+ALIGN_TOPS = {"top": 10.0, "middle": 10.0 + (80 - 10.5) / 2, "bottom": 90.0 - 10.5}
+INHERITED = [
+    ("<tr style='vertical-align: bottom'>{cells}</tr>", "", "bottom"),
+    ("<tr style='vertical-align: middle'>{cells}</tr>", "", "middle"),
+    ("<tbody style='vertical-align: bottom'><tr>{cells}</tr></tbody>", "", "bottom"),
+    ("<thead style='vertical-align: middle'><tr>{cells}</tr></thead>", "", "middle"),
+    ("<tfoot style='vertical-align: bottom'><tr>{cells}</tr></tfoot>", "", "bottom"),
+    ("<tbody style='vertical-align: bottom'><tr style='vertical-align: top'>{cells}</tr></tbody>", "", "top"),
+    ("<tr>{cells}</tr>", " tr { vertical-align: bottom }", "bottom"),
+    ("<tbody style='vertical-align: bottom'><tr>{cells}</tr></tbody>", " tr { vertical-align: middle }", "middle"),
+    ("<tr style='vertical-align: bottom'>{cells}</tr>", " td { vertical-align: top }", "top"),
+]
+
+
+@pytest.mark.parametrize("rows, rule, align", INHERITED)
+def test_a_rows_or_row_groups_alignment_reaches_its_cells(rows, rule, align):
+    css = PAGE + " table { border-spacing: 0 } td { padding: 0 6pt 0 0; line-height: 10.5pt }" + rule
+    cells = "<td style='height: 80pt; vertical-align: top'>Tall</td><td>Word</td>"
+    box = word(words(render(f"<table>{rows.format(cells=cells)}</table>", css)), "Word").box
+    assert (box.y0 + box.y1) / 2 == pytest.approx(ALIGN_TOPS[align] + 10.5 / 2, abs=1.0)
+
+
 def test_repeated_header_rows_keep_their_alignment_on_every_page():
     css = "@page { size: 300pt 160pt; margin: 10pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
     rows = "".join(f"<tr><td>row{i}</td><td>x</td></tr>" for i in range(30))

@@ -49,6 +49,8 @@ CASES = {
     "paragraphs and a list": (
         f"<table><tr><td>{PARAGRAPHS}{LIST}</td></tr></table>",
         [(f"p{k}x", 120) for k in range(12)] + [(f"l{k}x", 40) for k in range(25)], 2),
+    # The size a drawing starts with: its text sets no size of its own.
+    "at 12pt": (f"<table style='font-size: 12pt'><tr><td>{run('w', 3000)}</td></tr></table>", [("w", 3000)], 4),
     "inside a padded div": (
         f"<div style='padding: 20pt'><table><tr><td>{run('w', 3000)}</td></tr></table></div>", [("w", 3000)], 3),
 }
@@ -78,3 +80,46 @@ def test_tall_row_under_a_header():
     assert len(words(pdf)) == len(found)
     assert_run_shown_once_in_order(found, "w", 3000)
     assert [w.text for w in found if w.page == 1][0] == "Heading"
+
+
+HEAD = "<thead><tr><th>Heading</th></tr></thead>"
+FOOT = "<tfoot><tr><td>Footing</td></tr></tfoot>"
+# (html, [(word prefix, words of the run)], the footer repeats too)
+REPEATED = {
+    "one tall cell": (f"<table>{HEAD}<tr><td>{run('w', 3000)}</td></tr></table>", [("w", 3000)], False),
+    "two tall cells of different lengths": (
+        f"<table>{HEAD}<tr><td>{run('a', 2500)}</td><td>{run('b', 1200)}</td></tr></table>",
+        [("a", 2500), ("b", 1200)], False),
+    "after a paragraph": (f"<p>intro</p><table>{HEAD}<tr><td>{run('w', 3000)}</td></tr></table>", [("w", 3000)], False),
+    "collapsed borders": (
+        f"<table style='border-collapse: collapse'>{HEAD}<tr><td style='border: 1pt solid black'>{run('w', 3000)}"
+        "</td></tr></table>", [("w", 3000)], False),
+    "separate borders": (
+        f"<table style='border-collapse: separate; border: 2pt solid black; border-spacing: 3pt'>{HEAD}<tr>"
+        f"<td style='border: 1pt solid black; padding: 4pt'>{run('w', 3000)}</td></tr></table>", [("w", 3000)], False),
+    "with a footer": (f"<table>{HEAD}{FOOT}<tr><td>{run('w', 3000)}</td></tr></table>", [("w", 3000)], True),
+    "with a footer and collapsed borders": (
+        f"<table style='border-collapse: collapse'>{HEAD}{FOOT}<tr><td style='border: 1pt solid black'>"
+        f"{run('w', 3000)}</td></tr></table>", [("w", 3000)], True),
+}
+
+
+# CSS 2.1 §17.2: the header rows stand at the top of every page the tall row runs over, the
+# footer rows at the bottom, and the row's own words are still shown once each, in order.
+@pytest.mark.parametrize("body, runs, footer", REPEATED.values(), ids=REPEATED.keys())
+def test_header_and_footer_repeat_around_a_tall_row(body, runs, footer):
+    pdf = render(body, CSS)
+    pages = page_count(pdf)
+    assert pages >= 3
+    found = shown(pdf)
+    assert len(words(pdf)) == len(found)
+    for prefix, count in runs:
+        assert_run_shown_once_in_order(found, prefix, count)
+    for page in range(1, pages + 1):
+        texts = [w.text for w in found if w.page == page and w.text != "intro"]
+        assert texts[0] == "Heading", page
+        assert texts.count("Heading") == 1, page
+        assert (texts[-1] == "Footing") == footer, page
+        assert texts.count("Footing") == (1 if footer else 0), page
+    # The row starts under the header on the first page rather than on a page of its own.
+    assert next(w for w in found if w.text == f"{runs[0][0]}0").page == 1

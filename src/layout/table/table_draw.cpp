@@ -429,6 +429,24 @@ std::optional<Pt> rendered_row_baseline(const TableFlowable& table, TableFrame& 
                               frame.layout.row_heights, geometry.vertical_spacing);
 }
 
+// Visits the rendered rows that take room with the top draw gives each and their height, until
+// visit answers true. Each row moves the cursor by its height, then by a spacing unless it is
+// collapsed (no content row follows the last one, whose top and height are all that is wanted).
+template <typename Visit>
+void visit_row_tops(const TableFlowable& table, TableFrame& frame, Visit&& visit) {
+    const Pt spacing = frame.geometry.vertical_spacing;
+    Pt cursor = canvas::pt_add(spacing, half_width(frame.outer.top));
+    visit_rendered_rows(table, [&](const TableRow& row, RowSection section, std::uint32_t index,
+                                   std::uint32_t position) {
+        const Pt height = frame.row_height(table, row, section, index, position);
+        if (!(height > Pt{})) return false;
+        if (visit(row, section, index, position, cursor, height)) return true;
+        cursor = canvas::pt_add(cursor, height);
+        if (!is_collapsed_row(row)) cursor = canvas::pt_add(cursor, spacing);
+        return false;
+    });
+}
+
 }  // namespace
 
 std::optional<Pt> TableFlowable::first_baseline(Pt avail_w) const {
@@ -447,12 +465,25 @@ std::optional<Pt> TableFlowable::first_baseline(Pt avail_w) const {
     return found;
 }
 
+BodyRowsExtent TableFlowable::body_rows_extent(Pt avail_w) const {
+    BodyRowsExtent extent;
+    if (!has_content_rows()) return extent;
+    TableFrame frame(*this, avail_w);
+    bool found = false;
+    visit_row_tops(*this, frame, [&](const TableRow&, RowSection section, std::uint32_t, std::uint32_t, Pt top,
+                                     Pt height) {
+        if (section != RowSection::Body) return section == RowSection::Footer;
+        if (!found) extent.top = top;
+        found = true;
+        extent.bottom = canvas::pt_add(top, height);
+        return false;
+    });
+    return extent;
+}
+
 std::optional<Pt> TableFlowable::last_baseline(Pt avail_w) const {
     if (!has_content_rows()) return std::nullopt;
     TableFrame frame(*this, avail_w);
-    // The rows' tops as draw moves down: each row with height, then a spacing unless it is
-    // collapsed (no content row follows the last one, whose top is all that is wanted).
-    Pt cursor = canvas::pt_add(frame.geometry.vertical_spacing, half_width(frame.outer.top));
     struct LastRow {
         const TableRow* row;
         RowSection section;
@@ -461,13 +492,9 @@ std::optional<Pt> TableFlowable::last_baseline(Pt avail_w) const {
         Pt top;
     };
     std::optional<LastRow> last;
-    visit_rendered_rows(*this, [&](const TableRow& row, RowSection section, std::uint32_t index,
-                                   std::uint32_t position) {
-        const Pt height = frame.row_height(*this, row, section, index, position);
-        if (!(height > Pt{})) return false;
-        if (is_content_row(row)) last = LastRow{&row, section, index, position, cursor};
-        cursor = canvas::pt_add(cursor, height);
-        if (!is_collapsed_row(row)) cursor = canvas::pt_add(cursor, frame.geometry.vertical_spacing);
+    visit_row_tops(*this, frame, [&](const TableRow& row, RowSection section, std::uint32_t index,
+                                     std::uint32_t position, Pt top, Pt) {
+        if (is_content_row(row)) last = LastRow{&row, section, index, position, top};
         return false;
     });
     if (!last) return std::nullopt;

@@ -16,6 +16,11 @@
 
 namespace qm::layout {
 
+struct BodyRowsExtent {
+    Pt top;
+    Pt bottom;
+};
+
 class TableFlowable final : public Flowable {
 public:
     // The table element's own fragmentation settings (break_hints() answers a copy).
@@ -96,6 +101,9 @@ public:
     // The baseline of the last content row drawn (CSS Box Alignment 3 §9.1): what a block
     // ending in the table takes as its last baseline; none without content rows.
     std::optional<Pt> last_baseline(Pt avail_w) const override;
+    // The top and the bottom of the fragment's body rows where draw puts them, from the table's
+    // top; both 0 when no body row takes room.
+    BodyRowsExtent body_rows_extent(Pt avail_w) const;
     // In a line the table stands on its first row's baseline, as an inline table does
     // (CSS 2.1 §10.8.1).
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }

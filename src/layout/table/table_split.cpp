@@ -1,6 +1,7 @@
 // TableFlowable::split: the fragment is cut at the first body row that does not fit (or at a
 // forced break between body rows), moved back to the first row of a keep-together group; a
-// lone body row taller than the space becomes a compiled surface cut at the available height.
+// lone body row taller than the space becomes a compiled surface cut at the available height,
+// its header and footer rows shown again above and below each piece where they repeat.
 
 #include <string>
 
@@ -136,12 +137,12 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
         }
     }
 
-    // A lone body row that does not fit under the header is cut itself below: a first part of the
-    // header alone would leave the row as tall on the next page.
-    const bool lone_row = body_range.length() == 1 && footer_content == 0;
+    // A lone body row that does not fit between the header and the footer is cut itself below:
+    // a first part of the header and footer alone would leave the row as tall on the next page.
+    const bool lone_row = body_range.length() == 1;
     const bool cut = break_row < body_range.end &&
-                     (break_row > body_range.start || (header_content > 0 && !lone_row) ||
-                      (footer_present && footer_content > 0));
+                     (break_row > body_range.start ||
+                      (!lone_row && (header_content > 0 || (footer_present && footer_content > 0))));
     if (break_row >= body_range.end) return std::nullopt;
     if (cut) {
         auto first = std::make_unique<TableFlowable>(*this);
@@ -166,9 +167,14 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     child->own_break_hints = BreakHints{};
     SharedText surface_role = std::move(child->role);
     child->role.reset();
+    // CSS 2.1 §17.2: header and footer row groups repeat on every page the table spans.
+    const BodyRowsExtent row = body_rows_extent(avail_w);
+    RepeatedBands bands;
+    if (header_repeat && header_content > 0) bands.head = row.top;
+    if (footer_present && footer_content > 0) bands.tail = canvas::pt_sub(full_height, row.bottom);
     const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
         std::move(child), avail_w, full_height, surface_label(id, avail_w, full_height), std::move(surface_role),
-        own_break_hints);
+        own_break_hints, bands);
     return surface.split(avail_w, avail_h);
 }
 

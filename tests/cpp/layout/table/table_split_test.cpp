@@ -282,6 +282,39 @@ TEST(TableSplit, OverTallLoneRowBecomesASurface) {
     EXPECT_TRUE(labelled);
 }
 
+// A lone over-tall row between a header and a footer: every piece shows the header above the
+// row's window where the header repeats and the footer below it where the footer does.
+TEST(TableSplit, OverTallRowRepeatsItsHeaderAndFooter) {
+    struct Case {
+        const char* name;
+        bool header_repeat;
+        bool footer_present;
+        double head, tail;
+    };
+    const std::vector<Case> cases = {
+        {"both", true, true, 5, 4},
+        {"header", true, false, 5, 0},
+        {"footer", false, true, 0, 4},
+        {"neither", false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TableFlowable table = with_header(with_footer({100}, {4}, c.footer_present), {5}, c.header_repeat);
+        const SplitResult result = table.split(kWidth, pt(50));
+        ASSERT_TRUE(result) << c.name;
+        const auto* first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
+        const auto* rest = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->rest.get());
+        ASSERT_NE(first, nullptr) << c.name;
+        ASSERT_NE(rest, nullptr) << c.name;
+        EXPECT_EQ(points(first->full_height()), 109) << c.name;
+        EXPECT_EQ(points(first->wrap(kWidth, pt(50)).height), 50) << c.name;
+        EXPECT_EQ(points(first->fragment_offset()), c.head) << c.name;
+        EXPECT_EQ(points(first->fragment_height()), 50 - c.head - c.tail) << c.name;
+        EXPECT_EQ(points(rest->fragment_offset()), 50 - c.tail) << c.name;
+        EXPECT_EQ(points(rest->fragment_height()), 59) << c.name;
+        EXPECT_EQ(points(rest->wrap(kWidth, pt(50)).height), c.head + 59 + c.tail) << c.name;
+    }
+}
+
 TEST(TableSplit, OverTallRowRefusals) {
     EXPECT_FALSE(table_of_heights({100}).split(pt(200), pt(0)));
     EXPECT_FALSE(table_of_heights({100}).split(pt(200), pt(100)));
