@@ -27,7 +27,8 @@ RUNNER = textwrap.dedent(
         if operation == "page images":
             from PIL import Image
             import io
-            images = quillmark.PdfEngine().render_finalized_pdf_image_pages(path, 36)
+            dpi = int(sys.argv[3]) if len(sys.argv) > 3 else 36
+            images = quillmark.PdfEngine().render_finalized_pdf_image_pages(path, dpi)
             colours = [Image.open(io.BytesIO(png)).convert("RGB").getpixel((10, 10)) for png in images]
             print(len(images), "images", *colours)
         elif operation == "page texts":
@@ -46,9 +47,9 @@ def limit_child() -> None:
     resource.setrlimit(resource.RLIMIT_CPU, (SECONDS, SECONDS))
 
 
-def read_in_child(operation: str, path: pathlib.Path) -> str:
+def read_in_child(operation: str, path: pathlib.Path, *options: str) -> str:
     done = subprocess.run(
-        [sys.executable, "-c", RUNNER, operation, str(path)],
+        [sys.executable, "-c", RUNNER, operation, str(path), *options],
         capture_output=True,
         text=True,
         timeout=SECONDS,
@@ -123,3 +124,20 @@ def test_operations_by_the_hundred_million_are_read_one_at_a_time(tmp_path, oper
     path = deflated_page(tmp_path / "operations.pdf", operation, count, in_form)
     assert path.stat().st_size < 300_000
     assert read_in_child(reader, path) == result
+
+
+# A few hundred bytes whose curve, with a control point tens of millions of units away, would be
+# a million dashes long, each with round caps: the page image costs what can reach the page.
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"20 w 1 J [30 20] 5 d 10 10 m 27000000 0 20 20 30 30 c S",
+        b"20 w 1 J 1 j [30 20] 5 d 10 10 m 11000000 10 l 30 30 l S",
+        b"0 w [1 1] 0 d 10 10 m 0 1100000 20 20 30 30 c S",
+    ],
+    ids=["far control point", "far corner", "hairline"],
+)
+def test_dashes_far_off_the_page_cost_what_is_on_it(tmp_path, content):
+    path = one_page(tmp_path / "dashes.pdf", content)
+    assert path.stat().st_size < 1000
+    assert read_in_child("page images", path, "300") == "1 images (255, 255, 255)"
