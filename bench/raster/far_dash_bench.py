@@ -3,6 +3,10 @@ the page, at 1.5e5, 1.5e6, 1.5e7 and 2.7e7 units, each drawn at 300 DPI in a pro
 Prints seconds and peak resident memory per distance (goal: flat, for only the part of the curve
 that can reach the page is dashed and stroked).
 Run: python bench/raster/far_dash_bench.py [--dpi N]
+
+Measured at 300 DPI (seconds, peak MB) before and after strokes left out what cannot reach the
+page: 1.5e5: 0.56, 103 -> 0.12, 96; 1.5e6: 1.73, 229 -> 0.16, 96; 1.5e7: 20.2, 1491 -> 0.14, 96;
+2.7e7: 33.3, 2861 -> 0.13, 96.
 """
 
 from __future__ import annotations
