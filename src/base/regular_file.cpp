@@ -15,8 +15,6 @@ namespace qm {
 namespace {
 
 constexpr std::size_t kReadChunkBytes = 65536;
-// The size a stat reports only guides the first allocation; the read itself decides.
-constexpr std::size_t kMaxInitialReserve = 64u << 20;
 
 IoError file_too_large(std::uint64_t max_bytes) {
     return IoError::other("file larger than " + std::to_string(max_bytes) + " bytes");
@@ -82,7 +80,9 @@ Result<std::vector<std::uint8_t>, IoError> read_whole_regular_file(const std::st
     struct stat info {};
     FileDescriptor fd(TRY(open_regular_file_for_reading(path, max_bytes, info)));
     std::vector<std::uint8_t> bytes;
-    if (info.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), kMaxInitialReserve));
+    // The size a stat reports (already held to max_bytes) is allocated at once, so a large file
+    // is never held twice while a growing buffer moves; the read itself decides the length.
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::vector<std::uint8_t> chunk(kReadChunkBytes);
     for (;;) {
         const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());

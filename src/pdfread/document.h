@@ -2,7 +2,7 @@
 // PdfDocument: a whole existing PDF file in memory (ISO 32000-1 §7.5): every indirect object in
 // one table, the merged trailer and the header version. Opening is tolerant: cross-reference
 // data is used where it works, and a scan of the file replaces it where it does not. Nothing
-// refers back to the file's bytes once it is open.
+// refers back to the file's bytes once it is open, unless it was opened in place.
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +27,10 @@ struct PdfDocument {
 
     [[nodiscard]] static PdfResult<PdfDocument> parse(std::span<const std::uint8_t> data,
                                                       const PdfReadLimits& limits = {});
+    // The same, its streams viewing their data in `data` (PdfStream::data_in_file), which must
+    // outlive the document: for reading a large file without holding its streams twice.
+    [[nodiscard]] static PdfResult<PdfDocument> parse_in_place(std::span<const std::uint8_t> data,
+                                                               const PdfReadLimits& limits = {});
     // A document to build: this version, no trailer keys, no objects.
     [[nodiscard]] static PdfDocument empty(std::string version);
 

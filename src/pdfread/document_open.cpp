@@ -202,7 +202,7 @@ PdfScanResult pdf_scan_objects(std::span<const std::uint8_t> data, const PdfPars
         }
         const std::uint64_t values_before = scope->values;
         PdfLexer lexer{data, pos, scope};
-        auto parsed = pdf_parse_indirect_object_with(lexer, std::nullopt, endstreams);
+        auto parsed = pdf_parse_indirect_object_with(lexer, std::nullopt, endstreams, context.stream_data_in_place);
         if (parsed.is_ok() && parsed.value().end > pos) {
             const std::size_t end = parsed.value().end;
             result.objects.insert_or_assign(parsed.value().id, std::move(parsed.value().object));
@@ -278,7 +278,10 @@ PdfResult<Unit> pdf_resolve_indirect_lengths(std::span<const std::uint8_t> data,
     return Unit{};
 }
 
-PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, const PdfReadLimits& limits) {
+namespace {
+
+PdfResult<PdfDocument> parse_document(std::span<const std::uint8_t> data, const PdfReadLimits& limits,
+                                      bool stream_data_in_place) {
     if (data.size() > limits.max_input_bytes) {
         return make_err(PdfReadError::parse("PDF data exceeds " + std::to_string(limits.max_input_bytes) + " bytes"));
     }
@@ -286,7 +289,7 @@ PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, co
     document.version = TRY(read_header_version(data));
     PdfReadScope scope(limits);
     const EndstreamIndex endstreams(data);
-    const PdfParseContext context{&scope, &endstreams};
+    const PdfParseContext context{&scope, &endstreams, stream_data_in_place};
 
     bool scan = true;
     if (const auto start = find_startxref(data)) {
@@ -324,6 +327,16 @@ PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, co
     if (document.objects.empty()) return make_err(PdfReadError::parse("PDF contains no indirect objects"));
     document.max_object_number = document.objects.rbegin()->first.number;
     return document;
+}
+
+}  // namespace
+
+PdfResult<PdfDocument> PdfDocument::parse(std::span<const std::uint8_t> data, const PdfReadLimits& limits) {
+    return parse_document(data, limits, false);
+}
+
+PdfResult<PdfDocument> PdfDocument::parse_in_place(std::span<const std::uint8_t> data, const PdfReadLimits& limits) {
+    return parse_document(data, limits, true);
 }
 
 bool pdf_is_encrypted(const PdfDocument& document) { return document.trailer.contains("Encrypt"); }

@@ -334,7 +334,8 @@ PdfResult<std::vector<std::uint8_t>> pdf_decode_stream(const PdfStream& stream, 
         return index == 0 ? parms->as_dictionary() : nullptr;
     };
 
-    std::vector<std::uint8_t> data = stream.data;
+    const std::span<const std::uint8_t> encoded = stream.encoded();
+    std::vector<std::uint8_t> data(encoded.begin(), encoded.end());
     if (scope != nullptr) TRY(scope->add_decoded(data.size()));
     for (std::size_t i = 0; i < filters.size(); ++i) {
         const std::string_view name = filters[i];

@@ -443,7 +443,9 @@ Result<PdfInspection, PdfInspectError> pdf_inspect_file(const std::string& path,
 
 Result<PdfInspection, PdfInspectError> pdf_inspect_bytes(std::span<const std::uint8_t> bytes,
                                                          const PdfReadLimits& limits) {
-    auto document = PdfDocument::parse(bytes, limits);
+    // Inspection decodes a few small streams (metadata, output profiles) and searches the bytes:
+    // the streams are left in them rather than copied.
+    auto document = PdfDocument::parse_in_place(bytes, limits);
     if (document.is_err()) return make_err(PdfInspectError{PdfIssueCode::ParseFailed, document.error().display()});
     PdfReadScope scope(limits);
     return Inspector(document.value(), bytes, scope).run();

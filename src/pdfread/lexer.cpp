@@ -439,13 +439,15 @@ PdfResult<PdfIndirectObject> pdf_parse_indirect_object(std::span<const std::uint
                                                        std::optional<std::uint32_t> known_length,
                                                        const PdfParseContext& context) {
     PdfLexer lexer{bytes, std::min(offset, bytes.size()), context.scope};
-    if (context.endstreams != nullptr) return pdf_parse_indirect_object_with(lexer, known_length, context.endstreams);
+    if (context.endstreams != nullptr) {
+        return pdf_parse_indirect_object_with(lexer, known_length, context.endstreams, context.stream_data_in_place);
+    }
     const EndstreamIndex endstreams(bytes);
-    return pdf_parse_indirect_object_with(lexer, known_length, &endstreams);
+    return pdf_parse_indirect_object_with(lexer, known_length, &endstreams, context.stream_data_in_place);
 }
 
 PdfResult<PdfIndirectObject> pdf_parse_indirect_object_with(PdfLexer& lexer, std::optional<std::uint32_t> known_length,
-                                                            const EndstreamIndex* endstreams) {
+                                                            const EndstreamIndex* endstreams, bool stream_data_in_place) {
     const std::size_t offset = lexer.pos;
     const auto input = lexer.input;
     pdf_skip_whitespace(lexer);
@@ -493,8 +495,13 @@ PdfResult<PdfIndirectObject> pdf_parse_indirect_object_with(PdfLexer& lexer, std
                 }
                 lexer.pos = *found + kEndstream.size();
             }
-            PdfStream stream{std::move(*dict), std::vector<std::uint8_t>(input.begin() + static_cast<std::ptrdiff_t>(start),
-                                                                         input.begin() + static_cast<std::ptrdiff_t>(data_end))};
+            const auto data = input.subspan(start, data_end - start);
+            PdfStream stream{std::move(*dict), {}};
+            if (stream_data_in_place) {
+                stream.data_in_file = data;
+            } else {
+                stream.data.assign(data.begin(), data.end());
+            }
             value = PdfObject(std::move(stream));
         }
     }

@@ -52,6 +52,8 @@ private:
 struct PdfParseContext {
     PdfReadScope* scope = nullptr;
     const EndstreamIndex* endstreams = nullptr;
+    // Streams view their data in the bytes parsed (PdfStream::data_in_file) instead of a copy.
+    bool stream_data_in_place = false;
 };
 
 void pdf_skip_whitespace(PdfLexer& lexer);
@@ -89,7 +91,8 @@ struct PdfIndirectObject {
 // The same with the caller's lexer, whose position after a failure tells how far the parse read.
 [[nodiscard]] PdfResult<PdfIndirectObject> pdf_parse_indirect_object_with(PdfLexer& lexer,
                                                                           std::optional<std::uint32_t> known_length,
-                                                                          const EndstreamIndex* endstreams);
+                                                                          const EndstreamIndex* endstreams,
+                                                                          bool stream_data_in_place = false);
 
 // The known length, else a direct Integer Length from 0 to 4294967295.
 [[nodiscard]] std::optional<std::uint32_t> pdf_stream_length(const PdfDictionary& dict,

@@ -67,6 +67,14 @@ using PdfDictionary = std::map<std::string, PdfObject, std::less<>>;
 struct PdfStream {
     PdfDictionary dict;
     std::vector<std::uint8_t> data;
+    // Set, with `data` empty, in a document opened to be inspected in place: the data within the
+    // file's bytes, which outlive the document.
+    std::span<const std::uint8_t> data_in_file{};
+
+    // The encoded data, held or in the file.
+    std::span<const std::uint8_t> encoded() const {
+        return data_in_file.empty() ? std::span<const std::uint8_t>(data) : data_in_file;
+    }
 };
 
 struct PdfObject {

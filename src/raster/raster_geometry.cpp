@@ -143,6 +143,7 @@ struct Flattener {
     std::vector<Polyline> out;
     Polyline current;
     bool started = false;
+    const PolylineBounds* keep = nullptr;
 
     void push(P p) {
         if (!finite(p)) return;
@@ -164,9 +165,17 @@ struct Flattener {
         const float vx = 3 * c[0] - a[0] - 2 * d[0], vy = 3 * c[1] - a[1] - 2 * d[1];
         return std::sqrt(std::fmax(ux * ux, vx * vx) + std::fmax(uy * uy, vy * vy)) / 4;
     }
+    // Whether the curve's control points, and with them the whole curve, are on one side
+    // outside the kept box.
+    bool outside_keep(P a, P b, P c, P d) const {
+        if (keep == nullptr) return false;
+        const auto [min_x, max_x] = std::minmax({a[0], b[0], c[0], d[0]});
+        const auto [min_y, max_y] = std::minmax({a[1], b[1], c[1], d[1]});
+        return max_x < keep->min_x || min_x > keep->max_x || max_y < keep->min_y || min_y > keep->max_y;
+    }
     void cubic(P a, P b, P c, P d, int depth) {
         const float f = flatness(a, b, c, d);
-        if (depth >= kCurveMaxDepth || !(f > kCurveFlatness)) {
+        if (depth >= kCurveMaxDepth || !(f > kCurveFlatness) || outside_keep(a, b, c, d)) {
             push(d);
             return;
         }
@@ -181,7 +190,13 @@ struct Flattener {
 }  // namespace
 
 std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t) {
+    return flatten_raster_path(path, t, nullptr);
+}
+
+std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t,
+                                          const PolylineBounds* keep) {
     Flattener f;
+    f.keep = keep;
     for (const RasterSeg& seg : path) {
         switch (seg.kind) {
             case RasterSegKind::MoveTo: {

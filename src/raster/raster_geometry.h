@@ -123,6 +123,13 @@ std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const
 struct PolylineBounds {
     float min_x, min_y, max_x, max_y;
 };
+
+// The same, with the parts of curves that lie wholly outside `keep` (output units) replaced by
+// their chords: inside the box a fill of the result is that of the curve (what lies between a
+// curve and its chord is within its control points' hull), and a curve far outside costs one
+// point.
+std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t,
+                                          const PolylineBounds* keep);
 // The box of every point; absent when there is none.
 std::optional<PolylineBounds> polyline_bounds(std::span<const Polyline> lines);
 

@@ -15,6 +15,45 @@ using P = std::array<float, 2>;
 constexpr double kMaxDashPieces = 1000000;
 
 float length(P a, P b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
+P lerp(P a, P b, double t) {
+    return {static_cast<float>(a[0] + t * (b[0] - a[0])), static_cast<float>(a[1] + t * (b[1] - a[1]))};
+}
+std::size_t segment_count(const Polyline& line) { return line.closed ? line.points.size() : line.points.size() - 1; }
+
+// The part [t0, t1] of the segment from a to b whose device image lies in the reach box, by
+// Liang and Barsky's parametric clipping; the whole segment without a reach, none when no part
+// of it is inside.
+std::optional<std::pair<double, double>> reach_interval(P a, P b, const StrokeReach* reach) {
+    if (reach == nullptr) return std::pair{0.0, 1.0};
+    const P da = apply(reach->to_device, a[0], a[1]), db = apply(reach->to_device, b[0], b[1]);
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0) return !(q < 0);
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    const double dx = static_cast<double>(db[0]) - da[0], dy = static_cast<double>(db[1]) - da[1];
+    const PolylineBounds& box = reach->box;
+    if (!edge(-dx, da[0] - static_cast<double>(box.min_x)) || !edge(dx, box.max_x - static_cast<double>(da[0])) ||
+        !edge(-dy, da[1] - static_cast<double>(box.min_y)) || !edge(dy, box.max_y - static_cast<double>(da[1])))
+        return std::nullopt;
+    return std::pair{t0, t1};
+}
+
+bool within_reach(const Polyline& line, const StrokeReach* reach) {
+    for (std::size_t i = 0; i < segment_count(line); ++i) {
+        const auto within = reach_interval(line.points[i], line.points[(i + 1) % line.points.size()], reach);
+        if (!within || within->first > 0 || within->second < 1) return false;
+    }
+    return true;
+}
 
 // Polygons of the stroke outline, each turned counter-clockwise so that overlaps add up.
 struct Outline {
@@ -111,6 +150,26 @@ void stroke_polyline(Outline& out, const Polyline& line, const StrokeStyle& styl
     }
 }
 
+PolylineBounds grown_box(const PixelBounds& box, double margin) {
+    return {static_cast<float>(box.x0 - margin), static_cast<float>(box.y0 - margin),
+            static_cast<float>(box.x1 + margin), static_cast<float>(box.y1 + margin)};
+}
+
+// The visible pixels grown by how far the stroke's outline reaches from its line: half the width,
+// times the miter limit for miter joins and the square root of 2 for square caps, scaled by
+// the transform's largest stretch (its Frobenius norm bounds it), and 2 pixels for anti-aliasing
+// and rounding. Absent when that is not finite.
+std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, float hw,
+                                        const RasterTransform& to_device) {
+    double factor = 1;
+    if (style.cap == 2) factor = std::numbers::sqrt2;
+    if (style.join == 0) factor = std::max<double>(factor, style.miter_limit);
+    const double stretch = std::hypot(std::hypot(to_device.m0, to_device.m1), std::hypot(to_device.m2, to_device.m3));
+    const double margin = hw * factor * stretch + 2;
+    if (!std::isfinite(margin)) return std::nullopt;
+    return StrokeReach{to_device, grown_box(visible, margin)};
+}
+
 std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
                                           FillRule rule, const ClipMask* clip) {
     if (lines.empty()) return std::nullopt;
@@ -119,84 +178,177 @@ std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixma
     return mask ? paint_coverage(target, *mask, paint, clip) : std::nullopt;
 }
 
-}  // namespace
-
-std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset) {
-    std::vector<Polyline> out;
-    double total = 0;
-    for (float v : pattern) total += v;
-    if (pattern.empty() || !(total > 0)) return {lines.begin(), lines.end()};
-    // A pattern far finer than the line (an author's 0.001 pt dash over a long path) would make
-    // more pieces than pixels: such a line is stroked solid.
-    double path_length = 0;
-    for (const Polyline& line : lines)
-        for (std::size_t i = 0; i + 1 < line.points.size() + (line.closed ? 1 : 0); ++i)
-            path_length += length(line.points[i], line.points[(i + 1) % line.points.size()]);
-    if (path_length / total * static_cast<double>(pattern.size()) > kMaxDashPieces) return {lines.begin(), lines.end()};
-    for (const Polyline& line : lines) {
-        // Position in the pattern at the start of the line.
+// Where a walk along a line is in the dash pattern: the entry, the length left of it and whether
+// it is on. An empty pattern is a solid line, on all along.
+class DashPosition {
+public:
+    DashPosition(std::span<const float> pattern, double total, float offset) : pattern_(pattern), total_(total) {
+        if (pattern.empty()) return;
         double phase = std::fmod(static_cast<double>(offset), total);
         if (phase < 0) phase += total;
-        std::size_t index = 0;
-        while (phase >= pattern[index]) {
-            phase -= pattern[index];
-            index = (index + 1) % pattern.size();
+        while (phase >= pattern[index_]) {
+            phase -= pattern[index_];
+            index_ = (index_ + 1) % pattern.size();
         }
-        double left = pattern[index] - phase;
-        bool on = index % 2 == 0;
-        const bool started_on = on;
-        std::vector<Polyline> pieces;
-        Polyline current;
-        if (on) current.points.push_back(line.points.front());
-        const std::size_t n = line.points.size();
-        const std::size_t segments = line.closed ? n : n - 1;
-        for (std::size_t i = 0; i < segments; ++i) {
-            P a = line.points[i];
-            const P b = line.points[(i + 1) % n];
-            double seg = length(a, b);
-            while (seg > 0) {
-                if (left >= seg) {
-                    left -= seg;
-                    if (on) current.points.push_back(b);
-                    seg = 0;
-                    break;
-                }
-                const double t = left / seg;
-                const P cut{a[0] + static_cast<float>(t) * (b[0] - a[0]), a[1] + static_cast<float>(t) * (b[1] - a[1])};
-                if (on) {
-                    current.points.push_back(cut);
-                    if (current.points.size() >= 2) pieces.push_back(std::move(current));
-                    current = Polyline{};
-                } else {
-                    current.points.push_back(cut);
-                }
-                on = !on;
-                index = (index + 1) % pattern.size();
-                left = pattern[index];
-                seg -= length(a, cut);
-                a = cut;
+        left_ = pattern[index_] - phase;
+        on_ = index_ % 2 == 0;
+    }
+
+    bool on() const { return on_; }
+    double left() const { return left_; }
+    void consume(double length) { left_ -= length; }
+    void next() {
+        on_ = !on_;
+        index_ = (index_ + 1) % pattern_.size();
+        left_ = pattern_[index_];
+    }
+    // Moves `length` on without cutting, whole cycles at once.
+    void skip(double length) {
+        if (pattern_.empty() || length < left_) {
+            left_ -= length;
+            return;
+        }
+        length -= left_;
+        next();
+        // A whole cycle from the start of any entry comes back to that entry.
+        length = std::fmod(length, total_);
+        while (length >= left_) {
+            length -= left_;
+            next();
+        }
+        left_ -= length;
+    }
+
+private:
+    std::span<const float> pattern_;
+    double total_ = 0;
+    std::size_t index_ = 0;
+    double left_ = INFINITY;
+    bool on_ = true;
+};
+
+// Cuts one line into its "on" pieces, walking it stretch by stretch.
+class LineCutter {
+public:
+    LineCutter(std::span<const float> pattern, double total, float offset) : position_(pattern, total, offset) {
+        started_on_ = position_.on();
+    }
+
+    void begin(P start) {
+        if (position_.on()) current_.points.push_back(start);
+    }
+    // Along the straight stretch from a to b, cutting it where the pattern switches.
+    void walk(P a, P b) {
+        double seg = length(a, b);
+        while (seg > 0) {
+            if (position_.left() >= seg) {
+                position_.consume(seg);
+                if (position_.on()) current_.points.push_back(b);
+                break;
+            }
+            const double t = position_.left() / seg;
+            const P cut{a[0] + static_cast<float>(t) * (b[0] - a[0]), a[1] + static_cast<float>(t) * (b[1] - a[1])};
+            current_.points.push_back(cut);
+            if (position_.on()) {
+                if (current_.points.size() >= 2) pieces_.push_back(std::move(current_));
+                current_ = Polyline{};
+            }
+            position_.next();
+            seg -= length(a, cut);
+            a = cut;
+        }
+    }
+    // Over a stretch of this length that can draw nothing, to `resume`: a piece on across it
+    // ends before it and goes on after it.
+    void skip(double stretch, P resume) {
+        if (position_.on() && current_.points.size() >= 2) pieces_.push_back(std::move(current_));
+        if (pieces_.empty()) first_from_start_ = false;
+        current_ = Polyline{};
+        skipped_ = true;
+        position_.skip(stretch);
+        if (position_.on()) current_.points.push_back(resume);
+    }
+    void finish(const Polyline& line, std::vector<Polyline>& out) {
+        const bool last_to_end = position_.on() && current_.points.size() >= 2;
+        if (last_to_end) pieces_.push_back(std::move(current_));
+        if (line.closed && started_on_ && first_from_start_ && last_to_end && pieces_.size() >= 2) {
+            Polyline& last = pieces_.back();
+            Polyline& first = pieces_.front();
+            last.points.insert(last.points.end(), first.points.begin() + 1, first.points.end());
+            pieces_.front() = std::move(last);
+            pieces_.pop_back();
+        } else if (line.closed && started_on_ && last_to_end && !skipped_ && pieces_.size() == 1 &&
+                   pieces_.front().points.size() >= line.points.size()) {
+            pieces_.front().closed = true;  // never switched off: the whole closed line
+        }
+        for (Polyline& piece : pieces_) out.push_back(std::move(piece));
+    }
+
+private:
+    DashPosition position_;
+    std::vector<Polyline> pieces_;
+    Polyline current_;
+    bool started_on_ = true;
+    bool first_from_start_ = true;
+    bool skipped_ = false;
+};
+
+}  // namespace
+
+std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset,
+                                     const StrokeReach* reach) {
+    double total = 0;
+    for (float v : pattern) total += v;
+    if (!pattern.empty() && !(total > 0)) pattern = {};
+    if (pattern.empty() && reach == nullptr) return {lines.begin(), lines.end()};
+    // A pattern far finer than the line (an author's 0.001 pt dash over a long path) would make
+    // more pieces than pixels: such a line is stroked solid. Only the length that can reach the
+    // pixels counts.
+    if (!pattern.empty()) {
+        double path_length = 0;
+        for (const Polyline& line : lines) {
+            const std::size_t n = line.points.size();
+            for (std::size_t i = 0; i < segment_count(line); ++i) {
+                const P a = line.points[i], b = line.points[(i + 1) % n];
+                if (const auto within = reach_interval(a, b, reach))
+                    path_length += (within->second - within->first) * length(a, b);
             }
         }
-        const bool ended_on = on;
-        if (on && current.points.size() >= 2) pieces.push_back(std::move(current));
-        if (line.closed && started_on && ended_on && pieces.size() >= 2) {
-            Polyline& last = pieces.back();
-            Polyline& first = pieces.front();
-            last.points.insert(last.points.end(), first.points.begin() + 1, first.points.end());
-            pieces.front() = std::move(last);
-            pieces.pop_back();
-        } else if (line.closed && started_on && ended_on && pieces.size() == 1 &&
-                   pieces.front().points.size() >= line.points.size()) {
-            pieces.front().closed = true;  // never switched off: the whole closed line
+        if (path_length / total * static_cast<double>(pattern.size()) > kMaxDashPieces) pattern = {};
+    }
+    std::vector<Polyline> out;
+    for (const Polyline& line : lines) {
+        if (pattern.empty() && within_reach(line, reach)) {
+            out.push_back(line);
+            continue;
         }
-        for (Polyline& piece : pieces) out.push_back(std::move(piece));
+        LineCutter cutter(pattern, total, offset);
+        cutter.begin(line.points.front());
+        const std::size_t n = line.points.size();
+        for (std::size_t i = 0; i < segment_count(line); ++i) {
+            const P a = line.points[i], b = line.points[(i + 1) % n];
+            const auto within = reach_interval(a, b, reach);
+            if (!within) {
+                cutter.skip(length(a, b), b);
+                continue;
+            }
+            const P from = within->first > 0 ? lerp(a, b, within->first) : a;
+            const P to = within->second < 1 ? lerp(a, b, within->second) : b;
+            if (within->first > 0) cutter.skip(length(a, from), from);
+            cutter.walk(from, to);
+            if (within->second < 1) cutter.skip(length(to, b), b);
+        }
+        cutter.finish(line, out);
     }
     return out;
 }
 
 std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                             FillRule rule, const RasterTransform& t, const ClipMask* clip) {
-    const std::vector<Polyline> lines = flatten_raster_path(path, t);
+    const PixelBounds visible = visible_bounds(target, clip);
+    if (visible.empty()) return std::nullopt;
+    const PolylineBounds keep = grown_box(visible, 1);
+    const std::vector<Polyline> lines = flatten_raster_path(path, t, &keep);
     return fill_polylines(lines, target, paint, rule, clip);
 }
 
@@ -206,24 +358,32 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
     const bool hairline = style.width == 0;
     const std::optional<RasterTransform> back = inverse(t);
     if (!hairline && !back) return std::nullopt;
+    const PixelBounds visible = visible_bounds(target, clip);
+    if (visible.empty()) return std::nullopt;
+    const float hw = hairline ? 0.5f : style.width / 2;
+    // What lies farther than the outline can reach from the visible pixels draws nothing: it is
+    // flattened coarsely (unless dashed, where its length counts) and left out of the outline.
+    const std::optional<StrokeReach> reach = stroke_reach(visible, style, hw, hairline ? RasterTransform{} : t);
+    const bool coarse = !style.dash && reach;
     // Flattened with device precision, then stroked in user space (a hairline in device space).
-    std::vector<Polyline> lines = flatten_raster_path(path, t);
+    std::vector<Polyline> lines = flatten_raster_path(path, t, coarse ? &reach->box : nullptr);
     if (!hairline) {
         for (Polyline& line : lines)
             for (auto& p : line.points) p = apply(*back, p[0], p[1]);
     }
+    std::vector<float> pattern;
+    float offset = 0;
     if (style.dash) {
-        std::vector<float> pattern = *style.dash;
-        float offset = style.dash_offset;
+        pattern = *style.dash;
+        offset = style.dash_offset;
         if (hairline) {
             // Dash lengths are user lengths: measure them in device pixels along with the line.
             const float scale = std::sqrt(std::fabs(t.m0 * t.m3 - t.m1 * t.m2));
             for (float& v : pattern) v *= scale;
             offset *= scale;
         }
-        lines = dash_polylines(lines, pattern, offset);
     }
-    const float hw = hairline ? 0.5f : style.width / 2;
+    lines = dash_polylines(lines, pattern, offset, reach ? &*reach : nullptr);
     const float device_radius = hairline ? 0.5f : hw * std::sqrt(std::fabs(t.m0 * t.m3 - t.m1 * t.m2));
     Outline outline;
     outline.circle_points = std::clamp(saturating_cast<int>(std::ceil(device_radius * 2)), 16, 96);

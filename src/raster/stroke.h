@@ -30,8 +30,18 @@ std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pix
 std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                               const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
 
-// The "on" pieces of the polylines under the dash pattern; a closed polyline that is on at its
-// start and its end gives one piece across the start.
-std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset);
+// Where a stroke can change pixels: the points whose image under `to_device` lies in `box`, the
+// visible pixels grown by the stroke's reach (half width, caps, miters).
+struct StrokeReach {
+    RasterTransform to_device;
+    PolylineBounds box;
+};
+
+// The "on" pieces of the polylines under the dash pattern (an empty one: solid); a closed
+// polyline that is on at its start and its end gives one piece across the start. With a reach,
+// the stretches outside it are left out and the pattern moves on over them unbroken, so the
+// pieces inside are those of the whole line.
+std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset,
+                                     const StrokeReach* reach = nullptr);
 
 }  // namespace qm::raster

@@ -27,7 +27,8 @@ RUNNER = textwrap.dedent(
         if operation == "page images":
             from PIL import Image
             import io
-            images = quillmark.PdfEngine().render_finalized_pdf_image_pages(path, 36)
+            dpi = int(sys.argv[3]) if len(sys.argv) > 3 else 36
+            images = quillmark.PdfEngine().render_finalized_pdf_image_pages(path, dpi)
             colours = [Image.open(io.BytesIO(png)).convert("RGB").getpixel((10, 10)) for png in images]
             print(len(images), "images", *colours)
         elif operation == "page texts":
@@ -35,6 +36,8 @@ RUNNER = textwrap.dedent(
             print(report["ok"], [page["text"] for page in report["pages"]])
         elif operation == "stamp":
             print(quillmark.finalize_stamp_pdf(path, path, path + ".stamped.pdf", None, 0.0, 0.0))
+        elif operation == "inspect":
+            print(quillmark.inspect_pdf(path)["page_count"], "pages")
     except Exception as error:
         print(type(error).__name__ + ": " + str(error))
     """
@@ -46,9 +49,9 @@ def limit_child() -> None:
     resource.setrlimit(resource.RLIMIT_CPU, (SECONDS, SECONDS))
 
 
-def read_in_child(operation: str, path: pathlib.Path) -> str:
+def read_in_child(operation: str, path: pathlib.Path, *options: str) -> str:
     done = subprocess.run(
-        [sys.executable, "-c", RUNNER, operation, str(path)],
+        [sys.executable, "-c", RUNNER, operation, str(path), *options],
         capture_output=True,
         text=True,
         timeout=SECONDS,
@@ -123,3 +126,78 @@ def test_operations_by_the_hundred_million_are_read_one_at_a_time(tmp_path, oper
     path = deflated_page(tmp_path / "operations.pdf", operation, count, in_form)
     assert path.stat().st_size < 300_000
     assert read_in_child(reader, path) == result
+
+
+# A few hundred bytes whose curve, with a control point tens of millions of units away, would be
+# a million dashes long, each with round caps: the page image costs what can reach the page.
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"20 w 1 J [30 20] 5 d 10 10 m 27000000 0 20 20 30 30 c S",
+        b"20 w 1 J 1 j [30 20] 5 d 10 10 m 11000000 10 l 30 30 l S",
+        b"0 w [1 1] 0 d 10 10 m 0 1100000 20 20 30 30 c S",
+    ],
+    ids=["far control point", "far corner", "hairline"],
+)
+def test_dashes_far_off_the_page_cost_what_is_on_it(tmp_path, content):
+    path = one_page(tmp_path / "dashes.pdf", content)
+    assert path.stat().st_size < 1000
+    assert read_in_child("page images", path, "300") == "1 images (255, 255, 255)"
+
+
+def hostile_page(path: pathlib.Path, shape: str) -> pathlib.Path:
+    """One page of a few KB whose numbers ask for far more than the page can show."""
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(612, 792))
+    content, resources = b"", pikepdf.Dictionary()
+    if shape == "huge image":
+        image = pdf.make_stream(zlib.compress(bytes(1000)), Filter=pikepdf.Name.FlateDecode, Type=pikepdf.Name.XObject,
+                                Subtype=pikepdf.Name.Image, Width=100_000, Height=100_000,
+                                ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8)
+        content, resources.XObject = b"q 612 0 0 792 0 0 cm /Im0 Do Q", pikepdf.Dictionary(Im0=image)
+    elif shape == "forms drawing the next twice":
+        form = pdf.make_stream(b"0 0 1 1 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 612, 792])
+        for _ in range(40):
+            form = pdf.make_stream(b"/F Do /F Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                   BBox=[0, 0, 612, 792], Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(F=form)))
+        content, resources.XObject = b"/F Do", pikepdf.Dictionary(F=form)
+    elif shape == "shading of a huge domain":
+        function = pdf.make_stream(b"\x00\xff", FunctionType=0, Domain=[0, 1e30], Range=[0, 1], Size=[1_000_000_000],
+                                   BitsPerSample=8)
+        shading = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceGray, Coords=[0, 0, 612, 0],
+                                     Domain=[0, 1e30], Function=function, Extend=[True, True])
+        content, resources.Shading = b"/Sh0 sh", pikepdf.Dictionary(Sh0=shading)
+    else:  # a million glyphs, each with a move
+        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+        content = b"BT /F1 12 Tf 10 10 Td " + b"(a) Tj 0.001 0 Td " * 1_000_000 + b"ET"
+        resources.Font = pikepdf.Dictionary(F1=font)
+    page.obj.Contents = pdf.make_stream(zlib.compress(content, 9), Filter=pikepdf.Name.FlateDecode)
+    page.obj.Resources = resources
+    pdf.save(path)
+    return path
+
+
+COMMAND_LIMIT = "ValueError: invalid configuration: pdf raster error: page content exceeds the command limit"
+
+
+@pytest.mark.parametrize(
+    "shape, reader, result",
+    [
+        ("huge image", "page images", "1 images (255, 255, 255)"),
+        ("huge image", "page texts", "True ['']"),
+        ("huge image", "inspect", "1 pages"),
+        ("forms drawing the next twice", "page images", COMMAND_LIMIT),
+        ("forms drawing the next twice", "page texts", "True ['']"),
+        ("forms drawing the next twice", "inspect", "1 pages"),
+        ("shading of a huge domain", "page images", "1 images (255, 255, 255)"),
+        ("shading of a huge domain", "page texts", "True ['']"),
+        ("shading of a huge domain", "inspect", "1 pages"),
+        ("a million glyph moves", "page images", "1 images (255, 255, 255)"),
+        ("a million glyph moves", "page texts", "True ['a a a a "),
+        ("a million glyph moves", "inspect", "1 pages"),
+    ],
+)
+def test_pages_whose_numbers_ask_for_more_than_the_page_give_their_result(tmp_path, shape, reader, result):
+    path = hostile_page(tmp_path / "hostile.pdf", shape)
+    assert path.stat().st_size < 64_000
+    assert read_in_child(reader, path).startswith(result)

@@ -135,6 +135,22 @@ def test_content_operators_paint_the_page(engine, tmp_path, content, expected):
         assert image.getpixel(point) == colour, point
 
 
+# Dashed lines and curves that run far off the page: the part on the page has the dashes the whole
+# line gives it, whether it leaves, comes back or closes across its start.
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"6 w [6 6] 0 d 10 50 m 30000000 50 l S",
+        b"6 w 1 J [9 5] 2 d 10 50 m 15000000 50 15000000 400 20000000 500 c S",
+        b"2 w [6 4] 0 d 10 30 m 5000 30 l 5000 70 l 10 70 l S",
+        b"3 w 2 J [7 5] 0 d 10 50 m 150 50 l 150 5000 l -3000 60 l h S",
+    ],
+    ids=["line leaving", "curve leaving", "line out and back", "closed path out and back"],
+)
+def test_dashes_running_off_the_page_agree_with_the_peers(engine, tmp_path, content):
+    assert_matches_peers_on_file(engine, make_pdf(tmp_path / "in.pdf", [content]), tmp_path)
+
+
 def test_the_media_box_origin_is_the_page_corner(engine, tmp_path):
     path = make_pdf(tmp_path / "in.pdf", [(b"1 0 0 rg 100 100 50 50 re f", [100, 100, 300, 200])])
     image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])

@@ -6,6 +6,7 @@
 
 #include "codec/deflate.h"
 #include "pdf_fixture.h"
+#include "pdfread/filters.h"
 #include "pdfread/page_tree.h"
 
 namespace qm::pdfread {
@@ -147,6 +148,52 @@ TEST(PdfOpen, IndirectLengthsAreResolved) {
     const PdfDocument document = open_ok(pdf);
     EXPECT_EQ(test::text_of(document.objects.at({1, 0}).as_stream()->data), data);
     EXPECT_EQ(test::text_of(document.objects.at({2, 0}).as_stream()->data), "xy");
+}
+
+// Opened in place, every stream views its data in the file's bytes, by each road to the objects:
+// a table, indirect lengths read again, object streams behind a cross-reference stream, the scan.
+TEST(PdfOpen, InPlaceStreamsViewTheBytesOfTheFile) {
+    PdfFixture table = one_page_fixture("BT ET");
+    table.startxref(table.classic_xref("/Size 5 /Root 1 0 R"));
+    PdfFixture lengths;
+    const std::string covered = "abc endstream\nendobj junk that the length covers";
+    lengths.object(1, "<< /Length 7 0 R >>\nstream\n" + covered + "\nendstream").object(7, std::to_string(covered.size()));
+    lengths.startxref(lengths.classic_xref("/Root 1 0 R"));
+    PdfFixture packed;
+    packed.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(10, test::object_stream_body({{2, "<< /Type /Pages /Kids [] /Count 0 >>"}}))
+        .compressed(2, 10, 0);
+    packed.startxref(packed.xref_stream(11, "/Root 1 0 R"));
+    const PdfFixture scanned = one_page_fixture("0 0 m 1 1 l S");
+    const struct {
+        const char* name;
+        const PdfFixture& pdf;
+    } cases[] = {{"table", table}, {"indirect lengths", lengths}, {"object streams", packed}, {"scan", scanned}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> bytes = c.pdf.bytes();
+        const auto copied = PdfDocument::parse(bytes);
+        const auto in_place = PdfDocument::parse_in_place(bytes);
+        ASSERT_TRUE(copied.is_ok() && in_place.is_ok()) << c.name;
+        ASSERT_EQ(in_place.value().objects.size(), copied.value().objects.size()) << c.name;
+        int streams = 0;
+        for (const auto& [id, object] : copied.value().objects) {
+            const PdfStream* held = object.as_stream();
+            if (held == nullptr) continue;
+            ++streams;
+            const PdfStream* viewed = in_place.value().objects.at(id).as_stream();
+            ASSERT_NE(viewed, nullptr) << c.name;
+            EXPECT_TRUE(viewed->data.empty()) << c.name;
+            EXPECT_EQ(test::text_of(viewed->encoded()), test::text_of(held->data)) << c.name;
+            if (!held->data.empty()) {
+                EXPECT_GE(viewed->data_in_file.data(), bytes.data()) << c.name;
+                EXPECT_LE(viewed->data_in_file.data() + viewed->data_in_file.size(), bytes.data() + bytes.size());
+            }
+            const auto decoded = pdf_decode_stream(*viewed);
+            ASSERT_TRUE(decoded.is_ok()) << c.name;
+            EXPECT_EQ(decoded.value(), pdf_decode_stream(*held).value()) << c.name;
+        }
+        EXPECT_GT(streams, 0) << c.name;
+    }
 }
 
 TEST(PdfOpen, XrefStreamsAndObjectStreams) {

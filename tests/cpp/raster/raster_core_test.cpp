@@ -312,6 +312,62 @@ TEST(Dash, AClosedPathThatIsOnAtBothEndsMergesAcrossItsStart) {
     EXPECT_EQ(pieces.front().points.back(), (std::array<float, 2>{6, 0}));
 }
 
+// Lines that leave the reach box and come back: the pieces inside are those of the whole line,
+// cut where they cross the box, and the pattern goes on over what is left out.
+TEST(Dash, PiecesWithinAReachAreThoseOfTheWholeLine) {
+    struct Case {
+        const char* name;
+        Polyline line;
+        float offset;
+    };
+    const Case cases[] = {
+        {"out and back", Polyline{{{0, 0}, {1000, 0}, {1000, 4}, {0, 4}}, false}, 0},
+        {"starting outside", Polyline{{{-777.5f, 4}, {1000, 4}, {1000, 0}, {3, 0}}, false}, 2},
+        {"closed across the start", Polyline{{{0, 0}, {600, 0}, {600, 4}, {0, 4}}, true}, 1},
+    };
+    const std::vector<float> pattern = {7, 3};
+    const StrokeReach reach{RasterTransform{}, PolylineBounds{-10, -10, 40, 10}};
+    auto inside = [](const std::vector<Polyline>& pieces) {
+        // The parts of the pieces' segments (all level or upright) within -10 <= x <= 40.
+        std::vector<std::array<float, 4>> kept;
+        for (const Polyline& piece : pieces) {
+            for (std::size_t i = 0; i + 1 < piece.points.size(); ++i) {
+                auto a = piece.points[i], b = piece.points[i + 1];
+                if (std::max(a[0], b[0]) < -10 || std::min(a[0], b[0]) > 40) continue;
+                a[0] = std::clamp(a[0], -10.0f, 40.0f);
+                b[0] = std::clamp(b[0], -10.0f, 40.0f);
+                if (a != b) kept.push_back({a[0], a[1], b[0], b[1]});
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    for (const Case& c : cases) {
+        const std::vector<Polyline> line = {c.line};
+        const auto whole = inside(dash_polylines(line, pattern, c.offset));
+        const auto within = inside(dash_polylines(line, pattern, c.offset, &reach));
+        ASSERT_EQ(within.size(), whole.size()) << c.name;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(within[i][k], whole[i][k], 1e-3f) << c.name << " " << i;
+        for (const Polyline& piece : dash_polylines(line, pattern, c.offset, &reach))
+            for (const auto& p : piece.points) EXPECT_TRUE(p[0] >= -10.001f && p[0] <= 40.001f) << c.name;
+    }
+}
+
+TEST(Dash, ASolidLineWithinAReachIsKeptWholeAndOutsideItIsCut) {
+    const std::vector<float> solid;
+    const StrokeReach reach{RasterTransform{}, PolylineBounds{-10, -10, 40, 10}};
+    const std::vector<Polyline> near = {Polyline{{{0, 0}, {30, 0}, {30, 5}}, true}};
+    const auto kept = dash_polylines(near, solid, 0, &reach);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept.front().closed);
+    EXPECT_EQ(kept.front().points, near.front().points);
+    // Out past the box and back: two pieces, each ending on the box's edge.
+    const std::vector<Polyline> far = {Polyline{{{0, 0}, {5000, 0}, {5000, 5}, {0, 5}}, false}};
+    using Spans = std::vector<std::pair<float, float>>;
+    EXPECT_EQ(spans_of(dash_polylines(far, solid, 0, &reach)), (Spans{{0, 40}, {40, 0}}));
+}
+
 Pixmap white(std::uint32_t w, std::uint32_t h) { return Pixmap{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255)}; }
 std::uint8_t red_of(const Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.bytes[(y * p.width + x) * 4 + 1]; }
 
@@ -348,6 +404,67 @@ TEST(Stroke, WidthZeroIsAHairlineAndInvalidWidthsDrawNothing) {
         EXPECT_EQ(red_of(p, 15, 10) == 0, c.drawn) << c.width;
         EXPECT_EQ(red_of(p, 15, 9), 255) << c.width;
         EXPECT_EQ(red_of(p, 15, 11), 255) << c.width;
+    }
+}
+
+// A dash finer than the line would allow over its whole length is still drawn as a dash where
+// the line is visible: only the visible length counts against the piece limit.
+TEST(Stroke, AFineDashOnAVeryLongLineIsDashedWhereVisible) {
+    const RasterPath line = {move_seg(0, 10), line_seg(1e8f, 10)};
+    RasterPaint black;
+    black.kind = SolidPaint{0, 0, 0, 1};
+    Pixmap p = white(40, 20);
+    StrokeStyle style;
+    style.width = 4;
+    style.dash = std::vector<float>{4, 4};
+    raster_stroke_path(line, p, black, style, RasterTransform{}, nullptr);
+    for (std::uint32_t x : {1u, 2u, 9u, 10u, 17u}) EXPECT_EQ(red_of(p, x, 10), 0) << x;
+    for (std::uint32_t x : {5u, 6u, 13u, 14u, 21u}) EXPECT_EQ(red_of(p, x, 10), 255) << x;
+}
+
+// A path with far control points drawn on a small target gives the pixels the same path gives
+// on a larger target around it: leaving out what cannot reach the pixels changes none of them.
+TEST(Stroke, LeavingOutWhatCannotBeSeenKeepsEveryVisiblePixel) {
+    const RasterPath curve = {move_seg(5, 20), cubic_seg(3000, 20, 3000, -900, 40, 45), line_seg(-2000, 30),
+                              line_seg(20, 5)};
+    RasterPaint black;
+    black.kind = SolidPaint{0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        float width;
+        std::uint8_t cap, join;
+        bool dashed;
+        bool fill;
+    };
+    const Case cases[] = {
+        {"dashed, butt, miter", 3, 0, 0, true, false},   {"dashed, round", 5, 1, 1, true, false},
+        {"dashed, square, bevel", 2, 2, 2, true, false}, {"dashed hairline", 0, 0, 0, true, false},
+        {"solid, miter", 4, 0, 0, false, false},         {"fill", 0, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        StrokeStyle style;
+        style.width = c.width;
+        style.cap = c.cap;
+        style.join = c.join;
+        if (c.dashed) style.dash = std::vector<float>{9, 4, 2, 4};
+        style.dash_offset = 3;
+        auto draw = [&](std::uint32_t size, float shift) {
+            Pixmap p = white(size, size);
+            const RasterTransform t = concat(translation(shift, shift), scaling(1.5f, 1.5f));
+            if (c.fill) {
+                raster_fill_path(curve, p, black, FillRule::EvenOdd, t, nullptr);
+            } else {
+                raster_stroke_path(curve, p, black, style, t, nullptr);
+            }
+            return p;
+        };
+        const Pixmap small = draw(60, 0);
+        const Pixmap large = draw(400, 170);
+        int differing = 0;
+        for (std::uint32_t y = 0; y < 60; ++y)
+            for (std::uint32_t x = 0; x < 60; ++x)
+                differing += std::abs(red_of(small, x, y) - red_of(large, x + 170, y + 170)) > 2;
+        EXPECT_EQ(differing, 0) << c.name;
     }
 }
 
