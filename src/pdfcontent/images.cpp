@@ -95,7 +95,10 @@ Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const
         if (decoded.is_err()) return image_error("image data cannot be decoded");
         return DecodedData{std::move(*decoded), false};
     }
-    if (names.size() == 1) return DecodedData{stream.data, true};
+    if (names.size() == 1) {
+        const std::span<const std::uint8_t> jpeg = stream.encoded();
+        return DecodedData{std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), true};
+    }
     PdfStream before = stream;
     pdfread::PdfArray kept;
     for (std::size_t i = 0; i + 1 < names.size(); ++i) kept.push_back(pdfread::make_name(names[i]));

@@ -134,10 +134,11 @@ PdfResult<Unit> pdf_serialize_object(std::vector<std::uint8_t>& out, const PdfOb
     } else if (const PdfStream* stream = object.as_stream()) {
         // The data is written as held, so Length is what it now is, whatever the file said.
         PdfDictionary dict = stream->dict;
-        dict.insert_or_assign("Length", PdfObject(static_cast<std::int64_t>(stream->data.size())));
+        const std::span<const std::uint8_t> data = stream->encoded();
+        dict.insert_or_assign("Length", PdfObject(static_cast<std::int64_t>(data.size())));
         TRY(pdf_serialize_dictionary(out, dict, depth + 1));
         pdf_append_text(out, "\nstream\n");
-        out.insert(out.end(), stream->data.begin(), stream->data.end());
+        out.insert(out.end(), data.begin(), data.end());
         pdf_append_text(out, "\nendstream");
     } else if (const PdfObjectId* id = object.as_reference()) {
         pdf_append_text(out, std::to_string(id->number) + " " + std::to_string(id->generation) + " R");
