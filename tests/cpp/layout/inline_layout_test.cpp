@@ -542,8 +542,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
     EXPECT_TRUE(l.floats.empty());
 
     // Content that fits stays beside it, at its right.
-    run.items.erase(run.items.begin() + 1);
-    run.items[0] = inline_item(box(40000, 10000));
+    run.items = run_of({box(40000, 10000)}).items;
     run.layout_cache = std::make_shared<InlineLayoutCache>();
     const InlineLayout beside = *inline_layout_cached(run, pt(100000));
     EXPECT_EQ(tops(beside), (std::vector<std::int64_t>{0}));
