@@ -8,7 +8,8 @@ The documents are the shapes that once grew faster than their input: boxes sized
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
 middle, in other fonts, many of them, in a list item, in columns), one long paragraph, floats
 with text, counter names, one long preformatted line, the children of a display: contents flex
-container and list items.
+container, list items, a bold or italic element left open over many lines, and ordered lists
+nested in each other across small pages.
 """
 
 from __future__ import annotations
@@ -66,6 +67,10 @@ DOCUMENTS = [
      lambda n: ('<div class="f"><div class="c">' + "<span>a</span>" * n + "</div></div>",
                 ".f { display: flex; flex-wrap: wrap } .c { display: contents }")),
     ("list items", 6000, lambda n: ("<ul>" + "<li>item</li>" * n + "</ul>", "")),
+    ("unclosed bold over lines", 1000, lambda n: ("<p><b>" + "a line of text<br>" * n + "</p>", "")),
+    ("unclosed italic over paragraphs", 1000, lambda n: ("<i>" + "<p>a line of text</p>" * n, "")),
+    ("nested ordered lists on small pages", 6,
+     lambda n: ("<ol><li>a line of text" * n + "</li></ol>" * n, "@page { size: 300pt 200pt }")),
 ]
 
 

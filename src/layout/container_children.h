@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/index_iterator.h"
 #include "base/recent_values.h"
 #include "layout/flowable_box.h"
 #include "layout/footnote_entry.h"
@@ -125,33 +126,7 @@ private:
 // of a shared run, then `after`. A value: changing one list never changes another.
 class ChildList {
 public:
-    class Iterator {
-    public:
-        using value_type = SharedFlowable;
-        using reference = const SharedFlowable&;
-        using pointer = const SharedFlowable*;
-        using difference_type = std::ptrdiff_t;
-        using iterator_category = std::forward_iterator_tag;
-
-        Iterator() = default;
-        Iterator(const ChildList* list, std::size_t index) : list_(list), index_(index) {}
-        reference operator*() const { return (*list_)[index_]; }
-        pointer operator->() const { return &(*list_)[index_]; }
-        Iterator& operator++() {
-            ++index_;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator old = *this;
-            ++index_;
-            return old;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
-
-    private:
-        const ChildList* list_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using Iterator = IndexIterator<ChildList, SharedFlowable>;
 
     ChildList() = default;
     // The whole list becomes one new run.

@@ -182,14 +182,15 @@ WrapSize CssPixelHeightFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent
 }
 
 SplitResult CssPixelHeightFlowable::split(Pt avail_w, Pt avail_h) const {
+    if (!is_bounded(avail_h)) return rewrap_split(inner().split(avail_w, avail_h));
+    // Heights up to 374 milli-points past a whole pixel snap down to it, taller ones up past
+    // avail_h: the inner box is cut within that height at once. Cutting at avail_h and again
+    // below it when the first part snapped too tall cut every nested level's subtree twice.
+    const std::int64_t pixels = canvas::pt_to_milli(avail_h) / kCssPixelMilli;
+    const Pt below = canvas::pt_from_milli(pixels * kCssPixelMilli + kCssPixelMilli / 2 - 1);
+    if (below < avail_h) return rewrap_split(inner().split(avail_w, below));
     SplitResult cut = inner().split(avail_w, avail_h);
-    if (cut && cut->first && is_bounded(avail_h) &&
-        avail_h < snap_height(cut->first->wrap(avail_w, avail_h)).height) {
-        // Heights up to 374 milli-points past a whole pixel snap down to it.
-        const std::int64_t pixels = canvas::pt_to_milli(avail_h) / kCssPixelMilli;
-        const Pt below = canvas::pt_from_milli(pixels * kCssPixelMilli + kCssPixelMilli / 2 - 1);
-        cut = below < avail_h ? inner().split(avail_w, below) : std::nullopt;
-    }
+    if (cut && cut->first && avail_h < snap_height(cut->first->wrap(avail_w, avail_h)).height) return std::nullopt;
     return rewrap_split(std::move(cut));
 }
 

@@ -59,9 +59,9 @@ public:
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const override;
-    // The first part's snapped height stays within `avail_h`: a part that would snap up past it
-    // is cut again lower, or pagination would refuse the cut and force the whole box into one
-    // frame.
+    // The first part's snapped height stays within `avail_h`: the inner box is cut within the
+    // tallest height that does not snap up past it, or pagination would refuse the cut and force
+    // the whole box into one frame.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
 
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

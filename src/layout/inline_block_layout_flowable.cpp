@@ -41,24 +41,14 @@ Pt aligned_offset(const InlineLine& line, const PlacedInlineItem& placed) {
 }  // namespace
 
 InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run)
-    : run_(std::move(run)), holds_floats_(std::any_of(run_.items.begin(), run_.items.end(), [](const InlineItem& item) {
-          return item.flowable->is_out_of_flow() && !item.flowable->is_positioned();
-      })) {}
+    : run_(std::move(run)), holds_floats_(run_.items.holds_floats()) {}
 
 FlowableBox InlineBlockLayoutFlowable::clone_box() const {
-    InlineRun copy = settings_with(clone_items());
+    InlineRun copy = settings_with(run_.items.copy());
     copy.layout_cache = run_.layout_cache;
     auto clone = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
     clone->kept_ = kept_;
     return clone;
-}
-
-std::vector<InlineItem> InlineBlockLayoutFlowable::clone_items() const {
-    std::vector<InlineItem> items;
-    items.reserve(run_.items.size());
-    for (const InlineItem& item : run_.items)
-        items.push_back(InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line});
-    return items;
 }
 
 std::string_view InlineBlockLayoutFlowable::type_name() const {
@@ -80,7 +70,7 @@ InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avai
     return LineView{std::move(layout), 0, 0, nullptr, Pt{}, width};
 }
 
-InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items) const {
+InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
     InlineRun copy;
     copy.items = std::move(items);
     copy.text_align = run_.text_align;
@@ -94,7 +84,7 @@ InlineRun InlineBlockLayoutFlowable::settings_with(std::vector<InlineItem> items
 }
 
 FlowableBox InlineBlockLayoutFlowable::with_items(std::vector<InlineItem> items) const {
-    return std::make_unique<InlineBlockLayoutFlowable>(settings_with(std::move(items)));
+    return std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(items))));
 }
 
 template <typename Copy>
@@ -183,8 +173,8 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
 
 std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
     std::vector<FootnoteEntry> out;
-    for (const InlineItem& item : run_.items)
-        for (FootnoteEntry& entry : item.flowable->footnotes()) out.push_back(std::move(entry));
+    for (const std::size_t index : run_.items.footnote_holders())
+        for (FootnoteEntry& entry : run_.items[index].flowable->footnotes()) out.push_back(std::move(entry));
     return out;
 }
 
@@ -231,6 +221,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
         return InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line};
     };
     std::vector<InlineItem> head;
+    // What the rest holds before the items after the cut, which it shares with this run.
     std::vector<InlineItem> rest;
     // The floats met above the cut but placed below it go on with the rest, before its lines.
     std::vector<bool> moved(start, false);
@@ -291,12 +282,11 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
             for (StraddlingLine& below : lines_below) rest.push_back(std::move(below.piece));
         }
     }
-    for (std::uint32_t i = straddles ? start + 1 : start; i < run_.items.size(); ++i)
-        rest.push_back(copy_of(run_.items[i]));
-    if (head.empty() || rest.empty()) return std::nullopt;
+    InlineItems rest_items = run_.items.with_leading(std::move(rest), straddles ? start + 1 : start);
+    if (head.empty() || rest_items.empty()) return std::nullopt;
     // The head's last line stays a line that the run goes on from.
     if (view.line(line - 1).ends_with_forced_break == 0) head.back().ends_line = true;
-    InlineRun rest_run = settings_with(std::move(rest));
+    InlineRun rest_run = settings_with(std::move(rest_items));
     rest_run.continues = true;
     // The rest starts below the floats around the head.
     rest_run.outer_floats.reset();
@@ -506,7 +496,7 @@ BesideFloats InlineBlockLayoutFlowable::beside_outer_floats(const std::vector<Fl
     for (const FloatBox& box : floats)
         if (box.reaches_into(avail_w)) reaching->push_back(box);
     if (reaching->empty()) return answer;
-    InlineRun copy = settings_with(clone_items());
+    InlineRun copy = settings_with(run_.items.copy());
     copy.outer_floats = std::move(reaching);
     answer.copy = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
     return answer;

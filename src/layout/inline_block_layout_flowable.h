@@ -20,7 +20,7 @@ public:
 
     const InlineRun& run() const { return run_; }
 
-    // Items cloned, cache shared; the other plain copies answer the same.
+    // Own items cloned, shared items and cache shared; the other plain copies answer the same.
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
 
@@ -120,8 +120,7 @@ private:
     // when a part would be empty.
     SplitResult cut_before_line(const LineView& view, std::size_t line) const;
     // These items with this block's settings and a fresh cache.
-    InlineRun settings_with(std::vector<InlineItem> items) const;
-    std::vector<InlineItem> clone_items() const;
+    InlineRun settings_with(InlineItems items) const;
     // A block with these items and this block's settings, and a fresh cache.
     FlowableBox with_items(std::vector<InlineItem> items) const;
     template <typename Copy>

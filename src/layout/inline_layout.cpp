@@ -1,6 +1,7 @@
 #include "layout/inline_layout.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "base/panic.h"
@@ -30,7 +31,7 @@ Pt ceil_to_sixty_fourth_pixel(Pt width) {
 }
 
 struct LineContext {
-    const std::vector<InlineItem>& items;
+    const InlineItems& items;
     std::vector<std::shared_ptr<const Flowable>>& pieces;
     std::vector<std::optional<InlinePieceSource>>& piece_sources;
     const InlineTextAlign& text_align;
@@ -717,6 +718,76 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
 }
 
 }  // namespace
+
+InlineItems::InlineItems(std::vector<InlineItem> items) {
+    if (!items.empty()) building() = std::move(items);
+}
+
+std::vector<InlineItem>& InlineItems::building() {
+    QM_ASSERT(own_.empty() && shared_first_ == 0 && (!shared_ || (shared_.use_count() == 1 && !shared_->facts)));
+    if (!shared_) shared_ = std::make_shared<Shared>();
+    return shared_->items;
+}
+
+void InlineItems::push_back(InlineItem item) { building().push_back(std::move(item)); }
+
+void InlineItems::reserve(std::size_t count) { building().reserve(count); }
+
+const InlineItem& InlineItems::at(std::size_t index) const {
+    if (index >= size()) throw std::out_of_range("inline item index");
+    return (*this)[index];
+}
+
+InlineItems InlineItems::with_leading(std::vector<InlineItem> leading, std::size_t from) const {
+    InlineItems out;
+    out.own_ = std::move(leading);
+    for (std::size_t i = from; i < own_.size(); ++i)
+        out.own_.push_back(InlineItem{own_[i].flowable->clone_box(), own_[i].vertical_align, own_[i].ends_line});
+    const std::size_t shared_from = shared_first_ + (from > own_.size() ? from - own_.size() : 0);
+    if (shared_ && shared_from < shared_->items.size()) {
+        out.shared_ = shared_;
+        out.shared_first_ = shared_from;
+    }
+    return out;
+}
+
+namespace {
+
+bool is_float(const Flowable& item) { return item.is_out_of_flow() && !item.is_positioned(); }
+
+}  // namespace
+
+const InlineItems::Facts& InlineItems::shared_facts() const {
+    std::call_once(shared_->facts_once, [&] {
+        Facts facts;
+        for (std::size_t i = 0; i < shared_->items.size(); ++i) {
+            const Flowable& item = *shared_->items[i].flowable;
+            if (is_float(item)) facts.floats.push_back(i);
+            if (!item.footnotes().empty()) facts.footnote_holders.push_back(i);
+        }
+        shared_->facts = std::move(facts);
+    });
+    return *shared_->facts;
+}
+
+bool InlineItems::holds_floats() const {
+    if (std::any_of(own_.begin(), own_.end(), [](const InlineItem& item) { return is_float(*item.flowable); }))
+        return true;
+    if (shared_count() == 0) return false;
+    const std::vector<std::size_t>& floats = shared_facts().floats;
+    return std::lower_bound(floats.begin(), floats.end(), shared_first_) != floats.end();
+}
+
+std::vector<std::size_t> InlineItems::footnote_holders() const {
+    std::vector<std::size_t> holders;
+    for (std::size_t i = 0; i < own_.size(); ++i)
+        if (!own_[i].flowable->footnotes().empty()) holders.push_back(i);
+    if (shared_count() == 0) return holders;
+    const std::vector<std::size_t>& shared = shared_facts().footnote_holders;
+    for (auto it = std::lower_bound(shared.begin(), shared.end(), shared_first_); it != shared.end(); ++it)
+        holders.push_back(own_.size() + (*it - shared_first_));
+    return holders;
+}
 
 const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed,
                                 std::uint32_t first_item) {

@@ -10,11 +10,14 @@
 // down past them when that room holds none of its content (CSS 2.1 §9.5).
 // The last few layouts are cached per run.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "base/index_iterator.h"
 #include "css/value_types.h"
 #include "layout/flowable.h"
 #include "layout/intrinsic_width_cache.h"
@@ -46,6 +49,66 @@ struct InlineItem {
     InlineVerticalAlign vertical_align;
     // The line ends after it: a line of a text run cut where the run broke.
     bool ends_line = false;
+};
+
+// A run's items: a few of its own, then a stretch of an immutable list shared with the runs it
+// was cut from. The rest of a run cut across pages keeps the items still to come by reference,
+// so that each cut costs the items it moves, not the whole run after it.
+class InlineItems {
+public:
+    using Iterator = IndexIterator<InlineItems, InlineItem>;
+
+    InlineItems() = default;
+    // The items become the shared list.
+    explicit InlineItems(std::vector<InlineItem> items);
+
+    // Building a run: only a list that shares nothing yet grows.
+    void push_back(InlineItem item);
+    void reserve(std::size_t count);
+
+    std::size_t size() const { return own_.size() + shared_count(); }
+    bool empty() const { return size() == 0; }
+    const InlineItem& operator[](std::size_t index) const {
+        return index < own_.size() ? own_[index] : shared_->items[shared_first_ + (index - own_.size())];
+    }
+    // Throws std::out_of_range past the end.
+    const InlineItem& at(std::size_t index) const;
+    const InlineItem& front() const { return (*this)[0]; }
+    const InlineItem& back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+    // `leading`, then these items from index `from` on: those of the shared list stay shared,
+    // this list's own ones are cloned.
+    InlineItems with_leading(std::vector<InlineItem> leading, std::size_t from) const;
+    // An independent copy: the own items cloned, the shared list shared.
+    InlineItems copy() const { return with_leading({}, 0); }
+
+    // Whether some item is a float.
+    bool holds_floats() const;
+    // The indices of the items that have footnotes, ascending.
+    std::vector<std::size_t> footnote_holders() const;
+
+private:
+    // What the items of the shared list answer, asked of each once, on first use.
+    struct Facts {
+        std::vector<std::size_t> floats;
+        std::vector<std::size_t> footnote_holders;
+    };
+    struct Shared {
+        std::vector<InlineItem> items;
+        std::once_flag facts_once;
+        std::optional<Facts> facts;
+    };
+
+    std::size_t shared_count() const { return shared_ ? shared_->items.size() - shared_first_ : 0; }
+    // The list a run is built with; never changed once a second list shares it or its facts are known.
+    std::vector<InlineItem>& building();
+    const Facts& shared_facts() const;
+
+    std::vector<InlineItem> own_;
+    std::shared_ptr<Shared> shared_;
+    std::size_t shared_first_ = 0;
 };
 
 struct PlacedInlineItem {
@@ -146,7 +209,7 @@ struct InlineTextAlign {
 
 // The run as the inline-block flowable holds it.
 struct InlineRun {
-    std::vector<InlineItem> items;
+    InlineItems items;
     InlineTextAlign text_align;
     std::optional<Pt> min_line_height;
     Pt item_gap;

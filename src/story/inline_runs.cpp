@@ -55,7 +55,7 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
     auto close_run = [&] {
         if (run.empty()) return;
         layout::InlineRun inline_run;
-        inline_run.items = std::move(run);
+        inline_run.items = layout::InlineItems(std::move(run));
         inline_run.text_align = options.text_align;
         inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;

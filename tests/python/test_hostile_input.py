@@ -165,6 +165,23 @@ def test_long_paragraphs_with_inline_elements_render_completely(tmp_path, html, 
     assert MARKER in pdf_text(out)
 
 
+# Paragraphs made of many inline elements, or held inside one left open: each page costs its own
+# lines and items, not all the items still to come, and every word renders.
+MANY_INLINE_ELEMENTS = [
+    ("bold words", "<p>" + "<b>word</b> word " * 100_000 + "</p>", 200_000),
+    ("bold left open over lines", "<p><b>" + "word<br>" * 64_000 + "</p>", 64_000),
+    ("italic left open over lines", "<p><i>" + "word word<br>" * 32_000 + "</p>", 64_000),
+]
+
+
+@pytest.mark.parametrize("html, words", [case[1:] for case in MANY_INLINE_ELEMENTS],
+                         ids=[case[0] for case in MANY_INLINE_ELEMENTS])
+def test_paragraphs_of_many_inline_elements_keep_every_word(tmp_path, html, words):
+    outcome, out = render_in_child(tmp_path, html, "")
+    assert outcome == "rendered"
+    assert pdf_text(out).split().count("word") == words
+
+
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
 VALID_OUTPUT = [
     ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),

@@ -1,5 +1,7 @@
 #include "layout/css_line_box_flowables.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "layout/container_flowable.h"
@@ -150,6 +152,28 @@ TEST(CssPixelHeight, FirstPartOfACutFitsAfterSnapping) {
             dynamic_cast<const CssPixelHeightFlowable&>(*cut->first).inner());
         EXPECT_EQ(inner.children.size(), c.rows);
     }
+}
+
+// Nested pixel-snapped boxes, each a line above the next, around content whose first part snaps
+// up past the room: the content is cut once, not once at the room and again below it by each level,
+// which cut the innermost content again at every level.
+TEST(CssPixelHeight, NestedBoxesCutTheirContentOnce) {
+    const auto log = std::make_shared<CallLog>();
+    FlowableBox box = ScriptedKind::make("inner", Script{.size = {pts(100), mpt(10'400)}, .cuts_from = Pt{}}, log);
+    constexpr int kDepth = 12;
+    for (int level = 0; level < kDepth; ++level) {
+        std::vector<FlowableBox> children;
+        children.push_back(std::make_unique<Spacer>(BreakHints{}, pts(3)));
+        children.push_back(std::move(box));
+        box = std::make_unique<CssPixelHeightFlowable>(
+            std::make_unique<ContainerFlowable>(std::move(children), pts(12), pts(12)));
+    }
+    // 46.45 pt: 700 milli-points past a whole pixel at every level.
+    (void)box->split(pts(100), mpt(46'450));
+    const auto splits = std::count_if(log->begin(), log->end(), [](const std::string& call) {
+        return call.starts_with("split(");
+    });
+    EXPECT_EQ(splits, 1);
 }
 
 TEST(CssPixelHeight, CopiesTheWholeChain) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "wrapper_test_kinds.h"
+
 namespace qm::layout {
 namespace {
 
@@ -542,8 +544,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
     EXPECT_TRUE(l.floats.empty());
 
     // Content that fits stays beside it, at its right.
-    run.items.erase(run.items.begin() + 1);
-    run.items[0] = inline_item(box(40000, 10000));
+    run.items = run_of({box(40000, 10000)}).items;
     run.layout_cache = std::make_shared<InlineLayoutCache>();
     const InlineLayout beside = *inline_layout_cached(run, pt(100000));
     EXPECT_EQ(tops(beside), (std::vector<std::int64_t>{0}));
@@ -568,6 +569,57 @@ TEST(CssPixelRounding, CeilAndFloor) {
     EXPECT_EQ(milli(ceil_to_css_pixel(pt(-5))), -5);
     EXPECT_EQ(milli(floor_to_css_pixel(pt(14200))), 13500);
     EXPECT_EQ(milli(floor_to_css_pixel(pt(20000))), 19500);
+}
+
+// The rest of a cut run holds the items after the cut by reference, after its own leading ones,
+// and tells its floats and footnote holders from the cut on only.
+TEST(InlineItems, ARestSharesTheItemsAfterItsCut) {
+    using test::Script;
+    using test::ScriptedKind;
+    const auto item = [](const char* label, Script script) { return InlineItem{ScriptedKind::make(label, script), {}}; };
+    std::vector<InlineItem> built;
+    built.push_back(item("a", Script{}));
+    built.push_back(item("float", Script{.out_of_flow = true}));
+    built.push_back(item("noted", Script{.footnote_count = 1}));
+    built.push_back(item("b", Script{}));
+    built.push_back(item("noted again", Script{.footnote_count = 2}));
+    const InlineItems items(std::move(built));
+    struct Case {
+        const char* name;
+        bool leading_float;
+        std::size_t from;
+        std::vector<std::string> labels;
+        bool floats;
+        std::vector<std::size_t> footnote_holders;
+    };
+    const Case cases[] = {
+        {"a copy", false, 0, {"a", "float", "noted", "b", "noted again"}, true, {2, 4}},
+        {"after the float", false, 2, {"noted", "b", "noted again"}, false, {0, 2}},
+        {"a moved float before the rest", true, 3, {"moved", "b", "noted again"}, true, {2}},
+        {"past the end", false, 5, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<InlineItem> leading;
+        if (c.leading_float) leading.push_back(item("moved", Script{.out_of_flow = true}));
+        const InlineItems rest = items.with_leading(std::move(leading), c.from);
+        std::vector<std::string> labels;
+        for (const InlineItem& entry : rest) labels.push_back(test::scripted_label(entry.flowable.get()));
+        EXPECT_EQ(labels, c.labels);
+        const std::size_t own = c.leading_float ? 1 : 0;
+        for (std::size_t i = own; i < rest.size(); ++i) EXPECT_EQ(&rest[i], &items[c.from + i - own]);
+        EXPECT_EQ(rest.holds_floats(), c.floats);
+        EXPECT_EQ(rest.footnote_holders(), c.footnote_holders);
+    }
+    // The rest of a rest: its own items are cloned, the shared ones stay shared.
+    std::vector<InlineItem> leading;
+    leading.push_back(item("moved", Script{}));
+    const InlineItems rest = items.with_leading(std::move(leading), 3);
+    const InlineItems again = rest.with_leading({}, 0);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(test::scripted_label(again[0].flowable.get()), "moved copy");
+    EXPECT_EQ(&again[1], &items[3]);
+    EXPECT_EQ(rest.with_leading({}, 2).footnote_holders(), (std::vector<std::size_t>{0}));
 }
 
 }  // namespace
