@@ -365,8 +365,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,
                                                                         std::size_t beyond) const {
-    std::optional<ColumnFill> fill =
-        fill_columns(clone_flowable_list(children()), geometry.count, geometry.width, avail_h, false);
+    std::optional<ColumnFill> fill = fill_columns_copied(children(), geometry.count, geometry.width, avail_h, false);
     if (!fill || fill->remainder.empty()) return std::nullopt;
     // The children placed whole, and whether a piece of the next one came along.
     const std::size_t whole = children().size() - fill->remainder.size();
