@@ -6,10 +6,10 @@ Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
 
 The documents are the shapes that once grew faster than their input: boxes sized from their
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
-middle, in other fonts, many of them, in a list item, in columns), one long paragraph, floats
-with text, counter names, one long preformatted line, the children of a display: contents flex
-container, list items, a bold or italic element left open over many lines, and ordered lists
-nested in each other across small pages.
+middle, in other fonts, many of them, in a list item, in columns), short paragraphs in columns,
+one long paragraph, floats with text, counter names, one long preformatted line, the children of
+a display: contents flex container, list items, a bold or italic element left open over many
+lines, and ordered lists nested in each other across small pages.
 """
 
 from __future__ import annotations
@@ -56,6 +56,8 @@ DOCUMENTS = [
     ("bold start in a list item", 6000, lambda n: ("<ul><li><b>x</b> " + words(n) + "</li></ul>", "")),
     ("bold start in two columns", 6000,
      lambda n: ('<div class="c"><p><b>x</b> ' + words(n) + "</p></div>", ".c { columns: 2 }")),
+    ("short paragraphs in two columns", 4000,
+     lambda n: ('<div class="c">' + "<p>paragraph</p>" * n + "</div>", ".c { columns: 2 }")),
     ("one long paragraph", 250000, lambda n: ("<p>" + words(n) + "</p>", "")),
     ("floats with text", 1000,
      lambda n: ("".join(f"<div>float {i} with some text</div>" for i in range(n)),

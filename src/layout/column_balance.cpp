@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <string>
 
 #include "layout/debug_lines.h"
@@ -49,31 +50,82 @@ std::string debug_list(const std::vector<Item>& items, Format format) {
     return out + "]";
 }
 
-void print_candidate(Pt height, const ColumnPlacement& candidate) {
+// The tallest column minus the shortest, empty columns counting 0.
+Pt spread_of(std::span<const WrapSize> sizes, std::span<const std::uint32_t> assignments, std::uint32_t count) {
+    if (count == 0) return Pt{};
+    std::vector<Pt> sums(count);
+    const std::size_t n = std::min(sizes.size(), assignments.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t column = std::min(assignments[i], count - 1);
+        sums[column] = pt_add(sums[column], pt_nonneg(sizes[i].height));
+    }
+    const auto [lowest, highest] = std::minmax_element(sums.begin(), sums.end());
+    return pt_nonneg(pt_sub(*highest, *lowest));
+}
+
+// A trial fill that took all the content, measured: the children it placed whole are still
+// the flowable's own, copied only when the trial becomes the placement.
+struct Trial {
+    PieceFill fill;
+    std::vector<WrapSize> sizes;
+    Pt height;
+    std::size_t size() const { return fill.fragments.size(); }
+    Pt spread(std::uint32_t count) const { return spread_of(sizes, fill.assignments, count); }
+    ColumnPlacement placement(const std::vector<FlowableBox>& children) && {
+        ColumnPlacement placement;
+        placement.fragments.reserve(fill.fragments.size());
+        for (FilledPiece& piece : fill.fragments) {
+            placement.fragments.push_back(piece.part ? std::move(piece.part) : children[piece.item]->clone_box());
+        }
+        placement.sizes = std::move(sizes);
+        placement.assignments = std::move(fill.assignments);
+        placement.height = height;
+        return placement;
+    }
+};
+
+// A probe-mode fill of the children at one column height; none unless everything fits.
+std::optional<Trial> probe_trial(const std::vector<FlowableBox>& children, std::uint32_t count, Pt col_w, Pt col_h) {
+    std::optional<PieceFill> fill = fill_pieces(children, count, col_w, col_h, true);
+    if (!fill || !fill->fits_all()) return std::nullopt;
+    Trial trial{std::move(*fill), {}, col_h};
+    trial.sizes.reserve(trial.fill.fragments.size());
+    for (const FilledPiece& piece : trial.fill.fragments) {
+        const Flowable& fragment = piece.in(children);
+        WrapSize size = fragment.wrap(col_w, col_h);
+        if (const std::optional<Pt> flow = fragment.wrap_fragmented_flow(col_w, col_h)) {
+            size.height = pt_max(size.height, *flow);
+        }
+        trial.sizes.push_back(size);
+    }
+    return trial;
+}
+
+void print_candidate(const Trial& candidate, const std::vector<FlowableBox>& children) {
     const std::string assignments =
-        debug_list(candidate.assignments, [](std::uint32_t c) { return std::to_string(c); });
+        debug_list(candidate.fill.assignments, [](std::uint32_t c) { return std::to_string(c); });
     const std::string sizes = debug_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
-    const std::string types = debug_list(candidate.fragments, [](const FlowableBox& f) {
-        return "\"" + std::string(f->type_name()) + "\"";
+    const std::string types = debug_list(candidate.fill.fragments, [&](const FilledPiece& f) {
+        return "\"" + std::string(f.in(children).type_name()) + "\"";
     });
-    write_debug_line("balanced split candidate height=" + canvas::debug_text(height) +
-                     " fragments=" + std::to_string(candidate.fragments.size()) + " assignments=" + assignments +
+    write_debug_line("balanced split candidate height=" + canvas::debug_text(candidate.height) +
+                     " fragments=" + std::to_string(candidate.size()) + " assignments=" + assignments +
                      " sizes=" + sizes + " types=" + types);
 }
 
 // The boundary refinement over a placement whose children all landed whole.
-SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const ColumnPlacement& best,
+SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Trial& best,
                                   std::uint32_t count, Pt col_w, Pt max_height) {
     const std::vector<FlowableBox>& children = flowable.children();
     const bool debug = split_debug_enabled();
     const Pt milli = pt_from_milli(1);
-    Pt preferred = column_spread(best, count);
-    std::shared_ptr<ColumnPlacement> chosen;
+    Pt preferred = best.spread(count);
+    std::optional<Trial> chosen;
     std::vector<Pt> running(count);
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Flowable& child = *children[i];
-        const std::uint32_t column = std::min(best.assignments[i], count - 1);
-        const bool starts_column = i > 0 && best.assignments[i - 1] < column;
+        const std::uint32_t column = std::min(best.fill.assignments[i], count - 1);
+        const bool starts_column = i > 0 && best.fill.assignments[i - 1] < column;
         const Pt original = pt_nonneg(best.sizes[i].height);
         if (starts_column && !avoids_break_inside(child.break_hints().break_inside) && !child.is_atomic()) {
             [&] {
@@ -104,7 +156,7 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Col
                 const Pt minimum = pt_from_milli(lo);
                 if (debug) write_debug_line("balanced split probe minimum=" + canvas::debug_text(minimum));
                 const Pt height = pt_add(previous, minimum);
-                std::optional<ColumnPlacement> candidate = probe_column_fit(children, count, col_w, height);
+                std::optional<Trial> candidate = probe_trial(children, count, col_w, height);
                 if (!candidate) {
                     if (debug) {
                         write_debug_line("balanced split candidate height=" + canvas::debug_text(height) +
@@ -112,9 +164,9 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Col
                     }
                     return;
                 }
-                if (debug) print_candidate(height, *candidate);
-                if (candidate->fragments.size() <= children.size()) return;
-                const Pt spread = column_spread(*candidate, count);
+                if (debug) print_candidate(*candidate, children);
+                if (candidate->size() <= children.size()) return;
+                const Pt spread = candidate->spread(count);
                 if (debug) {
                     write_debug_line("balanced split candidate spread=" + canvas::debug_text(spread) +
                                      " preferred=" + canvas::debug_text(preferred));
@@ -122,14 +174,15 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Col
                 const bool taken = (!chosen || spread != preferred) ? spread < preferred
                                                                     : candidate->height < chosen->height;
                 if (taken) {
-                    chosen = std::make_shared<ColumnPlacement>(std::move(*candidate));
+                    chosen = std::move(candidate);
                     preferred = spread;
                 }
             }();
         }
         running[column] = pt_add(running[column], original);
     }
-    return chosen;
+    if (!chosen) return nullptr;
+    return std::make_shared<const ColumnPlacement>(std::move(*chosen).placement(children));
 }
 
 // The lowest placement found before for content of this width, count and total height.
@@ -153,7 +206,7 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
     std::uint64_t hi = hi_bound;
     if (hi < lo) return nullptr;
     const auto at = [](std::uint64_t milli) { return pt_from_milli(static_cast<std::int64_t>(milli)); };
-    std::optional<ColumnPlacement> best = probe_column_fit(children, count, col_w, at(hi));
+    std::optional<Trial> best = probe_trial(children, count, col_w, at(hi));
     if (!best) return nullptr;
     // The fit only gets easier as the columns grow, so the lowest fit found under another bound
     // is the lowest under this one too once this bound reaches it.
@@ -165,21 +218,21 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
     }
     while (lo < hi) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
-        if (std::optional<ColumnPlacement> fit = probe_column_fit(children, count, col_w, at(mid))) {
+        if (std::optional<Trial> fit = probe_trial(children, count, col_w, at(mid))) {
             hi = mid;
             best = std::move(fit);
         } else {
             lo = mid + 1;
         }
     }
-    if (best->fragments.size() > children.size()) {
-        auto placement = std::make_shared<const ColumnPlacement>(std::move(*best));
+    if (best->size() > children.size()) {
+        auto placement = std::make_shared<const ColumnPlacement>(std::move(*best).placement(children));
         const std::lock_guard lock(cache.mutex);
         cache.lowest = ColumnPlacementCache::Lowest{width_milli, count, total_milli, placement};
         return placement;
     }
     const std::size_t n = children.size();
-    if (best->fragments.size() != n || best->sizes.size() != n || best->assignments.size() != n) return nullptr;
+    if (best->size() != n || best->sizes.size() != n || best->fill.assignments.size() != n) return nullptr;
     return refine_boundaries(flowable, *best, count, col_w, at(hi_bound));
 }
 
@@ -218,33 +271,13 @@ std::uint64_t running_balanced_search() { return running_search; }
 
 std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children, std::uint32_t count,
                                                 Pt col_w, Pt col_h) {
-    std::optional<ColumnFill> fill = fill_columns(clone_flowable_list(children), count, col_w, col_h, true);
-    if (!fill || !fill->remainder.empty()) return std::nullopt;
-    ColumnPlacement placement;
-    placement.sizes.reserve(fill->fragments.size());
-    for (const FlowableBox& fragment : fill->fragments) {
-        WrapSize size = fragment->wrap(col_w, col_h);
-        if (const std::optional<Pt> flow = fragment->wrap_fragmented_flow(col_w, col_h)) {
-            size.height = pt_max(size.height, *flow);
-        }
-        placement.sizes.push_back(size);
-    }
-    placement.fragments = std::move(fill->fragments);
-    placement.assignments = std::move(fill->assignments);
-    placement.height = col_h;
-    return placement;
+    std::optional<Trial> trial = probe_trial(children, count, col_w, col_h);
+    if (!trial) return std::nullopt;
+    return std::move(*trial).placement(children);
 }
 
 Pt column_spread(const ColumnPlacement& placement, std::uint32_t count) {
-    if (count == 0) return Pt{};
-    std::vector<Pt> sums(count);
-    const std::size_t n = std::min(placement.sizes.size(), placement.assignments.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t column = std::min(placement.assignments[i], count - 1);
-        sums[column] = pt_add(sums[column], pt_nonneg(placement.sizes[i].height));
-    }
-    const auto [lowest, highest] = std::minmax_element(sums.begin(), sums.end());
-    return pt_nonneg(pt_sub(*highest, *lowest));
+    return spread_of(placement.sizes, placement.assignments, count);
 }
 
 bool column_split_probe(const Flowable& child, Pt col_w, Pt prev_h, Pt h) {

@@ -134,27 +134,24 @@ std::vector<std::uint32_t> MultiColumnFlowable::assign_columns(std::span<const W
     return columns;
 }
 
-std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
-                                       bool probe) {
-    ColumnFill fill;
-    std::size_t next = 0;
-    FlowableBox pending;
+std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
+                                     bool probe) {
+    PieceFill fill;
+    std::optional<FilledPiece> pending;
     std::uint32_t column = 0;
     Pt used;
     const auto next_column = [&] {
         ++column;
         used = Pt{};
     };
-    const auto hand_back = [&] {
-        fill.remainder.push_back(std::move(pending));
-        for (; next < items.size(); ++next) fill.remainder.push_back(std::move(items[next]));
-    };
+    const auto hand_back = [&] { fill.pending = std::move(pending); };
     while (true) {
         if (!pending) {
-            if (next == items.size()) break;
-            pending = std::move(items[next++]);
+            if (fill.next == items.size()) break;
+            pending = FilledPiece{fill.next++, nullptr};
         }
-        const BreakHints hints = pending->break_hints();
+        const Flowable& piece = pending->in(items);
+        const BreakHints hints = piece.break_hints();
         if (hints.break_before == BreakValue::Column) {
             if (used != Pt{}) ++column;
             used = Pt{};
@@ -163,18 +160,19 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
             hand_back();
             break;
         }
-        const Pt height = pending->wrap(col_w, col_h).height;
+        const Pt height = piece.wrap(col_w, col_h).height;
         const Pt clamped = pt_nonneg(height);
         const Pt remaining = pt_nonneg(pt_sub(col_h, used));
         if (height <= remaining) {
-            fill.fragments.push_back(std::move(pending));
+            fill.fragments.push_back(std::move(*pending));
+            pending.reset();
             fill.assignments.push_back(column);
             used = pt_add(used, clamped);
             if (hints.break_after == BreakValue::Column) next_column();
             continue;
         }
         const bool has_next_column = column + 1 < count;
-        if (probe && pending->is_atomic()) {
+        if (probe && piece.is_atomic()) {
             if (used == Pt{} || !has_next_column) return std::nullopt;
             next_column();
             continue;
@@ -182,8 +180,9 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
         // A break before the piece that either side avoids (CSS Fragmentation 3 §3.2).
         const bool kept_with_previous = used != Pt{} && has_next_column && !fill.assignments.empty() &&
                                         fill.assignments.back() == column &&
-                                        avoids_break_between(*fill.fragments.back(), *pending);
-        const Pt previous = kept_with_previous ? pt_nonneg(fill.fragments.back()->wrap(col_w, col_h).height) : Pt{};
+                                        avoids_break_between(fill.fragments.back().in(items), piece);
+        const Pt previous =
+            kept_with_previous ? pt_nonneg(fill.fragments.back().in(items).wrap(col_w, col_h).height) : Pt{};
         // The previous fragment goes along to the next column.
         const auto move_previous_along = [&] {
             fill.assignments.back() = column + 1;
@@ -199,15 +198,16 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
             continue;
         }
         if (Pt{} < remaining) {
-            if (SplitResult parts = pending->split(col_w, remaining)) {
+            if (SplitResult parts = piece.split(col_w, remaining)) {
                 const Pt first_h = parts->first->wrap(col_w, remaining).height;
                 const Pt rest_h = pt_nonneg(parts->rest->wrap(col_w, col_h).height);
                 // Outside probe mode the rest must be shorter than the whole, so every cut
                 // makes progress.
                 if (Pt{} < first_h && first_h <= remaining && (probe || rest_h < height)) {
-                    fill.fragments.push_back(std::move(parts->first));
+                    const std::size_t item = pending->item;
+                    fill.fragments.push_back(FilledPiece{item, std::move(parts->first)});
                     fill.assignments.push_back(column);
-                    pending = std::move(parts->rest);
+                    pending = FilledPiece{item, std::move(parts->rest)};
                     next_column();
                     continue;
                 }
@@ -229,6 +229,40 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
     }
     if (fill.fragments.empty()) return std::nullopt;
     return fill;
+}
+
+namespace {
+
+// The pieces of a fill as boxes of their own: the cut parts, and each whole item as `take`
+// gives it. Each item is placed whole at most once, and a cut one only through its parts.
+template <typename Take>
+ColumnFill settle_fill(PieceFill pieces, std::size_t item_count, Take take) {
+    const auto box_of = [&](FilledPiece& piece) { return piece.part ? std::move(piece.part) : take(piece.item); };
+    ColumnFill fill;
+    fill.fragments.reserve(pieces.fragments.size());
+    for (FilledPiece& piece : pieces.fragments) fill.fragments.push_back(box_of(piece));
+    fill.assignments = std::move(pieces.assignments);
+    if (pieces.pending) {
+        fill.remainder.push_back(box_of(*pieces.pending));
+        for (std::size_t i = pieces.next; i < item_count; ++i) fill.remainder.push_back(take(i));
+    }
+    return fill;
+}
+
+}  // namespace
+
+std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
+                                       bool probe) {
+    std::optional<PieceFill> pieces = fill_pieces(items, count, col_w, col_h, probe);
+    if (!pieces) return std::nullopt;
+    return settle_fill(std::move(*pieces), items.size(), [&](std::size_t i) { return std::move(items[i]); });
+}
+
+std::optional<ColumnFill> fill_columns_copied(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w,
+                                              Pt col_h, bool probe) {
+    std::optional<PieceFill> pieces = fill_pieces(items, count, col_w, col_h, probe);
+    if (!pieces) return std::nullopt;
+    return settle_fill(std::move(*pieces), items.size(), [&](std::size_t i) { return items[i]->clone_box(); });
 }
 
 std::unique_ptr<MultiColumnFlowable> split_into_column_sets(const MultiColumnFlowable& flowable,

@@ -138,6 +138,9 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
         pt_sum({box.content_width, box.border.left, box.border.right, box.padding.left, box.padding.right}),
         outer_height};
     layout.specified_height = specified.value;
+    layout.reads_available_height = needs_percentage_base(c.height) || needs_percentage_base(c.min_height) ||
+                                    needs_percentage_base(c.max_height) ||
+                                    (pad_forced_breaks && specified.automatic && flow.forced_breaks > 0);
     return layout;
 }
 
@@ -145,15 +148,19 @@ std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlo
     const std::int64_t key_w = canvas::pt_to_milli(avail_w);
     const std::int64_t key_h = canvas::pt_to_milli(avail_h);
     ContainerLayoutCache& cache = *c.layout_cache;
+    const std::uint64_t search = running_balanced_search();
     {
         std::lock_guard<std::mutex> guard(cache.lock);
         if (std::shared_ptr<const ContainerLayout> kept = cache.entries.find(key_w, key_h)) return kept;
+        const std::optional<ContainerLayoutCache::AnyHeight>& any = cache.any_height;
+        if (any && any->width_milli == key_w && any->search == search) return any->layout;
     }
     // Laid out without the lock, so that no child's cache is ever taken under it.
     auto layout = std::make_shared<const ContainerLayout>(container_wrap_uncached(c, avail_w, avail_h, true));
     {
         std::lock_guard<std::mutex> guard(cache.lock);
         cache.entries.insert(key_w, key_h, layout);
+        if (!layout->reads_available_height) cache.any_height = ContainerLayoutCache::AnyHeight{key_w, search, layout};
     }
     return layout;
 }

@@ -122,6 +122,10 @@ struct ContainerLayout {
     // The content-box height from `height` or the aspect ratio before any clamp, or the
     // unbounded size when the height is automatic: the available height handed to every child.
     Pt specified_height;
+    // The layout depends on the available height: a percentage height, min-height or
+    // max-height, or forced breaks padding an automatic height. Otherwise it is the same at
+    // every available height of this width.
+    bool reads_available_height = false;
 };
 
 // The last layouts of a container and of its plain copies, with answers that are pure functions
@@ -137,6 +141,15 @@ struct ContainerLayoutCache {
     std::optional<BreakHints> break_hints;
     std::shared_ptr<const std::vector<FootnoteEntry>> footnotes;
     IntrinsicWidthCache widest_child;
+    // The last layout that reads no available height, with the width and the balanced search
+    // it was made in: it answers every height at that width in that search, so that a box
+    // measured at many heights (the trial fills of a column search) is laid out once.
+    struct AnyHeight {
+        std::int64_t width_milli = 0;
+        std::uint64_t search = 0;
+        std::shared_ptr<const ContainerLayout> layout;
+    };
+    std::optional<AnyHeight> any_height;
 };
 
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 
 namespace qm::layout {
@@ -364,8 +365,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,
                                                                         std::size_t beyond) const {
-    std::optional<ColumnFill> fill =
-        fill_columns(clone_flowable_list(children()), geometry.count, geometry.width, avail_h, false);
+    std::optional<ColumnFill> fill = fill_columns_copied(children(), geometry.count, geometry.width, avail_h, false);
     if (!fill || fill->remainder.empty()) return std::nullopt;
     // The children placed whole, and whether a piece of the next one came along.
     const std::size_t whole = children().size() - fill->remainder.size();
@@ -435,10 +435,13 @@ void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const Co
 }
 
 // The sets of a chain side by side, each starting at the top, the next set's columns after
-// the previous set's (leftwards from x when right to left); no rules.
+// the previous set's (leftwards from x when right to left); no rules. Columns past the box's
+// right edge are overflow (CSS Multi-column 1 §8.2): their extent is marked like any content
+// wider than its page, so that the page is fitted to show them.
 void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
                                            const MultiColumnFlowable& first_set) const {
     std::int64_t set_index = 0;
+    Pt right = x;
     for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation_.get(), ++set_index) {
         std::vector<WrapSize> sizes;
         sizes.reserve(set->children().size());
@@ -450,11 +453,14 @@ void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, con
             const std::int64_t global = set_index * geometry.count + c;
             const std::int64_t slot = style_.direction != 0 ? std::int64_t{geometry.count} - 1 - global : global;
             const Flowable& child = *set->children()[i];
-            child.draw(canvas, slot_x(x, slot, geometry), pt_add(y, cursors[c]), geometry.width,
+            const Pt left = slot_x(x, slot, geometry);
+            child.draw(canvas, left, pt_add(y, cursors[c]), geometry.width,
                        child.fills_given_height() ? h : sizes[i].height);
             cursors[c] = pt_add(cursors[c], pt_nonneg(sizes[i].height));
+            right = pt_max(right, pt_add(left, geometry.width));
         }
     }
+    canvas::canvas_mark_scrollable_right(canvas, right);
 }
 
 // --- Small answers -----------------------------------------------------------------------------

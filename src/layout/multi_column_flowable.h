@@ -246,12 +246,37 @@ struct ColumnFill {
 // second's break-before is avoid or avoid-column.
 [[nodiscard]] bool avoids_break_between(const Flowable& before, const Flowable& after);
 
+// A piece a fill placed or handed back: an input item whole, by its index, or a part cut from
+// one, owned.
+struct FilledPiece {
+    std::size_t item = 0;
+    FlowableBox part;
+    const Flowable& in(std::span<const FlowableBox> items) const { return part ? *part : *items[item]; }
+};
+
+// A fill over borrowed items: the placed pieces with their columns, and what did not fit, the
+// pending piece and the items from `next` on. Whole items are not copied, so a trial fill
+// costs the measures of the items, not copies of them.
+struct PieceFill {
+    std::vector<FilledPiece> fragments;
+    std::vector<std::uint32_t> assignments;
+    std::optional<FilledPiece> pending;
+    std::size_t next = 0;
+    bool fits_all() const { return !pending; }
+};
+
 // Fills the items top to bottom, column after column, cutting at a column's end where an item
 // allows it and honouring the column and avoid break values. Probe mode (used by the balanced
 // search) refuses atomic pieces that do not fit and accepts any cut. None when nothing could
 // be placed.
+[[nodiscard]] std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w,
+                                                   Pt col_h, bool probe);
+// The same fill over owned items, which go into the fragments and the remainder.
 [[nodiscard]] std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w,
                                                      Pt col_h, bool probe);
+// The same fill over borrowed items, of which only those the fill hands on are copied.
+[[nodiscard]] std::optional<ColumnFill> fill_columns_copied(std::span<const FlowableBox> items, std::uint32_t count,
+                                                            Pt col_w, Pt col_h, bool probe);
 
 // The children cut into a chain of column sets, each holding what one set of columns shows
 // with its saved columns; the chain's first set, or null when a fill places nothing.

@@ -146,6 +146,18 @@ def test_long_text_renders_completely(tmp_path, html):
     assert MARKER in pdf_text(out)
 
 
+# Many short paragraphs in balanced columns over hundreds of pages: the column search of each
+# page measures the paragraphs it tries in place, so the document renders to its last one.
+COLUMN_PARAGRAPHS = 16000
+
+
+def test_many_short_paragraphs_in_columns_render_completely(tmp_path):
+    html = '<div class="c">' + "<p>paragraph</p>" * COLUMN_PARAGRAPHS + "<p>" + MARKER + "</p></div>"
+    outcome, out = render_in_child(tmp_path, html, ".c { columns: 2 }")
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
 # Long paragraphs that hold inline elements, set in several kinds of boxes: each page costs its
 # own lines, not the whole text still to come, and the text renders to its last word.
 INLINE_WORDS = "word " * 400_000

@@ -195,15 +195,19 @@ def test_the_rest_of_a_column_box_of_definite_height_stays_within_its_height(fil
     # 200 pt tall on pages with about 153 pt of room: about 47 pt of it (3 lines a column) are
     # left for page 2, and the columns there stop at that height, above the paragraph after the
     # box, further columns standing to the right. Filled in order, the lines follow each other
-    # column by column, none repeated; content too tall to balance is filled in order too.
+    # column by column, none repeated; content too tall to balance is filled in order too. The
+    # columns beside the box reach past the page's right edge, so the pages are shrunk to show
+    # them, by the factor that the line pitch shows.
     lines = "<br>".join(f"w{i:03d}" for i in range(40))
     css = ("@page { size: 120mm 70mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
            f".c {{ column-count: 2; column-gap: 10pt; column-fill: {fill}; height: 200pt }}")
     found = probe_words(probe_render(f"<div class=c>{lines}</div><p>After</p>", css))
     shown = [w.text for w in found if re.fullmatch(r"w\d{3}", w.text)]
-    assert shown == [f"w{i:03d}" for i in range(len(shown))] and len(shown) >= 30
+    assert shown == [f"w{i:03d}" for i in range(40)]
+    scale = (found[1].box.y0 - found[0].box.y0) / 12
+    assert 0.3 < scale <= 1
     after = next(w for w in found if w.text == "After")
-    assert after.page == 2 and after.box.y0 == pytest.approx(22.68 + 200 - 153.07, abs=1.5)
+    assert after.page == 2 and after.box.y0 == pytest.approx(22.68 + scale * (200 - 153.07), abs=1.5)
     second = [w for w in found if w.page == 2 and re.fullmatch(r"w\d{3}", w.text)]
     assert second and all(w.box.y1 <= after.box.y0 + 0.5 for w in second)
     assert len({round(w.box.x0) for w in second}) >= 2
@@ -447,6 +451,28 @@ def test_a_3d_column_rule_is_shaded_as_a_left_border_of_its_style(style):
     for x in (196, 204):
         assert rule.getpixel((x, 50)) == border.getpixel((x, 50)), x
     assert rule.getpixel((196, 50)) != rule.getpixel((204, 50)) or style in ("inset", "outset")
+
+
+@pytest.mark.parametrize("fill", ["auto", "balance"])
+@pytest.mark.parametrize("holder", ["{}", "<p style='margin: 0'>{}</p>"], ids=["bare text", "paragraph"])
+@pytest.mark.parametrize("height, words_count", [
+    # Taller than the page, the content fitting the box: the box goes on over three pages.
+    ("400pt", 200),
+    # Shorter than its content: the columns that do not fit are added beside the box, on the
+    # first page and on the last page of a box taller than the page.
+    ("60pt", 250),
+    ("200pt", 500),
+])
+def test_a_column_box_of_definite_height_shows_every_word_within_its_pages(fill, holder, height, words_count):
+    text = " ".join(f"w{i:03d}" for i in range(words_count))
+    css = ("@page { size: 120mm 70mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           f".c {{ column-count: 2; column-gap: 10pt; column-fill: {fill}; height: {height} }}")
+    pdf = probe_render(f"<div class=c>{holder.format(text)}</div><p>After</p>", css)
+    found = probe_words(pdf)
+    assert [w.text for w in found if w.text != "After"] == [f"w{i:03d}" for i in range(words_count)]
+    assert [w.text for w in found].count("After") == 1
+    page = (120 / 25.4 * 72, 70 / 25.4 * 72)
+    assert all(0 <= w.box.x0 and w.box.x1 <= page[0] and 0 <= w.box.y0 and w.box.y1 <= page[1] for w in found)
 
 
 COLUMN_CSS = ("@page { size: 300pt 140pt; margin: 20pt } body { margin: 0; font: 8pt/10pt 'DejaVu Sans' }"

@@ -357,6 +357,43 @@ TEST(ContainerLayoutCache, KeysHitsAndMisses) {
     EXPECT_EQ(container_layout_entry(c, pt(400), kUnbounded), c.layout_cache->entries.find(400'000, 1'000'000'000'000));
 }
 
+TEST(ContainerLayoutCache, ALayoutThatReadsNoHeightAnswersEveryHeight) {
+    struct Case {
+        const char* name;
+        std::function<void(ContainerFlowable&)> box;
+        std::function<void(BlockKind::Settings&)> first_child;
+        // Laid out again at each height, with these heights at 300 pt and 700 pt.
+        bool per_height;
+        double low, high;
+    };
+    const auto none = [](auto&) {};
+    const std::vector<Case> cases = {
+        {"automatic", none, none, false, 20, 20},
+        {"definite", [](ContainerFlowable& c) { c.height = abs_len(50); }, none, false, 50, 50},
+        {"percentage height", [](ContainerFlowable& c) { c.height = CssLength::percent(0.1f); }, none, true, 30, 70},
+        {"percentage min-height", [](ContainerFlowable& c) { c.min_height = CssLength::percent(0.1f); }, none, true,
+         30, 70},
+        {"percentage max-height", [](ContainerFlowable& c) { c.max_height = CssLength::percent(0.01f); }, none, true,
+         3, 7},
+        // Each forced break adds a page of the available height.
+        {"forced break", none, [](BlockKind::Settings& a) { a.hints.break_after = BreakValue::Page; }, true, 320,
+         720},
+    };
+    for (const Case& test_case : cases) {
+        BlockKind::Settings a = sized(10);
+        test_case.first_child(a);
+        ContainerFlowable c = container(boxes(block("a", a), block("b", 10)));
+        test_case.box(c);
+        const auto& probe = dynamic_cast<const BlockKind&>(*c.children[0]);
+        EXPECT_EQ(c.wrap(pt(400), pt(300)).height, pt(test_case.low)) << test_case.name;
+        EXPECT_EQ(c.wrap(pt(400), pt(700)).height, pt(test_case.high)) << test_case.name;
+        EXPECT_EQ(*probe.wraps, test_case.per_height ? 2 : 1) << test_case.name;
+        // Another width is laid out anew.
+        c.wrap(pt(200), pt(300));
+        EXPECT_EQ(*probe.wraps, test_case.per_height ? 3 : 2) << test_case.name;
+    }
+}
+
 TEST(ContainerLayoutCache, ThreadsShareOneContainer) {
     ContainerFlowable c = container(boxes(block("a", 10), block("b", 20)));
     std::vector<std::thread> threads;
