@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/fnv1a.h"
 #include "base/hex_text.h"
 #include "base/siphash.h"
+#include "canvas/command_walk.h"
+#include "canvas/debug_text.h"
 #include "canvas/form_digest.h"
 #include "svg/path_append.h"
 
@@ -144,10 +147,10 @@ void draw_text(const CompiledText& text, Canvas& canvas, const Origin& o) {
 
 void draw_nodes(std::span<const SvgNode> nodes, Canvas& canvas, const Origin& o, std::uint32_t depth);
 
-// The id of a group's form: the kind of form, the group's identity and the form's size, then a
-// digest of the form's commands, so that one id always names one drawing.
-std::string group_form_id(std::string_view kind, const CompiledGroup& group, const canvas::Size& size,
-                          const std::vector<canvas::CanvasCommand>& commands) {
+// The id of a filtered group's form: the group's identity and the form's size, then a digest
+// of the form's commands, so that one id always names one drawing.
+std::string filtered_form_id(const CompiledGroup& group, const canvas::Size& size,
+                             const std::vector<canvas::CanvasCommand>& commands) {
     SipHasher13 hasher;
     CanonicalWriter writer(hasher);
     write_canonical(writer, group);
@@ -155,7 +158,28 @@ std::string group_form_id(std::string_view kind, const CompiledGroup& group, con
     hasher.write_byte(0xFF);
     hasher.write_i64_le(canvas::pt_to_milli(size.width));
     hasher.write_i64_le(canvas::pt_to_milli(size.height));
-    return canvas::form_id_with_digest(std::string(kind) + hex16(hasher.finish()), commands);
+    return canvas::form_id_with_digest("svg-effect:" + hex16(hasher.finish()), commands);
+}
+
+// The id of a translucent group's form: a digest of its size and commands in which a nested form
+// stands by its id, which names its drawing already, so that nested groups are hashed once each
+// rather than once for every group around them.
+std::string translucent_form_id(const canvas::Size& size, const std::vector<canvas::CanvasCommand>& commands) {
+    Fnv1a64 hash;
+    hash.update(std::to_string(canvas::pt_to_milli(size.width)) + "x" + std::to_string(canvas::pt_to_milli(size.height)));
+    std::string text;
+    for (const canvas::CanvasCommand& command : commands) {
+        hash.update_byte(0);
+        text.clear();
+        if (const auto form = canvas::form_definition(command)) {
+            text = form->isolated ? "DefineIsolatedForm " : "DefineForm ";
+            text += form->resource_id;
+        } else {
+            canvas::append_debug_text(text, command);
+        }
+        hash.update(text);
+    }
+    return "svg-group:" + hex16(hash.digest());
 }
 
 // The commands that `draw` records on a canvas of the given size, for a form.
@@ -181,7 +205,7 @@ void draw_group_content(const CompiledGroup& group, Canvas& canvas, const Origin
         const canvas::Size size = canvas.page_size();
         std::vector<canvas::CanvasCommand> commands =
             form_commands(size, [&](Canvas& inner) { draw_nodes(group.items, inner, o, depth + 1); });
-        std::string id = group_form_id("svg-effect:", group, size, commands);
+        std::string id = filtered_form_id(group, size, commands);
         canvas::canvas_define_isolated_form(canvas, id, size.width, size.height, std::move(commands));
         canvas::canvas_push_command(canvas,
                                     canvas::DrawFilteredForm{Pt{}, Pt{}, size.width, size.height, std::move(id),
@@ -205,7 +229,7 @@ void draw_group(const CompiledGroup& group, Canvas& canvas, const Origin& o, std
     std::vector<canvas::CanvasCommand> commands =
         form_commands(size, [&](Canvas& inner) { draw_group_content(group, inner, o, depth); });
     if (commands.empty()) return;
-    std::string id = group_form_id("svg-group:", group, size, commands);
+    std::string id = translucent_form_id(size, commands);
     canvas::canvas_define_isolated_form(canvas, id, size.width, size.height, std::move(commands));
     canvas::canvas_save_state(canvas);
     canvas::canvas_set_opacity(canvas, group.opacity, group.opacity);

@@ -51,6 +51,25 @@ void gather_since(std::vector<SvgNode>& out, std::size_t first, CompiledGroup gr
     out.push_back(SvgNode{std::move(group)});
 }
 
+// Where the element's opacity goes: handed back for a group while groups may still nest, else
+// into its paint.
+float* group_opacity_slot(const SvgCompileContext& ctx, float& opacity) {
+    return ctx.translucent_groups < kMaxTranslucentNesting ? &opacity : nullptr;
+}
+
+// A translucent group counted as open while its content is walked.
+class TranslucentScope {
+public:
+    TranslucentScope(SvgCompileContext& ctx, bool open) : ctx_(ctx), open_(open) { ctx_.translucent_groups += open_; }
+    ~TranslucentScope() { ctx_.translucent_groups -= open_; }
+    TranslucentScope(const TranslucentScope&) = delete;
+    TranslucentScope& operator=(const TranslucentScope&) = delete;
+
+private:
+    SvgCompileContext& ctx_;
+    std::uint32_t open_;
+};
+
 // Whether a shape paints layers that overlap one another, a fill under a stroke or markers over
 // the shape, so that an opacity must composite them as one.
 bool paints_overlapping_layers(const SvgStyle& style) {
@@ -118,11 +137,14 @@ void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector
     if (!(width > 0) || !(height > 0)) return;
     SvgStyle style = use_style;
     CompiledGroup group;
-    if (!cascade_svg_style(ctx, symbol, style, &group.opacity)) return;
+    if (!cascade_svg_style(ctx, symbol, style, group_opacity_slot(ctx, group.opacity))) return;
     Matrix content = matrix * resolve_preserve_aspect_ratio(view_box, width, height, std::nullopt);
     if (const auto transform = xml_attribute(doc, symbol, "transform")) content = content * parse_svg_transform(*transform);
     const std::size_t first = out.size();
-    for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
+    {
+        const TranslucentScope translucent(ctx, group.opacity < 1.0f);
+        for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
+    }
     if (group.opacity < 1.0f) gather_since(out, first, std::move(group));
 }
 
@@ -149,24 +171,24 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
     const XmlDocument& doc = ctx.doc;
     SvgStyle style = parent_style;
     float opacity = 1.0f;
-    if (!cascade_svg_style(ctx, element, style, &opacity)) return 1.0f;
+    if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return 1.0f;
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
     const std::string_view name = xml_local_name(doc, element);
     // The root is found by its name in any case, so an "SVG" root draws like "svg".
-    if (name == "g" || ascii_equal_ignore_case(name, "svg")) {
-        for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
-        return opacity;
-    }
-    if (name == "use") {
-        compile_use(ctx, element, out, current, style);
-        return opacity;
-    }
-    const bool grouped = name != "text" && name != "image" && paints_overlapping_layers(style);
+    const bool is_group = name == "g" || ascii_equal_ignore_case(name, "svg");
+    const bool container = is_group || name == "use";
+    const bool layered = !container && name != "text" && name != "image" && paints_overlapping_layers(style);
+    const bool grouped = opacity < 1.0f && (container || layered);
     if (!grouped) {
         style.fill_opacity *= opacity;
         style.stroke_opacity *= opacity;
     }
-    if (name == "text") {
+    const TranslucentScope translucent(ctx, grouped);
+    if (is_group) {
+        for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
+    } else if (name == "use") {
+        compile_use(ctx, element, out, current, style);
+    } else if (name == "text") {
         compile_svg_text_element(ctx, element, out, current, style);
     } else if (name == "image") {
         compile_image(ctx, element, out, current, style);

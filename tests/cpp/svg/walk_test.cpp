@@ -320,6 +320,16 @@ TEST(SvgWalk, OpacityMakesTranslucentGroups) {
     };
     for (const Case& c : cases) EXPECT_EQ(opacity_tree(compile_nodes(svg(c.body))), c.tree) << c.body;
 
+    // Past the nesting limit, translucent groups inside one another give their opacity to the paint.
+    std::string deep;
+    for (std::uint32_t i = 0; i < kMaxTranslucentNesting + 4; ++i) deep += "<g opacity=\"0.5\">";
+    deep += "<rect width=\"9\" height=\"9\"/>";
+    for (std::uint32_t i = 0; i < kMaxTranslucentNesting + 4; ++i) deep += "</g>";
+    const auto deep_nodes = compile_nodes(svg(deep));
+    EXPECT_EQ(all_of<CompiledGroup>(deep_nodes).size(), kMaxTranslucentNesting);
+    ASSERT_EQ(all_of<CompiledPath>(deep_nodes).size(), 1u);
+    EXPECT_EQ(all_of<CompiledPath>(deep_nodes)[0]->style.fill_opacity, 0.0625f);
+
     // A filtered group's opacity applies to the filter's result: both are on the one group.
     const auto filtered = compile_nodes(svg(
         "<filter id=\"f\"><feGaussianBlur stdDeviation=\"2\"/></filter>"
