@@ -106,7 +106,7 @@ def nested_translucent_groups(depth: int, shapes: int) -> str:
 
 
 def test_deeply_nested_translucent_svg_groups_render(tmp_path):
-    outcome, out = render_in_child(tmp_path, nested_translucent_groups(250, 20000), "")
+    outcome, out = render_in_child(tmp_path, nested_translucent_groups(250, 60000), "")
     assert outcome == "rendered"
     assert MARKER in pdf_text(out)
 
