@@ -2,7 +2,8 @@
 // inline formatting, divs with classes, images and lists of links, styled by a stylesheet of the
 // usual size. Reports microseconds and heap allocations per element; the parse is not timed.
 // Also a nested list of 10,000 items (three levels, bullets, numbers and roman numerals), in items
-// per second.
+// per second, and 2,000 inline svg icons five elements deep under 300 rules, in icons per second:
+// what each icon inherits from the HTML around it.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +83,39 @@ void BM_StoryBuildNestedList(benchmark::State& state) {
         benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StoryBuildNestedList)->Unit(benchmark::kMillisecond);
+
+// 2,000 icons, each an inline svg five elements deep (section, div, p, span, a), under 300 rules
+// of which some paint the icons' ancestors.
+std::string icons_html() {
+    std::string html = "<!doctype html><html><body>";
+    for (int i = 0; i < 2000; ++i)
+        html += "<section class='s" + std::to_string(i % 7) + "'><div class='d" + std::to_string(i % 5) +
+                "'><p><span class='icon'><a href='#'><svg width='12' height='12' viewBox='0 0 12 12'>"
+                "<path d='M0 0h12v12H0z'/></svg></a></span></p></div></section>";
+    return html + "</body></html>";
+}
+
+std::string icon_rules() {
+    std::string css;
+    for (int r = 0; r < 300; ++r) {
+        css += ".r" + std::to_string(r) + " p{margin:" + std::to_string(r % 9) + "pt}";
+        if (r % 10 == 0) css += ".s" + std::to_string(r % 7) + " .icon{fill:#" + std::to_string(100 + r) + "}";
+    }
+    return css + ".d1 a{stroke:red;stroke-width:2} .icon{fill-opacity:.8}";
+}
+
+void BM_StoryBuildInlineSvgIcons(benchmark::State& state) {
+    const qm::html::NodeRef document = qm::html::parse_html_document(icons_html());
+    const qm::story::StandaloneStyles styles(icon_rules());
+    const qm::story::BuildInputs inputs = styles.inputs();
+    for (auto _ : state) {
+        qm::story::Story story = qm::story::build_story_from_html(document, inputs);
+        benchmark::DoNotOptimize(story);
+    }
+    state.counters["icons_per_second"] =
+        benchmark::Counter(2000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StoryBuildInlineSvgIcons)->Unit(benchmark::kMillisecond);
 
 void BM_StoryBuildReport(benchmark::State& state) {
     const qm::html::NodeRef document = qm::html::parse_html_document(report_html());

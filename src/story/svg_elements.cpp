@@ -370,7 +370,7 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     const std::span<const css::ElementInfo> chain = env.ancestors();
     const std::string inherited =
         inherited_svg_declarations(env, chain.first(chain.size() - 1), css::custom_property_view(style));
-    svg::serialize_inline_svg(node, text, &document_styles, inherited);
+    svg::serialize_inline_svg(node, text, &document_styles, inherited, true);
     const text::ParagraphStyle text_style = text::text_style_from_computed(style);
 
     const std::optional<std::string_view> view_box =

@@ -261,6 +261,7 @@ public:
 
     void finish(bool root) {
         resolve_pending_var_values(style_, parent_);
+        reconcile_white_space_with_wrap_mode(style_);
         select_font_faces(sheet_.font_faces, context_.registry(), style_);
         select_available_font_family(style_, context_.registry());
         apply_font_size_adjust(style_, context_.registry());

@@ -118,6 +118,12 @@ void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* reg
     style.font_size_adjust_factor = css::i32f32_from_f32(std::fmin(ratio, 1024.0f));
 }
 
+void reconcile_white_space_with_wrap_mode(ComputedStyle& style) {
+    if (style.text_wrap_mode != TextWrapMode::Wrap) return;
+    if (style.white_space == WhiteSpace::Pre) style.white_space = WhiteSpace::PreWrap;
+    else if (style.white_space == WhiteSpace::NoWrap) style.white_space = WhiteSpace::Normal;
+}
+
 void normalize_border_widths(ComputedStyle& style) {
     for (std::size_t side = 0; side < 4; ++side)
         if (hides_border(style.border_style[side])) style.border_width[side] = zero_length();

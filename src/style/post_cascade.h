@@ -28,6 +28,11 @@ void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* reg
 // Sides whose style is none or hidden get width 0, an outline that is not visible width 0, and
 // an unset border colour is derived from the sides of non-zero width when they agree.
 void normalize_border_widths(ComputedStyle& style);
+// white-space is a shorthand of white-space-collapse and text-wrap-mode (CSS Text 4 §3), but
+// its computed value keeps pre and nowrap as keywords that forbid wrapping. Where
+// text-wrap-mode wraps after all (declared after the shorthand, or on a descendant), they
+// become pre-wrap and normal, which keep their spaces and line feeds alike and wrap.
+void reconcile_white_space_with_wrap_mode(ComputedStyle& style);
 // The definitions of the counter styles that the list style and the counters of `content` name.
 void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles);
 

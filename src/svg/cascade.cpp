@@ -12,8 +12,6 @@ namespace qm::svg {
 
 namespace {
 
-// Texts past this size are not read (the CSS parser refuses them too).
-constexpr std::size_t kMaxStyleText = 67'108'864;
 
 bool is_display_none(std::string_view value) { return ascii_equal_ignore_case(trim_white_space(value), "none"); }
 
@@ -26,12 +24,21 @@ void multiply_opacity_attribute(std::string_view value, float& opacity) {
     if (const auto factor = parse_svg_unit_number(value)) opacity *= std::clamp(*factor, 0.0f, 1.0f);
 }
 
+// What the cascade of one element gathers: its style, whether it is hidden, and its own opacity,
+// which does not inherit.
+struct Cascaded {
+    SvgStyle& style;
+    bool display_none = false;
+    float opacity = 1.0f;
+};
+
 float non_negative(float value) { return value >= 0 ? value : 0.0f; }
 
 // Presentation attributes, which differ from declarations on purpose: cap and join compare
 // exactly and reset an unknown word, "fill-rule" clears on anything but evenodd, and the
 // opacities read lengths (so "50%" changes nothing).
-void apply_presentation_attribute(std::string_view name, std::string_view value, SvgStyle& style) {
+void apply_presentation_attribute(std::string_view name, std::string_view value, Cascaded& cascaded) {
+    SvgStyle& style = cascaded.style;
     const std::string_view trimmed = trim_white_space(value);
     if (apply_svg_font_property(name, value, style)) return;
     if (name == "color") {
@@ -71,8 +78,7 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
     } else if (name == "marker-end") {
         apply_marker_attribute(value, style.marker_end);
     } else if (name == "opacity") {
-        multiply_opacity_attribute(value, style.fill_opacity);
-        multiply_opacity_attribute(value, style.stroke_opacity);
+        multiply_opacity_attribute(value, cascaded.opacity);
     } else if (name == "fill-opacity") {
         multiply_opacity_attribute(value, style.fill_opacity);
     } else if (name == "stroke-opacity") {
@@ -91,9 +97,14 @@ constexpr std::string_view kPresentationAttributes[] = {
 // "style": each lookup scans every attribute.
 constexpr std::uint64_t kAttributeLookups = std::size(kPresentationAttributes) + 4;
 
-void apply_declaration(const css::Declaration& declaration, SvgStyle& style, bool& display_none) {
-    if (ascii_equal_ignore_case(declaration.name, "display")) display_none = is_display_none(declaration.value);
-    else apply_svg_declaration(style, declaration.name, declaration.value);
+void apply_declaration(const css::Declaration& declaration, Cascaded& cascaded) {
+    if (ascii_equal_ignore_case(declaration.name, "display")) {
+        cascaded.display_none = is_display_none(declaration.value);
+    } else if (ascii_equal_ignore_case(declaration.name, "opacity")) {
+        if (const auto opacity = parse_svg_opacity(declaration.value)) cascaded.opacity *= *opacity;
+    } else {
+        apply_svg_declaration(cascaded.style, declaration.name, declaration.value);
+    }
 }
 
 // The declarations of a style attribute or of the document's declarations attribute; nothing
@@ -101,17 +112,17 @@ void apply_declaration(const css::Declaration& declaration, SvgStyle& style, boo
 std::optional<std::vector<css::Declaration>> attribute_declarations(const SvgCompileContext& ctx, std::size_t element,
                                                                     std::string_view name) {
     const auto text = xml_attribute(ctx.doc, element, name);
-    if (!text || text->size() > kMaxStyleText) return std::nullopt;
+    if (!text || text->size() > kMaxSvgStyleText) return std::nullopt;
     auto declarations = css::parse_declaration_block(*text);
     if (declarations.is_err()) return std::nullopt;
     return std::move(declarations).value();
 }
 
 void apply_declarations(const std::optional<std::vector<css::Declaration>>& declarations, bool important,
-                        SvgStyle& style, bool& display_none) {
+                        Cascaded& cascaded) {
     if (!declarations) return;
     for (const auto& declaration : *declarations)
-        if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
+        if ((declaration.important != 0) == important) apply_declaration(declaration, cascaded);
 }
 
 }  // namespace
@@ -127,15 +138,16 @@ std::uint64_t svg_single_pass_work(std::size_t text_bytes) {
     return static_cast<std::uint64_t>(text_bytes) * (1 + kAttributeLookups / 4 + 1);
 }
 
-bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style) {
-    bool display_none = false;
+bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style, float* own_opacity) {
+    Cascaded cascaded{style};
+    if (own_opacity != nullptr) *own_opacity = 1.0f;
     if (!ctx.spend(svg_style_work(ctx.doc.elements[element]))) return true;
     // Inherited values rank below the element's own presentation attributes.
     if (const auto inherited = attribute_declarations(ctx, element, kInheritedStyleAttribute))
-        for (const auto& declaration : *inherited) apply_declaration(declaration, style, display_none);
+        for (const auto& declaration : *inherited) apply_declaration(declaration, cascaded);
     for (std::string_view name : kPresentationAttributes)
-        if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, style);
-    if (const auto display = xml_attribute(ctx.doc, element, "display")) display_none = is_display_none(*display);
+        if (const auto value = xml_attribute(ctx.doc, element, name)) apply_presentation_attribute(name, *value, cascaded);
+    if (const auto display = xml_attribute(ctx.doc, element, "display")) cascaded.display_none = is_display_none(*display);
 
     // The document's sheets come before the drawing's own in source order.
     const auto document = attribute_declarations(ctx, element, kDocumentStyleAttribute);
@@ -146,17 +158,23 @@ bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& st
         if (!ctx.spend(steps)) matched.reset();
     }
     for (bool important : {false, true}) {
-        apply_declarations(document, important, style, display_none);
+        apply_declarations(document, important, cascaded);
         if (matched)
             for (const SvgStyleRule* rule : *matched)
                 for (const auto& declaration : rule->declarations)
-                    if ((declaration.important != 0) == important) apply_declaration(declaration, style, display_none);
+                    if ((declaration.important != 0) == important) apply_declaration(declaration, cascaded);
     }
 
     const auto inline_style = attribute_declarations(ctx, element, "style");
-    for (bool important : {false, true}) apply_declarations(inline_style, important, style, display_none);
+    for (bool important : {false, true}) apply_declarations(inline_style, important, cascaded);
     resolve_current_color(style);
-    return !display_none;
+    if (own_opacity != nullptr) {
+        *own_opacity = cascaded.opacity;
+    } else {
+        style.fill_opacity *= cascaded.opacity;
+        style.stroke_opacity *= cascaded.opacity;
+    }
+    return !cascaded.display_none;
 }
 
 }  // namespace qm::svg

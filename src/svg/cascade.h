@@ -5,7 +5,9 @@
 // written inline), normal rule declarations (less specific first, then source order), important
 // declarations of the document's sheets, important rule declarations, normal then important
 // style-attribute declarations (SVG 2 §6.4). Every property is inherited this way, opacities
-// multiply down the tree, and currentColor paints take the element's color last.
+// multiply down the tree, and currentColor paints take the element's color last. The element's
+// own opacity either multiplies its paint opacities, or, for a caller that composites the
+// element as a group, is handed back apart.
 
 #include <cstddef>
 #include <string_view>
@@ -15,6 +17,8 @@
 
 namespace qm::svg {
 
+// Style texts past this size are not read (the CSS parser refuses them too).
+inline constexpr std::size_t kMaxSvgStyleText = 67'108'864;
 // The attribute in which an inline svg element carries the declarations that the HTML
 // document's style sheets give it, in cascade order (important ones marked so).
 inline constexpr std::string_view kDocumentStyleAttribute = "data-qm-document-style";
@@ -23,8 +27,9 @@ inline constexpr std::string_view kDocumentStyleAttribute = "data-qm-document-st
 inline constexpr std::string_view kInheritedStyleAttribute = "data-qm-inherited-style";
 
 // Applies the element's contributions to `style` in place. False when the element's display
-// is none: it and its subtree draw nothing.
-bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style);
+// is none: it and its subtree draw nothing. With `own_opacity`, the element's opacity goes there
+// and leaves the paint opacities alone.
+bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style, float* own_opacity = nullptr);
 
 // The work units one cascade of the element spends: its attribute text and one unit per
 // attribute for every lookup that scans them. A `use` fan-out that revisits a small element many

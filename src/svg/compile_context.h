@@ -66,6 +66,8 @@ struct SvgCompileContext {
     std::vector<std::string> reference_stack;
     SvgLimits limits;
     std::uint32_t depth = 0;
+    // The translucent groups open around the element being walked (svg/walk.h).
+    std::uint32_t translucent_groups = 0;
     std::uint64_t work_left;
     bool exhausted = false;
 

@@ -22,8 +22,6 @@ namespace qm::svg {
 
 namespace {
 
-constexpr std::size_t kMaxStyleText = 67'108'864;
-
 
 // "n%" as a fraction, else a length; nothing when unreadable.
 std::optional<GradientCoord> read_gradient_coord(std::optional<std::string_view> attribute) {
@@ -114,7 +112,7 @@ std::optional<canvas::ShadingStop> read_stop(SvgCompileContext& ctx, std::size_t
     };
     auto declarations_of = [&](std::string_view attribute) -> std::optional<std::vector<css::Declaration>> {
         const auto text = xml_attribute(ctx.doc, stop, attribute);
-        if (!text || text->size() > kMaxStyleText) return std::nullopt;
+        if (!text || text->size() > kMaxSvgStyleText) return std::nullopt;
         auto declarations = css::parse_declaration_block(*text);
         if (declarations.is_err()) return std::nullopt;
         return std::move(declarations).value();
@@ -188,7 +186,7 @@ void collect_tables(SvgCompileContext& ctx, ElementColors& colors) {
         if (!ascii_equal_ignore_case(xml_local_name(doc, i), "style")) continue;
         const std::string text = xml_text_content(doc, i);
         const std::string_view trimmed = trim_white_space(text);
-        if (trimmed.empty() || trimmed.size() > kMaxStyleText) continue;
+        if (trimmed.empty() || trimmed.size() > kMaxSvgStyleText) continue;
         const auto parsed = css::parse_css_rules(trimmed);
         if (parsed.is_ok()) compile_svg_style_rules(parsed.value(), rules, order);
     }

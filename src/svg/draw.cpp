@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/fnv1a.h"
 #include "base/hex_text.h"
 #include "base/siphash.h"
+#include "canvas/command_walk.h"
+#include "canvas/debug_text.h"
 #include "canvas/form_digest.h"
 #include "svg/path_append.h"
 
@@ -158,9 +161,39 @@ std::string filtered_form_id(const CompiledGroup& group, const canvas::Size& siz
     return canvas::form_id_with_digest("svg-effect:" + hex16(hasher.finish()), commands);
 }
 
-void draw_group(const CompiledGroup& group, Canvas& canvas, const Origin& o, std::uint32_t depth) {
-    if (group.mask && !group.mask->paints_anything) return;
-    if (depth >= kMaxDrawDepth) return;
+// The id of a translucent group's form: a digest of its size and commands in which a nested form
+// stands by its id, which names its drawing already, so that nested groups are hashed once each
+// rather than once for every group around them.
+std::string translucent_form_id(const canvas::Size& size, const std::vector<canvas::CanvasCommand>& commands) {
+    Fnv1a64 hash;
+    hash.update(std::to_string(canvas::pt_to_milli(size.width)) + "x" + std::to_string(canvas::pt_to_milli(size.height)));
+    std::string text;
+    for (const canvas::CanvasCommand& command : commands) {
+        hash.update_byte(0);
+        text.clear();
+        if (const auto form = canvas::form_definition(command)) {
+            text = form->isolated ? "DefineIsolatedForm " : "DefineForm ";
+            text += form->resource_id;
+        } else {
+            canvas::append_debug_text(text, command);
+        }
+        hash.update(text);
+    }
+    return "svg-group:" + hex16(hash.digest());
+}
+
+// The commands that `draw` records on a canvas of the given size, for a form.
+template <typename Draw>
+std::vector<canvas::CanvasCommand> form_commands(const canvas::Size& size, Draw&& draw) {
+    Canvas inner = canvas::canvas_new(size.width, size.height);
+    draw(inner);
+    canvas::Document document = canvas::canvas_finish(std::move(inner));
+    if (document.pages.empty()) return {};
+    return std::move(document.pages.front().commands);
+}
+
+// The group's clip, then its items, through its filter when it has one.
+void draw_group_content(const CompiledGroup& group, Canvas& canvas, const Origin& o, std::uint32_t depth) {
     canvas::canvas_save_state(canvas);
     if (group.mask) {
         append_svg_path(canvas, group.mask->segs, o.x, o.y);
@@ -170,17 +203,37 @@ void draw_group(const CompiledGroup& group, Canvas& canvas, const Origin& o, std
         draw_nodes(group.items, canvas, o, depth + 1);
     } else {
         const canvas::Size size = canvas.page_size();
-        Canvas inner = canvas::canvas_new(size.width, size.height);
-        draw_nodes(group.items, inner, o, depth + 1);
-        canvas::Document document = canvas::canvas_finish(std::move(inner));
-        std::vector<canvas::CanvasCommand> commands;
-        if (!document.pages.empty()) commands = std::move(document.pages.front().commands);
+        std::vector<canvas::CanvasCommand> commands =
+            form_commands(size, [&](Canvas& inner) { draw_nodes(group.items, inner, o, depth + 1); });
         std::string id = filtered_form_id(group, size, commands);
         canvas::canvas_define_isolated_form(canvas, id, size.width, size.height, std::move(commands));
         canvas::canvas_push_command(canvas,
                                     canvas::DrawFilteredForm{Pt{}, Pt{}, size.width, size.height, std::move(id),
                                                              *group.filter, false});
     }
+    canvas::canvas_restore_state(canvas);
+}
+
+// A translucent group is drawn into an isolated transparency group, which is then painted at the
+// group's opacity (ISO 32000-1 §11.4.7, §11.6.4.4): where its items overlap, the upper one covers
+// the lower as it would opaque. Fully transparent groups draw nothing.
+void draw_group(const CompiledGroup& group, Canvas& canvas, const Origin& o, std::uint32_t depth) {
+    if (group.mask && !group.mask->paints_anything) return;
+    if (depth >= kMaxDrawDepth) return;
+    if (!(group.opacity < 1.0f)) {
+        draw_group_content(group, canvas, o, depth);
+        return;
+    }
+    if (!(group.opacity > 0.0f)) return;
+    const canvas::Size size = canvas.page_size();
+    std::vector<canvas::CanvasCommand> commands =
+        form_commands(size, [&](Canvas& inner) { draw_group_content(group, inner, o, depth); });
+    if (commands.empty()) return;
+    std::string id = translucent_form_id(size, commands);
+    canvas::canvas_define_isolated_form(canvas, id, size.width, size.height, std::move(commands));
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_set_opacity(canvas, group.opacity, group.opacity);
+    canvas::canvas_draw_form(canvas, Pt{}, Pt{}, size.width, size.height, std::move(id));
     canvas::canvas_restore_state(canvas);
 }
 

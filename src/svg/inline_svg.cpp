@@ -1,9 +1,11 @@
 #include "svg/inline_svg.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "css/declarations.h"
 #include "svg/cascade.h"
 #include "svg/scalars.h"
 #include "svg/xml.h"
@@ -33,14 +35,42 @@ void append_attribute(std::string& out, std::string_view name, std::string_view 
     out += '"';
 }
 
+// The declarations of a style attribute without its opacity ones, or nothing when it has none
+// (or does not parse, when the drawing reads nothing of it either).
+std::optional<std::string> style_without_opacity(std::string_view text) {
+    if (text.size() > kMaxSvgStyleText) return std::nullopt;
+    const auto declarations = css::parse_declaration_block(text);
+    if (declarations.is_err()) return std::nullopt;
+    bool dropped = false;
+    std::string kept;
+    for (const css::Declaration& declaration : declarations.value()) {
+        if (ascii_equal_ignore_case(declaration.name, "opacity")) {
+            dropped = true;
+            continue;
+        }
+        kept += declaration.name;
+        kept += ": ";
+        kept += declaration.value;
+        kept += declaration.important != 0 ? " !important; " : "; ";
+    }
+    if (!dropped) return std::nullopt;
+    return kept;
+}
+
+// `root_box`: the element is the root of a drawing that an HTML box holds.
 void append_start_tag(std::string& out, const html::Node& element, const DocumentSvgStyles* document_styles,
-                      std::string_view inherited_declarations) {
+                      std::string_view inherited_declarations, bool root_box) {
     out += '<';
     out += element.local_name();
     bool has_xmlns = false;
     for (const auto& [name, value] : element.attributes()) {
         if (ascii_equal_ignore_case(name, "xmlns")) has_xmlns = true;
         if (!is_xml_name(name) || name == kDocumentStyleAttribute || name == kInheritedStyleAttribute) continue;
+        if (root_box && name == "style")
+            if (const auto kept = style_without_opacity(value)) {
+                append_attribute(out, name, *kept);
+                continue;
+            }
         append_attribute(out, name, value);
     }
     if (document_styles != nullptr)
@@ -73,7 +103,7 @@ void append_escaped_attribute(std::string& out, std::string_view value) {
 }
 
 void serialize_inline_svg(const html::NodeRef& node, std::string& out, const DocumentSvgStyles* document_styles,
-                          std::string_view inherited_declarations) {
+                          std::string_view inherited_declarations, bool root_is_a_box) {
     // An explicit stack: the DOM may be nested deeper than the call stack allows.
     struct Frame {
         html::NodeRef node;
@@ -85,7 +115,9 @@ void serialize_inline_svg(const html::NodeRef& node, std::string& out, const Doc
         if (entered->is_text()) {
             append_escaped_text(out, entered->text());
         } else if (entered->is_element()) {
-            append_start_tag(out, *entered, document_styles, stack.empty() ? inherited_declarations : std::string_view{});
+            const bool root = stack.empty();
+            append_start_tag(out, *entered, document_styles, root ? inherited_declarations : std::string_view{},
+                             root && root_is_a_box);
             stack.push_back(Frame{entered, html::Node::children(entered)});
         }
     };

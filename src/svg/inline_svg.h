@@ -24,9 +24,12 @@ using DocumentSvgStyles = std::unordered_map<const html::Node*, std::string>;
 // nodes write nothing. An element with document styles carries them in
 // kDocumentStyleAttribute (svg/cascade.h), and the root carries the declarations it inherits
 // from the HTML around it in kInheritedStyleAttribute; the document itself can set neither.
+// With `root_is_a_box`, the root is an HTML box, which composites its own opacity: the
+// opacity declarations of its style attribute are left out of the drawing, which would apply
+// them a second time.
 void serialize_inline_svg(const html::NodeRef& node, std::string& out,
                           const DocumentSvgStyles* document_styles = nullptr,
-                          std::string_view inherited_declarations = {});
+                          std::string_view inherited_declarations = {}, bool root_is_a_box = false);
 
 // Appends an attribute value escaped for a double-quoted XML attribute (&quot; &amp; &apos;
 // &lt; &gt;): every value pasted into generated SVG text goes through it.

@@ -5,7 +5,8 @@
 namespace qm::svg {
 
 bool operator==(const CompiledGroup& a, const CompiledGroup& b) {
-    return a.items == b.items && a.filter == b.filter && a.mask == b.mask && a.source_id == b.source_id;
+    return a.items == b.items && a.filter == b.filter && a.mask == b.mask && a.source_id == b.source_id &&
+           a.opacity == b.opacity;
 }
 
 namespace {
@@ -271,6 +272,12 @@ void write_canonical(CanonicalWriter& out, const CompiledGroup& group) {
     put(out.buffer(), group.mask);
     out.buffer() += ", source_id: ";
     put(out.buffer(), group.source_id);
+    // Only a translucent group writes its opacity, so that the text of every other group, and
+    // the form ids hashed from it, stay what they were.
+    if (group.opacity != 1.0f) {
+        out.buffer() += ", opacity: ";
+        put(out.buffer(), group.opacity);
+    }
     out.buffer() += " }";
     out.settle();
 }

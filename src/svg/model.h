@@ -122,6 +122,9 @@ struct CompiledGroup {
     std::optional<PaintFilterSpec> filter;
     std::optional<CompiledMask> mask;
     std::optional<std::string> source_id;  // the element's data-qm-id
+    // Below 1, the items are composited as one and then blended at this opacity, so that
+    // overlapping items do not darken each other (CSS Color 4 §3.2).
+    float opacity = 1.0f;
     friend bool operator==(const CompiledGroup&, const CompiledGroup&);
 };
 

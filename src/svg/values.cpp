@@ -261,11 +261,6 @@ void apply_svg_declaration(SvgStyle& style, std::string_view property, std::stri
         if (const auto alpha = read_svg_paint(value, style.fill)) style.fill_opacity *= *alpha;
     } else if (name == "stroke") {
         if (const auto alpha = read_svg_paint(value, style.stroke)) style.stroke_opacity *= *alpha;
-    } else if (name == "opacity") {
-        if (const auto opacity = number_or_percentage(value)) {
-            style.fill_opacity *= clamp_unit(*opacity);
-            style.stroke_opacity *= clamp_unit(*opacity);
-        }
     } else if (name == "fill-opacity") {
         if (const auto opacity = parse_svg_opacity(value)) style.fill_opacity *= *opacity;
     } else if (name == "stroke-opacity") {

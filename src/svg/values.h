@@ -61,7 +61,8 @@ void apply_svg_font_style(std::string_view text, SvgStyle& style);
 bool apply_svg_font_property(std::string_view name, std::string_view value, SvgStyle& style);
 
 // One CSS declaration (from a style sheet rule or a style attribute). Unknown properties are
-// ignored; keywords are compared after lowering ASCII letters.
+// ignored, and so is opacity, which does not inherit and which the cascade keeps apart
+// (svg/cascade.h); keywords are compared after lowering ASCII letters.
 void apply_svg_declaration(SvgStyle& style, std::string_view property, std::string_view value);
 
 // Resolves "context-fill" and "context-stroke" in the element's own fill and stroke

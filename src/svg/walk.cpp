@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "base/keyword_text.h"
 #include "svg/cascade.h"
@@ -37,6 +39,43 @@ std::optional<Reference> referenced_element(const SvgCompileContext& ctx, std::s
     const auto target = ctx.element_by_id(*id);
     if (!target || !ascii_equal_ignore_case(xml_local_name(ctx.doc, *target), kind)) return std::nullopt;
     return Reference{*target, std::move(*id)};
+}
+
+// Moves the nodes appended since `first` into the group, which takes their place; nothing when
+// there are none.
+void gather_since(std::vector<SvgNode>& out, std::size_t first, CompiledGroup group) {
+    if (first == out.size()) return;
+    const auto from = out.begin() + static_cast<std::ptrdiff_t>(first);
+    group.items.assign(std::make_move_iterator(from), std::make_move_iterator(out.end()));
+    out.erase(from, out.end());
+    out.push_back(SvgNode{std::move(group)});
+}
+
+// Where the element's opacity goes: handed back for a group while groups may still nest, else
+// into its paint.
+float* group_opacity_slot(const SvgCompileContext& ctx, float& opacity) {
+    return ctx.translucent_groups < kMaxTranslucentNesting ? &opacity : nullptr;
+}
+
+// A translucent group counted as open while its content is walked.
+class TranslucentScope {
+public:
+    TranslucentScope(SvgCompileContext& ctx, bool open) : ctx_(ctx), open_(open) { ctx_.translucent_groups += open_; }
+    ~TranslucentScope() { ctx_.translucent_groups -= open_; }
+    TranslucentScope(const TranslucentScope&) = delete;
+    TranslucentScope& operator=(const TranslucentScope&) = delete;
+
+private:
+    SvgCompileContext& ctx_;
+    std::uint32_t open_;
+};
+
+// Whether a shape paints layers that overlap one another, a fill under a stroke or markers over
+// the shape, so that an opacity must composite them as one.
+bool paints_overlapping_layers(const SvgStyle& style) {
+    const bool fills = style.fill.color || style.fill.gradient_id;
+    const bool strokes = (style.stroke.color || style.stroke.gradient_id) && style.stroke_width > 0;
+    return (fills && strokes) || style.marker_start || style.marker_mid || style.marker_end;
 }
 
 bool is_data_uri(std::string_view href) {
@@ -97,10 +136,16 @@ void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector
     const float height = extent("height", view_box ? view_box->height : 0.0f);
     if (!(width > 0) || !(height > 0)) return;
     SvgStyle style = use_style;
-    if (!cascade_svg_style(ctx, symbol, style)) return;
+    CompiledGroup group;
+    if (!cascade_svg_style(ctx, symbol, style, group_opacity_slot(ctx, group.opacity))) return;
     Matrix content = matrix * resolve_preserve_aspect_ratio(view_box, width, height, std::nullopt);
     if (const auto transform = xml_attribute(doc, symbol, "transform")) content = content * parse_svg_transform(*transform);
-    for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
+    const std::size_t first = out.size();
+    {
+        const TranslucentScope translucent(ctx, group.opacity < 1.0f);
+        for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
+    }
+    if (group.opacity < 1.0f) gather_since(out, first, std::move(group));
 }
 
 void compile_use(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& out, const Matrix& current,
@@ -118,15 +163,28 @@ void compile_use(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& 
         walk_svg_element(ctx, *target, out, matrix, style, true);
 }
 
-void dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, Matrix current,
-                          const SvgStyle& parent_style) {
+// Appends the element's nodes and returns the opacity that the caller composites them at as one
+// group: that of a container, or of a shape whose layers overlap; any other element's opacity
+// is in its paint.
+float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, Matrix current,
+                           const SvgStyle& parent_style) {
     const XmlDocument& doc = ctx.doc;
     SvgStyle style = parent_style;
-    if (!cascade_svg_style(ctx, element, style)) return;
+    float opacity = 1.0f;
+    if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return 1.0f;
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
     const std::string_view name = xml_local_name(doc, element);
     // The root is found by its name in any case, so an "SVG" root draws like "svg".
-    if (name == "g" || ascii_equal_ignore_case(name, "svg")) {
+    const bool is_group = name == "g" || ascii_equal_ignore_case(name, "svg");
+    const bool container = is_group || name == "use";
+    const bool layered = !container && name != "text" && name != "image" && paints_overlapping_layers(style);
+    const bool grouped = opacity < 1.0f && (container || layered);
+    if (!grouped) {
+        style.fill_opacity *= opacity;
+        style.stroke_opacity *= opacity;
+    }
+    const TranslucentScope translucent(ctx, grouped);
+    if (is_group) {
         for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
     } else if (name == "use") {
         compile_use(ctx, element, out, current, style);
@@ -137,6 +195,7 @@ void dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vect
     } else if (const auto outline = svg_shape_outline(doc, element)) {
         paint_svg_shape(ctx, element, out, *outline, style, current);
     }
+    return grouped ? opacity : 1.0f;
 }
 
 }  // namespace
@@ -174,14 +233,10 @@ void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<S
             if (!trimmed.empty()) source_id = std::string(trimmed);
         }
 
-    if (!filter && !mask && !source_id) {
-        dispatch_svg_element(ctx, element, out, current, parent_style);
-        return;
-    }
-    std::vector<SvgNode> items;
-    dispatch_svg_element(ctx, element, items, current, parent_style);
-    if (items.empty()) return;
-    out.push_back(SvgNode{CompiledGroup{std::move(items), std::move(filter), std::move(mask), std::move(source_id)}});
+    const std::size_t first = out.size();
+    const float opacity = dispatch_svg_element(ctx, element, out, current, parent_style);
+    if (!filter && !mask && !source_id && !(opacity < 1.0f)) return;
+    gather_since(out, first, CompiledGroup{{}, std::move(filter), std::move(mask), std::move(source_id), opacity});
 }
 
 }  // namespace qm::svg

@@ -3,15 +3,21 @@
 // multiplied out into one current matrix, styles cascade into one SvgStyle per element,
 // references (use, symbol, patterns, markers) are followed once per reference-stack entry, and
 // only what paints becomes a node. A filter, a mask or a data-qm-id gathers an element's nodes
-// into one Group. Elements the walk does not know draw nothing, their children included.
+// into one Group, and so does an opacity below 1 on a container or on a shape whose layers
+// overlap; past kMaxTranslucentNesting such groups inside one another, an element's opacity
+// goes into its paint instead, so that the forms nested in one another stay few. Elements the
+// walk does not know draw nothing, their children included.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "svg/compile_context.h"
 #include "svg/model.h"
 
 namespace qm::svg {
+
+inline constexpr std::uint32_t kMaxTranslucentNesting = 16;
 
 // Appends the nodes of one element (and its subtree) to `out`. `honour_id` is false only for
 // the root element, whose data-qm-id is not reported.

@@ -97,6 +97,20 @@ def test_deep_nesting_renders_its_content(tmp_path, html, css):
     assert MARKER in pdf_text(out)
 
 
+# Translucent SVG groups nested as deep as a drawing goes, around many shapes: each level is
+# composited and named once, not once for every level around it.
+def nested_translucent_groups(depth: int, shapes: int) -> str:
+    rects = "".join(f"<rect x='{i % 100}' y='{i // 100 % 100}' width='1' height='1'/>" for i in range(shapes))
+    return ("<svg viewBox='0 0 100 100' width='300' height='300'>" + "<g opacity='0.99'>" * depth + rects +
+            "</g>" * depth + f"</svg><p>{MARKER}</p>")
+
+
+def test_deeply_nested_translucent_svg_groups_render(tmp_path):
+    outcome, out = render_in_child(tmp_path, nested_translucent_groups(250, 60000), "")
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
 def alternating(classes: list[str], depth: int, text: str) -> str:
     opened = "".join(f'<div class="{classes[level % len(classes)]}">{text}' for level in range(depth))
     return opened + MARKER + "</div>" * depth

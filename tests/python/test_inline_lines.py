@@ -301,6 +301,10 @@ PRE_TEXT = " ".join(f"w{i}" for i in range(40)) + "\n  indented   second line"
     ("break-spaces", True, True),
     ("pre-line", True, False),
     ("normal", True, False),
+    # The wrap-mode longhand cascades over the shorthand that precedes it.
+    ("pre; text-wrap-mode: wrap", True, True),
+    ("pre; text-wrap: wrap", True, True),
+    ("pre-wrap; text-wrap-mode: nowrap", False, True),
 ])
 def test_a_pre_element_follows_the_white_space_of_its_style(white_space, wraps, kept_spaces):
     css = f"pre {{ white-space: {white_space}; font: 9pt/12pt 'DejaVu Sans Mono'; margin: 0 }}"

@@ -374,6 +374,79 @@ SVG_ALPHAS = [(name, css, in_div(body), colour) for name, css, body, colour in [
 ]]
 
 
+# A translucent group is composited as one: where its shapes overlap, the upper covers the lower as
+# it would opaque, so the overlap is as light as the rest. Two red rects cover x 0..6 and 4..10 of
+# the 40 pt drawing (the overlap is at 20 pt, the first alone at 8 pt); a stroked rect's stroke
+# covers its fill's edge at 10 pt.
+OVERLAPPING = "<rect width='6' height='10' fill='red'/><rect x='4' width='6' height='10' fill='red'/>"
+STROKED = "<rect x='2' y='2' width='6' height='6' fill='red' stroke='red' stroke-width='2' opacity='0.5'/>"
+SVG_DATA = "data:image/svg+xml;base64,"
+
+
+def svg_image(body: str, root: str = "") -> str:
+    drawing = f"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10' {root}>{body}</svg>"
+    return f"<img style='display: block; width: 40pt; height: 40pt' src='{SVG_DATA}" + \
+        base64.b64encode(drawing.encode()).decode() + "'>"
+
+
+GROUP_OPACITIES = [
+    ("group_attribute", "", f"<svg {SQUARE}><g opacity='0.5'>{OVERLAPPING}</g></svg>", (20, 8)),
+    ("group_from_css", "g { opacity: 0.5 }", f"<svg {SQUARE}><g>{OVERLAPPING}</g></svg>", (20, 8)),
+    ("group_style_attribute", "", f"<svg {SQUARE}><g style='opacity: 50%'>{OVERLAPPING}</g></svg>", (20, 8)),
+    ("use_of_a_group", "", f"<svg {SQUARE}><defs><g id='pair'>{OVERLAPPING}</g></defs>"
+                           "<use href='#pair' opacity='0.5'/></svg>", (20, 8)),
+    ("nested_svg", "", f"<svg {SQUARE}><svg opacity='0.5'>{OVERLAPPING}</svg></svg>", (20, 8)),
+    # The inline svg's own box composites its opacity, once.
+    ("inline_root_style_attribute", "", f"<svg {SQUARE} style='opacity: 0.5'>{OVERLAPPING}</svg>", (20, 8)),
+    ("filled_and_stroked_shape", "", f"<svg {SQUARE}>{STROKED}</svg>", (10, 20)),
+    ("image_group", "", svg_image(f"<g opacity='0.5'>{OVERLAPPING}</g>"), (20, 8)),
+    ("image_root", "", svg_image(OVERLAPPING, "opacity='0.5'"), (20, 8)),
+]
+
+
+def page_images(pdf: bytes, html: str, css: str, tmp_path: pathlib.Path) -> dict[str, Image.Image]:
+    """The first page at 72 dpi from pdftoppm, mutool and our own page images."""
+    source = tmp_path / "page.pdf"
+    source.write_bytes(pdf)
+    drawn = tmp_path / "mutool.png"
+    subprocess.run(["mutool", "draw", "-r", "72", "-o", str(drawn), str(source), "1"], check=True,
+                   capture_output=True)
+    ours = PdfEngine(font_dirs=FONT_DIRS).render_image_pages(html, PAGE_CSS + css, 72)[0]
+    return {"pdftoppm": first_page_pixels(pdf, tmp_path), "mutool": Image.open(drawn).convert("RGB"),
+            "ours": Image.open(io.BytesIO(ours)).convert("RGB")}
+
+
+@pytest.mark.parametrize("name,css,html,points", GROUP_OPACITIES, ids=[case[0] for case in GROUP_OPACITIES])
+def test_translucent_groups_composite_their_shapes_as_one(tmp_path, name, css, html, points):
+    import pikepdf
+
+    css = "svg { display: block } " + css
+    pdf = render(html, css)
+    overlap, alone = points
+    for peer, image in page_images(pdf, html, css, tmp_path).items():
+        assert near(pixel(image, overlap, 20), HALF_RED, 8), (peer, pixel(image, overlap, 20))
+        assert near(pixel(image, alone, 20), HALF_RED, 8), (peer, pixel(image, alone, 20))
+    # In the PDF: a transparency group form, painted with a constant alpha of one half.
+    document = pikepdf.open(io.BytesIO(pdf))
+    groups, seen = [], set()
+
+    def collect(resources):
+        for state in resources.get("/ExtGState", {}).values():
+            if abs(float(state.get("/ca", 1)) - 0.5) < 0.01 and abs(float(state.get("/CA", 1)) - 0.5) < 0.01:
+                groups.append("half")
+        for xobject in resources.get("/XObject", {}).values():
+            if xobject.objgen in seen:
+                continue
+            seen.add(xobject.objgen)
+            if xobject.get("/Subtype") == "/Form" and "/Group" in xobject:
+                groups.append(str(xobject.Group.S))
+            if "/Resources" in xobject:
+                collect(xobject.Resources)
+
+    collect(document.pages[0].Resources)
+    assert "half" in groups and "/Transparency" in groups, groups
+
+
 def test_svg_stroke_alpha_is_a_stroking_alpha_in_the_pdf(tmp_path):
     import pikepdf
 

@@ -210,6 +210,35 @@ TEST(StyleCascade, ExplicitInheritAndInitial) {
     }
 }
 
+// text-wrap-mode cascades over the white-space shorthand in declaration order, and a
+// descendant's wrap mode reopens the wrapping that an inherited pre or nowrap closed.
+TEST(StyleCascade, TextWrapModeCascadesOverTheWhiteSpaceShorthand) {
+    const struct Case {
+        const char* div_css;
+        const char* span_css;
+        WhiteSpace white_space;
+        TextWrapMode wrap_mode;
+    } cases[] = {
+        {"", "white-space:pre; text-wrap-mode:wrap", WhiteSpace::PreWrap, TextWrapMode::Wrap},
+        {"", "text-wrap-mode:wrap; white-space:pre", WhiteSpace::Pre, TextWrapMode::NoWrap},
+        {"", "white-space:nowrap; text-wrap-mode:wrap", WhiteSpace::Normal, TextWrapMode::Wrap},
+        {"", "white-space:pre; text-wrap:wrap", WhiteSpace::PreWrap, TextWrapMode::Wrap},
+        {"", "white-space:pre-wrap; text-wrap-mode:nowrap", WhiteSpace::PreWrap, TextWrapMode::NoWrap},
+        {"", "--ws:pre; white-space:var(--ws); text-wrap-mode:wrap", WhiteSpace::PreWrap, TextWrapMode::Wrap},
+        {"white-space:pre", "", WhiteSpace::Pre, TextWrapMode::NoWrap},
+        {"white-space:pre", "text-wrap-mode:wrap", WhiteSpace::PreWrap, TextWrapMode::Wrap},
+        {"white-space:nowrap", "text-wrap-mode:wrap", WhiteSpace::Normal, TextWrapMode::Wrap},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context =
+            cascade_context(std::string("div{display:block;") + c.div_css + "} span{" + c.span_css + "}");
+        const auto styles = resolve_chain(
+            context, {{root_element(), std::nullopt}, {element("div"), std::nullopt}, {element("span"), std::nullopt}});
+        EXPECT_EQ(styles[2].white_space, c.white_space) << c.div_css << " / " << c.span_css;
+        EXPECT_EQ(styles[2].text_wrap_mode, c.wrap_mode) << c.div_css << " / " << c.span_css;
+    }
+}
+
 TEST(StyleCascade, DecorationPropagation) {
     const CascadeContext context = cascade_context(
         "div{text-decoration: underline dotted; text-decoration-color: red; color: blue} span{color: green}"

@@ -178,6 +178,39 @@ TEST(SvgNodeDrawing, GroupsMasksAndFilteredForms) {
     EXPECT_EQ(draw({SvgNode{filtered}}, 0, 0), at_zero);
 }
 
+// A translucent group becomes one isolated form painted at its opacity; the items inside keep
+// their own, and a filter works inside the form, before the opacity.
+TEST(SvgNodeDrawing, TranslucentGroupsDrawAsOneFormAtTheirOpacity) {
+    SvgStyle style;
+    style.stroke.color = Color{1, 0, 0};
+    const CompiledGroup translucent{{path_node(style), path_node(style)}, std::nullopt, std::nullopt, std::nullopt, 0.5f};
+    const Commands commands = draw({SvgNode{translucent}});
+    ASSERT_EQ(commands.size(), 5u) << canvas::debug_text(commands);
+    const auto& form = commands[0].get<canvas::DefineIsolatedForm>();
+    EXPECT_TRUE(form.resource_id.starts_with("svg-group:"));
+    CompiledGroup opaque = translucent;
+    opaque.opacity = 1.0f;
+    expect_commands(form.commands, draw({SvgNode{opaque}}));
+    expect_commands({commands.begin() + 1, commands.end()},
+                    {canvas::SaveState{}, canvas::SetOpacity{0.5f, 0.5f},
+                     canvas::DrawForm{Pt{}, Pt{}, pt(100), pt(100), form.resource_id}, canvas::RestoreState{}});
+
+    CompiledGroup invisible = translucent;
+    invisible.opacity = 0.0f;
+    EXPECT_TRUE(draw({SvgNode{invisible}}).empty());
+
+    CompiledGroup filtered = translucent;
+    filtered.filter.emplace();
+    filtered.filter->blur_radius = pt(2);
+    const Commands filtered_commands = draw({SvgNode{filtered}});
+    ASSERT_EQ(filtered_commands.size(), 5u) << canvas::debug_text(filtered_commands);
+    const auto& outer = filtered_commands[0].get<canvas::DefineIsolatedForm>();
+    ASSERT_EQ(outer.commands.size(), 4u) << canvas::debug_text(outer.commands);
+    EXPECT_TRUE(outer.commands[1].get<canvas::DefineIsolatedForm>().resource_id.starts_with("svg-effect:"));
+    EXPECT_NE(outer.commands[2].get_if<canvas::DrawFilteredForm>(), nullptr);
+    EXPECT_EQ(filtered_commands[2], CanvasCommand(canvas::SetOpacity{0.5f, 0.5f}));
+}
+
 TEST(SvgNodeDrawing, NonFiniteCoordinatesDrawAtZero) {
     SvgStyle style;
     const Commands drawn = draw({path_node(style, {css::PathSeg::move_to(NAN, INFINITY)})}, 3, 4);

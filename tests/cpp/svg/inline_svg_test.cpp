@@ -54,6 +54,32 @@ TEST(InlineSvg, InheritedDeclarationsGoOnTheRoot) {
               "</svg>");
 }
 
+// The HTML box of an inline svg composites the opacity of its style attribute, so the drawing
+// leaves it out; the elements inside keep theirs, and so does a root that is no box.
+TEST(InlineSvg, TheRootBoxKeepsTheOpacityOfItsStyleAttribute) {
+    const struct Case {
+        const char* style;
+        const char* written;
+    } cases[] = {
+        {"fill: red; OPACITY: 0.5 !important; stroke: blue !important", "fill: red; stroke: blue !important; "},
+        {"opacity: 0.5", ""},
+        {"fill: red", "fill: red"},
+        {"fill: {", "fill: {"},
+    };
+    for (const Case& c : cases) {
+        const auto document = html::parse_html_document(std::string("<body><svg style=\"") + c.style +
+                                                        "\"><g style=\"opacity: 0.5\"></g></svg></body>");
+        std::string out;
+        serialize_inline_svg(first(document, "svg"), out, nullptr, {}, true);
+        EXPECT_EQ(out, std::string("<svg style=\"") + c.written +
+                           "\" xmlns=\"http://www.w3.org/2000/svg\"><g style=\"opacity: 0.5\"></g></svg>")
+            << c.style;
+        out.clear();
+        serialize_inline_svg(first(document, "svg"), out);
+        EXPECT_NE(out.find(c.style), std::string::npos) << out;
+    }
+}
+
 // A value pasted into generated SVG cannot add attributes or break the markup.
 TEST(InlineSvg, EscapedAttributeValues) {
     std::string out;

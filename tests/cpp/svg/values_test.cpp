@@ -49,8 +49,8 @@ TEST(SvgValues, DeclarationsApplyWithLoweredKeywords) {
     };
     const Case cases[] = {
         {"fill-opacity", "50%", [](const SvgStyle& s) { EXPECT_EQ(s.fill_opacity, 0.5f); }},
-        {"opacity", "2", [](const SvgStyle& s) { EXPECT_EQ(s.fill_opacity, 1.0f); }},
-        {"OPACITY", "50%", [](const SvgStyle& s) { EXPECT_EQ(s.stroke_opacity, 0.5f); }},
+        // The cascade keeps the element's opacity apart from its inherited paint opacities.
+        {"OPACITY", "50%", [](const SvgStyle& s) { EXPECT_EQ(s.stroke_opacity, 1.0f); }},
         {"stroke-dasharray", "5 3 2", [](const SvgStyle& s) { EXPECT_EQ(s.dash_pattern, (std::vector<float>{5, 3, 2, 5, 3, 2})); }},
         {"stroke-dasharray", "x", [](const SvgStyle& s) { EXPECT_EQ(s.dash_pattern, (std::vector<float>{1})); }},
         {"stroke-dasharray", "NONE", [](const SvgStyle& s) { EXPECT_TRUE(s.dash_pattern.empty()); }},

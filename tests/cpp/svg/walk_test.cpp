@@ -270,6 +270,75 @@ TEST(SvgWalk, PresentationAttributesDifferFromDeclarations) {
     EXPECT_EQ(style.marker_mid, std::nullopt);
 }
 
+// Groups as g<opacity>[items] (with #id when they report one), paths as p<fill>/<stroke> opacity.
+std::string opacity_tree(const std::vector<SvgNode>& nodes) {
+    const auto number = [](float value) {
+        std::string text;
+        canvas::append_f32(text, value);
+        return text;
+    };
+    std::string out;
+    for (const SvgNode& node : nodes) {
+        if (!out.empty()) out += ' ';
+        if (const auto* path = std::get_if<CompiledPath>(&node.value)) {
+            out += "p" + number(path->style.fill_opacity) + "/" + number(path->style.stroke_opacity);
+        } else if (const auto* group = std::get_if<CompiledGroup>(&node.value)) {
+            out += "g" + number(group->opacity);
+            if (group->source_id) out += "#" + *group->source_id;
+            out += "[" + opacity_tree(group->items) + "]";
+        }
+    }
+    return out;
+}
+
+// An element's opacity does not inherit: a container, or a shape whose stroke or markers overlap
+// its fill, composites what it draws as one group at that opacity; any other shape takes it into
+// its paint.
+TEST(SvgWalk, OpacityMakesTranslucentGroups) {
+    const struct Case {
+        const char* body;
+        const char* tree;
+    } cases[] = {
+        {"<g opacity=\"0.5\"><rect width=\"9\" height=\"9\"/><rect width=\"5\" height=\"5\"/></g>", "g0.5[p1/1 p1/1]"},
+        {"<g style=\"OPACITY: 50%\"><rect width=\"9\" height=\"9\"/></g>", "g0.5[p1/1]"},
+        {"<g style=\"opacity: 2\"><rect width=\"9\" height=\"9\"/></g>", "p1/1"},
+        {"<style>g { opacity: 0.5 }</style><g><rect width=\"9\" height=\"9\"/></g>", "g0.5[p1/1]"},
+        {"<g opacity=\"0.5\" style=\"opacity: 0.5\"><rect width=\"9\" height=\"9\"/></g>", "g0.25[p1/1]"},
+        {"<g opacity=\"1\"><rect width=\"9\" height=\"9\"/></g>", "p1/1"},
+        {"<g opacity=\"0.5\"></g>", ""},
+        {"<g opacity=\"0.5\"><g opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g></g>", "g0.5[g0.5[p1/1]]"},
+        {"<g opacity=\"0.5\" fill-opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g>", "g0.5[p0.5/1]"},
+        {"<g opacity=\"0.5\" data-qm-id=\"x\"><rect width=\"9\" height=\"9\"/></g>", "g0.5#x[p1/1]"},
+        {"<svg opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></svg>", "g0.5[p1/1]"},
+        {"<defs><rect id=\"r\" width=\"9\" height=\"9\"/></defs><use href=\"#r\" opacity=\"0.5\"/>", "g0.5[p1/1]"},
+        {"<symbol id=\"s\" opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></symbol>"
+         "<use href=\"#s\" width=\"9\" height=\"9\"/>", "g0.5[p1/1]"},
+        {"<rect opacity=\"0.5\" width=\"9\" height=\"9\"/>", "p0.5/0.5"},
+        {"<rect opacity=\"0.5\" fill=\"none\" stroke=\"red\" width=\"9\" height=\"9\"/>", "p0.5/0.5"},
+        {"<rect opacity=\"0.5\" stroke=\"red\" width=\"9\" height=\"9\"/>", "g0.5[p1/1]"},
+        {"<rect opacity=\"0.5\" stroke=\"red\" stroke-width=\"0\" width=\"9\" height=\"9\"/>", "p0.5/0.5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(opacity_tree(compile_nodes(svg(c.body))), c.tree) << c.body;
+
+    // Past the nesting limit, translucent groups inside one another give their opacity to the paint.
+    std::string deep;
+    for (std::uint32_t i = 0; i < kMaxTranslucentNesting + 4; ++i) deep += "<g opacity=\"0.5\">";
+    deep += "<rect width=\"9\" height=\"9\"/>";
+    for (std::uint32_t i = 0; i < kMaxTranslucentNesting + 4; ++i) deep += "</g>";
+    const auto deep_nodes = compile_nodes(svg(deep));
+    EXPECT_EQ(all_of<CompiledGroup>(deep_nodes).size(), kMaxTranslucentNesting);
+    ASSERT_EQ(all_of<CompiledPath>(deep_nodes).size(), 1u);
+    EXPECT_EQ(all_of<CompiledPath>(deep_nodes)[0]->style.fill_opacity, 0.0625f);
+
+    // A filtered group's opacity applies to the filter's result: both are on the one group.
+    const auto filtered = compile_nodes(svg(
+        "<filter id=\"f\"><feGaussianBlur stdDeviation=\"2\"/></filter>"
+        "<g filter=\"url(#f)\" opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g>"));
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_TRUE(as<CompiledGroup>(filtered[0]).filter.has_value());
+    EXPECT_EQ(opacity_tree(filtered), "g0.5[p1/1]");
+}
+
 TEST(SvgWalk, MasksSplitBrightFromDark) {
     const auto nodes = compile_nodes(svg(
         "<mask id=\"m\"><rect width=\"10\" height=\"10\" fill=\"white\"/><circle cx=\"5\" cy=\"5\" r=\"2\" fill=\"black\"/></mask>"
