@@ -109,7 +109,8 @@ ContainerFlowable& ContainerFlowable::set_backdrop_filter(std::optional<canvas::
 
 ContainerFlowable& ContainerFlowable::set_background_image(std::optional<CssImage> image) {
     background_image = std::move(image);
-    background_images = single_background_layer_list(background_image);
+    std::vector<CssImage> images = single_background_layer_list(background_image);
+    if (!images.empty() || background_layers) background_layers.mut().images = std::move(images);
     return *this;
 }
 
@@ -119,14 +120,14 @@ ContainerFlowable& ContainerFlowable::set_background_layers(
     std::vector<std::uint8_t> attachments, std::vector<std::uint8_t> origins,
     std::vector<std::uint8_t> clips, std::vector<std::uint8_t> blend_modes) {
     background_image = images.empty() ? std::nullopt : std::optional(images.front());
-    background_images = std::move(images);
-    background_positions = std::move(positions);
-    background_sizes = std::move(sizes);
-    background_repeats = std::move(repeats);
-    background_attachments = std::move(attachments);
-    background_origins = std::move(origins);
-    background_clips = std::move(clips);
-    background_blend_modes = std::move(blend_modes);
+    BackgroundLayers layers{std::move(images),      std::move(positions),   std::move(sizes),
+                            std::move(repeats),     std::move(attachments), std::move(blend_modes),
+                            std::move(origins),     std::move(clips)};
+    if (layers.empty()) {
+        background_layers.reset();
+    } else {
+        background_layers = std::move(layers);
+    }
     return *this;
 }
 
@@ -270,8 +271,8 @@ std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
             if (!(length == zero)) return std::nullopt;
         }
     }
-    if (background_color || background_image || !background_images.empty() || first_box_shadow ||
-        !box_shadows.empty()) {
+    if (background_color || background_image || !background_layers.value_or_default().images.empty() ||
+        first_box_shadow || !box_shadows.empty()) {
         return std::nullopt;
     }
     return children.front()->single_line_height(resolve_container_box_model(*this, avail_w).content_width);

@@ -127,11 +127,11 @@ void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
     // against the page.
     c.contains_positioned = c.positioned;
     c.flush_deferred_layer = creates_stacking_context(s);
-    c.transforms = s.transform.value_or_default();
-    c.transform_origin = origin_lengths(s.transform_origin);
-    c.transform_box = s.transform_box == 1 ? 1 : 0;
-    c.perspective = s.perspective;
-    c.perspective_origin = origin_lengths(s.perspective_origin);
+    if (!s.transform.value_or_default().empty() || s.perspective) {
+        c.box_transform = layout::BoxTransform{s.transform.value_or_default(), origin_lengths(s.transform_origin),
+                                               static_cast<std::uint8_t>(s.transform_box == 1 ? 1 : 0), s.perspective,
+                                               origin_lengths(s.perspective_origin)};
+    }
     c.paints_decoration = s.visibility == style::Visibility::Visible;
     c.column_span_all = s.column_span == 1;
     c.fragmented_flow_off = s.box_decoration_break == 1;
@@ -198,7 +198,8 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.has_mask = s.mask_backdrop_root;
     if (s.border_image.source) c.border_image = s.border_image;
     if (s.border_image.source || s.mask_border.source) c.rasterize_svg = border_svg_rasterizer();
-    if (spreads_tiles(c.background_repeats) || spreads_tiles(s.mask_repeats.value_or_default()))
+    if (spreads_tiles(c.background_layers.value_or_default().repeats) ||
+        spreads_tiles(s.mask_repeats.value_or_default()))
         c.rasterize_layer = tile_layer_rasterizer();
     c.isolate = s.isolation;
     c.blend_mode = s.mix_blend_mode;
