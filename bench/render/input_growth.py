@@ -8,7 +8,8 @@ The documents are the shapes that once grew faster than their input: boxes sized
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
 middle, in other fonts, many of them, in a list item, in columns), one long paragraph, floats
 with text, counter names, one long preformatted line, the children of a display: contents flex
-container and list items.
+container and list items; and runs of many small boxes (list items, blocks, paragraphs, table
+rows), whose peak memory is what each box costs.
 """
 
 from __future__ import annotations
@@ -66,6 +67,12 @@ DOCUMENTS = [
      lambda n: ('<div class="f"><div class="c">' + "<span>a</span>" * n + "</div></div>",
                 ".f { display: flex; flex-wrap: wrap } .c { display: contents }")),
     ("list items", 6000, lambda n: ("<ul>" + "<li>item</li>" * n + "</ul>", "")),
+    # Many small boxes: what each one costs shows in the peak memory (16x is 10^5 boxes).
+    ("numbered list items", 6250, lambda n: ("<ul>" + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul>", "")),
+    ("blocks", 6250, lambda n: ("".join(f"<div>item {i}</div>" for i in range(n)), "")),
+    ("paragraphs", 6250, lambda n: ("".join(f"<p>item {i}</p>" for i in range(n)), "")),
+    ("table rows", 6250,
+     lambda n: ("<table>" + "".join(f"<tr><td>item {i}</td></tr>" for i in range(n)) + "</table>", "")),
 ]
 
 
