@@ -103,7 +103,7 @@ bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayo
     box.border_box_width = layout.border_box_width;
     box.border_box_height = layout.border_box_height;
     box.content_height = layout.used_height;
-    box.border_radii = c.border_radii;
+    box.border_radii = c.radii();
     if (c.fragmented_flow) {
         const SliceGeometry& slice = *c.fragmented_flow;
         box.whole_box = paint::WholeBoxGeometry{slice.radius_lengths, slice.extent, slice.border_widths, slice.paddings};
@@ -196,7 +196,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
 // The backdrop filter applies to what lies behind the border box, rounded by its smallest radius.
 void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     const Rect box = drawn_border_box(c, *container_layout_entry(c, w, h), x, y);
-    const CornerRadii radii = corner_radii(c, c.border_radii, box);
+    const CornerRadii radii = corner_radii(c, c.radii(), box);
     const Pt radius = std::min({radii.top_left_h, radii.top_left_v, radii.top_right_h, radii.top_right_v,
                                 radii.bottom_right_h, radii.bottom_right_v, radii.bottom_left_h,
                                 radii.bottom_left_v});
@@ -253,7 +253,7 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                     layout->padding,
                                     layout->content_width,
                                     layout->used_height,
-                                    corner_radii(c, c.border_radii, box),
+                                    corner_radii(c, c.radii(), box),
                                     layout->content_height,
                                     c.font_size,
                                     c.root_font_size};
@@ -387,7 +387,7 @@ DecorationGeometry decoration_geometry(const ContainerFlowable& c, const Contain
                                                              g.paddings.bottom})));
     }
     g.padding_box = inset_rect(g.whole, g.borders);
-    g.radii = corner_radii(c, c.fragmented_flow && g.sliced ? c.fragmented_flow->radius_lengths : c.border_radii,
+    g.radii = corner_radii(c, c.fragmented_flow && g.sliced ? c.fragmented_flow->radius_lengths : c.radii(),
                            g.whole);
     return g;
 }
@@ -583,7 +583,7 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
                 static_cast<css::BorderStyle>(c.outline_style <= 7 ? c.outline_style : 0);
             paint::paint_outline(canvas, border_box, width, offset, style,
                                  paint::apply_color_filter(color_filter(c), c.outline_color),
-                                 corner_radii(c, c.border_radii, border_box));
+                                 corner_radii(c, c.radii(), border_box));
         }
     }
 }
@@ -748,7 +748,7 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     if (clips_x || clips_y) {
         const std::size_t overflow_mark = canvas::canvas_command_count(canvas);
         clip_overflow(canvas, c, padding_box,
-                      paint::inner_corner_radii(corner_radii(c, c.border_radii, border_box), layout.border));
+                      paint::inner_corner_radii(corner_radii(c, c.radii(), border_box), layout.border));
         canvas::canvas_clip_deferred_layer(canvas, overflow_mark);
         if (clips_x) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Horizontal);
         if (clips_y) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Vertical);

@@ -73,6 +73,16 @@ std::vector<CssImage> single_background_layer_list(const style::Cow<CssImage>& i
     return {*image};
 }
 
+const std::array<CssLength, 8>& ContainerRecord::radii() const {
+    static const std::array<CssLength, 8> kNone = zero_lengths<8>();
+    return border_radii.value_or(kNone);
+}
+
+const std::array<CssLength, 4>& ContainerRecord::gutters() const {
+    static const std::array<CssLength, 4> kNone = zero_lengths<4>();
+    return scrollbar_gutter.value_or(kNone);
+}
+
 ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
                                      Pt root_font_size_in) {
     std::vector<SharedFlowable> shared;

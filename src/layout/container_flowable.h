@@ -149,10 +149,12 @@ struct ContainerRecord {
     std::array<CssLength, 4> margin = zero_lengths<4>();
     std::array<CssLength, 4> border_widths = zero_lengths<4>();
     // See RadiusIndex for the order.
-    std::array<CssLength, 8> border_radii = zero_lengths<8>();
+    // Held only when a radius is not zero; read through radii().
+    style::Cow<std::array<CssLength, 8>> border_radii;
     std::array<CssLength, 4> padding = zero_lengths<4>();
     // Added to the padding of the same edge by the box model.
-    std::array<CssLength, 4> scrollbar_gutter = zero_lengths<4>();
+    // Held only with a gutter; read through gutters().
+    style::Cow<std::array<CssLength, 4>> scrollbar_gutter;
     CssLength width;
     CssLength max_width;
     CssLength min_width;
@@ -267,6 +269,10 @@ struct ContainerRecord {
     bool flush_deferred_layer = false;
     // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
     std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
+
+    // The corner radii (see RadiusIndex) and the scrollbar gutters, zero where none are held.
+    const std::array<CssLength, 8>& radii() const;
+    const std::array<CssLength, 4>& gutters() const;
 };
 
 class ContainerFlowable final : public Flowable, public ContainerRecord {

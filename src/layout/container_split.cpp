@@ -243,7 +243,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
     first.own_break_hints.break_after = BreakValue::Auto;
     if (!c.fragmented_flow_off) {
         const SliceGeometry base =
-            c.fragmented_flow.value_or(SliceGeometry{c.border_radii, Pt{}, whole.border_box_height, whole.border,
+            c.fragmented_flow.value_or(SliceGeometry{c.radii(), Pt{}, whole.border_box_height, whole.border,
                                                      whole.padding});
         first.fragmented_flow = base;
         rest.fragmented_flow = base;

@@ -147,7 +147,7 @@ void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.margin = s.margin;
     c.border_widths = s.border_width;
     c.border_colors = border_colors(s);
-    c.border_radii = s.border_radius;
+    if (s.border_radius != layout::zero_lengths<8>()) c.border_radii = s.border_radius;
     c.border_styles = packed_border_styles(s);
     for (std::size_t i = 0; i < 4; ++i) c.border_alphas[i] = std::clamp(s.border_side_alpha[i], 0.0f, 1.0f);
     c.background_color = s.background_color_source ? s.background_color_source : s.background;
@@ -210,7 +210,7 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
         (c.overflow_x != style::Overflow::Visible || c.overflow_y != style::Overflow::Visible))
         c.line_baseline = layout::LineBaseline::MarginBottom;
     c.overflow_clip_margin = s.overflow_clip_margin;
-    c.scrollbar_gutter = scrollbar_gutters(s);
+    if (s.scrollbar_gutter != 0) c.scrollbar_gutter = scrollbar_gutters(s);
 }
 
 void set_text_fields(ContainerFlowable& c, const ComputedStyle& s) {
