@@ -9,7 +9,8 @@ content nested in each other, a long paragraph that holds inline elements (at it
 middle, in other fonts, many of them, in a list item, in columns), short paragraphs in columns,
 one long paragraph, floats with text, counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
-lines, and ordered lists nested in each other across small pages.
+lines, and ordered lists nested in each other across small pages; and runs of many small boxes
+(list items, blocks, paragraphs, table rows), whose peak memory is what each box costs.
 """
 
 from __future__ import annotations
@@ -73,6 +74,12 @@ DOCUMENTS = [
     ("unclosed italic over paragraphs", 1000, lambda n: ("<i>" + "<p>a line of text</p>" * n, "")),
     ("nested ordered lists on small pages", 6,
      lambda n: ("<ol><li>a line of text" * n + "</li></ol>" * n, "@page { size: 300pt 200pt }")),
+    # Many small boxes: what each one costs shows in the peak memory (16x is 10^5 boxes).
+    ("numbered list items", 6250, lambda n: ("<ul>" + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul>", "")),
+    ("blocks", 6250, lambda n: ("".join(f"<div>item {i}</div>" for i in range(n)), "")),
+    ("paragraphs", 6250, lambda n: ("".join(f"<p>item {i}</p>" for i in range(n)), "")),
+    ("table rows", 6250,
+     lambda n: ("<table>" + "".join(f"<tr><td>item {i}</td></tr>" for i in range(n)) + "</table>", "")),
 ]
 
 

@@ -164,7 +164,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     box.border = edges(c.border_widths);
     const EdgeInsets padding{resolve_padding(c, c.padding[0], avail_w), resolve_padding(c, c.padding[1], avail_w),
                              resolve_padding(c, c.padding[2], avail_w), resolve_padding(c, c.padding[3], avail_w)};
-    const EdgeInsets gutter = edges(c.scrollbar_gutter);
+    const EdgeInsets gutter = edges(c.gutters());
     box.padding = EdgeInsets{pt_add(padding.top, gutter.top), pt_add(padding.right, gutter.right),
                              pt_add(padding.bottom, gutter.bottom), pt_add(padding.left, gutter.left)};
 

@@ -211,7 +211,7 @@ FlowableBox ContainerFlowable::pixel_snapped_copy_b() const {
 // Lengthens the whole box a fragment's decoration is painted from (a cut flex row grows).
 FlowableBox ContainerFlowable::with_extent(Pt extra) const {
     auto copy = std::make_unique<ContainerFlowable>(clone());
-    if (copy->fragmented_flow) pt_add_assign(copy->fragmented_flow->extent, pt_nonneg(extra));
+    if (copy->fragmented_flow) pt_add_assign(copy->fragmented_flow.mut().extent, pt_nonneg(extra));
     return copy;
 }
 

@@ -103,7 +103,7 @@ bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayo
     box.border_box_width = layout.border_box_width;
     box.border_box_height = layout.border_box_height;
     box.content_height = layout.used_height;
-    box.border_radii = c.border_radii;
+    box.border_radii = c.radii();
     if (c.fragmented_flow) {
         const SliceGeometry& slice = *c.fragmented_flow;
         box.whole_box = paint::WholeBoxGeometry{slice.radius_lengths, slice.extent, slice.border_widths, slice.paddings};
@@ -113,22 +113,28 @@ bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayo
     box.snap_y = c.pixel_snap_b;
     box.font_size = c.font_size;
     box.root_font_size = c.root_font_size;
-    return paint::build_clip_path(canvas, box, paint::ClipValues{c.clip_inset, c.clip_path});
+    const std::optional<std::array<CssLength, 4>> clip_rect =
+        c.clip_inset ? std::optional(*c.clip_inset) : std::nullopt;
+    return paint::build_clip_path(canvas, box, paint::ClipValues{clip_rect, c.clip_path});
 }
+
+// A transform list other than none (a perspective alone transforms only the children).
+bool has_transform(const ContainerFlowable& c) { return !c.box_transform.value_or_default().transforms.empty(); }
 
 // The transform origin on a reference box: x and y resolved against its size, z against 0.
 paint::TransformOriginPoint transform_origin(const ContainerFlowable& c, const Rect& reference) {
-    return paint::TransformOriginPoint{pt_add(reference.x, resolve(c, c.transform_origin[0], reference.width)),
-                                       pt_add(reference.y, resolve(c, c.transform_origin[1], reference.height)),
-                                       resolve(c, c.transform_origin[2], Pt{})};
+    const std::array<CssLength, 3>& origin = c.box_transform.value_or_default().transform_origin;
+    return paint::TransformOriginPoint{pt_add(reference.x, resolve(c, origin[0], reference.width)),
+                                       pt_add(reference.y, resolve(c, origin[1], reference.height)),
+                                       resolve(c, origin[2], Pt{})};
 }
 
 // Records the transform list as canvas commands around its origin.
 void record_transform(Canvas& canvas, const ContainerFlowable& c, const paint::TransformOriginPoint& origin,
                       const Rect& reference) {
     canvas::canvas_css_transform_origin(canvas, origin.x, origin.y, false);
-    paint::record_css_transform_ops(canvas, c.transforms, c.font_size, c.root_font_size, reference.width,
-                                    reference.height);
+    paint::record_css_transform_ops(canvas, c.box_transform.value_or_default().transforms, c.font_size,
+                                    c.root_font_size, reference.width, reference.height);
     canvas::canvas_css_transform_origin(canvas, origin.x, origin.y, true);
 }
 
@@ -159,7 +165,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     Rect region{Pt{}, Pt{}, page.width, page.height};
     const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, w, h);
     const Rect border_box = drawn_border_box(c, *layout, x, y);
-    if (!c.transforms.empty()) {
+    if (has_transform(c)) {
         // A url() or SVG filter reaches an unknown distance: the form covers the page.
         region = filter_region(border_box, *c.filter).value_or(region);
     }
@@ -174,13 +180,13 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         ++saved;
         canvas::canvas_clip_rect(canvas, area->x, area->y, area->width, area->height);
     }
-    if (!c.transforms.empty()) {
+    if (has_transform(c)) {
         canvas::canvas_save_state(canvas);
         ++saved;
         record_transform(canvas, c, transform_origin(c, border_box), border_box);
     }
     if (has_clip(c) && record_clip(canvas, c, *layout, x, y)) ++saved;
-    if (!c.transforms.empty()) canvas::canvas_translate(canvas, region.x, region.y);
+    if (has_transform(c)) canvas::canvas_translate(canvas, region.x, region.y);
     canvas::canvas_push_command(canvas, canvas::DrawFilteredForm{Pt{}, Pt{}, region.width, region.height, key,
                                                                  *c.filter, false});
     for (; saved > 0; --saved) canvas::canvas_restore_state(canvas);
@@ -190,11 +196,11 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
 // The backdrop filter applies to what lies behind the border box, rounded by its smallest radius.
 void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     const Rect box = drawn_border_box(c, *container_layout_entry(c, w, h), x, y);
-    const CornerRadii radii = corner_radii(c, c.border_radii, box);
+    const CornerRadii radii = corner_radii(c, c.radii(), box);
     const Pt radius = std::min({radii.top_left_h, radii.top_left_v, radii.top_right_h, radii.top_right_v,
                                 radii.bottom_right_h, radii.bottom_right_v, radii.bottom_left_h,
                                 radii.bottom_left_v});
-    const bool transformed = !c.transforms.empty();
+    const bool transformed = has_transform(c);
     if (transformed) {
         canvas::canvas_save_state(canvas);
         record_transform(canvas, c, transform_origin(c, box), box);
@@ -247,7 +253,7 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                     layout->padding,
                                     layout->content_width,
                                     layout->used_height,
-                                    corner_radii(c, c.border_radii, box),
+                                    corner_radii(c, c.radii(), box),
                                     layout->content_height,
                                     c.font_size,
                                     c.root_font_size};
@@ -381,7 +387,7 @@ DecorationGeometry decoration_geometry(const ContainerFlowable& c, const Contain
                                                              g.paddings.bottom})));
     }
     g.padding_box = inset_rect(g.whole, g.borders);
-    g.radii = corner_radii(c, c.fragmented_flow && g.sliced ? c.fragmented_flow->radius_lengths : c.border_radii,
+    g.radii = corner_radii(c, c.fragmented_flow && g.sliced ? c.fragmented_flow->radius_lengths : c.radii(),
                            g.whole);
     return g;
 }
@@ -434,7 +440,7 @@ void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const De
         canvas::canvas_set_opacity(canvas, alpha, alpha);
     }
     canvas::canvas_set_fill_color(canvas, paint::apply_color_filter(color_filter(c), *c.background_color));
-    const paint::VisualBox clip = visual_box(byte_at(c.background_clips, 0, 0));
+    const paint::VisualBox clip = visual_box(byte_at(c.background_layers.value_or_default().clips, 0, 0));
     Rect area = paint::background_area_geometry(clip, g.whole, g.borders, g.paddings.top, g.paddings.left,
                                                 g.content_width, g.content_height);
     CornerRadii radii = paint::background_clip_radii(clip, g.radii, g.borders, g.paddings);
@@ -461,19 +467,19 @@ void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const De
 
 void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout,
                              const DecorationGeometry& g) {
-    const std::vector<CssImage> single = c.background_images.empty()
-                                             ? single_background_layer_list(c.background_image)
-                                             : std::vector<CssImage>{};
-    const std::vector<CssImage>& images = c.background_images.empty() ? single : c.background_images;
+    const BackgroundLayers& layers = c.background_layers.value_or_default();
+    const std::vector<CssImage> single =
+        layers.images.empty() ? single_background_layer_list(c.background_image) : std::vector<CssImage>{};
+    const std::vector<CssImage>& images = layers.images.empty() ? single : layers.images;
     const paint::LayerBox box{g.whole,   g.borders,           g.paddings,  g.content_width, g.content_height,
                               g.radii,   layout.content_height, c.font_size, c.root_font_size};
     for (std::size_t i = images.size(); i-- > 0;) {
         const CssImage image = c.filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
-        const css::BackgroundSize* size = entry_at(c.background_sizes, i);
-        const css::BackgroundPosition* position = entry_at(c.background_positions, i);
-        const css::BackgroundRepeat* repeat = entry_at(c.background_repeats, i);
-        const std::uint8_t attachment = byte_at(c.background_attachments, i, 0);
-        const std::uint8_t blend = byte_at(c.background_blend_modes, i, 0);
+        const css::BackgroundSize* size = entry_at(layers.sizes, i);
+        const css::BackgroundPosition* position = entry_at(layers.positions, i);
+        const css::BackgroundRepeat* repeat = entry_at(layers.repeats, i);
+        const std::uint8_t attachment = byte_at(layers.attachments, i, 0);
+        const std::uint8_t blend = byte_at(layers.blend_modes, i, 0);
         const paint::ImageLayer layer{
             image,
             size ? *size : css::BackgroundSize{},
@@ -481,8 +487,8 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
             repeat ? *repeat : css::BackgroundRepeat{},
             static_cast<style::BackgroundAttachment>(std::min<std::uint8_t>(attachment, 2)),
             blend < canvas::kBlendModeCount ? static_cast<canvas::BlendMode>(blend) : canvas::BlendMode::Normal,
-            visual_box(byte_at(c.background_origins, i, 1)),
-            visual_box(byte_at(c.background_clips, i, 0))};
+            visual_box(byte_at(layers.origins, i, 1)),
+            visual_box(byte_at(layers.clips, i, 0))};
         sliced_step(canvas, g, [&] {
             paint::paint_image_layer(canvas, box, layer, paint::LayerServices{nullptr, c.rasterize_layer.get()});
         });
@@ -577,7 +583,7 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
                 static_cast<css::BorderStyle>(c.outline_style <= 7 ? c.outline_style : 0);
             paint::paint_outline(canvas, border_box, width, offset, style,
                                  paint::apply_color_filter(color_filter(c), c.outline_color),
-                                 corner_radii(c, c.border_radii, border_box));
+                                 corner_radii(c, c.radii(), border_box));
         }
     }
 }
@@ -646,21 +652,24 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
 
 // The perspective the children are seen under; none unless it resolves above 0.
 std::optional<canvas::PerspectiveEntry> container_perspective(const ContainerFlowable& c, const Rect& border_box) {
-    if (!c.perspective) return std::nullopt;
-    const Pt distance = resolve(c, *c.perspective, Pt{});
+    const BoxTransform& transform = c.box_transform.value_or_default();
+    if (!transform.perspective) return std::nullopt;
+    const Pt distance = resolve(c, *transform.perspective, Pt{});
     if (!(distance > Pt{})) return std::nullopt;
-    return canvas::PerspectiveEntry{pt_add(border_box.x, resolve(c, c.perspective_origin[0], border_box.width)),
-                                    pt_add(border_box.y, resolve(c, c.perspective_origin[1], border_box.height)),
+    const std::array<CssLength, 3>& origin = transform.perspective_origin;
+    return canvas::PerspectiveEntry{pt_add(border_box.x, resolve(c, origin[0], border_box.width)),
+                                    pt_add(border_box.y, resolve(c, origin[1], border_box.height)),
                                     distance};
 }
 
 // The transform of the box: recorded as commands when two-dimensional, else folded into the
 // canvas's matrix with the enclosing perspective. Also marks the transformed box's extent.
 void apply_transform(Canvas& canvas, const ContainerFlowable& c, const Rect& border_box, const Rect& content_box) {
-    const Rect& reference = c.transform_box == 1 ? content_box : border_box;
+    const BoxTransform& transform = c.box_transform.value_or_default();
+    const Rect& reference = transform.transform_box == 1 ? content_box : border_box;
     const paint::TransformOriginPoint origin = transform_origin(c, reference);
     const std::optional<canvas::PerspectiveEntry> perspective = canvas::canvas_top_perspective(canvas);
-    const canvas::CanvasMatrix matrix = paint::apply_css_transforms(c.transforms, c.font_size, c.root_font_size,
+    const canvas::CanvasMatrix matrix = paint::apply_css_transforms(transform.transforms, c.font_size, c.root_font_size,
                                                                     origin, perspective, reference.width,
                                                                     reference.height);
     const Pt right = pt_add(border_box.x, border_box.width);
@@ -679,7 +688,8 @@ void apply_transform(Canvas& canvas, const ContainerFlowable& c, const Rect& bor
     canvas::canvas_mark_scrollable_bottom(canvas, max_y);
 
     canvas::canvas_save_state(canvas);
-    const bool planar = std::all_of(c.transforms.begin(), c.transforms.end(), [](const css::TransformFunction& f) {
+    const css::TransformList& functions = transform.transforms;
+    const bool planar = std::all_of(functions.begin(), functions.end(), [](const css::TransformFunction& f) {
         return std::holds_alternative<css::TransformFunction::Translate>(f.value) ||
                std::holds_alternative<css::TransformFunction::Scale>(f.value) ||
                std::holds_alternative<css::TransformFunction::Rotate>(f.value) ||
@@ -725,7 +735,7 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     const Rect content_box = inset_rect(padding_box, layout.padding);
     canvas::canvas_mark_scrollable_right(canvas, pt_add(border_box.x, border_box.width));
 
-    const bool transformed = !c.transforms.empty();
+    const bool transformed = has_transform(c);
     if (transformed) apply_transform(canvas, c, border_box, content_box);
     const DecorationGeometry geometry = decoration_geometry(c, layout, border_box);
     const std::size_t clip_path_mark = canvas::canvas_command_count(canvas);
@@ -738,7 +748,7 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     if (clips_x || clips_y) {
         const std::size_t overflow_mark = canvas::canvas_command_count(canvas);
         clip_overflow(canvas, c, padding_box,
-                      paint::inner_corner_radii(corner_radii(c, c.border_radii, border_box), layout.border));
+                      paint::inner_corner_radii(corner_radii(c, c.radii(), border_box), layout.border));
         canvas::canvas_clip_deferred_layer(canvas, overflow_mark);
         if (clips_x) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Horizontal);
         if (clips_y) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Vertical);

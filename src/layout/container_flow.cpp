@@ -630,8 +630,10 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
     for (; i < run_begin; ++i) walk.step(i);
 
     std::optional<TraceRecorder> recorder;
-    // Floats from around the container tell its flow from every other one: it is walked whole.
-    if (children.run_count() > 0 && !c.outer_floats) {
+    // Floats from around the container tell its flow from every other one: it is walked whole. A
+    // trace serves only children after a walk's first in-flow one, which a run of one child never
+    // has: most boxes hold one, and their traces would be kept for nothing.
+    if (children.run_count() > 0 && children.run()->size() > 1 && !c.outer_floats) {
         const ChildRun& run = *children.run();
         recorder.emplace(walk, children.run_first(), children.run_count(), run_begin);
         // The run is walked up to its first in-flow child; from there on an earlier walk's trace

@@ -73,6 +73,16 @@ std::vector<CssImage> single_background_layer_list(const style::Cow<CssImage>& i
     return {*image};
 }
 
+const std::array<CssLength, 8>& ContainerRecord::radii() const {
+    static const std::array<CssLength, 8> kNone = zero_lengths<8>();
+    return border_radii.value_or(kNone);
+}
+
+const std::array<CssLength, 4>& ContainerRecord::gutters() const {
+    static const std::array<CssLength, 4> kNone = zero_lengths<4>();
+    return scrollbar_gutter.value_or(kNone);
+}
+
 ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
                                      Pt root_font_size_in) {
     std::vector<SharedFlowable> shared;
@@ -109,7 +119,8 @@ ContainerFlowable& ContainerFlowable::set_backdrop_filter(std::optional<canvas::
 
 ContainerFlowable& ContainerFlowable::set_background_image(std::optional<CssImage> image) {
     background_image = std::move(image);
-    background_images = single_background_layer_list(background_image);
+    std::vector<CssImage> images = single_background_layer_list(background_image);
+    if (!images.empty() || background_layers) background_layers.mut().images = std::move(images);
     return *this;
 }
 
@@ -119,14 +130,14 @@ ContainerFlowable& ContainerFlowable::set_background_layers(
     std::vector<std::uint8_t> attachments, std::vector<std::uint8_t> origins,
     std::vector<std::uint8_t> clips, std::vector<std::uint8_t> blend_modes) {
     background_image = images.empty() ? std::nullopt : std::optional(images.front());
-    background_images = std::move(images);
-    background_positions = std::move(positions);
-    background_sizes = std::move(sizes);
-    background_repeats = std::move(repeats);
-    background_attachments = std::move(attachments);
-    background_origins = std::move(origins);
-    background_clips = std::move(clips);
-    background_blend_modes = std::move(blend_modes);
+    BackgroundLayers layers{std::move(images),      std::move(positions),   std::move(sizes),
+                            std::move(repeats),     std::move(attachments), std::move(blend_modes),
+                            std::move(origins),     std::move(clips)};
+    if (layers.empty()) {
+        background_layers.reset();
+    } else {
+        background_layers = std::move(layers);
+    }
     return *this;
 }
 
@@ -270,8 +281,8 @@ std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
             if (!(length == zero)) return std::nullopt;
         }
     }
-    if (background_color || background_image || !background_images.empty() || first_box_shadow ||
-        !box_shadows.empty()) {
+    if (background_color || background_image || !background_layers.value_or_default().images.empty() ||
+        first_box_shadow || !box_shadows.empty()) {
         return std::nullopt;
     }
     return children.front()->single_line_height(resolve_container_box_model(*this, avail_w).content_width);

@@ -87,6 +87,41 @@ struct ContainerMask {
     friend bool operator==(const ContainerMask&, const ContainerMask&) = default;
 };
 
+// The background layer lists: one image per layer, first layer on top; the other lists run
+// parallel to it and repeat.
+struct BackgroundLayers {
+    std::vector<CssImage> images;
+    std::vector<css::BackgroundPosition> positions;
+    std::vector<css::BackgroundSize> sizes;
+    std::vector<css::BackgroundRepeat> repeats;
+    std::vector<std::uint8_t> attachments;
+    std::vector<std::uint8_t> blend_modes;
+    std::vector<std::uint8_t> origins;
+    // The first entry also bounds the background colour.
+    std::vector<std::uint8_t> clips;
+    bool empty() const {
+        return images.empty() && positions.empty() && sizes.empty() && repeats.empty() && attachments.empty() &&
+               blend_modes.empty() && origins.empty() && clips.empty();
+    }
+    friend bool operator==(const BackgroundLayers&, const BackgroundLayers&) = default;
+};
+
+// The transform of a box and the perspective it shows its children under. The origins are read
+// only with a transform or a perspective.
+struct BoxTransform {
+    css::TransformList transforms;
+    // x, y, z.
+    std::array<CssLength, 3> transform_origin = {CssLength::percent(0.5f), CssLength::percent(0.5f),
+                                                 CssLength::absolute(Pt{})};
+    // 1: the transform refers to the content box; otherwise the border box.
+    std::uint8_t transform_box = 0;
+    // Takes effect only when it resolves above 0.
+    std::optional<CssLength> perspective;
+    // x, y, z; z is carried but not read.
+    std::array<CssLength, 3> perspective_origin = {
+        CssLength::percent(0.5f), CssLength::percent(0.5f), CssLength::absolute(Pt{})};
+};
+
 // N absolute zero lengths, the default of box edges and corner radii.
 template <std::size_t N>
 std::array<CssLength, N> zero_lengths() {
@@ -114,10 +149,12 @@ struct ContainerRecord {
     std::array<CssLength, 4> margin = zero_lengths<4>();
     std::array<CssLength, 4> border_widths = zero_lengths<4>();
     // See RadiusIndex for the order.
-    std::array<CssLength, 8> border_radii = zero_lengths<8>();
+    // Held only when a radius is not zero; read through radii().
+    style::Cow<std::array<CssLength, 8>> border_radii;
     std::array<CssLength, 4> padding = zero_lengths<4>();
     // Added to the padding of the same edge by the box model.
-    std::array<CssLength, 4> scrollbar_gutter = zero_lengths<4>();
+    // Held only with a gutter; read through gutters().
+    style::Cow<std::array<CssLength, 4>> scrollbar_gutter;
     CssLength width;
     CssLength max_width;
     CssLength min_width;
@@ -155,8 +192,8 @@ struct ContainerRecord {
     style::Overflow overflow_y = style::Overflow::Visible;
     // Grows the clip on an axis whose overflow is `clip`.
     CssLength overflow_clip_margin = CssLength::absolute(Pt{});
-    // On a fragment of a split container: the whole box it is a slice of.
-    std::optional<SliceGeometry> fragmented_flow;
+    // On a fragment of a split container: the whole box it is a slice of. Held only on fragments.
+    style::Cow<SliceGeometry> fragmented_flow;
     // box-decoration-break: clone. Each fragment keeps its whole decoration and no slice.
     bool fragmented_flow_off = false;
     // One css::BorderStyle code per edge, top in the lowest byte.
@@ -180,16 +217,8 @@ struct ContainerRecord {
     float background_alpha = 1.0f;
     // The first layer's image, kept beside the layer list for a single background image.
     style::Cow<CssImage> background_image;
-    // One image per layer, first layer on top; the lists below run parallel and repeat.
-    std::vector<CssImage> background_images;
-    std::vector<css::BackgroundPosition> background_positions;
-    std::vector<css::BackgroundSize> background_sizes;
-    std::vector<css::BackgroundRepeat> background_repeats;
-    std::vector<std::uint8_t> background_attachments;
-    std::vector<std::uint8_t> background_blend_modes;
-    std::vector<std::uint8_t> background_origins;
-    // The first entry also bounds the background colour.
-    std::vector<std::uint8_t> background_clips;
+    // Held only when a list is not empty; absent lists read as empty.
+    style::Cow<BackgroundLayers> background_layers;
     // Held only with `has_mask`; an absent mask reads as empty.
     style::Cow<ContainerMask> mask;
     // A mask layer image other than none, or a mask-border source.
@@ -197,7 +226,8 @@ struct ContainerRecord {
     // clip-path with the box it refers to.
     css::ClipPathValue clip_path;
     // The `clip` property's rect(): top, right, bottom, left.
-    std::optional<std::array<CssLength, 4>> clip_inset;
+    // Held only when the box has one.
+    style::Cow<std::array<CssLength, 4>> clip_inset;
     // Set on draw copies only: the clip-root group was formed already.
     bool clip_group_off = false;
     // will-change asks for a group of its own.
@@ -216,17 +246,8 @@ struct ContainerRecord {
     // Clamped to 0..1 by the draw.
     float opacity = 1.0f;
     bool isolate = false;
-    css::TransformList transforms;
-    // x, y, z.
-    std::array<CssLength, 3> transform_origin = {CssLength::percent(0.5f), CssLength::percent(0.5f),
-                                                 CssLength::absolute(Pt{})};
-    // 1: the transform refers to the content box; otherwise the border box.
-    std::uint8_t transform_box = 0;
-    // Takes effect only when it resolves above 0.
-    std::optional<CssLength> perspective;
-    // x, y, z; z is carried but not read.
-    std::array<CssLength, 3> perspective_origin = {
-        CssLength::percent(0.5f), CssLength::percent(0.5f), CssLength::absolute(Pt{})};
+    // Held only when the box has a transform or a perspective; absent, it reads as neither.
+    style::Cow<BoxTransform> box_transform;
     // visibility: the box's own decoration is painted; its children are drawn either way.
     bool paints_decoration = true;
     // The containing block of its positioned descendants: they stay inside it (extraction and
@@ -248,6 +269,10 @@ struct ContainerRecord {
     bool flush_deferred_layer = false;
     // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
     std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
+
+    // The corner radii (see RadiusIndex) and the scrollbar gutters, zero where none are held.
+    const std::array<CssLength, 8>& radii() const;
+    const std::array<CssLength, 4>& gutters() const;
 };
 
 class ContainerFlowable final : public Flowable, public ContainerRecord {

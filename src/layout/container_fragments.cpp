@@ -33,9 +33,11 @@ void cut_bottom_edges(ContainerFlowable& first) {
     first.margin[2] = kZero;
     first.border_widths[2] = kZero;
     first.padding[2] = kZero;
-    for (std::size_t corner : {kHorizontalBottomRight, kHorizontalBottomLeft, kVerticalBottomRight,
-                               kVerticalBottomLeft}) {
-        first.border_radii[corner] = kZero;
+    if (first.border_radii) {
+        for (std::size_t corner : {kHorizontalBottomRight, kHorizontalBottomLeft, kVerticalBottomRight,
+                                   kVerticalBottomLeft}) {
+            first.border_radii.mut()[corner] = kZero;
+        }
     }
 }
 
@@ -43,8 +45,10 @@ void cut_top_edges(ContainerFlowable& second, bool keep_top_padding) {
     second.margin[0] = kZero;
     second.border_widths[0] = kZero;
     if (!keep_top_padding) second.padding[0] = kZero;
-    for (std::size_t corner : {kHorizontalTopLeft, kHorizontalTopRight, kVerticalTopLeft, kVerticalTopRight}) {
-        second.border_radii[corner] = kZero;
+    if (second.border_radii) {
+        for (std::size_t corner : {kHorizontalTopLeft, kHorizontalTopRight, kVerticalTopLeft, kVerticalTopRight}) {
+            second.border_radii.mut()[corner] = kZero;
+        }
     }
 }
 
@@ -63,7 +67,7 @@ SliceGeometry make_slice_geometry(const ContainerFlowable& c, Pt avail_w, Pt ava
                                   const EdgeInsets& borders, const EdgeInsets& paddings) {
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, avail_w, avail_h);
     const ContainerLayout& layout = *entry;
-    return SliceGeometry{c.border_radii, Pt{}, layout.border_box_height, borders, paddings};
+    return SliceGeometry{c.radii(), Pt{}, layout.border_box_height, borders, paddings};
 }
 
 BreakValue forced_break_page_side(BreakValue value) {

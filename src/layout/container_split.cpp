@@ -243,11 +243,11 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
     first.own_break_hints.break_after = BreakValue::Auto;
     if (!c.fragmented_flow_off) {
         const SliceGeometry base =
-            c.fragmented_flow.value_or(SliceGeometry{c.border_radii, Pt{}, whole.border_box_height, whole.border,
+            c.fragmented_flow.value_or(SliceGeometry{c.radii(), Pt{}, whole.border_box_height, whole.border,
                                                      whole.padding});
         first.fragmented_flow = base;
         rest.fragmented_flow = base;
-        rest.fragmented_flow->offset = pt_sum({base.offset, whole.border.top, whole.padding.top, space});
+        rest.fragmented_flow.mut().offset = pt_sum({base.offset, whole.border.top, whole.padding.top, space});
     }
     return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
                      std::make_unique<ContainerFlowable>(std::move(rest))};
@@ -438,7 +438,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         rest_slice.offset = pt_add(base.offset, fill_height);
         rest.fragmented_flow = rest_slice;
         const ContainerLayout rest_layout = container_wrap_uncached(rest, frame.avail_w, frame.avail_h, false);
-        rest.fragmented_flow->extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
+        rest.fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
     }
 
     debug.returned(first, rest, frame);

@@ -219,7 +219,7 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const Pt y0 = canvas::pt_add(y, pixel_offset_);
     const LineView lines = lines_at(w);
     const std::size_t n = line_count(lines);
-    const std::optional<text::InitialLetter>& letter = paragraph_.initial_letter;
+    const style::Cow<text::InitialLetter>& letter = paragraph_.initial_letter;
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
     Pt top{};
     Pt letter_top{};

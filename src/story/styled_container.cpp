@@ -127,11 +127,11 @@ void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
     // against the page.
     c.contains_positioned = c.positioned;
     c.flush_deferred_layer = creates_stacking_context(s);
-    c.transforms = s.transform.value_or_default();
-    c.transform_origin = origin_lengths(s.transform_origin);
-    c.transform_box = s.transform_box == 1 ? 1 : 0;
-    c.perspective = s.perspective;
-    c.perspective_origin = origin_lengths(s.perspective_origin);
+    if (!s.transform.value_or_default().empty() || s.perspective) {
+        c.box_transform = layout::BoxTransform{s.transform.value_or_default(), origin_lengths(s.transform_origin),
+                                               static_cast<std::uint8_t>(s.transform_box == 1 ? 1 : 0), s.perspective,
+                                               origin_lengths(s.perspective_origin)};
+    }
     c.paints_decoration = s.visibility == style::Visibility::Visible;
     c.column_span_all = s.column_span == 1;
     c.fragmented_flow_off = s.box_decoration_break == 1;
@@ -147,7 +147,7 @@ void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.margin = s.margin;
     c.border_widths = s.border_width;
     c.border_colors = border_colors(s);
-    c.border_radii = s.border_radius;
+    if (s.border_radius != layout::zero_lengths<8>()) c.border_radii = s.border_radius;
     c.border_styles = packed_border_styles(s);
     for (std::size_t i = 0; i < 4; ++i) c.border_alphas[i] = std::clamp(s.border_side_alpha[i], 0.0f, 1.0f);
     c.background_color = s.background_color_source ? s.background_color_source : s.background;
@@ -198,7 +198,8 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.has_mask = s.mask_backdrop_root;
     if (s.border_image.source) c.border_image = s.border_image;
     if (s.border_image.source || s.mask_border.source) c.rasterize_svg = border_svg_rasterizer();
-    if (spreads_tiles(c.background_repeats) || spreads_tiles(s.mask_repeats.value_or_default()))
+    if (spreads_tiles(c.background_layers.value_or_default().repeats) ||
+        spreads_tiles(s.mask_repeats.value_or_default()))
         c.rasterize_layer = tile_layer_rasterizer();
     c.isolate = s.isolation;
     c.blend_mode = s.mix_blend_mode;
@@ -209,7 +210,7 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
         (c.overflow_x != style::Overflow::Visible || c.overflow_y != style::Overflow::Visible))
         c.line_baseline = layout::LineBaseline::MarginBottom;
     c.overflow_clip_margin = s.overflow_clip_margin;
-    c.scrollbar_gutter = scrollbar_gutters(s);
+    if (s.scrollbar_gutter != 0) c.scrollbar_gutter = scrollbar_gutters(s);
 }
 
 void set_text_fields(ContainerFlowable& c, const ComputedStyle& s) {

@@ -178,7 +178,7 @@ private:
         else if (!s.text_indent_each_line) applies = s.text_indent_hanging;
         else applies = (break_kind(line) == static_cast<std::uint8_t>(LineBreakKind::Forced)) != s.text_indent_hanging;
         Pt out = applies ? indent_ : Pt{};
-        const std::optional<InitialLetter>& letter = paragraph_.initial_letter;
+        const style::Cow<InitialLetter>& letter = paragraph_.initial_letter;
         if (letter && line < letter->lines) out = canvas::pt_add(out, letter->reserved_width);
         return out;
     }

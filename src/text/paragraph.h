@@ -15,6 +15,7 @@
 #include "canvas/pt.h"
 #include "fonts/registry.h"
 #include "base/shared_text.h"
+#include "style/cow.h"
 #include "text/line_cache.h"
 #include "text/paragraph_style.h"
 #include "text/text_transform.h"
@@ -75,7 +76,8 @@ struct Paragraph {
     // One break kind per line-feed piece, carried in from the lines a split handed on.
     std::optional<std::vector<std::uint8_t>> piece_break_kinds;
     std::shared_ptr<const FirstLineStyle> first_line_style;
-    std::optional<InitialLetter> initial_letter;
+    // Held only when there is one: most paragraphs have none, and a letter holds a whole style.
+    style::Cow<InitialLetter> initial_letter;
     // Added to y where decorations are drawn.
     canvas::Pt decoration_offset;
 

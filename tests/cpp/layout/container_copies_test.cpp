@@ -264,7 +264,8 @@ TEST(ContainerRecord, ConstructionAndBuilders) {
     EXPECT_EQ(c.border_colors[0], canvas::Color{});
     EXPECT_EQ(c.margin[0], abs_len(0));
     EXPECT_TRUE(c.paints_decoration);
-    EXPECT_EQ(c.transform_origin[0], pct(0.5f));
+    EXPECT_FALSE(c.box_transform);
+    EXPECT_EQ(c.box_transform.value_or_default().transform_origin[0], pct(0.5f));
 
     css::CssShadow first, second;
     first.offset_x = abs_len(1);
@@ -298,13 +299,15 @@ TEST(ContainerRecord, ConstructionAndBuilders) {
     c.set_background_layers({gradient, css::CssImage{}}, {}, {}, {}, {}, {}, {}, {2});
     ASSERT_TRUE(c.background_image);
     EXPECT_EQ(*c.background_image, gradient);
-    EXPECT_EQ(c.background_blend_modes, std::vector<std::uint8_t>{2});
-    c.background_positions.emplace_back();
+    EXPECT_EQ(c.background_layers->blend_modes, std::vector<std::uint8_t>{2});
+    c.background_layers.mut().positions.emplace_back();
     c.set_background_image(std::nullopt);
-    EXPECT_TRUE(c.background_images.empty());
-    EXPECT_EQ(c.background_positions.size(), 1u);
+    EXPECT_TRUE(c.background_layers->images.empty());
+    EXPECT_EQ(c.background_layers->positions.size(), 1u);
     c.set_background_layers({}, {}, {}, {}, {}, {}, {}, {});
     EXPECT_FALSE(c.background_image);
+    // A box without layers holds no layer storage.
+    EXPECT_FALSE(c.background_layers);
     EXPECT_TRUE(single_background_layer_list(style::Cow<css::CssImage>()).empty());
     EXPECT_EQ(single_background_layer_list(gradient), std::vector<css::CssImage>{gradient});
 }

@@ -249,7 +249,7 @@ TEST(ContainerDraw, ContainingBlockAndPerspective) {
     ContainerFlowable c = container(boxes(std::make_unique<StackProbe>()));
     c.padding = edges(5, 5, 5, 5);
     c.contains_positioned = true;
-    c.perspective = abs_len(100);
+    c.box_transform.mut().perspective = abs_len(100);
     Canvas canvas = page();
     c.draw(canvas, pt(10), pt(20), pt(600), pt(800));
     const auto seen = metas(canvas.commands());
@@ -261,7 +261,7 @@ TEST(ContainerDraw, ContainingBlockAndPerspective) {
     EXPECT_FALSE(canvas::canvas_top_perspective(canvas));
 
     ContainerFlowable flat = container(boxes(std::make_unique<StackProbe>()));
-    flat.perspective = abs_len(0);
+    flat.box_transform.mut().perspective = abs_len(0);
     Canvas other = page();
     flat.draw(other, Pt{}, Pt{}, pt(600), pt(800));
     EXPECT_EQ(metas(other.commands())[0].second, "");
@@ -519,7 +519,7 @@ TEST(ContainerDecoration, TransformsRecordOrFold) {
     for (const Case& test_case : {Case{"translate", translate, true}, Case{"rotate", rotate, true},
                                   Case{"rotate3d", rotate3d, false}}) {
         ContainerFlowable c = container(boxes(block("child", 10)));
-        c.transforms = {test_case.function};
+        c.box_transform.mut().transforms = {test_case.function};
         Canvas canvas = page();
         c.draw(canvas, Pt{}, Pt{}, pt(600), pt(800));
         EXPECT_EQ(has_kind(canvas.commands(), "CssTransformOrigin"), test_case.recorded) << test_case.name;

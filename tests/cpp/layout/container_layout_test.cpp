@@ -394,6 +394,29 @@ TEST(ContainerLayoutCache, ALayoutThatReadsNoHeightAnswersEveryHeight) {
     }
 }
 
+// A walk leaves its trace on the run of children only where a later walk could take places from
+// it: after a first in-flow child, so never on a run of one.
+TEST(ContainerLayoutCache, TracesAreKeptOnlyForRunsOfSeveralChildren) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"one block", [] { return boxes(block("a", 10)); }, false},
+        {"one float", [] { return boxes(left_float(10)); }, false},
+        {"two blocks", [] { return boxes(block("a", 10), block("b", 20)); }, true},
+        {"a float and a block", [] { return boxes(left_float(10), block("b", 20)); }, true},
+    };
+    for (const Case& test_case : cases) {
+        const ContainerFlowable c = container(test_case.children());
+        const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, pt(400), kUnbounded);
+        const ChildRun::LayoutKey key{canvas::pt_to_milli(layout->content_width),
+                                      canvas::pt_to_milli(layout->specified_height)};
+        EXPECT_EQ(c.children.run()->flow_trace(key) != nullptr, test_case.traced) << test_case.name;
+    }
+}
+
 TEST(ContainerLayoutCache, ThreadsShareOneContainer) {
     ContainerFlowable c = container(boxes(block("a", 10), block("b", 20)));
     std::vector<std::thread> threads;

@@ -143,17 +143,20 @@ TEST(ContainerSplit, FixedHeightCutRepeatsWithTheRunningOffset) {
 TEST(ContainerSplit, CutCornersUseTheRadiusOrder) {
     ContainerFlowable c = container({});
     c.height = abs_len(300);
-    c.border_radii = {abs_len(10), abs_len(20), abs_len(30), abs_len(40), abs_len(1), abs_len(2), abs_len(3), abs_len(4)};
+    c.border_radii = std::array<CssLength, 8>{abs_len(10), abs_len(20), abs_len(30), abs_len(40),
+                                              abs_len(1),  abs_len(2),  abs_len(3),  abs_len(4)};
     SplitResult cut = c.split(pt(400), pt(150));
     ASSERT_TRUE(cut);
     const std::array<CssLength, 8> first_radii = {abs_len(10), abs_len(20), abs_len(0), abs_len(0),
                                                   abs_len(1),  abs_len(2),  abs_len(0), abs_len(0)};
     const std::array<CssLength, 8> rest_radii = {abs_len(0), abs_len(0), abs_len(30), abs_len(40),
                                                  abs_len(0), abs_len(0), abs_len(3),  abs_len(4)};
-    EXPECT_EQ(as_container(cut->first).border_radii, first_radii);
-    EXPECT_EQ(as_container(cut->rest).border_radii, rest_radii);
+    EXPECT_EQ(as_container(cut->first).radii(), first_radii);
+    EXPECT_EQ(as_container(cut->rest).radii(), rest_radii);
     // The slice keeps the whole box's radii.
-    EXPECT_EQ(as_container(cut->rest).fragmented_flow->radius_lengths, c.border_radii);
+    EXPECT_EQ(as_container(cut->rest).fragmented_flow->radius_lengths, c.radii());
+    // The whole box keeps its own radii: the cut wrote copies.
+    EXPECT_EQ(c.radii()[kHorizontalBottomRight], abs_len(30));
 }
 
 TEST(ContainerSplit, FixedHeightUsesTheClampedContentBox) {

@@ -267,10 +267,10 @@ TEST(StoryBuildEnv, ImageReferencesResolveInTheRenderTable) {
     for (const auto* image : images) EXPECT_TRUE(image->settings().source.shares_storage_with(resolved.resource_id));
     const auto boxes = testing::all_of_kind<layout::ContainerFlowable>(story);
     const auto painted = std::find_if(boxes.begin(), boxes.end(), [](const layout::ContainerFlowable* box) {
-        return !box->background_images.empty();
+        return !box->background_layers.value_or_default().images.empty();
     });
     ASSERT_NE(painted, boxes.end());
-    const auto& url = std::get<css::CssImage::Image>((*painted)->background_images[0].value);
+    const auto& url = std::get<css::CssImage::Image>((*painted)->background_layers->images[0].value);
     EXPECT_EQ(url.resource, resolved.image);
     EXPECT_TRUE(table->problems().empty());
 }

@@ -140,20 +140,20 @@ TEST(StoryStyledContainer, BorderColoursAndGutters) {
     EXPECT_EQ(c.border_colors[0], (canvas::Color{1, 0, 0}));
     EXPECT_EQ(c.border_colors[3], (canvas::Color{0, 1, 0}));
     const CssLength gutter = CssLength::absolute(pt(11250));
-    EXPECT_EQ(c.scrollbar_gutter[1], gutter);
-    EXPECT_EQ(c.scrollbar_gutter[3], CssLength::absolute(canvas::Pt{}));
+    EXPECT_EQ(c.gutters()[1], gutter);
+    EXPECT_EQ(c.gutters()[3], CssLength::absolute(canvas::Pt{}));
     s.border_color.reset();
     s.direction = style::Direction::Rtl;
     const auto rtl_box = build_styled_container(s, one_block(), std::nullopt, false);
     const ContainerFlowable& rtl = as_container(*rtl_box);
     EXPECT_EQ(rtl.border_colors[0], (canvas::Color{0, 0, 1}));
-    EXPECT_EQ(rtl.scrollbar_gutter[3], gutter);
-    EXPECT_EQ(rtl.scrollbar_gutter[1], CssLength::absolute(canvas::Pt{}));
+    EXPECT_EQ(rtl.gutters()[3], gutter);
+    EXPECT_EQ(rtl.gutters()[1], CssLength::absolute(canvas::Pt{}));
     s.scrollbar_gutter = 2;
     const auto both_box = build_styled_container(s, one_block(), std::nullopt, false);
     const ContainerFlowable& both = as_container(*both_box);
-    EXPECT_EQ(both.scrollbar_gutter[1], gutter);
-    EXPECT_EQ(both.scrollbar_gutter[3], gutter);
+    EXPECT_EQ(both.gutters()[1], gutter);
+    EXPECT_EQ(both.gutters()[3], gutter);
 }
 
 TEST(StoryStyledContainer, InlineBlockWidthAndKeepFlag) {
