@@ -229,10 +229,11 @@ std::optional<NodeRef> Node::parent(const NodeRef& node) {
 }
 
 void Node::text_content(const NodeRef& node, std::string& out) {
-    std::vector<NodeRef> stack;
-    stack.push_back(node);
-    while (std::optional<NodeRef> next = dom_descendants_next(stack))
-        if ((*next)->is_text()) out.append((*next)->text());
+    if (node->is_text()) out.append(node->text());
+    dom_walk_descendants(node, [&out](const NodeRef& next) {
+        if (next->is_text()) out.append(next->text());
+        return true;
+    });
 }
 
 std::optional<NodeRef> dom_descendants_next(std::vector<NodeRef>& stack) {

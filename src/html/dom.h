@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -149,6 +150,8 @@ public:
     void reserve_text(std::size_t bytes);
 
     std::size_t child_count() const noexcept { return children_.size(); }
+    // The child handles in place, valid until the child list changes.
+    std::span<const NodeRef> child_handles() const noexcept { return {children_.data(), children_.size()}; }
     // Copies of the edge handles, or a null handle when there are no children.
     NodeRef first_child() const;
     NodeRef last_child() const;
@@ -189,6 +192,25 @@ private:
 std::optional<NodeRef> dom_descendants_next(std::vector<NodeRef>& stack);
 // Seeds a walk stack with the children of `node` so the walk yields its descendants only.
 void dom_seed_with_children(std::vector<NodeRef>& stack, const NodeRef& node);
+
+// Pre-order walk of the descendants of `node` for a visitor that leaves the tree as it is: the
+// stack points into the child lists instead of holding handles, so the walk takes no reference
+// counts. `visit(const NodeRef&)` returns false to end the walk.
+template <typename Visit>
+void dom_walk_descendants(const NodeRef& node, Visit&& visit) {
+    std::vector<const NodeRef*> stack;
+    auto push_children = [&stack](const Node& parent) {
+        const std::span<const NodeRef> children = parent.child_handles();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
+    };
+    push_children(*node);
+    while (!stack.empty()) {
+        const NodeRef& next = *stack.back();
+        stack.pop_back();
+        if (!visit(next)) return;
+        push_children(*next);
+    }
+}
 
 // Adds an attribute to an element unless one of that name exists; the first value wins.
 void dom_add_attribute_if_absent(const NodeRef& element, std::string_view name, std::string_view value);

@@ -234,6 +234,9 @@ std::vector<NodeRef> preceding_element_siblings(const NodeRef& node) {
 bool match_dom_query_compound(const NodeRef& element, const DomQuerySelector& selector, std::size_t index) {
     if (index >= selector.compounds.size() || selector.combinators.size() + 1 != selector.compounds.size())
         return false;
+    // The element itself must match its compound: most elements fail here, before any state.
+    if (!compound_matches(*element, selector.compounds[index])) return false;
+    if (index == 0) return true;
     // Backtracking with an explicit stack of alternatives, so a long selector cannot exhaust
     // the call stack. A state is (node, compound, mode): mode 0 tests the node itself, mode 1
     // tests the node or, failing that, its nearest element ancestors (a descendant
@@ -290,7 +293,10 @@ bool match_dom_query_compound(const NodeRef& element, const DomQuerySelector& se
     return false;
 }
 
-Result<std::vector<NodeRef>, std::string> query_selector_all(const NodeRef& root, std::string_view selectors) {
+namespace {
+
+// Splits the comma-separated groups and parses each.
+Result<std::vector<DomQuerySelector>, std::string> parse_selector_groups(std::string_view selectors) {
     std::vector<std::string_view> groups;
     char quote = 0;
     int depth = 0;
@@ -320,38 +326,51 @@ Result<std::vector<NodeRef>, std::string> query_selector_all(const NodeRef& root
     std::vector<DomQuerySelector> parsed;
     parsed.reserve(groups.size());
     for (std::string_view group : groups) parsed.push_back(TRY(parse_dom_query_selector(group)));
+    return parsed;
+}
 
+// The matches among root and its descendants in document order; the first one only when
+// `first_only`, which ends the walk there.
+Result<std::vector<NodeRef>, std::string> query_selector(const NodeRef& root, std::string_view selectors,
+                                                         bool first_only) {
+    const std::vector<DomQuerySelector> parsed = TRY(parse_selector_groups(selectors));
     std::vector<NodeRef> matches;
+    // True while the walk goes on.
     auto consider = [&](const NodeRef& node) {
-        if (!node->is_element()) return;
+        if (!node->is_element()) return true;
         for (const DomQuerySelector& selector : parsed) {
             if (match_dom_query_compound(node, selector, selector.compounds.size() - 1)) {
                 matches.push_back(node);
-                return;
+                return !first_only;
             }
         }
+        return true;
     };
-    consider(root);
-    std::vector<NodeRef> stack;
-    dom_seed_with_children(stack, root);
-    while (std::optional<NodeRef> node = dom_descendants_next(stack)) consider(*node);
+    if (consider(root)) dom_walk_descendants(root, consider);
     return matches;
 }
 
+}  // namespace
+
+Result<std::vector<NodeRef>, std::string> query_selector_all(const NodeRef& root, std::string_view selectors) {
+    return query_selector(root, selectors, false);
+}
+
 Result<NodeRef, std::string> query_selector_first(const NodeRef& root, std::string_view selectors) {
-    std::vector<NodeRef> all = TRY(query_selector_all(root, selectors));
-    if (all.empty()) return make_err(std::string("selector matched no elements"));
-    return all.front();
+    std::vector<NodeRef> first = TRY(query_selector(root, selectors, true));
+    if (first.empty()) return make_err(std::string("selector matched no elements"));
+    return first.front();
 }
 
 std::optional<NodeRef> find_element_by_id(const NodeRef& root, std::string_view id) {
     auto matches = [id](const NodeRef& node) { return node->is_element() && node->attribute("id") == id; };
     if (matches(root)) return root;
-    std::vector<NodeRef> stack;
-    dom_seed_with_children(stack, root);
-    while (std::optional<NodeRef> node = dom_descendants_next(stack))
-        if (matches(*node)) return node;
-    return std::nullopt;
+    std::optional<NodeRef> found;
+    dom_walk_descendants(root, [&](const NodeRef& node) {
+        if (matches(node)) found = node;
+        return !found;
+    });
+    return found;
 }
 
 NodeRef document_root_of(const NodeRef& node) {

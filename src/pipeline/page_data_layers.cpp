@@ -19,16 +19,16 @@ namespace {
 constexpr std::string_view kPagePlaceholderMarks[] = {"{page}", "{pages}", "{sum:", "{total:"};
 
 bool attribute_holds_placeholder(const html::NodeRef& document) {
-    std::vector<html::NodeRef> stack;
-    html::dom_seed_with_children(stack, document);
-    while (const std::optional<html::NodeRef> node = html::dom_descendants_next(stack)) {
-        if (!(*node)->is_element()) continue;
-        for (const auto& [name, value] : (*node)->attributes()) {
+    bool found = false;
+    html::dom_walk_descendants(document, [&found](const html::NodeRef& node) {
+        if (!node->is_element()) return true;
+        for (const auto& [name, value] : node->attributes()) {
             for (std::string_view mark : kPagePlaceholderMarks)
-                if (value.find(mark) != std::string::npos) return true;
+                if (value.find(mark) != std::string::npos) found = true;
         }
-    }
-    return false;
+        return !found;
+    });
+    return found;
 }
 
 struct HeaderForm {

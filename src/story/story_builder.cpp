@@ -44,16 +44,15 @@ style::ComputedStyle resolve(const style::CascadeContext& cascade, const css::El
 
 CrossReferenceTexts cross_reference_texts(const html::NodeRef& document) {
     CrossReferenceTexts texts;
-    std::vector<html::NodeRef> stack;
-    html::dom_seed_with_children(stack, document);
-    while (std::optional<html::NodeRef> node = html::dom_descendants_next(stack)) {
-        if (!(*node)->is_element()) continue;
-        const std::optional<std::string_view> id = (*node)->attribute("id");
-        if (!id || id->empty() || texts.contains(std::string(*id))) continue;
+    html::dom_walk_descendants(document, [&texts](const html::NodeRef& node) {
+        if (!node->is_element()) return true;
+        const std::optional<std::string_view> id = node->attribute("id");
+        if (!id || id->empty() || texts.contains(std::string(*id))) return true;
         std::string text;
-        html::Node::text_content(*node, text);
+        html::Node::text_content(node, text);
         texts.emplace(std::string(*id), collapse_unicode_white_space(text));
-    }
+        return true;
+    });
     return texts;
 }
 
@@ -66,12 +65,11 @@ Story parse_html_and_build_story(std::string_view html, const BuildInputs& input
         log->log_span("story.parse_html", inputs.doc_id, elapsed.count());
         std::uint64_t nodes = 0;
         std::uint64_t elements = 0;
-        std::vector<html::NodeRef> stack;
-        html::dom_seed_with_children(stack, document);
-        while (std::optional<html::NodeRef> node = html::dom_descendants_next(stack)) {
+        html::dom_walk_descendants(document, [&](const html::NodeRef& node) {
             ++nodes;
-            if ((*node)->is_element()) ++elements;
-        }
+            if (node->is_element()) ++elements;
+            return true;
+        });
         log->log_counts("story.nodes", inputs.doc_id, {{"nodes", nodes}, {"elements", elements}});
     }
     return build_story_from_html(document, inputs, std::move(pages));

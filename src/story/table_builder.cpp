@@ -74,11 +74,12 @@ bool is_replaced_tag(std::string_view tag) {
 }
 
 bool subtree_has_replaced_element(const html::NodeRef& node) {
-    std::vector<html::NodeRef> stack;
-    html::dom_seed_with_children(stack, node);
-    while (std::optional<html::NodeRef> next = html::dom_descendants_next(stack))
-        if ((*next)->is_element() && is_replaced_tag(ascii_lowercase((*next)->local_name()))) return true;
-    return false;
+    bool found = false;
+    html::dom_walk_descendants(node, [&found](const html::NodeRef& next) {
+        found = next->is_element() && is_replaced_tag(ascii_lowercase(next->local_name()));
+        return !found;
+    });
+    return found;
 }
 
 // An element outside the table parts that is laid out in an anonymous cell. The parser leaves

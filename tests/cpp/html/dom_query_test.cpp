@@ -85,9 +85,49 @@ TEST(DomQuery, RootElementIsACandidate) {
     EXPECT_EQ(run(div, "div, p"), "div#d1 p#p1 p#p2 p#p3");
     // The document itself is not an element; its descendants still are.
     EXPECT_EQ(run(document, "html"), "html");
-    auto first = query_selector_first(document, "p[lang]");
-    ASSERT_TRUE(first.is_ok());
-    EXPECT_EQ(first.value()->attribute("id"), "p1");
+}
+
+// The first match in document order, whichever group finds it.
+TEST(DomQuery, FirstMatchIsTheEarliestInDocumentOrder) {
+    NodeRef document = parse_html_document(kDocument);
+    struct Case {
+        const char* selectors;
+        const char* expected;
+    } cases[] = {
+        {"p[lang]", "p#p1"},
+        {"a, div", "div#d1"},
+        {"a, section p", "p#p4"},
+        {"span ~ p", "p#p2"},
+        {"div div p, [href]", "a#a1"},
+        {"html", "html"},
+    };
+    for (const auto& c : cases) {
+        auto first = query_selector_first(document, c.selectors);
+        ASSERT_TRUE(first.is_ok()) << c.selectors;
+        EXPECT_EQ(describe({first.value()}), c.expected) << c.selectors;
+    }
+    NodeRef div = testing::find_first_element(document, "div");
+    auto from_element = query_selector_first(div, "p, div");
+    ASSERT_TRUE(from_element.is_ok());
+    EXPECT_EQ(describe({from_element.value()}), "div#d1");
+}
+
+TEST(DomQuery, ElementByIdIsTheFirstWithThatExactId) {
+    NodeRef document = parse_html_document("<div id=a.b><p id=x>1</p><p id=x>2</p><p id=X>3</p></div>");
+    struct Case {
+        const char* id;
+        const char* text;  // of the element found; nullptr when none is
+    } cases[] = {{"x", "1"}, {"X", "3"}, {"a.b", "123"}, {"y", nullptr}, {"", nullptr}};
+    for (const auto& c : cases) {
+        const std::optional<NodeRef> found = find_element_by_id(document, c.id);
+        ASSERT_EQ(found.has_value(), c.text != nullptr) << c.id;
+        if (!found) continue;
+        std::string text;
+        Node::text_content(*found, text);
+        EXPECT_EQ(text, c.text) << c.id;
+    }
+    NodeRef div = testing::find_first_element(document, "div");
+    EXPECT_EQ(find_element_by_id(div, "a.b"), std::optional<NodeRef>(div));
 }
 
 TEST(DomQuery, ErrorMessages) {

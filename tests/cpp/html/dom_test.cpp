@@ -97,6 +97,34 @@ TEST(Dom, DescendantWalkIsDocumentOrderWithoutStart) {
     EXPECT_EQ(order, "!doctype html head title \"T\" body p \"x\" b \"y\" ");
 }
 
+// The walk without handles visits what the handle walk yields, in the same order, and a visitor
+// that answers false ends it at once.
+TEST(Dom, ReadOnlyWalkFollowsTheHandleWalkAndStopsWhenAsked) {
+    const char* documents[] = {
+        "<!DOCTYPE html><title>T</title><p>x<b>y</b></p>",
+        "<ul><li>a<li>b<ol><li>c</ol></ul><table><tr><td>d</table><!--e-->",
+        "",
+    };
+    for (const char* source : documents) {
+        NodeRef document = parse_html_document(source);
+        std::vector<const Node*> expected;
+        std::vector<NodeRef> stack;
+        dom_seed_with_children(stack, document);
+        while (std::optional<NodeRef> node = dom_descendants_next(stack)) expected.push_back(node->get());
+        std::vector<const Node*> visited;
+        dom_walk_descendants(document, [&](const NodeRef& node) {
+            visited.push_back(node.get());
+            return true;
+        });
+        EXPECT_EQ(visited, expected) << source;
+        for (std::size_t stop = 1; stop <= expected.size(); ++stop) {
+            std::size_t seen = 0;
+            dom_walk_descendants(document, [&](const NodeRef&) { return ++seen < stop; });
+            EXPECT_EQ(seen, stop) << source;
+        }
+    }
+}
+
 TEST(Dom, ParentDroppedReadsAsNone) {
     NodeRef child = element("child");
     {
