@@ -35,12 +35,8 @@ public:
     SearchScope& operator=(const SearchScope&) = delete;
 };
 
-bool avoids_break_inside(BreakInsideValue value) {
-    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
-}
-
 template <typename Item, typename Format>
-std::string debug_list(const std::vector<Item>& items, Format format) {
+std::string debug_column_list(const std::vector<Item>& items, Format format) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i != 0) out += ", ";
@@ -51,9 +47,9 @@ std::string debug_list(const std::vector<Item>& items, Format format) {
 
 void print_candidate(Pt height, const ColumnPlacement& candidate) {
     const std::string assignments =
-        debug_list(candidate.assignments, [](std::uint32_t c) { return std::to_string(c); });
-    const std::string sizes = debug_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
-    const std::string types = debug_list(candidate.fragments, [](const FlowableBox& f) {
+        debug_column_list(candidate.assignments, [](std::uint32_t c) { return std::to_string(c); });
+    const std::string sizes = debug_column_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
+    const std::string types = debug_column_list(candidate.fragments, [](const FlowableBox& f) {
         return "\"" + std::string(f->type_name()) + "\"";
     });
     write_debug_line("balanced split candidate height=" + canvas::debug_text(height) +
@@ -75,7 +71,7 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Col
         const std::uint32_t column = std::min(best.assignments[i], count - 1);
         const bool starts_column = i > 0 && best.assignments[i - 1] < column;
         const Pt original = pt_nonneg(best.sizes[i].height);
-        if (starts_column && !avoids_break_inside(child.break_hints().break_inside) && !child.is_atomic()) {
+        if (starts_column && !avoids_break_inside_column(child.break_hints().break_inside) && !child.is_atomic()) {
             [&] {
                 const Pt previous = running[column - 1];
                 const Pt room = pt_nonneg(pt_sub(best.height, previous));
