@@ -22,6 +22,9 @@ inline constexpr std::string_view kDocumentStyleAttribute = "data-qm-document-st
 // it, one winning declaration a property; they apply before everything the element sets.
 inline constexpr std::string_view kInheritedStyleAttribute = "data-qm-inherited-style";
 
+// Style texts past this size are not read (the CSS parser refuses them too).
+inline constexpr std::size_t kMaxStyleText = 67'108'864;
+
 // Applies the element's contributions to `style` in place. False when the element's display
 // is none: it and its subtree draw nothing.
 bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& style);

@@ -22,9 +22,6 @@ namespace qm::svg {
 
 namespace {
 
-constexpr std::size_t kMaxStyleText = 67'108'864;
-
-
 // "n%" as a fraction, else a length; nothing when unreadable.
 std::optional<GradientCoord> read_gradient_coord(std::optional<std::string_view> attribute) {
     if (!attribute) return std::nullopt;
