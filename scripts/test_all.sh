@@ -13,8 +13,19 @@ bash scripts/lint.sh
 memory_jobs=$(awk '/^MemTotal:/ { print int($2 / 2097152) }' /proc/meminfo)
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < memory_jobs ? $(nproc) : memory_jobs ))}
 jobs=$(( jobs > 0 ? jobs : 1 ))
+# The sanitizer build uses clang: it compiles these -O0 sanitizer builds in little more than half
+# the time g++ takes, and its sanitizers check more (function pointer types, vptr). The wheel keeps
+# the default compiler, which is what users build with, so every change passes -Werror under both.
+clangxx=$(command -v clang++-14 || command -v clang++)
+clangc=$(command -v clang-14 || command -v clang)
+# A build tree configured with another compiler starts over: CMake cannot switch it in place.
+if [ -f build/asan/CMakeCache.txt ] &&
+   ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$clangxx" build/asan/CMakeCache.txt; then
+  rm -rf build/asan
+fi
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_WERROR=ON \
-      -DQM_BUILD_TESTS=ON -DQM_BUILD_MODULE=OFF >/dev/null
+      -DQM_BUILD_TESTS=ON -DQM_BUILD_MODULE=OFF \
+      "-DCMAKE_CXX_COMPILER=$clangxx" "-DCMAKE_C_COMPILER=$clangc" >/dev/null
 cmake --build build/asan -j "$jobs"
 
 # The wheel under test is optimised lightly: at -O1 its compiles cost less than at -O0 or -O2,

@@ -15,7 +15,6 @@
 namespace qm::assets {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUnsupportedPayload = "unsupported image payload";
 constexpr std::string_view kSvgNotUtf8 = "SVG bytes are not valid UTF-8";
 constexpr std::string_view kNoPixels = "image has no pixels";

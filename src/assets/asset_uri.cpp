@@ -18,7 +18,6 @@ constexpr std::string_view kBase64MarkerWithComma = ";base64,";
 constexpr std::string_view kPayloadPlaceholder = "<payload>";
 constexpr std::string_view kLocalHost = "localhost";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 struct MimeEnding {

@@ -14,6 +14,9 @@
 
 namespace qm::assets {
 
+// The UTF-8 byte order mark, which text assets may start with.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 inline constexpr std::string_view kMimeApplicationOctetStream = "application/octet-stream";
 // The media type of content that says nothing about itself.
 [[nodiscard]] constexpr std::string_view mime_application_octet_stream() { return kMimeApplicationOctetStream; }

@@ -1,7 +1,7 @@
 #pragma once
 // Numeric helpers with fixed semantics, so that no call site writes them inline:
 // saturating float-to-integer conversion (NaN gives 0) and integer arithmetic, rounding half
-// away from zero, NaN-ignoring min/max, checked sizes for allocations from untrusted counts.
+// away from zero, NaN-ignoring min/max, clamping to [0, 1], checked sizes for allocations from untrusted counts.
 
 #include <cmath>
 #include <cstddef>
@@ -94,6 +94,10 @@ inline float nan_min(float a, float b) noexcept { return std::fmin(a, b); }
 inline float nan_max(float a, float b) noexcept { return std::fmax(a, b); }
 inline double nan_min(double a, double b) noexcept { return std::fmin(a, b); }
 inline double nan_max(double a, double b) noexcept { return std::fmax(a, b); }
+
+// value clamped to [0, 1]; NaN stays NaN, or gives 0.
+constexpr float clamp_unit(float value) noexcept { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
+constexpr float clamp_unit_or_zero(float value) noexcept { return value != value ? 0.0f : clamp_unit(value); }
 
 // a * b, or nothing when the product does not fit in size_t.
 constexpr std::optional<std::size_t> checked_mul(std::size_t a, std::size_t b) noexcept {

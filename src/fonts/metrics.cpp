@@ -136,9 +136,9 @@ FontMetrics compute_face_metrics(const SfntTableDirectory& dir) {
 FaceWidthTable compute_face_width_table(const SfntTableDirectory& dir) {
     FaceWidthTable t;
     const std::uint16_t upem = face_units_per_em(dir);
-    const auto fallback = best_cmap_subtable(dir);
+    const FaceCmap cmap = read_face_cmap(dir);
     for (std::size_t i = 0; i < kMetricsTableSize; ++i) {
-        const auto glyph = char_to_glyph(dir, fallback, static_cast<std::uint32_t>(t.first_char + i));
+        const auto glyph = face_cmap_glyph(cmap, dir.font_data, static_cast<std::uint32_t>(t.first_char + i));
         const std::uint16_t g = glyph.value_or(0);
         const std::uint16_t advance = glyph ? hmtx_advance_width(dir, g).value_or(0) : 0;
         t.glyph_ids[i] = g;
@@ -148,7 +148,7 @@ FaceWidthTable compute_face_width_table(const SfntTableDirectory& dir) {
     t.kerning = table_glyph_kerning(applicable_kern_subtables(dir), t.glyph_ids);
     t.default_width = t.widths[0];
     t.default_advance = t.advances[0];
-    t.has_symbol_cmap = fallback && fallback->is_symbol;
+    t.has_symbol_cmap = cmap.fallback && cmap.fallback_is_symbol;
     return t;
 }
 

@@ -10,7 +10,7 @@
 namespace qm::fonts {
 namespace {
 
-constexpr std::int64_t kCssPixelMilli = 750;
+using canvas::kCssPixelMilli;
 
 // n / d to the nearest integer, halves away from zero (d > 0), clamped to 64 bits.
 std::int64_t div_round(i128 n, i128 d) {

@@ -28,6 +28,15 @@ struct BreakHints {
     friend bool operator==(const BreakHints&, const BreakHints&) = default;
 };
 
+// The break-inside values that keep a box on one page (avoid, avoid-page) and in one column
+// (avoid, avoid-column).
+constexpr bool avoids_break_inside_page(BreakInsideValue value) {
+    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidPage;
+}
+constexpr bool avoids_break_inside_column(BreakInsideValue value) {
+    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
+}
+
 // The break values that start a new page: always, all, page, left, right, recto and verso.
 // Column and region breaks force nothing here.
 constexpr bool forces_page_break(BreakValue value) {

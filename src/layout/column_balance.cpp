@@ -36,12 +36,8 @@ public:
     SearchScope& operator=(const SearchScope&) = delete;
 };
 
-bool avoids_break_inside(BreakInsideValue value) {
-    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
-}
-
 template <typename Item, typename Format>
-std::string debug_list(const std::vector<Item>& items, Format format) {
+std::string debug_column_list(const std::vector<Item>& items, Format format) {
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i != 0) out += ", ";
@@ -103,9 +99,9 @@ std::optional<Trial> probe_trial(const std::vector<FlowableBox>& children, std::
 
 void print_candidate(const Trial& candidate, const std::vector<FlowableBox>& children) {
     const std::string assignments =
-        debug_list(candidate.fill.assignments, [](std::uint32_t c) { return std::to_string(c); });
-    const std::string sizes = debug_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
-    const std::string types = debug_list(candidate.fill.fragments, [&](const FilledPiece& f) {
+        debug_column_list(candidate.fill.assignments, [](std::uint32_t c) { return std::to_string(c); });
+    const std::string sizes = debug_column_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
+    const std::string types = debug_column_list(candidate.fill.fragments, [&](const FilledPiece& f) {
         return "\"" + std::string(f.in(children).type_name()) + "\"";
     });
     write_debug_line("balanced split candidate height=" + canvas::debug_text(candidate.height) +
@@ -127,7 +123,7 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Tri
         const std::uint32_t column = std::min(best.fill.assignments[i], count - 1);
         const bool starts_column = i > 0 && best.fill.assignments[i - 1] < column;
         const Pt original = pt_nonneg(best.sizes[i].height);
-        if (starts_column && !avoids_break_inside(child.break_hints().break_inside) && !child.is_atomic()) {
+        if (starts_column && !avoids_break_inside_column(child.break_hints().break_inside) && !child.is_atomic()) {
             [&] {
                 const Pt previous = running[column - 1];
                 const Pt room = pt_nonneg(pt_sub(best.height, previous));

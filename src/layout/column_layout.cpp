@@ -26,10 +26,6 @@ i128 floor_div(i128 num, i128 den) {
     return (num % den != 0 && num < 0) ? q - 1 : q;
 }
 
-bool avoids_break_inside(BreakInsideValue value) {
-    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidColumn;
-}
-
 // The saved columns when they match the pieces, each limited to the last column.
 std::optional<std::vector<std::uint32_t>> saved_columns(const MultiColumnFlowable& flowable, std::size_t pieces,
                                                         std::uint32_t count) {
@@ -193,7 +189,7 @@ std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::ui
             move_previous_along();
             continue;
         }
-        if (avoids_break_inside(hints.break_inside) && has_next_column && used != Pt{} && clamped <= col_h) {
+        if (avoids_break_inside_column(hints.break_inside) && has_next_column && used != Pt{} && clamped <= col_h) {
             next_column();
             continue;
         }

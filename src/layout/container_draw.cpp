@@ -41,9 +41,6 @@ using css::CornerRadii;
 
 // Border alphas this close to the top one count as one alpha.
 constexpr float kAlphaTolerance = 1e-6f;
-// The other axis of a one-axis overflow clip.
-const Pt kOpenClipStart = canvas::pt_from_milli(-1'000'000'000);
-const Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
 // A percentage-height child gets the percentage base height only below this available height.
 const Pt kPercentageHeightLimit = canvas::pt_from_milli(100'000'000'000);
 

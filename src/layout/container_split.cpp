@@ -32,10 +32,6 @@ const Pt kSmallOverflow = canvas::pt_from_milli(1500);
 
 bool avoids_break(BreakValue value) { return value == BreakValue::Avoid || value == BreakValue::AvoidPage; }
 
-bool avoids_break_inside(BreakInsideValue value) {
-    return value == BreakInsideValue::Avoid || value == BreakInsideValue::AvoidPage;
-}
-
 std::string debug_bool(bool value) { return value ? "true" : "false"; }
 
 // The frame a split works in.
@@ -685,7 +681,7 @@ bool ChildrenSplit::accepts_small_overflow(const ChildAtHand& at) const {
 
 bool ChildrenSplit::tries_split(const ChildAtHand& at, bool accepted) const {
     if (accepted) return false;
-    if (!avoids_break_inside(at.hints.break_inside)) return true;
+    if (!avoids_break_inside_page(at.hints.break_inside)) return true;
     const bool all_captions = placed_non_captions_ == 0;
     const Pt whole_height = at.flowable->wrap(content_width(), frame_.content_height).height;
     return whole_height > frame_.content_height || (at.wrapped.height > frame_.content_height && all_captions);

@@ -14,7 +14,7 @@ using canvas::debug_text;
 using canvas::pt_add;
 using canvas::pt_sub;
 
-constexpr std::int64_t kCssPixelMilli = 750;
+using canvas::kCssPixelMilli;
 
 // The drawing variants draw as draw (a leader as its own draw, moved as draw moves it), but for
 // the one with a percentage base; the stretched sizes are the content's plain wrap; cuts at grid

@@ -44,6 +44,10 @@ namespace qm::layout {
 
 using canvas::Canvas;
 
+// The other axis of a clip that bounds one axis only: a span far past any page.
+inline constexpr canvas::Pt kOpenClipStart = canvas::pt_from_milli(-1'000'000'000);
+inline constexpr canvas::Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
+
 // How a block in the normal flow meets the floats of its block formatting context beside it.
 struct BesideFloats {
     // False for a box that establishes a formatting context of its own (and for lines and

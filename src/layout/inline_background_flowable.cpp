@@ -13,14 +13,11 @@ namespace qm::layout {
 
 namespace {
 
+using canvas::kCssPixelMilli;
 using canvas::pt_add;
 using canvas::pt_snap_to_css_pixel;
 using canvas::pt_sub;
-
-constexpr std::int64_t kCssPixelMilli = 750;
 // A clip edge that stands nowhere near the page.
-const Pt kOpenClipStart = canvas::pt_from_milli(-1'000'000'000);
-const Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
 
 // Measures, line metrics and the content questions are the fragment's; its marked copies are
 // wrapped again; a fragment's footnotes reach pagination through the band.

@@ -12,7 +12,7 @@
 namespace qm::layout {
 namespace {
 
-constexpr std::int64_t kCssPixelMilli = 750;
+using canvas::kCssPixelMilli;
 
 std::int64_t m(Pt p) { return canvas::pt_to_milli(p); }
 Pt from_milli(i128 milli) { return canvas::pt_from_milli(milli); }

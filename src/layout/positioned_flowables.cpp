@@ -11,12 +11,11 @@ namespace qm::layout {
 
 namespace {
 
+using canvas::kCssPixelMilli;
 using canvas::pt_add;
 using canvas::pt_max;
 using canvas::pt_min;
 using canvas::pt_sub;
-
-constexpr std::int64_t kCssPixelMilli = 750;
 
 Pt floor_zero(Pt value) { return pt_max(value, Pt{}); }
 

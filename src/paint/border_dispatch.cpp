@@ -14,8 +14,6 @@ using canvas::pt_add;
 
 namespace {
 
-constexpr float kOpacityTolerance = 1e-6f;
-
 std::size_t index_of(BoxSide side) { return static_cast<std::size_t>(side); }
 
 Pt width_of(const EdgeInsets& w, BoxSide side) {

@@ -13,7 +13,6 @@ using canvas::pt_sub;
 
 namespace {
 
-constexpr float kOpacityTolerance = 1e-6f;
 constexpr float kOpaque = 0.999999f;
 
 // One pass of a ring: the whole outline stroked under a clip that `clip` records.

@@ -16,7 +16,7 @@ using canvas::pt_to_milli;
 
 namespace {
 
-constexpr std::int64_t kCssPixelMilli = 750;
+using canvas::kCssPixelMilli;
 constexpr std::int64_t kMaxDotCount = 2147483646;
 
 bool first_shade_side(BoxSide side) { return side == BoxSide::Top || side == BoxSide::Left; }

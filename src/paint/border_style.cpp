@@ -16,8 +16,6 @@ constexpr float kRedLimit = 150.0f / 255.0f;
 constexpr float kGreenLimit = 92.0f / 255.0f;
 constexpr float kMinContrast = 1.75f;
 
-float clamp_unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
 // floor(clamp(v) * k * 255.99998), limited to 0..255, divided by 255.
 float quantise(float v, float k) {
     float q = std::floor(clamp_unit(v) * k * kByteScale);

@@ -21,6 +21,8 @@ using css::BorderStyle;
 enum class BoxSide : std::uint8_t { Top = 0, Right = 1, Bottom = 2, Left = 3 };
 using BorderStyles = std::array<BorderStyle, 4>;  // top, right, bottom, left
 using BorderColors = std::array<Color, 4>;        // top, right, bottom, left
+// How far apart the four sides' opacities may be and still paint as one.
+inline constexpr float kOpacityTolerance = 1e-6f;
 
 // The colour of a side without a border colour: -1 in all three channels.
 inline constexpr Color kUnsetBorderColor{-1.0f, -1.0f, -1.0f};

@@ -9,8 +9,6 @@ using canvas::pt_sub;
 
 namespace {
 
-Pt clamp_zero(Pt v) { return pt_max(v, Pt{}); }
-
 // Applies op(radius, edge value) to every radius with the edge it runs along.
 template <typename Op>
 CornerRadii per_edge(const CornerRadii& r, const EdgeInsets& e, Op op) {

@@ -16,6 +16,9 @@ using canvas::Rect;
 using css::CornerRadii;
 
 // Widths of a box's four edges (borders, paddings, outsets); negative moves an edge outwards.
+// v, or 0 where v is negative.
+constexpr Pt clamp_zero(Pt v) { return canvas::pt_max(v, Pt{}); }
+
 struct EdgeInsets {
     Pt top, right, bottom, left;
     friend constexpr bool operator==(const EdgeInsets&, const EdgeInsets&) = default;

@@ -27,8 +27,6 @@ Pt blur_sigma(Pt blur) { return canvas::pt_mul_div(blur, 1, 2); }
 // The room around a blurred shape in its form: 3 sigma and a CSS pixel, at least 2 pt.
 Pt blur_margin(Pt sigma) { return pt_max(pt_add(pt_mul_int(sigma, 3), pt_from_milli(750)), pt_from_milli(2000)); }
 
-float unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
 Pt resolve(const css::CssLength& length, Pt base, const ShadowContext& context) {
     return css::resolve_length_to_pt(length, base, context.font_size, context.root_font_size);
 }
@@ -119,7 +117,7 @@ void paint_outer_shadow(Canvas& canvas, const ShadowContext& context, const Rect
         outer_shadow_radius(radii.bottom_left_h, s),  outer_shadow_radius(radii.bottom_left_v, s)};
     if (shape.width <= Pt{} || shape.height <= Pt{}) return;
     const canvas::Color color = apply_color_filter(context.filter, shadow.color);
-    const float alpha = unit(shadow.alpha);
+    const float alpha = clamp_unit(shadow.alpha);
     if (blur <= Pt{}) {
         // Inside its own state, so that an opacity set by an enclosing painter survives.
         canvas_save_state(canvas);

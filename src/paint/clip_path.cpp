@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kSqrtTwo = 1.4142135f;
 
-Pt clamp_zero(Pt v) { return pt_max(v, Pt{}); }
 Pt half(Pt v) { return pt_mul_f32(v, 0.5f); }
 
 struct Lengths {

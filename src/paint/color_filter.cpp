@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "base/numeric.h"
+
 namespace qm::paint {
 
 namespace {
 
 constexpr float kIdentityTolerance = 0.000001f;
 
-float unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float non_negative(float v) { return v < 0.0f ? 0.0f : v; }
 bool differs(float value, float identity) { return std::fabs(value - identity) > kIdentityTolerance; }
-Color clamped(const Color& c) { return Color{unit(c.r), unit(c.g), unit(c.b)}; }
+Color clamped(const Color& c) { return Color{clamp_unit(c.r), clamp_unit(c.g), clamp_unit(c.b)}; }
 
 // The 3x3 colour matrix rows applied to (R, G, B).
 Color apply_matrix(const float m[3][3], const Color& c) {
@@ -26,8 +27,8 @@ Color apply_color_filter(const PaintFilterSpec* filter, const Color& color) {
     const float saturate = non_negative(filter->saturate);
     const float brightness = non_negative(filter->brightness);
     const float contrast = non_negative(filter->contrast);
-    const float invert = unit(filter->invert);
-    const float sepia = unit(filter->sepia);
+    const float invert = clamp_unit(filter->invert);
+    const float sepia = clamp_unit(filter->sepia);
     const float hue = filter->hue_rotate;
     if (!differs(saturate, 1) && !differs(brightness, 1) && !differs(contrast, 1) && !(std::fabs(hue) > kIdentityTolerance) &&
         !(invert > kIdentityTolerance) && !(sepia > kIdentityTolerance))

@@ -20,7 +20,7 @@ namespace {
 constexpr float kSame = 0.000001f;
 constexpr float kBandNudge = 0.00001f;
 constexpr float kMinRadius = 0.0001f;
-constexpr float kOpaque = 0.999999f;
+constexpr float kOpaqueStopAlpha = 0.999999f;
 
 bool is_repeating(const css::GradientRepeat& r) { return !std::holds_alternative<css::GradientRepeat::None>(r.value); }
 
@@ -211,7 +211,7 @@ std::optional<Color> solid_gradient_color(const css::CssImage& image) {
     if (stops == nullptr || stops->empty()) return std::nullopt;
     const ShadingStop& first = stops->front();
     for (const auto& s : *stops)
-        if (!(s.alpha >= kOpaque) || !(s.color == first.color)) return std::nullopt;
+        if (!(s.alpha >= kOpaqueStopAlpha) || !(s.color == first.color)) return std::nullopt;
     return first.color;
 }
 

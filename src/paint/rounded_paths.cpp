@@ -10,8 +10,6 @@ using canvas::pt_to_f32;
 
 namespace {
 
-Pt clamp_zero(Pt v) { return canvas::pt_max(v, Pt{}); }
-
 // The smallest side length / radius sum over the sides whose radii overlap, starting at 1.
 float overlap_factor(Pt width, Pt height, const CornerRadii& r) {
     float f = 1.0f;

@@ -9,7 +9,7 @@ namespace qm::paint {
 
 namespace {
 
-constexpr float kMinTile = 0.01f;
+constexpr float kMinBackgroundTile = 0.01f;
 
 // Starts i * step for i in [0, n) whose tiles of `length` reach into [from, to), capped.
 void evenly_spaced(TileRun& run, std::uint32_t n, float step, float length, float from, float to) {
@@ -31,7 +31,7 @@ void evenly_spaced(TileRun& run, std::uint32_t n, float step, float length, floa
 }  // namespace
 
 TileRun layout_repeat_axis(css::RepeatStyle mode, float first, float extent, float tile, float from, float to) {
-    const float t = nan_max(tile, kMinTile);
+    const float t = nan_max(tile, kMinBackgroundTile);
     TileRun run;
     run.tile_length = t;
     if (!(extent > 0.0f) || !(tile > 0.0f)) return run;

@@ -20,7 +20,6 @@ namespace qm::pdf {
 
 namespace {
 
-constexpr std::uint32_t kCatalogObject = 1;
 constexpr std::uint32_t kPageTreeRootObject = 2;
 constexpr std::uint32_t kResourcesObject = 3;
 constexpr std::string_view kPdf2Namespace = "http://iso.org/pdf2/ssn";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "pdf/pdf_color.h"
 #include "pdf/pdf_format.h"
 
@@ -15,8 +16,6 @@ constexpr float kHardPairOffset = 0.000001f;
 constexpr int kPremultipliedSteps = 128;
 
 std::string f(float v) { return format_pdf_real_f32(v); }
-
-float clamp_unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 std::vector<canvas::ShadingStop>& mutable_stops(canvas::Shading& shading) {
     return std::visit([](auto& variant) -> std::vector<canvas::ShadingStop>& { return variant.stops; }, shading.value);
@@ -40,7 +39,7 @@ struct Functions {
 Functions write_shading_functions(std::vector<canvas::ShadingStop> stops, std::uint32_t first, bool cmyk) {
     if (stops.empty()) stops = {{0.0f, {}, 1.0f}, {1.0f, {}, 1.0f}};
     if (stops.size() == 1) stops.push_back({1.0f, stops[0].color, stops[0].alpha});
-    for (canvas::ShadingStop& stop : stops) stop.offset = clamp_unit(stop.offset);
+    for (canvas::ShadingStop& stop : stops) stop.offset = clamp_unit_or_zero(stop.offset);
     std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
     if (stops.front().offset > 0.0f) stops.insert(stops.begin(), {0.0f, stops.front().color, stops.front().alpha});
     if (stops.back().offset < 1.0f) stops.push_back({1.0f, stops.back().color, stops.back().alpha});
@@ -77,7 +76,7 @@ std::string hard_stop_program(const std::vector<canvas::ShadingStop>& input, boo
     std::vector<std::pair<float, canvas::Color>> bands;
     for (std::size_t i = 1; i < stops.size(); ++i) {
         const float gap = stops[i].offset - stops[i - 1].offset;
-        if (gap > kHardPairOffset || std::isnan(gap)) bands.emplace_back(clamp_unit(stops[i].offset), stops[i - 1].color);
+        if (gap > kHardPairOffset || std::isnan(gap)) bands.emplace_back(clamp_unit_or_zero(stops[i].offset), stops[i - 1].color);
     }
     if (bands.empty()) {
         const canvas::Color solid = stops.empty() ? canvas::Color{} : stops.back().color;
@@ -135,11 +134,11 @@ canvas::Shading gradient_stops_premultiplied(const canvas::Shading& shading) {
     if (in.empty()) return out;
     auto visible = [](canvas::Color c, float a) { return a <= kEpsilon23 ? canvas::Color{} : c; };
     stops.reserve((in.size() - 1) * kPremultipliedSteps + 1);
-    stops.push_back({in[0].offset, visible(in[0].color, clamp_unit(in[0].alpha)), 1.0f});
+    stops.push_back({in[0].offset, visible(in[0].color, clamp_unit_or_zero(in[0].alpha)), 1.0f});
     for (std::size_t i = 1; i < in.size(); ++i) {
         const canvas::ShadingStop& s1 = in[i - 1];
         const canvas::ShadingStop& s2 = in[i];
-        const float a1 = clamp_unit(s1.alpha), a2 = clamp_unit(s2.alpha);
+        const float a1 = clamp_unit_or_zero(s1.alpha), a2 = clamp_unit_or_zero(s2.alpha);
         if (std::fabs(s2.offset - s1.offset) <= kEpsilon23) {
             stops.push_back({s2.offset, visible(s2.color, a2), 1.0f});
             continue;
@@ -161,7 +160,7 @@ canvas::Shading gradient_stops_premultiplied(const canvas::Shading& shading) {
 canvas::Shading gradient_alpha_as_gray(const canvas::Shading& shading) {
     canvas::Shading out = shading;
     for (canvas::ShadingStop& stop : mutable_stops(out)) {
-        const float grey = clamp_unit(stop.alpha);
+        const float grey = clamp_unit_or_zero(stop.alpha);
         stop.color = {grey, grey, grey};
         stop.alpha = 1.0f;
     }

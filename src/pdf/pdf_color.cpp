@@ -10,8 +10,6 @@ namespace qm::pdf {
 
 namespace {
 
-float clamp_unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
-
 std::string color_operator(const canvas::Color& color, bool cmyk, std::string_view rgb_op,
                            std::string_view cmyk_op) {
     std::string out = color_components_text(color, cmyk);
@@ -25,12 +23,12 @@ std::string color_operator(const canvas::Color& color, bool cmyk, std::string_vi
 
 std::vector<float> rgb_to_cmyk(const canvas::Color& color, bool cmyk) {
     if (!cmyk) return {color.r, color.g, color.b};
-    const float r = clamp_unit(color.r), g = clamp_unit(color.g), b = clamp_unit(color.b);
+    const float r = clamp_unit_or_zero(color.r), g = clamp_unit_or_zero(color.g), b = clamp_unit_or_zero(color.b);
     const float k = 1.0f - nan_max(r, nan_max(g, b));
     if (k >= 0.999999f) return {0.0f, 0.0f, 0.0f, 1.0f};
     const float rest = 1.0f - k;
-    return {clamp_unit((1.0f - r - k) / rest), clamp_unit((1.0f - g - k) / rest), clamp_unit((1.0f - b - k) / rest),
-            clamp_unit(k)};
+    return {clamp_unit_or_zero((1.0f - r - k) / rest), clamp_unit_or_zero((1.0f - g - k) / rest),
+            clamp_unit_or_zero((1.0f - b - k) / rest), clamp_unit_or_zero(k)};
 }
 
 std::string color_components_text(const canvas::Color& color, bool cmyk) {

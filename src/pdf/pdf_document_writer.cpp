@@ -16,7 +16,6 @@ namespace qm::pdf {
 
 namespace {
 
-constexpr std::uint32_t kCatalogObject = 1;
 constexpr std::uint32_t kFirstFreeObject = 4;
 constexpr std::uint32_t kStreamCompressionEffort = 64;
 constexpr std::string_view kBinaryComment = "%\xE2\xE3\xCF\xD3\n";

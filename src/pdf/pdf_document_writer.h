@@ -39,6 +39,8 @@
 
 namespace qm::pdf {
 
+// The first object of every document, its catalog.
+inline constexpr std::uint32_t kCatalogObject = 1;
 // Pages per intermediate /Pages node.
 inline constexpr std::size_t kPageTreeNodeCapacity = 256;
 // The largest offset a 10-digit cross-reference entry can hold.

@@ -198,18 +198,14 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
     if (font.composite) {
         std::string codes = "<";
         const std::string_view rest = text.substr(leading_marker_bytes(text));
-        const fonts::SfntTableDirectory* dir =
-            font.face != nullptr && font.face->tables() != nullptr ? &font.face->tables()->dir : nullptr;
-        std::optional<fonts::FallbackCmapSubtable> cmap;
-        bool chosen = false;
+        const fonts::FaceTables* tables = font.face != nullptr ? font.face->tables() : nullptr;
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
             if (fonts::is_bidi_format_char(cp)) return;
             auto known = font.glyph_of_char.find(cp);
             if (known == font.glyph_of_char.end()) {
-                // The subtable is chosen once per run, and only when a character is new to the font.
-                if (!chosen && dir != nullptr) cmap = fonts::best_cmap_subtable(*dir);
-                chosen = true;
-                known = font.glyph_of_char.emplace(cp, dir ? fonts::char_to_glyph(*dir, cmap, cp).value_or(0) : 0).first;
+                const std::uint16_t glyph =
+                    tables ? fonts::face_cmap_glyph(tables->cmap, tables->dir.font_data, cp).value_or(0) : 0;
+                known = font.glyph_of_char.emplace(cp, glyph).first;
             }
             const std::uint16_t glyph = known->second;
             codes += hex_digits(glyph, 4);

@@ -28,11 +28,13 @@ std::shared_ptr<RasterFace> face_from_bytes(fonts::Bytes data, std::shared_ptr<c
                                                   std::shared_ptr<const fonts::FaceOutlineTables> tables,
                                                   const fonts::FaceTables* shaping) {
     auto face = std::make_shared<RasterFace>();
-    // A registered face's directory is parsed already, beside its shaping tables.
+    // A registered face's directory and cmap index are read already, beside its shaping tables.
     if (shaping != nullptr) {
         face->dir = shaping->dir;
+        face->cmap = shaping->cmap;
     } else if (auto dir = fonts::parse_sfnt_face_tables(data, 0)) {
         face->dir = std::move(dir).value();
+        face->cmap = fonts::read_face_cmap(face->dir);
     } else {
         return nullptr;
     }
@@ -103,10 +105,9 @@ std::vector<GlyphPlacement> GlyphOutlineSource::place_text(const RasterFace& fac
             return out;
         }
     }
-    const auto cmap = fonts::best_cmap_subtable(face.dir);
     float pen = 0;
     fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        const std::uint16_t glyph = fonts::char_to_glyph(face.dir, cmap, c).value_or(0);
+        const std::uint16_t glyph = fonts::face_cmap_glyph(face.cmap, face.dir.font_data, c).value_or(0);
         if (glyph != 0) out.push_back({glyph, x + pen, y});
         if (const auto standard = face.standard_widths ? fonts::standard14_advance(*face.standard_widths, c) : std::nullopt) {
             pen += static_cast<float>(*standard) * size / 1000;

@@ -32,6 +32,7 @@ struct RasterFace {
     const fonts::FaceTables* shaping = nullptr;  // a registered face's, which the registry keeps
     fonts::Bytes data;
     fonts::SfntTableDirectory dir;
+    fonts::FaceCmap cmap;
     std::shared_ptr<const fonts::FaceOutlineTables> tables;
     float units_per_em = 1000;
     // A host face drawing a standard 14 font places its glyphs at the standard widths, where the

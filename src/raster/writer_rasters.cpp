@@ -15,13 +15,12 @@ namespace qm::raster {
 namespace {
 
 using canvas::Pt;
+using canvas::pt_to_f32;
 
 constexpr std::uint64_t kMaxSpatialGroupPixels = 268435456;
 constexpr std::string_view kMaskedContentId = "__quillmark_masked_form_source";
 constexpr std::string_view kFilteredContentId = "__quillmark_filtered_form";
 constexpr std::string_view kBackdropContentId = "__quillmark_backdrop";
-
-float f(Pt p) { return canvas::pt_to_f32(p); }
 
 struct FilterClass {
     bool colour_only = false;
@@ -76,7 +75,8 @@ struct WriterResources : RasterResources {
                 const auto flag = context.isolated->find(id);
                 isolated = flag != context.isolated->end() && flag->second;
             }
-            return FormDefinition{found->second.commands, f(found->second.width), f(found->second.height), isolated};
+            return FormDefinition{found->second.commands, pt_to_f32(found->second.width),
+                                  pt_to_f32(found->second.height), isolated};
         };
     }
 };
@@ -133,8 +133,8 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
                                                       : kBackdropContentId);
     WriterResources resources(context);
     resources.image_smoothing = !filtered;
-    resources.forms.emplace(id, FormDefinition{request.content->commands, f(request.content->width),
-                                               f(request.content->height), group == GroupKind::Masked});
+    resources.forms.emplace(id, FormDefinition{request.content->commands, pt_to_f32(request.content->width),
+                                               pt_to_f32(request.content->height), group == GroupKind::Masked});
     const Pt x = canvas::pt_sub(box.x, origin_x), y = canvas::pt_sub(box.y, origin_y);
     std::vector<canvas::CanvasCommand> draw;
     if (group == GroupKind::Filtered) {
@@ -148,7 +148,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
                                            request.content->width, request.content->height, id});
     }
     const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
-    const float raster_w = f(pdf::raster_pixels_to_pt(w, dpi)), raster_h = f(pdf::raster_pixels_to_pt(h, dpi));
+    const float raster_w = pt_to_f32(pdf::raster_pixels_to_pt(w, dpi)), raster_h = pt_to_f32(pdf::raster_pixels_to_pt(h, dpi));
     paint_display_list(draw, pixels, RasterTransform{s, 0, 0, -s, 0, s * raster_h}, raster_h, raster_w, resources);
 
     std::optional<PixelBounds> painted = painted_bounds(pixels);
@@ -208,7 +208,7 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_backdrop(cons
 std::optional<pdf::MaskImage> rasterize_mask_image(const pdf::RasterContext& context,
                                                    std::span<const canvas::CompiledMaskLayer> layers, canvas::Size size,
                                                    std::uint32_t dpi) {
-    const float width = f(size.width), height = f(size.height);
+    const float width = pt_to_f32(size.width), height = pt_to_f32(size.height);
     if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return std::nullopt;
     double density = std::max<std::uint32_t>(dpi, 72);
     const double area = static_cast<double>(width) * height * (density / 72) * (density / 72);

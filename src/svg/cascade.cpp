@@ -12,7 +12,6 @@ namespace qm::svg {
 
 namespace {
 
-
 bool is_display_none(std::string_view value) { return ascii_equal_ignore_case(trim_white_space(value), "none"); }
 
 void apply_marker_attribute(std::string_view value, std::optional<std::string>& slot) {

@@ -22,7 +22,6 @@ namespace qm::svg {
 
 namespace {
 
-
 // "n%" as a fraction, else a length; nothing when unreadable.
 std::optional<GradientCoord> read_gradient_coord(std::optional<std::string_view> attribute) {
     if (!attribute) return std::nullopt;

@@ -15,12 +15,6 @@ namespace {
 // Clip and mask content nest at most this deep below the clip or mask element.
 constexpr std::uint32_t kMaxGeometryDepth = 32;
 
-float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
-    const auto value = xml_attribute(doc, element, name);
-    if (!value) return 0.0f;
-    return parse_svg_unit_number(*value).value_or(0.0f);
-}
-
 // A required length: absent, unreadable or not above 0 (a NaN passes) gives nothing.
 std::optional<float> positive_length(const XmlDocument& doc, std::size_t element, std::string_view name) {
     const auto value = xml_attribute(doc, element, name);
@@ -144,6 +138,11 @@ std::optional<SvgBox> outline_box(const Outline& outline) {
     }
     if (!finite || !std::isfinite(box.min_x)) return std::nullopt;
     return box;
+}
+
+float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
+    const auto value = xml_attribute(doc, element, name);
+    return value ? parse_svg_unit_number(*value).value_or(0.0f) : 0.0f;
 }
 
 Outline ellipse_outline(float cx, float cy, float rx, float ry) {

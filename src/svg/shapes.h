@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "svg/compile_context.h"
@@ -28,6 +29,8 @@ struct SvgBox {
 // when the element is no shape or its geometry is rejected (a non-positive size or radius,
 // fewer than two points). A rect's rx and ry are not read.
 [[nodiscard]] std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element);
+// A length attribute in user units; absent or unreadable gives 0.
+[[nodiscard]] float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name);
 // Four quarter curves from (cx + rx, cy), through increasing y first, then Close.
 [[nodiscard]] Outline ellipse_outline(float cx, float cy, float rx, float ry);
 // Every point mapped through the matrix, without rounding.

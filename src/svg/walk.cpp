@@ -19,11 +19,6 @@ namespace qm::svg {
 
 namespace {
 
-float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
-    const auto value = xml_attribute(doc, element, name);
-    return value ? parse_svg_unit_number(*value).value_or(0.0f) : 0.0f;
-}
-
 struct Reference {
     std::size_t element;
     std::string id;

@@ -30,7 +30,6 @@ namespace {
 
 using canvas::Pt;
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 const Pt kOnePt = canvas::pt_from_milli(1000);
 
 struct PendingLine {

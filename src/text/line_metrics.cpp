@@ -6,9 +6,8 @@
 namespace qm::text {
 namespace {
 
+using canvas::kCssPixelMilli;
 using canvas::Pt;
-
-constexpr std::int64_t kCssPixelMilli = 750;
 
 // num / den rounded to nearest, halves away from zero; den > 0.
 std::int64_t round_div(i128 num, i128 den) {

@@ -7,6 +7,7 @@
 namespace qm::text {
 namespace {
 
+using canvas::kCssPixelMilli;
 using canvas::Pt;
 using canvas::pt_add;
 using canvas::pt_from_f32;
@@ -15,7 +16,6 @@ using canvas::pt_max;
 using canvas::pt_mul_div;
 using canvas::pt_neg;
 
-constexpr std::int64_t kCssPixelMilli = 750;
 constexpr std::int64_t kMinMetricThicknessMilli = 500;
 constexpr std::int64_t kMinPercentThicknessMilli = 500;
 

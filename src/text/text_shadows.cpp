@@ -12,11 +12,10 @@ namespace qm::text {
 namespace {
 
 using canvas::Pt;
+using canvas::pt_to_milli;
 
 constexpr float kInvisibleAlpha = 0.001f;
 constexpr std::int64_t kUnblurredRadiusMilli = 10;
-
-std::int64_t m(Pt p) { return canvas::pt_to_milli(p); }
 
 Pt factor_of(float factor, Pt size) {
     if (!std::isfinite(factor)) return Pt{};
@@ -53,8 +52,8 @@ std::string text_shadow_form_id(std::size_t command_count, Pt x, Pt y, const std
     }
     const Sha256Digest digest = std::move(hash).finalize();
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string id = "text-shadow:" + std::to_string(command_count) + ":" + canvas::format_i64_decimal(m(x)) + ":" +
-                     canvas::format_i64_decimal(m(y)) + ":";
+    std::string id = "text-shadow:" + std::to_string(command_count) + ":" + canvas::format_i64_decimal(pt_to_milli(x)) + ":" +
+                     canvas::format_i64_decimal(pt_to_milli(y)) + ":";
     for (std::size_t i = 0; i < 8; ++i) {
         id.push_back(kHex[digest[i] >> 4]);
         id.push_back(kHex[digest[i] & 15]);
@@ -88,16 +87,16 @@ void draw_text_shadows(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x,
         const Pt sx = canvas::pt_add(x, dx);
         const Pt sy = canvas::pt_add(y, dy);
         const float alpha = std::fmin(shadow.alpha, 1.0f);
-        const std::int64_t b = m(blur);
+        const std::int64_t b = pt_to_milli(blur);
         if (b <= kUnblurredRadiusMilli) {
             draw_bidi_line(canvas, paragraph, sx, sy, text, width, shadow.color, alpha);
             continue;
         }
         const std::int64_t sigma = (b + 1) / 2;
         const std::int64_t pad = std::max<std::int64_t>(3 * sigma + 750, 2000);
-        const std::int64_t quarter = m(canvas::pt_mul_div(s.font_size, 1, 4));
-        const Pt form_w = canvas::pt_from_milli(i128{m(width)} + quarter + 2 * pad);
-        const Pt form_h = canvas::pt_from_milli(i128{m(s.font_size)} + 2 * pad);
+        const std::int64_t quarter = pt_to_milli(canvas::pt_mul_div(s.font_size, 1, 4));
+        const Pt form_w = canvas::pt_from_milli(i128{pt_to_milli(width)} + quarter + 2 * pad);
+        const Pt form_h = canvas::pt_from_milli(i128{pt_to_milli(s.font_size)} + 2 * pad);
         const Pt pad_pt = canvas::pt_from_milli(pad);
         const std::size_t count = canvas::canvas_command_count(canvas);
 

@@ -17,9 +17,8 @@ namespace {
 
 using canvas::Pt;
 
-constexpr std::int64_t kCssPixelMilli = 750;
-
-std::int64_t m(Pt p) { return canvas::pt_to_milli(p); }
+using canvas::kCssPixelMilli;
+using canvas::pt_to_milli;
 
 std::int64_t half(std::int64_t x) { return x < 0 ? -((-x + 1) / 2) : (x + 1) / 2; }
 
@@ -29,7 +28,7 @@ std::int64_t scale(std::int64_t size_milli, std::int64_t units, std::int64_t upe
     return clamp_i128<std::int64_t>(p < 0 ? -q : q);
 }
 
-std::int64_t snap(std::int64_t milli) { return m(canvas::pt_snap_to_css_pixel(canvas::pt_from_milli(milli))); }
+std::int64_t snap(std::int64_t milli) { return pt_to_milli(canvas::pt_snap_to_css_pixel(canvas::pt_from_milli(milli))); }
 
 struct VerticalGlyph {
     std::int64_t advance_height;
@@ -84,7 +83,7 @@ UprightCharMetrics finish(const ParagraphStyle& style, std::int64_t advance, std
 
 UprightCharMetrics upright_char_metrics(const Paragraph& paragraph, char32_t c) {
     const ParagraphStyle& style = paragraph.style;
-    const std::int64_t size = m(style.font_size);
+    const std::int64_t size = pt_to_milli(style.font_size);
     if (paragraph.font_registry == nullptr) return finish(style, size, 0, 0);
     const fonts::FontRegistry& registry = *paragraph.font_registry;
     const ResolvedFonts resolved = resolve_text_style_fonts(registry, style);
@@ -97,16 +96,16 @@ UprightCharMetrics upright_char_metrics(const Paragraph& paragraph, char32_t c) 
     const std::string& run_font = *runs.front().font;
     const std::optional<ScaledVerticalMetrics> run = scaled_font_vertical_metrics(registry, run_font, style.font_size);
     if (!run) return finish(style, size, 0, 0);
-    const std::int64_t run_ascent = m(run->ascent);
-    const std::int64_t run_descent = m(run->descent);
+    const std::int64_t run_ascent = pt_to_milli(run->ascent);
+    const std::int64_t run_descent = pt_to_milli(run->descent);
 
     if (const std::optional<VerticalGlyph> glyph = vertical_glyph(registry, run_font, c)) {
         const ScaledVerticalMetrics primary =
             scaled_font_vertical_metrics(registry, *resolved.primary, style.font_size).value_or(*run);
-        std::int64_t primary_center = half(m(primary.ascent) - m(primary.descent));
+        std::int64_t primary_center = half(pt_to_milli(primary.ascent) - pt_to_milli(primary.descent));
         if (style.css_derived) {
-            const std::int64_t a = snap(m(primary.ascent));
-            const std::int64_t d = snap(m(primary.descent));
+            const std::int64_t a = snap(pt_to_milli(primary.ascent));
+            const std::int64_t d = snap(pt_to_milli(primary.descent));
             std::int64_t h = half(a + d);
             if (h >= 1) h = (h + kCssPixelMilli - 1) / kCssPixelMilli * kCssPixelMilli;
             primary_center = a - h;

@@ -12,8 +12,6 @@ namespace {
 
 using canvas::Pt;
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-
 // Byte offsets of every character boundary after the first character, the end included.
 std::vector<std::size_t> char_ends(std::string_view text) {
     std::vector<std::size_t> ends;

@@ -14,6 +14,9 @@
 
 namespace qm::text {
 
+// U+2026 HORIZONTAL ELLIPSIS in UTF-8.
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
 // The text when it fits; else the longest prefix that fits with "…" appended; "…" alone when
 // not even that fits; "" for an empty text or a width of 0 or less.
 [[nodiscard]] std::string fit_text_with_ellipsis(const Paragraph& paragraph, std::string_view text,

@@ -290,7 +290,8 @@ TEST(CssLengthCopies, EachHolderKeepsItsValue) {
             copy = original;
             CssLength second(original);
             assigned = second;
-            second = second;  // NOLINT: self-assignment keeps the value
+            const CssLength& same = second;
+            second = same;  // self-assignment keeps the value
             EXPECT_EQ(second, expected);
         }
         EXPECT_EQ(copy, expected);

@@ -197,9 +197,11 @@ TEST(CmapRealFace, DejaVuSansMatchesFontTools) {
     const ByteVec data = read_file(kDejaVuSans);
     auto dir = *parse_sfnt_face_tables(data, 0);
     const auto fb = best_cmap_subtable(dir);
+    // Renders look characters up through the per-face index.
+    const FaceCmap cmap = read_face_cmap(dir);
     std::uint64_t mapped = 0, weighted = 0;
     for (std::uint32_t cp = 0; cp < 0x20000; ++cp) {
-        if (auto g = char_to_glyph(dir, fb, cp)) {
+        if (auto g = face_cmap_glyph(cmap, data, cp)) {
             ++mapped;
             weighted += std::uint64_t{*g} * (cp % 97 + 1);
         }
@@ -210,8 +212,7 @@ TEST(CmapRealFace, DejaVuSansMatchesFontTools) {
     EXPECT_EQ(char_to_glyph(dir, fb, 0x20AC), 2948);
     EXPECT_EQ(char_to_glyph(dir, fb, 0x4E2D), std::nullopt);
 
-    // The per-face index answers the same, also once the bytes have moved to another owner.
-    const FaceCmap cmap = read_face_cmap(dir);
+    // The index answers as the directory's own lookup, also once the bytes have moved to another owner.
     const ByteVec moved = data;
     for (std::uint32_t cp : {0x20u, 0x41u, 0xE9u, 0x20ACu, 0x4E2Du, 0xF041u, 0x10FFFFu, 0x110000u}) {
         EXPECT_EQ(face_cmap_glyph(cmap, moved, cp), char_to_glyph(dir, fb, cp)) << cp;

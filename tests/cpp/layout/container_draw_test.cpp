@@ -394,7 +394,7 @@ TEST(ContainerDecoration, BackgroundColourUnderAUniformBorder) {
         if (const auto* rect = command.get_if<canvas::DrawRect>()) fill = *rect;
     }
     ASSERT_TRUE(fill);
-    EXPECT_EQ(Rect(fill->x, fill->y, fill->width, fill->height), (Rect{pt(14), pt(24), pt(92), pt(42)}));
+    EXPECT_EQ((Rect{fill->x, fill->y, fill->width, fill->height}), (Rect{pt(14), pt(24), pt(92), pt(42)}));
 
     struct Case {
         float alpha;
@@ -597,7 +597,7 @@ TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
         }
     }
     ASSERT_NE(border, nullptr);
-    EXPECT_EQ(Rect(Pt{}, Pt{}, border->width, border->height), (Rect{Pt{}, Pt{}, pt(100), pt(50)}));
+    EXPECT_EQ((Rect{Pt{}, Pt{}, border->width, border->height}), (Rect{Pt{}, Pt{}, pt(100), pt(50)}));
     // The ring of the box placed at the origin, its borders 4 pt wide.
     const std::vector<canvas::MoveTo> starts = commands_of<canvas::MoveTo>(border->commands);
     EXPECT_EQ(starts, (std::vector<canvas::MoveTo>{{Pt{}, Pt{}}, {pt(4), pt(4)}}));

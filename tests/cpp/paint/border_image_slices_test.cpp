@@ -62,7 +62,7 @@ TEST(BorderImageRegion, PlacesTheWholeUrlImageUnderAClip) {
     EXPECT_EQ(dump({canvas.commands()[0], canvas.commands()[1], canvas.commands()[3]}),
               "SaveState; ClipRect 100 50 20 20; RestoreState");
     const auto& image = canvas.commands()[2].get<canvas::DrawImage>();
-    EXPECT_EQ(Rect(image.x, image.y, image.width, image.height), (Rect{pts(80), pts(50), pts(60), pts(60)}));
+    EXPECT_EQ((Rect{image.x, image.y, image.width, image.height}), (Rect{pts(80), pts(50), pts(60), pts(60)}));
     EXPECT_EQ(image.resource_id.view(), "a.png");
     EXPECT_FALSE(image.interpolate);
 }
@@ -99,7 +99,7 @@ TEST(BorderImageRegion, PreparedPiecesAndOneColourGradients) {
     paint_border_image_region(canvas, url_image("a.png"), data, pts(30), pts(30), part(0, 0, 10, 10), part(5, 6, 7, 8));
     ASSERT_EQ(canvas.commands().size(), 1u);
     const auto& image = canvas.commands()[0].get<canvas::DrawImage>();
-    EXPECT_EQ(Rect(image.x, image.y, image.width, image.height), (Rect{pts(5), pts(6), pts(7), pts(8)}));
+    EXPECT_EQ((Rect{image.x, image.y, image.width, image.height}), (Rect{pts(5), pts(6), pts(7), pts(8)}));
     EXPECT_TRUE(image.resource_id.shares_storage_with(data.data));
     EXPECT_FALSE(image.interpolate);
 }

@@ -103,7 +103,7 @@ TEST(PdfProfile, ParseTrimsAndRejects) {
         EXPECT_EQ(*parsed, c.expected) << c.text;
     }
     const char* rejected[] = {"pdfua_1", "pdfvt_1", "pdfx", "pdfa1", "wtpdf1",
-                              "PDF\xEF\xBC\xA1" "2b",  // full-width capital A is not lowered
+                              ("PDF\xEF\xBC\xA1" "2b"),  // full-width capital A is not lowered
                               "pdfa2\xC3\x9F"};
     for (const char* text : rejected) {
         auto parsed = parse_pdf_profile(text);

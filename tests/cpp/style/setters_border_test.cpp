@@ -14,7 +14,6 @@ using V = CssColorValue;
 
 CssLength len(std::string_view text) { return *css::parse_css_length(text); }
 const V kRed{V::Opaque{{1, 0, 0}}};
-const V kBlue{V::Opaque{{0, 0, 1}}};
 std::size_t log_size(const SpecifiedStyle& s) { return s.border_declarations.value_or_default().size(); }
 
 TEST(BorderSetter, LonghandsOverTheirSides) {
