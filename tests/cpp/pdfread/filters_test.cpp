@@ -24,7 +24,7 @@ std::string outcome(const PdfResult<std::vector<std::uint8_t>>& result) {
     return result.is_ok() ? test::text_of(result.value()) : "error: " + result.error().display();
 }
 
-std::vector<std::uint8_t> flate(const std::vector<std::uint8_t>& data) { return codec::zlib_compress_parallel(data, 64); }
+std::vector<std::uint8_t> flate(const std::vector<std::uint8_t>& data) { return codec::zlib_compress_parallel(data, 1); }
 
 TEST(PdfDecodeStream, DecodesEachFilter) {
     const struct {
