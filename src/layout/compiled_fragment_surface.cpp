@@ -84,11 +84,66 @@ Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
     return chosen;
 }
 
+// The role of the element a structure tag opens; none for other commands.
+std::optional<std::string_view> opened_role(const canvas::CanvasCommand& command) {
+    if (const auto* tag = command.get_if<canvas::BeginTag>()) return tag->role;
+    if (const auto* tag = command.get_if<canvas::BeginTagActualText>()) return tag->role;
+    return std::nullopt;
+}
+
+// The elements to leave out of a band: those inside another element's marked content whose text
+// all lies in other bands (a paragraph of a tall cell shown on another page). Marks the begin
+// and the end of each; what else they draw stays in the marked content around them.
+std::vector<bool> elements_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
+                                           const std::vector<CompiledTextSpan>& spans,
+                                           const std::vector<bool>& outside) {
+    std::vector<bool> text(commands.size(), false);
+    for (const CompiledTextSpan& span : spans) text[span.command] = true;
+    struct Open {
+        std::size_t begin;
+        bool marked;         // it, or an element around it, has marked content
+        bool inside_marked;  // an element around it has marked content
+        bool text_here = false;
+        bool text_anywhere = false;
+    };
+    std::vector<Open> open;
+    std::vector<bool> left_out(commands.size(), false);
+    for (std::size_t at = 0; at < commands.size(); ++at) {
+        const canvas::CanvasCommand& command = commands[at];
+        const bool inside_marked = !open.empty() && open.back().marked;
+        if (const auto* tag = command.get_if<canvas::BeginTag>()) {
+            open.push_back(Open{at, inside_marked || !tag->group_only, inside_marked});
+        } else if (command.get_if<canvas::BeginTagActualText>()) {
+            open.push_back(Open{at, true, inside_marked});
+        } else if (command.get_if<canvas::EndTag>() && !open.empty()) {
+            const Open closed = open.back();
+            open.pop_back();
+            if (closed.inside_marked && closed.text_anywhere && !closed.text_here)
+                left_out[closed.begin] = left_out[at] = true;
+            if (!open.empty()) {
+                open.back().text_here = open.back().text_here || closed.text_here;
+                open.back().text_anywhere = open.back().text_anywhere || closed.text_anywhere;
+            }
+        } else if (text[at] && !open.empty()) {
+            open.back().text_anywhere = true;
+            open.back().text_here = open.back().text_here || !outside[at];
+        }
+    }
+    return left_out;
+}
+
 }  // namespace
 
+// The band a section of a table's element belongs to: its header rows stand at the top, its
+// footer rows at the bottom, its body rows in the window.
+CompiledFragmentSurfaceFlowable::BandPart CompiledFragmentSurfaceFlowable::section_part(std::string_view role) {
+    if (role == "THead") return BandPart::Head;
+    if (role == "TFoot") return BandPart::Tail;
+    return BandPart::Window;
+}
+
 CompiledFragmentSurfaceFlowable CompiledFragmentSurfaceFlowable::make(FlowableBox content, Pt width, Pt full_height,
-                                                                     std::string label,
-                                                                     std::shared_ptr<const std::string> role,
+                                                                     std::string label, bool tagged,
                                                                      const BreakHints& break_hints,
                                                                      RepeatedBands bands) {
     QM_VERIFY(content != nullptr);
@@ -102,7 +157,7 @@ CompiledFragmentSurfaceFlowable CompiledFragmentSurfaceFlowable::make(FlowableBo
     surface.bands_ = bands;
     surface.fragment_offset_ = bands.head;
     surface.fragment_height_ = pt_sub(pt_sub(full_height, bands.head), bands.tail);
-    surface.role_ = std::move(role);
+    surface.tagged_ = tagged;
     return surface;
 }
 
@@ -118,7 +173,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->fragment_height_ = height;
     copy->fragment_offset_ = offset;
     copy->bands_ = bands_;
-    copy->role_ = role_;
+    copy->tagged_ = tagged_;
     return copy;
 }
 
@@ -170,19 +225,44 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
     return *compiled_;
 }
 
-std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_commands(Pt from, Pt to,
-                                                                                 bool repeated) const {
+std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_commands(Pt from, Pt to, BandPart part,
+                                                                                 bool repeated,
+                                                                                 bool structured) const {
     const Compiled& form = compiled();
     std::vector<bool> outside(form.commands.size(), false);
     for (const CompiledTextSpan& span : line_spans()) outside[span.command] = span.top < from || to <= span.top;
-    // A band that only repeats is an artifact: its structure elements stand where it is first shown.
-    const auto structure = [](const canvas::CanvasCommand& command) {
-        return command.get_if<canvas::BeginTag>() || command.get_if<canvas::BeginTagActualText>() ||
-               command.get_if<canvas::EndTag>();
-    };
+    const std::vector<bool> left_out =
+        structured ? elements_shown_elsewhere(form.commands, line_spans(), outside) : std::vector<bool>{};
+    // Elements open around a command, and the depth of the section drawn as an artifact here.
+    std::size_t depth = 0;
+    std::optional<std::size_t> hidden_at;
     std::vector<canvas::CanvasCommand> kept;
-    for (std::size_t at = 0; at < form.commands.size(); ++at)
-        if (!outside[at] && !(repeated && structure(form.commands[at]))) kept.push_back(form.commands[at]);
+    for (std::size_t at = 0; at < form.commands.size(); ++at) {
+        if (outside[at] || (structured && left_out[at])) continue;
+        const canvas::CanvasCommand& command = form.commands[at];
+        const std::optional<std::string_view> opened = opened_role(command);
+        const bool closes = command.get_if<canvas::EndTag>() != nullptr;
+        // A band that only repeats is an artifact: its structure elements stand where it is first shown.
+        if (repeated && (opened || closes)) continue;
+        if (structured && opened) {
+            ++depth;
+            // A section of the outermost element (the table's) that another band shows.
+            if (depth == 2 && !hidden_at && section_part(*opened) != part) {
+                hidden_at = depth;
+                kept.emplace_back(canvas::BeginArtifact{});
+                continue;
+            }
+        } else if (structured && closes && depth > 0) {
+            const bool hidden_ends = hidden_at == depth;
+            --depth;
+            if (hidden_ends) {
+                hidden_at.reset();
+                kept.emplace_back(canvas::EndMarkedContent{});
+                continue;
+            }
+        }
+        kept.push_back(command);
+    }
     return kept;
 }
 
@@ -191,27 +271,30 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
     struct Band {
         Pt from;
         Pt height;
+        BandPart part;
         bool repeated;
         std::string form_id;
     };
     const Pt tail_from = pt_sub(full_height_, bands_.tail);
     const Pt window_end = pt_add(fragment_offset_, fragment_height_);
     std::vector<Band> bands;
-    if (bands_.head > Pt{}) bands.push_back(Band{Pt{}, bands_.head, bands_.head < fragment_offset_, {}});
-    bands.push_back(Band{fragment_offset_, fragment_height_, false, {}});
-    if (bands_.tail > Pt{}) bands.push_back(Band{tail_from, bands_.tail, window_end < tail_from, {}});
+    if (bands_.head > Pt{})
+        bands.push_back(Band{Pt{}, bands_.head, BandPart::Head, bands_.head < fragment_offset_, {}});
+    bands.push_back(Band{fragment_offset_, fragment_height_, BandPart::Window, false, {}});
+    if (bands_.tail > Pt{})
+        bands.push_back(Band{tail_from, bands_.tail, BandPart::Tail, window_end < tail_from, {}});
     // Each form holds only the lines that start in its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.
+    const bool structured = tagged_ && canvas.records_structure_tags();
     for (Band& band : bands) {
         std::vector<canvas::CanvasCommand> commands =
-            band_commands(band.from, pt_add(band.from, band.height), band.repeated);
+            band_commands(band.from, pt_add(band.from, band.height), band.part, band.repeated, structured);
         band.form_id = canvas::form_id_with_digest(*label_, commands);
         canvas::canvas_define_form(canvas, band.form_id, width_, full_height_, std::move(commands));
     }
-    if (role_) canvas::canvas_begin_group_tag(canvas, *role_);
     Pt top = y;
     for (const Band& band : bands) {
-        const bool artifact = band.repeated && role_;
+        const bool artifact = band.repeated && tagged_;
         if (artifact) canvas::canvas_begin_artifact(canvas, std::nullopt);
         canvas::canvas_save_state(canvas);
         canvas::canvas_clip_rect(canvas, x, top, width_, band.height);
@@ -220,7 +303,6 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
         if (artifact) canvas::canvas_end_marked_content(canvas);
         top = pt_add(top, band.height);
     }
-    if (role_) canvas::canvas_end_tag(canvas);
 }
 
 }  // namespace qm::layout

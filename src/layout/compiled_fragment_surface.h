@@ -6,12 +6,15 @@
 // without laying the content out again, so content that cannot be cut by its own rules (a
 // table row taller than a page) still runs across pages. Bands at the top and the bottom of the
 // content (a table's header and footer rows) may repeat on every fragment, above and below its
-// window.
+// window. In tagged output each band's form holds the content's structure elements for its own
+// part only, so that the writer joins the pieces of every page into one element each.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/display_list.h"
@@ -35,11 +38,12 @@ struct RepeatedBands {
 class CompiledFragmentSurfaceFlowable final : public Flowable {
 public:
     // A surface of one fragment that shows the whole content: its window runs from under the
-    // head band to above the tail band. role, when given, opens a group-only structure element
-    // around each fragment's drawing, where a band that only repeats is an artifact.
+    // head band to above the tail band. When tagged, a band that only repeats is an artifact,
+    // and each band's form keeps only the structure of its own part of a table: the header
+    // rows' section in the head band, the footer rows' in the tail band, the rest in the window;
+    // any other section is an artifact there (its drawing lies outside the band's clip).
     static CompiledFragmentSurfaceFlowable make(FlowableBox content, Pt width, Pt full_height, std::string label,
-                                                std::shared_ptr<const std::string> role,
-                                                const BreakHints& break_hints, RepeatedBands bands = {});
+                                                bool tagged, const BreakHints& break_hints, RepeatedBands bands = {});
 
     Pt width() const { return width_; }
     Pt full_height() const { return full_height_; }
@@ -74,9 +78,13 @@ private:
     CompiledFragmentSurfaceFlowable() = default;
     const Compiled& compiled() const;
     const std::vector<CompiledTextSpan>& line_spans() const;
-    // The compiled drawing less the text of lines that start outside [from, to), and less its
-    // structure marks for a band that only repeats.
-    std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, bool repeated) const;
+    enum class BandPart : std::uint8_t { Head, Window, Tail };
+    static BandPart section_part(std::string_view role);
+    // The compiled drawing less the text of lines that start outside [from, to), less its
+    // structure marks for a band that only repeats, and, when structured, with the sections
+    // of other parts as artifacts and without the elements whose text other bands show.
+    std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
+                                                     bool structured) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
 
     BreakHints break_hints_;
@@ -88,7 +96,7 @@ private:
     Pt fragment_height_;
     Pt fragment_offset_;
     RepeatedBands bands_;
-    std::shared_ptr<const std::string> role_;
+    bool tagged_ = false;
 };
 
 }  // namespace qm::layout

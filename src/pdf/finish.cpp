@@ -2,6 +2,7 @@
 // page was known, the conformance objects of the profile, the catalog, the cross-reference
 // table and the trailer, then the diagnostics records.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -27,6 +28,14 @@ constexpr std::string_view kInstanceSuffix = "quillmark-pdf-instance-v1";
 // The ParentTree array of a page has one entry per marked-content identifier up to the largest,
 // so identifiers are bounded to keep the output linear in the input.
 constexpr std::uint32_t kMaxMarkedContentId = 1U << 20;
+
+// The element's marked content, its own first, then that on later pages.
+std::vector<MarkedContentPiece> marked_content_pieces(const StructureElementRecord& node) {
+    std::vector<MarkedContentPiece> pieces;
+    if (node.mcid) pieces.push_back(MarkedContentPiece{*node.mcid, node.form_stream, node.page_index});
+    pieces.insert(pieces.end(), node.continued_content.begin(), node.continued_content.end());
+    return pieces;
+}
 
 std::string format_resource_dict(const std::vector<std::pair<std::string, std::uint32_t>>& entries, bool escape) {
     std::vector<std::string> items;
@@ -150,9 +159,10 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         if (nodes[i].id) ids[*nodes[i].id] = first + i;
     const std::optional<std::uint32_t> id_tree = ids.empty() ? std::nullopt : std::optional(next_object_number());
     for (const StructureElementRecord& node : nodes)
-        if (node.mcid && *node.mcid >= kMaxMarkedContentId)
-            return make_err(WriterIoError::invalid_input("marked-content identifier " + std::to_string(*node.mcid) +
-                                                         " exceeds " + std::to_string(kMaxMarkedContentId - 1)));
+        for (const MarkedContentPiece& piece : marked_content_pieces(node))
+            if (piece.mcid >= kMaxMarkedContentId)
+                return make_err(WriterIoError::invalid_input("marked-content identifier " + std::to_string(piece.mcid) +
+                                                             " exceeds " + std::to_string(kMaxMarkedContentId - 1)));
     std::vector<std::vector<std::uint32_t>> children(n);
     for (std::uint32_t i = 0; i < n; ++i)
         if (nodes[i].parent && *nodes[i].parent < n) children[*nodes[i].parent].push_back(i);
@@ -165,13 +175,27 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         if (node.page_index >= page_objects_.size()) continue;
         const bool has_parent = node.parent && *node.parent < n;
         const std::uint32_t p = has_parent ? first + *node.parent : namespaced ? document : root;
+        // An element cut across pages holds its content and children page by page, its own
+        // content on a page before the children it holds there.
+        const std::vector<MarkedContentPiece> pieces = marked_content_pieces(node);
+        std::vector<std::pair<std::uint32_t, std::string>> paged_kids;
+        for (const MarkedContentPiece& piece : pieces) {
+            if (piece.page_index >= page_objects_.size()) continue;
+            const std::string page = std::to_string(page_objects_[piece.page_index]);
+            std::string reference = "<< /Type /MCR /Pg " + page + " 0 R";
+            if (piece.form_stream) reference += " /Stm " + std::to_string(piece.form_stream->object) + " 0 R";
+            reference += " /MCID " + std::to_string(piece.mcid) + " >>";
+            // A bare MCID stands for marked content of the element's own page's content stream.
+            if (!piece.form_stream && piece.page_index == node.page_index) reference = std::to_string(piece.mcid);
+            paged_kids.emplace_back(piece.page_index, std::move(reference));
+        }
+        for (std::uint32_t child : children[i])
+            paged_kids.emplace_back(nodes[child].page_index, std::to_string(first + child) + " 0 R");
+        if (!node.continued_content.empty())
+            std::stable_sort(paged_kids.begin(), paged_kids.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> kids;
-        if (node.mcid)
-            kids.push_back(node.form_stream ? "<< /Type /MCR /Pg " + std::to_string(page_objects_[node.page_index]) +
-                                                  " 0 R /Stm " + std::to_string(node.form_stream->object) +
-                                                  " 0 R /MCID " + std::to_string(*node.mcid) + " >>"
-                                            : std::to_string(*node.mcid));
-        for (std::uint32_t child : children[i]) kids.push_back(std::to_string(first + child) + " 0 R");
+        for (auto& [page, kid] : paged_kids) kids.push_back(std::move(kid));
         const std::string k = kids.size() == 1 ? kids[0] : "[" + join_with_spaces(kids) + "]";
         std::string body = "<< /Type /StructElem /S /" + escape_pdf_name(node.role) + " /P " + std::to_string(p) +
                            " 0 R /Pg " + std::to_string(page_objects_[node.page_index]) + " 0 R /K " + k;
@@ -181,11 +205,12 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         if (node.id) body += " /ID " + pdf_text_string(*node.id);
         TRY(write_object(first + i, body + " >>"));
         if (!has_parent) root_kids.push_back(first + i);
-        if (node.mcid) {
-            auto& array = parent_arrays[node.form_stream ? node.form_stream->parent_tree_key
-                                                         : page_parent_tree_keys_[node.page_index]];
-            if (array.size() <= *node.mcid) array.resize(static_cast<std::size_t>(*node.mcid) + 1);
-            array[*node.mcid] = first + i;
+        for (const MarkedContentPiece& piece : pieces) {
+            if (piece.page_index >= page_objects_.size()) continue;
+            auto& array = parent_arrays[piece.form_stream ? piece.form_stream->parent_tree_key
+                                                          : page_parent_tree_keys_[piece.page_index]];
+            if (array.size() <= piece.mcid) array.resize(static_cast<std::size_t>(piece.mcid) + 1);
+            array[piece.mcid] = first + i;
         }
     }
     std::vector<std::string> nums;

@@ -97,6 +97,13 @@ struct TaggedFormStream {
     std::uint32_t parent_tree_key = 0;
 };
 
+// Marked content of a structure element: its MCID on a page, or in a form drawn there.
+struct MarkedContentPiece {
+    std::uint32_t mcid = 0;
+    std::optional<TaggedFormStream> form_stream;
+    std::uint32_t page_index = 0;
+};
+
 // One structure element opened by a tag of a page, in creation order across the document.
 struct StructureElementRecord {
     std::optional<std::uint32_t> mcid;
@@ -115,6 +122,9 @@ struct StructureElementRecord {
     std::uint32_t document_first_element = 0;
     // Where the tag was recorded; siblings follow it rather than the painting order.
     std::optional<canvas::DocumentOrder> document_order;
+    // The element's marked content on later pages, for an element cut across pages (a table
+    // cell taller than a page); the element's own mcid is its first piece.
+    std::vector<MarkedContentPiece> continued_content;
 };
 
 // Totals reported when a document is finished; all saturate.

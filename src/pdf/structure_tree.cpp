@@ -22,6 +22,26 @@ std::optional<std::uint64_t> merge_sub_key(const StructureElementRecord& node) {
     return std::nullopt;
 }
 
+// A table cell met again on a later page is the same cell cut across pages: its content there
+// continues the first element rather than opening a new one (ISO 32000-1 §14.7.4). Answers the
+// element continued.
+std::optional<std::uint32_t> continue_cell(std::map<MergeKey, std::uint32_t>& cells,
+                                          std::vector<StructureElementRecord>& out,
+                                          const StructureElementRecord& node) {
+    if (!node.table_semantics || !node.mcid || !node.table_semantics->cell_key) return std::nullopt;
+    if (node.role != "TD" && node.role != "TH") return std::nullopt;
+    MergeKey key{node.document_first_element, node.table_semantics->table_key, node.role,
+                 *node.table_semantics->cell_key};
+    const auto [it, inserted] = cells.emplace(std::move(key), static_cast<std::uint32_t>(out.size()));
+    if (inserted) return std::nullopt;
+    StructureElementRecord& first = out[it->second];
+    const std::uint32_t last_page =
+        first.continued_content.empty() ? first.page_index : first.continued_content.back().page_index;
+    if (node.page_index <= last_page) return std::nullopt;
+    first.continued_content.push_back(MarkedContentPiece{*node.mcid, node.form_stream, node.page_index});
+    return it->second;
+}
+
 StructureElementRecord created_node(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page_index) {
     StructureElementRecord node;
     node.role = std::move(role);
@@ -78,9 +98,14 @@ std::vector<StructureElementRecord> build_table_header_map(std::vector<Structure
     std::vector<StructureElementRecord> out;
     std::vector<std::uint32_t> remap(nodes.size());
     std::map<MergeKey, std::uint32_t> merged;
+    std::map<MergeKey, std::uint32_t> cells;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         StructureElementRecord& node = nodes[i];
         node.parent = node.parent && *node.parent < i ? std::optional<std::uint32_t>(remap[*node.parent]) : std::nullopt;
+        if (const std::optional<std::uint32_t> continued = continue_cell(cells, out, node)) {
+            remap[i] = *continued;
+            continue;
+        }
         if (node.table_semantics && !node.mcid) {
             if (const std::optional<std::uint64_t> sub = merge_sub_key(node)) {
                 MergeKey key{node.document_first_element, node.table_semantics->table_key, node.role, *sub};

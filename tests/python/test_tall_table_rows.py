@@ -1,12 +1,17 @@
 """Table rows taller than a page: the row's content runs on across as many pages as it needs,
 every word shown whole, once and in order (CSS 2.1 §17, CSS Fragmentation §3), read back with
-pdftotext -bbox-layout."""
+pdftotext -bbox-layout; in tagged output one table's structure, read back with pikepdf."""
 
 from __future__ import annotations
 
+import io
+
+import pikepdf
 import pytest
 
-from layout_probes import page_count, render, words
+from layout_probes import FONT_DIRS, page_count, render, words
+from quillmark import PdfEngine, verify_pdf_ua_seed
+from test_pdf_ua_output import uncovered_operators
 
 MARGIN = 36.0
 PAGE_HEIGHT = 841.89
@@ -123,3 +128,92 @@ def test_header_and_footer_repeat_around_a_tall_row(body, runs, footer):
         assert texts.count("Footing") == (1 if footer else 0), page
     # The row starts under the header on the first page rather than on a page of its own.
     assert next(w for w in found if w.text == f"{runs[0][0]}0").page == 1
+
+
+def structure_elements(pdf: bytes) -> tuple[list[tuple[str, int, list]], int]:
+    """The structure elements depth first as (type, depth, marked-content references) and the
+    page count; each reference is (page number, MCID, parent-tree entry is this element)."""
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        pages = {page.objgen: number for number, page in enumerate(document.pages, 1)}
+        nums = document.Root.StructTreeRoot.ParentTree.Nums
+        parents = {int(nums[i]): nums[i + 1] for i in range(0, len(nums), 2)}
+        out = []
+        pending = [(document.Root.StructTreeRoot.K, 0)]
+        while pending:
+            node, depth = pending.pop()
+            if isinstance(node, pikepdf.Array):
+                pending.extend((kid, depth) for kid in reversed(list(node)))
+                continue
+            kids = list(node.K) if isinstance(node.K, pikepdf.Array) else [node.K]
+            references = []
+            for kid in kids:
+                if isinstance(kid, int):
+                    page, mcid, key = node.Pg, kid, node.Pg.StructParents
+                elif kid.get("/Type") == "/MCR":
+                    page, mcid = kid.Pg, int(kid.MCID)
+                    key = (kid.Stm if "/Stm" in kid else kid.Pg).StructParents
+                else:
+                    continue
+                references.append((pages[page.objgen], mcid, parents[int(key)][mcid].objgen == node.objgen))
+            out.append((str(node.S)[1:], depth, references))
+            pending.extend((kid, depth + 1) for kid in reversed(kids) if isinstance(kid, pikepdf.Dictionary)
+                           and "/S" in kid)
+        return out, len(document.pages)
+
+
+def outline(elements: list) -> list[str]:
+    return ["." * depth + role for role, depth, _ in elements]
+
+
+CELL_PARAGRAPHS = "".join(f"<p>{run(f'p{k}x', 300)}</p>" for k in range(8))
+# (table, structure outline less the paragraphs, index of the tall cell, the page it starts on,
+# paragraphs in it)
+TAGGED = {
+    "without a header": (
+        f"<table><tr><td>{run('w', 3000)}</td></tr></table>", ["Table", ".TBody", "..TR", "...TD"], 3, 1, 0),
+    "under a header": (
+        f"<table>{HEAD}<tr><td>{run('w', 3000)}</td></tr></table>",
+        ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD"], 6, 1, 0),
+    "collapsed borders, header and footer": (
+        f"<table style='border-collapse: collapse'>{HEAD}{FOOT}<tr><td style='border: 1pt solid black'>"
+        f"{run('w', 3000)}</td><td style='border: 1pt solid black'>short</td></tr></table>",
+        ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD", "...TD", ".TFoot", "..TR", "...TD"], 6, 1, 0),
+    # The table is first cut between its rows, then inside the tall one.
+    "after a short row, header and footer": (
+        f"<table>{HEAD}{FOOT}<tr><td>short</td></tr><tr><td>{run('w', 3000)}</td></tr></table>",
+        ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD", "..TR", "...TD", ".TFoot", "..TR", "...TD"],
+        8, 2, 0),
+    "paragraphs in the cell": (
+        f"<table>{HEAD}<tr><td>{CELL_PARAGRAPHS}</td></tr></table>",
+        ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD"], 6, 1, 8),
+}
+
+
+# A tall row's table stays one Table element with its rows and cells once: the cell's content on
+# every page it runs over is marked content of the same TD (ISO 32000-1 §14.7.4), the repeated
+# header and footer rows are artifacts, so their cells are written once.
+@pytest.mark.parametrize("table, expected, tall, starts, paragraphs", TAGGED.values(), ids=TAGGED.keys())
+def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, table, expected, tall, starts,
+                                                                      paragraphs):
+    target = tmp_path / "tagged.pdf"
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
+    engine.render_pdf_to_file(table, CSS, str(target))
+    pdf = target.read_bytes()
+    elements, pages = structure_elements(pdf)
+    assert pages >= 3
+    assert [role for role in outline(elements) if role.lstrip(".") != "P"] == expected
+    # A paragraph stands on the pages its text is on, as one cut across pages outside a table does.
+    cell_paragraphs = [refs for role, _, refs in elements if role == "P"]
+    assert paragraphs <= len(cell_paragraphs) <= (paragraphs + pages - 1 if paragraphs else 0)
+    assert all(len({page for page, _, _ in refs}) == 1 for refs in cell_paragraphs)
+    for role, _, references in elements:
+        # Every piece of marked content is found again from its page or form's parent tree.
+        assert all(linked for _, _, linked in references), role
+    assert sorted({page for page, _, _ in elements[tall][2]}) == list(range(starts, pages + 1))
+    heads = [refs for role, _, refs in elements if role == "TH"]
+    assert all({page for page, _, _ in refs} == {1} for refs in heads)
+    if "TFoot" in [role for role, _, _ in elements]:
+        assert {page for page, _, _ in elements[-1][2]} == {pages}
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    report = verify_pdf_ua_seed(str(target), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True

@@ -165,15 +165,15 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
     auto child = std::make_unique<TableFlowable>(*this);
     child->own_break_hints = BreakHints{};
-    SharedText surface_role = std::move(child->role);
-    child->role.reset();
+    // The table draws its own structure into the surface, whose every band keeps its part.
+    const bool tagged = child->role != nullptr;
     // CSS 2.1 §17.2: header and footer row groups repeat on every page the table spans.
     const BodyRowsExtent row = body_rows_extent(avail_w);
     RepeatedBands bands;
     if (header_repeat && header_content > 0) bands.head = row.top;
     if (footer_present && footer_content > 0) bands.tail = canvas::pt_sub(full_height, row.bottom);
     const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
-        std::move(child), avail_w, full_height, surface_label(id, avail_w, full_height), std::move(surface_role),
+        std::move(child), avail_w, full_height, surface_label(id, avail_w, full_height), tagged,
         own_break_hints, bands);
     return surface.split(avail_w, avail_h);
 }

@@ -7,14 +7,13 @@
 namespace qm::layout::test {
 namespace {
 
-FlowableBox surface(std::shared_ptr<CallLog> log, std::shared_ptr<const std::string> role = nullptr,
-                    RepeatedBands bands = {}) {
+FlowableBox surface(std::shared_ptr<CallLog> log, bool tagged = false, RepeatedBands bands = {}) {
     BreakHints hints;
     hints.break_before = BreakValue::Page;
     hints.break_after = BreakValue::Page;
     return std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
         ScriptedKind::make("table", Script{}, std::move(log)), pts(100), pts(80), "table-row-fragment:1:2:80000",
-        std::move(role), hints, bands));
+        tagged, hints, bands));
 }
 
 const auto& as_surface(const FlowableBox& box) { return dynamic_cast<const CompiledFragmentSurfaceFlowable&>(*box); }
@@ -52,7 +51,7 @@ TEST(CompiledFragmentSurface, WindowsOfOneContent) {
 
 TEST(CompiledFragmentSurface, ContentIsDrawnOnceForEveryFragment) {
     const auto log = std::make_shared<CallLog>();
-    const FlowableBox whole = surface(log, std::make_shared<const std::string>("Table"));
+    const FlowableBox whole = surface(log, true);
     const SplitResult cut = whole->split(pts(100), pts(25));
     ASSERT_TRUE(cut.has_value());
 
@@ -61,8 +60,9 @@ TEST(CompiledFragmentSurface, ContentIsDrawnOnceForEveryFragment) {
     Canvas second_page = page_canvas();
     cut->rest->draw(second_page, pts(10), pts(20), Pt{}, Pt{});
 
-    EXPECT_EQ(recorded(second_page), (std::vector<std::string>{"DefineForm", "BeginTag", "SaveState", "ClipRect",
-                                                               "DrawForm", "RestoreState", "EndTag"}));
+    // The content draws its own structure inside the form.
+    EXPECT_EQ(recorded(second_page),
+              (std::vector<std::string>{"DefineForm", "SaveState", "ClipRect", "DrawForm", "RestoreState"}));
     const auto& form = second_page.commands()[0].get<canvas::DefineForm>();
     // Both pages define the same form.
     EXPECT_EQ(first_page.commands()[0].get<canvas::DefineForm>(), form);
@@ -70,11 +70,8 @@ TEST(CompiledFragmentSurface, ContentIsDrawnOnceForEveryFragment) {
     EXPECT_EQ(form.height, pts(80));
     ASSERT_EQ(form.commands.size(), 1u);
     EXPECT_EQ(form.commands[0].get<canvas::Meta>().value, "draw 0,0,100000,80000");
-    const auto& tag = second_page.commands()[1].get<canvas::BeginTag>();
-    EXPECT_TRUE(tag.group_only);
-    EXPECT_FALSE(tag.mcid.has_value());
-    EXPECT_EQ(second_page.commands()[3].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(20), pts(100), pts(55)}));
-    EXPECT_EQ(second_page.commands()[4].get<canvas::DrawForm>(),
+    EXPECT_EQ(second_page.commands()[2].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(20), pts(100), pts(55)}));
+    EXPECT_EQ(second_page.commands()[3].get<canvas::DrawForm>(),
               (canvas::DrawForm{pts(10), pts(-5), pts(100), pts(80), form.resource_id}));
 
     Canvas untagged = page_canvas();
@@ -87,7 +84,7 @@ TEST(CompiledFragmentSurface, ContentIsDrawnOnceForEveryFragment) {
 // alone runs on; the bands are artifacts where they only repeat.
 TEST(CompiledFragmentSurface, BandsRepeatAroundEveryWindow) {
     const FlowableBox whole =
-        surface(std::make_shared<CallLog>(), std::make_shared<const std::string>("Table"), RepeatedBands{pts(10), pts(5)});
+        surface(std::make_shared<CallLog>(), true, RepeatedBands{pts(10), pts(5)});
     EXPECT_EQ(whole->wrap(pts(1), pts(1)).height, pts(80));
     EXPECT_EQ(as_surface(whole).fragment_offset(), pts(10));
     EXPECT_EQ(as_surface(whole).fragment_height(), pts(65));
@@ -106,27 +103,108 @@ TEST(CompiledFragmentSurface, BandsRepeatAroundEveryWindow) {
     Canvas last_page = page_canvas();
     cut->rest->draw(last_page, pts(10), pts(20), Pt{}, Pt{});
     EXPECT_EQ(recorded(last_page),
-              (std::vector<std::string>{"DefineForm", "DefineForm", "DefineForm", "BeginTag", "BeginArtifact",
-                                        "SaveState", "ClipRect", "DrawForm", "RestoreState", "EndMarkedContent",
-                                        "SaveState", "ClipRect", "DrawForm", "RestoreState", "SaveState", "ClipRect",
-                                        "DrawForm", "RestoreState", "EndTag"}));
+              (std::vector<std::string>{"DefineForm", "DefineForm", "DefineForm", "BeginArtifact", "SaveState",
+                                        "ClipRect", "DrawForm", "RestoreState", "EndMarkedContent", "SaveState",
+                                        "ClipRect", "DrawForm", "RestoreState", "SaveState", "ClipRect", "DrawForm",
+                                        "RestoreState"}));
     const auto& commands = last_page.commands();
     // The head band, then the window from 35 pt on under it, then the tail band.
-    EXPECT_EQ(commands[6].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(20), pts(100), pts(10)}));
-    EXPECT_EQ(commands[7].get<canvas::DrawForm>().y, pts(20));
-    EXPECT_EQ(commands[11].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(30), pts(100), pts(40)}));
-    EXPECT_EQ(commands[12].get<canvas::DrawForm>().y, pts(-5));
-    EXPECT_EQ(commands[15].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(70), pts(100), pts(5)}));
-    EXPECT_EQ(commands[16].get<canvas::DrawForm>().y, pts(-5));
+    EXPECT_EQ(commands[5].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(20), pts(100), pts(10)}));
+    EXPECT_EQ(commands[6].get<canvas::DrawForm>().y, pts(20));
+    EXPECT_EQ(commands[10].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(30), pts(100), pts(40)}));
+    EXPECT_EQ(commands[11].get<canvas::DrawForm>().y, pts(-5));
+    EXPECT_EQ(commands[14].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(70), pts(100), pts(5)}));
+    EXPECT_EQ(commands[15].get<canvas::DrawForm>().y, pts(-5));
 
     // The first fragment's head band is its own content; its tail band only repeats.
     Canvas first_page = page_canvas();
     cut->first->draw(first_page, Pt{}, Pt{}, Pt{}, Pt{});
     EXPECT_EQ(recorded(first_page),
-              (std::vector<std::string>{"DefineForm", "DefineForm", "DefineForm", "BeginTag", "SaveState", "ClipRect",
+              (std::vector<std::string>{"DefineForm", "DefineForm", "DefineForm", "SaveState", "ClipRect",
                                         "DrawForm", "RestoreState", "SaveState", "ClipRect", "DrawForm",
                                         "RestoreState", "BeginArtifact", "SaveState", "ClipRect", "DrawForm",
-                                        "RestoreState", "EndMarkedContent", "EndTag"}));
+                                        "RestoreState", "EndMarkedContent"}));
+}
+
+// A table of 80 pt drawn with its structure: a header row at 1 pt, a body cell of two
+// paragraphs at 12 pt and 40 pt, a footer row at 76 pt.
+class TaggedTable final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<TaggedTable>(); }
+    std::string_view type_name() const override { return "test::TaggedTable"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        canvas::canvas_begin_group_tag(canvas, "Table");
+        section(canvas, "THead", "TH", {{1, "h"}}, false);
+        section(canvas, "TBody", "TD", {{12, "a"}, {40, "b"}}, true);
+        section(canvas, "TFoot", "TD", {{76, "f"}}, false);
+        canvas::canvas_end_tag(canvas);
+    }
+
+private:
+    static void section(Canvas& canvas, std::string_view role, std::string_view cell,
+                        std::vector<std::pair<int, std::string>> lines, bool paragraphs) {
+        canvas::canvas_begin_group_tag(canvas, role);
+        canvas::canvas_begin_group_tag(canvas, "TR");
+        canvas::canvas_begin_tag(canvas, cell, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        for (auto& [y, text] : lines) {
+            if (paragraphs)
+                canvas::canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+            canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), std::move(text)}));
+            if (paragraphs) canvas::canvas_end_tag(canvas);
+        }
+        for (int end = 0; end < 3; ++end) canvas::canvas_end_tag(canvas);
+    }
+};
+
+// The structure of a form: elements as role(...), artifacts as [...], text as itself.
+std::string structure_outline(const std::vector<canvas::CanvasCommand>& commands) {
+    std::string out;
+    for (const canvas::CanvasCommand& command : commands) {
+        if (const auto* tag = command.get_if<canvas::BeginTag>()) out += tag->role + "(";
+        else if (command.get_if<canvas::EndTag>()) out += ")";
+        else if (command.get_if<canvas::BeginArtifact>()) out += "[";
+        else if (command.get_if<canvas::EndMarkedContent>()) out += "]";
+        else if (const auto* text = command.get_if<canvas::DrawString>()) out += text->text;
+    }
+    return out;
+}
+
+// The outlines of the forms a fragment defines: head band, window, tail band.
+std::vector<std::string> band_outlines(const Flowable& fragment, bool untagged_page = false) {
+    Canvas page = page_canvas();
+    if (untagged_page) canvas::canvas_leave_out_structure_tags(page);
+    fragment.draw(page, Pt{}, Pt{}, Pt{}, Pt{});
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& command : page.commands())
+        if (const auto* form = command.get_if<canvas::DefineForm>()) out.push_back(structure_outline(form->commands));
+    return out;
+}
+
+// Each band's form holds the structure of its own section only, so that the pieces of every
+// page join into one element each; the other sections are artifacts there, a paragraph of the
+// cell stands only where its text is, and a band that only repeats holds no structure at all.
+TEST(CompiledFragmentSurface, EveryBandKeepsTheStructureOfItsOwnSection) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<TaggedTable>(), pts(100), pts(80), "table-row-fragment:2:2:80000", true, BreakHints{},
+        RepeatedBands{pts(10), pts(5)}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    const struct {
+        const char* name;
+        const Flowable& fragment;
+        bool untagged_page;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"first page", *cut->first, false,
+         {"Table(THead(TR(TH(h)))[TR(TD())][TR(TD())])", "Table([TR(TH())]TBody(TR(TD(P(a))))[TR(TD())])", "f"}},
+        {"last page", *cut->rest, false,
+         {"h", "Table([TR(TH())]TBody(TR(TD(P(b))))[TR(TD())])", "Table([TR(TH())][TR(TD())]TFoot(TR(TD(f))))"}},
+        // An untagged page records no structure: the forms keep the drawing as it was.
+        {"untagged page", *cut->first, true,
+         {"Table(THead(TR(TH(h)))TBody(TR(TD(P()P())))TFoot(TR(TD())))",
+          "Table(THead(TR(TH()))TBody(TR(TD(P(a)P())))TFoot(TR(TD())))", "f"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(band_outlines(c.fragment, c.untagged_page), c.expected) << c.name;
 }
 
 }  // namespace

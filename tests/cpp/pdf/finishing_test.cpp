@@ -136,6 +136,48 @@ TEST(StructureTree, SplitTablesMergeAndHeadersResolve) {
     EXPECT_FALSE(format_table_attributes(merged[1]));
 }
 
+// A cell cut across pages is one element: its marked content on later pages continues the
+// first page's element, and what it holds there moves under it. A cell met twice on one page is
+// not a continuation and stays as it was.
+TEST(StructureTree, CellsCutAcrossPagesContinueOneElement) {
+    auto keyed = [](std::optional<std::uint64_t> cell, std::optional<std::uint64_t> row) {
+        auto t = std::make_shared<TableSemanticNode>(*semantics(1, cell, row));
+        t->group_key = 2;
+        return std::shared_ptr<const TableSemanticNode>(t);
+    };
+    auto on_page = [](StructureElementRecord node, std::uint32_t page, std::optional<std::uint32_t> form = {}) {
+        node.page_index = page;
+        if (form) node.form_stream = TaggedFormStream{*form, *form + 100};
+        return node;
+    };
+    std::vector<StructureElementRecord> nodes;
+    for (std::uint32_t page = 0; page < 3; ++page) {
+        const auto base = static_cast<std::uint32_t>(nodes.size());
+        nodes.push_back(on_page(record("Table", std::nullopt, keyed(std::nullopt, std::nullopt)), page));
+        nodes.push_back(on_page(record("TBody", base, keyed(std::nullopt, std::nullopt)), page));
+        nodes.push_back(on_page(record("TR", base + 1, keyed(std::nullopt, 3)), page));
+        nodes.push_back(on_page(record("TD", base + 2, keyed(5, 3), page + 1), page, 40 + page));
+        nodes.push_back(on_page(record("P", base + 3, nullptr, page + 7), page));
+    }
+    nodes.push_back(on_page(record("TD", 2, keyed(6, 3), 20), 0));
+    nodes.push_back(on_page(record("TD", 2, keyed(6, 3), 21), 0));
+    const std::vector<StructureElementRecord> merged = build_table_header_map(nodes);
+    EXPECT_EQ(roles(merged), (std::vector<std::string>{"Table<-", "TBody<0", "TR<1", "TD<2", "P<3", "P<3", "P<3",
+                                                       "TD<2", "TD<2"}));
+    EXPECT_EQ(merged[3].mcid, 1u);
+    ASSERT_EQ(merged[3].continued_content.size(), 2u);
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        const MarkedContentPiece& piece = merged[3].continued_content[k];
+        EXPECT_EQ(piece.mcid, k + 2);
+        EXPECT_EQ(piece.page_index, k + 1);
+        ASSERT_TRUE(piece.form_stream.has_value());
+        EXPECT_EQ(piece.form_stream->object, 41 + k);
+        EXPECT_EQ(piece.form_stream->parent_tree_key, 141 + k);
+    }
+    EXPECT_TRUE(merged[7].continued_content.empty());
+    EXPECT_TRUE(merged[8].continued_content.empty());
+}
+
 TEST(StructureTree, TableCaptionsMoveIntoTheirTable) {
     const struct {
         const char* name;
