@@ -145,6 +145,11 @@ SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
                      fragment(remaining, pt_add(fragment_offset_, height), rest_hints)};
 }
 
+std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
+    if (pt_add(fragment_offset_, fragment_height_) < full_height_) return {};
+    return content_->footnotes();
+}
+
 const std::vector<CompiledTextSpan>& CompiledFragmentSurfaceFlowable::line_spans() const {
     return compiled().line_spans;
 }

@@ -49,6 +49,9 @@ public:
     // none unless 0 < avail_h < the window height and both parts hold at least one milli-point. The first part breaks neither before nor after; the
     // second keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // The content's footnotes, answered by the fragment that shows the end of the content: its
+    // calls' positions are not known, and no note then stands before the page of its call.
+    std::vector<FootnoteEntry> footnotes() const override;
     // Defines the form (compiling the content on the first draw of any fragment) and shows the
     // window at (x, y).
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
