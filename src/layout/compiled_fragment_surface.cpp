@@ -208,6 +208,11 @@ SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
                      fragment(remaining, pt_add(fragment_offset_, height), rest_hints)};
 }
 
+std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
+    if (pt_add(fragment_offset_, fragment_height_) < pt_sub(full_height_, bands_.tail)) return {};
+    return content_->footnotes();
+}
+
 const std::vector<CompiledTextSpan>& CompiledFragmentSurfaceFlowable::line_spans() const {
     return compiled().line_spans;
 }

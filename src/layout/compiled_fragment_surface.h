@@ -62,6 +62,9 @@ public:
     // parts hold at least one milli-point. The first part breaks neither before nor after; the
     // second keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // The content's footnotes, answered by the fragment that shows the end of the content: its
+    // calls' positions are not known, and no note then stands before the page of its call.
+    std::vector<FootnoteEntry> footnotes() const override;
     // Defines a form per band and one for the window (compiling the content on the first draw
     // of any fragment) and shows them from (x, y) down.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

@@ -700,8 +700,12 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     if (parts) return cut_after_part(at.index, std::move(*parts));
     if (!at.fits && !accepted) {
         // Otherwise it is placed whole, overflowing, so that what follows it goes on to the
-        // next fragment rather than being clipped with it.
-        if (overflowing_first && work_->next(at.index + 1) < c_.children.size()) {
+        // next fragment rather than being clipped with it. A first child that fits only
+        // without its notes, and has no cut, is placed too: its notes that find no room go on
+        // to a later page, and the flow moves on however many notes it calls.
+        const bool fits_without_notes =
+            pass_.placed.empty() && pt_nonneg(pt_sub(at.wrapped.height, at.collapsed_top)) <= remaining_;
+        if ((overflowing_first || fits_without_notes) && work_->next(at.index + 1) < c_.children.size()) {
             place_whole(at);
             return cut_before(at.index + 1);
         }

@@ -1,5 +1,8 @@
 #include "paginate/footnote_area.h"
 
+#include <optional>
+#include <utility>
+
 #include "layout/flowable.h"
 
 namespace qm::paginate {
@@ -54,7 +57,28 @@ Pt stacked_footnotes_height(const std::vector<FootnoteEntry>& entries, Pt width)
     return canvas::pt_add(rule_band(entries.front()), lines.total());
 }
 
-FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries, Pt width, Pt frame_room) {
+namespace {
+
+// The entry cut so that its first part stands within `room`: that part to place and the rest to
+// carry on, or nothing when the body has no such cut.
+std::optional<std::pair<FootnoteEntry, FootnoteEntry>> cut_entry(FootnoteEntry& entry, Pt width,
+                                                                 Pt room) {
+    if (!entry.body || !(room > Pt{})) return std::nullopt;
+    layout::SplitResult split = entry.body->split(width, room);
+    if (!split || !split->first || !split->rest) return std::nullopt;
+    const Pt first_height = split->first->wrap(width, canvas::kPtUnbounded).height;
+    if (!(first_height > Pt{}) || first_height > room) return std::nullopt;
+    FootnoteEntry first = entry.clone();
+    FootnoteEntry rest = std::move(entry);
+    first.body = std::move(split->first);
+    rest.body = std::move(split->rest);
+    return std::make_pair(std::move(first), std::move(rest));
+}
+
+}  // namespace
+
+FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries, Pt width, Pt frame_room,
+                                         FirstFootnote first) {
     FootnoteSelection selection;
     if (entries.empty()) return selection;
     const std::optional<Pt> area_max_height = entries.front().area_max_height;
@@ -65,13 +89,23 @@ FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries, Pt 
     for (; index < entries.size(); ++index) {
         StackedHeight with_entry = lines;
         with_entry.add(entries[index], width);
-        const bool first_without_limit = index == 0 && !area_max_height;
-        if (!entries[index].placed_with_call() && !first_without_limit &&
-            canvas::pt_add(band, with_entry.total()) > limit) {
+        const bool fits = canvas::pt_add(band, with_entry.total()) <= limit;
+        if (entries[index].placed_with_call() || fits) {
+            lines = with_entry;
+            selection.placed.push_back(std::move(entries[index]));
+            continue;
+        }
+        if (index > 0) break;
+        // A first note taller than the room is cut at the room, its rest carried on.
+        if (auto cut = cut_entry(entries[index], width, canvas::pt_sub(limit, band))) {
+            selection.placed.push_back(std::move(cut->first));
+            entries[index] = std::move(cut->second);
             break;
         }
-        lines = with_entry;
+        if (first == FirstFootnote::WithinRoom || area_max_height) break;
         selection.placed.push_back(std::move(entries[index]));
+        ++index;
+        break;
     }
     for (; index < entries.size(); ++index) {
         entries[index].area_max_height.reset();

@@ -8,6 +8,7 @@
 // footnotes shares one line, each as wide as it reports, the line as high as its tallest.
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -29,13 +30,19 @@ struct FootnoteSelection {
     std::vector<FootnoteEntry> deferred;
 };
 
+// Whether the first entry may stand past the room when it has no cut that fits.
+enum class FirstFootnote : std::uint8_t { Always, WithinRoom };
+
 // Divides the entries into those placed in this frame and those carried on. An entry is placed
 // while the area with it stays within the limit, or when it must stay with its call; the first
 // one refused and all after it are deferred, each with its limit cleared. The limit is the
-// frame's room for notes, and the first entry's height limit when it has one; without one the
-// first entry is always placed, so that notes carried on from page to page always advance.
+// room for notes, and the first entry's height limit when it has one. A first entry that does
+// not fit is cut at the limit when its body can be cut, the rest carried on; one that cannot be
+// cut is placed whole when `first` is Always and there is no height limit, so that notes carried
+// on from page to page always advance.
 [[nodiscard]] FootnoteSelection select_frame_footnotes(std::vector<FootnoteEntry> entries,
-                                                       Pt width, Pt frame_room);
+                                                       Pt width, Pt frame_room,
+                                                       FirstFootnote first = FirstFootnote::Always);
 
 // Draws the rule and the entries with their top-left corner at (x, top), `width` wide.
 void draw_footnote_entries(const std::vector<FootnoteEntry>& entries, Canvas& canvas, Pt x,

@@ -1,5 +1,6 @@
 #include "paginate/frame_flow.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,8 @@ using layout::BreakInsideValue;
 
 // How many times a cut is made shorter to leave room for the footnotes of its first part.
 constexpr int kFootnoteSplitAttempts = 4;
+// How many halvings a cut beside its notes tries: from a page's height down to under a point.
+constexpr int kShorterCutAttempts = 24;
 
 // The footnotes that go with a flowable in this frame, and the height their area takes.
 struct FrameNotes {
@@ -24,11 +27,9 @@ struct FrameNotes {
     Pt height;
 };
 
-// Notes that would take more than the frame holds wait for the next one.
-FrameNotes frame_notes(const Flowable& flowable, const FrameCursor& cursor) {
-    const Pt width = cursor.width;
-    const Pt frame_room = pt_max(pt_sub(cursor.height, cursor.footnote_height), Pt{});
-    FrameNotes notes{select_frame_footnotes(flowable.footnotes(), width, frame_room), Pt{}};
+// The notes of `flowable` that go in `room`, and the height their area takes.
+FrameNotes notes_within(const Flowable& flowable, Pt width, Pt room, FirstFootnote first) {
+    FrameNotes notes{select_frame_footnotes(flowable.footnotes(), width, room, first), Pt{}};
     const std::vector<FootnoteEntry>& placed = notes.selection.placed;
     if (placed.empty()) return notes;
     notes.height = stacked_footnotes_height(placed, width);
@@ -36,6 +37,46 @@ FrameNotes frame_notes(const Flowable& flowable, const FrameCursor& cursor) {
         notes.height = pt_min(notes.height, pt_max(*placed.front().area_max_height, Pt{}));
     }
     return notes;
+}
+
+// Notes that would take more than the frame holds wait for the next one.
+FrameNotes frame_notes(const Flowable& flowable, const FrameCursor& cursor) {
+    const Pt frame_room = pt_max(pt_sub(cursor.height, cursor.footnote_height), Pt{});
+    return notes_within(flowable, cursor.width, frame_room, FirstFootnote::Always);
+}
+
+// A cut whose first part goes in the frame with the notes placed under it.
+struct CutWithNotes {
+    layout::SplitResult split;
+    layout::WrapSize first;
+    FrameNotes notes;
+};
+
+// On an empty frame, a flowable with notes whose first parts leave them too little room is
+// still cut: of cuts at ever smaller heights (halved each time),
+// the first with room under it for all its notes, else the shortest, placed with the notes
+// that fit under it while the others wait for the next page. A box that holds its notes'
+// calls may find no cut at a height and one at a smaller, where a line comes apart. Every
+// page then moves the flow on, however many notes it calls.
+std::optional<CutWithNotes> cut_beside_notes(const Flowable& flowable, const FrameCursor& cursor,
+                                             Pt remaining) {
+    std::optional<CutWithNotes> shortest;
+    if (flowable.footnotes().empty()) return shortest;
+    Pt split_h = remaining;
+    for (int attempt = 0; attempt < kShorterCutAttempts && split_h > Pt{};
+         ++attempt, split_h = canvas::pt_half_milli(split_h)) {
+        layout::SplitResult split = flowable.split(cursor.width, split_h);
+        if (!split || !split->first || !split->rest) continue;
+        const layout::WrapSize first = split->first->wrap(cursor.width, split_h);
+        if (!(first.height > Pt{}) || first.height > split_h) continue;
+        FrameNotes notes = notes_within(*split->first, cursor.width, pt_sub(remaining, first.height),
+                                        FirstFootnote::WithinRoom);
+        const bool all_placed = notes.selection.deferred.empty();
+        shortest = CutWithNotes{std::move(split), first, std::move(notes)};
+        if (all_placed) break;
+        split_h = first.height;
+    }
+    return shortest;
 }
 
 void defer_all(FrameCursor& cursor, std::vector<FootnoteEntry>& entries) {
@@ -52,7 +93,7 @@ void draw_with_notes(const Flowable& flowable, layout::WrapSize size, Pt avail_h
     record.placed = Rect{cursor.x, top, size.width, size.height};
     canvas::canvas_mark_bbox(canvas, cursor.x, top, size.width, size.height);
     cursor.cursor_y = pt_add(cursor.cursor_y, size.height);
-    draw_footnote_area(notes.selection.placed, cursor, notes.height, canvas);
+    add_footnote_area(std::move(notes.selection.placed), cursor, notes.height);
     defer_all(cursor, notes.selection.deferred);
 }
 
@@ -106,7 +147,8 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
     FrameNotes notes = frame_notes(*flowable, cursor);
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
-    const bool empty = cursor.cursor_y <= Pt{};
+    // Notes carried into the frame take its room as content does.
+    const bool empty = cursor.cursor_y <= Pt{} && cursor.footnote_height <= Pt{};
     const bool fits_frame = size.height <= cursor.height;
     const bool short_of_room = size.height > content_h;
     if (short_of_room && !empty && fits_frame) {
@@ -154,6 +196,16 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
 
     if (!empty) return overflow(kReasonUnsplittableOverflow);
 
+    if (std::optional<CutWithNotes> cut = cut_beside_notes(*flowable, cursor, remaining)) {
+        const Pt first_avail = pt_max(pt_sub(remaining, cut->notes.height), Pt{});
+        draw_with_notes(*cut->split->first, cut->first, first_avail, cut->notes, cursor, canvas, record);
+        record.reason = kReasonSplitToFit;
+        record.result = PlacementResult::Split;
+        outcome.result = PlacementResult::Split;
+        outcome.flowable = std::move(cut->split->rest);
+        return outcome;
+    }
+
     // Forced into the empty frame. A cut after a first part taller than the frame clips only
     // that part, and the rest goes on to the next frame; without such a cut the whole flowable
     // takes the rest of the frame. Either way the footnotes of what is drawn wait for the next
@@ -185,16 +237,22 @@ void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canv
     flowable.draw(canvas, cursor.x, y, avail_w, avail_h);
 }
 
-void draw_footnote_area(const std::vector<FootnoteEntry>& entries, FrameCursor& cursor,
-                        Pt area_height, Canvas& canvas) {
+void add_footnote_area(std::vector<FootnoteEntry> entries, FrameCursor& cursor, Pt area_height) {
     if (entries.empty() || area_height <= Pt{}) return;
-    const Pt top = pt_sub(pt_sub(pt_add(cursor.y, cursor.height), cursor.footnote_height),
-                          area_height);
-    canvas::canvas_save_state(canvas);
-    canvas::canvas_clip_rect(canvas, cursor.x, top, cursor.width, area_height);
-    draw_footnote_entries(entries, canvas, cursor.x, top, cursor.width);
-    canvas::canvas_restore_state(canvas);
     cursor.footnote_height = pt_add(cursor.footnote_height, area_height);
+    cursor.footnote_groups.push_back(FootnoteGroup{std::move(entries), area_height});
+}
+
+void draw_frame_footnotes(FrameCursor& cursor, Canvas& canvas) {
+    Pt top = pt_sub(pt_add(cursor.y, cursor.height), cursor.footnote_height);
+    for (const FootnoteGroup& group : cursor.footnote_groups) {
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_clip_rect(canvas, cursor.x, top, cursor.width, group.height);
+        draw_footnote_entries(group.entries, canvas, cursor.x, top, cursor.width);
+        canvas::canvas_restore_state(canvas);
+        top = pt_add(top, group.height);
+    }
+    cursor.footnote_groups.clear();
 }
 
 }  // namespace qm::paginate

@@ -22,9 +22,17 @@ using layout::FootnoteEntry;
 
 // The layout state of one frame. The rectangle never changes; the frame is empty while
 // cursor_y is 0 or less; the remaining height is height - cursor_y - footnote_height.
+// The footnotes placed with one flowable, and the height of their area.
+struct FootnoteGroup {
+    std::vector<FootnoteEntry> entries;
+    Pt height;
+};
+
 struct FrameCursor {
     // Footnotes due in this frame that did not fit; the caller takes them out.
     std::vector<FootnoteEntry> deferred_footnotes;
+    // The footnote areas of the frame in call order, drawn once the frame is done.
+    std::vector<FootnoteGroup> footnote_groups;
     Pt x;
     Pt y;
     Pt width;
@@ -88,9 +96,12 @@ inline constexpr std::string_view kMetaHtmlPageArea = "__qm_html_page_area";
 void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canvas& canvas, Pt y,
                        Pt avail_w, Pt avail_h);
 
-// Draws the footnotes placed with one flowable just above the footnote areas already at the
-// bottom of the frame, clipped to their area, and grows the cursor's footnote height.
-void draw_footnote_area(const std::vector<FootnoteEntry>& entries, FrameCursor& cursor,
-                        Pt area_height, Canvas& canvas);
+// Reserves room at the bottom of the frame for the footnotes placed with one flowable: the
+// cursor's footnote height grows by `area_height`.
+void add_footnote_area(std::vector<FootnoteEntry> entries, FrameCursor& cursor, Pt area_height);
+
+// Draws the frame's footnote areas at its bottom, the earliest at the top so that the notes
+// read in call order, each clipped to its area; the cursor keeps no areas after it.
+void draw_frame_footnotes(FrameCursor& cursor, Canvas& canvas);
 
 }  // namespace qm::paginate

@@ -29,6 +29,7 @@ std::vector<canvas::CanvasCommand> render_overlay_story(std::vector<layout::Flow
         const PlacementOutcome outcome = place_in_frame(cursor, std::move(flowable), canvas);
         if (outcome.result != PlacementResult::Placed) break;
     }
+    draw_frame_footnotes(cursor, canvas);
     canvas::Document document = canvas::canvas_finish(std::move(canvas));
     if (document.pages.empty()) return {};
     return std::move(document.pages.front().commands);

@@ -435,6 +435,7 @@ private:
     }
 
     void finish_page() {
+        for (FrameCursor& cursor : cursors_) draw_frame_footnotes(cursor, canvas_);
         if (fixed_above_.empty() && canvas::canvas_command_count(canvas_) == 0 &&
             (page_ != 1 || first_page_above_.empty())) {
             return;

@@ -7,9 +7,11 @@ from __future__ import annotations
 import base64
 import html as html_lib
 import io
+import itertools
 import pathlib
 import re
 import subprocess
+from collections.abc import Iterator
 
 import pytest
 from PIL import Image
@@ -533,3 +535,61 @@ def test_the_multi_column_article_of_two_pages_takes_two():
     p1, p2 = next(w for w in found if w.text == "P1"), next(w for w in found if w.text == "P2")
     # P2 starts under P1 in the first column of the first page.
     assert p2.page == 1 and p2.box.x0 == pytest.approx(p1.box.x0, abs=0.5) and p2.box.y0 > p1.box.y0
+
+
+def calls(first: int, count: int) -> str:
+    """`count` runs of three body words, each run ending in a call whose note is numbered."""
+    return "".join(
+        f"w{3 * i}x w{3 * i + 1}x w{3 * i + 2}x<span class='note'>n{i}z note text</span> "
+        for i in range(first, first + count)
+    )
+
+
+def nested_list(depth: int, items: int, calls_per_item: int, numbers: Iterator[int]) -> str:
+    """`items` items a level, each with its calls and, above the last level, a list of its own."""
+    entries = "".join(
+        "<li>"
+        + "".join(calls(next(numbers), 1) for _ in range(calls_per_item))
+        + (nested_list(depth - 1, items, calls_per_item, numbers) if depth > 1 else "")
+        + "</li>"
+        for _ in range(items)
+    )
+    return f"<ul>{entries}</ul>"
+
+
+LONG_NOTE = "<p>w0x w1x w2x<span class='note'>n0z " + " ".join(f"L{k}q" for k in range(400)) + "</span> w3x w4x</p>"
+
+# Small pages whose foot cannot take all the notes a page calls, or not even one long note.
+CROWDED_NOTES = [
+    ("19 calls in one paragraph", f"<p>{calls(0, 19)}</p>"),
+    ("60 calls in one paragraph", f"<p>{calls(0, 60)}</p>"),
+    ("calls in nested list items", nested_list(2, 6, 4, itertools.count())),
+    ("items that cannot be cut, each with more notes than a foot holds", nested_list(4, 2, 5, itertools.count())),
+    ("one note longer than a page", LONG_NOTE),
+    ("calls in a table cell", f"<table><tr><td>{calls(0, 30)}</td></tr></table>"),
+]
+
+
+def tokens_by_page(path: pathlib.Path, pattern: str) -> list[tuple[int, str]]:
+    return [(page, match) for page, text in enumerate(pages_text(path)) for match in re.findall(pattern, text)]
+
+
+@pytest.mark.parametrize("body", [case[1] for case in CROWDED_NOTES], ids=[case[0] for case in CROWDED_NOTES])
+def test_notes_that_crowd_small_pages_all_appear_once_in_call_order(tmp_path, body):
+    css = ".note { float: footnote } @page { size: 300pt 160pt; margin: 36pt }"
+    path = render(tmp_path, body, css)
+    # Body words and notes in the order the source gives them, each exactly once.
+    expected_words = re.findall(r"w\d+x", re.sub(r"<span class='note'>.*?</span>", "", body))
+    expected_notes = re.findall(r"n\d+z", body)
+    words_found = tokens_by_page(path, r"w\d+x")
+    notes_found = tokens_by_page(path, r"n\d+z")
+    assert [word for _, word in words_found] == expected_words
+    assert [note for _, note in notes_found] == expected_notes
+    # A note never stands on a page before the one of its call.
+    page_of = {word: page for page, word in words_found}
+    note_page = {note: page for page, note in notes_found}
+    for word, note in re.findall(r"(w\d+x)<span class='note'>(n\d+z)", body):
+        assert note_page[note] >= page_of[word]
+    # A note body taller than the page's foot goes on over the pages after, every word once.
+    long_words = [word for _, word in tokens_by_page(path, r"L\d+q")]
+    assert long_words == re.findall(r"L\d+q", body)

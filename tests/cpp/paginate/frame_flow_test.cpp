@@ -121,7 +121,7 @@ TEST(FrameFlow, MarkersAroundAPlacement) {
     EXPECT_TRUE(canvas.page_areas().empty());
 }
 
-TEST(FrameFlow, FootnotesReserveRoomAndStackUpwards) {
+TEST(FrameFlow, FootnotesReserveRoomAndReadInCallOrder) {
     Canvas canvas = canvas::canvas_new(pts(600), pts(800));
     FrameCursor cursor = cursor_at(Pt{});
     BlockSpec first = spec("a", pts(740));
@@ -130,6 +130,8 @@ TEST(FrameFlow, FootnotesReserveRoomAndStackUpwards) {
     PlacementOutcome outcome = place_in_frame(cursor, test::block(first), canvas);
     EXPECT_EQ(outcome.record.reason, kReasonFitsInRemainingHeight);
     EXPECT_EQ(cursor.footnote_height, pts(30));
+    draw_frame_footnotes(cursor, canvas);
+    EXPECT_TRUE(cursor.footnote_groups.empty());
     // The footnote area is clipped to the 30 pt above the frame's bottom edge (20 + 770).
     bool clipped = false;
     for (const auto& command : canvas.commands()) {
@@ -152,7 +154,8 @@ TEST(FrameFlow, FootnotesReserveRoomAndStackUpwards) {
     EXPECT_EQ(second.footnote_height, pts(30));
     EXPECT_TRUE(second.deferred_footnotes.empty());
 
-    // A second flowable's area lies above the first one's.
+    // A second flowable's area lies below the first one's, so that the notes read in call
+    // order; both are drawn once the frame is done.
     Canvas stacked = canvas::canvas_new(pts(600), pts(800));
     FrameCursor both = cursor_at(Pt{});
     BlockSpec one = spec("one", pts(100));
@@ -161,13 +164,14 @@ TEST(FrameFlow, FootnotesReserveRoomAndStackUpwards) {
     two.notes.push_back({pts(40), std::nullopt});
     (void)place_in_frame(both, test::block(one), stacked);
     (void)place_in_frame(both, test::block(two), stacked);
+    draw_frame_footnotes(both, stacked);
     std::vector<canvas::ClipRect> clips;
     for (const auto& command : stacked.commands()) {
         if (const auto* clip = command.get_if<canvas::ClipRect>()) clips.push_back(*clip);
     }
     EXPECT_EQ(clips, (std::vector<canvas::ClipRect>{
-                         canvas::ClipRect{pts(10), pts(760), pts(500), pts(30)},
-                         canvas::ClipRect{pts(10), pts(720), pts(500), pts(40)}}));
+                         canvas::ClipRect{pts(10), pts(720), pts(500), pts(30)},
+                         canvas::ClipRect{pts(10), pts(750), pts(500), pts(40)}}));
     EXPECT_EQ(both.footnote_height, pts(70));
 }
 
@@ -181,6 +185,7 @@ TEST(FrameFlow, HeightLimitDefersFootnotes) {
     kept.policy = layout::FootnotePolicy::Line;
     notes.notes.push_back(kept);
     (void)place_in_frame(cursor, test::block(notes), canvas);
+    draw_frame_footnotes(cursor, canvas);
     // The second note passes the limit; it and every note after it wait, limits cleared.
     EXPECT_EQ(cursor.footnote_height, pts(30));
     ASSERT_EQ(cursor.deferred_footnotes.size(), 2u);

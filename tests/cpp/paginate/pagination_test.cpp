@@ -268,8 +268,9 @@ TEST(Pagination, DeferredFootnotesContinueOnANewPage) {
     s.notes.push_back({pts(30), pts(40)});
     const PaginationResult result = paginate(story(block(std::move(s)), block("b", 10)));
     // The second note does not fit the 40 pt limit: the continuation that carries it opens the
-    // next page, and the flow goes on below it there.
-    EXPECT_EQ(page_summary(result.document), (std::vector<std::string>{"First: a a#0", "Left: a#1 b"}));
+    // next page, and the flow goes on below it there (the page's notes are drawn once the page
+    // is done).
+    EXPECT_EQ(page_summary(result.document), (std::vector<std::string>{"First: a a#0", "Left: b a#1"}));
     EXPECT_EQ(transitions(result.document), (std::vector<std::string>{"break_before_page 1->2"}));
 }
 
