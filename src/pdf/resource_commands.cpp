@@ -391,11 +391,17 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_filter_offset_
                                                                                     canvas::Pt dx, canvas::Pt dy) {
     const auto found = registered_forms_.find(key);
     if (found == registered_forms_.end()) return std::optional<std::string>();
+    // Each variant has a key of its own, so a form drawing itself would nest variants without
+    // end: while a variant is written its form counts as in progress, and drawing it again
+    // inside writes nothing, as for any form that draws itself.
+    if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
     // A copy: writing the variant registers it and may register further forms.
     const RegisteredForm form = found->second;
     const auto isolated = isolated_forms_.find(key);
-    return write_form_xobject(filter_offset_key(key, dx, dy), form.width, form.height, form.commands,
-                              isolated != isolated_forms_.end() && isolated->second, {dx, dy});
+    auto written = write_form_xobject(filter_offset_key(key, dx, dy), form.width, form.height, form.commands,
+                                      isolated != isolated_forms_.end() && isolated->second, {dx, dy});
+    forms_in_progress_.erase(key);
+    return written;
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_draw_form(ContentState& state, const canvas::DrawForm& form) {
