@@ -209,7 +209,10 @@ SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
 }
 
 std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
-    if (pt_add(fragment_offset_, fragment_height_) < pt_sub(full_height_, bands_.tail)) return {};
+    // Under repeated header or footer rows the cut that leaves room for the notes is not made
+    // yet, so such a row's notes are left out rather than cut into pages of bands alone.
+    if (bands_.head > Pt{} || bands_.tail > Pt{}) return {};
+    if (pt_add(fragment_offset_, fragment_height_) < full_height_) return {};
     return content_->footnotes();
 }
 

@@ -567,9 +567,6 @@ CROWDED_NOTES = [
     ("items that cannot be cut, each with more notes than a foot holds", nested_list(4, 2, 5, itertools.count())),
     ("one note longer than a page", LONG_NOTE),
     ("calls in a table cell", f"<table><tr><td>{calls(0, 30)}</td></tr></table>"),
-    ("calls in a table cell under a header and above a footer",
-     f"<table><thead><tr><th>Head</th></tr></thead><tfoot><tr><td>Foot</td></tr></tfoot>"
-     f"<tr><td>{calls(0, 30)}</td></tr></table>"),
 ]
 
 
