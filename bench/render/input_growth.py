@@ -7,7 +7,7 @@ Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
 The documents are the shapes that once grew faster than their input: boxes sized from their
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
 middle, in other fonts, many of them, in a list item, in columns), short paragraphs in columns,
-one long paragraph, floats with text, counter names, one long preformatted line, the children of
+one long paragraph (also in columns), floats with text, counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, and ordered lists nested in each other across small pages; and runs of many small boxes
 (list items, blocks, paragraphs, table rows), whose peak memory is what each box costs.
@@ -60,6 +60,8 @@ DOCUMENTS = [
     ("short paragraphs in two columns", 4000,
      lambda n: ('<div class="c">' + "<p>paragraph</p>" * n + "</div>", ".c { columns: 2 }")),
     ("one long paragraph", 250000, lambda n: ("<p>" + words(n) + "</p>", "")),
+    ("one long paragraph in two columns", 50000,
+     lambda n: ('<div class="c"><p>' + words(n) + "</p></div>", ".c { columns: 2 }")),
     ("floats with text", 1000,
      lambda n: ("".join(f"<div>float {i} with some text</div>" for i in range(n)),
                 "div { float: left; width: 60pt }")),

@@ -65,12 +65,27 @@ bool ParagraphFlowable::is_vertical() const {
 }
 
 ParagraphFlowable::LineView ParagraphFlowable::lines_at(Pt width) const {
-    if (kept_ && kept_->width == width) return LineView{kept_->lines, kept_->first, kept_->widest_from};
+    if (kept_ && kept_->width == width) return LineView{kept_->lines, kept_->first, kept_->widest};
     return LineView{paragraph_.layout_lines(width), 0, nullptr};
 }
 
+ParagraphFlowable::WidestLines::WidestLines(const text::ParagraphLines& lines)
+    : size_(lines.size()), tree_(2 * lines.size()) {
+    for (std::size_t i = 0; i < size_; ++i) tree_[size_ + i] = lines[i].extent;
+    for (std::size_t i = size_; i-- > 1;) tree_[i] = pt_max(tree_[2 * i], tree_[2 * i + 1]);
+}
+
+Pt ParagraphFlowable::WidestLines::widest(std::size_t begin, std::size_t end) const {
+    Pt widest{};
+    for (std::size_t lo = begin + size_, hi = end + size_; lo < hi; lo /= 2, hi /= 2) {
+        if (lo % 2 == 1) widest = pt_max(widest, tree_[lo++]);
+        if (hi % 2 == 1) widest = pt_max(widest, tree_[--hi]);
+    }
+    return widest;
+}
+
 Pt ParagraphFlowable::max_extent(const LineView& lines, std::size_t count) {
-    if (lines.widest_from && count == lines.size()) return (*lines.widest_from)[lines.first];
+    if (lines.widest) return lines.widest->widest(lines.first, lines.first + count);
     Pt widest{};
     for (std::size_t i = 0; i < count; ++i) widest = pt_max(widest, lines[i].extent);
     return widest;
@@ -106,6 +121,23 @@ Pt ParagraphFlowable::lines_height(std::size_t count) const {
     return canvas::pt_add(first, canvas::pt_mul_int(later, static_cast<std::int64_t>(count - 1)));
 }
 
+template <typename Fits>
+std::size_t ParagraphFlowable::lines_within(std::size_t n, Fits fits) const {
+    // Line boxes are never negative, so a line fits only when every line before it does: a
+    // binary search over the summed heights, which take constant time, finds the count.
+    std::size_t lo = 0;
+    std::size_t hi = n;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (fits(lines_height(mid + 1), lines_height(mid))) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
 Pt ParagraphFlowable::baseline_in_line_box(std::size_t index) const {
     const text::ParagraphStyle& style = paragraph_.line_style(index);
     const fonts::FontRegistry* registry = paragraph_.font_registry.get();
@@ -139,14 +171,7 @@ SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return std::nullopt;
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
-    std::size_t k = 0;
-    Pt used{};
-    while (k < n) {
-        const Pt next = canvas::pt_add(used, text::paragraph_line_box_height(paragraph_, k));
-        if (next > avail_h) break;
-        used = next;
-        ++k;
-    }
+    std::size_t k = lines_within(n, [&](Pt bottom, Pt) { return bottom <= avail_h; });
     if (k >= n) return std::nullopt;
     const std::size_t widows = break_hints_.widows;
     k = n > widows ? std::min(k, n - widows) : 0;
@@ -158,12 +183,8 @@ SplitResult ParagraphFlowable::split_beside_floats(Pt avail_w, Pt avail_h) const
     if (is_vertical()) return std::nullopt;
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
-    std::size_t k = 0;
-    Pt top{};
-    while (k < n && top < avail_h) {
-        top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, k));
-        ++k;
-    }
+    // Every line that starts above avail_h.
+    const std::size_t k = lines_within(n, [&](Pt, Pt top) { return top < avail_h; });
     if (k == 0 || k >= n) return std::nullopt;
     return split_after(lines, k, avail_w);
 }
@@ -185,15 +206,9 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     // An initial letter or a ::first-line style shapes the first lines alone, so only then may
     // the rest's own breaking differ from the lines kept.
     if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {
-        std::shared_ptr<const std::vector<Pt>> widest_from = lines.widest_from;
-        if (!widest_from) {
-            std::vector<Pt> widest(lines.lines->size() + 1);
-            for (std::size_t i = lines.lines->size(); i-- > 0;) {
-                widest[i] = pt_max(widest[i + 1], (*lines.lines)[i].extent);
-            }
-            widest_from = std::make_shared<const std::vector<Pt>>(std::move(widest));
-        }
-        rest->kept_ = std::make_shared<const KeptLines>(KeptLines{lines.lines, lines.first + k, avail_w, std::move(widest_from)});
+        std::shared_ptr<const WidestLines> widest =
+            lines.widest ? lines.widest : std::make_shared<const WidestLines>(*lines.lines);
+        rest->kept_ = std::make_shared<const KeptLines>(KeptLines{lines.lines, lines.first + k, avail_w, std::move(widest)});
     }
     return SplitPair{std::move(first), std::move(rest)};
 }

@@ -88,18 +88,30 @@ private:
     // The lines a split's rest keeps from the paragraph it was cut from, at the width of the cut:
     // asked at that width again, the rest shows them from its first line on instead of breaking
     // its whole remaining text once more, which made each page of a long paragraph cost its
-    // whole remaining length. The widest extent from each line to the end is kept beside them.
+    // whole remaining length. The widest extent of any run of them is kept beside them.
+    class WidestLines {
+    public:
+        explicit WidestLines(const text::ParagraphLines& lines);
+        // The widest extent of lines [begin, end), 0 for none, in time logarithmic in their
+        // count: the first part of a long paragraph cut at many heights reads few of its lines.
+        Pt widest(std::size_t begin, std::size_t end) const;
+
+    private:
+        std::size_t size_;
+        // A segment tree: the leaves from size_ on, each node the widest of its two children.
+        std::vector<Pt> tree_;
+    };
     struct KeptLines {
         text::SharedLines lines;
         std::size_t first = 0;
         Pt width;
-        std::shared_ptr<const std::vector<Pt>> widest_from;
+        std::shared_ptr<const WidestLines> widest;
     };
     // The lines shown at a width: the kept ones from their first, or the paragraph's own layout.
     struct LineView {
         text::SharedLines lines;
         std::size_t first = 0;
-        std::shared_ptr<const std::vector<Pt>> widest_from;
+        std::shared_ptr<const WidestLines> widest;
         std::size_t size() const { return lines->size() - first; }
         const text::ParagraphLine& operator[](std::size_t i) const { return (*lines)[first + i]; }
     };
@@ -118,6 +130,10 @@ private:
     // Distance from the top of the box to the baseline of line `index` (line boxes above summed).
     Pt baseline_of(std::size_t index) const;
     Pt lines_height(std::size_t count) const;
+    // How many of the first n lines pass `fits(bottom, top)`, asked of each line's box edges
+    // measured from the paragraph's top; the lines that pass come first.
+    template <typename Fits>
+    std::size_t lines_within(std::size_t n, Fits fits) const;
     // The length of a column of vertical text: upright advances plus sideways run widths.
     Pt column_length(std::string_view column) const;
     text::TextAlignment line_alignment(const LineView& lines, std::size_t index) const;

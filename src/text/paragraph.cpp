@@ -29,7 +29,9 @@ Paragraph Paragraph::continuation_from(std::size_t source_start, std::uint8_t br
     const std::size_t start = std::min(source_start, text.size());
     Paragraph rest = derive_with_text(text.from(start), style, true);
     std::vector<std::uint8_t> kinds{break_kind};
-    if (piece_break_kinds) {
+    // Only a paragraph of several pieces has kinds to hand on, and counting the pieces before
+    // the cut reads the whole text before it.
+    if (piece_break_kinds && piece_break_kinds->size() > 1) {
         const auto pieces_before = static_cast<std::size_t>(std::count(text.begin(), text.begin() + start, '\n'));
         for (std::size_t p = pieces_before + 1; p < piece_break_kinds->size(); ++p) kinds.push_back((*piece_break_kinds)[p]);
     }

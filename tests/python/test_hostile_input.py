@@ -172,6 +172,21 @@ def test_many_short_paragraphs_in_columns_render_completely(tmp_path):
     assert MARKER in pdf_text(out)
 
 
+# One long paragraph in balanced columns: each page cuts the rest where the last one left off, in
+# time that does not grow with the text still to come, and every word shows once, in order.
+COLUMN_WORDS = 800_000
+
+
+def test_long_paragraph_in_columns_keeps_every_word_in_order(tmp_path):
+    words = [f"w{i}" for i in range(COLUMN_WORDS)]
+    html = '<div class="c"><p>' + " ".join(words) + "</p></div>"
+    outcome, out = render_in_child(tmp_path, html, ".c { columns: 2 }")
+    assert outcome == "rendered"
+    # Raw order is the drawing order: each page's first column, then its second.
+    text = subprocess.run(["pdftotext", "-raw", str(out), "-"], capture_output=True, text=True, check=True).stdout
+    assert text.split() == words
+
+
 # Long paragraphs that hold inline elements, set in several kinds of boxes: each page costs its
 # own lines, not the whole text still to come, and the text renders to its last word.
 INLINE_WORDS = "word " * 400_000

@@ -1,5 +1,6 @@
 #include "layout/paragraph_flowable.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <numbers>
 
@@ -152,6 +153,31 @@ TEST(ParagraphFlowableTest, RestsCutAtOneWidthShowTheLinesOfTheWhole) {
     for (std::string& line : drawn_texts(*current, width)) shown.push_back(std::move(line));
     EXPECT_GT(cuts, 3);
     EXPECT_EQ(shown, expected);
+}
+
+// Cut at many heights from a rest, each first part is as wide as the widest of its own lines,
+// wherever that line lies among the lines the rest keeps.
+TEST(ParagraphFlowableTest, FirstPartsCutFromARestAreAsWideAsTheirWidestLine) {
+    // 10 pt Courier at 90 pt: one word of 8 to 14 characters to a line, 6 pt each.
+    const std::size_t lengths[] = {8, 9, 8, 10, 9, 11, 8, 12, 10, 13, 9, 14, 8, 11, 10, 12};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) text += std::string(lengths[i], static_cast<char>('a' + i)) + " ";
+    const Pt width = pt(90000);
+    ParagraphFlowable whole = flowable(text);
+    BreakHints hints;
+    hints.orphans = 1;
+    hints.widows = 1;
+    whole.set_break_hints(hints);
+    SplitResult head = whole.split(width, pt(12000));
+    ASSERT_TRUE(head);
+    const Flowable& rest = *head->rest;
+    for (std::size_t lines = 1; lines + 1 < std::size(lengths); ++lines) {
+        SplitResult cut = rest.split(width, pt(12000 * static_cast<std::int64_t>(lines)));
+        ASSERT_TRUE(cut) << lines;
+        const std::size_t widest = *std::max_element(lengths + 1, lengths + 1 + lines);
+        EXPECT_EQ(milli(cut->first->wrap(width, pt(0)).width), static_cast<std::int64_t>(widest) * 6000) << lines;
+        EXPECT_EQ(drawn_texts(*cut->first, width).size(), lines);
+    }
 }
 
 // Beside floats that end `height` down, every 12 pt line whose top lies above that is cut off
