@@ -59,13 +59,27 @@ Pt spread_of(std::span<const WrapSize> sizes, std::span<const std::uint32_t> ass
     return pt_nonneg(pt_sub(*highest, *lowest));
 }
 
-// A trial fill that took all the content, measured: the children it placed whole are still
-// the flowable's own, copied only when the trial becomes the placement.
+// A trial fill that took all the content: the children it placed whole are still the
+// flowable's own, copied only when the trial becomes the placement. The bisection asks only
+// whether a trial fits, so only the trials it keeps have their pieces measured.
 struct Trial {
     PieceFill fill;
+    // Empty until measured.
     std::vector<WrapSize> sizes;
     Pt height;
     std::size_t size() const { return fill.fragments.size(); }
+    void measure(const std::vector<FlowableBox>& children, Pt col_w) {
+        if (!sizes.empty()) return;
+        sizes.reserve(fill.fragments.size());
+        for (const FilledPiece& piece : fill.fragments) {
+            const Flowable& fragment = piece.in(children);
+            WrapSize size = fragment.wrap(col_w, height);
+            if (const std::optional<Pt> flow = fragment.wrap_fragmented_flow(col_w, height)) {
+                size.height = pt_max(size.height, *flow);
+            }
+            sizes.push_back(size);
+        }
+    }
     Pt spread(std::uint32_t count) const { return spread_of(sizes, fill.assignments, count); }
     ColumnPlacement placement(const std::vector<FlowableBox>& children) && {
         ColumnPlacement placement;
@@ -80,21 +94,12 @@ struct Trial {
     }
 };
 
-// A probe-mode fill of the children at one column height; none unless everything fits.
+// A probe-mode fill of the children at one column height, not yet measured; none unless
+// everything fits.
 std::optional<Trial> probe_trial(const std::vector<FlowableBox>& children, std::uint32_t count, Pt col_w, Pt col_h) {
     std::optional<PieceFill> fill = fill_pieces(children, count, col_w, col_h, true);
     if (!fill || !fill->fits_all()) return std::nullopt;
-    Trial trial{std::move(*fill), {}, col_h};
-    trial.sizes.reserve(trial.fill.fragments.size());
-    for (const FilledPiece& piece : trial.fill.fragments) {
-        const Flowable& fragment = piece.in(children);
-        WrapSize size = fragment.wrap(col_w, col_h);
-        if (const std::optional<Pt> flow = fragment.wrap_fragmented_flow(col_w, col_h)) {
-            size.height = pt_max(size.height, *flow);
-        }
-        trial.sizes.push_back(size);
-    }
-    return trial;
+    return Trial{std::move(*fill), {}, col_h};
 }
 
 void print_candidate(const Trial& candidate, const std::vector<FlowableBox>& children) {
@@ -160,8 +165,9 @@ SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Tri
                     }
                     return;
                 }
-                if (debug) print_candidate(*candidate, children);
                 if (candidate->size() <= children.size()) return;
+                candidate->measure(children, col_w);
+                if (debug) print_candidate(*candidate, children);
                 const Pt spread = candidate->spread(count);
                 if (debug) {
                     write_debug_line("balanced split candidate spread=" + canvas::debug_text(spread) +
@@ -193,8 +199,17 @@ SharedPlacement lowest_known(ColumnPlacementCache& cache, std::int64_t width_mil
 
 SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
     const std::vector<FlowableBox>& children = flowable.children();
+    // Content taller than the columns hold at this height cannot balance within it, whatever
+    // follows: only the content up to that capacity is measured.
+    const i128 capacity = i128{pt_to_milli(avail_h)} * count;
     Pt total;
-    for (const FlowableBox& child : children) total = pt_add(total, pt_nonneg(child->wrap(col_w, avail_h).height));
+    Pt tallest;
+    for (const FlowableBox& child : children) {
+        const Pt height = pt_nonneg(child->wrap(col_w, avail_h).height);
+        total = pt_add(total, height);
+        tallest = pt_max(tallest, height);
+        if (pt_to_milli(total) > capacity) return nullptr;
+    }
     const auto total_milli = static_cast<std::uint64_t>(pt_to_milli(total));
     const std::uint64_t hi_bound = std::min(total_milli, static_cast<std::uint64_t>(pt_to_milli(avail_h)));
     if (hi_bound == 0) return nullptr;
@@ -212,15 +227,22 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
         lowest && static_cast<std::uint64_t>(pt_to_milli(lowest->height)) <= hi) {
         return lowest;
     }
-    while (lo < hi) {
-        const std::uint64_t mid = lo + (hi - lo) / 2;
+    // The first probe above the even share by the tallest child: columns filled in order to
+    // that height leave less than the share for the last one, so the fit usually lies below it
+    // and the bisection runs over a child's height instead of the whole content's.
+    const auto probe_at = [&](std::uint64_t mid) {
         if (std::optional<Trial> fit = probe_trial(children, count, col_w, at(mid))) {
             hi = mid;
             best = std::move(fit);
         } else {
             lo = mid + 1;
         }
+    };
+    if (const std::uint64_t above_share = lo + static_cast<std::uint64_t>(pt_to_milli(tallest)); above_share < hi) {
+        probe_at(above_share);
     }
+    while (lo < hi) probe_at(lo + (hi - lo) / 2);
+    best->measure(children, col_w);
     if (best->size() > children.size()) {
         auto placement = std::make_shared<const ColumnPlacement>(std::move(*best).placement(children));
         const std::lock_guard lock(cache.mutex);
@@ -269,6 +291,7 @@ std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& 
                                                 Pt col_w, Pt col_h) {
     std::optional<Trial> trial = probe_trial(children, count, col_w, col_h);
     if (!trial) return std::nullopt;
+    trial->measure(children, col_w);
     return std::move(*trial).placement(children);
 }
 

@@ -254,11 +254,8 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
     return settle_fill(std::move(*pieces), items.size(), [&](std::size_t i) { return std::move(items[i]); });
 }
 
-std::optional<ColumnFill> fill_columns_copied(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w,
-                                              Pt col_h, bool probe) {
-    std::optional<PieceFill> pieces = fill_pieces(items, count, col_w, col_h, probe);
-    if (!pieces) return std::nullopt;
-    return settle_fill(std::move(*pieces), items.size(), [&](std::size_t i) { return items[i]->clone_box(); });
+ColumnFill settle_copied(PieceFill pieces, std::span<const FlowableBox> items) {
+    return settle_fill(std::move(pieces), items.size(), [&](std::size_t i) { return items[i]->clone_box(); });
 }
 
 std::unique_ptr<MultiColumnFlowable> split_into_column_sets(const MultiColumnFlowable& flowable,

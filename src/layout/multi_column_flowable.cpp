@@ -251,11 +251,8 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::size_t n = children().size();
     const std::size_t forced = first_forced_break(children());
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
-    std::vector<WrapSize> sizes;
-    sizes.reserve(n);
-    for (const FlowableBox& child : children()) sizes.push_back(child->wrap(geometry.width, avail_h));
     if (forced == n) {
-        std::optional<Cut> cut = cut_columns(avail_h, geometry, sizes);
+        std::optional<Cut> cut = cut_columns(avail_h, geometry);
         if (!cut) return std::nullopt;
         return SplitPair{std::move(cut->first), std::move(cut->rest)};
     }
@@ -263,6 +260,9 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     // A forced page break cuts there, and the rest's columns are worked out afresh on its page.
     // When the content before the break does not fit the page it is cut first, so nothing
     // before the break is pushed below the page's end.
+    std::vector<WrapSize> sizes;
+    sizes.reserve(n);
+    for (const FlowableBox& child : children()) sizes.push_back(child->wrap(geometry.width, avail_h));
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
     std::unique_ptr<MultiColumnFlowable> first =
         part(clone_range(children(), 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
@@ -270,16 +270,16 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
         return SplitPair{std::move(first), part(clone_range(children(), forced, n), std::nullopt)};
     }
     const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children(), 0, forced), std::nullopt);
-    std::optional<Cut> cut = before->cut_columns(avail_h, geometry, std::span<const WrapSize>(sizes).first(forced));
+    std::optional<Cut> cut = before->cut_columns(avail_h, geometry);
     if (!cut) return std::nullopt;
     std::vector<FlowableBox> rest = chain_children(*cut->rest);
     for (std::size_t i = forced; i < n; ++i) rest.push_back(children()[i]->clone_box());
     return SplitPair{std::move(cut->first), part(std::move(rest), std::nullopt)};
 }
 
-std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avail_h, const ColumnGeometry& geometry,
-                                                                        std::span<const WrapSize> sizes) const {
-    const std::size_t end = sizes.size();
+std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avail_h,
+                                                                        const ColumnGeometry& geometry) const {
+    const std::size_t end = children().size();
     if (balance_column_split(*this, geometry.count, geometry.width, avail_h)) return std::nullopt;
     if (avail_h <= Pt{}) return std::nullopt;
     // Filled in order, the content is cut into column sets whatever its children, so that the
@@ -303,7 +303,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     std::vector<std::uint32_t> placed;
     std::size_t split_index = end;
     for (std::size_t i = 0; i < end; ++i) {
-        const Pt h = pt_nonneg(sizes[i].height);
+        const Pt h = pt_nonneg(children()[i]->wrap(geometry.width, avail_h).height);
         const std::optional<VerticalMargins> margins = children()[i]->vertical_margins(geometry.width);
         const Pt m = margins ? pt_nonneg(margins->bottom) : Pt{};
         const Pt without_margin = pt_sub(h, m);
@@ -365,13 +365,15 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,
                                                                         std::size_t beyond) const {
-    std::optional<ColumnFill> fill = fill_columns_copied(children(), geometry.count, geometry.width, avail_h, false);
-    if (!fill || fill->remainder.empty()) return std::nullopt;
-    // The children placed whole, and whether a piece of the next one came along.
-    const std::size_t whole = children().size() - fill->remainder.size();
-    if (whole < beyond || (whole == beyond && fill->fragments.size() <= whole)) return std::nullopt;
-    return Cut{part(std::move(fill->fragments), std::move(fill->assignments)),
-               part(std::move(fill->remainder), std::nullopt)};
+    std::optional<PieceFill> pieces = fill_pieces(children(), geometry.count, geometry.width, avail_h, false);
+    if (!pieces || pieces->fits_all()) return std::nullopt;
+    // The children placed whole (all before the one handed back), and whether a piece of the
+    // next one came along; asked before anything is copied.
+    const std::size_t whole = pieces->next - 1;
+    if (whole < beyond || (whole == beyond && pieces->fragments.size() <= whole)) return std::nullopt;
+    ColumnFill fill = settle_copied(std::move(*pieces), children());
+    return Cut{part(std::move(fill.fragments), std::move(fill.assignments)),
+               part(std::move(fill.remainder), std::nullopt)};
 }
 
 // --- Draw --------------------------------------------------------------------------------------

@@ -198,9 +198,9 @@ private:
         std::unique_ptr<MultiColumnFlowable> first;
         std::unique_ptr<MultiColumnFlowable> rest;
     };
-    // The cut of the children, measured as `sizes`, into the columns at height h: none when
-    // everything fits balanced, else along the column sets or between whole children.
-    std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry, std::span<const WrapSize> sizes) const;
+    // The cut of the children into the columns at height h: none when everything fits
+    // balanced, else along the column sets or between whole children.
+    std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry) const;
     // A cut anywhere the in-order fill of the columns allows, children cut included; none
     // unless it places more than the first `beyond` children whole.
     std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0) const;
@@ -274,9 +274,9 @@ struct PieceFill {
 // The same fill over owned items, which go into the fragments and the remainder.
 [[nodiscard]] std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w,
                                                      Pt col_h, bool probe);
-// The same fill over borrowed items, of which only those the fill hands on are copied.
-[[nodiscard]] std::optional<ColumnFill> fill_columns_copied(std::span<const FlowableBox> items, std::uint32_t count,
-                                                            Pt col_w, Pt col_h, bool probe);
+// A fill over borrowed items as boxes of its own: copies of the whole items it placed or
+// hands on, and the parts it cut.
+[[nodiscard]] ColumnFill settle_copied(PieceFill pieces, std::span<const FlowableBox> items);
 
 // The children cut into a chain of column sets, each holding what one set of columns shows
 // with its saved columns; the chain's first set, or null when a fill places nothing.

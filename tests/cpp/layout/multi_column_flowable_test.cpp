@@ -279,6 +279,31 @@ TEST(MultiColumnSplit, WholeChildren) {
     }
 }
 
+// A page cut from long content in columns measures the children the page's columns can hold
+// and a few past them, never the content still to come: each page costs its own content.
+TEST(MultiColumnSplit, APageCutMeasuresOnlyWhatItsColumnsHold) {
+    for (const std::uint32_t count : {2u, 3u}) {
+        std::vector<FlowableBox> children;
+        std::vector<std::shared_ptr<int>> wraps;
+        for (int i = 0; i < 400; ++i) {
+            FlowableBox child = block("c" + std::to_string(i), 10);
+            wraps.push_back(dynamic_cast<const BlockKind&>(*child).wraps);
+            children.push_back(std::move(child));
+        }
+        ColumnStyle style = three_columns();
+        style.column_count = count;
+        const MultiColumnFlowable box(style, std::move(children));
+        SplitResult parts = box.split(pt(300), pt(100));
+        ASSERT_TRUE(parts) << count;
+        // Ten children to a column, the rest from the next one on.
+        EXPECT_EQ(as_columns(parts->first).children().size(), 10u * count);
+        ASSERT_EQ(as_columns(parts->rest).children().size(), 400u - 10u * count);
+        EXPECT_EQ(drawn(*as_columns(parts->rest).children().front(), Pt{}, Pt{}, pt(10), pt(10)).front().first,
+                  "c" + std::to_string(10 * count));
+        for (std::size_t i = 10u * count + 5; i < wraps.size(); ++i) EXPECT_EQ(*wraps[i], 0) << count << " child " << i;
+    }
+}
+
 TEST(MultiColumnSplit, BottomMarginsMayOverhangAColumnsEnd) {
     ColumnStyle style = three_columns();
     style.column_count = 2;
