@@ -45,6 +45,12 @@ bool replaces(const SvgPaintDeclaration& declaration, const SvgPaintDeclaration&
     return held.name == declaration.name || (declaration.name == "marker" && held.name.starts_with("marker-"));
 }
 
+// inherit, and unset for these inherited properties, take the parent's value.
+bool takes_parent_value(const SvgPaintDeclaration& declaration) {
+    const std::string_view value = trim_white_space(declaration.value);
+    return ascii_equal_ignore_case(value, "inherit") || ascii_equal_ignore_case(value, "unset");
+}
+
 void append_declaration(SvgPaintDeclarationList& held, const SvgPaintDeclaration& declaration) {
     if (css::var_reference_name(declaration.value)) {
         // The same text is dropped or kept where the later one is.
@@ -58,7 +64,17 @@ void append_declaration(SvgPaintDeclarationList& held, const SvgPaintDeclaration
 }  // namespace
 
 void add_svg_paint_declarations(SvgPaintDeclarationList& held, std::span<const SvgPaintDeclaration> own) {
-    for (const SvgPaintDeclaration& declaration : own) append_declaration(held, declaration);
+    // The element's own first: one that takes the parent's value drops what the element set
+    // before it and leaves the parent's in place.
+    SvgPaintDeclarationList element;
+    for (const SvgPaintDeclaration& declaration : own) {
+        if (takes_parent_value(declaration)) {
+            std::erase_if(element, [&](const SvgPaintDeclaration& earlier) { return replaces(declaration, earlier); });
+        } else {
+            append_declaration(element, declaration);
+        }
+    }
+    for (const SvgPaintDeclaration& declaration : element) append_declaration(held, declaration);
 }
 
 std::string inherited_svg_declaration_block(std::span<const SvgPaintDeclaration> held,

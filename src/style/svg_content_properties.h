@@ -27,7 +27,7 @@ namespace qm::style {
 // Adds an element's declarations, in cascade order, after those its ancestors passed down. One
 // replaces the earlier ones of its property (the marker shorthand its longhands too), unless its
 // value holds var(): the drawing that reads it drops it when the reference cannot be replaced,
-// and the earlier ones then apply.
+// and the earlier ones then apply. inherit and unset keep what the ancestors passed down.
 void add_svg_paint_declarations(SvgPaintDeclarationList& held, std::span<const SvgPaintDeclaration> own);
 // What a drawing inherits from the held declarations, as a declaration block: for each property
 // the last one that applies, var() replaced from `custom`, in the order they were last set (so a

@@ -300,6 +300,9 @@ SVG_INHERITED_PAINTS = [
      f"<div class='in' style='fill: #ee3333'><svg {SQUARE}>{RECT}</svg></div>", "#3366cc"),
     ("important_style_attribute_on_one_ancestor", ".in { fill: #3366cc !important }",
      f"<div class='in' style='fill: #ee3333 !important'><svg {SQUARE}>{RECT}</svg></div>", "#ee3333"),
+    # inherit takes the parent's value, and so what the ancestors further out set.
+    ("ancestor_inherit", ".out { fill: #ee3333 } .mid { fill: #3366cc } .in { fill: inherit }",
+     f"<div class='out'><div class='mid in'><svg {SQUARE}>{RECT}</svg></div></div>", "#ee3333"),
     ("overridden_in_between", ".out { fill: #ee3333 } .mid { fill: #22aa88 }",
      f"<div class='out'><div class='mid'><div><svg {SQUARE}>{RECT}</svg></div></div></div>", "#22aa88"),
     ("ancestor_var", ":root { --ink: #22aa88 } .side { fill: var(--ink) }",

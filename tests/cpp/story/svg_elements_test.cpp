@@ -189,6 +189,16 @@ TEST(InlineSvg, InheritsDeclarationsOfTheHtmlAncestors) {
         {".b{fill:red} .c{fill:var(--missing)}", "<div class='b c'><svg></svg></div>", {"fill: red; "}},
         {":root{--ink:#2a8} .a{fill:var(--ink)} .b{fill:blue} .c{fill:var(--ink)}",
          "<div class=a><div class=b><div class=c><svg></svg></div></div></div>", {"fill: #2a8; "}},
+        // inherit, and unset for these inherited properties, take the parent's value: what the
+        // ancestors passed down stays, what the element set before is dropped.
+        {".a{fill:red} .b{fill:inherit}", "<div class=a><div class=b><svg></svg></div></div>", {"fill: red; "}},
+        {".a{fill:red} .b{fill:blue} .c{fill:UNSET}", "<div class=a><div class='b c'><svg></svg></div></div>",
+         {"fill: red; "}},
+        {".a{fill:red} .b{fill:inherit; stroke:blue} .c{fill:green}",
+         "<div class=a><div class=b><svg></svg></div><div class='b c'><svg></svg></div></div>",
+         {"fill: red; stroke: blue; ", "stroke: blue; fill: green; "}},
+        {".a{marker:url(#m)} .b{marker-end:url(#e); marker:inherit}",
+         "<div class=a><div class=b><svg></svg></div></div>", {"marker: url(#m); "}},
         // Through boxes that are not blocks: contents, tables and their parts.
         {".a{display:contents; fill:red}", "<div class=a><svg></svg></div>", {"fill: red; "}},
         {"table{fill:red} tbody{stroke:blue} td{stroke-width:3}",
