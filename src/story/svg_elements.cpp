@@ -1,6 +1,5 @@
 #include "story/svg_elements.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <span>
@@ -123,21 +122,13 @@ bool is_inline_svg_property(std::string_view name, bool svg_element) {
     return !svg_element && (name == "opacity" || name == "display");
 }
 
-struct SvgDeclaration {
-    std::string name;  // ASCII lower case
-    std::string value;
-    bool important = false;
-};
-
-using SvgPropertyFilter = bool (*)(std::string_view lowered_name, bool svg_element);
-
-// The declarations of the properties `keep` accepts among the element's rules, in cascade order:
-// the normal ones, then the important ones. var() references take the custom properties of the
-// svg element; one that cannot be replaced drops its declaration.
-std::vector<SvgDeclaration> rule_svg_declarations(const BuildEnv& env, const css::ElementInfo& info,
-                                                  std::span<const css::ElementInfo> ancestors, bool svg_element,
-                                                  SvgPropertyFilter keep, const css::CustomPropertyView& custom) {
-    std::vector<SvgDeclaration> found;
+// The declarations of SVG content properties among the element's rules, as one block in cascade
+// order: the normal ones, then the important ones, marked so. var() references take the custom
+// properties of the svg element; one that cannot be replaced drops its declaration.
+std::string document_svg_declarations(const BuildEnv& env, const css::ElementInfo& info,
+                                      std::span<const css::ElementInfo> ancestors, bool svg_element,
+                                      const css::CustomPropertyView& custom) {
+    std::string block;
     bool important = false;
     for (const style::CompiledStyleRule* rule : style::matched_element_rules(env.cascade(), info, ancestors)) {
         if (rule == nullptr) {
@@ -146,86 +137,17 @@ std::vector<SvgDeclaration> rule_svg_declarations(const BuildEnv& env, const css
         }
         // A rule's normal and important blocks hold all of its declarations.
         for (const css::Declaration& declaration : rule->style->declarations().unpack()) {
-            std::string name = ascii_lowercase(declaration.name);
-            if ((declaration.important != 0) != important || !keep(name, svg_element)) continue;
-            std::optional<std::string> value = css::substitute_var_text(custom, declaration.value, 0);
+            const std::string name = ascii_lowercase(declaration.name);
+            if ((declaration.important != 0) != important || !is_inline_svg_property(name, svg_element)) continue;
+            const std::optional<std::string> value = css::substitute_var_text(custom, declaration.value, 0);
             if (!value && css::var_reference_name(declaration.value)) continue;
-            found.push_back(SvgDeclaration{std::move(name), value ? std::move(*value) : declaration.value, important});
+            block += name;
+            block += ": ";
+            block += value ? *value : declaration.value;
+            block += important ? " !important; " : "; ";
         }
-    }
-    return found;
-}
-
-std::string declaration_block(const std::vector<SvgDeclaration>& declarations, bool mark_important) {
-    std::string block;
-    for (const SvgDeclaration& declaration : declarations) {
-        block += declaration.name;
-        block += ": ";
-        block += declaration.value;
-        block += mark_important && declaration.important ? " !important; " : "; ";
     }
     return block;
-}
-
-// The declarations of SVG content properties among the element's rules, as one block in cascade
-// order.
-std::string document_svg_declarations(const BuildEnv& env, const css::ElementInfo& info,
-                                      std::span<const css::ElementInfo> ancestors, bool svg_element,
-                                      const css::CustomPropertyView& custom) {
-    return declaration_block(
-        rule_svg_declarations(env, info, ancestors, svg_element, is_inline_svg_property, custom), true);
-}
-
-// Painting properties that an svg element inherits from HTML ancestors (SVG 2 §13: fill, stroke
-// and their companions, markers and the text anchor all inherit). The colour and the fonts reach
-// the drawing with the text style of the svg element.
-bool is_inherited_svg_property(std::string_view name, bool /*svg_element*/) {
-    return style::is_inherited_svg_content_property(name);
-}
-
-// An ancestor's declarations of inherited SVG properties in cascade order: rules, then its
-// style attribute, the normal ones before the important ones.
-std::vector<SvgDeclaration> ancestor_svg_declarations(const BuildEnv& env, std::span<const css::ElementInfo> chain,
-                                                      std::size_t index, const css::CustomPropertyView& custom) {
-    std::vector<SvgDeclaration> found =
-        rule_svg_declarations(env, chain[index], chain.first(index), false, is_inherited_svg_property, custom);
-    const auto attribute = chain[index].attributes.find("style");
-    if (attribute == chain[index].attributes.end() || attribute->second.size() > kMaxStyleAttribute) return found;
-    const auto parsed = css::parse_declaration_block(attribute->second);
-    if (parsed.is_err()) return found;
-    const auto first_important = std::find_if(found.begin(), found.end(), [](const auto& d) { return d.important; });
-    std::vector<SvgDeclaration> normal_inline, important_inline;
-    for (const css::Declaration& declaration : parsed.value()) {
-        std::string name = ascii_lowercase(declaration.name);
-        if (!is_inherited_svg_property(name, false)) continue;
-        std::optional<std::string> value = css::substitute_var_text(custom, declaration.value, 0);
-        if (!value && css::var_reference_name(declaration.value)) continue;
-        const bool important = declaration.important != 0;
-        (important ? important_inline : normal_inline)
-            .push_back(SvgDeclaration{std::move(name), value ? std::move(*value) : declaration.value, important});
-    }
-    const std::ptrdiff_t split = first_important - found.begin();
-    found.insert(found.begin() + split, normal_inline.begin(), normal_inline.end());
-    found.insert(found.end(), important_inline.begin(), important_inline.end());
-    return found;
-}
-
-// What the svg element inherits from the HTML around it: for each inherited SVG property, the
-// value that wins on the nearest ancestor that sets it, in the order they were last set (so a
-// marker shorthand and its longhands keep their order). The chain holds the ancestors only.
-std::string inherited_svg_declarations(const BuildEnv& env, std::span<const css::ElementInfo> chain,
-                                       const css::CustomPropertyView& custom) {
-    std::vector<SvgDeclaration> winners;
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        for (SvgDeclaration& declaration : ancestor_svg_declarations(env, chain, i, custom)) {
-            const bool shorthand = declaration.name == "marker";
-            std::erase_if(winners, [&](const SvgDeclaration& held) {
-                return held.name == declaration.name || (shorthand && held.name.starts_with("marker-"));
-            });
-            winners.push_back(std::move(declaration));
-        }
-    }
-    return declaration_block(winners, false);
 }
 
 // What the document's style sheets give the svg element and its descendants (CSS rules rank
@@ -367,9 +289,9 @@ StoryItems build_inline_svg_element(ElementBuild& element, BuildEnv& env) {
     const style::ComputedStyle& style = element.style;
     std::string text;
     const svg::DocumentSvgStyles document_styles = document_svg_styles(element, env);
-    const std::span<const css::ElementInfo> chain = env.ancestors();
-    const std::string inherited =
-        inherited_svg_declarations(env, chain.first(chain.size() - 1), css::custom_property_view(style));
+    // What the svg element inherits from the HTML around it, which its parent's style carries.
+    const std::string inherited = style::inherited_svg_declaration_block(
+        element.parent->svg_paint_declarations.value_or_default(), css::custom_property_view(style));
     svg::serialize_inline_svg(node, text, &document_styles, inherited, true);
     const text::ParagraphStyle text_style = text::text_style_from_computed(style);
 

@@ -22,6 +22,7 @@
 #include "style/revert_layer.h"
 #include "style/rule_conditions.h"
 #include "style/style_signature.h"
+#include "style/svg_content_properties.h"
 #include "style/value_texts.h"
 #include "style/var_resolvers.h"
 #include "trace/event_log.h"
@@ -398,11 +399,19 @@ const DeclarationBlocks& no_inline_blocks() {
     return kNone;
 }
 
-// The element's style attribute as its normal and important blocks; an oversized or unparsable
-// attribute declares nothing (null). With an event log its known losses are reported.
-std::unique_ptr<const DeclarationBlocks> inline_blocks(const CascadeContext& context,
-                                                       std::optional<std::string_view> inline_style,
-                                                       const std::string& label) {
+// A style attribute as its normal and important blocks, with its declarations of inherited SVG
+// content properties, which the blocks do not hold.
+struct InlineDeclarations {
+    DeclarationBlocks blocks;
+    SvgPaintDeclarationList svg_paint_normal;
+    SvgPaintDeclarationList svg_paint_important;
+};
+
+// The element's style attribute; an oversized or unparsable attribute declares nothing (null).
+// With an event log its known losses are reported.
+std::unique_ptr<const InlineDeclarations> inline_declarations(const CascadeContext& context,
+                                                              std::optional<std::string_view> inline_style,
+                                                              const std::string& label) {
     if (!inline_style) return nullptr;
     auto declarations = css::parse_declaration_block(*inline_style);
     if (declarations.is_err()) return nullptr;
@@ -410,8 +419,28 @@ std::unique_ptr<const DeclarationBlocks> inline_blocks(const CascadeContext& con
         EventLogKnownLossSink losses(*log);
         audit_declarations(declarations.value(), label.empty() ? std::string("@inline") : "@inline " + label, losses);
     }
-    return std::make_unique<const DeclarationBlocks>(
-        split_inline_declarations(declarations.value(), context.viewport_width(), context.viewport_height()));
+    return std::make_unique<const InlineDeclarations>(InlineDeclarations{
+        split_inline_declarations(declarations.value(), context.viewport_width(), context.viewport_height()),
+        inherited_svg_declarations_of(declarations.value(), false),
+        inherited_svg_declarations_of(declarations.value(), true)});
+}
+
+// The parent's SVG content declarations with the element's own after them, in cascade order: its
+// rules, its style attribute, the normal ones before the important ones. An element that
+// declares none shares its parent's.
+void pass_down_svg_paint(ComputedStyle& style, const ComputedStyle& parent,
+                         std::span<const CompiledStyleRule* const> normal,
+                         std::span<const CompiledStyleRule* const> important, const InlineDeclarations* inline_decls) {
+    style.svg_paint_declarations = parent.svg_paint_declarations;
+    SvgPaintDeclarationList own;
+    const auto add = [&](std::span<const SvgPaintDeclaration> declarations) {
+        own.insert(own.end(), declarations.begin(), declarations.end());
+    };
+    for (const CompiledStyleRule* rule : normal) add(rule->style->svg_paint_declarations());
+    if (inline_decls != nullptr) add(inline_decls->svg_paint_normal);
+    for (const CompiledStyleRule* rule : important) add(rule->style->svg_paint_declarations());
+    if (inline_decls != nullptr) add(inline_decls->svg_paint_important);
+    if (!own.empty()) add_svg_paint_declarations(style.svg_paint_declarations.mut(), own);
 }
 
 }  // namespace
@@ -464,8 +493,8 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
                             .raw("selectors", trace::json_string_array(selectors))
                             .finish());
     }
-    const std::unique_ptr<const DeclarationBlocks> own_inline = inline_blocks(context, inline_style, label);
-    const DeclarationBlocks& inline_decls = own_inline ? *own_inline : no_inline_blocks();
+    const std::unique_ptr<const InlineDeclarations> own_inline = inline_declarations(context, inline_style, label);
+    const DeclarationBlocks& inline_decls = own_inline ? own_inline->blocks : no_inline_blocks();
     SubstitutingCascade cascades(context, element, parent, PseudoElement::None, [&](ElementCascade& cascade) {
         if (root) cascade.apply_blocks(sheet.root_normal_styles);
         cascade.apply_rules(normal, false);
@@ -479,6 +508,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     std::vector<std::string> unresolved;
     if (log != nullptr) unresolved = unresolved_texts(cascade.style(), context);
     cascade.finish(root);
+    pass_down_svg_paint(cascade.style(), parent, normal, important, own_inline.get());
     if (log != nullptr)
         log->write_line(trace::JsonLine("css.computed")
                             .text("node", label)

@@ -137,6 +137,15 @@ struct FontFaceSelection {
     friend bool operator==(const FontFaceSelection&, const FontFaceSelection&) = default;
 };
 
+// A declaration of an inherited property of SVG content (fill, stroke, markers, the text anchor)
+// on an HTML element, kept as written for the svg drawings inside it: HTML boxes have no such
+// property.
+struct SvgPaintDeclaration {
+    std::string name;  // ASCII lower case
+    std::string value;
+    friend bool operator==(const SvgPaintDeclaration&, const SvgPaintDeclaration&) = default;
+};
+
 using css::FontFaceHandle;
 using css::SharedUnicodeRanges;
 

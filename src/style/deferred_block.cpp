@@ -4,8 +4,10 @@
 
 namespace qm::style {
 
-DeferredBlock::DeferredBlock(css::PackedDeclarations declarations, bool important)
-    : declarations_(std::move(declarations)), important_(important) {}
+DeferredBlock::DeferredBlock(css::PackedDeclarations declarations, bool important, SvgPaintDeclarationList svg_paint)
+    : declarations_(std::move(declarations)), important_(important) {
+    if (!svg_paint.empty()) svg_paint_ = std::make_unique<const SvgPaintDeclarationList>(std::move(svg_paint));
+}
 
 const SpecifiedStyle& DeferredBlock::get(Pt viewport_width, Pt viewport_height) const {
     std::call_once(read_once_, [&] {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "css/declarations.h"
 #include "style/computed_values.h"
@@ -18,7 +19,9 @@ namespace qm::style {
 // most rules have one part, and a shared holder would cost an allocation per rule.
 class DeferredBlock {
 public:
-    DeferredBlock(css::PackedDeclarations declarations, bool important);
+    // `svg_paint`: the block's declarations of inherited SVG content properties, which HTML
+    // elements pass down to the svg drawings inside them.
+    DeferredBlock(css::PackedDeclarations declarations, bool important, SvgPaintDeclarationList svg_paint = {});
 
     // The block's record, read on first use against the viewport the sheet was compiled for;
     // safe from several threads.
@@ -26,6 +29,9 @@ public:
     // The declarations as written, for readers of properties that the record does not hold
     // (those of SVG content).
     [[nodiscard]] const css::PackedDeclarations& declarations() const { return declarations_; }
+    [[nodiscard]] std::span<const SvgPaintDeclaration> svg_paint_declarations() const {
+        return svg_paint_ ? std::span<const SvgPaintDeclaration>(*svg_paint_) : std::span<const SvgPaintDeclaration>();
+    }
     // The computed-value stages the record declares, read with the record.
     ComputedStages stages(Pt viewport_width, Pt viewport_height) const {
         get(viewport_width, viewport_height);
@@ -35,6 +41,8 @@ public:
 private:
     css::PackedDeclarations declarations_;
     bool important_;
+    // Null when there are none, as for most blocks.
+    std::unique_ptr<const SvgPaintDeclarationList> svg_paint_;
     mutable std::once_flag read_once_;
     mutable std::unique_ptr<const SpecifiedStyle> style_;
     mutable ComputedStages stages_ = 0;

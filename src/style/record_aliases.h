@@ -41,6 +41,7 @@ using StringSetList = std::vector<StringSetEntry>;
 using BorderDeclarationList = std::vector<BorderDeclaration>;
 using CornerRadiusDeclarationList = std::vector<CornerRadiusDeclaration>;
 using HeldDeclarationList = std::vector<HeldDeclaration>;
+using SvgPaintDeclarationList = std::vector<SvgPaintDeclaration>;
 
 // A custom-property map, keyed by the ASCII-lower-cased name with its leading "--": the maps
 // that the var() resolvers of css/ read.

@@ -118,7 +118,8 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
     // are alive together, and a large sheet would hold every block twice.
     const auto make_block = [&](bool important, bool last) {
         css::PackedDeclarations packed = last ? std::move(rule.declarations) : rule.declarations;
-        return std::make_shared<const DeferredBlock>(std::move(packed), important);
+        return std::make_shared<const DeferredBlock>(std::move(packed), important,
+                                                     inherited_svg_declarations_of(declarations, important));
     };
     const std::shared_ptr<const DeferredBlock> important = important_unset ? nullptr : make_block(true, normal_unset);
     const std::shared_ptr<const DeferredBlock> normal = normal_unset ? nullptr : make_block(false, true);

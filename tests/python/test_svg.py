@@ -298,6 +298,13 @@ SVG_INHERITED_PAINTS = [
      f"<div class='out'><div class='in'><svg {SQUARE}>{RECT}</svg></div></div>", "#3366cc"),
     ("important_on_one_ancestor", ".in { fill: #3366cc !important }",
      f"<div class='in' style='fill: #ee3333'><svg {SQUARE}>{RECT}</svg></div>", "#3366cc"),
+    ("important_style_attribute_on_one_ancestor", ".in { fill: #3366cc !important }",
+     f"<div class='in' style='fill: #ee3333 !important'><svg {SQUARE}>{RECT}</svg></div>", "#ee3333"),
+    # inherit takes the parent's value, and so what the ancestors further out set.
+    ("ancestor_inherit", ".out { fill: #ee3333 } .mid { fill: #3366cc } .in { fill: inherit }",
+     f"<div class='out'><div class='mid in'><svg {SQUARE}>{RECT}</svg></div></div>", "#ee3333"),
+    ("overridden_in_between", ".out { fill: #ee3333 } .mid { fill: #22aa88 }",
+     f"<div class='out'><div class='mid'><div><svg {SQUARE}>{RECT}</svg></div></div></div>", "#22aa88"),
     ("ancestor_var", ":root { --ink: #22aa88 } .side { fill: var(--ink) }",
      f"<div class='side'><svg {SQUARE}>{RECT}</svg></div>", "#22aa88"),
     # What the drawing sets itself beats what it inherits.
@@ -305,6 +312,8 @@ SVG_INHERITED_PAINTS = [
      f"<div class='side'><svg fill='#3366cc' {SQUARE}>{RECT}</svg></div>", "#3366cc"),
     ("own_rule_over_ancestor", ".side { fill: #ee3333 } .side rect { fill: #22aa88 }",
      f"<div class='side'><svg {SQUARE}>{RECT}</svg></div>", "#22aa88"),
+    ("own_style_attribute_over_important_ancestor", ".side { fill: #ee3333 !important }",
+     f"<div class='side'><svg style='fill: #3366cc' {SQUARE}>{RECT}</svg></div>", "#3366cc"),
     # Stop properties do not inherit: a stop keeps its own colour.
     ("stop_color_does_not_inherit", ".side { stop-color: #ee3333 }",
      f"<div class='side'><svg {SQUARE}><linearGradient id='g'><stop offset='0' stop-color='#3366cc'/>"

@@ -11,7 +11,9 @@
 #include "base/base64.h"
 #include "golden.h"
 #include "html/tokenizer.h"
+#include "layout/svg_flowable.h"
 #include "story/style_fixups.h"
+#include "svg/cascade.h"
 #include "story_build_support.h"
 #include "story_test_util.h"
 #include "svg/xml.h"
@@ -137,6 +139,75 @@ TEST(SvgStory, HostileInlineSvgBuilds) {
     const std::string cycle = "<svg><g id=a><use href='#a'/><rect width=2 height=2 /></g><use href='#a'/></svg>";
     EXPECT_NE(story_dump(deep).find("SvgFlowable"), std::string::npos);
     EXPECT_NE(story_dump(cycle).find("nodes=3"), std::string::npos) << story_dump(cycle);
+}
+
+// What each inline drawing of the story inherits from the HTML around it, in document order:
+// the declarations its root carries ("" without any).
+std::vector<std::string> inherited_declarations(std::string_view html, std::string_view css) {
+    const testing::StoryFixture fixture("svg{display:block} " + std::string(css));
+    const std::regex attribute(std::string(svg::kInheritedStyleAttribute) + "=\"([^\"]*)\"");
+    std::vector<std::string> found;
+    const Story story = fixture.build(html);
+    for (const layout::SvgFlowable* drawing : testing::all_of_kind<layout::SvgFlowable>(story)) {
+        std::smatch match;
+        found.push_back(std::regex_search(drawing->fields().source, match, attribute) ? match[1].str() : "");
+    }
+    return found;
+}
+
+TEST(InlineSvg, InheritsDeclarationsOfTheHtmlAncestors) {
+    const struct Case {
+        const char* css;
+        const char* html;
+        std::vector<std::string> inherited;
+    } cases[] = {
+        {".a{fill:#e33}", "<div class=a><p><svg></svg></p></div><svg></svg>", {"fill: #e33; ", ""}},
+        {"", "<div style='stroke: red; STROKE-width: 2'><svg></svg></div>", {"stroke: red; stroke-width: 2; "}},
+        {"body{fill:red} html{stroke:blue}", "<svg></svg>", {"stroke: blue; fill: red; "}},
+        // The nearest ancestor that sets a property wins, whatever the importance further out.
+        {".a{fill:red !important} .b{fill:blue}", "<div class=a><div class=b><svg></svg></div></div>",
+         {"fill: blue; "}},
+        // On one element: rules, then the style attribute, the normal ones before the important.
+        {".b{fill:blue !important}", "<div class=b style='fill:red'><svg></svg></div>", {"fill: blue; "}},
+        {".b{fill:blue !important}", "<div class=b style='fill:red !important'><svg></svg></div>", {"fill: red; "}},
+        {".b{fill:blue}", "<div class=b style='fill:red'><svg></svg></div>", {"fill: red; "}},
+        {"#x{fill:red} div{fill:blue}", "<div id=x><svg></svg></div>", {"fill: red; "}},
+        // Overridden in between: the order is the order the values were last set.
+        {".a{fill:red; stroke:blue} .b{fill:green}", "<div class=a><div class=b><svg></svg></div></div>",
+         {"stroke: blue; fill: green; "}},
+        {".a{marker-start:url(#s)} .b{marker:url(#m)}", "<div class=a><div class=b><svg></svg></div></div>",
+         {"marker: url(#m); "}},
+        {".a{marker:url(#m)} .b{marker-end:url(#e)}", "<div class=a><div class=b><svg></svg></div></div>",
+         {"marker: url(#m); marker-end: url(#e); "}},
+        // What the svg element declares itself is its own, not inherited; stops do not inherit.
+        {".a{fill:red} svg{fill:blue}", "<div class=a><svg></svg></div>", {"fill: red; "}},
+        {".a{stop-color:red; fill-opacity:.5}", "<div class=a><svg></svg></div>", {"fill-opacity: .5; "}},
+        // var() takes the custom properties; one that cannot be replaced leaves the earlier value.
+        {":root{--ink:#2a8} .a{fill:var(--ink)}", "<div class=a><svg></svg></div>", {"fill: #2a8; "}},
+        {".a{fill:red} .b{fill:var(--missing)}", "<div class=a><div class=b><svg></svg></div></div>",
+         {"fill: red; "}},
+        {".b{fill:red} .c{fill:var(--missing)}", "<div class='b c'><svg></svg></div>", {"fill: red; "}},
+        {":root{--ink:#2a8} .a{fill:var(--ink)} .b{fill:blue} .c{fill:var(--ink)}",
+         "<div class=a><div class=b><div class=c><svg></svg></div></div></div>", {"fill: #2a8; "}},
+        // inherit, and unset for these inherited properties, take the parent's value: what the
+        // ancestors passed down stays, what the element set before is dropped.
+        {".a{fill:red} .b{fill:inherit}", "<div class=a><div class=b><svg></svg></div></div>", {"fill: red; "}},
+        {".a{fill:red} .b{fill:blue} .c{fill:UNSET}", "<div class=a><div class='b c'><svg></svg></div></div>",
+         {"fill: red; "}},
+        {".a{fill:red} .b{fill:inherit; stroke:blue} .c{fill:green}",
+         "<div class=a><div class=b><svg></svg></div><div class='b c'><svg></svg></div></div>",
+         {"fill: red; stroke: blue; ", "stroke: blue; fill: green; "}},
+        {".a{marker:url(#m)} .b{marker-end:url(#e); marker:inherit}",
+         "<div class=a><div class=b><svg></svg></div></div>", {"marker: url(#m); "}},
+        // Through boxes that are not blocks: contents, tables and their parts.
+        {".a{display:contents; fill:red}", "<div class=a><svg></svg></div>", {"fill: red; "}},
+        {"table{fill:red} tbody{stroke:blue} td{stroke-width:3}",
+         "<table><tr><td><svg></svg></td></tr></table>", {"fill: red; stroke: blue; stroke-width: 3; "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.css) + " | " + c.html);
+        EXPECT_EQ(inherited_declarations(c.html, c.css), c.inherited);
+    }
 }
 
 // The first element of the parsed document with the tag.
