@@ -10,7 +10,8 @@ middle, in other fonts, many of them, in a list item, in columns), short paragra
 one long paragraph (also in columns), floats with text, counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, and ordered lists nested in each other across small pages; and runs of many small boxes
-(list items, blocks, paragraphs, table rows), whose peak memory is what each box costs.
+(list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
+peak memory is what each box costs.
 """
 
 from __future__ import annotations
@@ -82,6 +83,12 @@ DOCUMENTS = [
     ("paragraphs", 6250, lambda n: ("".join(f"<p>item {i}</p>" for i in range(n)), "")),
     ("table rows", 6250,
      lambda n: ("<table>" + "".join(f"<tr><td>item {i}</td></tr>" for i in range(n)) + "</table>", "")),
+    ("numbered list items in a flex column", 6250,
+     lambda n: ('<div class="f"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
+                ".f { display: flex; flex-direction: column }")),
+    ("numbered list items in two columns", 1000,
+     lambda n: ('<div class="c"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
+                ".c { columns: 2 }")),
 ]
 
 

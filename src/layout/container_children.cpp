@@ -147,7 +147,12 @@ std::size_t ChildRun::released_count() const {
 }
 
 ChildList::ChildList(std::vector<SharedFlowable> children) {
-    if (children.empty()) return;
+    // A lone child is held by the list itself: a run pays for its answers and traces only where
+    // remainders share several children, and most boxes hold one.
+    if (children.size() <= 1) {
+        before_ = std::move(children);
+        return;
+    }
     run_count_ = children.size();
     run_ = std::make_shared<const ChildRun>(std::move(children));
     run_->hold_from(0);

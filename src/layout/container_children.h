@@ -129,7 +129,7 @@ public:
     using Iterator = IndexIterator<ChildList, SharedFlowable>;
 
     ChildList() = default;
-    // The whole list becomes one new run.
+    // The whole list becomes one new run; a single child stays in the list's own part.
     ChildList(std::vector<SharedFlowable> children);  // NOLINT: implicit by design
     ChildList(std::vector<SharedFlowable> before, std::shared_ptr<const ChildRun> run, std::size_t run_first,
               std::size_t run_count, std::vector<SharedFlowable> after);

@@ -88,6 +88,12 @@ constexpr std::int64_t kNoBottom = std::numeric_limits<std::int64_t>::min();
 
 bool within_bound(std::int64_t milli) { return milli >= -kTraceBound && milli <= kTraceBound; }
 
+// A walk over more children than this lets go of each child's layouts once it has the child's
+// size. A long story is measured whole before its first page is cut: keeping what every child
+// laid out from then on would hold memory in proportion to the story, though a page draws only a
+// few children. Those are laid out again when their page comes.
+constexpr std::size_t kChildrenWithKeptLayouts = 256;
+
 // A block is laid out around floats in at most this many parts; what is left takes the full
 // width below them.
 constexpr std::size_t kMaxBesideFloatParts = 64;
@@ -140,7 +146,7 @@ class FlowWalk {
 public:
     FlowWalk(const ContainerFlowable& c, Pt content_width, Pt child_height, const CollapsedChildMargins& collapsed)
         : c_(c), content_width_(content_width), child_height_(child_height), collapsed_(collapsed),
-          floats_(content_width) {
+          floats_(content_width), drops_child_layouts_(c.children.size() > kChildrenWithKeptLayouts && !child_layouts_kept()) {
         if (c.outer_floats) seed_outer_floats(*c.outer_floats);
     }
 
@@ -201,6 +207,7 @@ private:
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats_;
     // The floats placed by the walk and its children, not those around the container.
     std::vector<FloatBox> placed_floats_;
+    bool drops_child_layouts_;
     // The vertical margins and break hints of the last in-flow child (none before the first).
     std::optional<VerticalMargins> previous_margins_;
     std::optional<BreakHints> previous_hints_;
@@ -395,6 +402,7 @@ StepRecord FlowWalk::step(std::size_t i) {
         take_float(box);
         placed_floats_.push_back(box);
     }
+    if (drops_child_layouts_) drop_kept_layouts(placed);
     if (laid_out) beside_floats_.emplace_back(i, std::move(laid_out));
     sizes_.emplace_back(size);
     position_ = pt_sub(pt_sub(pt_add(position_, size.height), top), bottom_collapse(i));

@@ -189,6 +189,16 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
     return clone_footnote_entries(*known);
 }
 
+void ContainerFlowable::drop_own_layouts(std::vector<const Flowable*>& out) const {
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        layout_cache->entries.clear();
+        layout_cache->any_height.reset();
+        layout_cache->box_entries.clear();
+    }
+    for (const SharedFlowable& child : children) out.push_back(child.get());
+}
+
 bool ContainerFlowable::has_auto_height() const { return is_auto_like(height); }
 
 bool ContainerFlowable::has_percentage_height() const {

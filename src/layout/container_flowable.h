@@ -325,6 +325,8 @@ public:
     std::vector<FootnoteEntry> footnotes() const override;
     SplitResult split_at_footnote_call(Pt avail_w) const override;
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
+    // Its layouts and box models; the answers its parent asks once per child stay.
+    void drop_own_layouts(std::vector<const Flowable*>& children) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     bool has_auto_height() const override;
     std::optional<MarginSet> margins(Pt avail_w) const override;

@@ -208,6 +208,30 @@ MetadataPairs Flowable::metadata() const { return {}; }
 
 bool Flowable::is_running_element_marker() const { return false; }
 
+void Flowable::drop_own_layouts(std::vector<const Flowable*>&) const {}
+
+namespace {
+
+thread_local int child_layout_keepers = 0;
+
+}  // namespace
+
+ChildLayoutsKept::ChildLayoutsKept() { ++child_layout_keepers; }
+
+ChildLayoutsKept::~ChildLayoutsKept() { --child_layout_keepers; }
+
+bool child_layouts_kept() { return child_layout_keepers > 0; }
+
+void drop_kept_layouts(const Flowable& root) {
+    // A stack rather than recursion: the tree may be as deep as the document nests.
+    std::vector<const Flowable*> pending{&root};
+    while (!pending.empty()) {
+        const Flowable* flowable = pending.back();
+        pending.pop_back();
+        flowable->drop_own_layouts(pending);
+    }
+}
+
 std::vector<FlowableBox> clone_flowable_list(const std::vector<FlowableBox>& list) {
     std::vector<FlowableBox> copies;
     copies.reserve(list.size());

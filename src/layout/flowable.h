@@ -323,6 +323,12 @@ public:
     // Marks a running element.
     virtual bool is_running_element_marker() const;
 
+    // --- Kept layouts --------------------------------------------------------------------------
+
+    // Lets go of the layouts this flowable keeps of itself and hands over the children that
+    // keep their own (see drop_kept_layouts). Default: none kept, no children.
+    virtual void drop_own_layouts(std::vector<const Flowable*>& children) const;
+
 protected:
     Flowable() = default;
     // Kinds copy themselves in clone_box; nothing else copies through the interface.
@@ -331,6 +337,23 @@ protected:
     Flowable& operator=(const Flowable&) = default;
     Flowable& operator=(Flowable&&) = default;
 };
+
+// Lets go of the layouts kept by `root` and everything inside it. Layouts are pure functions of
+// the flowable and the size, so the next question lays them out again with the same answers:
+// this trades time for memory where many boxes were measured long before they are drawn.
+void drop_kept_layouts(const Flowable& root);
+
+// While one lives on this thread, the walks of long containers keep their children's layouts
+// (container_flow.cpp): a box that lays the same children out again and again, as columns are
+// filled and balanced, holds one while it lays them out.
+class ChildLayoutsKept {
+public:
+    ChildLayoutsKept();
+    ~ChildLayoutsKept();
+    ChildLayoutsKept(const ChildLayoutsKept&) = delete;
+    ChildLayoutsKept& operator=(const ChildLayoutsKept&) = delete;
+};
+[[nodiscard]] bool child_layouts_kept();
 
 // The same flowables in the same order, each copied with its clone_box.
 [[nodiscard]] std::vector<FlowableBox> clone_flowable_list(const std::vector<FlowableBox>& list);

@@ -487,4 +487,8 @@ bool ForwardingFlowable::is_running_element_marker() const {
     return inner_->is_running_element_marker();
 }
 
+void ForwardingFlowable::drop_own_layouts(std::vector<const Flowable*>& children) const {
+    children.push_back(inner_.get());
+}
+
 }  // namespace qm::layout

@@ -267,6 +267,8 @@ public:
     bool is_fixed_position() const override;
     MetadataPairs metadata() const override;
     bool is_running_element_marker() const override;
+    // A wrapper keeps no layout of its own: the inner flowable's go.
+    void drop_own_layouts(std::vector<const Flowable*>& children) const override;
 
 protected:
     // `inner` must not be null; the questions outside `forwarded` get the protocol's defaults.

@@ -55,6 +55,11 @@ std::string_view InlineBlockLayoutFlowable::type_name() const {
     return flowable_type_name(FlowableKind::InlineBlockLayout);
 }
 
+void InlineBlockLayoutFlowable::drop_own_layouts(std::vector<const Flowable*>& children) const {
+    run_.layout_cache->layouts.clear();
+    for (const InlineItem& item : run_.items) children.push_back(item.flowable.get());
+}
+
 InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avail_w) const {
     if (kept_ && kept_->layout->width_key == canvas::pt_to_milli(avail_w)) {
         const KeptLines& kept = *kept_;

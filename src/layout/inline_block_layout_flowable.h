@@ -23,6 +23,8 @@ public:
     // Own items cloned, shared items and cache shared; the other plain copies answer the same.
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
+    // Its lines; its intrinsic widths stay.
+    void drop_own_layouts(std::vector<const Flowable*>& children) const override;
 
     // (min(content width, avail_w), content height) of the layout at avail_w.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;

@@ -54,6 +54,12 @@ public:
         entries_.push_back(Entry{key, std::move(layout)});
     }
 
+    // Forgets every layout and gives back the storage.
+    void clear() {
+        entries_.clear();
+        entries_.shrink_to_fit();
+    }
+
 private:
     struct Entry {
         LayoutCacheKey key;

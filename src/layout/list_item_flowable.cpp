@@ -171,4 +171,10 @@ std::optional<Pt> ListItemFlowable::first_baseline(Pt avail_w) const {
 
 std::string_view ListItemFlowable::type_name() const { return flowable_type_name(FlowableKind::ListItem); }
 
+void ListItemFlowable::drop_own_layouts(std::vector<const Flowable*>& children) const {
+    measures_->clear();
+    children.push_back(marker_.get());
+    children.push_back(body_.get());
+}
+
 }  // namespace qm::layout

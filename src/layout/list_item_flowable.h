@@ -73,6 +73,7 @@ public:
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
     BreakHints break_hints() const override { return break_hints_; }
     std::string_view type_name() const override;
+    void drop_own_layouts(std::vector<const Flowable*>& children) const override;
 
 private:
     // Raw avail_w and height_allowance.

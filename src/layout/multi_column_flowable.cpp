@@ -137,6 +137,7 @@ MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const Col
 // --- Wrap --------------------------------------------------------------------------------------
 
 WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
+    const ChildLayoutsKept filling_columns;
     const std::uint64_t search = running_balanced_search();
     if (search == 0) return wrap_uncached(avail_w, avail_h);
     const std::int64_t width_milli = canvas::pt_to_milli(avail_w);
@@ -243,6 +244,7 @@ WrapSize MultiColumnFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
 // --- Split -------------------------------------------------------------------------------------
 
 SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
+    const ChildLayoutsKept filling_columns;
     if (is_vertical()) return std::nullopt;
     if (continuation_) {
         FlowableBox first = part(clone_flowable_list(children()), column_assignments_);
@@ -379,6 +381,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const C
 // --- Draw --------------------------------------------------------------------------------------
 
 void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const ChildLayoutsKept filling_columns;
     if (is_vertical()) {
         draw_vertical(canvas, x, y, w, h);
         return;

@@ -83,6 +83,8 @@ public:
     [[nodiscard]] FlowableBox without_text_decoration() const override;
 
     std::string_view type_name() const override;
+    // Its lines, line pieces and text widths.
+    void drop_own_layouts(std::vector<const Flowable*>& children) const override;
 
 private:
     // The lines a split's rest keeps from the paragraph it was cut from, at the width of the cut:

@@ -22,6 +22,12 @@ public:
         return std::forward<F>(f)(entries_);
     }
 
+    // Forgets every entry and gives back their storage; a failed cache stays bypassed.
+    void clear() {
+        std::lock_guard lock(mutex_);
+        entries_ = Entries{};
+    }
+
     bool failed() const {
         std::lock_guard lock(mutex_);
         return failed_;

@@ -395,7 +395,7 @@ TEST(ContainerLayoutCache, ALayoutThatReadsNoHeightAnswersEveryHeight) {
 }
 
 // A walk leaves its trace on the run of children only where a later walk could take places from
-// it: after a first in-flow child, so never on a run of one.
+// it: after a first in-flow child, so never for a lone child, which the list holds without a run.
 TEST(ContainerLayoutCache, TracesAreKeptOnlyForRunsOfSeveralChildren) {
     struct Case {
         const char* name;
@@ -413,7 +413,8 @@ TEST(ContainerLayoutCache, TracesAreKeptOnlyForRunsOfSeveralChildren) {
         const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, pt(400), kUnbounded);
         const ChildRun::LayoutKey key{canvas::pt_to_milli(layout->content_width),
                                       canvas::pt_to_milli(layout->specified_height)};
-        EXPECT_EQ(c.children.run()->flow_trace(key) != nullptr, test_case.traced) << test_case.name;
+        const ChildRun* run = c.children.run();
+        EXPECT_EQ(run != nullptr && run->flow_trace(key) != nullptr, test_case.traced) << test_case.name;
     }
 }
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -313,6 +315,8 @@ struct LongContainerCase {
     // The long container sits in a body of its own.
     bool nested;
     CssLength height = CssLength();
+    // Each child stands in a section of its own.
+    bool sectioned = false;
 };
 
 void no_edit(int, BlockKind::Settings&) {}
@@ -340,6 +344,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
          false},
         {"of a percentage height", no_edit, false, pct(1.5F)},
         {"with forced breaks and footnotes", forced_breaks_and_footnotes, true},
+        {"each in a section", no_edit, true, CssLength(), true},
     };
     for (const PageWidths& widths : kPageWidths) {
         for (const LongContainerCase& test_case : cases) {
@@ -352,7 +357,8 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
                 BlockKind::Settings settings = varied(i);
                 test_case.edit(i, settings);
                 const bool holder = !settings.footnote_heights.empty();
-                children.push_back(counted("b" + std::to_string(i), settings, holder ? footnote_holders : counters));
+                FlowableBox child = counted("b" + std::to_string(i), settings, holder ? footnote_holders : counters);
+                children.push_back(test_case.sectioned ? boxed(container(boxes(std::move(child)))) : std::move(child));
             }
             ContainerFlowable long_one = container(std::move(children));
             long_one.height = test_case.height;
@@ -368,6 +374,46 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
             EXPECT_LE(*counters.hints, bound) << test_case.name << ", " << widths.name;
             EXPECT_LE(*counters.notes, bound) << test_case.name << ", " << widths.name;
         }
+    }
+}
+
+// A story is measured whole before its first page is cut. The sections of a long one let go of
+// what they laid out then, to be laid out again when their page comes; those of a short one keep
+// it, and so do those of a long one laid out where its children are laid out again and again (in
+// columns). Laid out again, they answer as they did.
+TEST(ContainerRestLayout, SectionsOfALongStoryLetGoOfTheirLayoutsOnceMeasured) {
+    struct Case {
+        std::size_t sections;
+        bool in_columns;
+        bool kept;
+    };
+    const Case cases[] = {
+        {40, false, true}, {256, false, true}, {257, false, false}, {1'000, false, false}, {1'000, true, true},
+    };
+    const std::int64_t unbounded_milli = canvas::pt_to_milli(canvas::kPtUnbounded);
+    for (const Case& test_case : cases) {
+        std::optional<ChildLayoutsKept> filling_columns;
+        if (test_case.in_columns) filling_columns.emplace();
+        std::vector<FlowableBox> sections;
+        for (std::size_t s = 0; s < test_case.sections; ++s) {
+            ContainerFlowable section = container(boxes(block("s" + std::to_string(s), 10.0 + s % 7)));
+            section.margin = edges(static_cast<double>(s % 3), 0, 4, 0);
+            sections.push_back(boxed(std::move(section)));
+        }
+        const ContainerFlowable story = container(std::move(sections));
+        const WrapSize whole = story.wrap(kWidth, kHeight);
+        std::size_t kept = 0;
+        for (const SharedFlowable& child : story.children) {
+            const auto& section = dynamic_cast<const ContainerFlowable&>(*child);
+            std::lock_guard<std::mutex> guard(section.layout_cache->lock);
+            if (section.layout_cache->entries.find(canvas::pt_to_milli(kWidth), unbounded_milli)) ++kept;
+        }
+        EXPECT_EQ(kept, test_case.kept ? test_case.sections : 0u) << test_case.sections << " sections";
+        const ContainerFlowable same = story.with_children(story.children);
+        EXPECT_EQ(layout_text(*container_layout_entry(same, kWidth, kHeight)),
+                  layout_text(*container_layout_entry(story, kWidth, kHeight)))
+            << test_case.sections << " sections";
+        EXPECT_EQ(wrap_text(same.wrap(kWidth, kHeight)), wrap_text(whole)) << test_case.sections << " sections";
     }
 }
 
