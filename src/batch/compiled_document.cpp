@@ -155,7 +155,7 @@ Result<std::shared_ptr<const CompiledDocument>, engine::EngineError> compile_doc
     std::string_view css) {
     const auto started = std::chrono::steady_clock::now();
     const html::NodeRef dom = html::parse_html_document(html);
-    PrototypeRender prototype = TRY(render_prototype(dom, html, css));
+    PrototypeRender prototype = TRY(render_prototype(dom, css));
 
     auto compiled = std::make_shared<CompiledDocument>();
     compiled->command_count = count_commands(prototype.document);

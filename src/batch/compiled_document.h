@@ -85,7 +85,7 @@ struct PrototypeRender {
     ReflowRendering reflow;
 };
 using PrototypeRenderer = std::function<Result<PrototypeRender, engine::EngineError>(
-    const html::NodeRef& dom, std::string_view html, std::string_view css)>;
+    const html::NodeRef& dom, std::string_view css)>;
 
 // Renders the prototype and prepares both binding mechanisms. Only a failing prototype render
 // fails the compilation; what makes a mechanism unusable is kept as its reason.

@@ -73,12 +73,11 @@ batch::DocumentRenderer pipeline_document_renderer(const engine::PdfEngine& engi
 }
 
 batch::PrototypeRenderer pipeline_prototype_renderer(const engine::PdfEngine& engine) {
-    return [&engine](const html::NodeRef& dom, std::string_view html,
-                     std::string_view css) -> Result<batch::PrototypeRender, engine::EngineError> {
+    return [&engine](const html::NodeRef& dom, std::string_view css) -> Result<batch::PrototypeRender, engine::EngineError> {
         const Policy policy = pipeline::engine_file_policy(engine);
         const std::shared_ptr<const pipeline::PreparedDocument> prepared =
             pipeline::prepare_under_policy(engine, policy, css, 0);
-        pipeline::check_html_resources(engine.built.jit_log.get(), 0, html, prepared->caller_css);
+        pipeline::check_html_resources(engine.built.jit_log.get(), 0, dom, prepared->caller_css);
         const assets::ScopedAssetFilesystemPolicy scope(policy);
         auto table = pipeline::new_asset_table(engine, policy);
         pipeline::PipelineOutput output = TRY(pipeline::render_document_pipeline(

@@ -9,7 +9,6 @@
 #include "base/panic.h"
 #include "html/dom.h"
 #include "html/dom_query.h"
-#include "html/tokenizer.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
 
@@ -81,8 +80,7 @@ StyleBlocks find_style_blocks(const NodeRef& document) {
 
 }  // namespace
 
-std::vector<HtmlAssetWarning> find_html_resource_warnings(std::string_view html_text, bool caller_css) {
-    const NodeRef document = html::parse_html_document(html_text);
+std::vector<HtmlAssetWarning> find_html_resource_warnings(const NodeRef& document, bool caller_css) {
     std::vector<HtmlAssetWarning> warnings;
 
     std::vector<std::string> stylesheets;
@@ -141,8 +139,8 @@ std::string html_asset_warning_event(std::size_t doc_id, const HtmlAssetWarning&
         .finish();
 }
 
-void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, std::string_view html_text, bool caller_css) {
-    for (const HtmlAssetWarning& warning : find_html_resource_warnings(html_text, caller_css)) {
+void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, const NodeRef& document, bool caller_css) {
+    for (const HtmlAssetWarning& warning : find_html_resource_warnings(document, caller_css)) {
         std::string line = html_asset_warning_text(doc_id, warning);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);

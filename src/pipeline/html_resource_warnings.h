@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "html/dom.h"
 #include "trace/event_log.h"
 
 namespace qm::pipeline {
@@ -21,7 +22,8 @@ struct HtmlAssetWarning {
 
 // At most one warning per kind, in the order stylesheet, font-preload, style-tag, script.
 // `caller_css`: the call passed CSS of its own, so the style-tag hint does not ask for it.
-[[nodiscard]] std::vector<HtmlAssetWarning> find_html_resource_warnings(std::string_view html, bool caller_css = false);
+[[nodiscard]] std::vector<HtmlAssetWarning> find_html_resource_warnings(const html::NodeRef& document,
+                                                                       bool caller_css = false);
 
 // "[quillmark][assets] doc {id}: {message}" and, with details, " (a, b, c, ...)" showing three.
 [[nodiscard]] std::string html_asset_warning_text(std::size_t doc_id, const HtmlAssetWarning& warning);
@@ -29,6 +31,7 @@ struct HtmlAssetWarning {
 [[nodiscard]] std::string html_asset_warning_event(std::size_t doc_id, const HtmlAssetWarning& warning);
 
 // Writes each warning to standard error and, when the engine keeps one, to the JIT log.
-void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, std::string_view html, bool caller_css);
+void check_html_resources(trace::EventLog* jit_log, std::size_t doc_id, const html::NodeRef& document,
+                          bool caller_css);
 
 }  // namespace qm::pipeline

@@ -36,13 +36,6 @@ double ms_since(Clock::time_point start) {
 constexpr std::uint32_t kTargetCounterPasses = 4;
 constexpr std::uint32_t kTargetCounterPassCeiling = 5;
 
-// The source as a DOM for the document-level facts read before the story is built: the caller's
-// DOM, or the HTML text parsed for them alone.
-html::NodeRef source_document(const DocumentSource& source) {
-    if (const auto* document = std::get_if<html::NodeRef>(&source)) return *document;
-    return html::parse_html_document(std::get<std::string_view>(source));
-}
-
 std::optional<std::string> unless_empty(std::optional<std::string> text) {
     if (text && text->empty()) return std::nullopt;
     return text;
@@ -53,7 +46,7 @@ canvas::DocumentDeclarations declarations_of(const html::NodeRef& document) {
     return {unless_empty(std::move(found.lang)), unless_empty(std::move(found.title))};
 }
 
-story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
+story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const SourceTree& source, bool first_pass,
                          const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
                          std::shared_ptr<story::CounterTargets> counter_targets,
@@ -61,10 +54,10 @@ story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, co
     story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
     inputs.counter_targets = std::move(counter_targets);
     inputs.losses = &losses;
-    if (const auto* document = std::get_if<html::NodeRef>(&source)) {
-        return story::build_story_from_html(*document, inputs, std::move(target_pages));
+    if (source.parse_ms && inputs.event_log != nullptr) {
+        story::log_document_parse(*inputs.event_log, doc_id, source.document, first_pass ? *source.parse_ms : 0.0);
     }
-    return story::parse_html_and_build_story(std::get<std::string_view>(source), inputs, std::move(target_pages));
+    return story::build_story_from_html(source.document, inputs, std::move(target_pages));
 }
 
 std::shared_ptr<story::CrossReferencePages> owner_pages(const canvas::Document& document) {
@@ -118,6 +111,13 @@ struct PassOutcome {
 };
 
 }  // namespace
+
+SourceTree parse_source(const DocumentSource& source) {
+    if (const auto* document = std::get_if<html::NodeRef>(&source)) return {*document, std::nullopt};
+    const Clock::time_point start = Clock::now();
+    html::NodeRef document = html::parse_html_document(std::get<std::string_view>(source));
+    return {std::move(document), ms_since(start)};
+}
 
 story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
                                       fonts::GlyphReport* glyph_report, std::optional<std::size_t> doc_id,
@@ -174,7 +174,7 @@ bool reads_structure_tags(const engine::PdfEngine& engine, PageReaders readers) 
 }
 
 Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEngine& engine, std::size_t doc_id,
-                                                           const DocumentSource& source,
+                                                           const SourceTree& source,
                                                            const std::vector<paginate::PageTemplate>& page_templates,
                                                            const PreparedStyles& styles,
                                                            fonts::GlyphReport* glyph_report,
@@ -188,18 +188,16 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
     const bool budget_applies = lazy && !targets;
 
     std::vector<paginate::PageTemplate> templates = page_templates;
-    canvas::DocumentDeclarations declared;
-    {
-        const html::NodeRef document = source_document(source);
-        // The html element's background, else the body's, when one shows.
-        if (const auto background = story::html_canvas_background(document, styles.cascade)) {
-            templates = paginate::with_canvas_background(
-                templates, css::CssColor{background->color.r, background->color.g, background->color.b, background->alpha});
-        }
-        declared = declarations_of(document);
+    // The html element's background, else the body's, when one shows.
+    if (const auto background = story::html_canvas_background(source.document, styles.cascade)) {
+        templates = paginate::with_canvas_background(
+            templates, css::CssColor{background->color.r, background->color.g, background->color.b, background->alpha});
     }
+    canvas::DocumentDeclarations declared = declarations_of(source.document);
 
     LayoutOutcome outcome;
+    // The story stage's time includes the parse of its source.
+    outcome.story_ms = source.parse_ms.value_or(0.0);
     PassOutcome passes;
     std::shared_ptr<const story::CrossReferencePages> previous_targets;
     // Counter values do not depend on the layout: after the first pass every forward reference
@@ -224,9 +222,9 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         }
         const Clock::time_point story_start = Clock::now();
         outcome.story_losses = story::BuildLosses{};
-        story::Story story = build_story(engine, doc_id, source, styles, pass_report ? &*pass_report : nullptr,
-                                         targets ? previous_targets : nullptr, counter_targets, assets,
-                                         outcome.story_losses);
+        story::Story story =
+            build_story(engine, doc_id, source, pass == 1, styles, pass_report ? &*pass_report : nullptr,
+                        targets ? previous_targets : nullptr, counter_targets, assets, outcome.story_losses);
         outcome.story_ms += ms_since(story_start);
         if (counter_targets)
             previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));

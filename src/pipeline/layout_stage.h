@@ -29,6 +29,16 @@ namespace qm::pipeline {
 // What a render lays out: HTML text, or a document the caller already parsed.
 using DocumentSource = std::variant<std::string_view, html::NodeRef>;
 
+// The one tree of a render's source, which every stage of the render reads and none changes.
+struct SourceTree {
+    html::NodeRef document;
+    // How long the render took to parse it; nothing when the caller's document was parsed before.
+    std::optional<double> parse_ms;
+};
+
+// The caller's document, or the HTML text parsed.
+[[nodiscard]] SourceTree parse_source(const DocumentSource& source);
+
 // Who reads the pages of a render: anyone (the caller, traces, audits, batches, page images), or
 // only the engine's PDF writer.
 enum class PageReaders : std::uint8_t { Any, PdfWriter };
@@ -76,9 +86,11 @@ struct LayoutOutcome {
 [[nodiscard]] engine::EngineError engine_error(const paginate::PaginationError& error);
 
 // `glyph_report`, when given, receives the report of the pass that was kept. Every pass resolves
-// its image references in the render's `assets`.
+// its image references in the render's `assets`. A source parsed by the render has its parse
+// logged with each pass's story, as the parse of text would be; the time counts once, with the
+// first pass.
 [[nodiscard]] Result<LayoutOutcome, engine::EngineError> run_layout_stage(
-    const engine::PdfEngine& engine, std::size_t doc_id, const DocumentSource& source,
+    const engine::PdfEngine& engine, std::size_t doc_id, const SourceTree& source,
     const std::vector<paginate::PageTemplate>& page_templates, const PreparedStyles& styles,
     fonts::GlyphReport* glyph_report, const std::shared_ptr<assets::AssetTable>& assets,
     PageReaders readers = PageReaders::Any);

@@ -82,7 +82,7 @@ struct Stages {
 };
 
 Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, std::size_t doc_id,
-                                               const DocumentSource& source, const PreparedDocument& prepared,
+                                               SourceTree source, const PreparedDocument& prepared,
                                                fonts::GlyphReport* glyph_report,
                                                const std::shared_ptr<assets::AssetTable>& assets,
                                                PageReaders readers) {
@@ -90,6 +90,8 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
     Stages stages;
     stages.laid_out = TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles,
                                            glyph_report, assets, readers));
+    // No later stage reads the DOM: a tree this render parsed goes before the memory is given back.
+    source = {};
     const canvas::Document& laid_out = stages.laid_out.document;
     return_freed_memory(laid_out);
     if (!settings.paginated_context.empty()) {
@@ -152,10 +154,10 @@ Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engin
                                                                     fonts::GlyphReport* glyph_report,
                                                                     const std::shared_ptr<assets::AssetTable>& assets,
                                                                     PageReaders readers) {
-    if (const auto* html = std::get_if<std::string_view>(&source)) {
-        check_html_resources(engine.built.jit_log.get(), doc_id, *html, prepared.caller_css);
-    }
-    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets, readers));
+    SourceTree tree = parse_source(source);
+    // Only HTML text is checked here: a caller that parsed its own document checks it itself.
+    if (tree.parse_ms) check_html_resources(engine.built.jit_log.get(), doc_id, tree.document, prepared.caller_css);
+    Stages stages = TRY(run_stages(engine, doc_id, std::move(tree), prepared, glyph_report, assets, readers));
 
     std::optional<Clock::time_point> finalize_start;
     if (engine.built.jit_log) finalize_start = Clock::now();
@@ -176,7 +178,8 @@ Result<TemplateBindingRender, engine::EngineError> render_with_template_bindings
                                                                                 const PreparedDocument& prepared,
                                                                                 fonts::GlyphReport* glyph_report,
                                                                                 const std::shared_ptr<assets::AssetTable>& assets) {
-    Stages stages = TRY(run_stages(engine, doc_id, source, prepared, glyph_report, assets, PageReaders::Any));
+    Stages stages =
+        TRY(run_stages(engine, doc_id, parse_source(source), prepared, glyph_report, assets, PageReaders::Any));
     std::optional<CompiledOutputCounts> compiled;
     if (stages.compiled) compiled = compiled_counts(*stages.compiled);
     log_render(engine, doc_id, stages, stages.laid_out.document.pages, compiled, std::nullopt, *assets);

@@ -62,17 +62,22 @@ Story parse_html_and_build_story(std::string_view html, const BuildInputs& input
     const html::NodeRef document = html::parse_html_document(html);
     if (trace::EventLog* log = inputs.event_log) {
         const std::chrono::duration<double, std::milli> elapsed = Clock::now() - started;
-        log->log_span("story.parse_html", inputs.doc_id, elapsed.count());
-        std::uint64_t nodes = 0;
-        std::uint64_t elements = 0;
-        html::dom_walk_descendants(document, [&](const html::NodeRef& node) {
-            ++nodes;
-            if (node->is_element()) ++elements;
-            return true;
-        });
-        log->log_counts("story.nodes", inputs.doc_id, {{"nodes", nodes}, {"elements", elements}});
+        log_document_parse(*log, inputs.doc_id, document, elapsed.count());
     }
     return build_story_from_html(document, inputs, std::move(pages));
+}
+
+void log_document_parse(trace::EventLog& log, std::optional<std::size_t> doc_id, const html::NodeRef& document,
+                        double parse_ms) {
+    log.log_span("story.parse_html", doc_id, parse_ms);
+    std::uint64_t nodes = 0;
+    std::uint64_t elements = 0;
+    html::dom_walk_descendants(document, [&](const html::NodeRef& node) {
+        ++nodes;
+        if (node->is_element()) ++elements;
+        return true;
+    });
+    log.log_counts("story.nodes", doc_id, {{"nodes", nodes}, {"elements", elements}});
 }
 
 Story build_story_from_html(const html::NodeRef& document, const BuildInputs& inputs,

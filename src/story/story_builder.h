@@ -4,6 +4,7 @@
 // one inline-block layout. The build never fails: what cannot be built degrades or is left out,
 // and the layouts this build makes as plain blocks are named once in the event log.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "layout/flowable.h"
 #include "story/build_context.h"
 #include "story/build_env.h"
+#include "trace/event_log.h"
 
 namespace qm::story {
 
@@ -24,6 +26,11 @@ using Story = std::vector<layout::FlowableBox>;
 // the node counts ("story.parse_html", "story.nodes").
 [[nodiscard]] Story parse_html_and_build_story(std::string_view html, const BuildInputs& inputs,
                                                std::shared_ptr<const CrossReferencePages> pages = nullptr);
+
+// Records a parse of the document's HTML in the event log: its time and the document's node
+// counts ("story.parse_html", "story.nodes").
+void log_document_parse(trace::EventLog& log, std::optional<std::size_t> doc_id, const html::NodeRef& document,
+                        double parse_ms);
 
 // The story of a parsed document (the caller keeps it alive during the call). `pages` are the
 // page numbers of element ids that target-counter(..., page) reads; none gives an empty map.

@@ -392,3 +392,21 @@ def test_rebuilt_and_second_engines_share_a_live_log(tmp_path):
     records = [json.loads(line) for line in path.read_text().splitlines()]  # whole lines, none torn
     # Three renders went into the one file: none was truncated away.
     assert [r["name"] for r in records].count("story.parse_html") == 3
+
+
+def test_every_layout_pass_logs_the_parse_of_its_source(tmp_path):
+    path = tmp_path / "perf.log"
+    engine = PdfEngine(perf_log_path=str(path))
+    # target-counter() lays the story out again until the targets' pages settle.
+    html = ("<p><a href='#end'>to the end</a></p>" + "<p>filler</p>" * 120 +
+            "<h2 id='end'>End</h2><script src=x.js></script>")
+    engine.render_pdf(html, "a::after { content: ' p. ' target-counter(attr(href), page) }")
+    del engine
+    records = [json.loads(line) for line in path.read_text().splitlines()]
+    strategy = next(r for r in records if r["type"] == "perf.counts" and r["name"] == "layout.strategy")
+    passes = strategy["counts"]["passes"]
+    assert passes > 1
+    story = [r["name"] for r in records if r["name"] in ("story.parse_html", "story.nodes", "story.collect")]
+    assert story == ["story.parse_html", "story.nodes", "story.collect"] * passes
+    nodes = [r["counts"] for r in records if r["name"] == "story.nodes"]
+    assert nodes == [nodes[0]] * passes and nodes[0]["elements"] > 120

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "html/tokenizer.h"
 #include "pipeline_log_util.h"
 
 namespace qm::pipeline {
@@ -17,6 +18,10 @@ const std::string kFontPreload =
     "HTML font preload detected. QuillMark does not resolve font preloads in HTML; register fonts via AssetBundle.";
 const std::string kScript =
     "HTML <script src=...> detected. QuillMark does not execute JS; remove scripts or precompute markup.";
+
+std::vector<HtmlAssetWarning> warnings_of(std::string_view html, bool caller_css = false) {
+    return find_html_resource_warnings(html::parse_html_document(html), caller_css);
+}
 
 std::string style_message(int count, bool import) {
     std::string text = "HTML contains " + std::to_string(count) +
@@ -52,12 +57,12 @@ TEST(FindHtmlResourceWarnings, KindsInFixedOrderOncePerKind) {
           {"script", kScript, {"s.js"}}}},
         {"a link without href is not looked at", "<link rel=stylesheet>", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(find_html_resource_warnings(c.html), c.warnings) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(warnings_of(c.html), c.warnings) << c.name;
 }
 
 // A caller who passed CSS is not told to pass it another way.
 TEST(FindHtmlResourceWarnings, StyleHintFollowsTheCallersCss) {
-    const auto warnings = find_html_resource_warnings("<style>p{}</style>", true);
+    const auto warnings = warnings_of("<style>p{}</style>", true);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].message,
               "HTML contains 1 <style> block(s). QuillMark ignores embedded CSS in HTML; only the CSS passed with the "
@@ -67,7 +72,7 @@ TEST(FindHtmlResourceWarnings, StyleHintFollowsTheCallersCss) {
 TEST(FindHtmlResourceWarnings, DeepNestingStaysLinear) {
     std::string html;
     for (int i = 0; i < 20000; ++i) html += "<div><style>x</style>";
-    const auto warnings = find_html_resource_warnings(html);
+    const auto warnings = warnings_of(html);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].message, style_message(20000, false));
 }
@@ -87,8 +92,9 @@ TEST(HtmlAssetWarningText, ShowsThreeDetailsAndAnEllipsis) {
 TEST(CheckHtmlResources, WritesStandardErrorAndEscapedEvents) {
     test::LogFile file;
     testing::internal::CaptureStderr();
-    check_html_resources(file.log().get(), 2, R"(<link rel=stylesheet href='a"b\c.css'><p>x</p>)", false);
-    check_html_resources(nullptr, 3, "<script src=x.js></script>", false);
+    check_html_resources(file.log().get(), 2,
+                         html::parse_html_document(R"(<link rel=stylesheet href='a"b\c.css'><p>x</p>)"), false);
+    check_html_resources(nullptr, 3, html::parse_html_document("<script src=x.js></script>"), false);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "[quillmark][assets] doc 2: " + kStylesheet + " (a\"b\\c.css)\n[quillmark][assets] doc 3: " +
                        kScript + " (x.js)\n");
