@@ -23,20 +23,25 @@ struct TouchedColumns {
 };
 
 // The accumulation cells of one band: a row of floats for the kept columns, and for the columns
-// left of them the contributions in the order they come, summed per column when the row is
+// left of them either a row of floats too, when they are no more than a few times the kept
+// ones, or else the contributions in the order they come, summed per column when the row is
 // read. Cells right of the kept columns change no kept byte and are not stored. So a mask kept
-// to a small part of a wide path costs the kept part, and each kept byte is summed exactly as
-// over the whole row.
+// to a small part of a wide path costs the kept part, each contribution costs the same whatever
+// the number of edges, and each kept byte is summed exactly as over the whole row.
 struct BandCells {
     int col_lo = 0, col_last = -1;  // the kept columns, in frame columns
     std::size_t stride = 0;         // col_last - col_lo + 1
     std::vector<float> kept;
+    std::size_t left_stride = 0;  // col_lo when the columns left of the kept ones have cells, else 0
+    std::vector<float> left_cells;
     std::vector<std::vector<std::pair<int, float>>> left;
 
     void add(int row, int col, float value) {
         if (col > col_last) return;
         if (col >= col_lo) {
             kept[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(col - col_lo)] += value;
+        } else if (left_stride > 0) {
+            left_cells[static_cast<std::size_t>(row) * left_stride + static_cast<std::size_t>(col)] += value;
         } else {
             left[static_cast<std::size_t>(row)].emplace_back(col, value);
         }
@@ -190,9 +195,14 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
     const std::uint32_t band_rows = std::min(kCoverageBandRows, frame_height);
     // Bands are laid out over the frame; the rows kept of one band are held, no more.
     const std::uint32_t held_rows = std::min(band_rows, row_hi - row_lo);
-    BandCells cells{col_lo, col_last, std::size_t{mask.width}, {}, {}};
+    BandCells cells{col_lo, col_last, std::size_t{mask.width}, {}, 0, {}, {}};
     cells.kept.assign(cells.stride * held_rows, 0.0f);
-    cells.left.resize(held_rows);
+    if (col_lo > 0 && static_cast<std::size_t>(col_lo) <= 4 * cells.stride) {
+        cells.left_stride = static_cast<std::size_t>(col_lo);
+        cells.left_cells.assign(cells.left_stride * held_rows, 0.0f);
+    } else {
+        cells.left.resize(held_rows);
+    }
     std::vector<TouchedColumns> touched(held_rows);
     std::vector<std::pair<int, float>> left_sums;
     for (std::uint32_t band = row_lo - row_lo % band_rows; band < row_hi; band += band_rows) {
@@ -215,28 +225,32 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
             // summed from the span's start, column by column, each cell's contributions first.
             float winding = 0;
             std::uint8_t byte = 0;
-            if (std::vector<std::pair<int, float>>& left = cells.left[r - first]; !left.empty()) {
+            auto add_column = [&](float sum) {
+                if (sum == 0) return;
+                winding += sum;
+                byte = coverage_byte(winding, rule, anti_alias);
+            };
+            if (cells.left_stride > 0) {
+                float* sums = cells.left_cells.data() + std::size_t{r - first} * cells.left_stride;
+                for (int x = std::max(span.lo, 0); x < col_lo; ++x) {
+                    add_column(sums[x]);
+                    sums[x] = 0;
+                }
+            } else if (std::vector<std::pair<int, float>>& left = cells.left[r - first]; !left.empty()) {
                 std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
                 left_sums.clear();
                 for (const auto& [col, value] : left) {
                     if (left_sums.empty() || left_sums.back().first != col) left_sums.emplace_back(col, 0.0f);
                     left_sums.back().second += value;
                 }
-                for (const auto& [col, sum] : left_sums) {
-                    if (sum == 0) continue;
-                    winding += sum;
-                    byte = coverage_byte(winding, rule, anti_alias);
-                }
+                for (const auto& [col, sum] : left_sums) add_column(sum);
                 left.clear();
             }
             const int start_col = std::max(span.lo, col_lo), end_col = std::min(span.hi, col_last);
             for (int x = start_col; x <= end_col; ++x) {
                 float& cell = line[x - col_lo];
-                if (cell != 0) {
-                    winding += cell;
-                    byte = coverage_byte(winding, rule, anti_alias);
-                    cell = 0;
-                }
+                add_column(cell);
+                cell = 0;
                 out[x - col_lo] = byte;
             }
             if (end_col < col_last) std::fill(out + (std::max(end_col + 1, col_lo) - col_lo), out + mask.width, byte);

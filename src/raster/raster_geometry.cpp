@@ -144,12 +144,17 @@ struct Flattener {
     Polyline current;
     bool started = false;
     const PolylineBounds* keep = nullptr;
+    // Where flatness and the kept box are measured, when not in the output's own units.
+    const RasterTransform* measure = nullptr;
 
+    P measured(P p) const { return measure == nullptr ? p : apply(*measure, p[0], p[1]); }
+    // A point whose image is not finite, or within 1e-6 of the previous one's, is dropped.
     void push(P p) {
-        if (!finite(p)) return;
+        const P image = measured(p);
+        if (!finite(p) || !finite(image)) return;
         if (!current.points.empty()) {
-            const P& last = current.points.back();
-            if (std::fabs(last[0] - p[0]) <= 1e-6f && std::fabs(last[1] - p[1]) <= 1e-6f) return;
+            const P last = measured(current.points.back());
+            if (std::fabs(last[0] - image[0]) <= 1e-6f && std::fabs(last[1] - image[1]) <= 1e-6f) return;
         }
         current.points.push_back(p);
     }
@@ -174,8 +179,8 @@ struct Flattener {
         return max_x < keep->min_x || min_x > keep->max_x || max_y < keep->min_y || min_y > keep->max_y;
     }
     void cubic(P a, P b, P c, P d, int depth) {
-        const float f = flatness(a, b, c, d);
-        if (depth >= kCurveMaxDepth || !(f > kCurveFlatness) || outside_keep(a, b, c, d)) {
+        const P ma = measured(a), mb = measured(b), mc = measured(c), md = measured(d);
+        if (depth >= kCurveMaxDepth || !(flatness(ma, mb, mc, md) > kCurveFlatness) || outside_keep(ma, mb, mc, md)) {
             push(d);
             return;
         }
@@ -187,16 +192,9 @@ struct Flattener {
     }
 };
 
-}  // namespace
-
-std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t) {
-    return flatten_raster_path(path, t, nullptr);
-}
-
-std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t,
-                                          const PolylineBounds* keep) {
-    Flattener f;
-    f.keep = keep;
+// Each point of the path is mapped through `t`; curves are split by what they measure in
+// `f.measure` (the output itself when absent).
+std::vector<Polyline> flatten(std::span<const RasterSeg> path, const RasterTransform& t, Flattener f) {
     for (const RasterSeg& seg : path) {
         switch (seg.kind) {
             case RasterSegKind::MoveTo: {
@@ -236,6 +234,27 @@ std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const
     }
     f.finish();
     return std::move(f.out);
+}
+
+}  // namespace
+
+std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t) {
+    return flatten_raster_path(path, t, nullptr);
+}
+
+std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t,
+                                          const PolylineBounds* keep) {
+    Flattener f;
+    f.keep = keep;
+    return flatten(path, t, std::move(f));
+}
+
+std::vector<Polyline> flatten_raster_path_in_path_units(std::span<const RasterSeg> path, const RasterTransform& t,
+                                                        const PolylineBounds* keep) {
+    Flattener f;
+    f.keep = keep;
+    f.measure = &t;
+    return flatten(path, RasterTransform{}, std::move(f));
 }
 
 std::optional<PolylineBounds> polyline_bounds(std::span<const Polyline> lines) {

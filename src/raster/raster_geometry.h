@@ -130,6 +130,12 @@ struct PolylineBounds {
 // point.
 std::vector<Polyline> flatten_raster_path(std::span<const RasterSeg> path, const RasterTransform& t,
                                           const PolylineBounds* keep);
+// The same with the points left in the path's own units: curves are split until their image
+// under `t` is flat and kept as chords where that image lies wholly outside `keep`. Mapping
+// flattened output points back through the inverse instead would amplify their rounding by the
+// inverse's stretch, which a nearly singular `t` makes huge.
+std::vector<Polyline> flatten_raster_path_in_path_units(std::span<const RasterSeg> path, const RasterTransform& t,
+                                                        const PolylineBounds* keep);
 // The box of every point; absent when there is none.
 std::optional<PolylineBounds> polyline_bounds(std::span<const Polyline> lines);
 

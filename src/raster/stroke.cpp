@@ -356,8 +356,7 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
                                               const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
     if (!std::isfinite(style.width) || style.width < 0) return std::nullopt;
     const bool hairline = style.width == 0;
-    const std::optional<RasterTransform> back = inverse(t);
-    if (!hairline && !back) return std::nullopt;
+    if (!hairline && !invertible(t)) return std::nullopt;
     const PixelBounds visible = visible_bounds(target, clip);
     if (visible.empty()) return std::nullopt;
     const float hw = hairline ? 0.5f : style.width / 2;
@@ -365,12 +364,10 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
     // flattened coarsely (unless dashed, where its length counts) and left out of the outline.
     const std::optional<StrokeReach> reach = stroke_reach(visible, style, hw, hairline ? RasterTransform{} : t);
     const bool coarse = !style.dash && reach;
-    // Flattened with device precision, then stroked in user space (a hairline in device space).
-    std::vector<Polyline> lines = flatten_raster_path(path, t, coarse ? &reach->box : nullptr);
-    if (!hairline) {
-        for (Polyline& line : lines)
-            for (auto& p : line.points) p = apply(*back, p[0], p[1]);
-    }
+    // Flattened with device precision and stroked in user space (a hairline in device space).
+    const PolylineBounds* keep = coarse ? &reach->box : nullptr;
+    std::vector<Polyline> lines =
+        hairline ? flatten_raster_path(path, t, keep) : flatten_raster_path_in_path_units(path, t, keep);
     std::vector<float> pattern;
     float offset = 0;
     if (style.dash) {

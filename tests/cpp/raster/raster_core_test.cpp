@@ -468,6 +468,42 @@ TEST(Stroke, LeavingOutWhatCannotBeSeenKeepsEveryVisiblePixel) {
     }
 }
 
+// A line along y = 0, then a curve far up.
+const RasterPath kLineThenFarCurve = {move_seg(0, 0), line_seg(40, 0), cubic_seg(40, 100, 0, 100, 0, 200)};
+
+double polyline_length(std::span<const Polyline> lines) {
+    double total = 0;
+    for (const Polyline& line : lines)
+        for (std::size_t i = 1; i < line.points.size(); ++i)
+            total += std::hypot(line.points[i][0] - line.points[i - 1][0], line.points[i][1] - line.points[i - 1][1]);
+    return total;
+}
+
+TEST(Flatten, InPathUnitsTheCurveIsSplitAsOnTheDeviceAndItsPointsStayOnIt) {
+    // A plain transform: the same points as flattening on the device, mapped.
+    const RasterTransform plain = concat(translation(7, -3), scaling(1.5f, 2));
+    const auto device = flatten_raster_path(kLineThenFarCurve, plain);
+    const auto own = flatten_raster_path_in_path_units(kLineThenFarCurve, plain, nullptr);
+    ASSERT_EQ(own.size(), 1u);
+    ASSERT_EQ(own[0].points.size(), device[0].points.size());
+    for (std::size_t i = 0; i < own[0].points.size(); ++i) {
+        const auto mapped = apply(plain, own[0].points[i][0], own[0].points[i][1]);
+        EXPECT_NEAR(mapped[0], device[0].points[i][0], 1e-3) << i;
+        EXPECT_NEAR(mapped[1], device[0].points[i][1], 1e-3) << i;
+    }
+    // x' = x + 1e10 y, y' = 1e10 y + 10: lengths along x are kept, along y stretched 1e10 times,
+    // so the curve's device points are rounded by far more than the path is long. In the path's
+    // units the points stay within the control polygon, whose length (280) bounds the line's.
+    const RasterTransform nearly_singular{1, 1e10f, 0, 1e10f, 0, 10};
+    const auto squeezed = flatten_raster_path_in_path_units(kLineThenFarCurve, nearly_singular, nullptr);
+    ASSERT_EQ(squeezed.size(), 1u);
+    EXPECT_GT(squeezed[0].points.size(), 100u);  // split for device precision
+    for (const auto& p : squeezed[0].points) {
+        EXPECT_TRUE(p[0] >= 0 && p[0] <= 40 && p[1] >= 0 && p[1] <= 200) << p[0] << " " << p[1];
+    }
+    EXPECT_LE(polyline_length(squeezed), 280);
+}
+
 TEST(Images, OneImagePixelPerDevicePixelIsCopiedExactly) {
     const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 0, 128, 128, 0, 255, 0, 255, 10, 20, 30, 255};
     Pixmap p = Pixmap::transparent(4, 4);
