@@ -3,7 +3,7 @@
 # it asks apt-get only for packages that are missing.
 set -euo pipefail
 
-DEB_PACKAGES=(g++ clang-14 cmake ninja-build libgtest-dev libbenchmark-dev qpdf poppler-utils ccache
+DEB_PACKAGES=(g++ clang-14 lld-14 cmake ninja-build libgtest-dev libbenchmark-dev qpdf poppler-utils ccache
               fonts-dejavu-core fonts-liberation2 libharfbuzz-dev pkg-config opentype-sanitizer
               fonts-cantarell fonts-urw-base35 fonts-wqy-microhei
               zlib1g-dev libpng-dev libjpeg-dev libxml2-dev

@@ -1,4 +1,5 @@
 #include "css/path_data.h"
+#include "css/value_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,6 @@ constexpr float kTwoThirds = 0.6666667f;
 constexpr float kFourThirds = 1.3333334f;
 
 constexpr bool is_separator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The nearest float of a scanned decimal token; out of range it is infinity or a signed zero.
 float convert_number(std::string_view token) {

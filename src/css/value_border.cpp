@@ -4,6 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "css/value_color.h"
+#include "css/value_helpers.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
@@ -14,8 +15,6 @@ namespace {
 using V = CssColorValue;
 
 CssLength width_pt(float v) { return CssLength::absolute(canvas::pt_from_f32(v)); }
-
-bool holds_var(std::string_view folded) { return folded.find("var(") != std::string_view::npos; }
 
 bool negative(const CssLength& l) {
     using K = CssLength::Kind;

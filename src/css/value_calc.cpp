@@ -1,4 +1,5 @@
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +15,8 @@ namespace {
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
-constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool is_zero(float c) { return std::fabs(c) <= kZeroCoefficient; }
 bool is_finite(float v) { return std::isfinite(v); }
 
 void skip_ws(CalcCursor& c) {

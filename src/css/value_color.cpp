@@ -9,6 +9,7 @@
 #include "css/scanner.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 #include "css/value_split.h"
 
 namespace qm::css {
@@ -61,9 +62,6 @@ constexpr NamedColor kNamedColors[] = {
     {"tomato", 0xff6347}, {"turquoise", 0x40e0d0}, {"violet", 0xee82ee}, {"wheat", 0xf5deb3},
     {"white", 0xffffff}, {"whitesmoke", 0xf5f5f5}, {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
 };
-
-// NaN passes through unchanged.
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 constexpr bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(char c) {
@@ -173,7 +171,7 @@ std::optional<std::array<float, 4>> read_function_components(std::string_view ar
 }
 
 // The arguments between the function prefix and the final ")" of the trimmed text.
-std::optional<std::string_view> function_arguments(std::string_view text, std::size_t prefix_len) {
+std::optional<std::string_view> arguments_after_prefix(std::string_view text, std::size_t prefix_len) {
     std::string_view t = trim_white_space(text);
     if (t.size() < prefix_len + 1 || t.back() != ')') return std::nullopt;
     return trim_white_space(t.substr(prefix_len, t.size() - prefix_len - 1));
@@ -305,7 +303,7 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
     auto starts = [&](std::string_view p) { return lower.starts_with(p); };
     const int inner = depth + 1;
     if (starts("rgb(") || starts("rgba(")) {
-        auto args = function_arguments(norm, starts("rgba(") ? 5 : 4);
+        auto args = arguments_after_prefix(norm, starts("rgba(") ? 5 : 4);
         if (!args) return std::nullopt;
         if (begins_with_from(*args)) return parse_relative_rgb(*args, inner);
         auto c = read_function_components(*args, parse_rgb_component, parse_rgb_component, legacy_rgb_channels);
@@ -313,7 +311,7 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
         return CssColor{(*c)[0], (*c)[1], (*c)[2], (*c)[3]};
     }
     if (starts("hsl(") || starts("hsla(")) {
-        auto args = function_arguments(norm, starts("hsla(") ? 5 : 4);
+        auto args = arguments_after_prefix(norm, starts("hsla(") ? 5 : 4);
         if (!args) return std::nullopt;
         if (begins_with_from(*args)) return parse_relative_hsl(*args, inner);
         auto c = read_function_components(*args, parse_hue_component, parse_percentage_component, legacy_hsl_channels);
@@ -322,7 +320,7 @@ std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth)
         return CssColor{rgb.r, rgb.g, rgb.b, (*c)[3]};
     }
     if (starts("hwb(")) {
-        auto args = function_arguments(norm, 4);
+        auto args = arguments_after_prefix(norm, 4);
         if (!args) return std::nullopt;
         if (begins_with_from(*args)) return parse_relative_hwb(*args, inner);
         auto c = read_function_components(*args, parse_hue_component, parse_percentage_component, nullptr);

@@ -7,17 +7,15 @@
 #include "base/angles.h"
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "css/scanner.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
 #include "css/value_color.h"
+#include "css/value_helpers.h"
 #include "css/value_split.h"
-#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
-
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 struct MixCoords {
     Triple c{};

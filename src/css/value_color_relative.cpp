@@ -6,16 +6,15 @@
 
 #include "base/keyword_text.h"
 #include "base/utf8.h"
+#include "css/scanner.h"
 #include "css/value_calc.h"
 #include "css/value_color.h"
+#include "css/value_helpers.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
-#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
-
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 constexpr bool is_origin_ident(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||

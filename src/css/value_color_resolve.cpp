@@ -7,6 +7,7 @@
 #include "base/keyword_text.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 #include "css/value_split.h"
 #include "css/value_var.h"
 
@@ -14,8 +15,6 @@ namespace qm::css {
 namespace {
 
 constexpr unsigned kColorDepthLimit = 12;
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 bool starts_ci(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ascii_lowercase(text.substr(0, prefix.size())) == prefix;

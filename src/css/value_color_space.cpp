@@ -10,6 +10,7 @@
 #include "css/value_angle.h"
 #include "css/value_calc.h"
 #include "css/value_color.h"
+#include "css/value_helpers.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
 
@@ -64,8 +65,6 @@ Triple mul(const Matrix& m, const Triple& v) {
     for (int i = 0; i < 3; ++i) out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
     return out;
 }
-
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Applies f to |v| and restores the sign; NaN stays NaN.
 template <typename F>
@@ -147,8 +146,6 @@ std::optional<float> percent_or_number(std::string_view text, float reference) {
     if (auto p = parse_css_percentage(text)) return *p * reference;
     return parse_plain_f32(trim_white_space(text));
 }
-
-bool is_none(std::string_view text) { return ascii_lowercase(trim_white_space(text)) == "none"; }
 
 struct LabFlavour {
     bool ok;

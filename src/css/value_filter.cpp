@@ -45,7 +45,7 @@ struct FunctionName {
     FilterFunction function;
 };
 
-constexpr FunctionName kFunctions[] = {
+constexpr FunctionName kFilterFunctions[] = {
     {"saturate(", FilterFunction::Saturate},     {"grayscale(", FilterFunction::Grayscale},
     {"brightness(", FilterFunction::Brightness}, {"contrast(", FilterFunction::Contrast},
     {"invert(", FilterFunction::Invert},         {"sepia(", FilterFunction::Sepia},
@@ -179,9 +179,9 @@ std::optional<PaintFilterSpec> parse_filter_list(std::string_view text, I32F32 f
             if (!chain.add_url(item)) return std::nullopt;
             continue;
         }
-        const auto f = std::find_if(std::begin(kFunctions), std::end(kFunctions),
+        const auto f = std::find_if(std::begin(kFilterFunctions), std::end(kFilterFunctions),
                                     [&](const FunctionName& n) { return item.starts_with(n.name); });
-        if (f == std::end(kFunctions)) return std::nullopt;
+        if (f == std::end(kFilterFunctions)) return std::nullopt;
         auto arguments = extract_function_args(item, f->name);
         if (!arguments || !chain.add(f->function, *arguments)) return std::nullopt;
     }

@@ -9,19 +9,18 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "css/scanner.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
-#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
 
 constexpr I32F32 kLargerFactor{0x1'3333'3400LL};
 constexpr I32F32 kSmallerFactor{0x0'CCCC'CD00LL};
-
-bool is_zero(float v) { return std::fabs(v) <= kZeroCoefficient; }
 
 bool all_finite(const LengthSum& s) {
     for (int i = 0; i < LengthSum::kCoefficients; ++i)

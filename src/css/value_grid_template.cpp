@@ -6,12 +6,11 @@
 
 #include "base/keyword_text.h"
 #include "css/value_grid.h"
+#include "css/value_helpers.h"
 #include "css/value_split.h"
 
 namespace qm::css {
 namespace {
-
-bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 std::vector<std::string> ascii_words(std::string_view t) {
     std::vector<std::string> out;
@@ -88,7 +87,6 @@ bool areas_are_rectangles(const GridAreaRows& rows) {
         if (b.cells != (b.bottom - b.top + 1) * (b.right - b.left + 1)) return false;
     return true;
 }
-
 
 // repeat() counts: an optional "+" and digits, 0 counting as 1; any other text (auto-fill,
 // auto-fit, a sign alone, an overflow) repeats once. Capped with the result's size below.

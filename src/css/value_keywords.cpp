@@ -4,6 +4,7 @@
 
 #include "base/keyword_text.h"
 #include "css/value_color.h"
+#include "css/value_helpers.h"
 #include "css/value_split.h"
 
 namespace qm::css {
@@ -20,9 +21,6 @@ std::uint8_t lookup(std::string_view folded, const Keyword (&table)[N], std::uin
         if (k.text.size() == folded.size() && k.text == folded) return k.code;
     return none;
 }
-
-// Trimmed and lower-cased; empty stays empty.
-std::string fold(std::string_view text) { return ascii_lowercase(trim_white_space(text)); }
 
 constexpr Keyword kHyphens[] = {{"none", 0}, {"manual", 1}, {"auto", 2}};
 constexpr Keyword kLineBreak[] = {{"auto", 0}, {"loose", 1}, {"normal", 2}, {"strict", 3}, {"anywhere", 4}};

@@ -5,12 +5,11 @@
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 #include "css/value_split.h"
 
 namespace qm::css {
 namespace {
-
-bool is_zero(float c) { return std::fabs(c) <= kZeroCoefficient; }
 
 bool has_viewport(const LengthSum& s) { return !is_zero(s.vw) || !is_zero(s.vh) || !is_zero(s.vmin) || !is_zero(s.vmax); }
 bool has_font_relative(const LengthSum& s) {

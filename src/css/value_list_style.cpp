@@ -9,34 +9,39 @@
 namespace qm::css {
 namespace {
 
-using K = ListStyleKind;
+using ListKind = ListStyleKind;
 
 struct ListKeyword {
     std::string_view text;
-    K kind;
+    ListKind kind;
 };
 
 constexpr ListKeyword kKeywords[] = {
-    {"none", K::None}, {"disc", K::Disc}, {"circle", K::Circle}, {"square", K::Square}, {"decimal", K::Decimal},
-    {"decimal-leading-zero", K::DecimalLeadingZero}, {"arabic-indic", K::ArabicIndic}, {"armenian", K::Armenian},
-    {"upper-armenian", K::Armenian}, {"bengali", K::Bengali}, {"cambodian", K::Cambodian}, {"khmer", K::Cambodian},
-    {"cjk-decimal", K::CjkDecimal}, {"cjk-earthly-branch", K::CjkEarthlyBranch},
-    {"cjk-heavenly-stem", K::CjkHeavenlyStem}, {"devanagari", K::Devanagari},
-    {"ethiopic-numeric", K::EthiopicNumeric}, {"georgian", K::Georgian}, {"gujarati", K::Gujarati},
-    {"gurmukhi", K::Gurmukhi}, {"hebrew", K::Hebrew}, {"japanese-informal", K::JapaneseInformal},
-    {"japanese-formal", K::JapaneseFormal}, {"kannada", K::Kannada},
-    {"korean-hangul-formal", K::KoreanHangulFormal}, {"korean-hanja-informal", K::KoreanHanjaInformal},
-    {"korean-hanja-formal", K::KoreanHanjaFormal}, {"lao", K::Lao}, {"lower-armenian", K::LowerArmenian},
-    {"malayalam", K::Malayalam}, {"mongolian", K::Mongolian}, {"myanmar", K::Myanmar}, {"oriya", K::Oriya},
-    {"persian", K::Persian}, {"simp-chinese-informal", K::SimpChineseInformal},
-    {"simp-chinese-formal", K::SimpChineseFormal}, {"tamil", K::Tamil}, {"telugu", K::Telugu}, {"thai", K::Thai},
-    {"tibetan", K::Tibetan}, {"trad-chinese-informal", K::TradChineseInformal},
-    {"cjk-ideographic", K::TradChineseInformal}, {"trad-chinese-formal", K::TradChineseFormal},
-    {"lower-roman", K::LowerRoman}, {"upper-roman", K::UpperRoman}, {"lower-alpha", K::LowerAlpha},
-    {"lower-latin", K::LowerAlpha}, {"upper-alpha", K::UpperAlpha}, {"upper-latin", K::UpperAlpha},
-    {"lower-greek", K::LowerGreek}, {"hiragana", K::Hiragana}, {"hiragana-iroha", K::HiraganaIroha},
-    {"katakana", K::Katakana}, {"katakana-iroha", K::KatakanaIroha}, {"disclosure-open", K::DisclosureOpen},
-    {"disclosure-closed", K::DisclosureClosed},
+    {"none", ListKind::None}, {"disc", ListKind::Disc}, {"circle", ListKind::Circle}, {"square", ListKind::Square},
+    {"decimal", ListKind::Decimal}, {"decimal-leading-zero", ListKind::DecimalLeadingZero},
+    {"arabic-indic", ListKind::ArabicIndic}, {"armenian", ListKind::Armenian},
+    {"upper-armenian", ListKind::Armenian}, {"bengali", ListKind::Bengali}, {"cambodian", ListKind::Cambodian},
+    {"khmer", ListKind::Cambodian}, {"cjk-decimal", ListKind::CjkDecimal},
+    {"cjk-earthly-branch", ListKind::CjkEarthlyBranch}, {"cjk-heavenly-stem", ListKind::CjkHeavenlyStem},
+    {"devanagari", ListKind::Devanagari}, {"ethiopic-numeric", ListKind::EthiopicNumeric},
+    {"georgian", ListKind::Georgian}, {"gujarati", ListKind::Gujarati}, {"gurmukhi", ListKind::Gurmukhi},
+    {"hebrew", ListKind::Hebrew}, {"japanese-informal", ListKind::JapaneseInformal},
+    {"japanese-formal", ListKind::JapaneseFormal}, {"kannada", ListKind::Kannada},
+    {"korean-hangul-formal", ListKind::KoreanHangulFormal},
+    {"korean-hanja-informal", ListKind::KoreanHanjaInformal}, {"korean-hanja-formal", ListKind::KoreanHanjaFormal},
+    {"lao", ListKind::Lao}, {"lower-armenian", ListKind::LowerArmenian}, {"malayalam", ListKind::Malayalam},
+    {"mongolian", ListKind::Mongolian}, {"myanmar", ListKind::Myanmar}, {"oriya", ListKind::Oriya},
+    {"persian", ListKind::Persian}, {"simp-chinese-informal", ListKind::SimpChineseInformal},
+    {"simp-chinese-formal", ListKind::SimpChineseFormal}, {"tamil", ListKind::Tamil}, {"telugu", ListKind::Telugu},
+    {"thai", ListKind::Thai}, {"tibetan", ListKind::Tibetan},
+    {"trad-chinese-informal", ListKind::TradChineseInformal}, {"cjk-ideographic", ListKind::TradChineseInformal},
+    {"trad-chinese-formal", ListKind::TradChineseFormal}, {"lower-roman", ListKind::LowerRoman},
+    {"upper-roman", ListKind::UpperRoman}, {"lower-alpha", ListKind::LowerAlpha},
+    {"lower-latin", ListKind::LowerAlpha}, {"upper-alpha", ListKind::UpperAlpha},
+    {"upper-latin", ListKind::UpperAlpha}, {"lower-greek", ListKind::LowerGreek}, {"hiragana", ListKind::Hiragana},
+    {"hiragana-iroha", ListKind::HiraganaIroha}, {"katakana", ListKind::Katakana},
+    {"katakana-iroha", ListKind::KatakanaIroha}, {"disclosure-open", ListKind::DisclosureOpen},
+    {"disclosure-closed", ListKind::DisclosureClosed},
 };
 
 }  // namespace
@@ -77,15 +82,15 @@ std::optional<ListStyleType> parse_list_style_type(std::string_view text) {
             for (const auto& k : kKeywords)
                 if (lower == k.text) return ListStyleType{k.kind, std::nullopt, std::nullopt};
             if (!is_custom_ident(t.text)) return std::nullopt;
-            return ListStyleType{K::CustomCounterStyleName, t.text, std::nullopt};
+            return ListStyleType{ListKind::CustomCounterStyleName, t.text, std::nullopt};
         }
         case ValueTokenKind::String:
-            return ListStyleType{K::CustomString, t.text, std::nullopt};
+            return ListStyleType{ListKind::CustomString, t.text, std::nullopt};
         case ValueTokenKind::Function: {
             if (ascii_lowercase(t.text) != "symbols") return std::nullopt;
             auto symbols = parse_symbols_function(t.arguments);
             if (!symbols) return std::nullopt;
-            return ListStyleType{K::AnonymousSymbols, std::nullopt, std::move(*symbols)};
+            return ListStyleType{ListKind::AnonymousSymbols, std::nullopt, std::move(*symbols)};
         }
         default:
             return std::nullopt;

@@ -7,6 +7,7 @@
 #include "base/keyword_text.h"
 #include "css/path_data.h"
 #include "css/value_angle.h"
+#include "css/value_helpers.h"
 #include "css/value_length.h"
 #include "css/value_position.h"
 #include "css/value_split.h"
@@ -17,8 +18,6 @@ namespace {
 
 using Tokens = std::span<const std::string>;
 
-// One unit of path data is one CSS pixel.
-constexpr float kPointsPerPixel = 0.75f;
 // "evenodd" and "nonzero" are both seven letters.
 constexpr std::size_t kFillRuleLength = 7;
 

@@ -3,15 +3,13 @@
 #include "base/keyword_text.h"
 #include "base/utf8.h"
 #include "css/declarations.h"
+#include "css/value_helpers.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
 
 namespace qm::css {
 namespace {
-
-std::string fold(std::string_view text) { return ascii_lowercase(trim_white_space(text)); }
-bool holds_var(std::string_view t) { return t.find("var(") != std::string_view::npos; }
 
 bool has_unicode_space(std::string_view t) {
     for (std::size_t pos = 0; pos < t.size();) {

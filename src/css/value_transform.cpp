@@ -5,30 +5,26 @@
 #include <string>
 
 #include "base/keyword_text.h"
+#include "css/scanner.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
-#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
 
 using TF = TransformFunction;
 
-// matrix() translations are CSS pixels.
-constexpr float kPointsPerPixel = 0.75f;
 // Entries of matrix3d() this close to 0 or 1 describe a 2D matrix.
 constexpr float kMatrix2dTolerance = 1e-6f;
 
-constexpr bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 constexpr bool is_name_char(char c) {
     return c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 CssLength zero_length() { return CssLength::absolute(Pt{}); }
-
-bool is_none(std::string_view trimmed) { return trimmed.size() == 4 && ascii_lowercase(trimmed) == "none"; }
 
 std::optional<float> finite_number(std::string_view text) {
     auto n = parse_plain_f32(trim_white_space(text));
@@ -231,7 +227,7 @@ struct FunctionParser {
     std::optional<TF> (*parse)(std::string_view arguments);
 };
 
-constexpr FunctionParser kFunctions[] = {
+constexpr FunctionParser kTransformFunctions[] = {
     {"translate", translate_fn},   {"translatex", translate_x_fn}, {"translatey", translate_y_fn},
     {"translatez", translate_z_fn}, {"translate3d", translate_3d_fn}, {"scale", scale_fn},
     {"scalex", scale_x_fn},         {"scaley", scale_y_fn},           {"scalez", scale_z_fn},
@@ -242,7 +238,7 @@ constexpr FunctionParser kFunctions[] = {
 };
 
 std::optional<TF> parse_function(std::string_view lowered_name, std::string_view arguments) {
-    for (const FunctionParser& f : kFunctions)
+    for (const FunctionParser& f : kTransformFunctions)
         if (f.name == lowered_name) return f.parse(trim_white_space(arguments));
     return std::nullopt;
 }
@@ -256,7 +252,7 @@ std::optional<TransformList> parse_transform_list(std::string_view text) {
     TransformList out;
     std::size_t pos = 0;
     while (true) {
-        while (pos < t.size() && is_ascii_space(t[pos])) ++pos;
+        while (pos < t.size() && is_ascii_ws(t[pos])) ++pos;
         if (pos == t.size()) break;
         const std::size_t name_start = pos;
         while (pos < t.size() && is_name_char(t[pos])) ++pos;

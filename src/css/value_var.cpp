@@ -5,11 +5,12 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "css/scanner.h"
 #include "css/value_calc.h"
+#include "css/value_helpers.h"
 #include "css/value_keywords.h"
 #include "css/value_length.h"
 #include "css/value_split.h"
-#include "css/scanner.h"
 
 namespace qm::css {
 namespace {
@@ -28,8 +29,6 @@ const V* find_in(const CustomPropertyMap<V>* map, std::string_view key) {
 }
 
 bool is_bare_name(std::string_view t) { return t.size() > 1 && t.starts_with("--"); }
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 // A number of CSS pixels, a fraction or a factor from a stored length of one unit.
 std::optional<float> number_of_length(const CssLength& l) {

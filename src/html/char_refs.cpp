@@ -10,10 +10,10 @@ namespace qm::html {
 
 namespace {
 
-constexpr NamedCharacterReference kTable[] = {
+constexpr NamedCharacterReference kNamedReferences[] = {
 #include "html/entity_table.inc"
 };
-static_assert(sizeof(kTable) / sizeof(kTable[0]) == kNamedCharacterReferenceCount);
+static_assert(sizeof(kNamedReferences) / sizeof(kNamedReferences[0]) == kNamedCharacterReferenceCount);
 
 // Windows-1252 meanings of 0x80..0x9F; 0 marks the five positions it leaves undefined.
 constexpr std::uint16_t kC1Replacements[32] = {
@@ -95,7 +95,7 @@ std::optional<std::size_t> decode_one(std::string& out, std::string_view text, s
 
 }  // namespace
 
-const NamedCharacterReference* named_character_references() noexcept { return kTable; }
+const NamedCharacterReference* named_character_references() noexcept { return kNamedReferences; }
 
 namespace {
 
@@ -106,7 +106,7 @@ struct FirstByteIndex {
         std::size_t i = 0;
         for (unsigned byte = 0; byte < 256; ++byte) {
             start[byte] = static_cast<std::uint16_t>(i);
-            while (i < kNamedCharacterReferenceCount && static_cast<unsigned char>(kTable[i].name[0]) == byte) ++i;
+            while (i < kNamedCharacterReferenceCount && static_cast<unsigned char>(kNamedReferences[i].name[0]) == byte) ++i;
         }
         start[256] = static_cast<std::uint16_t>(i);
     }
@@ -123,8 +123,8 @@ const NamedCharacterReference* find_named_character_reference(std::string_view n
     if (name.empty()) return nullptr;
     const FirstByteIndex& index = first_byte_index();
     const unsigned first = static_cast<unsigned char>(name[0]);
-    const NamedCharacterReference* begin = kTable + index.start[first];
-    const NamedCharacterReference* end = kTable + index.start[first + 1];
+    const NamedCharacterReference* begin = kNamedReferences + index.start[first];
+    const NamedCharacterReference* end = kNamedReferences + index.start[first + 1];
     const NamedCharacterReference* it = std::lower_bound(
         begin, end, name, [](const NamedCharacterReference& entry, std::string_view key) {
             return entry.name < key;

@@ -6,48 +6,14 @@
 #include "base/fnv1a.h"
 #include "base/keyword_text.h"
 #include "html/tokenizer.h"
+#include "html/tree_builder_tags.h"
 
 namespace qm::html {
 
 namespace {
 
+using namespace builder_tags;
 using namespace tag_flags;
-
-constexpr TagId kA = tag_id("a");
-constexpr TagId kBody = tag_id("body");
-constexpr TagId kBr = tag_id("br");
-constexpr TagId kButton = tag_id("button");
-constexpr TagId kDd = tag_id("dd");
-constexpr TagId kDt = tag_id("dt");
-constexpr TagId kForm = tag_id("form");
-constexpr TagId kFrameset = tag_id("frameset");
-constexpr TagId kHead = tag_id("head");
-constexpr TagId kHr = tag_id("hr");
-constexpr TagId kHtml = tag_id("html");
-constexpr TagId kImage = tag_id("image");
-constexpr TagId kImg = tag_id("img");
-constexpr TagId kInput = tag_id("input");
-constexpr TagId kKeygen = tag_id("keygen");
-constexpr TagId kLi = tag_id("li");
-constexpr TagId kListing = tag_id("listing");
-constexpr TagId kMenu = tag_id("menu");
-constexpr TagId kNobr = tag_id("nobr");
-constexpr TagId kOl = tag_id("ol");
-constexpr TagId kOptgroup = tag_id("optgroup");
-constexpr TagId kOption = tag_id("option");
-constexpr TagId kP = tag_id("p");
-constexpr TagId kPre = tag_id("pre");
-constexpr TagId kRp = tag_id("rp");
-constexpr TagId kRt = tag_id("rt");
-constexpr TagId kScript = tag_id("script");
-constexpr TagId kSelect = tag_id("select");
-constexpr TagId kTable = tag_id("table");
-constexpr TagId kTbody = tag_id("tbody");
-constexpr TagId kTemplate = tag_id("template");
-constexpr TagId kTextarea = tag_id("textarea");
-constexpr TagId kTfoot = tag_id("tfoot");
-constexpr TagId kThead = tag_id("thead");
-constexpr TagId kUl = tag_id("ul");
 
 bool is_hidden_input(const StartTagToken& token) {
     if (token.tag != kInput) return false;

@@ -6,20 +6,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "html/tree_builder_tags.h"
+
 namespace qm::html {
 
 namespace {
 
-constexpr TagId kTable = tag_id("table");
-constexpr TagId kTr = tag_id("tr");
-constexpr TagId kColgroup = tag_id("colgroup");
-constexpr TagId kThead = tag_id("thead");
-constexpr TagId kTbody = tag_id("tbody");
-constexpr TagId kTfoot = tag_id("tfoot");
-constexpr TagId kTd = tag_id("td");
-constexpr TagId kTh = tag_id("th");
-constexpr TagId kCaption = tag_id("caption");
-constexpr TagId kCol = tag_id("col");
+using namespace builder_tags;
 
 bool is_section(const Node& node) noexcept {
     const TagId tag = node.tag();

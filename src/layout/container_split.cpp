@@ -32,8 +32,6 @@ const Pt kSmallOverflow = canvas::pt_from_milli(1500);
 
 bool avoids_break(BreakValue value) { return value == BreakValue::Avoid || value == BreakValue::AvoidPage; }
 
-std::string debug_bool(bool value) { return value ? "true" : "false"; }
-
 // The frame a split works in.
 struct SplitFrame {
     Pt avail_w;

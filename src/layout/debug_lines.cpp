@@ -25,4 +25,6 @@ void write_debug_line(std::string_view line) {
     std::fputc('\n', stderr);
 }
 
+const char* debug_bool(bool value) { return value ? "true" : "false"; }
+
 }  // namespace qm::layout

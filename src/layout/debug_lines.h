@@ -16,5 +16,7 @@ bool baseline_debug_enabled();
 bool split_debug_enabled();
 // Writes the line and a line feed to standard error.
 void write_debug_line(std::string_view line);
+// "true" or "false".
+[[nodiscard]] const char* debug_bool(bool value);
 
 }  // namespace qm::layout

@@ -18,6 +18,7 @@
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
 #include "pdf/conformance_profile.h"
+#include "pipeline/elapsed_time.h"
 #include "story/document_title.h"
 #include "story/story_builder.h"
 #include "trace/event_log.h"
@@ -26,12 +27,6 @@
 namespace qm::pipeline {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 constexpr std::uint32_t kTargetCounterPasses = 4;
 constexpr std::uint32_t kTargetCounterPassCeiling = 5;

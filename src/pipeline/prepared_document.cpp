@@ -17,6 +17,7 @@
 #include "css/rule_list_parser.h"
 #include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
+#include "pipeline/elapsed_time.h"
 #include "story/target_counters.h"
 #include "style/css_event_log.h"
 #include "text/computed_text_style.h"
@@ -26,8 +27,6 @@
 namespace qm::pipeline {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kDefaultStylesheet = R"css(h1 {
     font-size: 2em;
@@ -156,10 +155,6 @@ template, title {
     display: none;
 }
 )css";
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::string length_text(canvas::Pt length) { return format_fixed_f32(canvas::pt_to_f32(length), 3); }
 

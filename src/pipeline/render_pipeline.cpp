@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "pipeline/elapsed_time.h"
 #include "pipeline/html_resource_warnings.h"
 #include "pipeline/plan_step.h"
 #include "pipeline/render_summary.h"
@@ -19,12 +20,6 @@
 namespace qm::pipeline {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 std::uint32_t doc_id_32(std::size_t doc_id) { return static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)); }
 

@@ -9,7 +9,7 @@
 namespace qm::story {
 namespace {
 
-using Kind = style::ContentItem::Kind;
+using ItemKind = style::ContentItem::Kind;
 
 const css::ListStyleType& counter_style_of(const style::ContentItem& item) {
     static const css::ListStyleType kDecimal{css::ListStyleKind::Decimal, std::nullopt, std::nullopt};
@@ -53,15 +53,15 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
     std::vector<ContentItem> items;
     for (const style::ContentItem& item : *style.content) {
         switch (item.kind) {
-            case Kind::Text: push_content_text(items, item.text); break;
-            case Kind::Attr: break;  // the cascade has replaced attr() by its string
-            case Kind::Url: items.push_back(ContentItem{ContentItem::Kind::ImageReference, item.text}); break;
-            case Kind::Leader: items.push_back(ContentItem{ContentItem::Kind::Leader, item.text}); break;
-            case Kind::Counter:
+            case ItemKind::Text: push_content_text(items, item.text); break;
+            case ItemKind::Attr: break;  // the cascade has replaced attr() by its string
+            case ItemKind::Url: items.push_back(ContentItem{ContentItem::Kind::ImageReference, item.text}); break;
+            case ItemKind::Leader: items.push_back(ContentItem{ContentItem::Kind::Leader, item.text}); break;
+            case ItemKind::Counter:
                 push_content_text(items, style::counter_representation(counter_style_of(item),
                                                                 lookup_counter_value(item.name, context)));
                 break;
-            case Kind::Counters: {
+            case ItemKind::Counters: {
                 auto found = context.counters.find(item.name);
                 const std::vector<std::int32_t> values =
                     found == context.counters.end() ? std::vector<std::int32_t>{0} : found->second;
@@ -73,32 +73,32 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
                 push_content_text(items, joined);
                 break;
             }
-            case Kind::TargetText: {
+            case ItemKind::TargetText: {
                 const auto id = fragment_of(item.text);
                 if (!id || id->empty()) break;
                 auto found = context.cross_reference_texts->find(std::string(*id));
                 if (found != context.cross_reference_texts->end()) push_content_text(items, found->second);
                 break;
             }
-            case Kind::TargetCounter: {
+            case ItemKind::TargetCounter: {
                 const auto id = fragment_of(item.text);
                 const std::int32_t value = id ? target_counter_value(*id, item.name, context) : 0;
                 push_content_text(items, style::counter_representation(counter_style_of(item), value));
                 break;
             }
-            case Kind::OpenQuote:
+            case ItemKind::OpenQuote:
                 if (const style::QuotePair* pair = quote_pair_at(quotes, context.quote_depth))
                     push_content_text(items, pair->open);
                 open_quote(context.quote_depth);
                 break;
-            case Kind::CloseQuote:
+            case ItemKind::CloseQuote:
                 if (context.quote_depth == 0) break;
                 --context.quote_depth;
                 if (const style::QuotePair* pair = quote_pair_at(quotes, context.quote_depth))
                     push_content_text(items, pair->close);
                 break;
-            case Kind::NoOpenQuote: open_quote(context.quote_depth); break;
-            case Kind::NoCloseQuote:
+            case ItemKind::NoOpenQuote: open_quote(context.quote_depth); break;
+            case ItemKind::NoCloseQuote:
                 if (context.quote_depth > 0) --context.quote_depth;
                 break;
         }

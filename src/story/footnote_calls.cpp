@@ -62,7 +62,7 @@ FlowableBox mixed_body(ElementBuild& element, FlowableBox marker, BuildEnv& env,
     return container;
 }
 
-bool has_element_child(const html::NodeRef& node) {
+bool has_non_text_child(const html::NodeRef& node) {
     for (const html::NodeRef& child : html::Node::children(node))
         if (!child->is_text()) return true;
     return false;
@@ -104,7 +104,7 @@ StoryItems build_footnote_item(ElementBuild& element, BuildEnv& env, StoryBuildC
     const Pt raise = call_style ? Pt{} : canvas::pt_neg(canvas::pt_mul_div(Pt{style.font_size}, 38, 100));
 
     FlowableBox body;
-    if (!marker_style && !has_element_child(element.node)) {
+    if (!marker_style && !has_non_text_child(element.node)) {
         std::string text = marker_text + apply_text_transform(element_text_with_white_space(element.node, style.white_space),
                                                               style.text_transform);
         body = std::make_unique<layout::ParagraphFlowable>(text_paragraph(std::move(text), style, "P", env));

@@ -30,9 +30,6 @@ using layout::kOpaqueThreshold;
 using style::ComputedStyle;
 using Kind = css::CssLength::Kind;
 
-bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
-bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
-
 enum class SizeCondition : bool { Ignore, Require };
 enum class DisplayCondition : bool { Ignore, Require };
 

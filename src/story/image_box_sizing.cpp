@@ -112,9 +112,12 @@ std::pair<Pt, Pt> apply_min_max(Pt w, Pt h, const Constraints& c) {
     return {w, h};
 }
 
-Pt at_least_one_point(Pt p) { return canvas::pt_int_part(p) <= 0 ? canvas::pt_from_milli(1000) : p; }
-
 }  // namespace
+
+Pt at_least_one_point(Pt length) {
+    const Pt one_point = canvas::pt_from_milli(1000);
+    return length < one_point ? one_point : length;
+}
 
 bool is_auto_like(const CssLength& length) {
     return length.is(Kind::Auto) || length.is(Kind::Inherit) || length.is(Kind::Initial);

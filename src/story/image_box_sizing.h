@@ -37,6 +37,8 @@ struct ImageBoxSize {
 // a * b / c in single precision; 0 when any of them is zero or negative or the result is not
 // finite.
 [[nodiscard]] Pt proportional_length(Pt a, Pt b, Pt c);
+// The length, but at least one point.
+[[nodiscard]] Pt at_least_one_point(Pt length);
 
 // Combines the intrinsic size, the width and height attributes and the style's sizes, minimum
 // and maximum sizes and aspect-ratio (the min/max rules of CSS 2.1 section 10.4 for replaced

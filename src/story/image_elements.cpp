@@ -44,9 +44,6 @@ CssLength component_length(const css::PositionComponent& component) {
     return component.offset;
 }
 
-bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
-bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
-
 // The element's style for the container of a wrapped image: the box's lengths and ratio.
 style::ComputedStyle boxed_image_style(const style::ComputedStyle& style, const ImageBoxSize& box) {
     style::ComputedStyle boxed = style;

@@ -20,9 +20,6 @@ namespace {
 using css::CssLength;
 using style::ComputedStyle;
 
-bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
-bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
-
 bool starts_with_collapsible_space(std::string_view text) {
     const char c = text.front();
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';

@@ -2,6 +2,9 @@
 // Small readings of a computed style that the builders share: display groups, the break hints
 // a flowable reports, and the text style of a run.
 
+#include <algorithm>
+#include <iterator>
+
 #include "layout/break_hints.h"
 #include "style/computed_style.h"
 #include "text/paragraph_style.h"
@@ -22,6 +25,14 @@ using style::DisplayKind;
 [[nodiscard]] bool is_table(DisplayKind display);
 // A row group, row, cell, column, column group or caption: a box with a place in a table.
 [[nodiscard]] bool is_table_part(DisplayKind display);
+
+// An absolute length of zero; a zero percentage or em is not one.
+[[nodiscard]] inline bool is_zero(const css::CssLength& length) {
+    return length == css::CssLength::absolute(canvas::Pt{});
+}
+[[nodiscard]] bool all_zero(const auto& lengths) {
+    return std::all_of(std::begin(lengths), std::end(lengths), [](const css::CssLength& l) { return is_zero(l); });
+}
 
 // A length that is not auto, inherit or initial.
 [[nodiscard]] bool is_definite(const css::CssLength& length);

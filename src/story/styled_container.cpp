@@ -25,12 +25,6 @@ constexpr float kZeroFactor = 1.1920929e-7f;
 // 15 CSS pixels of scrollbar gutter.
 const canvas::Pt kGutter = canvas::pt_from_milli(11250);
 
-bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
-
-bool all_zero(const auto& lengths) {
-    return std::all_of(std::begin(lengths), std::end(lengths), [](const CssLength& l) { return is_zero(l); });
-}
-
 bool is_auto(const CssLength& length) { return length.is(Kind::Auto); }
 
 bool sizes_are_auto(const ComputedStyle& s) {

@@ -21,9 +21,6 @@ bool tag_is_one_of(std::string_view tag, std::initializer_list<std::string_view>
     return std::find(names.begin(), names.end(), tag) != names.end();
 }
 
-bool is_zero(const CssLength& length) { return length == CssLength::absolute(canvas::Pt{}); }
-bool all_zero(const auto& lengths) { return std::all_of(std::begin(lengths), std::end(lengths), is_zero); }
-
 bool same_text(const ComputedStyle& child, const ComputedStyle& parent) {
     return run_text_style(child) == run_text_style(parent) && child.white_space == parent.white_space &&
            child.text_transform == parent.text_transform && child.text_wrap_mode == parent.text_wrap_mode &&

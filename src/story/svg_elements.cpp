@@ -31,7 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 const Pt kDefaultWidth = canvas::pt_from_milli(225000);
 const Pt kDefaultHeight = canvas::pt_from_milli(112500);
-const Pt kOnePoint = canvas::pt_from_milli(1000);
 // A style attribute above this is not read for sizes.
 constexpr std::size_t kMaxStyleAttribute = 67'108'864;
 
@@ -60,8 +59,6 @@ std::optional<Pt> css_size(const css::CssLength& length, Pt base, const style::C
     if (!(Pt{} < resolved)) return std::nullopt;
     return resolved;
 }
-
-Pt at_least_one_point(Pt value) { return value < kOnePoint ? kOnePoint : value; }
 
 Pt scaled_or_zero(Pt value, float ratio, bool divide) {
     const float result = divide ? canvas::pt_to_f32(value) / ratio : canvas::pt_to_f32(value) * ratio;

@@ -63,7 +63,7 @@ std::optional<std::size_t> first_letter_split(std::string_view text) {
     return split;
 }
 
-std::optional<canvas::Color> background_of(const ComputedStyle& s) {
+std::optional<canvas::Color> background_color_of(const ComputedStyle& s) {
     return s.background_color_source ? s.background_color_source : s.background;
 }
 
@@ -170,7 +170,7 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
     if (auto letter_style = env.pseudo_style(element.info, style, css::PseudoElement::FirstLetter, true)) {
         text::ParagraphStyle letter = run_text_style(*letter_style);
         const std::optional<style::InitialLetter> initial = letter_style->initial_letter;
-        const bool changes_nothing = !initial && letter == heading && !background_of(*letter_style) &&
+        const bool changes_nothing = !initial && letter == heading && !background_color_of(*letter_style) &&
                                      letter_style->text_transform == style.text_transform;
         const bool bad_size = initial && (!std::isfinite(initial->size) || initial->size < 1.0f);
         const std::optional<std::size_t> split = changes_nothing || bad_size ? std::nullopt : first_letter_split(text);
@@ -185,7 +185,7 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
             text::InitialLetter block;
             block.text = apply_text_transform(std::string_view(text).substr(0, *split), letter_style->text_transform);
             parts.rest = text.substr(*split);
-            block.background_color = background_of(*letter_style);
+            block.background_color = background_color_of(*letter_style);
             block.background_alpha = clamped_alpha(*letter_style);
             if (initial) {
                 size_drop_cap(env, heading, letter, initial->size);
@@ -213,10 +213,10 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
     if (auto line_style = env.pseudo_style(element.info, style, css::PseudoElement::FirstLine, true)) {
         text::ParagraphStyle line = run_text_style(*line_style);
         const bool changes_nothing =
-            line == heading && !background_of(*line_style) && line_style->text_transform == style.text_transform;
+            line == heading && !background_color_of(*line_style) && line_style->text_transform == style.text_transform;
         if (!changes_nothing)
             parts.first_line = std::make_shared<const text::FirstLineStyle>(text::FirstLineStyle{
-                std::move(line), background_of(*line_style), clamped_alpha(*line_style),
+                std::move(line), background_color_of(*line_style), clamped_alpha(*line_style),
                 transform_code(line_style->text_transform)});
     }
     return parts;

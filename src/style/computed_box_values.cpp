@@ -16,11 +16,6 @@ namespace {
 using S = SpecifiedStyle;
 
 template <typename T>
-void copy_if_declared(const Cow<T>& declared, Cow<T>& field) {
-    if (declared.has_value()) field = declared;
-}
-
-template <typename T>
 void tri_state(std::uint8_t declared, T& field) {
     if (declared != kUnsetTriState) field = static_cast<T>(declared);
 }

@@ -106,8 +106,6 @@ void resolve_held_group_texts(const LengthGroup& group, ComputedStyle& style, co
 
 // --- Border colours ----------------------------------------------------------------------------
 
-float unit_alpha(float alpha) { return std::fmin(std::fmax(alpha, 0.0f), 1.0f); }
-
 // The parent's colour of a side: its side colour, else its border colour, else its text colour.
 Color effective_side_color(const ComputedStyle& style, Side side) {
     return border_color_of(style, side).value_or(style.border_color.value_or(style.color));

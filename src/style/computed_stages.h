@@ -2,6 +2,7 @@
 // The stages of resolve_element_computed_values, split by the families they resolve. Internal
 // to the computed-value step.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,15 @@ template <typename E>
 void flag_byte(std::uint8_t declared, E& field, E parent_value, E initial) {
     keyword_byte(declared, 2, field, parent_value, initial);
 }
+
+// A declared copy-on-write value replaces the field; an undeclared one leaves it.
+template <typename T>
+void copy_if_declared(const Cow<T>& declared, Cow<T>& field) {
+    if (declared.has_value()) field = declared;
+}
+
+// An alpha clamped to [0, 1]; NaN becomes 0.
+inline float unit_alpha(float alpha) { return std::fmin(std::fmax(alpha, 0.0f), 1.0f); }
 
 // A plain byte, whose CSS-wide keywords the setter resolved: every code but 255 is the value.
 template <typename E>

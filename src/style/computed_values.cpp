@@ -163,7 +163,7 @@ void inherit_background(ComputedStyle& style, const ComputedStyle& parent) {
     style.background_text = parent.background_text;
 }
 
-void set_background_color(ComputedStyle& style, const std::optional<Color>& shown, const std::optional<Color>& source,
+void set_computed_background(ComputedStyle& style, const std::optional<Color>& shown, const std::optional<Color>& source,
                           float alpha) {
     style.background = shown;
     style.background_color_source = source;
@@ -175,23 +175,18 @@ void apply_background_color(const BackgroundColorValue& declared, ComputedStyle&
         case 0: {
             const float alpha = std::fmin(std::fmax(declared.alpha, 0.0f), 1.0f);
             // A fully transparent colour paints nothing.
-            if (!(alpha > 0.0f)) set_background_color(style, std::nullopt, std::nullopt, alpha);
-            else set_background_color(style, flatten_over_white(declared.rgb, alpha), declared.rgb, alpha);
+            if (!(alpha > 0.0f)) set_computed_background(style, std::nullopt, std::nullopt, alpha);
+            else set_computed_background(style, flatten_over_white(declared.rgb, alpha), declared.rgb, alpha);
             break;
         }
-        case 1: set_background_color(style, std::nullopt, std::nullopt, 0.0f); break;
+        case 1: set_computed_background(style, std::nullopt, std::nullopt, 0.0f); break;
         case 2:
-            set_background_color(style, parent.background, parent.background_color_source, parent.background_alpha);
+            set_computed_background(style, parent.background, parent.background_color_source, parent.background_alpha);
             break;
-        case 3: set_background_color(style, std::nullopt, std::nullopt, 1.0f); break;
-        case 4: set_background_color(style, style.color, style.color, 1.0f); break;
+        case 3: set_computed_background(style, std::nullopt, std::nullopt, 1.0f); break;
+        case 4: set_computed_background(style, style.color, style.color, 1.0f); break;
         default: break;
     }
-}
-
-template <typename T>
-void copy_if_declared(const Cow<T>& declared, Cow<T>& field) {
-    if (declared.has_value()) field = declared;
 }
 
 void apply_background(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent) {

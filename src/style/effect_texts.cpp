@@ -15,7 +15,6 @@ using css::BasicShape;
 using css::ShapeCommand;
 
 std::string f6(float value) { return format_fixed_f32(value, 6); }
-std::string f3(float value) { return format_fixed_f32(value, 3); }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
@@ -107,7 +106,7 @@ struct CommandText {
         if (!(c.radius_y == c.radius_x)) text += " " + css_length_text(c.radius_y);
         if (c.large) text += " large";
         if (c.cw) text += " cw";
-        if (std::fabs(c.rotation) > 0.0005f) text += " rotate " + f3(c.rotation) + "deg";
+        if (std::fabs(c.rotation) > 0.0005f) text += " rotate " + three_decimals(c.rotation) + "deg";
         return text;
     }
     std::string operator()(const ShapeCommand::Close&) const { return "close"; }
@@ -170,13 +169,13 @@ std::string filter_chain_text(const canvas::PaintFilterSpec& filter) {
     for (const canvas::FilterDropShadowSpec& shadow : filter.drop_shadows)
         parts.push_back("drop-shadow(" + pt_text(shadow.offset_x, 3) + "pt " + pt_text(shadow.offset_y, 3) + "pt " +
                         pt_text(shadow.blur_radius, 3) + "pt " + drop_shadow_rgba_text(shadow.color, shadow.opacity) + ")");
-    if (differs_from(filter.brightness, 1.0f)) parts.push_back("brightness(" + f3(filter.brightness) + ")");
-    if (differs_from(filter.contrast, 1.0f)) parts.push_back("contrast(" + f3(filter.contrast) + ")");
-    if (differs_from(filter.invert, 0.0f)) parts.push_back("invert(" + f3(filter.invert) + ")");
-    if (differs_from(filter.sepia, 0.0f)) parts.push_back("sepia(" + f3(filter.sepia) + ")");
-    if (differs_from(filter.hue_rotate, 0.0f)) parts.push_back("hue-rotate(" + f3(filter.hue_rotate * kRadToDeg) + "deg)");
-    if (differs_from(filter.opacity, 1.0f)) parts.push_back("opacity(" + f3(filter.opacity) + ")");
-    if (differs_from(filter.saturate, 1.0f)) parts.push_back("saturate(" + f3(filter.saturate) + ")");
+    if (differs_from(filter.brightness, 1.0f)) parts.push_back("brightness(" + three_decimals(filter.brightness) + ")");
+    if (differs_from(filter.contrast, 1.0f)) parts.push_back("contrast(" + three_decimals(filter.contrast) + ")");
+    if (differs_from(filter.invert, 0.0f)) parts.push_back("invert(" + three_decimals(filter.invert) + ")");
+    if (differs_from(filter.sepia, 0.0f)) parts.push_back("sepia(" + three_decimals(filter.sepia) + ")");
+    if (differs_from(filter.hue_rotate, 0.0f)) parts.push_back("hue-rotate(" + three_decimals(filter.hue_rotate * kRadToDeg) + "deg)");
+    if (differs_from(filter.opacity, 1.0f)) parts.push_back("opacity(" + three_decimals(filter.opacity) + ")");
+    if (differs_from(filter.saturate, 1.0f)) parts.push_back("saturate(" + three_decimals(filter.saturate) + ")");
     if (parts.empty()) return "none";
     return joined(parts, " ");
 }

@@ -27,13 +27,9 @@ std::optional<std::string> take(Cow<std::string>& slot) {
     return text;
 }
 
-css::CustomPropertyView view_of(const ComputedStyle& style) { return css::custom_property_view(style); }
-
 std::optional<css::CssColor> resolve_color(const ComputedStyle& style, std::string_view text) {
     return css::resolve_color_value(view_of(style), text, 0);
 }
-
-float unit_alpha(float alpha) { return std::fmin(std::fmax(alpha, 0.0f), 1.0f); }
 
 Color rgb_of(const css::CssColor& color) { return Color{color.r, color.g, color.b}; }
 

@@ -9,76 +9,76 @@ namespace qm::style {
 
 namespace {
 
-using S = ComputedStyle;
-using CopyFields = void (*)(S&, const S&);
+using Computed = ComputedStyle;
+using CopyFields = void (*)(Computed&, const Computed&);
 
 template <auto... Members>
-void copy_fields(S& to, const S& from) {
+void copy_fields(Computed& to, const Computed& from) {
     ((to.*Members = from.*Members), ...);
 }
 
 // The fields each flag from 1 to 59 restores, indexed by flag.
 constexpr CopyFields kSimpleCopies[] = {
     nullptr,  // 0: color, with its followers
-    copy_fields<&S::background, &S::background_color_source, &S::background_alpha, &S::background_text>,
-    copy_fields<&S::width, &S::width_text>,
-    copy_fields<&S::height, &S::height_text>,
-    copy_fields<&S::box_sizing>,
-    copy_fields<&S::display>,
-    copy_fields<&S::visibility>,
-    copy_fields<&S::position, &S::running_element_name>,
-    copy_fields<&S::float_side>,
-    copy_fields<&S::footnote_policy>,
-    copy_fields<&S::footnote_display>,
-    copy_fields<&S::clear_side>,
-    copy_fields<&S::z_index>,
-    copy_fields<&S::perspective>,
-    copy_fields<&S::direction>,
-    copy_fields<&S::unicode_bidi>,
-    copy_fields<&S::writing_mode>,
-    copy_fields<&S::text_orientation>,
-    copy_fields<&S::opacity, &S::opacity_text>,
-    copy_fields<&S::paint_filter, &S::paint_filter_present>,
-    copy_fields<&S::backdrop_filter>,
-    copy_fields<&S::will_change_backdrop_root>,
-    copy_fields<&S::mask_backdrop_root>,
-    copy_fields<&S::clip_path, &S::clip_path_box, &S::clip_path_inset>,
-    copy_fields<&S::clip>,
-    copy_fields<&S::box_shadow, &S::first_box_shadow>,
-    copy_fields<&S::text_shadow, &S::text_shadow_text>,
-    copy_fields<&S::text_decoration>,
-    copy_fields<&S::text_decoration_color, &S::text_decoration_color_is_current, &S::text_decoration_color_text>,
-    copy_fields<&S::text_decoration_thickness, &S::text_decoration_thickness_text>,
-    copy_fields<&S::text_decoration_style>,
-    copy_fields<&S::text_decoration_skip_ink>,
-    copy_fields<&S::text_emphasis_style>,
-    copy_fields<&S::text_emphasis_color, &S::text_emphasis_color_is_current>,
-    copy_fields<&S::text_emphasis_position>,
-    copy_fields<&S::text_underline_offset, &S::text_underline_offset_text>,
-    copy_fields<&S::text_underline_position, &S::text_underline_position_text>,
-    copy_fields<&S::text_overflow>,
-    copy_fields<&S::text_indent, &S::text_indent_hanging, &S::text_indent_each_line>,
-    copy_fields<&S::letter_spacing>,
-    copy_fields<&S::word_spacing>,
-    copy_fields<&S::tab_size>,
-    copy_fields<&S::text_align>,
-    copy_fields<&S::text_align_last>,
-    copy_fields<&S::text_justify, &S::text_justify_text>,
-    copy_fields<&S::text_transform>,
-    copy_fields<&S::white_space, &S::white_space_text>,
-    copy_fields<&S::text_wrap_mode, &S::text_wrap_mode_text>,
-    copy_fields<&S::text_wrap_style, &S::text_wrap_style_text>,
-    copy_fields<&S::vertical_align, &S::vertical_align_text>,
-    copy_fields<&S::list_style_type, &S::list_style_marker, &S::list_style_symbols>,
-    copy_fields<&S::list_style_image, &S::list_style_image_value>,
-    copy_fields<&S::list_style_position>,
-    copy_fields<&S::word_break>,
-    copy_fields<&S::overflow_wrap>,
-    copy_fields<&S::line_break, &S::line_break_text>,
-    copy_fields<&S::hyphens, &S::hyphens_text>,
-    copy_fields<&S::hyphenate_character, &S::hyphenate_character_text>,
-    copy_fields<&S::mix_blend_mode>,
-    copy_fields<&S::isolation>,
+    copy_fields<&Computed::background, &Computed::background_color_source, &Computed::background_alpha, &Computed::background_text>,
+    copy_fields<&Computed::width, &Computed::width_text>,
+    copy_fields<&Computed::height, &Computed::height_text>,
+    copy_fields<&Computed::box_sizing>,
+    copy_fields<&Computed::display>,
+    copy_fields<&Computed::visibility>,
+    copy_fields<&Computed::position, &Computed::running_element_name>,
+    copy_fields<&Computed::float_side>,
+    copy_fields<&Computed::footnote_policy>,
+    copy_fields<&Computed::footnote_display>,
+    copy_fields<&Computed::clear_side>,
+    copy_fields<&Computed::z_index>,
+    copy_fields<&Computed::perspective>,
+    copy_fields<&Computed::direction>,
+    copy_fields<&Computed::unicode_bidi>,
+    copy_fields<&Computed::writing_mode>,
+    copy_fields<&Computed::text_orientation>,
+    copy_fields<&Computed::opacity, &Computed::opacity_text>,
+    copy_fields<&Computed::paint_filter, &Computed::paint_filter_present>,
+    copy_fields<&Computed::backdrop_filter>,
+    copy_fields<&Computed::will_change_backdrop_root>,
+    copy_fields<&Computed::mask_backdrop_root>,
+    copy_fields<&Computed::clip_path, &Computed::clip_path_box, &Computed::clip_path_inset>,
+    copy_fields<&Computed::clip>,
+    copy_fields<&Computed::box_shadow, &Computed::first_box_shadow>,
+    copy_fields<&Computed::text_shadow, &Computed::text_shadow_text>,
+    copy_fields<&Computed::text_decoration>,
+    copy_fields<&Computed::text_decoration_color, &Computed::text_decoration_color_is_current, &Computed::text_decoration_color_text>,
+    copy_fields<&Computed::text_decoration_thickness, &Computed::text_decoration_thickness_text>,
+    copy_fields<&Computed::text_decoration_style>,
+    copy_fields<&Computed::text_decoration_skip_ink>,
+    copy_fields<&Computed::text_emphasis_style>,
+    copy_fields<&Computed::text_emphasis_color, &Computed::text_emphasis_color_is_current>,
+    copy_fields<&Computed::text_emphasis_position>,
+    copy_fields<&Computed::text_underline_offset, &Computed::text_underline_offset_text>,
+    copy_fields<&Computed::text_underline_position, &Computed::text_underline_position_text>,
+    copy_fields<&Computed::text_overflow>,
+    copy_fields<&Computed::text_indent, &Computed::text_indent_hanging, &Computed::text_indent_each_line>,
+    copy_fields<&Computed::letter_spacing>,
+    copy_fields<&Computed::word_spacing>,
+    copy_fields<&Computed::tab_size>,
+    copy_fields<&Computed::text_align>,
+    copy_fields<&Computed::text_align_last>,
+    copy_fields<&Computed::text_justify, &Computed::text_justify_text>,
+    copy_fields<&Computed::text_transform>,
+    copy_fields<&Computed::white_space, &Computed::white_space_text>,
+    copy_fields<&Computed::text_wrap_mode, &Computed::text_wrap_mode_text>,
+    copy_fields<&Computed::text_wrap_style, &Computed::text_wrap_style_text>,
+    copy_fields<&Computed::vertical_align, &Computed::vertical_align_text>,
+    copy_fields<&Computed::list_style_type, &Computed::list_style_marker, &Computed::list_style_symbols>,
+    copy_fields<&Computed::list_style_image, &Computed::list_style_image_value>,
+    copy_fields<&Computed::list_style_position>,
+    copy_fields<&Computed::word_break>,
+    copy_fields<&Computed::overflow_wrap>,
+    copy_fields<&Computed::line_break, &Computed::line_break_text>,
+    copy_fields<&Computed::hyphens, &Computed::hyphens_text>,
+    copy_fields<&Computed::hyphenate_character, &Computed::hyphenate_character_text>,
+    copy_fields<&Computed::mix_blend_mode>,
+    copy_fields<&Computed::isolation>,
 };
 static_assert(std::size(kSimpleCopies) == 60);
 
@@ -105,7 +105,7 @@ void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& re
     const auto requested = [&](int flag) { return requests[static_cast<std::size_t>(flag)] != 0; };
 
     if (requested(kFlagColor)) {
-        copy_fields<&S::color, &S::color_text>(e, snapshot);
+        copy_fields<&Computed::color, &Computed::color_text>(e, snapshot);
         if (e.text_decoration_color_is_current) e.text_decoration_color = e.color;
         if (e.text_emphasis_color_is_current) e.text_emphasis_color = e.color;
     }
@@ -139,12 +139,12 @@ void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& re
             revert_inset_side(logical_side(kLogicalOrder[i], mode, direction), e, snapshot);
 
     if (requested(kFlagOutlineWidth)) e.outline_width = snapshot.outline_width;
-    if (requested(kFlagOutlineStyle)) copy_fields<&S::outline_style, &S::outline_visible>(e, snapshot);
+    if (requested(kFlagOutlineStyle)) copy_fields<&Computed::outline_style, &Computed::outline_visible>(e, snapshot);
     if (requested(kFlagOutlineColor)) e.outline_color = snapshot.outline_color;
-    if (requested(kFlagOutlineOffset)) copy_fields<&S::outline_offset, &S::outline_offset_text>(e, snapshot);
+    if (requested(kFlagOutlineOffset)) copy_fields<&Computed::outline_offset, &Computed::outline_offset_text>(e, snapshot);
 
     // Physical, then logical sides of the four-sided groups.
-    const auto revert_group = [&](LengthSides S::*group, Cow<ScaledSideTexts> S::*texts, int physical_flag,
+    const auto revert_group = [&](LengthSides Computed::*group, Cow<ScaledSideTexts> Computed::*texts, int physical_flag,
                                   int logical_flag) {
         for (std::size_t i = 0; i < 4; ++i)
             if (requested(physical_flag + static_cast<int>(i))) revert_length_side(group, texts, i, e, snapshot);
@@ -154,19 +154,19 @@ void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& re
             revert_length_side(group, texts, side, e, snapshot);
         }
     };
-    revert_group(&S::margin, &S::margin_texts, kFlagMarginTop, kFlagMarginInlineStart);
-    revert_group(&S::padding, &S::padding_texts, kFlagPaddingTop, kFlagPaddingInlineStart);
+    revert_group(&Computed::margin, &Computed::margin_texts, kFlagMarginTop, kFlagMarginInlineStart);
+    revert_group(&Computed::padding, &Computed::padding_texts, kFlagPaddingTop, kFlagPaddingInlineStart);
 
     const bool all_colors = requested(kFlagBorderTopColor) && requested(kFlagBorderRightColor) &&
                             requested(kFlagBorderBottomColor) && requested(kFlagBorderLeftColor);
-    if (all_colors) copy_fields<&S::border_color, &S::border_color_text>(e, snapshot);
+    if (all_colors) copy_fields<&Computed::border_color, &Computed::border_color_text>(e, snapshot);
     for (std::size_t i = 0; i < 4; ++i)
         if (requested(kFlagBorderTopColor + static_cast<int>(i))) revert_border_side_color(kPhysicalOrder[i], e, snapshot);
     for (std::size_t i = 0; i < 4; ++i)
         if (requested(kFlagBorderInlineStartColor + static_cast<int>(i)))
             revert_border_side_color(logical_side(kLogicalOrder[i], mode, direction), e, snapshot);
 
-    revert_group(&S::border_width, &S::border_width_texts, kFlagBorderTopWidth, kFlagBorderInlineStartWidth);
+    revert_group(&Computed::border_width, &Computed::border_width_texts, kFlagBorderTopWidth, kFlagBorderInlineStartWidth);
     for (std::size_t i = 0; i < 4; ++i)
         if (requested(kFlagBorderTopStyle + static_cast<int>(i))) e.border_style[i] = snapshot.border_style[i];
     for (std::size_t i = 0; i < 4; ++i) {

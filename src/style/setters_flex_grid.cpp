@@ -156,10 +156,10 @@ struct TrackGroup {
     Cow<GridTemplateRaw> S::*raw;
 };
 
-constexpr TrackGroup kColumns{&S::grid_columns, &S::grid_template_columns, &S::grid_template_columns_subgrid,
+constexpr TrackGroup kColumnTracks{&S::grid_columns, &S::grid_template_columns, &S::grid_template_columns_subgrid,
                               &S::grid_column_line_names, &S::grid_template_columns_auto_repeat,
                               &S::grid_template_columns_raw};
-constexpr TrackGroup kRows{&S::grid_rows, &S::grid_template_rows, &S::grid_template_rows_subgrid,
+constexpr TrackGroup kRowTracks{&S::grid_rows, &S::grid_template_rows, &S::grid_template_rows_subgrid,
                            &S::grid_row_line_names, &S::grid_template_rows_auto_repeat, &S::grid_template_rows_raw};
 
 void write_track_group(SpecifiedStyle& s, const TrackGroup& g, TrackList tracks, std::uint8_t subgrid,
@@ -363,7 +363,7 @@ bool set_gap(std::string_view name, std::string_view declared, SpecifiedStyle& s
 }
 
 bool set_grid_template_tracks(std::string_view name, std::string_view declared, SpecifiedStyle& s) {
-    const TrackGroup& group = name == "grid-template-columns" ? kColumns : kRows;
+    const TrackGroup& group = name == "grid-template-columns" ? kColumnTracks : kRowTracks;
     if (auto names = parse_subgrid(declared)) {
         write_track_group(s, group, {}, 1, std::move(*names), NoneKeyword{}, NoneKeyword{});
         return true;
@@ -477,8 +477,8 @@ bool set_grid(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     auto tracks = css::parse_grid_track_list_or_none(explicit_side);
     if (!tracks) return false;
     const css::GridAutoFlowSide& flow = columns_explicit ? *rows_flow : *columns_flow;
-    const TrackGroup& tracked = columns_explicit ? kColumns : kRows;
-    const TrackGroup& implicit = columns_explicit ? kRows : kColumns;
+    const TrackGroup& tracked = columns_explicit ? kColumnTracks : kRowTracks;
+    const TrackGroup& implicit = columns_explicit ? kRowTracks : kColumnTracks;
     write_track_group(s, tracked, std::move(*tracks), 0,
                       css::parse_grid_line_names(ascii_lowercase(trim_white_space(explicit_side))), NoneKeyword{},
                       NoneKeyword{});

@@ -88,7 +88,6 @@ std::string_view name_of(Enum value, std::span<const std::string_view> names) {
     return index < names.size() ? names[index] : std::string_view("Unknown");
 }
 
-std::string f3(float value) { return format_fixed_f32(value, 3); }
 std::string i32f32_text(I32F32 value) { return pt_text(Pt{value}, 3); }
 std::string bool_text(bool value) { return value ? "true" : "false"; }
 std::string optional_u32_text(const std::optional<std::uint32_t>& value) {
@@ -254,7 +253,7 @@ std::string font_style_text(const FontStyle& style) {
 }
 
 std::string tab_size_text(const TabSize& tab) {
-    if (const auto* number = std::get_if<TabSizeNumber>(&tab)) return f3(number->spaces);
+    if (const auto* number = std::get_if<TabSizeNumber>(&tab)) return three_decimals(number->spaces);
     if (const auto* length = std::get_if<CssLength>(&tab)) return css_length_text(*length);
     return std::holds_alternative<InheritKeyword>(tab) ? "inherit" : "initial";
 }
@@ -414,7 +413,7 @@ std::string write_style_signature(const ComputedStyle& s) {
     m.raw("mask_backdrop_root", bool_text(s.mask_backdrop_root));
     m.text("mix_blend_mode", name_of(s.mix_blend_mode, canvas::kBlendModeNames));
     m.raw("isolation", bool_text(s.isolation));
-    m.raw("opacity", f3(s.opacity));
+    m.raw("opacity", three_decimals(s.opacity));
     m.text("border_width", four_lengths_text(s.border_width));
     m.text("border_style", border_style_text(s.border_style));
     m.raw("border_color", nullable(optional_color_text(s.border_color)));
@@ -460,8 +459,8 @@ std::string write_style_signature(const ComputedStyle& s) {
     m.text("align_content", name_of(s.align_content, kAlignContentNames));
     m.text("flex_basis", css_length_text(s.flex_basis));
     m.raw("order", std::to_string(s.order));
-    m.raw("flex_grow", f3(s.flex_grow));
-    m.raw("flex_shrink", f3(s.flex_shrink));
+    m.raw("flex_grow", three_decimals(s.flex_grow));
+    m.raw("flex_shrink", three_decimals(s.flex_shrink));
     m.text("overflow", name_of(s.overflow, kOverflowNames));
     m.text("break_before", name_of(s.break_before, kBreakNames));
     m.text("break_after", name_of(s.break_after, kBreakNames));

@@ -11,10 +11,9 @@ namespace qm::style {
 
 namespace {
 
-std::string f3(float value) { return format_fixed_f32(value, 3); }
-
 std::string calc_terms(const css::CalcLength& sum) {
-    return pt_text(sum.abs, 3) + "pt + " + f3(sum.percent * 100.0f) + "% + " + f3(sum.em) + "em + " + f3(sum.rem) + "rem";
+    return pt_text(sum.abs, 3) + "pt + " + three_decimals(sum.percent * 100.0f) + "% + " + three_decimals(sum.em) +
+           "em + " + three_decimals(sum.rem) + "rem";
 }
 
 // The shortest form that reads back as the same float, always with a fractional part.
@@ -38,6 +37,8 @@ std::string channel_255(float channel) {
 
 }  // namespace
 
+std::string three_decimals(float value) { return format_fixed_f32(value, 3); }
+
 std::string pt_text(Pt value, int digits) { return format_fixed_f32(canvas::pt_to_f32(value), digits); }
 
 std::string css_length_text(const CssLength& length) {
@@ -49,9 +50,9 @@ std::string css_length_text(const CssLength& length) {
         case Kind::MaxContent: return "max-content";
         case Kind::FitContent: return "fit-content";
         case Kind::Absolute: return pt_text(length.absolute_value(), 3) + "pt";
-        case Kind::Percent: return f3(length.factor() * 100.0f) + "%";
-        case Kind::Em: return f3(length.factor()) + "em";
-        case Kind::Rem: return f3(length.factor()) + "rem";
+        case Kind::Percent: return three_decimals(length.factor() * 100.0f) + "%";
+        case Kind::Em: return three_decimals(length.factor()) + "em";
+        case Kind::Rem: return three_decimals(length.factor()) + "rem";
         case Kind::Calc: return "calc(" + calc_terms(length.calc_value()) + ")";
         case Kind::Clamped: {
             const css::ClampedLength& clamped = length.clamped_value();
@@ -60,8 +61,9 @@ std::string css_length_text(const CssLength& length) {
         }
         case Kind::FontRelative: {
             const css::FontRelativeLength& sum = length.font_relative_value();
-            return "calc(" + calc_terms(sum.base) + " + " + f3(sum.ex) + "ex + " + f3(sum.ch) + "ch + " + f3(sum.cap) +
-                   "cap + " + f3(sum.lh) + "lh + " + f3(sum.rlh) + "rlh)";
+            return "calc(" + calc_terms(sum.base) + " + " + three_decimals(sum.ex) + "ex + " + three_decimals(sum.ch) +
+                   "ch + " + three_decimals(sum.cap) + "cap + " + three_decimals(sum.lh) + "lh + " +
+                   three_decimals(sum.rlh) + "rlh)";
         }
         case Kind::Inherit: return "inherit";
         case Kind::Initial: return "initial";
@@ -112,12 +114,12 @@ std::string hex_color_text(const Color& color) {
 
 std::string shadow_rgba_text(const Color& color, float alpha) {
     return "rgba(" + channel_255(color.r) + ", " + channel_255(color.g) + ", " + channel_255(color.b) + ", " +
-           f3(nan_max(alpha, 0.0f)) + ")";
+           three_decimals(nan_max(alpha, 0.0f)) + ")";
 }
 
 std::string drop_shadow_rgba_text(const Color& color, float alpha) {
     return "rgba(" + channel_255(color.r) + "," + channel_255(color.g) + "," + channel_255(color.b) + "," +
-           f3(nan_min(nan_max(alpha, 0.0f), 1.0f)) + ")";
+           three_decimals(nan_min(nan_max(alpha, 0.0f), 1.0f)) + ")";
 }
 
 std::string json_string(std::string_view text) { return "\"" + trace::escape_json_string(text) + "\""; }

@@ -15,6 +15,8 @@ namespace qm::style {
 // A Pt as a float (raw value times 2^-32 in double precision, rounded to single) with
 // `digits` decimals.
 [[nodiscard]] std::string pt_text(Pt value, int digits);
+// A number with three decimals.
+[[nodiscard]] std::string three_decimals(float value);
 
 // "auto", "12.000pt", "50.000%", "1.500em", "calc(10.000pt + 50.000% + 0.000em + 0.000rem)", ...
 [[nodiscard]] std::string css_length_text(const CssLength& length);

@@ -102,8 +102,6 @@ std::optional<css::FontShorthand> expand_font_marker(std::string_view trimmed, c
     return resolve_font_shorthand_var(trimmed.substr(kFontShorthandMarker.size()), style, 0, names);
 }
 
-css::CustomPropertyView view_of(const ComputedStyle& style) { return css::custom_property_view(style); }
-
 std::optional<CssLength> length_through_var(std::string_view text, const ComputedStyle& style) {
     css::LengthVarResolution state;
     return css::resolve_length_var(view_of(style), text, 0, state);

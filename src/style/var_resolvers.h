@@ -17,9 +17,13 @@
 #include <vector>
 
 #include "css/value_font.h"
+#include "css/value_var.h"
 #include "style/computed_style.h"
 
 namespace qm::style {
+
+// The custom properties of a computed style, for var() substitution.
+inline css::CustomPropertyView view_of(const ComputedStyle& style) { return css::custom_property_view(style); }
 
 inline constexpr unsigned kKeywordVarDepth = 12;
 inline constexpr unsigned kListVarDepth = 16;

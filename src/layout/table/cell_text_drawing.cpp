@@ -19,7 +19,7 @@ namespace qm::layout {
 
 namespace {
 
-constexpr std::int64_t kCssPixelMilli = 750;
+using canvas::kCssPixelMilli;
 constexpr std::int64_t kHalfPixelMilli = 375;
 
 const char* vertical_align_name(InlineAlignKind kind) {

@@ -124,8 +124,6 @@ struct GridContext {
     }
 };
 
-constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
-
 std::uint8_t report_style(std::uint8_t style) {
     if (style == 6) return 5;  // inset as ridge
     if (style == 7) return 4;  // outset as groove

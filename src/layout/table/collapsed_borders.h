@@ -5,6 +5,7 @@
 // owns; and the outer borders that lie outside the cells.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +25,8 @@ enum class BorderOrigin : std::uint8_t { Table = 0, ColumnGroup = 1, Column = 2,
 // The winning border per side. Inset is reported as ridge and outset as groove. The top width
 // is 0 unless the cell stands in rendered row 0 or under a collapsed row, the left width 0
 // unless it stands in column 0: a shared border belongs to the cell above or to the left.
+// Indexes of the four sides in `styles` and `widths`.
+inline constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
 struct CollapsedCellBorders {
     SideBytes styles{};
     std::array<Pt, 4> widths{};

@@ -58,6 +58,4 @@ std::string debug_integer_list(std::span<const std::int64_t> values) {
     return out;
 }
 
-const char* debug_bool(bool value) { return value ? "true" : "false"; }
-
 }  // namespace qm::layout

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "canvas/pt.h"
+#include "layout/debug_lines.h"
 
 namespace qm::layout {
 
@@ -29,6 +30,5 @@ struct TableData;
 [[nodiscard]] std::string debug_points(canvas::Pt value);
 // "[a, b, c]" of decimal integers.
 [[nodiscard]] std::string debug_integer_list(std::span<const std::int64_t> values);
-[[nodiscard]] const char* debug_bool(bool value);
 
 }  // namespace qm::layout

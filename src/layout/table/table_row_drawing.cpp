@@ -22,8 +22,6 @@ namespace {
 using css::resolve_length_to_pt;
 using paint::BoxSide;
 
-constexpr std::size_t kTop = 0, kRight = 1, kBottom = 2, kLeft = 3;
-
 css::BorderStyle style_of(std::uint32_t packed, std::size_t side) {
     return static_cast<css::BorderStyle>((packed >> (8 * side)) & 0xFF);
 }

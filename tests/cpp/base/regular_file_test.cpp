@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "base/quoted_text.h"
+#include "bytes_of.h"
 #include "temp_directory.h"
 
 namespace qm {
 namespace {
 
+using test::bytes_of;
 using test::Directory;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 struct Refusal {
     std::string path;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "canvas_test_util.h"
+
 namespace qm::canvas {
 namespace {
 
@@ -11,7 +13,6 @@ constexpr std::int64_t kOne = std::int64_t{1} << 32;
 constexpr std::int64_t kHalf = kOne / 2;
 
 Pt pt(std::int64_t whole_points) { return pt_from_milli(i128{whole_points} * 1000); }
-Pt raw(std::int64_t r) { return Pt::from_raw(r); }
 
 enum class Field { Abs, Em, Rem, Vw, Vh, Vmin, Vmax };
 

@@ -13,6 +13,7 @@ namespace qm::canvas {
 
 inline Pt mpt(std::int64_t milli) { return pt_from_milli(milli); }
 inline Pt pts(std::int64_t points) { return pt_from_milli(points * 1000); }
+inline Pt raw(std::int64_t raw_value) { return Pt::from_raw(raw_value); }
 
 // GoogleTest prints commands and lists through their debug text.
 inline void PrintTo(const CanvasCommand& command, std::ostream* os) { *os << debug_text(command); }

@@ -12,8 +12,8 @@ namespace qm::canvas {
 namespace {
 
 // The debug text is frozen: ids and signatures hash it. These goldens pin it byte for byte.
-const std::string kOne = "Pt(I32F32(4294967296))";
-const std::string kZero = "Pt(I32F32(0))";
+const std::string kOneText = "Pt(I32F32(4294967296))";
+const std::string kZeroText = "Pt(I32F32(0))";
 
 TEST(DebugText, CommandGoldens) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -25,14 +25,14 @@ TEST(DebugText, CommandGoldens) {
     const Case cases[] = {
         {SaveState{}, "SaveState"},
         {Translate{pts(1), pts(-2)},
-         "Translate { x: " + kOne + ", y: Pt(I32F32(-8589934592)) }"},
+         "Translate { x: " + kOneText + ", y: Pt(I32F32(-8589934592)) }"},
         {CssTransformOrigin{pts(1), Pt{}, true},
-         "CssTransformOrigin { x: " + kOne + ", y: " + kZero + ", inverse: true }"},
+         "CssTransformOrigin { x: " + kOneText + ", y: " + kZeroText + ", inverse: true }"},
         {Scale{0.1f, -0.0f}, "Scale { sx: 0.1, sy: -0 }"},
         {Rotate{nan}, "Rotate { angle: nan }"},
         {Rotate{-inf}, "Rotate { angle: -inf }"},
         {ConcatMatrix{2, 0.5f, 0.25f, 3, pts(1), Pt{}},
-         "ConcatMatrix { a: 2, b: 0.5, c: 0.25, d: 3, e: " + kOne + ", f: " + kZero + " }"},
+         "ConcatMatrix { a: 2, b: 0.5, c: 0.25, d: 3, e: " + kOneText + ", f: " + kZeroText + " }"},
         {Meta{"__qm_page_size", "612000,792000"},
          R"(Meta { key: "__qm_page_size", value: "612000,792000" })"},
         {SetFillColor{Color{1, 0, 0.5f}}, "SetFillColor { color: Color { r: 1, g: 0, b: 0.5 } }"},
@@ -40,30 +40,30 @@ TEST(DebugText, CommandGoldens) {
         {SetBlendMode{BlendMode::PlusLighter}, "SetBlendMode { mode: PlusLighter }"},
         {SetBlendMode{static_cast<BlendMode>(200)}, "SetBlendMode { mode: BlendMode(200) }"},
         {SetDash{{pts(3), pts(1)}, Pt{}},
-         "SetDash { pattern: [Pt(I32F32(12884901888)), " + kOne + "], phase: " + kZero + " }"},
-        {SetDash{{}, Pt{}}, "SetDash { pattern: [], phase: " + kZero + " }"},
+         "SetDash { pattern: [Pt(I32F32(12884901888)), " + kOneText + "], phase: " + kZeroText + " }"},
+        {SetDash{{}, Pt{}}, "SetDash { pattern: [], phase: " + kZeroText + " }"},
         {SetOpacity{0.3f, 1}, "SetOpacity { fill: 0.3, stroke: 1 }"},
         {BeginArtifact{std::nullopt}, "BeginArtifact { subtype: None }"},
         {BeginArtifact{"Pagination"}, R"(BeginArtifact { subtype: Some("Pagination") })"},
         {DrawGlyphRun{pts(1), Pt{}, {3, 65535}, {{pts(1), Pt{}}}, 1, 0, 0.25f, 1},
-         "DrawGlyphRun { x: " + kOne + ", y: " + kZero + ", glyph_ids: [3, 65535], advances: [(" +
-             kOne + ", " + kZero + ")], m00: 1, m01: 0, m10: 0.25, m11: 1 }"},
+         "DrawGlyphRun { x: " + kOneText + ", y: " + kZeroText + ", glyph_ids: [3, 65535], advances: [(" +
+             kOneText + ", " + kZeroText + ")], m00: 1, m01: 0, m10: 0.25, m11: 1 }"},
         {DefineForm{"f", pts(1), pts(1), {ClosePath{}, DefineIsolatedForm{"g", Pt{}, Pt{}, {}}}},
-         R"(DefineForm { resource_id: "f", width: )" + kOne + ", height: " + kOne +
-             R"(, commands: [ClosePath, DefineIsolatedForm { resource_id: "g", width: )" + kZero +
-             ", height: " + kZero + ", commands: [] }] }"},
+         R"(DefineForm { resource_id: "f", width: )" + kOneText + ", height: " + kOneText +
+             R"(, commands: [ClosePath, DefineIsolatedForm { resource_id: "g", width: )" + kZeroText +
+             ", height: " + kZeroText + ", commands: [] }] }"},
         {ShadingFill{Shading{Shading::Axial{0, 0, 1, 0, {ShadingStop{0, Color{}, 1}}}}},
          "ShadingFill { shading: Axial { x0: 0, y0: 0, x1: 1, y1: 0, stops: [ShadingStop { offset: "
          "0, color: Color { r: 0, g: 0, b: 0 }, alpha: 1 }] } }"},
         {DrawMaskedForm{Pt{}, Pt{}, pts(1), pts(1), "f",
                         {CompiledMaskLayer{"m", MaskMode::Alpha, MaskComposite::DestinationOut}}},
-         "DrawMaskedForm { x: " + kZero + ", y: " + kZero + ", width: " + kOne + ", height: " + kOne +
+         "DrawMaskedForm { x: " + kZeroText + ", y: " + kZeroText + ", width: " + kOneText + ", height: " + kOneText +
              R"(, resource_id: "f", layers: [CompiledMaskLayer { resource_id: "m", mode: Alpha, )"
              "composite: DestinationOut }] }"},
         {DrawImage{Pt{}, Pt{}, pts(1), pts(1), SharedString("i"), true, ImageSourceClip{pts(1), Pt{}, Pt{}, Pt{}, true}},
-         "DrawImage { x: " + kZero + ", y: " + kZero + ", width: " + kOne + ", height: " + kOne +
+         "DrawImage { x: " + kZeroText + ", y: " + kZeroText + ", width: " + kOneText + ", height: " + kOneText +
              R"(, resource_id: "i", interpolate: true, source_clip: Some(ImageSourceClip { left: )" +
-             kOne + ", top: " + kZero + ", right: " + kZero + ", bottom: " + kZero +
+             kOneText + ", top: " + kZeroText + ", right: " + kZeroText + ", bottom: " + kZeroText +
              ", snap_target_origin_to_css_pixel: true }) }"},
     };
     for (const auto& c : cases) EXPECT_EQ(debug_text(c.command), c.text);
@@ -92,11 +92,11 @@ TEST(DebugText, FilterRecordsAreWrittenCompletely) {
                          FilterOperation{FilterOperation::Blur{pts(1)}},
                          FilterOperation{FilterOperation::Url{"#f"}}};
     EXPECT_EQ(debug_text(CanvasCommand(ApplyBackdropFilter{Pt{}, Pt{}, Pt{}, Pt{}, Pt{}, filter})),
-              "ApplyBackdropFilter { x: " + kZero + ", y: " + kZero + ", width: " + kZero +
-                  ", height: " + kZero + ", radius: " + kZero +
+              "ApplyBackdropFilter { x: " + kZeroText + ", y: " + kZeroText + ", width: " + kZeroText +
+                  ", height: " + kZeroText + ", radius: " + kZeroText +
                   ", filter: PaintFilterSpec { saturate: 1, brightness: 1, contrast: 1, invert: 0, "
-                  "sepia: 0, hue_rotate: 0, opacity: 1, blur_radius: " + kZero +
-                  ", drop_shadows: [], operations: [Saturate(0.5), Blur(" + kOne + R"(), Url("#f")] } })");
+                  "sepia: 0, hue_rotate: 0, opacity: 1, blur_radius: " + kZeroText +
+                  ", drop_shadows: [], operations: [Saturate(0.5), Blur(" + kOneText + R"(), Url("#f")] } })");
 
     SvgFilterProgram program;
     program.nodes.push_back(SvgFilterNode{
@@ -112,9 +112,9 @@ TEST(DebugText, FilterRecordsAreWrittenCompletely) {
     svg.drop_shadows = {FilterDropShadowSpec{}};
     EXPECT_EQ(debug_text(svg),
               "PaintFilterSpec { saturate: 1, brightness: 1, contrast: 1, invert: 0, sepia: 0, "
-              "hue_rotate: 0, opacity: 1, blur_radius: " + kZero +
-                  ", drop_shadows: [FilterDropShadowSpec { offset_x: " + kZero + ", offset_y: " +
-                  kZero + ", blur_radius: " + kZero +
+              "hue_rotate: 0, opacity: 1, blur_radius: " + kZeroText +
+                  ", drop_shadows: [FilterDropShadowSpec { offset_x: " + kZeroText + ", offset_y: " +
+                  kZeroText + ", blur_radius: " + kZeroText +
                   ", color: Color { r: 0, g: 0, b: 0 }, opacity: 1, color_is_current_color: true }], "
                   "operations: [Svg(SvgFilterProgram { nodes: [SvgFilterNode { primitive: "
                   "GaussianBlur { input: Previous, std_deviation_x: Pt(I32F32(12884901888)), "
@@ -167,15 +167,15 @@ TEST(DebugText, FloatsUseTheShortestFormThatReadsBack) {
 
 TEST(DebugText, ListsPagesAndDocuments) {
     const std::vector<CanvasCommand> list = {MoveTo{pts(1), Pt{}}, Stroke{}};
-    EXPECT_EQ(debug_text(list), "[MoveTo { x: " + kOne + ", y: " + kZero + " }, Stroke]");
+    EXPECT_EQ(debug_text(list), "[MoveTo { x: " + kOneText + ", y: " + kZeroText + " }, Stroke]");
     EXPECT_EQ(debug_text(std::vector<CanvasCommand>{}), "[]");
 
     const Document document{Size{pts(1), pts(2)}, {Page{{Fill{}}}, Page{}}};
-    EXPECT_EQ(debug_text(document), "Document { page_size: Size { width: " + kOne +
+    EXPECT_EQ(debug_text(document), "Document { page_size: Size { width: " + kOneText +
                                         ", height: Pt(I32F32(8589934592)) }, pages: [Page { "
                                         "commands: [Fill] }, Page { commands: [] }] }");
     EXPECT_EQ(debug_text(Document{Size{}, {}}),
-              "Document { page_size: Size { width: " + kZero + ", height: " + kZero + " }, pages: [] }");
+              "Document { page_size: Size { width: " + kZeroText + ", height: " + kZeroText + " }, pages: [] }");
 }
 
 // An image source drawn on every page is read once while digests are taken, and quoted again

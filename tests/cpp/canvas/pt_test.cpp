@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "canvas_test_util.h"
+
 namespace qm::canvas {
 namespace {
 
@@ -14,7 +16,6 @@ constexpr std::int64_t kOnePt = std::int64_t{1} << 32;
 constexpr std::int64_t kMax = INT64_MAX;
 constexpr std::int64_t kMin = INT64_MIN;
 
-Pt raw(std::int64_t r) { return Pt::from_raw(r); }
 Pt milli(std::int64_t m) { return pt_from_milli(m); }
 
 TEST(PtToMilli, RoundsHalfAwayFromZero) {

@@ -11,15 +11,11 @@ namespace qm::paginate {
 namespace {
 
 using test::mpt;
+using test::rect;
 using test::pts;
 using Align = TextAlignCode;
 
 MarginBoxId box_id(int code) { return static_cast<MarginBoxId>(code); }
-
-Rect rect(double x, double y, double w, double h) {
-    auto p = [](double v) { return canvas::pt_from_milli(static_cast<std::int64_t>(std::llround(v * 1000))); };
-    return Rect{p(x), p(y), p(w), p(h)};
-}
 
 TEST(MarginBoxGeometry, SixteenBoxes) {
     // 595 x 842 pt, margins 72, 60, 50, 40.

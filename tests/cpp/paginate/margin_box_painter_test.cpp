@@ -20,13 +20,9 @@ using canvas::CanvasCommand;
 using css::MarginContentItem;
 using test::drawn_text;
 using test::mpt;
+using test::rect;
 using test::pts;
 using Kind = MarginContentItem::Kind;
-
-Rect rect(double x, double y, double w, double h) {
-    auto p = [](double v) { return canvas::pt_from_milli(static_cast<std::int64_t>(std::llround(v * 1000))); };
-    return Rect{p(x), p(y), p(w), p(h)};
-}
 
 MarginContentItem text_item(std::string text) { return {Kind::Text, std::move(text), css::RunningPick::First}; }
 MarginContentItem item(Kind kind, std::string name = {}, css::RunningPick pick = css::RunningPick::First) {

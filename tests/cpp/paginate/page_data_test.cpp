@@ -13,7 +13,7 @@ namespace {
 using canvas::CanvasCommand;
 using canvas::Meta;
 using canvas::Page;
-using Kind = PageTotalOp::Kind;
+using OpKind = PageTotalOp::Kind;
 
 TEST(PageDataTotals, CollectsPerPageAndDocument) {
     std::vector<Page> pages(3);
@@ -22,10 +22,10 @@ TEST(PageDataTotals, CollectsPerPageAndDocument) {
                          Meta{"N", "ignored: wrong case"}};
     pages[2].commands = {Meta{"n", "z"}, Meta{"n", "w"}, Meta{"tags", "b"}, Meta{"tags", "a"},
                          canvas::DefineForm{"f", {}, {}, {Meta{"n", "in a form"}}}};
-    const PageTotalConfig config{{"n", {Kind::Count, 0}},
-                                 {"amt", {Kind::Sum, 2}},
-                                 {"tags", {Kind::Every, 0}},
-                                 {"unused", {Kind::Sum, 3}}};
+    const PageTotalConfig config{{"n", {OpKind::Count, 0}},
+                                 {"amt", {OpKind::Sum, 2}},
+                                 {"tags", {OpKind::Every, 0}},
+                                 {"unused", {OpKind::Sum, 3}}};
     const PageDataTotals totals = collect_page_data_totals(pages, config);
     EXPECT_EQ(totals.page_count, 3u);
     ASSERT_EQ(totals.per_page.size(), 3u);
@@ -74,7 +74,7 @@ TEST(PageDataTotals, ParsesNumbersForSums) {
     }
     std::vector<Page> pages(1);
     pages[0].commands = {Meta{"s", "9223372036854775807"}, Meta{"s", "1"}};
-    const PageDataTotals totals = collect_page_data_totals(pages, {{"s", {Kind::Sum, 0}}});
+    const PageDataTotals totals = collect_page_data_totals(pages, {{"s", {OpKind::Sum, 0}}});
     EXPECT_EQ(totals.document_totals.at("s"), PageTotalValue(SumTotal{0, INT64_MAX}));
 }
 

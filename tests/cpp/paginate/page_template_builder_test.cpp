@@ -24,7 +24,7 @@ using canvas::CanvasCommand;
 using test::drawn_text;
 using test::mpt;
 using test::pts;
-using Kind = PageTemplateKind;
+using TemplateKind = PageTemplateKind;
 
 const EdgeInsets kDefaultMargins{pts(36), pts(36), pts(36), pts(36)};
 
@@ -45,7 +45,7 @@ std::vector<PageTemplate> templates_of(std::string_view css,
 }
 
 PageTemplate template_of(const css::PageStyle& style, EdgeInsets margins = kDefaultMargins) {
-    return build_page_template("Page", defaults(), margins, style, Kind::Default);
+    return build_page_template("Page", defaults(), margins, style, TemplateKind::Default);
 }
 
 std::vector<CanvasCommand> paint(const PagePaintCallback& painter, const PageContext& context = {}) {
@@ -76,23 +76,23 @@ TEST(PageTemplates, MergeChainPerKind) {
         "@page chapter:blank { counter-increment: page 24; @bottom-right-corner { content: 'n-blank;' } }");
     struct Expected {
         const char* name;
-        Kind kind;
+        TemplateKind kind;
         const char* boxes;
         std::int32_t increment;
     };
     const Expected expected[] = {
-        {"First", Kind::First, "base;right;first;", 13},
-        {"Left", Kind::Left, "base;left;", 11},
-        {"Right", Kind::Right, "base;right;", 12},
-        {"BlankLeft", Kind::BlankLeft, "base;left;blank;", 14},
-        {"BlankRight", Kind::BlankRight, "base;right;blank;", 14},
-        {"Named:chapter:First", Kind::NamedFirst, "base;right;first;n;n-right;n-first;", 23},
-        {"Named:chapter:Left", Kind::NamedLeft, "base;left;n;n-left;", 21},
-        {"Named:chapter:Right", Kind::NamedRight, "base;right;n;n-right;", 22},
-        {"Named:chapter:BlankLeft", Kind::NamedBlankLeft, "base;left;blank;n;n-left;n-blank;", 24},
-        {"Named:chapter:BlankRight", Kind::NamedBlankRight, "base;right;blank;n;n-right;n-blank;", 24},
-        {"Named:chapter", Kind::Named, "base;n;", 20},
-        {"Page", Kind::Default, "base;", 10},
+        {"First", TemplateKind::First, "base;right;first;", 13},
+        {"Left", TemplateKind::Left, "base;left;", 11},
+        {"Right", TemplateKind::Right, "base;right;", 12},
+        {"BlankLeft", TemplateKind::BlankLeft, "base;left;blank;", 14},
+        {"BlankRight", TemplateKind::BlankRight, "base;right;blank;", 14},
+        {"Named:chapter:First", TemplateKind::NamedFirst, "base;right;first;n;n-right;n-first;", 23},
+        {"Named:chapter:Left", TemplateKind::NamedLeft, "base;left;n;n-left;", 21},
+        {"Named:chapter:Right", TemplateKind::NamedRight, "base;right;n;n-right;", 22},
+        {"Named:chapter:BlankLeft", TemplateKind::NamedBlankLeft, "base;left;blank;n;n-left;n-blank;", 24},
+        {"Named:chapter:BlankRight", TemplateKind::NamedBlankRight, "base;right;blank;n;n-right;n-blank;", 24},
+        {"Named:chapter", TemplateKind::Named, "base;n;", 20},
+        {"Page", TemplateKind::Default, "base;", 10},
     };
     ASSERT_EQ(templates.size(), std::size(expected));
     for (std::size_t i = 0; i < templates.size(); ++i) {
@@ -100,7 +100,7 @@ TEST(PageTemplates, MergeChainPerKind) {
         const PageTemplate& t = templates[i];
         EXPECT_EQ(t.name, expected[i].name);
         EXPECT_EQ(t.kind, expected[i].kind);
-        EXPECT_EQ(t.named_page_key, t.kind >= Kind::Named ? css::page_name_hash("chapter") : 0u);
+        EXPECT_EQ(t.named_page_key, t.kind >= TemplateKind::Named ? css::page_name_hash("chapter") : 0u);
         EXPECT_EQ(drawn_text(paint(t.margin_painter)), expected[i].boxes);
         EXPECT_EQ(t.page_counter_increment, expected[i].increment);
     }
@@ -185,7 +185,7 @@ TEST(PageTemplates, SizeMarginsOrientationAndCounters) {
     style.page_counter_reset = 5;
     style.page_counter_increment = -1;
     EdgeInsets margins = kDefaultMargins;
-    const PageTemplate t = build_named_page_template("Named:x", defaults(), margins, style, Kind::Named, 77);
+    const PageTemplate t = build_named_page_template("Named:x", defaults(), margins, style, TemplateKind::Named, 77);
     // Percentages resolve against the style's own size; the resolved margins come back.
     EXPECT_EQ(margins, (EdgeInsets{pts(50), pts(200), pts(36), pts(300)}));
     // Margins wider than the page leave a page area 0 wide at the left margin.
@@ -228,7 +228,7 @@ TEST(PageBoxes, StyleDecidesElseTheDefaults) {
         EXPECT_EQ(box.margins, c.box.margins) << c.name;
         // A template of the same style is set up on the same box.
         EdgeInsets margins = kDefaultMargins;
-        const PageTemplate t = build_page_template("Page", defaults(), margins, c.style, Kind::Default);
+        const PageTemplate t = build_page_template("Page", defaults(), margins, c.style, TemplateKind::Default);
         EXPECT_EQ(t.page_width, box.width) << c.name;
         EXPECT_EQ(margins, box.margins) << c.name;
     }
@@ -260,7 +260,7 @@ TEST(PageTemplates, PerPageMarginsMakePositionalTemplates) {
         ASSERT_EQ(templates.size(), c.first_page_and_left.size());
         for (std::size_t i = 0; i < templates.size(); ++i) {
             const PageTemplate& t = templates[i];
-            EXPECT_EQ(t.kind, Kind::Positional);
+            EXPECT_EQ(t.kind, TemplateKind::Positional);
             EXPECT_EQ(t.first_page, c.first_page_and_left[i].first);
             EXPECT_EQ(t.name, "Page" + std::to_string(t.first_page));
             EXPECT_EQ(t.frames.at(0).x, c.first_page_and_left[i].second);
@@ -278,7 +278,7 @@ TEST(PageTemplates, FirstPageSizeBecomesEveryTemplatesDefault) {
     // The document's page size is the first page's (all pages, then :right, then :first), and
     // it is the default size of every template, :left and named ones included.
     const css::PageRules rules = rules_of("@page :first { size: A5 } @page chapter { margin: 1pt }");
-    const auto first_size = merged_page_style(rules, Kind::First, nullptr).size;
+    const auto first_size = merged_page_style(rules, TemplateKind::First, nullptr).size;
     ASSERT_TRUE(first_size.has_value());
     for (const PageTemplate& t : build_page_templates(defaults(first_size->first, first_size->second), {}, false, rules)) {
         SCOPED_TRACE(t.name);

@@ -1,6 +1,8 @@
 #pragma once
 // Templates and page summaries for the pagination tests.
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,12 @@
 #include "test_flowables.h"
 
 namespace qm::paginate::test {
+
+// A rectangle of points, each rounded to the milli-point.
+inline canvas::Rect rect(double x, double y, double w, double h) {
+    auto p = [](double v) { return canvas::pt_from_milli(static_cast<std::int64_t>(std::llround(v * 1000))); };
+    return canvas::Rect{p(x), p(y), p(w), p(h)};
+}
 
 inline PageTemplate make_template(PageTemplateKind kind, std::string name,
                                   std::vector<canvas::Rect> frames, Pt width = pts(600),

@@ -40,7 +40,7 @@ std::shared_ptr<const TableSemanticNode> semantics(std::uint64_t table, std::opt
     return node;
 }
 
-StructureElementRecord record(std::string role, std::optional<std::uint32_t> parent,
+StructureElementRecord structure_record(std::string role, std::optional<std::uint32_t> parent,
                               std::shared_ptr<const TableSemanticNode> table = nullptr,
                               std::optional<std::uint32_t> mcid = std::nullopt) {
     StructureElementRecord node;
@@ -117,10 +117,10 @@ TEST(StructureTree, SplitTablesMergeAndHeadersResolve) {
     auto spanning = std::make_shared<TableSemanticNode>(*cell(11, 3, std::vector<std::uint64_t>{9, 99, 10}));
     spanning->row_span_end = 8;
     std::vector<StructureElementRecord> nodes{
-        record("Table", std::nullopt, table), record("TBody", 0, body), record("TR", 1, row(3)),
-        record("TH", 2, cell(9, 3, std::nullopt), 0), record("TD", 2, spanning, 1),
-        record("Table", std::nullopt, table), record("TBody", 5, body), record("TR", 6, row(4)),
-        record("TH", 7, cell(10, 4, std::nullopt), 2), record("TH", 7, cell(10, 4, std::nullopt), 3)};
+        structure_record("Table", std::nullopt, table), structure_record("TBody", 0, body), structure_record("TR", 1, row(3)),
+        structure_record("TH", 2, cell(9, 3, std::nullopt), 0), structure_record("TD", 2, spanning, 1),
+        structure_record("Table", std::nullopt, table), structure_record("TBody", 5, body), structure_record("TR", 6, row(4)),
+        structure_record("TH", 7, cell(10, 4, std::nullopt), 2), structure_record("TH", 7, cell(10, 4, std::nullopt), 3)};
     nodes[4].row_span = 3;
     nodes[3].scope = "Column";
     const std::vector<StructureElementRecord> merged = build_table_header_map(nodes);
@@ -153,14 +153,14 @@ TEST(StructureTree, CellsCutAcrossPagesContinueOneElement) {
     std::vector<StructureElementRecord> nodes;
     for (std::uint32_t page = 0; page < 3; ++page) {
         const auto base = static_cast<std::uint32_t>(nodes.size());
-        nodes.push_back(on_page(record("Table", std::nullopt, keyed(std::nullopt, std::nullopt)), page));
-        nodes.push_back(on_page(record("TBody", base, keyed(std::nullopt, std::nullopt)), page));
-        nodes.push_back(on_page(record("TR", base + 1, keyed(std::nullopt, 3)), page));
-        nodes.push_back(on_page(record("TD", base + 2, keyed(5, 3), page + 1), page, 40 + page));
-        nodes.push_back(on_page(record("P", base + 3, nullptr, page + 7), page));
+        nodes.push_back(on_page(structure_record("Table", std::nullopt, keyed(std::nullopt, std::nullopt)), page));
+        nodes.push_back(on_page(structure_record("TBody", base, keyed(std::nullopt, std::nullopt)), page));
+        nodes.push_back(on_page(structure_record("TR", base + 1, keyed(std::nullopt, 3)), page));
+        nodes.push_back(on_page(structure_record("TD", base + 2, keyed(5, 3), page + 1), page, 40 + page));
+        nodes.push_back(on_page(structure_record("P", base + 3, nullptr, page + 7), page));
     }
-    nodes.push_back(on_page(record("TD", 2, keyed(6, 3), 20), 0));
-    nodes.push_back(on_page(record("TD", 2, keyed(6, 3), 21), 0));
+    nodes.push_back(on_page(structure_record("TD", 2, keyed(6, 3), 20), 0));
+    nodes.push_back(on_page(structure_record("TD", 2, keyed(6, 3), 21), 0));
     const std::vector<StructureElementRecord> merged = build_table_header_map(nodes);
     EXPECT_EQ(roles(merged), (std::vector<std::string>{"Table<-", "TBody<0", "TR<1", "TD<2", "P<3", "P<3", "P<3",
                                                        "TD<2", "TD<2"}));
@@ -185,19 +185,19 @@ TEST(StructureTree, TableCaptionsMoveIntoTheirTable) {
         std::vector<std::string> expected;
     } cases[] = {
         {"caption above",
-         {record("Caption", std::nullopt), record("P", 0), record("Table", std::nullopt), record("TR", 2)},
+         {structure_record("Caption", std::nullopt), structure_record("P", 0), structure_record("Table", std::nullopt), structure_record("TR", 2)},
          {"Table<-", "Caption<0", "P<1", "TR<0"}},
         {"caption below",
-         {record("Table", std::nullopt), record("TR", 0), record("Caption", std::nullopt)},
+         {structure_record("Table", std::nullopt), structure_record("TR", 0), structure_record("Caption", std::nullopt)},
          {"Table<-", "TR<0", "Caption<0"}},
         {"inside a section, both sides",
-         {record("Sect", std::nullopt), record("Caption", 0), record("Table", 0), record("TR", 2),
-          record("Caption", 0), record("P", 0)},
+         {structure_record("Sect", std::nullopt), structure_record("Caption", 0), structure_record("Table", 0), structure_record("TR", 2),
+          structure_record("Caption", 0), structure_record("P", 0)},
          {"Sect<-", "Table<0", "Caption<1", "TR<1", "Caption<1", "P<0"}},
         {"a caption between two tables belongs to the one below",
-         {record("Table", std::nullopt), record("Caption", std::nullopt), record("Table", std::nullopt)},
+         {structure_record("Table", std::nullopt), structure_record("Caption", std::nullopt), structure_record("Table", std::nullopt)},
          {"Table<-", "Table<-", "Caption<1"}},
-        {"a figure caption stays", {record("Figure", std::nullopt), record("Caption", std::nullopt)},
+        {"a figure caption stays", {structure_record("Figure", std::nullopt), structure_record("Caption", std::nullopt)},
          {"Figure<-", "Caption<-"}},
     };
     for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected) << c.name;
@@ -208,27 +208,27 @@ TEST(StructureTree, TreeOrderAndListRepair) {
         std::vector<StructureElementRecord> nodes;
         std::vector<std::string> expected;
     } cases[] = {
-        {{record("Table", std::nullopt), record("TR", 0), record("TR", 0), record("TD", 1)},
+        {{structure_record("Table", std::nullopt), structure_record("TR", 0), structure_record("TR", 0), structure_record("TD", 1)},
          {"Table<-", "TR<0", "TD<1", "TR<0"}},
-        {{record("L", std::nullopt), record("Lbl", 0), record("LBody", 0), record("Lbl", 0), record("LBody", 0)},
+        {{structure_record("L", std::nullopt), structure_record("Lbl", 0), structure_record("LBody", 0), structure_record("Lbl", 0), structure_record("LBody", 0)},
          {"L<-", "LI<0", "Lbl<1", "LBody<1", "LI<0", "Lbl<4", "LBody<4"}},
-        {{record("Div", std::nullopt), record("P", 0), record("Lbl", 0), record("LBody", 0), record("P", 0)},
+        {{structure_record("Div", std::nullopt), structure_record("P", 0), structure_record("Lbl", 0), structure_record("LBody", 0), structure_record("P", 0)},
          {"Div<-", "P<0", "L<0", "LI<2", "Lbl<3", "LBody<3", "P<0"}},
-        {{record("LBody", std::nullopt), record("Lbl", std::nullopt), record("LBody", std::nullopt)},
+        {{structure_record("LBody", std::nullopt), structure_record("Lbl", std::nullopt), structure_record("LBody", std::nullopt)},
          {"L<-", "LI<0", "LBody<1", "LI<0", "Lbl<3", "LBody<3"}},
-        {{record("LI", std::nullopt), record("Lbl", 0), record("LBody", 0)}, {"LI<-", "Lbl<0", "LBody<0"}},
+        {{structure_record("LI", std::nullopt), structure_record("Lbl", 0), structure_record("LBody", 0)}, {"LI<-", "Lbl<0", "LBody<0"}},
     };
     for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected);
     // Deep nesting is walked without recursion.
     std::vector<StructureElementRecord> deep;
     for (std::uint32_t i = 0; i < 200000; ++i)
-        deep.push_back(record("Div", i == 0 ? std::nullopt : std::optional<std::uint32_t>(i - 1)));
+        deep.push_back(structure_record("Div", i == 0 ? std::nullopt : std::optional<std::uint32_t>(i - 1)));
     EXPECT_EQ(order_structure_nodes(std::move(deep)).size(), 200000u);
 }
 
 StructureElementRecord placed(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page,
                               std::vector<std::uint32_t> path, std::uint32_t sequence) {
-    StructureElementRecord node = record(std::move(role), parent);
+    StructureElementRecord node = structure_record(std::move(role), parent);
     node.page_index = page;
     node.document_order = canvas::DocumentOrder{
         path.empty() ? nullptr : std::make_shared<const std::vector<std::uint32_t>>(std::move(path)), sequence};
@@ -253,7 +253,7 @@ TEST(StructureTree, SiblingsFollowTheDocumentNotThePainting) {
         {"later page first painted", {placed("H1", std::nullopt, 1, {0}, 9), placed("P", std::nullopt, 0, {5}, 1)},
          {"P<-", "H1<-"}},
         // Content from a canvas that does not track the order keeps the painting order.
-        {"untracked sibling", {placed("P", std::nullopt, 0, {1}, 1), record("H1", std::nullopt)}, {"P<-", "H1<-"}},
+        {"untracked sibling", {placed("P", std::nullopt, 0, {1}, 1), structure_record("H1", std::nullopt)}, {"P<-", "H1<-"}},
     };
     for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected) << c.name;
 }

@@ -281,16 +281,17 @@ TEST(PdfOpen, ObjectStreamMismatchFailsTheDirectedRoad) {
 }
 
 TEST(PdfOpen, EachOffsetIsParsedOnce) {
-    // 200,000 entries naming one large object's offset: each must not parse the object again.
+    // 26,000 entries naming the offset of one object of 2 MiB: each must not parse the object
+    // again, which would lex 54 GB.
     PdfFixture pdf;
-    pdf.object(1, "<< /Type /Catalog /Big [" + std::string(1 << 18, ' ') + "] >>");
+    pdf.object(1, "<< /Type /Catalog /Big [" + std::string(1 << 21, ' ') + "] >>");
     for (std::uint32_t n = 2; n < 100; ++n) pdf.object(n, "null");
-    std::string xref = "xref\n0 200000\n0000000000 65535 f \n0000000009 00000 n \n";
-    for (std::uint32_t n = 2; n < 200000; ++n) xref += n < 100 ? "0000000009 00000 f \n" : "0000000009 00000 n \n";
+    std::string xref = "xref\n0 26000\n0000000000 65535 f \n0000000009 00000 n \n";
+    for (std::uint32_t n = 2; n < 26000; ++n) xref += n < 100 ? "0000000009 00000 f \n" : "0000000009 00000 n \n";
     const std::size_t at = pdf.size();
     pdf.raw(xref + "trailer\n<< /Root 1 0 R >>\n").startxref(at);
     // Entries 100 and up name object 1's offset and exist nowhere else: the file cannot open,
-    // and finds that out without parsing the large object 199,900 times.
+    // and finds that out without parsing the large object 25,900 times.
     EXPECT_EQ(open_error(pdf.text()),
               "PDF parse error: xref expected object 100 0 at byte 9, found 1 0");
 }

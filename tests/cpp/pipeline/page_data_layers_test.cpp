@@ -9,6 +9,7 @@
 #include "pipeline/watermark_layer.h"
 #include "pipeline_assets_util.h"
 #include "pipeline_log_util.h"
+#include "pipeline_test_util.h"
 #include "../page_analysis/display_list_points.h"
 
 namespace qm::pipeline {
@@ -21,11 +22,7 @@ using canvas::Pt;
 using page_analysis::test::pt;
 using test::LogFile;
 
-engine::PdfEngine make_engine() {
-    auto made = engine::new_pdf_engine({});
-    EXPECT_TRUE(made.is_ok());
-    return std::move(made).value();
-}
+using test::make_engine;
 
 canvas::Document pages(std::size_t count) {
     canvas::Document document;

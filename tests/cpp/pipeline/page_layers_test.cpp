@@ -6,14 +6,15 @@
 #include <string>
 
 #include "base/siphash.h"
+#include "pipeline_test_util.h"
 
 namespace qm::pipeline {
 namespace {
 
 using canvas::Pt;
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
-Pt points(std::int64_t p) { return milli(p * 1000); }
+using test::milli;
+using test::points;
 
 using Texts = std::optional<std::string>;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pipeline_log_util.h"
+#include "pipeline_test_util.h"
 #include "../base/temp_directory.h"
 
 namespace qm::pipeline {
@@ -15,14 +16,9 @@ using canvas::Pt;
 using test::LogFile;
 using qm::test::Directory;
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
-Pt points(std::int64_t p) { return milli(p * 1000); }
-
-engine::PdfEngine make_engine(engine::EngineOptions options = {}) {
-    auto made = engine::new_pdf_engine(std::move(options));
-    EXPECT_TRUE(made.is_ok());
-    return std::move(made).value();
-}
+using test::milli;
+using test::points;
+using test::make_engine;
 
 // An engine whose JIT log is the test's own file; the log is read back once the engine and
 // everything prepared with it are gone.

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "html/tokenizer.h"
+#include "story_test_util.h"
 
 namespace qm::story {
 namespace {
 
-html::NodeRef first_named(const html::NodeRef& root, std::string_view name) {
-    std::vector<html::NodeRef> stack{root};
-    while (auto node = html::dom_descendants_next(stack))
-        if ((*node)->is_element_named(name)) return *node;
-    return html::NodeRef();
-}
+using testing::first_named;
 
 TEST(StoryDomText, CollectTextContent) {
     struct Case {

@@ -8,12 +8,7 @@
 namespace qm::story {
 namespace {
 
-html::NodeRef first_named(const html::NodeRef& root, std::string_view name) {
-    std::vector<html::NodeRef> stack{root};
-    while (auto node = html::dom_descendants_next(stack))
-        if ((*node)->is_element_named(name)) return *node;
-    return html::NodeRef();
-}
+using testing::first_named;
 
 TEST(StoryEngineAttributes, BooleanValues) {
     for (const char* yes : {"", "  ", "1", "ON", " yes ", "True"}) EXPECT_TRUE(attribute_value_is_true(yes)) << yes;

@@ -13,6 +13,13 @@
 
 namespace qm::story::testing {
 
+// A document whose story dump is compared with the golden text of that name.
+struct GoldenCase {
+    const char* name;
+    const char* html;
+    const char* css;
+};
+
 inline void expect_golden(std::string_view name, const std::string& actual) {
     const std::string path = std::string(QM_FIXTURES_DIR) + "/story/" + std::string(name) + ".txt";
     if (std::getenv("QM_REBASELINE") != nullptr) {

@@ -23,11 +23,7 @@ namespace {
 using testing::StoryFixture;
 using testing::story_dump;
 
-struct GoldenCase {
-    const char* name;
-    const char* html;
-    const char* css;
-};
+using testing::GoldenCase;
 
 // Small documents whose whole story is reviewed as text.
 TEST(StoryBuilder, SmallDocumentsGolden) {

@@ -4,12 +4,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/pt.h"
+#include "html/dom.h"
 #include "style/computed_style.h"
 
 namespace qm::story::testing {
+
+// The first element of that name in document order, or a null reference.
+inline html::NodeRef first_named(const html::NodeRef& root, std::string_view name) {
+    std::vector<html::NodeRef> stack{root};
+    while (auto node = html::dom_descendants_next(stack))
+        if ((*node)->is_element_named(name)) return *node;
+    return html::NodeRef();
+}
 
 inline canvas::Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
 

@@ -15,11 +15,11 @@ namespace {
 using css::CssLength;
 using layout::ContainerFlowable;
 
-canvas::Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
+using testing::milli;
 
 StoryItems one_block() {
     StoryItems items;
-    items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(layout::BreakHints{}, pt(1000))));
+    items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(layout::BreakHints{}, milli(1000))));
     return items;
 }
 
@@ -64,7 +64,7 @@ TEST(StoryStyledContainer, InlineRunsTakeTheElementsTextAlign) {
         s.text_align = c.align;
         s.direction = c.direction;
         StoryItems items;
-        items.push_back(StoryItem::inline_item(std::make_unique<layout::Spacer>(layout::BreakHints{}, pt(1000)), {}));
+        items.push_back(StoryItem::inline_item(std::make_unique<layout::Spacer>(layout::BreakHints{}, milli(1000)), {}));
         const auto built = build_styled_container(s, std::move(items), std::nullopt, false);
         ASSERT_TRUE(built.has_value()) << c.name;
         const auto& children = as_container(*built).children;
@@ -139,7 +139,7 @@ TEST(StoryStyledContainer, BorderColoursAndGutters) {
     const ContainerFlowable& c = as_container(*made);
     EXPECT_EQ(c.border_colors[0], (canvas::Color{1, 0, 0}));
     EXPECT_EQ(c.border_colors[3], (canvas::Color{0, 1, 0}));
-    const CssLength gutter = CssLength::absolute(pt(11250));
+    const CssLength gutter = CssLength::absolute(milli(11250));
     EXPECT_EQ(c.gutters()[1], gutter);
     EXPECT_EQ(c.gutters()[3], CssLength::absolute(canvas::Pt{}));
     s.border_color.reset();
@@ -172,13 +172,13 @@ TEST(StoryStyledContainer, InlineBlockWidthAndKeepFlag) {
 TEST(StoryWrappers, FloatClearAndPositioned) {
     style::ComputedStyle s = testing::default_style();
     s.float_side = style::FloatSide::Left;
-    s.flex_basis = CssLength::absolute(pt(7500));
+    s.flex_basis = CssLength::absolute(milli(7500));
     StoryItems one = one_block();
     one[0] = StoryItem::inline_item(std::move(one[0].box.flowable), VerticalAlign{VerticalAlignKind::Middle, {}});
     StoryItems floated = wrap_float(std::move(one), s);
     ASSERT_EQ(floated.size(), 1u);
     EXPECT_FALSE(floated[0].is_inline());
-    EXPECT_EQ(floated[0].box.flex_basis, CssLength::absolute(pt(7500)));
+    EXPECT_EQ(floated[0].box.flex_basis, CssLength::absolute(milli(7500)));
     EXPECT_TRUE(floated[0].box.flowable->is_out_of_flow());
     StoryItems three = one_block();
     for (int i = 0; i < 2; ++i) three.push_back(std::move(one_block()[0]));
@@ -202,7 +202,7 @@ TEST(StoryWrappers, BottomAnchoredPixelVariant) {
         s.position = style::Position::Absolute;
         s.inset_bottom = CssLength::absolute(canvas::Pt{});
         if (c.top_set) s.inset_top = CssLength::absolute(canvas::Pt{});
-        s.line_height = style::LineHeightValue{style::LineHeightValue::Length{pt(c.line_height_milli)}};
+        s.line_height = style::LineHeightValue{style::LineHeightValue::Length{milli(c.line_height_milli)}};
         StoryItems items = wrap_absolute_positioned(one_block(), s);
         ASSERT_EQ(items.size(), 1u);
         const auto* positioned = dynamic_cast<const layout::AbsolutePositionedFlowable*>(items[0].box.flowable.get());

@@ -595,11 +595,7 @@ TEST(TableBuilder, LooseContentIsWrappedInAnonymousCells) {
     }
 }
 
-struct GoldenCase {
-    const char* name;
-    const char* html;
-    const char* css;
-};
+using testing::GoldenCase;
 
 // Whole stories of small tables, reviewed as text.
 TEST(TableBuilder, StoriesGolden) {

@@ -14,8 +14,8 @@ namespace {
 
 using namespace qm::style::testing;
 
-constexpr const char* kRed = "#ff0000";
-constexpr const char* kBlue = "#0000ff";
+constexpr const char* kRedText = "#ff0000";
+constexpr const char* kBlueText = "#0000ff";
 constexpr const char* kGreen = "#008000";
 constexpr const char* kBlack = "#000000";
 
@@ -28,59 +28,59 @@ TEST(StyleCascade, CascadeOrder) {
         std::optional<std::string> inline_style;
         const char* expected;
     } cases[] = {
-        {"later rule wins", "", "p{color:red} p{color:blue}", {}, kBlue},
-        {"id beats type", "", "#i{color:red} p{color:blue}", {}, kRed},
-        {"class beats type", "", ".c{color:red} p{color:blue}", {}, kRed},
-        {"type and class beat class", "", "p.c{color:red} .c{color:blue}", {}, kRed},
-        {":where adds nothing", "", ":where(#i){color:red} p{color:blue}", {}, kBlue},
-        {":is takes its strongest entry", "", ":is(#i, p){color:red} p.c{color:blue}", {}, kRed},
-        {"important beats later normal", "", "p{color:red !important} #i{color:blue}", {}, kRed},
+        {"later rule wins", "", "p{color:red} p{color:blue}", {}, kBlueText},
+        {"id beats type", "", "#i{color:red} p{color:blue}", {}, kRedText},
+        {"class beats type", "", ".c{color:red} p{color:blue}", {}, kRedText},
+        {"type and class beat class", "", "p.c{color:red} .c{color:blue}", {}, kRedText},
+        {":where adds nothing", "", ":where(#i){color:red} p{color:blue}", {}, kBlueText},
+        {":is takes its strongest entry", "", ":is(#i, p){color:red} p.c{color:blue}", {}, kRedText},
+        {"important beats later normal", "", "p{color:red !important} #i{color:blue}", {}, kRedText},
         {"important beats later important of lower specificity", "", "#i{color:red !important} p{color:blue !important}",
-         {}, kRed},
-        {"author beats default of equal specificity", "p{color:red}", "p{color:blue}", {}, kBlue},
-        {"default of higher specificity beats author", "#i{color:red}", "p{color:blue}", {}, kRed},
-        {"default important beats author normal", "p{color:red !important}", "#i{color:blue}", {}, kRed},
-        {"unlayered beats layered normal", "", "@layer a{#i{color:red}} p{color:blue}", {}, kBlue},
-        {"later layer beats earlier normal", "", "@layer a, b; @layer b{p{color:red}} @layer a{#i{color:blue}}", {}, kRed},
-        {"a layer's own rules beat its nested layers", "", "@layer a{@layer x{#i{color:red}} p{color:blue}}", {}, kBlue},
-        {"the same inside an anonymous layer", "", "@layer{@layer x{#i{color:red}} p{color:blue}}", {}, kBlue},
+         {}, kRedText},
+        {"author beats default of equal specificity", "p{color:red}", "p{color:blue}", {}, kBlueText},
+        {"default of higher specificity beats author", "#i{color:red}", "p{color:blue}", {}, kRedText},
+        {"default important beats author normal", "p{color:red !important}", "#i{color:blue}", {}, kRedText},
+        {"unlayered beats layered normal", "", "@layer a{#i{color:red}} p{color:blue}", {}, kBlueText},
+        {"later layer beats earlier normal", "", "@layer a, b; @layer b{p{color:red}} @layer a{#i{color:blue}}", {}, kRedText},
+        {"a layer's own rules beat its nested layers", "", "@layer a{@layer x{#i{color:red}} p{color:blue}}", {}, kBlueText},
+        {"the same inside an anonymous layer", "", "@layer{@layer x{#i{color:red}} p{color:blue}}", {}, kBlueText},
         {"a nested layer declared by statement", "", "@layer a{@layer x; p{color:blue}} @layer a.x{#i{color:red}}", {},
-         kBlue},
+         kBlueText},
         {"a dotted layer written first is still nested", "", "@layer a.y{#i{color:red}} @layer a{p{color:blue}}", {},
-         kBlue},
-        {"a later top layer beats a nested one", "", "@layer a{@layer x{p{color:red}}} @layer b{p{color:blue}}", {}, kBlue},
+         kBlueText},
+        {"a later top layer beats a nested one", "", "@layer a{@layer x{p{color:red}}} @layer b{p{color:blue}}", {}, kBlueText},
         {"nested layer wins among important", "", "@layer a{@layer x{p{color:red !important}} #i{color:blue !important}}",
-         {}, kRed},
+         {}, kRedText},
         {"earlier layer wins among important", "",
-         "@layer a, b; @layer a{p{color:red !important}} @layer b{#i{color:blue !important}}", {}, kRed},
+         "@layer a, b; @layer a{p{color:red !important}} @layer b{#i{color:blue !important}}", {}, kRedText},
         {"layered important beats unlayered important", "", "@layer a{p{color:red !important}} #i{color:blue !important}",
-         {}, kRed},
-        {"inline beats id", "", "#i{color:red}", "color:blue", kBlue},
+         {}, kRedText},
+        {"inline beats id", "", "#i{color:red}", "color:blue", kBlueText},
         {"inline beats layered and unlayered normal", "", "@layer a{#i#i{color:red}} #i.c{color:green}", "color:blue",
-         kBlue},
-        {"important rule beats inline normal", "", "p{color:red !important}", "color:blue", kRed},
+         kBlueText},
+        {"important rule beats inline normal", "", "p{color:red !important}", "color:blue", kRedText},
         {"normal part of a rule that also has an important part", "", "#i{color:red; width:1px !important} p{color:blue}",
-         {}, kRed},
+         {}, kRedText},
         {"important part of a rule that also has a normal part", "", "p{color:blue; color:red !important} #i{color:green}",
-         {}, kRed},
-        {"both parts of a rule with a selector list", "", "p{color:blue} q, p{width:1px !important; color:red}", {}, kRed},
+         {}, kRedText},
+        {"both parts of a rule with a selector list", "", "p{color:blue} q, p{width:1px !important; color:red}", {}, kRedText},
         {"both parts of a rule with a selector list, important", "",
-         "q, .c{color:red !important; width:1px} #i{color:blue}", {}, kRed},
-        {"inline important beats important rule", "", "#i{color:red !important}", "color:blue !important", kBlue},
+         "q, .c{color:red !important; width:1px} #i{color:blue}", {}, kRedText},
+        {"inline important beats important rule", "", "#i{color:red !important}", "color:blue !important", kBlueText},
         {"revert-layer takes the earlier layer", "", "@layer a{p{color:red}} @layer b{p{color:blue} .c{color:revert-layer}}",
-         {}, kRed},
+         {}, kRedText},
         {"revert-layer in the first layer gives the inherited value", "",
          "body{color:green} @layer a{p{color:red} .c{color:revert-layer}}", {}, kGreen},
         {"all: initial", "", "body{color:red} p{all:initial}", {}, kBlack},
-        {"all: inherit", "", "body{color:red} p{color:blue} .c{all:inherit}", {}, kRed},
+        {"all: inherit", "", "body{color:red} p{color:blue} .c{all:inherit}", {}, kRedText},
         {"all: unset", "", "body{color:green} p{color:blue} .c{all:unset}", {}, kGreen},
-        {"unmatched media takes no part", "", "@media (max-width: 10px){p{color:red}} p{color:blue}", {}, kBlue},
-        {"matched media applies", "", "p{color:blue} @media (min-width: 10px){p{color:red}}", {}, kRed},
-        {"supported condition applies", "", "p{color:blue} @supports (color: red){p{color:red}}", {}, kRed},
-        {"unsupported condition takes no part", "", "@supports (colour: red){p{color:red}} p{color:blue}", {}, kBlue},
-        {"scope proximity", "", "@scope (body){p{color:red}} p{color:blue}", {}, kBlue},
-        {"scoped rule applies inside its root", "", "p{color:blue} @scope (body){p{color:red}}", {}, kRed},
-        {"scoped rule outside its root", "", "p{color:blue} @scope (main){p{color:red}}", {}, kBlue},
+        {"unmatched media takes no part", "", "@media (max-width: 10px){p{color:red}} p{color:blue}", {}, kBlueText},
+        {"matched media applies", "", "p{color:blue} @media (min-width: 10px){p{color:red}}", {}, kRedText},
+        {"supported condition applies", "", "p{color:blue} @supports (color: red){p{color:red}}", {}, kRedText},
+        {"unsupported condition takes no part", "", "@supports (colour: red){p{color:red}} p{color:blue}", {}, kBlueText},
+        {"scope proximity", "", "@scope (body){p{color:red}} p{color:blue}", {}, kBlueText},
+        {"scoped rule applies inside its root", "", "p{color:blue} @scope (body){p{color:red}}", {}, kRedText},
+        {"scoped rule outside its root", "", "p{color:blue} @scope (main){p{color:red}}", {}, kBlueText},
     };
     for (const Case& c : cases) {
         const CascadeContext context = cascade_context(c.author, c.defaults);
@@ -98,16 +98,16 @@ TEST(StyleCascade, UnparsableRootRules) {
         std::optional<std::string> inline_style;
         const char* expected;
     } cases[] = {
-        {"normal part applies", ":root #{color:red}", {}, kRed},
-        {"normal part loses to a normal rule", "html{color:blue} :root #{color:red}", {}, kBlue},
-        {"normal part loses to inline normal", ":root #{color:red}", "color:blue", kBlue},
-        {"important part beats inline normal", ":ROOT #{color:red !important}", "color:blue", kRed},
+        {"normal part applies", ":root #{color:red}", {}, kRedText},
+        {"normal part loses to a normal rule", "html{color:blue} :root #{color:red}", {}, kBlueText},
+        {"normal part loses to inline normal", ":root #{color:red}", "color:blue", kBlueText},
+        {"important part beats inline normal", ":ROOT #{color:red !important}", "color:blue", kRedText},
         {"important part loses to an important rule", ":root #{color:red !important} html{color:blue !important}", {},
-         kBlue},
-        {"important part loses to inline important", ":root #{color:red !important}", "color:blue !important", kBlue},
+         kBlueText},
+        {"important part loses to inline important", ":root #{color:red !important}", "color:blue !important", kBlueText},
         {"inside a container block it applies nowhere", "@container (min-width: 1px){:root #{color:red}}", {}, kBlack},
         {"inside a scope block it applies nowhere", "@scope (html){:root #{color:red}}", {}, kBlack},
-        {"a root rule that parses is an ordinary rule", ":root{color:red} html{color:blue}", {}, kRed},
+        {"a root rule that parses is an ordinary rule", ":root{color:red} html{color:blue}", {}, kRedText},
     };
     for (const Case& c : cases) {
         const CascadeContext context = cascade_context(c.author);
@@ -130,7 +130,7 @@ TEST(StyleCascade, InheritedAndResetProperties) {
     const ComputedStyle& div = styles[1];
     const ComputedStyle& span = styles[2];
     // Inherited.
-    EXPECT_EQ(color_of(span), kRed);
+    EXPECT_EQ(color_of(span), kRedText);
     EXPECT_EQ(span.font_size, points(20));
     EXPECT_EQ(span.text_align, div.text_align);
     EXPECT_EQ(span.visibility, Visibility::Hidden);
@@ -163,19 +163,19 @@ TEST(StyleCascade, InheritedAndResetValuesWhateverTheElementDeclares) {
         const char* margin_top;
         bool background;
     } cases[] = {
-        {"no declarations", {}, std::nullopt, kRed, points(20), "0.000pt", false},
-        {"attribute with a reset property", {}, "margin-top: 3pt", kRed, points(20), "3.000pt", false},
-        {"no declarations after an attribute", {}, std::nullopt, kRed, points(20), "0.000pt", false},
+        {"no declarations", {}, std::nullopt, kRedText, points(20), "0.000pt", false},
+        {"attribute with a reset property", {}, "margin-top: 3pt", kRedText, points(20), "3.000pt", false},
+        {"no declarations after an attribute", {}, std::nullopt, kRedText, points(20), "0.000pt", false},
         {"attribute with an inherited property", {}, "color: green", kGreen, points(20), "0.000pt", false},
-        {"important attribute", {}, "margin-top: 2pt !important", kRed, points(20), "2.000pt", false},
-        {"unparsable attribute", {}, "margin-top: {", kRed, points(20), "0.000pt", false},
-        {"empty attribute", {}, "", kRed, points(20), "0.000pt", false},
+        {"important attribute", {}, "margin-top: 2pt !important", kRedText, points(20), "2.000pt", false},
+        {"unparsable attribute", {}, "margin-top: {", kRedText, points(20), "0.000pt", false},
+        {"empty attribute", {}, "", kRedText, points(20), "0.000pt", false},
         {"revert-layer to the earlier layer", {"layered"}, std::nullopt, kGreen, points(20), "4.000pt", false},
-        {"revert-layer then an attribute", {"layered"}, "color: red", kRed, points(20), "4.000pt", false},
-        {"all: unset", {"unset"}, std::nullopt, kRed, points(20), "0.000pt", false},
-        {"all: unset then an attribute", {"unset"}, "margin-top: 1pt", kRed, points(20), "1.000pt", false},
+        {"revert-layer then an attribute", {"layered"}, "color: red", kRedText, points(20), "4.000pt", false},
+        {"all: unset", {"unset"}, std::nullopt, kRedText, points(20), "0.000pt", false},
+        {"all: unset then an attribute", {"unset"}, "margin-top: 1pt", kRedText, points(20), "1.000pt", false},
         {"all: initial", {"initial"}, std::nullopt, kBlack, points(12), "0.000pt", false},
-        {"all: inherit", {"inherit"}, std::nullopt, kRed, points(20), "7.000pt", true},
+        {"all: inherit", {"inherit"}, std::nullopt, kRedText, points(20), "7.000pt", true},
     };
     for (const Case& c : cases) {
         const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
@@ -195,10 +195,10 @@ TEST(StyleCascade, ExplicitInheritAndInitial) {
         std::string expected_margin;
         const char* expected_color;
     } cases[] = {
-        {"span{margin-top:inherit}", "7.000pt", kRed},
+        {"span{margin-top:inherit}", "7.000pt", kRedText},
         {"span{margin-top:initial; color:initial}", "0.000pt", kBlack},
-        {"span{margin-top:unset; color:unset}", "0.000pt", kRed},
-        {"span{margin-top:2em}", "2.000em", kRed},  // kept for layout
+        {"span{margin-top:unset; color:unset}", "0.000pt", kRedText},
+        {"span{margin-top:2em}", "2.000em", kRedText},  // kept for layout
     };
     for (const Case& c : cases) {
         const CascadeContext context = cascade_context("div{display:block; color:red; margin-top:7pt; font-size:20pt} " +
@@ -248,7 +248,7 @@ TEST(StyleCascade, DecorationPropagation) {
                                                 {element("span"), std::nullopt}});
     const ComputedStyle& span = styles[2];
     EXPECT_TRUE(span.text_decoration.underline);
-    EXPECT_EQ(hex_color_text(span.text_decoration_color), kRed);
+    EXPECT_EQ(hex_color_text(span.text_decoration_color), kRedText);
     EXPECT_FALSE(span.text_decoration_color_is_current);
     EXPECT_EQ(span.text_decoration_style, TextDecorationStyle::Dotted);
 
@@ -265,18 +265,18 @@ TEST(StyleCascade, VarFallbacksAndCycles) {
         std::string author;
         const char* expected;
     } cases[] = {
-        {"inherited custom property", ":root{--c: red} p{color: var(--c)}", kRed},
-        {"own custom property beats the inherited one", ":root{--c: red} p{--c: blue; color: var(--c)}", kBlue},
-        {"fallback", "p{color: var(--x, blue)}", kBlue},
+        {"inherited custom property", ":root{--c: red} p{color: var(--c)}", kRedText},
+        {"own custom property beats the inherited one", ":root{--c: red} p{--c: blue; color: var(--c)}", kBlueText},
+        {"fallback", "p{color: var(--x, blue)}", kBlueText},
         {"nested fallback", "p{color: var(--x, var(--y, green))}", kGreen},
-        {"defined value beats the fallback", ":root{--x: red} p{color: var(--x, blue)}", kRed},
-        {"chain through another property", ":root{--a: var(--b); --b: blue} p{color: var(--a)}", kBlue},
+        {"defined value beats the fallback", ":root{--x: red} p{color: var(--x, blue)}", kRedText},
+        {"chain through another property", ":root{--a: var(--b); --b: blue} p{color: var(--a)}", kBlueText},
         {"undefined without fallback keeps the inherited colour", "body{color:green} p{color: var(--missing)}", kGreen},
         {"cycle takes the fallback", "p{--a: var(--b); --b: var(--a); color: var(--a, green)}", kGreen},
-        {"self reference takes the fallback", "p{--a: var(--a); color: var(--a, blue)}", kBlue},
+        {"self reference takes the fallback", "p{--a: var(--a); color: var(--a, blue)}", kBlueText},
         {"cycle without fallback keeps the inherited colour", "body{color:red} p{--a: var(--b); --b: var(--a); color: var(--a)}",
-         kRed},
-        {"case-insensitive custom names", ":root{--Main: blue} p{color: var(--main)}", kBlue},
+         kRedText},
+        {"case-insensitive custom names", ":root{--Main: blue} p{color: var(--main)}", kBlueText},
         {"a translucent colour through var() is flattened once", ":root{--c: rgba(255, 0, 0, 0.5)} p{color: var(--c)}",
          "#ff8080"},
         {"the same colour declared in the element", "p{--c: rgba(255, 0, 0, 0.5); color: var(--c)}", "#ff8080"},
@@ -319,7 +319,7 @@ TEST(StyleCascade, RegisteredPropertiesOnTheInitialStyle) {
     EXPECT_EQ(declared(styles[2], "--gap"), "4pt");
     EXPECT_EQ(css_length_text(styles[2].margin[3]), "4.000pt");
     // An inheriting one keeps the parent's.
-    EXPECT_EQ(color_of(styles[2]), kBlue);
+    EXPECT_EQ(color_of(styles[2]), kBlueText);
 }
 
 TEST(StyleCascade, RootFontSizeReachesDescendants) {
@@ -443,7 +443,7 @@ TEST(StyleCascade, PseudoElementStyles) {
     const std::vector<css::ElementInfo> ancestors{root_element(), element("body")};
     const auto before = pseudo_element_style(context, element("p"), p, ancestors, css::PseudoElement::Before, false);
     ASSERT_TRUE(before.has_value());
-    EXPECT_EQ(color_of(*before), kRed);
+    EXPECT_EQ(color_of(*before), kRedText);
     EXPECT_EQ(before->letter_spacing, points(10));  // against the inherited 20pt
     // A rule for a pseudo-element does not style the element itself.
     EXPECT_EQ(p.letter_spacing, I32F32{});
@@ -516,9 +516,9 @@ TEST(StyleCascade, OversizedInlineStyleIsIgnored) {
     const CascadeContext context = cascade_context("p{color:red}");
     std::string limit = "color:blue;";
     limit.resize(67108864, ' ');
-    EXPECT_EQ(color_of(style_of(context, element("p"), limit)), kBlue);
+    EXPECT_EQ(color_of(style_of(context, element("p"), limit)), kBlueText);
     std::string over = limit + " ";
-    EXPECT_EQ(color_of(style_of(context, element("p"), over)), kRed);
+    EXPECT_EQ(color_of(style_of(context, element("p"), over)), kRedText);
 }
 
 TEST(StyleCascade, ContainerConditionsUseTheAncestors) {
@@ -531,10 +531,10 @@ TEST(StyleCascade, ContainerConditionsUseTheAncestors) {
     aside.container_inline_size = points(200);
     const auto styles =
         resolve_chain(context, {{root_element(), std::nullopt}, {aside, std::nullopt}, {element("p"), std::nullopt}});
-    EXPECT_EQ(color_of(styles[2]), kRed);
+    EXPECT_EQ(color_of(styles[2]), kRedText);
     EXPECT_EQ(css_length_text(styles[2].margin[3]), "0.000pt");
     // Outside the named container the rule does not apply.
-    EXPECT_EQ(color_of(style_of(context, element("p"))), kBlue);
+    EXPECT_EQ(color_of(style_of(context, element("p"))), kBlueText);
 }
 
 }  // namespace

@@ -17,11 +17,10 @@
 #include "style/cascade.h"
 #include "style/stylesheet_compiler.h"
 #include "style/value_texts.h"
+#include "style_test_util.h"
 #include "trace/event_log.h"
 
 namespace qm::style::testing {
-
-inline I32F32 points(std::int64_t whole) { return canvas::pt_from_milli(whole * 1000).value; }
 
 inline css::ElementInfo element(std::string tag, std::vector<std::string> classes = {},
                                 std::optional<std::string> id = std::nullopt) {

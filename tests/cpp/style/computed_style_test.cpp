@@ -9,11 +9,12 @@
 
 #include "fonts/registry.h"
 #include "style/custom_maps.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
 
-I32F32 points(std::int64_t whole) { return I32F32{whole << 32}; }
+using testing::points;
 
 // The maps that hold `key`, in record order, e.g. "colors alphas declared".
 std::string maps_holding(const ComputedStyle& s, const std::string& key) {

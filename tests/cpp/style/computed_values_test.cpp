@@ -8,6 +8,7 @@
 #include "base/decimal_text.h"
 #include "cascade_test_support.h"
 #include "style/custom_maps.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
@@ -16,9 +17,9 @@ using namespace qm::style::testing;
 
 using Reader = std::function<std::string(const ComputedStyle&)>;
 
-std::string hex(const std::optional<Color>& color) { return color ? hex_color_text(*color) : "none"; }
+using testing::hex;
 std::string num(float value) { return format_fixed_f32(value, 3); }
-std::string len(const CssLength& length) { return css_length_text(length); }
+std::string length_text(const CssLength& length) { return css_length_text(length); }
 std::string pts(I32F32 value) { return pt_text(Pt{value}, 3); }
 
 struct Case {
@@ -132,7 +133,7 @@ TEST(StyleComputedValues, BoxSides) {
         {"border colour initial", "", "border-color:red; border-color:initial",
          [](const ComputedStyle& s) { return hex(s.border_color) + " " + num(s.border_side_alpha[0]); }, "#000000 1.000"},
         {"border width without a style is zero", "", "border-top-width:3pt",
-         [](const ComputedStyle& s) { return len(s.border_width[0]); }, "0.000pt"},
+         [](const ComputedStyle& s) { return length_text(s.border_width[0]); }, "0.000pt"},
     });
 }
 
@@ -145,7 +146,7 @@ TEST(StyleComputedValues, BoxAndLayout) {
         {"column count auto", "", "column-count:3; column-count:auto",
          [](const ComputedStyle& s) { return std::to_string(s.column_count) + (s.column_count_auto ? " auto" : ""); },
          "1 auto"},
-        {"column width initial", "", "column-width:initial", [](const ComputedStyle& s) { return len(s.column_width); },
+        {"column width initial", "", "column-width:initial", [](const ComputedStyle& s) { return length_text(s.column_width); },
          "auto"},
         // column-gap starts as normal: a multi-column box without a gap keeps one em between columns.
         {"column gap unset", "column-gap:0", "", [](const ComputedStyle& s) { return std::to_string(s.column_gap_normal); },
@@ -153,17 +154,17 @@ TEST(StyleComputedValues, BoxAndLayout) {
         {"column gap given", "", "column-gap:0", [](const ComputedStyle& s) { return std::to_string(s.column_gap_normal); },
          "0"},
         {"border spacing inherited", "border-spacing:0", "",
-         [](const ComputedStyle& s) { return len(s.border_spacing[0]) + (s.border_spacing_declared ? " own" : ""); },
+         [](const ComputedStyle& s) { return length_text(s.border_spacing[0]) + (s.border_spacing_declared ? " own" : ""); },
          "0.000pt"},
         {"border spacing declared", "", "border-spacing:0",
-         [](const ComputedStyle& s) { return len(s.border_spacing[0]) + (s.border_spacing_declared ? " own" : ""); },
+         [](const ComputedStyle& s) { return length_text(s.border_spacing[0]) + (s.border_spacing_declared ? " own" : ""); },
          "0.000pt own"},
         {"flex grow negative", "", "flex-grow:-3", [](const ComputedStyle& s) { return num(s.flex_grow); }, "0.000"},
         {"inline-size on vertical-lr", "", "writing-mode:vertical-lr; inline-size:20pt; max-block-size:30pt",
-         [](const ComputedStyle& s) { return len(s.height) + " " + len(s.max_width) + " " + len(s.width); },
+         [](const ComputedStyle& s) { return length_text(s.height) + " " + length_text(s.max_width) + " " + length_text(s.width); },
          "20.000pt 30.000pt auto"},
         {"inset-inline-start on rtl", "", "direction:rtl; inset-inline-start:4pt",
-         [](const ComputedStyle& s) { return len(s.inset_right) + " " + len(s.inset_left); }, "4.000pt auto"},
+         [](const ComputedStyle& s) { return length_text(s.inset_right) + " " + length_text(s.inset_left); }, "4.000pt auto"},
         {"overflow-inline on vertical-rl", "", "writing-mode:vertical-rl; overflow-inline:hidden",
          [](const ComputedStyle& s) { return std::to_string(s.overflow_x) + " " + std::to_string(s.overflow_y); },
          "0 1"},
@@ -174,13 +175,13 @@ TEST(StyleComputedValues, BoxAndLayout) {
          [](const ComputedStyle& s) { return std::to_string(static_cast<int>(s.display)); },
          std::to_string(static_cast<int>(DisplayKind::Inline))},
         {"start-start radius on vertical-rl", "", "writing-mode:vertical-rl; border-start-start-radius:3pt",
-         [](const ComputedStyle& s) { return len(s.border_radius[1]) + " " + len(s.border_radius[0]); },
+         [](const ComputedStyle& s) { return length_text(s.border_radius[1]) + " " + length_text(s.border_radius[0]); },
          "3.000pt 0.000pt"},
         {"start-start radius on rtl", "", "direction:rtl; border-start-start-radius:3pt",
-         [](const ComputedStyle& s) { return len(s.border_radius[1]) + " " + len(s.border_radius[0]); },
+         [](const ComputedStyle& s) { return length_text(s.border_radius[1]) + " " + length_text(s.border_radius[0]); },
          "3.000pt 0.000pt"},
         {"a later border-radius overwrites every corner", "", "border-start-start-radius:3pt; border-radius:1pt",
-         [](const ComputedStyle& s) { return len(s.border_radius[1]) + " " + len(s.border_radius[4]); },
+         [](const ComputedStyle& s) { return length_text(s.border_radius[1]) + " " + length_text(s.border_radius[4]); },
          "1.000pt 1.000pt"},
         {"clip-path none", "", "clip-path:none",
          [](const ComputedStyle& s) { return std::string(s.clip_path ? "shape" : "none") + (s.clip_path_inset ? " inset" : ""); },

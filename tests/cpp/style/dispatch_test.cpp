@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "css/value_length.h"
+#include "setter_test_support.h"
 #include "style/custom_maps.h"
 #include "style/viewport_units.h"
-#include "setter_test_support.h"
 
 namespace qm::style {
 namespace {

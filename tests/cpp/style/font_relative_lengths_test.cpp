@@ -8,11 +8,12 @@
 
 #include "css/value_length.h"
 #include "fonts/unit_metrics.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
+using testing::milli;
 
 ComputedStyle style_of_size(std::int64_t size_milli) {
     ComputedStyle style = root_computed_style(milli(16000).value);

@@ -6,13 +6,14 @@
 
 #include "style/computed_style.h"
 #include "style/custom_maps.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
 
 using canvas::Pt;
 
-I32F32 points(std::int64_t whole) { return I32F32{whole << 32}; }
+using testing::points;
 CssLength abs_pt(std::int64_t milli) {
     return CssLength::absolute(canvas::pt_from_milli(milli));
 }

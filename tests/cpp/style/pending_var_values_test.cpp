@@ -7,6 +7,7 @@
 
 #include "base/decimal_text.h"
 #include "cascade_test_support.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
@@ -15,7 +16,7 @@ using namespace qm::style::testing;
 
 using Reader = std::function<std::string(const ComputedStyle&)>;
 
-std::string hex(const std::optional<Color>& color) { return color ? hex_color_text(*color) : "none"; }
+using testing::hex;
 
 // Each value is declared through a custom property of the element's parent.
 TEST(StylePendingVarValues, HeldTextsResolveIntoTheirFields) {

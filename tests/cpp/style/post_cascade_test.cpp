@@ -7,11 +7,12 @@
 #include "css/definition_rules.h"
 #include "css/value_font.h"
 #include "css/value_length.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
+using testing::milli;
 
 ComputedStyle ten_pt() {
     ComputedStyle style = root_computed_style(milli(16000).value);

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "style/box_sides.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
-CssLength pt(std::int64_t m) { return CssLength::absolute(milli(m)); }
+using testing::milli;
+using testing::pt;
 
 ComputedStyle base() { return root_computed_style(milli(12000).value); }
 

@@ -8,6 +8,7 @@
 #include "css/selector_parser.h"
 #include "css/value_length.h"
 #include "style/container_fields.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using css::ContainerType;
 using css::ElementInfo;
 
-canvas::I32F32 points(std::int64_t pt) { return canvas::I32F32{pt << 32}; }
+using testing::points;
 
 ElementInfo container(ContainerType type, std::optional<std::int64_t> width, std::optional<std::int64_t> height,
                       std::vector<std::string> names = {}) {
@@ -97,7 +98,7 @@ TEST(StyleContainerConditions, CompareValues) {
                                           css::ContainerValue{std::string("b")}));
 }
 
-ElementInfo element(std::string tag, std::vector<std::string> classes = {}) {
+ElementInfo element_info(std::string tag, std::vector<std::string> classes = {}) {
     ElementInfo info;
     info.tag = std::move(tag);
     info.classes = std::move(classes);
@@ -110,10 +111,10 @@ bool in_scope(std::string_view prelude, const ElementInfo& subject, const std::v
 }
 
 TEST(StyleScopeConditions, RootsAndLimits) {
-    const ElementInfo card = element("div", {"card"});
-    const ElementInfo content = element("div", {"content"});
-    const ElementInfo body = element("body");
-    const ElementInfo p = element("p");
+    const ElementInfo card = element_info("div", {"card"});
+    const ElementInfo content = element_info("div", {"content"});
+    const ElementInfo body = element_info("body");
+    const ElementInfo p = element_info("p");
     const struct Case {
         std::string prelude;
         ElementInfo subject;
@@ -128,7 +129,7 @@ TEST(StyleScopeConditions, RootsAndLimits) {
         // A root further out with no limit in between applies.
         {"(.card) to (.content)", p, {card, content, card}, true},
         {"(body .card)", p, {body, card}, true},
-        {"(.a, #)", element("p", {"a"}), {}, true},
+        {"(.a, #)", element_info("p", {"a"}), {}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(in_scope(c.prelude, c.subject, c.ancestors), c.expected) << c.prelude;
     css::ScopeContext no_roots;

@@ -4,16 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "css/color_types.h"
+#include "css/value_length.h"
 #include "style/dispatch.h"
 
 namespace qm::style::testing {
 
 using Decl = std::pair<std::string_view, std::string_view>;
+
+inline const css::CssColorValue kRed{css::CssColorValue::Opaque{{1, 0, 0}}};
+inline const css::CssColorValue kBlue{css::CssColorValue::Opaque{{0, 0, 1}}};
+
+inline css::CssLength len(std::string_view text) { return *css::parse_css_length(text); }
+// How many border declarations the block logged.
+inline std::size_t log_size(const SpecifiedStyle& s) { return s.border_declarations.value_or_default().size(); }
 
 // A fresh block after the declarations in order; each must be taken.
 inline SpecifiedStyle block(std::initializer_list<Decl> declarations) {

@@ -12,9 +12,9 @@ using namespace qm::style::testing;
 using K = CssLength::Kind;
 using V = CssColorValue;
 
-CssLength len(std::string_view text) { return *css::parse_css_length(text); }
-const V kRed{V::Opaque{{1, 0, 0}}};
-std::size_t log_size(const SpecifiedStyle& s) { return s.border_declarations.value_or_default().size(); }
+using testing::len;
+using testing::kRed;
+using testing::log_size;
 
 TEST(BorderSetter, LonghandsOverTheirSides) {
     SpecifiedStyle s = after("border-inline-width", "1px 2px");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "css/value_length.h"
-#include "style/custom_maps.h"
 #include "setter_test_support.h"
+#include "style/custom_maps.h"
 
 namespace qm::style {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using namespace qm::style::testing;
 using K = CssLength::Kind;
 
-CssLength len(std::string_view text) { return *css::parse_css_length(text); }
+using testing::len;
 CssLength kw(K kind) { return CssLength::keyword(kind); }
 
 TEST(DisplaySetter, KeywordsAndRevertLayer) {

@@ -12,7 +12,7 @@ namespace {
 using namespace qm::style::testing;
 using K = CssLength::Kind;
 
-CssLength len(std::string_view text) { return *css::parse_css_length(text); }
+using testing::len;
 TrackList tracks(std::string_view text) { return *css::parse_grid_track_list_or_none(text); }
 
 struct Flex {

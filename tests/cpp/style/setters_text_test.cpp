@@ -12,7 +12,7 @@ using namespace qm::style::testing;
 using K = CssLength::Kind;
 using V = CssColorValue;
 
-CssLength len(std::string_view text) { return *css::parse_css_length(text); }
+using testing::len;
 
 TEST(TextKeywordSetters, TablesWithTheirCssWideCodes) {
     using S = SpecifiedStyle;

@@ -12,7 +12,7 @@ namespace {
 
 using TF = TransformFunction;
 
-CssLength len(const char* text) { return css::parse_css_length_strict(text).value(); }
+CssLength strict_len(const char* text) { return css::parse_css_length_strict(text).value(); }
 const TF kRotate45{TF::Rotate{45 * 0.017453292f}};
 
 // The value slot and raw text of one property.
@@ -53,9 +53,9 @@ TEST(TransformProperty, ValuesKeywordsAndRawTexts) {
         {"transform", "VAR(--A)", true, {std::nullopt, "var(--a)"}},
         {"transform", "rotate(45)", false, {}},
         {"transform", "", false, {}},
-        {"translate", "10px 20px 30px", true, list({TF{TF::Translate3d{len("10px"), len("20px"), len("30px")}}})},
-        {"translate", "10px", true, list({TF{TF::Translate{len("10px"), len("0")}}})},
-        {"translate", "10px, 20px", true, list({TF{TF::Translate{len("10px"), len("20px")}}})},
+        {"translate", "10px 20px 30px", true, list({TF{TF::Translate3d{strict_len("10px"), strict_len("20px"), strict_len("30px")}}})},
+        {"translate", "10px", true, list({TF{TF::Translate{strict_len("10px"), strict_len("0")}}})},
+        {"translate", "10px, 20px", true, list({TF{TF::Translate{strict_len("10px"), strict_len("20px")}}})},
         {"translate", "10px 20px 5%", false, {}},
         {"rotate", "45deg", true, list({kRotate45})},
         {"rotate", "x 45deg", false, {}},
@@ -126,7 +126,7 @@ TEST(TransformProperty, CascadeResolvesHeldTextsThroughCustomProperties) {
     style.rotate_text = std::string("var(--a)");
     style.scale_text = std::string("var(--missing, 2)");
     style.transform_functions_text = std::string("rotate(var(--a)) translate(var(--x))");
-    const TransformList previous_translate{TF{TF::Translate{len("1px"), len("0")}}};
+    const TransformList previous_translate{TF{TF::Translate{strict_len("1px"), strict_len("0")}}};
     style.translate = previous_translate;
 
     EXPECT_TRUE(resolve_held_transform_texts(style));
@@ -134,7 +134,7 @@ TEST(TransformProperty, CascadeResolvesHeldTextsThroughCustomProperties) {
     EXPECT_EQ(*style.translate, previous_translate);
     EXPECT_EQ(*style.rotate, TransformList{kRotate45});
     EXPECT_EQ(*style.scale, (TransformList{TF{TF::Scale{2, 2}}}));
-    EXPECT_EQ(*style.transform_functions, (TransformList{kRotate45, TF{TF::Translate{len("10px"), len("0")}}}));
+    EXPECT_EQ(*style.transform_functions, (TransformList{kRotate45, TF{TF::Translate{strict_len("10px"), strict_len("0")}}}));
     EXPECT_FALSE(style.translate_text || style.rotate_text || style.scale_text || style.transform_functions_text);
 
     // Nothing held, or nothing that resolves: nothing replaced.

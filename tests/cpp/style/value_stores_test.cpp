@@ -5,15 +5,16 @@
 #include "css/value_color.h"
 #include "css/value_length.h"
 #include "css/value_var.h"
+#include "setter_test_support.h"
 
 namespace qm::style {
 namespace {
 
 using K = CssLength::Kind;
-const CssColorValue kRed{CssColorValue::Opaque{{1, 0, 0}}};
-const CssColorValue kBlue{CssColorValue::Opaque{{0, 0, 1}}};
+using testing::kBlue;
+using testing::kRed;
 
-std::size_t log_size(const SpecifiedStyle& s) { return s.border_declarations.value_or_default().size(); }
+using testing::log_size;
 
 GridTrackSize fixed(float px) {
     TrackBreadth b{TrackBreadth::Kind::Length, CssLength::absolute(canvas::pt_from_f32(px * 0.75f)), 0};

@@ -6,12 +6,13 @@
 
 #include "base/decimal_text.h"
 #include "css/value_length.h"
+#include "style_test_util.h"
 
 namespace qm::style {
 namespace {
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
-CssLength pt(std::int64_t m) { return CssLength::absolute(milli(m)); }
+using testing::milli;
+using testing::pt;
 
 TEST(StyleValueTexts, FixedDecimals) {
     const struct Case {

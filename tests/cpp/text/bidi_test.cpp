@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,9 +189,12 @@ public:
             if (std::sscanf(line.c_str() + semi + 1, " %u.%u", &major, &minor) != 2) continue;
             if (major > 10) newer_.push_back({first, last});
         }
+        std::sort(newer_.begin(), newer_.end());
     }
+    // The ranges do not overlap: the one that could hold `c` is the last that starts at or before it.
     bool known(char32_t c) const {
-        return std::none_of(newer_.begin(), newer_.end(), [&](const auto& r) { return c >= r.first && c <= r.second; });
+        auto after = std::upper_bound(newer_.begin(), newer_.end(), c, [](char32_t v, const auto& r) { return v < r.first; });
+        return after == newer_.begin() || c > std::prev(after)->second;
     }
     bool loaded() const { return !newer_.empty(); }
 

@@ -1,0 +1,33 @@
+#pragma once
+// Small text and number helpers that the value parsers share.
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "base/keyword_text.h"
+#include "css/value_types.h"
+
+namespace qm::css {
+
+// CSS white space: tab, line feed, form feed, carriage return and space (CSS Syntax §4.2).
+constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+inline bool is_zero(float coefficient) { return std::fabs(coefficient) <= kZeroCoefficient; }
+
+// NaN passes through unchanged.
+inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// Trimmed and lower-cased; empty stays empty.
+inline std::string fold(std::string_view text) { return ascii_lowercase(trim_white_space(text)); }
+
+inline bool holds_var(std::string_view text) { return text.find("var(") != std::string_view::npos; }
+
+inline bool is_none(std::string_view text) { return fold(text) == "none"; }
+
+// One CSS pixel is 0.75 pt (CSS Values 4 §6.2).
+inline constexpr float kPointsPerPixel = 0.75f;
+
+}  // namespace qm::css
