@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "../base/temp_directory.h"
 #include "font_builder.h"
 #include "fonts/glyph_query.h"
 #include "fonts/subset.h"
@@ -247,8 +248,8 @@ TEST(Registry, RegistrationErrors) {
     EXPECT_TRUE(r.faces.empty());
     EXPECT_TRUE(r.family_map.empty());
 
-    const auto dir = std::filesystem::temp_directory_path() / "qm_fonts_registry_test";
-    std::filesystem::create_directories(dir);
+    const qm::test::Directory scratch;
+    const std::filesystem::path& dir = scratch.path();
     {
         std::ofstream(dir / "big.ttc", std::ios::binary).write(reinterpret_cast<const char*>(ttc.b.data()), ttc.size());
         const ByteVec face = named_face({{1, "Upper"}});
@@ -287,7 +288,6 @@ TEST(Registry, RegistrationErrors) {
     ASSERT_EQ(r.faces.size(), 1u);
     EXPECT_EQ(r.faces[0].source_label, (dir / "Upper.TTF").string());
     EXPECT_EQ(r.faces[0].source_kind, FontSourceKind::FontDirectoryFile);
-    std::filesystem::remove_all(dir);
 }
 
 // A file registered by its header tables must come out as the same face as its bytes

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../base/temp_directory.h"
 #include "base/base64.h"
 #include "codec/image_decode.h"
 #include "codec/png_encode.h"
@@ -394,9 +395,8 @@ TEST(ImageLayerTest, TilesAreCappedPerLayer) {
 }
 
 TEST(PaintLossLogTest, EachKindOnce) {
-    const auto dir = std::filesystem::temp_directory_path() / "qm_paint_loss_test";
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / "jit.log").string();
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("jit.log");
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
         ASSERT_TRUE(log);
@@ -411,7 +411,6 @@ TEST(PaintLossLogTest, EachKindOnce) {
     std::ifstream in(path);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "{\"type\":\"jit.known_loss\",\"doc_id\":3,\"code\":\"BACKGROUND_TILES_CAPPED\",\"limit\":10000}\n");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ContentClipTest, NudgesOnlyAtAPageAreaTop) {

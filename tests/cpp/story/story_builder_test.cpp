@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "../base/temp_directory.h"
 #include "base/base64.h"
 #include "codec/png_encode.h"
 #include "golden.h"
@@ -116,7 +117,8 @@ TEST(StoryBuilder, CanvasBackground) {
 
 // The lines one build writes to a scratch log.
 std::vector<std::string> record_lines(const std::string& html, std::string_view css = "") {
-    const std::string path = (std::filesystem::temp_directory_path() / "qm_story_records.log").string();
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("records.log");
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
         EXPECT_TRUE(log.is_ok());
@@ -126,7 +128,6 @@ std::vector<std::string> record_lines(const std::string& html, std::string_view 
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::filesystem::remove(path);
     return lines;
 }
 

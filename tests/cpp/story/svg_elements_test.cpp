@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../base/temp_directory.h"
 #include "base/base64.h"
 #include "golden.h"
 #include "html/tokenizer.h"
@@ -117,7 +118,8 @@ TEST(SvgStory, Golden) {
 }
 
 TEST(SvgStory, NoKnownLossForSvg) {
-    const std::string path = (std::filesystem::temp_directory_path() / "qm_svg_story.jsonl").string();
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("story.jsonl");
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
         ASSERT_TRUE(log.is_ok());
@@ -126,7 +128,6 @@ TEST(SvgStory, NoKnownLossForSvg) {
     }
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     EXPECT_EQ(text.find("_not_built"), std::string::npos) << text;
     EXPECT_NE(text.find("\"svg.compile\""), std::string::npos) << text;
 }

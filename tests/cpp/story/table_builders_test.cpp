@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../base/temp_directory.h"
 #include "golden.h"
 #include "html/tokenizer.h"
 #include "layout/container_flowable.h"
@@ -498,7 +499,8 @@ TEST(TableBuilder, SpanAttributeValues) {
 }
 
 TEST(TableBuilder, EventLinesNameEveryRow) {
-    const std::string path = (std::filesystem::temp_directory_path() / "qm_table_rows.jsonl").string();
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("rows.jsonl");
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
         ASSERT_TRUE(log.is_ok());

@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "../base/temp_directory.h"
 #include "base/keyword_text.h"
 #include "fonts/text_width.h"
 #include "text/font_resolution.h"
@@ -180,7 +181,8 @@ TEST(MeasureTextSegment, CachesPerParagraphAndDerivedCopiesStartEmpty) {
 }
 
 TEST(MeasureTextSegment, CountsMissesAndHitsIntoThePerformanceLog) {
-    const std::string path = ::testing::TempDir() + "/text_width_counts.jsonl";
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("counts.jsonl");
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Performance);
         ASSERT_TRUE(log.is_ok());

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../base/temp_directory.h"
 #include "layout/flex/flex_layout.h"
 #include "layout/flex/flex_wrap.h"
 #include "trace/event_log.h"
@@ -84,7 +85,8 @@ TEST(FlexWrap, ColumnSkipsOutOfFlowNeighboursAndSingleRowCountsNothing) {
 }
 
 TEST(FlexWrap, CountsItemsAndLinesIntoThePerformanceLog) {
-    const std::string path = ::testing::TempDir() + "/flex_wrap_counts.jsonl";
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("counts.jsonl");
     {
         auto log = trace::EventLog::open(path, trace::EventLogKind::Performance);
         ASSERT_TRUE(log.is_ok());
