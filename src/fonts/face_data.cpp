@@ -9,8 +9,6 @@ namespace qm::fonts {
 namespace {
 
 constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
-constexpr std::size_t kSfntHeaderSize = 12;
-constexpr std::size_t kDirectoryEntrySize = 16;
 // What face matching, names and line metrics read; 'maxp' completes the required tables.
 constexpr std::array<Tag, 6> kFaceHeaderTables{make_tag("head"), make_tag("hhea"), make_tag("maxp"),
                                                make_tag("OS/2"), make_tag("post"), make_tag("name")};
@@ -25,7 +23,7 @@ FaceDigest directory_fingerprint(Bytes head, std::uint64_t length) {
     for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(length >> shift));
     message.insert(message.end(), head.begin(), head.begin() + kSfntHeaderSize);
     for (std::size_t i = 0; i < num_tables; ++i) {
-        const auto entry = head.subspan(kSfntHeaderSize + kDirectoryEntrySize * i, kDirectoryEntrySize);
+        const auto entry = head.subspan(kSfntHeaderSize + kSfntDirectoryEntrySize * i, kSfntDirectoryEntrySize);
         message.insert(message.end(), entry.begin(), entry.begin() + 8);
         message.insert(message.end(), entry.begin() + 12, entry.end());
     }
@@ -49,7 +47,7 @@ std::vector<std::uint8_t> reread_face_table(const std::string& path, std::uint64
     if (file.is_err() || file.value().size() != size || size < kSfntHeaderSize) return {};
     auto header = file.value().read_range(0, kSfntHeaderSize);
     if (header.is_err()) return {};
-    const std::size_t directory_size = kSfntHeaderSize + kDirectoryEntrySize * *TableReader(header.value()).u16(4);
+    const std::size_t directory_size = kSfntHeaderSize + kSfntDirectoryEntrySize * *TableReader(header.value()).u16(4);
     if (size < directory_size) return {};
     auto directory = file.value().read_range(0, directory_size);
     if (directory.is_err() || directory_fingerprint(directory.value(), size) != fingerprint) return {};
@@ -62,7 +60,7 @@ std::vector<std::uint8_t> reread_face_table(const std::string& path, std::uint64
 FaceDigest face_fingerprint(Bytes bytes) {
     const TableReader r(bytes);
     const std::size_t num_tables = bytes.size() >= kSfntHeaderSize ? *r.u16(4) : 0;
-    if (bytes.size() < kSfntHeaderSize || bytes.size() < kSfntHeaderSize + kDirectoryEntrySize * num_tables)
+    if (bytes.size() < kSfntHeaderSize || bytes.size() < kSfntHeaderSize + kSfntDirectoryEntrySize * num_tables)
         return sha256_digest(bytes);
     return directory_fingerprint(bytes, bytes.size());
 }
@@ -150,7 +148,7 @@ Result<std::optional<FaceFileHeader>, IoError> read_face_file_header(const Regul
     FaceFileHeader out;
     out.bytes = TRY(file.read_range(0, kSfntHeaderSize));
     const std::size_t num_tables = *TableReader(out.bytes).u16(4);
-    const std::size_t directory_size = kSfntHeaderSize + kDirectoryEntrySize * num_tables;
+    const std::size_t directory_size = kSfntHeaderSize + kSfntDirectoryEntrySize * num_tables;
     if (file.size() < directory_size) return std::optional<FaceFileHeader>();
     out.bytes = TRY(file.read_range(0, directory_size));
     auto entries = read_sfnt_directory(out.bytes, 0, file.size());

@@ -7,8 +7,6 @@
 namespace qm::fonts {
 namespace {
 
-constexpr std::size_t kDirectoryEntrySize = 16;
-
 // Format 0: sorted pair list after the subtable header.
 std::optional<std::int16_t> kern_pair_list_value(TableReader body, std::uint16_t left, std::uint16_t right) {
     auto n_pairs = body.u16(0);
@@ -103,12 +101,12 @@ Result<std::vector<SfntDirectoryEntry>, SfntParseError> read_sfnt_directory(Byte
     auto version = r.tag(face_offset);
     if (!version || !is_sfnt_version(*version)) return make_err(SfntParseError::UnknownVersion);
     auto num_tables = r.u16(face_offset + 4);
-    if (!num_tables || !r.has(face_offset, 12 + kDirectoryEntrySize * *num_tables))
+    if (!num_tables || !r.has(face_offset, kSfntHeaderSize + kSfntDirectoryEntrySize * *num_tables))
         return make_err(SfntParseError::Malformed);
     std::vector<SfntDirectoryEntry> entries;
     entries.reserve(*num_tables);
     for (std::size_t i = 0; i < *num_tables; ++i) {
-        const std::size_t at = face_offset + 12 + kDirectoryEntrySize * i;
+        const std::size_t at = face_offset + kSfntHeaderSize + kSfntDirectoryEntrySize * i;
         const SfntDirectoryEntry entry{*r.tag(at), *r.u32(at + 8), *r.u32(at + 12)};
         std::uint32_t end = 0;
         if (__builtin_add_overflow(entry.offset, entry.length, &end) || end > data_size)

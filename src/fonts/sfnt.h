@@ -4,6 +4,7 @@
 // 'kern' pair values and 'name' records. Nothing is copied; every read is bounds-checked.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,6 +26,10 @@ constexpr Tag make_tag(std::string_view four) {
 
 // The tag of a font collection file.
 constexpr Tag kTtcf = make_tag("ttcf");
+
+// Bytes of the sfnt header and of each record of its table directory.
+inline constexpr std::size_t kSfntHeaderSize = 12;
+inline constexpr std::size_t kSfntDirectoryEntrySize = 16;
 
 struct SfntTableRecord {
     Tag tag{};
