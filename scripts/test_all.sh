@@ -8,9 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 bash scripts/lint.sh
 
-# One job per core, but no more than one per 2 GiB of memory: a batch of 16 files compiles in up
-# to 1.5 GB. CMAKE_BUILD_PARALLEL_LEVEL sets the number instead.
-memory_jobs=$(awk '/^MemTotal:/ { print int($2 / 2097152) }' /proc/meminfo)
+# One job per core, but no more than one per 2.5 GiB of memory: a library batch of 64 files compiles
+# in up to 2 GB. CMAKE_BUILD_PARALLEL_LEVEL sets the number instead.
+memory_jobs=$(awk '/^MemTotal:/ { print int($2 / 2621440) }' /proc/meminfo)
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(( $(nproc) < memory_jobs ? $(nproc) : memory_jobs ))}
 jobs=$(( jobs > 0 ? jobs : 1 ))
 # The sanitizer build uses clang: it compiles these -O0 sanitizer builds in little more than half
