@@ -92,8 +92,9 @@ Pt pt_mul_f32(Pt p, float factor);
 // p / divisor in single precision, then pt_from_f32; a zero or non-finite divisor or a
 // non-finite quotient gives 0.
 Pt pt_div_f32(Pt p, float divisor);
-// One CSS pixel, 0.75 pt, in milli-points.
+// One CSS pixel, 0.75 pt (CSS Values 4 §6.2), in milli-points and in points.
 inline constexpr std::int64_t kCssPixelMilli = 750;
+inline constexpr float kPointsPerCssPixel = 0.75f;
 // Nearest multiple of kCssPixelMilli (one CSS pixel), ties away from zero.
 Pt pt_snap_to_css_pixel(Pt p);
 Pt pt_neg(Pt p);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "css/scanner.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
@@ -235,16 +236,16 @@ std::optional<float> parse_css_percentage(std::string_view text) {
 std::optional<float> parse_rgb_component(std::string_view text) {
     std::string_view t = trim_white_space(text);
     if (ascii_lowercase(t) == "none") return 0.0f;
-    if (auto p = parse_css_percentage(t)) return clamp01(*p);
-    if (auto n = parse_plain_f32(t)) return clamp01(*n / 255.0f);
+    if (auto p = parse_css_percentage(t)) return clamp_unit(*p);
+    if (auto n = parse_plain_f32(t)) return clamp_unit(*n / 255.0f);
     return std::nullopt;
 }
 
 std::optional<float> parse_percentage_component(std::string_view text) {
     std::string_view t = trim_white_space(text);
     if (ascii_lowercase(t) == "none") return 0.0f;
-    if (auto p = parse_css_percentage(t)) return clamp01(*p);
-    if (auto n = parse_plain_f32(t)) return clamp01(*n / 100.0f);
+    if (auto p = parse_css_percentage(t)) return clamp_unit(*p);
+    if (auto n = parse_plain_f32(t)) return clamp_unit(*n / 100.0f);
     return std::nullopt;
 }
 
@@ -258,8 +259,8 @@ std::optional<float> parse_hue_component(std::string_view text) {
 std::optional<float> parse_alpha_component(std::string_view text) {
     std::string_view t = trim_white_space(text);
     if (ascii_lowercase(t) == "none") return 1.0f;
-    if (auto p = parse_css_percentage(t)) return clamp01(*p);
-    if (auto n = parse_plain_f32(t)) return clamp01(*n);
+    if (auto p = parse_css_percentage(t)) return clamp_unit(*p);
+    if (auto n = parse_plain_f32(t)) return clamp_unit(*n);
     return std::nullopt;
 }
 
@@ -276,8 +277,8 @@ Rgb3 hsl_to_rgb(float hue, float saturation, float lightness) {
 }
 
 Rgb3 hwb_to_rgb(float hue, float whiteness, float blackness) {
-    float w = clamp01(whiteness);
-    float b = clamp01(blackness);
+    float w = clamp_unit(whiteness);
+    float b = clamp_unit(blackness);
     if (w + b >= 1.0f) {
         float grey = w / (w + b);
         return Rgb3{grey, grey, grey};
@@ -368,7 +369,7 @@ std::optional<CssColorValue> parse_border_color_value(std::string_view text) {
     if (lower == "currentcolor") return V{V::CurrentColor{}};
     if (lower == "revert-layer") return std::nullopt;
     if (auto c = parse_css_color(lower)) {
-        float a = clamp01(c->a);
+        float a = clamp_unit(c->a);
         if (a == 1.0f) return V{V::Opaque{{c->r, c->g, c->b}}};
         return V{V::Translucent{{c->r, c->g, c->b}, a}};
     }
@@ -382,7 +383,7 @@ std::optional<CssColorValue> parse_outline_color(std::string_view text) {
     if (lower == "currentcolor") return V{V::CurrentColor{}};
     auto c = parse_css_color(lower);
     if (!c) return std::nullopt;
-    float a = clamp01(c->a);
+    float a = clamp_unit(c->a);
     if (a >= 1.0f) return V{V::Opaque{{c->r, c->g, c->b}}};
     auto flat = [a](float v) { return v * a + (1.0f - a); };
     return V{V::Opaque{{flat(c->r), flat(c->g), flat(c->b)}}};

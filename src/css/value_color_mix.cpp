@@ -6,6 +6,7 @@
 
 #include "base/angles.h"
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "base/utf8.h"
 #include "css/scanner.h"
 #include "css/value_angle.h"
@@ -60,7 +61,7 @@ std::optional<Rgb3> mix_space_to_srgb(std::string_view space, const Triple& c) {
         if (space == "oklch") return oklab_to_srgb(std::clamp(c[0], 0.0f, 1.0f), a, b);
         return lab_to_srgb(std::clamp(c[0], 0.0f, 100.0f), a, b);
     }
-    if (space == "hsl") return hsl_to_rgb(c[2], clamp01(c[0]), clamp01(c[1]));
+    if (space == "hsl") return hsl_to_rgb(c[2], clamp_unit(c[0]), clamp_unit(c[1]));
     if (space == "hwb") return hwb_to_rgb(c[2], c[0], c[1]);
     return predefined_space_to_srgb(space, c);
 }
@@ -131,8 +132,8 @@ std::optional<CssColor> mix_colors(std::string_view space, HueInterpolationMetho
                                    const MixInput& second) {
     float w1 = 0.5f, w2 = 0.5f, m = 1.0f;
     std::optional<float> p1 = first.percentage, p2 = second.percentage;
-    if (p1) p1 = clamp01(*p1);
-    if (p2) p2 = clamp01(*p2);
+    if (p1) p1 = clamp_unit(*p1);
+    if (p2) p2 = clamp_unit(*p2);
     if (p1 && p2) {
         w1 = *p1;
         w2 = *p2;
@@ -150,8 +151,8 @@ std::optional<CssColor> mix_colors(std::string_view space, HueInterpolationMetho
     if (!c1 || !c2) return std::nullopt;
     float q1 = first.color.a * w1 / (w1 + w2);
     float q2 = second.color.a * w2 / (w1 + w2);
-    float alpha = clamp01(q1 + q2);
-    float final_alpha = clamp01(m * alpha);
+    float alpha = clamp_unit(q1 + q2);
+    float final_alpha = clamp_unit(m * alpha);
     if (alpha <= kZeroDivisor) return CssColor{0, 0, 0, final_alpha};
     Triple mixed{};
     for (int i = 0; i < 3; ++i) {

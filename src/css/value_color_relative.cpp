@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "base/utf8.h"
 #include "css/scanner.h"
 #include "css/value_calc.h"
@@ -94,10 +95,10 @@ std::optional<float> eval_relative_rgb_channel(std::string_view text, float r, f
     if (t == "g") return g;
     if (t == "b") return b;
     if (t == "alpha") return alpha / 255.0f;
-    if (auto p = parse_css_percentage(t)) return clamp01(*p);
-    if (auto n = parse_plain_f32(t)) return clamp01(*n / 255.0f);
+    if (auto p = parse_css_percentage(t)) return clamp_unit(*p);
+    if (auto n = parse_plain_f32(t)) return clamp_unit(*n / 255.0f);
     ChannelTable table{{{"r", r * 255.0f}, {"g", g * 255.0f}, {"b", b * 255.0f}, {"alpha", alpha}}};
-    if (auto e = eval_color_channel_expression(t, table)) return clamp01(*e / 255.0f);
+    if (auto e = eval_color_channel_expression(t, table)) return clamp_unit(*e / 255.0f);
     return std::nullopt;
 }
 
@@ -116,7 +117,7 @@ std::optional<float> eval_relative_hsl_channel(std::string_view text, float h, f
     ChannelTable table{{{"h", h}, {s_name, s * 100.0f}, {l_name, l * 100.0f}, {"alpha", alpha}}};
     auto e = eval_color_channel_expression(t, table);
     if (!e) return std::nullopt;
-    return hue_slot ? *e : clamp01(*e / 100.0f);
+    return hue_slot ? *e : clamp_unit(*e / 100.0f);
 }
 
 std::optional<float> eval_relative_hwb_channel(std::string_view text, float h, float w, float b, float alpha,
@@ -129,7 +130,7 @@ std::optional<float> eval_relative_hwb_channel(std::string_view text, float h, f
     ChannelTable table{{{"h", h}, {"w", w * 100.0f}, {"b", b * 100.0f}, {"alpha", alpha}}};
     auto e = eval_color_channel_expression(t, table);
     if (!e) return std::nullopt;
-    return clamp01(*e / 100.0f);
+    return clamp_unit(*e / 100.0f);
 }
 
 }  // namespace
@@ -175,9 +176,9 @@ std::optional<RelativeChannels> split_relative_channels(std::string_view text) {
 std::optional<float> eval_relative_alpha(std::string_view text, float origin_alpha, const ChannelTable& keywords) {
     std::string t = ascii_lowercase(trim_white_space(text));
     if (t == "none") return 0.0f;
-    if (t == "alpha") return clamp01(origin_alpha);
+    if (t == "alpha") return clamp_unit(origin_alpha);
     if (auto a = parse_alpha_component(t)) return a;
-    if (auto e = eval_color_channel_expression(t, keywords)) return clamp01(*e);
+    if (auto e = eval_color_channel_expression(t, keywords)) return clamp_unit(*e);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
 #include "css/value_helpers.h"
@@ -45,10 +46,10 @@ std::optional<float> resolve_rgb_channel_with_vars(const CustomPropertyView& sty
 
 std::optional<float> resolve_alpha_with_vars(const CustomPropertyView& style, std::string_view text, unsigned depth) {
     if (depth >= kColorDepthLimit + 1) return std::nullopt;
-    if (auto a = parse_alpha_component(text)) return clamp01(*a);
+    if (auto a = parse_alpha_component(text)) return clamp_unit(*a);
     auto n = resolve_number_var(style, text, depth + 1);
     if (!n) return std::nullopt;
-    return clamp01(*n);
+    return clamp_unit(*n);
 }
 
 std::optional<float> resolve_hue_with_vars(const CustomPropertyView& style, std::string_view text, unsigned depth) {
@@ -106,7 +107,7 @@ std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::s
                 if (!a) return std::nullopt;
                 alpha = *a;
             }
-            return CssColor{clamp01(ch[0] / 255.0f), clamp01(ch[1] / 255.0f), clamp01(ch[2] / 255.0f), clamp01(alpha)};
+            return CssColor{clamp_unit(ch[0] / 255.0f), clamp_unit(ch[1] / 255.0f), clamp_unit(ch[2] / 255.0f), clamp_unit(alpha)};
         }
         if (words.size() == 1 && starts_ci(words[0], "var(")) {
             auto c = resolve_color_value(style, words[0], depth + 2);
@@ -114,7 +115,7 @@ std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::s
             if (alpha_text) {
                 auto a = resolve_color_arg(style, *alpha_text, depth + 1);
                 if (!a) return std::nullopt;
-                c->a = clamp01(c->a * *a);
+                c->a = clamp_unit(c->a * *a);
             }
             return c;
         }
@@ -125,7 +126,7 @@ std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::s
         auto c = resolve_color_value(style, parts[0], depth + 2);
         if (!c) return std::nullopt;
         if (auto n = resolve_number_var(style, parts[1], depth + 2)) c->a *= *n;
-        c->a = clamp01(c->a);
+        c->a = clamp_unit(c->a);
         return c;
     }
     std::array<float, 3> ch{};
@@ -136,7 +137,7 @@ std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::s
     }
     float alpha = 1.0f;
     if (parts.size() >= 4) alpha = resolve_alpha_with_vars(style, parts[3], depth + 2).value_or(1.0f);
-    return CssColor{clamp01(ch[0] / 255.0f), clamp01(ch[1] / 255.0f), clamp01(ch[2] / 255.0f), clamp01(alpha)};
+    return CssColor{clamp_unit(ch[0] / 255.0f), clamp_unit(ch[1] / 255.0f), clamp_unit(ch[2] / 255.0f), clamp_unit(alpha)};
 }
 
 // hsl() and hwb() with var() arguments: three words and an optional alpha.

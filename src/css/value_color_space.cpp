@@ -7,6 +7,7 @@
 
 #include "base/angles.h"
 #include "base/keyword_text.h"
+#include "base/numeric.h"
 #include "css/value_angle.h"
 #include "css/value_calc.h"
 #include "css/value_color.h"
@@ -262,9 +263,9 @@ std::optional<Rgb3> predefined_space_to_srgb(std::string_view name, const Triple
     if (!space) return std::nullopt;
     switch (*space) {
         case Space::Srgb:
-            return to_rgb3(each(c, clamp01));
+            return to_rgb3(each(c, clamp_unit));
         case Space::SrgbLinear:
-            return to_rgb3(each(c, [](float v) { return clamp01(srgb_encode(v)); }));
+            return to_rgb3(each(c, [](float v) { return clamp_unit(srgb_encode(v)); }));
         case Space::DisplayP3:
             return xyz_d65_to_srgb(mul(kP3ToXyz, each(c, srgb_decode)));
         case Space::A98:
@@ -339,7 +340,7 @@ Rgb3 oklab_to_srgb(float lightness, float a, float b) {
     Triple lin{4.0767417f * l - 3.3077116f * m + 0.23096994f * s,
                -1.268438f * l + 2.6097574f * m - 0.34131938f * s,
                -0.0041960864f * l - 0.7034186f * m + 1.7076147f * s};
-    return to_rgb3(each(lin, [](float v) { return clamp01(srgb_encode(v)); }));
+    return to_rgb3(each(lin, [](float v) { return clamp_unit(srgb_encode(v)); }));
 }
 
 std::optional<CssColor> parse_lab_family_color(std::string_view text, bool ok, int depth) {

@@ -17,17 +17,11 @@ constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &&
 
 inline bool is_zero(float coefficient) { return std::fabs(coefficient) <= kZeroCoefficient; }
 
-// NaN passes through unchanged.
-inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
 // Trimmed and lower-cased; empty stays empty.
 inline std::string fold(std::string_view text) { return ascii_lowercase(trim_white_space(text)); }
 
 inline bool holds_var(std::string_view text) { return text.find("var(") != std::string_view::npos; }
 
 inline bool is_none(std::string_view text) { return fold(text) == "none"; }
-
-// One CSS pixel is 0.75 pt (CSS Values 4 §6.2).
-inline constexpr float kPointsPerPixel = 0.75f;
 
 }  // namespace qm::css

@@ -62,7 +62,7 @@ std::optional<FillRule> fill_rule_keyword(const std::string& token) {
 }
 
 PathSegment to_points(const PathSeg& s) {
-    auto pt = [](float px) { return canvas::pt_from_f32(px * kPointsPerPixel); };
+    auto pt = [](float px) { return canvas::pt_from_f32(px * canvas::kPointsPerCssPixel); };
     return PathSegment{static_cast<PathSegment::Kind>(s.kind), pt(s.x1), pt(s.y1), pt(s.x2), pt(s.y2), pt(s.x),
                        pt(s.y)};
 }

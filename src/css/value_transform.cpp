@@ -350,8 +350,8 @@ std::optional<std::vector<float>> parse_transform_numbers(std::string_view text,
 std::optional<TransformFunction> matrix_from_numbers(float a, float b, float c, float d, float e, float f) {
     for (float v : {a, b, c, d, e, f})
         if (!std::isfinite(v)) return std::nullopt;
-    return TF{TF::Matrix{a, b, c, d, canvas::pt_from_f32(e * kPointsPerPixel),
-                         canvas::pt_from_f32(f * kPointsPerPixel)}};
+    return TF{TF::Matrix{a, b, c, d, canvas::pt_from_f32(e * canvas::kPointsPerCssPixel),
+                         canvas::pt_from_f32(f * canvas::kPointsPerCssPixel)}};
 }
 
 }  // namespace qm::css

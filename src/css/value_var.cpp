@@ -245,7 +245,7 @@ std::optional<std::string> substitute_var_text_bounded(const CustomPropertyView&
             value = *u;
         } else if (auto c = lookup_custom_color(style, ref->name)) {
             value = "rgb(" + format_channel(c->r) + " " + format_channel(c->g) + " " + format_channel(c->b) + " / " +
-                    format_f32_plain(clamp01(c->a)) + ")";
+                    format_f32_plain(clamp_unit(c->a)) + ")";
         } else if (ref->fallback) {
             value = *ref->fallback;
         } else {
@@ -291,7 +291,7 @@ std::optional<float> resolve_number_var(const CustomPropertyView& style, std::st
         while (!t.empty() && t.back() == '%') t.remove_suffix(1);
         auto n = parse_plain_f32(trim_white_space(t));
         if (!n) return std::nullopt;
-        return clamp01(*n / 100.0f);
+        return clamp_unit(*n / 100.0f);
     }
     return parse_plain_f32(t);
 }
@@ -429,7 +429,7 @@ std::optional<CssColor> lookup_custom_color_at(const CustomPropertyView& style, 
         const canvas::Color* c = style.color(k);
         if (c == nullptr) return std::nullopt;
         const float* a = style.alpha(k);
-        return CssColor{clamp01(c->r), clamp01(c->g), clamp01(c->b), clamp01(a ? *a : 1.0f)};
+        return CssColor{clamp_unit(c->r), clamp_unit(c->g), clamp_unit(c->b), clamp_unit(a ? *a : 1.0f)};
     };
     if (auto c = stored(key)) return c;
     for (int lookup = 1; lookup <= kColorAliasLookups; ++lookup) {
@@ -447,10 +447,10 @@ std::optional<CssColor> lookup_custom_color_at(const CustomPropertyView& style, 
 
 std::optional<float> resolve_color_arg(const CustomPropertyView& style, std::string_view text, unsigned depth) {
     if (depth >= kVarDepthLimit) return std::nullopt;
-    if (auto a = parse_alpha_component(text)) return clamp01(*a);
+    if (auto a = parse_alpha_component(text)) return clamp_unit(*a);
     auto n = resolve_number_var(style, text, depth + 2);
     if (!n) return std::nullopt;
-    return clamp01(*n);
+    return clamp_unit(*n);
 }
 
 }  // namespace qm::css

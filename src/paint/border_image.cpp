@@ -35,7 +35,6 @@ enum Side : std::size_t { kTop = 0, kRight = 1, kBottom = 2, kLeft = 3 };
 using Sides = std::array<Pt, 4>;
 
 constexpr float kMinFitSum = 0.000001f;
-constexpr float kPointsPerPixel = 0.75f;
 // Up to this many pixels on the longer side, piece bounds round outwards: the pieces of a small
 // image overlap by a pixel rather than lose one.
 constexpr std::uint32_t kLargestOutwardRoundedImage = 63;
@@ -88,7 +87,7 @@ Sides resolve_slices(const style::BorderImageStyle& style, Pt image_width, Pt im
         const float value = std::fmax(style.slice[k].value, 0.0f);
         Pt slice;
         if (!std::isinf(value)) {
-            slice = style.slice[k].kind == 0 ? pt_from_f32(value * kPointsPerPixel) : pt_mul_f32(extent, value);
+            slice = style.slice[k].kind == 0 ? pt_from_f32(value * canvas::kPointsPerCssPixel) : pt_mul_f32(extent, value);
         }
         slices[k] = pt_min(pt_max(slice, Pt{}), extent);
     }

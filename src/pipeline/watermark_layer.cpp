@@ -22,7 +22,6 @@ namespace {
 using canvas::Pt;
 
 // A CSS pixel is 0.75 pt: an image's natural size from its pixel size.
-constexpr float kPointsPerPixel = 0.75f;
 
 // The drawing depends on the text and the page size: pages of another size get another form.
 std::string html_form_key(std::string_view expanded_html, canvas::Size page) {
@@ -37,8 +36,8 @@ Pt centred_y(Pt page_height, Pt height) { return canvas::pt_sub(page_height, can
 
 // The natural size at 0.75 pt per pixel, scaled down uniformly to fit the page.
 canvas::Size fitted_image_size(std::pair<std::uint32_t, std::uint32_t> pixels, canvas::Size page) {
-    const float width = static_cast<float>(pixels.first) * kPointsPerPixel;
-    const float height = static_cast<float>(pixels.second) * kPointsPerPixel;
+    const float width = static_cast<float>(pixels.first) * canvas::kPointsPerCssPixel;
+    const float height = static_cast<float>(pixels.second) * canvas::kPointsPerCssPixel;
     const float scale = std::fmin(1.0f, std::fmin(canvas::pt_to_f32(page.width) / width,
                                                   canvas::pt_to_f32(page.height) / height));
     return {canvas::pt_from_f32(width * scale), canvas::pt_from_f32(height * scale)};
