@@ -32,8 +32,14 @@ SvgPaintDeclarationList inherited_svg_declarations_of(std::span<const css::Decla
     for (const css::Declaration& declaration : declarations) {
         if ((declaration.important != 0) != important) continue;
         std::string name = ascii_lowercase(declaration.name);
-        if (is_inherited_svg_content_property(name))
+        if (name == "marker") {
+            // The shorthand as its longhands, so that a later longhand (inherit among them)
+            // replaces its own part only.
+            for (const char* longhand : {"marker-start", "marker-mid", "marker-end"})
+                found.push_back(SvgPaintDeclaration{longhand, declaration.value});
+        } else if (is_inherited_svg_content_property(name)) {
             found.push_back(SvgPaintDeclaration{std::move(name), declaration.value});
+        }
     }
     return found;
 }
@@ -42,7 +48,7 @@ namespace {
 
 // Whether `declaration`, applied after `held`, replaces it.
 bool replaces(const SvgPaintDeclaration& declaration, const SvgPaintDeclaration& held) {
-    return held.name == declaration.name || (declaration.name == "marker" && held.name.starts_with("marker-"));
+    return held.name == declaration.name;
 }
 
 // inherit, and unset for these inherited properties, take the parent's value.

@@ -21,17 +21,17 @@ namespace qm::style {
 // Whether one of the declarations of that importance sets such a property.
 [[nodiscard]] bool declares_svg_content_property(std::span<const css::Declaration> declarations, bool important);
 
-// The declarations of inherited such properties among those of that importance, in order.
+// The declarations of inherited such properties among those of that importance, in order, the
+// marker shorthand as its three longhands.
 [[nodiscard]] SvgPaintDeclarationList inherited_svg_declarations_of(std::span<const css::Declaration> declarations,
                                                                     bool important);
 // Adds an element's declarations, in cascade order, after those its ancestors passed down. One
-// replaces the earlier ones of its property (the marker shorthand its longhands too), unless its
+// replaces the earlier ones of its property, unless its
 // value holds var(): the drawing that reads it drops it when the reference cannot be replaced,
 // and the earlier ones then apply. inherit and unset keep what the ancestors passed down.
 void add_svg_paint_declarations(SvgPaintDeclarationList& held, std::span<const SvgPaintDeclaration> own);
 // What a drawing inherits from the held declarations, as a declaration block: for each property
-// the last one that applies, var() replaced from `custom`, in the order they were last set (so a
-// marker shorthand and its longhands keep their order).
+// the last one that applies, var() replaced from `custom`, in the order they were last set.
 [[nodiscard]] std::string inherited_svg_declaration_block(std::span<const SvgPaintDeclaration> held,
                                                           const css::CustomPropertyView& custom);
 

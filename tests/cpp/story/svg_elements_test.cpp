@@ -176,10 +176,13 @@ TEST(InlineSvg, InheritsDeclarationsOfTheHtmlAncestors) {
         // Overridden in between: the order is the order the values were last set.
         {".a{fill:red; stroke:blue} .b{fill:green}", "<div class=a><div class=b><svg></svg></div></div>",
          {"stroke: blue; fill: green; "}},
+        // The marker shorthand passes down as its longhands.
         {".a{marker-start:url(#s)} .b{marker:url(#m)}", "<div class=a><div class=b><svg></svg></div></div>",
-         {"marker: url(#m); "}},
+         {"marker-start: url(#m); marker-mid: url(#m); marker-end: url(#m); "}},
         {".a{marker:url(#m)} .b{marker-end:url(#e)}", "<div class=a><div class=b><svg></svg></div></div>",
-         {"marker: url(#m); marker-end: url(#e); "}},
+         {"marker-start: url(#m); marker-mid: url(#m); marker-end: url(#e); "}},
+        {":root{--m:url(#v)} .a{marker:var(--m)}", "<div class=a><svg></svg></div>",
+         {"marker-start: url(#v); marker-mid: url(#v); marker-end: url(#v); "}},
         // What the svg element declares itself is its own, not inherited; stops do not inherit.
         {".a{fill:red} svg{fill:blue}", "<div class=a><svg></svg></div>", {"fill: red; "}},
         {".a{stop-color:red; fill-opacity:.5}", "<div class=a><svg></svg></div>", {"fill-opacity: .5; "}},
@@ -199,7 +202,11 @@ TEST(InlineSvg, InheritsDeclarationsOfTheHtmlAncestors) {
          "<div class=a><div class=b><svg></svg></div><div class='b c'><svg></svg></div></div>",
          {"fill: red; stroke: blue; ", "stroke: blue; fill: green; "}},
         {".a{marker:url(#m)} .b{marker-end:url(#e); marker:inherit}",
-         "<div class=a><div class=b><svg></svg></div></div>", {"marker: url(#m); "}},
+         "<div class=a><div class=b><svg></svg></div></div>",
+         {"marker-start: url(#m); marker-mid: url(#m); marker-end: url(#m); "}},
+        {".a{marker-start:url(#s)} .b{marker:url(#m); marker-start:inherit}",
+         "<div class=a><div class=b><svg></svg></div></div>",
+         {"marker-start: url(#s); marker-mid: url(#m); marker-end: url(#m); "}},
         // Through boxes that are not blocks: contents, tables and their parts.
         {".a{display:contents; fill:red}", "<div class=a><svg></svg></div>", {"fill: red; "}},
         {"table{fill:red} tbody{stroke:blue} td{stroke-width:3}",
