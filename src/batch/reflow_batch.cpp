@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/elapsed_time.h"
 #include "base/parallel.h"
 #include "batch/compiled_writer.h"
 #include "batch/document_writing.h"
@@ -181,9 +182,7 @@ Result<RenderedDocument, engine::EngineError> render_reflow_record(const ReflowC
     if (auto learnt = FragmentTexts::learn(instance, columns, index))
         compiled.fragment_texts = std::make_shared<const FragmentTexts>(std::move(*learnt));
     if (perf_log != nullptr) {
-        perf_log->log_span("compile.flow.program", index,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - compile_started)
-                               .count());
+        perf_log->log_span("compile.flow.program", index, ms_since(compile_started));
         const auto patched_values = std::count(compiled.value_patched.begin(), compiled.value_patched.end(), 1);
         perf_log->log_counts("compile.flow", index,
                              {{"cache_miss", 1},
@@ -269,8 +268,7 @@ Result<std::uint64_t, engine::EngineError> run_compiled_reflow_batch(const Compi
     const std::uint64_t bytes = TRY(std::move(writer).finish());
     if (patchable) program.link_cache->store({cache.carried(), records, std::move(pages)});
     if (trace::EventLog* log = document.perf_event_log.get()) {
-        log->log_span("compile.reflow.batch", std::nullopt,
-                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        log->log_span("compile.reflow.batch", std::nullopt, ms_since(started));
         log->log_counts("compile.reflow.batch", std::nullopt,
                         {{"records", records},
                          {"pages", run.pages},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/elapsed_time.h"
 #include "base/angles.h"
 #include "base/hex_text.h"
 #include "base/numeric.h"
@@ -196,8 +197,7 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
 void PdfDocumentWriter::log_image_decode(std::chrono::steady_clock::time_point started, const ImageXObjectData* image,
                                          bool clipped, const std::optional<canvas::ImageCropWindow>& window) {
     const std::string_view span = clipped ? "image.decode.crop" : "image.decode";
-    perf_log_->log_span(span, std::nullopt,
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    perf_log_->log_span(span, std::nullopt, ms_since(started));
     if (!image) {
         perf_log_->log_counts(span, std::nullopt, {{"missing", 1}});
     } else if (clipped) {

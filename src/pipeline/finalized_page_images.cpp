@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/elapsed_time.h"
+
 #include "pdfcontent/page_driver.h"
 #include "trace/json_line.h"
 
@@ -43,8 +45,7 @@ Result<std::vector<std::vector<std::uint8_t>>, engine::EngineError> render_final
         if (engine.built.jit_log) engine.built.jit_log->write_line(pdf_page_left_out_event(page, message));
     }
     if (const auto& perf = engine.built.perf_log) {
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
-        perf->log_span("raster.finalized_pdf", 0, elapsed.count());
+        perf->log_span("raster.finalized_pdf", 0, ms_since(started));
         perf->log_counts("raster.finalized_pdf", 0, {{"pages", images.value().pngs.size()}});
     }
     write_debug_summary("render_finalized_pdf_image_pages");

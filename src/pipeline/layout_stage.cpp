@@ -18,7 +18,7 @@
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
 #include "pdf/conformance_profile.h"
-#include "pipeline/elapsed_time.h"
+#include "base/elapsed_time.h"
 #include "story/document_title.h"
 #include "story/story_builder.h"
 #include "trace/event_log.h"
@@ -109,7 +109,7 @@ struct PassOutcome {
 
 SourceTree parse_source(const DocumentSource& source) {
     if (const auto* document = std::get_if<html::NodeRef>(&source)) return {*document, std::nullopt};
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     html::NodeRef document = html::parse_html_document(std::get<std::string_view>(source));
     return {std::move(document), ms_since(start)};
 }
@@ -175,7 +175,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
                                                            fonts::GlyphReport* glyph_report,
                                                            const std::shared_ptr<assets::AssetTable>& assets,
                                                            PageReaders readers) {
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     const engine::EngineSettings& settings = engine.built.settings;
     const bool lazy = settings.layout_lazy;
     const bool targets = styles.uses_target_counter;
@@ -215,7 +215,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             counter_targets->names = styles.target_counter_names;
             counter_targets->earlier = previous_counters;
         }
-        const Clock::time_point story_start = Clock::now();
+        const SteadyClock::time_point story_start = SteadyClock::now();
         outcome.story_losses = story::BuildLosses{};
         story::Story story =
             build_story(engine, doc_id, source, pass == 1, styles, pass_report ? &*pass_report : nullptr,
@@ -224,7 +224,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         if (counter_targets)
             previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));
 
-        const Clock::time_point layout_start = Clock::now();
+        const SteadyClock::time_point layout_start = SteadyClock::now();
         Result<paginate::PaginationResult, paginate::PaginationError> paginated = [&] {
             const trace::PerfContext::Scope context(doc_id, engine.built.perf_log);
             return paginate::run_pagination(paginate::PaginationInput{

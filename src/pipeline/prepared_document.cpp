@@ -17,7 +17,7 @@
 #include "css/rule_list_parser.h"
 #include "paginate/page_template_builder.h"
 #include "pipeline/composed_css.h"
-#include "pipeline/elapsed_time.h"
+#include "base/elapsed_time.h"
 #include "story/target_counters.h"
 #include "style/css_event_log.h"
 #include "text/computed_text_style.h"
@@ -207,7 +207,7 @@ void set_root_text_style(const style::CascadeContext& cascade, PageSetup& setup)
 }
 
 void write_cache_hit(const engine::BuiltEngine& built, std::optional<std::size_t> doc_id, std::size_t css_bytes,
-                     Clock::time_point start) {
+                     SteadyClock::time_point start) {
     const double ms = ms_since(start);
     if (built.jit_log) {
         built.jit_log->write_line(trace::JsonLine("jit.css")
@@ -224,7 +224,7 @@ void write_cache_hit(const engine::BuiltEngine& built, std::optional<std::size_t
 }
 
 void write_cache_miss(const engine::BuiltEngine& built, std::optional<std::size_t> doc_id, std::size_t composed_bytes,
-                      Clock::time_point start) {
+                      SteadyClock::time_point start) {
     const double ms = ms_since(start);
     if (built.jit_log) {
         built.jit_log->write_line(trace::JsonLine("jit.css")
@@ -320,7 +320,7 @@ std::vector<paginate::PageTemplate> page_templates(const PageSetup& setup, const
 }
 
 std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine& engine, std::string_view css,
-                                                         std::optional<std::size_t> doc_id, Clock::time_point start) {
+                                                         std::optional<std::size_t> doc_id, SteadyClock::time_point start) {
     const engine::BuiltEngine& built = engine.built;
     const engine::EngineSettings& settings = built.settings;
     std::optional<style::EventLogCssSink> log_sink;
@@ -400,7 +400,7 @@ std::string_view default_stylesheet() { return kDefaultStylesheet; }
 
 std::shared_ptr<const PreparedDocument> prepare_document(const engine::PdfEngine& engine, std::string_view css,
                                                          std::optional<std::size_t> doc_id) {
-    const Clock::time_point start = Clock::now();
+    const SteadyClock::time_point start = SteadyClock::now();
     engine::CssCache& cache = *engine.built.css_cache;
     const engine::CssCache::Found found = cache.lookup(css);
     if (found.outcome == engine::CssCache::Lookup::Hit) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "assets/asset_table.h"
+#include "base/elapsed_time.h"
 #include "base/keyword_text.h"
 #include "base/replacement_file.h"
 #include "engine/artifact_files.h"
@@ -158,8 +159,7 @@ Result<std::vector<PngBytes>, engine::EngineError> render_image_pages(const engi
     }
     TRY(engine::unless_stopped());
     if (const auto& perf = engine.built.perf_log) {
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
-        perf->log_span("raster", 0, elapsed.count());
+        perf->log_span("raster", 0, ms_since(started));
         perf->log_counts("raster", 0, {{"pages", images.value().size()}});
     }
     write_debug_summary(engine.built.jit_log.get(), "render_image_pages");

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "pipeline/elapsed_time.h"
+#include "base/elapsed_time.h"
 #include "pipeline/html_resource_warnings.h"
 #include "pipeline/plan_step.h"
 #include "pipeline/render_summary.h"
@@ -92,7 +92,7 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
     if (!settings.paginated_context.empty()) {
         stages.page_data = paginate::collect_page_data_totals(laid_out.pages, page_total_config(settings.paginated_context));
     }
-    const Clock::time_point plan_start = Clock::now();
+    const SteadyClock::time_point plan_start = SteadyClock::now();
     if (settings.template_binding) {
         stages.bindings = TRY(apply_page_template_overlay(laid_out, *settings.template_binding));
     }
@@ -154,8 +154,8 @@ Result<PipelineOutput, engine::EngineError> render_document_pipeline(const engin
     if (tree.parse_ms) check_html_resources(engine.built.jit_log.get(), doc_id, tree.document, prepared.caller_css);
     Stages stages = TRY(run_stages(engine, doc_id, std::move(tree), prepared, glyph_report, assets, readers));
 
-    std::optional<Clock::time_point> finalize_start;
-    if (engine.built.jit_log) finalize_start = Clock::now();
+    std::optional<SteadyClock::time_point> finalize_start;
+    if (engine.built.jit_log) finalize_start = SteadyClock::now();
     std::optional<CompiledOutputCounts> compiled;
     if (stages.compiled) compiled = compiled_counts(*stages.compiled);
     canvas::Document document = run_plan_step(engine, doc_id_32(doc_id), std::move(stages.laid_out.document),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/elapsed_time.h"
+
 #include "trace/event_log.h"
 
 namespace qm::story {
@@ -121,8 +123,7 @@ void BuildEnv::hoist_fixed(StoryItems items) {
 
 void BuildEnv::log_span(std::string_view name, std::chrono::steady_clock::time_point since) const {
     if (inputs_.event_log == nullptr) return;
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - since;
-    inputs_.event_log->log_span(name, inputs_.doc_id, elapsed.count());
+    inputs_.event_log->log_span(name, inputs_.doc_id, ms_since(since));
 }
 
 void BuildEnv::log_count(std::string_view name, std::string_view key, std::uint64_t value) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/elapsed_time.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -45,7 +46,6 @@ using css::CssLength;
 using layout::TableCell;
 using layout::TableRow;
 using style::ComputedStyle;
-using Clock = std::chrono::steady_clock;
 using Kind = css::CssLength::Kind;
 
 enum class Section : std::uint8_t { Header = 0, Body = 1, Footer = 2 };
@@ -227,21 +227,17 @@ struct Timings {
     double cell_info = 0;
 };
 
-double ms_since(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
 // Adds the time its scope takes to one of the build's timings.
 class PhaseTimer {
 public:
-    explicit PhaseTimer(double& total) : total_(total), started_(Clock::now()) {}
+    explicit PhaseTimer(double& total) : total_(total), started_(SteadyClock::now()) {}
     PhaseTimer(const PhaseTimer&) = delete;
     PhaseTimer& operator=(const PhaseTimer&) = delete;
     ~PhaseTimer() { total_ += ms_since(started_); }
 
 private:
     double& total_;
-    Clock::time_point started_;
+    SteadyClock::time_point started_;
 };
 
 std::uint64_t count_chars(std::string_view text) {
@@ -352,7 +348,7 @@ private:
     layout::CellSideLengths shared_sides(const layout::SideLengths& sides);
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
     void write_event(const std::string& line) const;
-    void report_performance(Clock::time_point started) const;
+    void report_performance(SteadyClock::time_point started) const;
 
     const html::NodeRef* table_;
     const std::vector<html::NodeRef> parts_;
@@ -937,7 +933,7 @@ void TableBuilder::write_event(const std::string& line) const {
     if (trace::EventLog* log = env_.cascade().event_log()) log->write_line(line);
 }
 
-void TableBuilder::report_performance(Clock::time_point started) const {
+void TableBuilder::report_performance(SteadyClock::time_point started) const {
     trace::EventLog* log = env_.event_log();
     if (log == nullptr) return;
     const std::optional<std::size_t> doc = env_.inputs().doc_id;
@@ -967,7 +963,7 @@ layout::TableFlowable TableBuilder::build() {
         const std::optional<Pt> border = html_length_attribute(*table_, "border");
         border_attribute_ = border && Pt{} < *border;
     }
-    const auto started = Clock::now();
+    const auto started = SteadyClock::now();
 
     first_walk();
     std::uint64_t header_count = 0;
