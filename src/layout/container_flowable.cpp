@@ -8,6 +8,7 @@
 #include "layout/container_box_model.h"
 #include "layout/flowable_kinds.h"
 #include "layout/length_kinds.h"
+#include "layout/structure_roles.h"
 
 namespace qm::layout {
 
@@ -97,7 +98,7 @@ ContainerFlowable::ContainerFlowable(const ContainerRecord& record, ChildList ne
     : ContainerRecord(record), children(std::move(new_children)) {}
 
 ContainerFlowable& ContainerFlowable::with_role(std::string_view role_text) {
-    role = std::make_shared<const std::string>(role_text);
+    role = shared_role(role_text).storage();
     return *this;
 }
 
