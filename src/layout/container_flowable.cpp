@@ -103,8 +103,7 @@ ContainerFlowable& ContainerFlowable::with_role(std::string_view role_text) {
 }
 
 ContainerFlowable& ContainerFlowable::set_box_shadows(std::vector<css::CssShadow> shadows) {
-    box_shadows = std::move(shadows);
-    first_box_shadow = box_shadows.empty() ? std::nullopt : std::optional(box_shadows.front());
+    if (!shadows.empty() || paint_extras) paint_extras.mut().box_shadows = std::move(shadows);
     return *this;
 }
 
@@ -293,7 +292,7 @@ std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
         }
     }
     if (background_color || background_image || !background_layers.value_or_default().images.empty() ||
-        first_box_shadow || !box_shadows.empty()) {
+        !extras().box_shadows.empty()) {
         return std::nullopt;
     }
     return children.front()->single_line_height(resolve_container_box_model(*this, avail_w).content_width);
