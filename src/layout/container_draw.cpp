@@ -84,7 +84,7 @@ float clamped_opacity(float opacity) {
 }
 
 bool has_clip(const ContainerFlowable& c) {
-    return c.clip_path.kind == css::ClipPathValue::Kind::Shape || c.clip_inset.has_value();
+    return c.extras().clip_path.kind == css::ClipPathValue::Kind::Shape || c.clip_inset.has_value();
 }
 
 bool mask_pending(const ContainerFlowable& c) { return c.has_mask && !c.filter_outside_mask; }
@@ -112,7 +112,7 @@ bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayo
     box.root_font_size = c.root_font_size;
     const std::optional<std::array<CssLength, 4>> clip_rect =
         c.clip_inset ? std::optional(*c.clip_inset) : std::nullopt;
-    return paint::build_clip_path(canvas, box, paint::ClipValues{clip_rect, c.clip_path});
+    return paint::build_clip_path(canvas, box, paint::ClipValues{clip_rect, c.extras().clip_path});
 }
 
 // A transform list other than none (a perspective alone transforms only the children).
@@ -153,7 +153,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
     copy->filter.reset();
     if (has_clip(c)) {
-        copy->clip_path = css::ClipPathValue{};
+        if (copy->paint_extras) copy->paint_extras.mut().clip_path = css::ClipPathValue{};
         copy->clip_inset.reset();
         copy->clip_group_off = true;
     }
@@ -223,7 +223,7 @@ paint::VisualBox visual_box(std::uint8_t code) {
 // The box a border image or mask border is painted over.
 paint::BorderImageBox border_image_box(const ContainerFlowable& c, const Rect& border_box, const EdgeInsets& widths) {
     return paint::BorderImageBox{border_box, widths, c.font_size, c.root_font_size, color_filter(c),
-                                 c.rasterize_svg.get()};
+                                 c.extras().rasterize_svg.get()};
 }
 
 // The mask program: the masked copy as the source form, one form per mask layer image and one
@@ -268,7 +268,7 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                       visual_box(byte_at(mask.origins, i, 0)),
                                       visual_box(byte_at(mask.clips, i, 0))};
         Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
-        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{nullptr, c.rasterize_layer.get()});
+        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{nullptr, c.extras().rasterize_layer.get()});
         const std::string layer_key = key + ":layer:" + std::to_string(i);
         canvas::canvas_define_form(canvas, layer_key, box.width, box.height, finish_commands(std::move(layer_canvas)));
         layers.push_back(canvas::CompiledMaskLayer{
@@ -487,7 +487,7 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
             visual_box(byte_at(layers.origins, i, 1)),
             visual_box(byte_at(layers.clips, i, 0))};
         sliced_step(canvas, g, [&] {
-            paint::paint_image_layer(canvas, box, layer, paint::LayerServices{nullptr, c.rasterize_layer.get()});
+            paint::paint_image_layer(canvas, box, layer, paint::LayerServices{nullptr, c.extras().rasterize_layer.get()});
         });
     }
 }
@@ -555,14 +555,14 @@ void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationG
 void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout,
                       const DecorationGeometry& g, const Rect& border_box, Pt x, Pt y) {
     const paint::ShadowContext shadows{c.font_size, c.root_font_size, color_filter(c)};
-    for (auto it = c.box_shadows.rbegin(); it != c.box_shadows.rend(); ++it) {
+    for (auto it = c.extras().box_shadows.rbegin(); it != c.extras().box_shadows.rend(); ++it) {
         paint::paint_outer_shadow(canvas, shadows, g.whole, g.radii, *it);
     }
     if (c.background_color) sliced_step(canvas, g, [&] { paint_background_color(canvas, c, g); });
     paint_background_layers(canvas, c, layout, g);
     if (g.padding_box.width > Pt{} && g.padding_box.height > Pt{}) {
         const CornerRadii inner = paint::inner_corner_radii(g.radii, g.borders);
-        for (auto it = c.box_shadows.rbegin(); it != c.box_shadows.rend(); ++it) {
+        for (auto it = c.extras().box_shadows.rbegin(); it != c.extras().box_shadows.rend(); ++it) {
             paint::paint_box_shadows(canvas, shadows, g.padding_box, inner, *it);
         }
     }
@@ -572,14 +572,14 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
             paint_borders(canvas, c, g, x, y);
         }
     });
-    if (c.has_outline) {
-        const Pt width = resolve(c, c.outline_width, border_box.width);
+    if (const ContainerPaintExtras& extras = c.extras(); extras.has_outline) {
+        const Pt width = resolve(c, extras.outline_width, border_box.width);
         if (width > Pt{}) {
-            const Pt offset = resolve(c, c.outline_offset, border_box.width);
+            const Pt offset = resolve(c, extras.outline_offset, border_box.width);
             const css::BorderStyle style =
-                static_cast<css::BorderStyle>(c.outline_style <= 7 ? c.outline_style : 0);
+                static_cast<css::BorderStyle>(extras.outline_style <= 7 ? extras.outline_style : 0);
             paint::paint_outline(canvas, border_box, width, offset, style,
-                                 paint::apply_color_filter(color_filter(c), c.outline_color),
+                                 paint::apply_color_filter(color_filter(c), extras.outline_color),
                                  corner_radii(c, c.radii(), border_box));
         }
     }

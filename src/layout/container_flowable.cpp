@@ -8,6 +8,7 @@
 #include "layout/container_box_model.h"
 #include "layout/flowable_kinds.h"
 #include "layout/length_kinds.h"
+#include "layout/structure_roles.h"
 
 namespace qm::layout {
 
@@ -97,13 +98,12 @@ ContainerFlowable::ContainerFlowable(const ContainerRecord& record, ChildList ne
     : ContainerRecord(record), children(std::move(new_children)) {}
 
 ContainerFlowable& ContainerFlowable::with_role(std::string_view role_text) {
-    role = std::make_shared<const std::string>(role_text);
+    role = shared_role(role_text).storage();
     return *this;
 }
 
 ContainerFlowable& ContainerFlowable::set_box_shadows(std::vector<css::CssShadow> shadows) {
-    box_shadows = std::move(shadows);
-    first_box_shadow = box_shadows.empty() ? std::nullopt : std::optional(box_shadows.front());
+    if (!shadows.empty() || paint_extras) paint_extras.mut().box_shadows = std::move(shadows);
     return *this;
 }
 
@@ -292,7 +292,7 @@ std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
         }
     }
     if (background_color || background_image || !background_layers.value_or_default().images.empty() ||
-        first_box_shadow || !box_shadows.empty()) {
+        !extras().box_shadows.empty()) {
         return std::nullopt;
     }
     return children.front()->single_line_height(resolve_container_box_model(*this, avail_w).content_width);

@@ -140,9 +140,28 @@ enum class LineBaseline : std::uint8_t {
     MarginBottom,
 };
 
+// The paint values most boxes do not have: an outline, box shadows, a clip-path and the
+// rasterisers of SVG border images and spread image layers.
+struct ContainerPaintExtras {
+    // Paints SVG border images and mask borders as PNG; null when the box has neither.
+    std::shared_ptr<const svg::SvgRasterizer> rasterize_svg;
+    // Paints spaced and rounded image layers as one raster; null when no layer asks for it.
+    std::shared_ptr<const paint::LayerRasterizer> rasterize_layer;
+    // No outline is painted when the width resolves to 0 or less.
+    CssLength outline_width = CssLength::absolute(Pt{});
+    CssLength outline_offset = CssLength::absolute(Pt{});
+    std::uint8_t outline_style = 0;
+    Color outline_color;
+    bool has_outline = false;
+    // clip-path with the box it refers to.
+    css::ClipPathValue clip_path;
+    // In CSS order; painted last to first.
+    std::vector<css::CssShadow> box_shadows;
+};
+
 // The style fields of a block container. Four values per edge are in the order top, right,
 // bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared, and so
-// are the rarer effect values held in Cow storage (border image, mask, filters, first shadow,
+// are the rarer effect values held in Cow storage (border image, mask, filters, outline and shadows,
 // single background image) until a copy writes one: most boxes have none, and a box is copied
 // for every draw and split.
 struct ContainerRecord {
@@ -203,16 +222,9 @@ struct ContainerRecord {
     // Held only when the box has a border image: most boxes have none, and an absent one reads as
     // the initial value, which paints nothing.
     style::Cow<style::BorderImageStyle> border_image;
-    // Paints SVG border images and mask borders as PNG; null when the box has neither.
-    std::shared_ptr<const svg::SvgRasterizer> rasterize_svg;
-    // Paints spaced and rounded image layers as one raster; null when no layer asks for it.
-    std::shared_ptr<const paint::LayerRasterizer> rasterize_layer;
-    // No outline is painted when the width resolves to 0 or less.
-    CssLength outline_width = CssLength::absolute(Pt{});
-    CssLength outline_offset = CssLength::absolute(Pt{});
-    std::uint8_t outline_style = 0;
-    Color outline_color;
-    bool has_outline = false;
+    // Held only when the box has an outline, a box shadow, a clip-path shape or a rasteriser;
+    // absent, it reads as none of them.
+    style::Cow<ContainerPaintExtras> paint_extras;
     std::optional<Color> background_color;
     float background_alpha = 1.0f;
     // The first layer's image, kept beside the layer list for a single background image.
@@ -223,8 +235,6 @@ struct ContainerRecord {
     style::Cow<ContainerMask> mask;
     // A mask layer image other than none, or a mask-border source.
     bool has_mask = false;
-    // clip-path with the box it refers to.
-    css::ClipPathValue clip_path;
     // The `clip` property's rect(): top, right, bottom, left.
     // Held only when the box has one.
     style::Cow<std::array<CssLength, 4>> clip_inset;
@@ -234,9 +244,6 @@ struct ContainerRecord {
     bool will_change_group = false;
     // Set on draw copies only: the will-change group was formed already.
     bool will_change_group_off = false;
-    // In CSS order; painted last to first.
-    std::vector<css::CssShadow> box_shadows;
-    style::Cow<css::CssShadow> first_box_shadow;
     // Absent when it is the identity (set_filter).
     style::Cow<canvas::PaintFilterSpec> filter;
     // Set on draw copies whose mask has been applied: a present filter then gets its group.
@@ -273,6 +280,8 @@ struct ContainerRecord {
     // The corner radii (see RadiusIndex) and the scrollbar gutters, zero where none are held.
     const std::array<CssLength, 8>& radii() const;
     const std::array<CssLength, 4>& gutters() const;
+    // The outline, shadows, clip-path and rasterisers; none where none are held.
+    const ContainerPaintExtras& extras() const { return paint_extras.value_or_default(); }
 };
 
 class ContainerFlowable final : public Flowable, public ContainerRecord {
@@ -284,7 +293,7 @@ public:
     // --- Builders: only before the container is boxed --------------------------------------
 
     ContainerFlowable& with_role(std::string_view role_text);
-    // The list, and a copy of its first entry.
+    // An empty list on a box without paint extras stores nothing.
     ContainerFlowable& set_box_shadows(std::vector<css::CssShadow> shadows);
     // Stored as absent when the filter is the identity.
     ContainerFlowable& set_filter(std::optional<canvas::PaintFilterSpec> spec);

@@ -7,6 +7,7 @@
 #include "canvas/form_digest.h"
 #include "layout/flowable_kinds.h"
 #include "layout/replaced_fit.h"
+#include "layout/structure_roles.h"
 
 namespace qm::layout {
 
@@ -27,7 +28,7 @@ ImageFlowable::ImageFlowable(ImageSettings settings) : settings_(std::move(setti
 }
 
 ImageFlowable ImageFlowable::with_role(std::string role) && {
-    settings_.role = std::make_shared<const std::string>(std::move(role));
+    settings_.role = shared_role(role).storage();
     return std::move(*this);
 }
 

@@ -465,9 +465,9 @@ FlowableBox ParagraphFlowable::without_text_decoration() const {
 std::string_view ParagraphFlowable::type_name() const { return flowable_type_name(FlowableKind::Paragraph); }
 
 void ParagraphFlowable::drop_own_layouts(std::vector<const Flowable*>&) const {
-    paragraph_.line_cache->clear();
-    paragraph_.measure_cache->clear();
-    paragraph_.piece_cache->clear();
+    paragraph_.caches->lines.clear();
+    paragraph_.caches->widths.clear();
+    paragraph_.caches->pieces.clear();
 }
 
 }  // namespace qm::layout

@@ -5,6 +5,7 @@
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 #include "layout/replaced_fit.h"
+#include "layout/structure_roles.h"
 
 namespace qm::layout {
 
@@ -16,7 +17,7 @@ constexpr std::string_view kFragmentScope = "svg-authoring-fragment";
 
 SvgFlowable SvgFlowable::with_role(std::string_view role) const {
     SvgFlowable copy = *this;
-    copy.fields_.role = std::make_shared<const std::string>(role);
+    copy.fields_.role = shared_role(role).storage();
     return copy;
 }
 

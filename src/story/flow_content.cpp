@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "layout/container_flowable.h"
+#include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/element_builders.h"
 #include "story/element_dispatch.h"
@@ -51,7 +52,7 @@ StoryItems single_paragraph_form(ElementBuild& element, const FlowRoles& roles, 
     const bool round_baseline = line_box_rounds_baseline(env, text_style);
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(style::SharedString(std::string(roles.text)));
+    paragraph.set_role(layout::shared_role(roles.text));
     return styled_container_item(paragraph_line_box_item(std::move(paragraph), round_baseline), style, roles.box,
                                  element.parent_difference);
 }

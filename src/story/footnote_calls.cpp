@@ -5,6 +5,7 @@
 
 #include "layout/container_flowable.h"
 #include "layout/footnote_flowables.h"
+#include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
 #include "story/counters.h"
@@ -40,7 +41,7 @@ layout::ParagraphFlowable text_paragraph(std::string text, const ComputedStyle& 
     text::ParagraphStyle text_style = run_text_style(style);
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(style::SharedString(std::string(role)));
+    paragraph.set_role(layout::shared_role(role));
     return paragraph;
 }
 

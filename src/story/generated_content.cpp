@@ -9,6 +9,7 @@
 #include "layout/list_item_flowable.h"
 #include "layout/nested_groups.h"
 #include "layout/positioned_flowables.h"
+#include "layout/structure_roles.h"
 #include "story/content_values.h"
 #include "story/counters.h"
 #include "story/image_elements.h"
@@ -76,7 +77,7 @@ struct Generated {
         report_text_glyphs(env, text_style, text);
         const canvas::Pt offset = corrected ? bold_correction(text_style, pseudo) : canvas::Pt{};
         layout::ParagraphFlowable flowable = style_text_paragraph(std::move(text), std::move(text_style), style, env, offset);
-        flowable.set_role(style::SharedString(std::string(within_line ? "Span" : "P")));
+        flowable.set_role(layout::shared_role(within_line ? "Span" : "P"));
         return std::make_unique<layout::ParagraphFlowable>(std::move(flowable));
     }
 

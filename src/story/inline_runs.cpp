@@ -40,12 +40,15 @@ StoryItems without_spaces_beside_blocks(StoryItems items) {
             at_edge = ends_inline_run(items[i]);
         }
     }
-    StoryItems kept;
-    kept.reserve(items.size());
+    // Compacted in place: a copy would hold a long run of blocks twice at once.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!dropped[i]) kept.push_back(std::move(items[i]));
+        if (dropped[i]) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
     }
-    return kept;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    return items;
 }
 
 std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptions& options) {

@@ -13,6 +13,7 @@
 #include "layout/css_line_box_flowables.h"
 #include "layout/list_item_flowable.h"
 #include "layout/small_flowables.h"
+#include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
 #include "story/counters.h"
@@ -101,7 +102,7 @@ FlowableBox text_marker_paragraph(std::string text, const ComputedStyle& marker_
     if (item_style.font_size < marker_style.font_size) text_style.line_height_normal = true;
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(style::SharedString(std::string("Lbl")));
+    paragraph.set_role(layout::shared_role("Lbl"));
     return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
 }
 
@@ -197,7 +198,7 @@ std::optional<FlowableBox> item_flowable(ItemInput& in, BuildEnv& env, StoryBuil
         text::ParagraphStyle text_style = run_text_style(in.style);
         report_text_glyphs(env, text_style, joined);
         layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(joined), std::move(text_style), in.style, env);
-        paragraph.set_role(style::SharedString(std::string("LBody")));
+        paragraph.set_role(layout::shared_role("LBody"));
         return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
     }
     std::optional<FlowableBox> body = item_body(in, env, context);

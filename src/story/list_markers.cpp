@@ -5,6 +5,7 @@
 #include "base/keyword_text.h"
 #include "layout/background_paint_flowable.h"
 #include "layout/image_flowable.h"
+#include "layout/structure_roles.h"
 #include "story/image_elements.h"
 #include "story/style_queries.h"
 #include "story/svg_elements.h"
@@ -23,7 +24,7 @@ Pt em_of(const ComputedStyle& style) { return Pt{style.font_size}; }
 
 Pt line_height_of(const ComputedStyle& style) { return text::text_style_from_computed(style).line_height; }
 
-text::SharedString label_role() { return text::SharedString(std::string("Lbl")); }
+text::SharedString label_role() { return layout::shared_role("Lbl"); }
 
 bool is_gradient(const ComputedStyle& style) {
     if (!style.list_style_image_value.has_value()) return false;
@@ -85,7 +86,7 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
         settings.break_hints = break_hints_of(style);
         settings.image = *style.list_style_image_value;
         settings.size = size;
-        settings.role = std::make_shared<const std::string>("Lbl");
+        settings.role = layout::shared_role("Lbl").storage();
         settings.visible = style.visibility == style::Visibility::Visible;
         settings.blend_mode = style.mix_blend_mode;
         return std::make_unique<layout::BackgroundPaintFlowable>(std::move(settings));

@@ -157,11 +157,14 @@ void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
                                        s.mask_modes.value_or_default(),
                                        s.mask_composites.value_or_default()};
     }
-    c.outline_style = static_cast<std::uint8_t>(s.outline_style);
-    c.outline_width = s.outline_width;
-    c.outline_offset = s.outline_offset;
-    c.outline_color = s.outline_color ? *s.outline_color : s.color;
-    c.has_outline = s.outline_visible;
+    if (s.outline_visible) {
+        layout::ContainerPaintExtras& extras = c.paint_extras.mut();
+        extras.outline_style = static_cast<std::uint8_t>(s.outline_style);
+        extras.outline_width = s.outline_width;
+        extras.outline_offset = s.outline_offset;
+        extras.outline_color = s.outline_color ? *s.outline_color : s.color;
+        extras.has_outline = true;
+    }
     c.padding = s.padding;
     // Inline-level boxes of automatic width shrink to fit (CSS 2.1 §10.3.9, CSS Flexbox §9.9.1).
     const bool inline_block = s.display == DisplayKind::InlineBlock || s.display == DisplayKind::InlineFlex ||
@@ -183,7 +186,7 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
                             s.background_sizes.value_or_default(), s.background_repeats.value_or_default(),
                             s.background_attachments.value_or_default(), s.background_origins.value_or_default(),
                             s.background_clips.value_or_default(), s.background_blend_modes.value_or_default());
-    if (s.clip_path) c.clip_path = css::ClipPathValue{css::ClipPathValue::Kind::Shape, s.clip_path, s.clip_path_box};
+    if (s.clip_path) c.paint_extras.mut().clip_path = css::ClipPathValue{css::ClipPathValue::Kind::Shape, s.clip_path, s.clip_path_box};
     if (s.clip && s.clip->kind == style::ClipValue::Kind::Rect) c.clip_inset = s.clip->rect;
     c.set_box_shadows(s.box_shadow.value_or_default());
     if (s.paint_filter.has_value()) c.set_filter(*s.paint_filter);
@@ -191,10 +194,10 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.will_change_group = s.will_change_backdrop_root;
     c.has_mask = s.mask_backdrop_root;
     if (s.border_image.source) c.border_image = s.border_image;
-    if (s.border_image.source || s.mask_border.source) c.rasterize_svg = border_svg_rasterizer();
+    if (s.border_image.source || s.mask_border.source) c.paint_extras.mut().rasterize_svg = border_svg_rasterizer();
     if (spreads_tiles(c.background_layers.value_or_default().repeats) ||
         spreads_tiles(s.mask_repeats.value_or_default()))
-        c.rasterize_layer = tile_layer_rasterizer();
+        c.paint_extras.mut().rasterize_layer = tile_layer_rasterizer();
     c.isolate = s.isolation;
     c.blend_mode = s.mix_blend_mode;
     c.opacity = std::fmax(s.opacity, 0.0f);

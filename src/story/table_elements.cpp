@@ -10,6 +10,7 @@
 #include "layout/expanded_width_flowable.h"
 #include "layout/length_kinds.h"
 #include "layout/paragraph_flowable.h"
+#include "layout/structure_roles.h"
 #include "layout/table/collapsed_borders.h"
 #include "story/child_walk.h"
 #include "story/counters.h"
@@ -169,7 +170,7 @@ std::optional<FlowableBox> text_caption(const html::NodeRef& caption, const Comp
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
     // The Caption element is the container; its text is a paragraph in it.
-    paragraph.set_role(style::SharedString(std::string("P")));
+    paragraph.set_role(layout::shared_role("P"));
     StoryItems items;
     items.push_back(StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
     return build_styled_container(style, std::move(items), "Caption", false);

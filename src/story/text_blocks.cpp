@@ -10,6 +10,7 @@
 #include "fonts/text_width.h"
 #include "layout/css_line_box_flowables.h"
 #include "layout/paragraph_flowable.h"
+#include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
 #include "story/counters.h"
@@ -229,7 +230,7 @@ StoryItems floated_letter_items(FloatedLetter letter, std::string_view role, Bui
     const bool round_baseline = line_box_rounds_baseline(env, letter_text);
     layout::ParagraphFlowable paragraph =
         style_text_paragraph(std::move(letter.text), std::move(letter_text), letter.style, env);
-    paragraph.set_role(style::SharedString(std::string(role)));
+    paragraph.set_role(layout::shared_role(role));
     StoryItems box = styled_container_item(paragraph_line_box_item(std::move(paragraph), round_baseline), letter.style,
                                            std::nullopt, false);
     return wrap_float(std::move(box), letter.style);
@@ -266,7 +267,7 @@ StoryItems floated_letter_items(FloatedLetter letter, std::string_view role, Bui
     text_paragraph.first_line_style = std::move(parts.first_line);
     text_paragraph.initial_letter = std::move(parts.initial_letter);
     layout::ParagraphFlowable paragraph = element_paragraph(std::move(text_paragraph), style);
-    paragraph.set_role(style::SharedString(std::string(role)));
+    paragraph.set_role(layout::shared_role(role));
     StoryItems items;
     if (parts.floated_letter) items = floated_letter_items(std::move(*parts.floated_letter), role, env);
     for (StoryItem& item : paragraph_line_box_item(std::move(paragraph), round_baseline)) items.push_back(std::move(item));
@@ -338,7 +339,7 @@ StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBu
     env.log_span("story.glyph.report", started);
     text::Paragraph paragraph = styled_paragraph_text(std::move(text), std::move(text_style), style, env);
     layout::ParagraphFlowable flowable = element_paragraph(std::move(paragraph), style);
-    flowable.set_role(style::SharedString(std::string("Code")));
+    flowable.set_role(layout::shared_role("Code"));
     StoryItems items;
     items.push_back(StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(flowable))));
     return styled_container_item(std::move(items), style, std::nullopt, false);
@@ -352,7 +353,7 @@ StoryItems build_stray_list_item(ElementBuild& element, BuildEnv& env) {
     text::ParagraphStyle text_style = run_text_style(style);
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(style::SharedString(std::string("LI")));
+    paragraph.set_role(layout::shared_role("LI"));
     StoryItems items;
     StoryItem item = StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph)));
     item.box.flex_basis = definite_flex_basis(style);

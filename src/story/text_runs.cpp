@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout/collapsible_space_flowable.h"
+#include "layout/structure_roles.h"
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 #include "story/vertical_align.h"
@@ -211,7 +212,7 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0) items.push_back(space_item());
             layout::ParagraphFlowable paragraph = style_text_paragraph(std::string(pieces[i]), text_style, style, env);
-            paragraph.set_role(style::SharedString(std::string(inline_items ? "Span" : "P")));
+            paragraph.set_role(layout::shared_role(inline_items ? "Span" : "P"));
             items.push_back(item_of(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph))));
         }
         if (trailing_space) items.push_back(space_item());

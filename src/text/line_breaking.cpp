@@ -522,7 +522,7 @@ SharedLines Paragraph::layout_lines(Pt width) const {
     if (canvas::pt_int_part(width) < 1) width = kOnePt;
     const std::int64_t key = canvas::pt_to_milli(width);
 
-    if (std::optional<SharedLines> cached = line_cache->with_entries(
+    if (std::optional<SharedLines> cached = caches->lines.with_entries(
             [&](LineCacheEntries& entries) { return line_cache_find(entries, key); });
         cached && *cached) {
         count_lines(*this, (*cached)->size(), true, false);
@@ -541,7 +541,7 @@ SharedLines Paragraph::layout_lines(Pt width) const {
     auto lines = std::make_shared<const ParagraphLines>(
         LineBreaker(*this, width, indent, first_line ? &*first_line : nullptr, first_text ? &*first_text : nullptr).run());
 
-    line_cache->with_entries([&](LineCacheEntries& entries) {
+    caches->lines.with_entries([&](LineCacheEntries& entries) {
         line_cache_insert(entries, key, lines);
         return true;
     });

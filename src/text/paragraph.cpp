@@ -72,7 +72,7 @@ SharedLines piece_lines(const Paragraph& paragraph, std::optional<canvas::Pt> fi
 LinePiecesEntry Paragraph::line_pieces_entry(std::optional<canvas::Pt> first_width, canvas::Pt width) const {
     const LinePiecesKey key{first_width ? std::optional<std::int64_t>(canvas::pt_to_milli(*first_width)) : std::nullopt,
                             canvas::pt_to_milli(width)};
-    std::optional<std::optional<LinePiecesEntry>> hit = piece_cache->with_entries(
+    std::optional<std::optional<LinePiecesEntry>> hit = caches->pieces.with_entries(
         [&](auto& entries) -> std::optional<LinePiecesEntry> {
             const LinePiecesEntry* found = entries.find(key);
             return found ? std::optional<LinePiecesEntry>(*found) : std::nullopt;
@@ -91,7 +91,7 @@ LinePiecesEntry Paragraph::line_pieces_entry(std::optional<canvas::Pt> first_wid
         }
         entry.pieces = std::make_shared<const std::vector<Paragraph>>(std::move(out));
     }
-    piece_cache->with_entries([&](auto& entries) {
+    caches->pieces.with_entries([&](auto& entries) {
         entries.insert(key, entry);
         return true;
     });

@@ -59,15 +59,21 @@ struct LinePiecesEntry {
 };
 using LinePieceCache = GuardedCache<RecentValues<LinePiecesKey, LinePiecesEntry, kLineCacheCapacity>>;
 
+// The caches of one paragraph, made in one allocation: every paragraph has all three, and a
+// long document holds hundreds of thousands of paragraphs.
+struct ParagraphCaches {
+    LineCache lines;
+    TextWidthCache widths;
+    LinePieceCache pieces;
+};
+
 struct Paragraph {
     // Shared by copies; a split's rest reads the tail of the same buffer.
     SharedText text;
     ParagraphStyle style;
     // Null: measured and drawn with the standard-14 fallbacks.
     std::shared_ptr<const fonts::FontRegistry> font_registry;
-    std::shared_ptr<LineCache> line_cache = std::make_shared<LineCache>();
-    std::shared_ptr<TextWidthCache> measure_cache = std::make_shared<TextWidthCache>();
-    std::shared_ptr<LinePieceCache> piece_cache = std::make_shared<LinePieceCache>();
+    std::shared_ptr<ParagraphCaches> caches = std::make_shared<ParagraphCaches>();
     // The first line is not the block's first line (a split's rest, the text after a first line).
     bool is_continuation = false;
     bool no_wrap = false;          // lines end only at line feeds

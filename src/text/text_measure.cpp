@@ -91,7 +91,7 @@ ParagraphStyle small_caps_run_style(const ParagraphStyle& style, bool reduced) {
 Pt measure_text_segment(const Paragraph& paragraph, std::string_view text) {
     if (std::optional<std::string> stripped = strip_soft_hyphens(text)) return measure_text_segment(paragraph, *stripped);
 
-    const std::optional<std::optional<Pt>> cached = paragraph.measure_cache->with_entries(
+    const std::optional<std::optional<Pt>> cached = paragraph.caches->widths.with_entries(
         [&](TextWidthEntries& entries) -> std::optional<Pt> {
             std::optional<Pt> hit = text_width_cache_find(entries, text);
             if (hit) count_width_lookup(true);
@@ -108,7 +108,7 @@ Pt measure_text_segment(const Paragraph& paragraph, std::string_view text) {
         width = measure_styled_text(paragraph.font_registry.get(), paragraph.style, text);
     }
 
-    paragraph.measure_cache->with_entries([&](TextWidthEntries& entries) {
+    paragraph.caches->widths.with_entries([&](TextWidthEntries& entries) {
         text_width_cache_insert(entries, text, width);
         return true;
     });

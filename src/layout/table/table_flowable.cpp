@@ -8,6 +8,7 @@
 #include "base/panic.h"
 #include "css/value_length.h"
 #include "layout/flowable_kinds.h"
+#include "layout/structure_roles.h"
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/column_widths.h"
 #include "layout/table/table_rows.h"
@@ -97,7 +98,7 @@ TableFlowable TableFlowable::with_collapsed_columns(std::vector<std::uint8_t> co
 }
 
 TableFlowable TableFlowable::with_table_role() && {
-    role = std::make_shared<const std::string>("Table");
+    role = shared_role("Table").storage();
     return std::move(*this);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "layout/flowable.h"
+#include "layout/structure_roles.h"
 #include "layout/table/body_row_metrics.h"
 #include "layout/table/column_widths.h"
 #include "layout/table/prepared_layout.h"
@@ -83,7 +84,7 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.side_border_colours = {border_colour, border_colour, border_colour, border_colour};
     cell.background = background;
     cell.shadow = std::move(shadow);
-    cell.role = std::make_shared<const std::string>(role);
+    cell.role = shared_role(role).storage();
     cell.scope = std::move(scope);
     cell.colspan = colspan == 0 ? 1 : colspan;
     cell.root_font_size = root_font_size;

@@ -257,7 +257,7 @@ TEST(ContainerCopies, ExtractsBottomAnchoredBoxesInOrder) {
 TEST(ContainerRecord, ConstructionAndBuilders) {
     ContainerFlowable c = container({});
     EXPECT_FALSE(c.filter);
-    EXPECT_TRUE(c.box_shadows.empty());
+    EXPECT_TRUE(c.extras().box_shadows.empty());
     EXPECT_FALSE(c.background_color);
     EXPECT_EQ(c.opacity, 1.0f);
     EXPECT_EQ(c.border_styles, 0u);
@@ -270,12 +270,16 @@ TEST(ContainerRecord, ConstructionAndBuilders) {
     css::CssShadow first, second;
     first.offset_x = abs_len(1);
     second.offset_x = abs_len(2);
-    c.set_box_shadows({first, second, second});
-    ASSERT_TRUE(c.first_box_shadow);
-    c.set_box_shadows({second});
-    EXPECT_EQ(c.first_box_shadow->offset_x, abs_len(2));
     c.set_box_shadows({});
-    EXPECT_FALSE(c.first_box_shadow);
+    EXPECT_FALSE(c.paint_extras);  // nothing to hold
+    c.set_box_shadows({first, second, second});
+    ASSERT_EQ(c.extras().box_shadows.size(), 3u);
+    const ContainerFlowable copy = c.clone();
+    c.set_box_shadows({second});
+    EXPECT_EQ(c.extras().box_shadows.front().offset_x, abs_len(2));
+    EXPECT_EQ(copy.extras().box_shadows.size(), 3u);  // the copy keeps what it shared
+    c.set_box_shadows({});
+    EXPECT_TRUE(c.extras().box_shadows.empty());
 
     struct FilterCase {
         std::function<void(canvas::PaintFilterSpec&)> setup;

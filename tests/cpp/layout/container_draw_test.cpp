@@ -465,8 +465,8 @@ TEST(ContainerDecoration, HiddenBoxesDrawOnlyTheirChildren) {
     ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
     c.children.push_back(block("child", 10));
     c.background_color = red;
-    c.has_outline = true;
-    c.outline_width = abs_len(2);
+    c.paint_extras.mut().has_outline = true;
+    c.paint_extras.mut().outline_width = abs_len(2);
     c.set_box_shadows({css::CssShadow{}});
     c.paints_decoration = false;
     const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
@@ -480,8 +480,8 @@ TEST(ContainerDecoration, OutlineNeedsAWidth) {
     for (double width : {0.0, 2.0}) {
         ContainerFlowable c = container({});
         c.height = abs_len(10);
-        c.has_outline = true;
-        c.outline_width = abs_len(width);
+        c.paint_extras.mut().has_outline = true;
+        c.paint_extras.mut().outline_width = abs_len(width);
         EXPECT_EQ(has_kind(drawn_at(c), "DrawRect") || has_kind(drawn_at(c), "Fill"), width > 0) << width;
     }
 }

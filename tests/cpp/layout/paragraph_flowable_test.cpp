@@ -113,8 +113,8 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
         EXPECT_EQ(milli(rest.wrap(pt(24000), pt(0)).height), rest_lines * 12000);
         // The rest is broken again at the width it is given: two words to a 54 pt line.
         EXPECT_EQ(milli(rest.wrap(pt(54000), pt(0)).height), (rest_lines + 1) / 2 * 12000);
-        EXPECT_NE(rest.paragraph().line_cache, p.paragraph().line_cache);
-        EXPECT_EQ(first.paragraph().line_cache, p.paragraph().line_cache);
+        EXPECT_NE(rest.paragraph().caches, p.paragraph().caches);
+        EXPECT_EQ(first.paragraph().caches, p.paragraph().caches);
     }
 }
 
@@ -145,7 +145,7 @@ TEST(ParagraphFlowableTest, RestsCutAtOneWidthShowTheLinesOfTheWhole) {
         current = std::move(cut->rest);
         const auto& rest = static_cast<const ParagraphFlowable&>(*current);
         EXPECT_EQ(rest.wrap(width, pt(36000)).height, pt(12000 * static_cast<std::int64_t>(expected.size() - shown.size())));
-        const std::optional<bool> broken_again = rest.paragraph().line_cache->with_entries(
+        const std::optional<bool> broken_again = rest.paragraph().caches->lines.with_entries(
             [&](text::LineCacheEntries& entries) { return text::line_cache_find(entries, milli(width)) != nullptr; });
         EXPECT_EQ(broken_again, std::optional<bool>(false)) << "cut " << cuts;
         ++cuts;

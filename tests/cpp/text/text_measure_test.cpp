@@ -168,16 +168,16 @@ TEST(MeasureTextSegment, SpacingTabsAndSmallCaps) {
 TEST(MeasureTextSegment, CachesPerParagraphAndDerivedCopiesStartEmpty) {
     Paragraph p = paragraph_at("");
     (void)measure_text_segment(p, "a\xC2\xAD" "b");
-    auto stored = p.measure_cache->with_entries([](TextWidthEntries& e) { return e.size(); });
+    auto stored = p.caches->widths.with_entries([](TextWidthEntries& e) { return e.size(); });
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(*stored, 1u);
-    EXPECT_TRUE(p.measure_cache->with_entries([](TextWidthEntries& e) { return text_width_cache_find(e, "ab").has_value(); })
+    EXPECT_TRUE(p.caches->widths.with_entries([](TextWidthEntries& e) { return text_width_cache_find(e, "ab").has_value(); })
                     .value());
     const Paragraph copy = p;  // a plain copy shares the cache
-    EXPECT_EQ(copy.measure_cache, p.measure_cache);
+    EXPECT_EQ(copy.caches, p.caches);
     const Paragraph derived = p.derive_with_text(p.text, p.style, false);
-    EXPECT_NE(derived.measure_cache, p.measure_cache);
-    EXPECT_EQ(*derived.measure_cache->with_entries([](TextWidthEntries& e) { return e.size(); }), 0u);
+    EXPECT_NE(derived.caches, p.caches);
+    EXPECT_EQ(*derived.caches->widths.with_entries([](TextWidthEntries& e) { return e.size(); }), 0u);
 }
 
 TEST(MeasureTextSegment, CountsMissesAndHitsIntoThePerformanceLog) {
