@@ -1,7 +1,9 @@
 // An invoice table (6 columns, a repeated header row, collapsed borders) paginated over pages
 // of 700 pt: wrap, split at the page height, draw the first part, go on with the rest, until
 // the rest fits. 3,000 and 30,000 rows, with 1 and 8 workers: the time per row should not grow
-// with the row count, and the column measuring should scale with the workers.
+// with the row count, and the column measuring should scale with the workers. A wide table
+// (60 columns of short cells, collapsed borders) at one worker: the border questions about a
+// cell's neighbours should cost the same at any column.
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +102,29 @@ BENCHMARK(BM_InvoiceTable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+TableFlowable wide_table(int rows, int columns) {
+    std::vector<TableRow> body(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) body[r].push_back(invoice_cell(std::to_string(r * columns + c)));
+    TableFlowable table = TableFlowable::make(std::move(body));
+    table.separate_borders = false;
+    return table;
+}
+
+void BM_WideCollapsedTable(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0));
+    const WorkerCountOverride workers(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const TableFlowable table = wide_table(300, columns);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(paginate(table));
+    }
+    state.counters["cells_per_s"] =
+        benchmark::Counter(300.0 * columns, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WideCollapsedTable)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace qm::layout

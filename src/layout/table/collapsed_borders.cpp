@@ -105,6 +105,7 @@ private:
 
 struct GridContext {
     const TableFlowable& table;
+    const TableShape& shape;
     std::span<const Pt> widths;
     std::uint32_t count;
     std::uint32_t columns;  // max(count, 1)
@@ -117,10 +118,12 @@ struct GridContext {
         const auto& list = table.data->column_group_borders;
         return k < list.size() && list[k] ? &*list[k] : nullptr;
     }
-    const TableRow* row(std::uint64_t r) const {
-        if (r > UINT32_MAX) return nullptr;
-        const std::optional<RenderedRow> found = rendered_row(table, static_cast<std::uint32_t>(r));
-        return found ? found->row : nullptr;
+    std::optional<RenderedRow> row(std::uint64_t r) const {
+        if (r > UINT32_MAX) return std::nullopt;
+        return rendered_row(table, static_cast<std::uint32_t>(r));
+    }
+    std::optional<CoveringCell> covering(const RenderedRow& row, std::uint64_t k) const {
+        return cell_covering_column(shape, row, k, widths, count);
     }
 };
 
@@ -135,11 +138,16 @@ std::uint8_t report_style(std::uint8_t style) {
 CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32_t row, std::uint32_t column,
                                          std::uint32_t span, std::span<const Pt> column_widths,
                                          std::uint32_t column_count, const TableCell& cell) {
-    const GridContext grid{table, column_widths, column_count, std::max<std::uint32_t>(column_count, 1)};
+    const GridContext grid{table, table.data->shape(), column_widths, column_count,
+                           std::max<std::uint32_t>(column_count, 1)};
     const std::uint32_t left_columns = column >= grid.columns ? 1 : grid.columns - column;
     const std::uint32_t end = saturating_add(column, std::min(left_columns, std::max<std::uint32_t>(span, 1)));
     const Pt span_width = column_span_width(column_widths, column_count, column, end);
-    const Pt total_width = column_span_width(column_widths, column_count, 0, grid.columns);
+    // The table's own side, against the width of all columns: only cells at its edges ask.
+    auto table_side = [&, total_width = std::optional<Pt>()](std::size_t side) mutable {
+        if (!total_width) total_width = column_span_width(column_widths, column_count, 0, grid.columns);
+        return side_of(table_borders(table), side, *total_width, BorderOrigin::Table);
+    };
     const bool rtl = table.right_to_left();
     const bool reaches_last = end >= grid.columns;
     const std::uint64_t row_span = std::max<std::uint32_t>(cell.rowspan, 1);
@@ -148,7 +156,6 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
     const BorderSet own = own_borders(cell);
     const BorderSet row_set = row_borders(cell);
     const BorderSet group_set = group_borders(cell);
-    const BorderSet table_set = table_borders(table);
 
     std::array<SideResolver, 4> sides{
         SideResolver(side_of(own, kTop, span_width, BorderOrigin::Cell), rtl),
@@ -173,17 +180,16 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
     sides[kTop].offer(side_of(row_set, kTop, span_width, BorderOrigin::Row), TieRule::Higher);
     if (cell.first_row_of_group)
         sides[kTop].offer(side_of(group_set, kTop, span_width, BorderOrigin::RowGroup), TieRule::Higher);
-    if (row == 0) sides[kTop].offer(side_of(table_set, kTop, total_width, BorderOrigin::Table), TieRule::Never);
+    if (row == 0) sides[kTop].offer(table_side(kTop), TieRule::Never);
 
     // Bottom.
-    if (grid.row(row + row_span) == nullptr) offer_columns(kBottom);
+    if (!grid.row(row + row_span)) offer_columns(kBottom);
     sides[kBottom].offer(side_of(row_set, kBottom, span_width, BorderOrigin::Row), TieRule::Higher);
     if (cell.last_row_of_group)
         sides[kBottom].offer(side_of(group_set, kBottom, span_width, BorderOrigin::RowGroup), TieRule::Higher);
-    const TableRow* below = grid.row(std::uint64_t{row} + 1);
-    if (below != nullptr) {
+    if (const std::optional<RenderedRow> below = grid.row(std::uint64_t{row} + 1)) {
         for (std::uint64_t k = column; k < end; ++k) {
-            const std::optional<CoveringCell> next = cell_covering_column(*below, k, column_widths, column_count);
+            const std::optional<CoveringCell> next = grid.covering(*below, k);
             if (!next) continue;
             const TableCell& n = *next->cell;
             const Pt w = next->columns.width;
@@ -193,24 +199,23 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
                 sides[kBottom].offer(side_of(group_borders(n), kTop, w, BorderOrigin::RowGroup), TieRule::Higher);
         }
     } else {
-        sides[kBottom].offer(side_of(table_set, kBottom, total_width, BorderOrigin::Table), TieRule::Never);
+        sides[kBottom].offer(table_side(kBottom), TieRule::Never);
     }
 
     // The further rendered rows a cell spanning rows covers, in order.
     const std::uint64_t span_end = std::min<std::uint64_t>(row + row_span, rendered);
     auto for_each_spanned_row = [&](auto&& visit) {
         for (std::uint64_t r = std::uint64_t{row} + 1; r < span_end; ++r) {
-            const TableRow* spanned = grid.row(r);
-            if (spanned != nullptr && !spanned->empty()) visit(*spanned);
+            const std::optional<RenderedRow> spanned = grid.row(r);
+            if (spanned && !spanned->row->empty()) visit(*spanned);
         }
     };
 
     // Right.
     if (reaches_last) {
         sides[kRight].offer(side_of(row_set, kRight, span_width, BorderOrigin::Row), TieRule::Never);
-        for_each_spanned_row([&](const TableRow& spanned) {
-            const std::optional<CoveringCell> last =
-                cell_covering_column(spanned, grid.columns - 1, column_widths, column_count);
+        for_each_spanned_row([&](const RenderedRow& spanned) {
+            const std::optional<CoveringCell> last = grid.covering(spanned, grid.columns - 1);
             if (!last) return;
             const Pt w = last->columns.width;
             sides[kRight].offer(side_of(row_borders(*last->cell), kRight, w, BorderOrigin::Row), TieRule::SameOrHigher);
@@ -228,8 +233,8 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
                                 TieRule::Higher);
     }
     if (!reaches_last) {
-        if (const TableRow* same = grid.row(row)) {
-            if (const std::optional<CoveringCell> next = cell_covering_column(*same, end, column_widths, column_count))
+        if (const std::optional<RenderedRow> same = grid.row(row)) {
+            if (const std::optional<CoveringCell> next = grid.covering(*same, end))
                 sides[kRight].offer(side_of(own_borders(*next->cell), kLeft, next->columns.width, BorderOrigin::Cell),
                                     TieRule::HigherOrRight);
         }
@@ -240,15 +245,15 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
             sides[kRight].offer(side_of(spec_borders(spec->border), kLeft, grid.column(end), BorderOrigin::ColumnGroup),
                                 TieRule::HigherOrRight);
     } else {
-        sides[kRight].offer(side_of(table_set, kRight, total_width, BorderOrigin::Table), TieRule::Never);
+        sides[kRight].offer(table_side(kRight), TieRule::Never);
     }
 
     // Left, for the first column only.
     if (column == 0) {
         const Pt first_column = grid.column(0);
         sides[kLeft].offer(side_of(row_set, kLeft, span_width, BorderOrigin::Row), TieRule::Never);
-        for_each_spanned_row([&](const TableRow& spanned) {
-            const TableCell& first = spanned.front();
+        for_each_spanned_row([&](const RenderedRow& spanned) {
+            const TableCell& first = spanned.row->front();
             sides[kLeft].offer(side_of(row_borders(first), kLeft, first_column, BorderOrigin::Row), TieRule::SameOrHigher);
             sides[kLeft].offer(side_of(group_borders(first), kLeft, first_column, BorderOrigin::RowGroup),
                                TieRule::SameOrHigher);
@@ -259,7 +264,7 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
                                TieRule::Never);
         if (const BoxBorderSpec* spec = grid.column_border(0))
             sides[kLeft].offer(side_of(spec_borders(*spec), kLeft, first_column, BorderOrigin::Column), TieRule::Higher);
-        sides[kLeft].offer(side_of(table_set, kLeft, total_width, BorderOrigin::Table), TieRule::Never);
+        sides[kLeft].offer(table_side(kLeft), TieRule::Never);
     }
 
     CollapsedCellBorders out;
@@ -269,8 +274,8 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
         out.colors[s] = sides[s].winner().color;
     }
     if (row != 0) {
-        const TableRow* above = grid.row(row - 1);
-        if (above == nullptr || !is_collapsed_row(*above)) out.widths[kTop] = Pt{};
+        const std::optional<RenderedRow> above = grid.row(row - 1);
+        if (!above || !is_collapsed_row(*above->row)) out.widths[kTop] = Pt{};
     }
     if (column != 0) out.widths[kLeft] = Pt{};
     return out;
@@ -284,9 +289,10 @@ NeighbourBorderWidths neighbour_border_widths(const TableFlowable& table, std::u
                                               std::uint32_t span, std::span<const Pt> column_widths,
                                               std::uint32_t column_count, Geometry&& geometry) {
     NeighbourBorderWidths out;
+    const TableShape& shape = table.data->shape();
     const std::optional<RenderedRow> same = rendered_row(table, row);
     if (column != 0 && same) {
-        if (const auto left = cell_covering_column(*same->row, column - 1, column_widths, column_count))
+        if (const auto left = cell_covering_column(shape, *same, column - 1, column_widths, column_count))
             out.left_right = geometry(row, left->columns, *left->cell).widths[kRight];
     }
     if (row != 0) {
@@ -296,7 +302,7 @@ NeighbourBorderWidths neighbour_border_widths(const TableFlowable& table, std::u
             const std::uint32_t end = std::min(saturating_add(column, span), columns);
             std::optional<CellColumns> previous;
             for (std::uint32_t k = column; k < end; ++k) {
-                const auto upper = cell_covering_column(*above->row, k, column_widths, column_count);
+                const auto upper = cell_covering_column(shape, *above, k, column_widths, column_count);
                 if (!upper) continue;
                 if (previous && previous->start == upper->columns.start && previous->span == upper->columns.span)
                     continue;

@@ -1,6 +1,8 @@
 #include "layout/table/table_model.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "base/numeric.h"
@@ -151,8 +153,11 @@ struct TableData::ColumnWidthMemo {
     std::vector<Entry> entries;  // oldest first
 };
 
+// Asked on nearly every layout question about the table: once computed, an answer costs one
+// acquiring load, not a call_once.
 struct TableData::ShapeSlot {
-    std::once_flag once;
+    std::atomic<bool> ready{false};
+    std::mutex mutex;
     TableShape shape;
 };
 
@@ -187,19 +192,28 @@ void TableData::clear_prepared_layout() {
 
 const TableShape& TableData::shape() const {
     ShapeSlot& slot = *shape_;
-    std::call_once(slot.once, [&] {
+    if (slot.ready.load(std::memory_order_acquire)) return slot.shape;
+    std::lock_guard lock(slot.mutex);
+    if (slot.ready.load(std::memory_order_relaxed)) return slot.shape;
+    {
         std::uint64_t count = 1;
         bool spans = false;
         bool notes = false;
+        auto& ends = slot.shape.cell_ends;
+        auto& ends_at = slot.shape.row_cell_ends_at;
+        ends_at.reserve(header_rows.size() + body_rows.size() + 1);
+        ends_at.push_back(0);
         for (const auto* rows : {&header_rows, &body_rows}) {
             for (const TableRow& row : *rows) {
-                std::uint64_t width = row.empty() ? 1 : 0;
+                std::uint64_t end = 0;
                 for (const TableCell& cell : row) {
-                    width += std::max<std::uint32_t>(cell.colspan, 1);
+                    end += std::max<std::uint32_t>(cell.colspan, 1);
+                    ends.push_back(end);
                     spans = spans || cell.rowspan > 1 || cell.placeholder;
                     notes = notes || (cell.content && !cell.placeholder && !cell.content->footnotes().empty());
                 }
-                count = std::max(count, width);
+                ends_at.push_back(ends.size());
+                count = std::max(count, row.empty() ? 1 : end);
             }
         }
         count = std::max<std::uint64_t>({count, column_widths.size(), column_borders.size(),
@@ -221,7 +235,8 @@ const TableShape& TableData::shape() const {
                                forces_page_break(row_break_hints[i - 1].break_after);
             breaks.push_back(breaks.back() + (i >= 1 && (before || after) ? 1 : 0));
         }
-    });
+    }
+    slot.ready.store(true, std::memory_order_release);
     return slot.shape;
 }
 

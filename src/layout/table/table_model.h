@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -324,6 +325,16 @@ struct TableShape {
     // and forced page breaks at the boundaries b < i (between rows b - 1 and b).
     std::vector<std::uint32_t> content_rows_before;
     std::vector<std::uint32_t> forced_breaks_before;
+    // Per header row, then per body row: where each of its cells ends in columns, spans summed
+    // as they stand (a span of 0 counting 1), before any cut at a column count. Row i's list
+    // (header rows counted first) is cell_ends[row_cell_ends_at[i], row_cell_ends_at[i + 1]).
+    std::vector<std::uint64_t> cell_ends;
+    std::vector<std::size_t> row_cell_ends_at;
+
+    [[nodiscard]] std::span<const std::uint64_t> row_cell_ends(std::size_t i) const {
+        return std::span<const std::uint64_t>(cell_ends).subspan(row_cell_ends_at[i],
+                                                                 row_cell_ends_at[i + 1] - row_cell_ends_at[i]);
+    }
 };
 
 struct TableData {

@@ -158,7 +158,7 @@ void paint_collapsed_left_seam(const RowContext& ctx, const CellFrame& f) {
     const std::optional<RenderedRow> row = rendered_row(ctx.table, ctx.row_index);
     if (!row || row->row->empty()) return;
     const std::optional<CoveringCell> left =
-        cell_covering_column(*row->row, f.columns.start - 1, ctx.widths, ctx.count);
+        cell_covering_column(ctx.table.data->shape(), *row, f.columns.start - 1, ctx.widths, ctx.count);
     if (!left) return;
     const CollapsedCellBorders n =
         ctx.borders.cell(ctx.row_index, left->columns.start, left->columns.span, *left->cell);

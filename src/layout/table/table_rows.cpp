@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "css/value_length.h"
 
 namespace qm::layout {
@@ -21,17 +22,19 @@ std::uint32_t rendered_row_count(const TableFlowable& table) {
 std::optional<RenderedRow> rendered_row(const TableFlowable& table, std::uint32_t r) {
     const TableData& data = *table.data;
     const std::uint32_t h = rendered_header_count(table);
-    if (r < h) return RenderedRow{&data.header_rows[r], RowSection::Header, r};
+    if (r < h) return RenderedRow{&data.header_rows[r], RowSection::Header, r, r};
     const std::uint64_t j = std::uint64_t{r} - h;
     const std::uint64_t body_index = std::uint64_t{table.body_range.start} + j;
     if (body_index < table.body_range.end) {
         if (body_index >= data.body_rows.size()) return std::nullopt;
-        return RenderedRow{&data.body_rows[body_index], RowSection::Body, static_cast<std::uint32_t>(body_index)};
+        return RenderedRow{&data.body_rows[body_index], RowSection::Body, static_cast<std::uint32_t>(body_index),
+                           data.header_rows.size() + body_index};
     }
     if (!table.footer_included) return std::nullopt;
     const std::uint64_t footer_index = std::uint64_t{table.footer_range.start} + (j - table.body_range.length());
     if (footer_index >= table.footer_range.end || footer_index >= data.body_rows.size()) return std::nullopt;
-    return RenderedRow{&data.body_rows[footer_index], RowSection::Footer, static_cast<std::uint32_t>(footer_index)};
+    return RenderedRow{&data.body_rows[footer_index], RowSection::Footer, static_cast<std::uint32_t>(footer_index),
+                       data.header_rows.size() + footer_index};
 }
 
 RowRange clamped_range(const TableData& data, RowRange range) {
@@ -73,46 +76,51 @@ Pt column_width_at(std::span<const Pt> widths, std::uint32_t count, std::uint64_
 }
 
 Pt column_span_width(std::span<const Pt> widths, std::uint32_t count, std::uint32_t start, std::uint32_t end) {
-    Pt sum{};
+    // Summed in milli-points, as pt_add adds, and converted once: a running sum only leaves
+    // the milli-point grid where it saturates, and there it is clamped as pt_add clamps.
+    i128 sum = 0;
     const std::uint64_t last = std::min<std::uint64_t>({end, count, widths.size()});
-    for (std::uint64_t k = start; k < last; ++k) sum = canvas::pt_add(sum, widths[k]);
-    return sum;
+    for (std::uint64_t k = start; k < last; ++k) {
+        sum += canvas::pt_to_milli(widths[k]);
+        if (sum >= canvas::pt_detail::kMilliSaturation || sum <= -canvas::pt_detail::kMilliSaturation)
+            sum = canvas::pt_to_milli(canvas::pt_from_milli(sum));
+    }
+    return canvas::pt_from_milli(sum);
 }
-
-namespace {
-
-// The columns of a cell starting at column c, without their width.
-CellColumns cell_column_span(std::uint32_t c, const TableCell& cell, std::uint32_t count) {
-    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
-    const std::uint32_t left = c >= columns ? 1 : columns - c;
-    const std::uint32_t span = std::min(left, std::max<std::uint32_t>(cell.colspan, 1));
-    return CellColumns{c, span, saturating_add(c, span), Pt{}};
-}
-
-}  // namespace
 
 CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
                                std::uint32_t count) {
-    CellColumns placed = cell_column_span(c, cell, count);
-    placed.width = column_span_width(widths, count, placed.start, placed.end);
-    return placed;
+    const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
+    const std::uint32_t left = c >= columns ? 1 : columns - c;
+    const std::uint32_t span = std::min(left, std::max<std::uint32_t>(cell.colspan, 1));
+    const std::uint32_t end = saturating_add(c, span);
+    return CellColumns{c, span, end, column_span_width(widths, count, c, end)};
 }
 
-std::optional<CoveringCell> cell_covering_column(const TableRow& row, std::uint64_t k, std::span<const Pt> widths,
-                                                 std::uint32_t count) {
-    // Only the covering cell's width is summed: the walk runs for every neighbour a border
-    // question looks at.
-    std::uint32_t c = 0;
-    for (const TableCell& cell : row) {
-        CellColumns columns = cell_column_span(c, cell, count);
-        if (k >= columns.start && k < columns.end) {
-            columns.width = column_span_width(widths, count, columns.start, columns.end);
-            return CoveringCell{&cell, columns};
-        }
-        if (columns.end <= c) break;  // saturated: no later cell can cover anything new
-        c = columns.end;
+std::optional<CoveringCell> cell_covering_column(const TableShape& shape, const RenderedRow& row, std::uint64_t k,
+                                                 std::span<const Pt> widths, std::uint32_t count) {
+    const TableRow& cells = *row.row;
+    const std::span<const std::uint64_t> ends = shape.row_cell_ends(row.shape_row);
+    QM_ASSERT(ends.size() == cells.size());
+    const std::uint64_t columns = std::max<std::uint32_t>(count, 1);
+    std::size_t i = 0;
+    if (k < columns) {
+        // Up to the cell that reaches the last column, the cells lie where their spans put them:
+        // without spans (the last cell ending at the cell count) cell k covers column k.
+        const bool single_columns = !ends.empty() && ends.back() == ends.size();
+        i = single_columns ? static_cast<std::size_t>(k)
+                           : static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), k) - ends.begin());
+    } else {
+        // That cell is cut at the last column; each later one takes one column, up to the
+        // largest column number.
+        if (k >= UINT32_MAX) return std::nullopt;
+        const auto reaching = std::lower_bound(ends.begin(), ends.end(), columns);
+        if (reaching == ends.end()) return std::nullopt;
+        i = static_cast<std::size_t>(reaching - ends.begin()) + 1 + static_cast<std::size_t>(k - columns);
     }
-    return std::nullopt;
+    if (i >= cells.size()) return std::nullopt;
+    const auto start = static_cast<std::uint32_t>(k < columns ? (i == 0 ? 0 : ends[i - 1]) : k);
+    return CoveringCell{&cells[i], place_cell_columns(start, cells[i], widths, count)};
 }
 
 std::optional<Pt> cell_specified_column_width(const TableCell& cell, Pt percentage_base, bool full_borders) {

@@ -20,6 +20,7 @@ struct RenderedRow {
     const TableRow* row = nullptr;
     RowSection section = RowSection::Body;
     std::uint32_t index = 0;  // in header_rows, or in body_rows for body and footer rows
+    std::size_t shape_row = 0;  // header rows first, then body rows, as TableShape counts them
 };
 
 // Header rows counted in the rendered rows (0 when not included).
@@ -70,9 +71,11 @@ struct CoveringCell {
     const TableCell* cell = nullptr;
     CellColumns columns;
 };
-// The first cell of the row whose columns contain column k.
-[[nodiscard]] std::optional<CoveringCell> cell_covering_column(const TableRow& row, std::uint64_t k,
-                                                               std::span<const Pt> widths, std::uint32_t count);
+// The first cell of a rendered row whose columns contain column k: a search of the row's cell
+// ends in its table's shape, not a walk over its cells.
+[[nodiscard]] std::optional<CoveringCell> cell_covering_column(const TableShape& shape, const RenderedRow& row,
+                                                               std::uint64_t k, std::span<const Pt> widths,
+                                                               std::uint32_t count);
 
 // Half a border width: through single precision, back to whole milli-points.
 [[nodiscard]] inline Pt half_width(Pt width) { return canvas::pt_mul_f32(width, 0.5f); }

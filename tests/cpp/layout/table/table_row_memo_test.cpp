@@ -42,17 +42,37 @@ TEST(CellCoveringColumn, TheCellWhoseColumnsHoldTheColumn) {
         {{1, 2, 1}, 4, 2, 1, 1, 2, 60},
         {{1, 2, 1}, 4, 3, 2, 3, 1, 80},
         {{1, 2, 1}, 4, 4, -1, 0, 0, 0},
+        {{1, 1, 1, 1}, 4, 2, 2, 2, 1, 40},
+        {{1, 1, 1}, 4, 3, -1, 0, 0, 0},
         // A span past the last column is cut there; a span of 0 counts as 1.
         {{3, 3}, 4, 3, 1, 3, 1, 80},
         {{0, 4}, 4, 1, 1, 1, 3, 140},
         // Cells past the column count still take one column each, 0 wide.
         {{2, 1, 1}, 2, 3, 2, 3, 1, 0},
+        {{2, 1, 1}, 2, 2, 1, 2, 1, 0},
         {{1, 1}, 0, 1, 1, 1, 1, 0},
         {{}, 4, 0, -1, 0, 0, 0},
+        // After a span cut at the column count the next cell starts there, not where the
+        // span as written would end.
+        {{1, 3, 1}, 2, 1, 1, 1, 1, 20},
+        {{1, 3, 1}, 2, 2, 2, 2, 1, 0},
+        {{1, 3, 1}, 2, 3, -1, 0, 0, 0},
+        {{1, 3, 1}, 2, 4, -1, 0, 0, 0},
+        {{5, 1}, 4, 4, 1, 4, 1, 0},
+        // Rows shorter than the column count cover nothing past their end.
+        {{1, 1}, 4, 2, -1, 0, 0, 0},
+        {{1, 1}, 4, 7, -1, 0, 0, 0},
+        // Column numbers end at the largest one: no cell covers it or anything after it.
+        {{UINT32_MAX, 1}, UINT32_MAX, UINT32_MAX - 1, 0, 0, UINT32_MAX, 150},
+        {{UINT32_MAX, 1}, UINT32_MAX, UINT32_MAX, -1, 0, 0, 0},
+        {{UINT32_MAX, 1}, UINT32_MAX, std::uint64_t{UINT32_MAX} + 1, -1, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        const TableRow row = cells_with_spans(c.spans);
-        const std::optional<CoveringCell> found = cell_covering_column(row, c.k, widths, c.count);
+        TableData data;
+        data.body_rows.push_back(cells_with_spans(c.spans));
+        const TableRow& row = data.body_rows.front();
+        const std::optional<CoveringCell> found =
+            cell_covering_column(data.shape(), RenderedRow{&row, RowSection::Body, 0, 0}, c.k, widths, c.count);
         SCOPED_TRACE(testing::Message() << "case k=" << c.k << " count=" << c.count << " cells=" << c.spans.size());
         if (c.cell < 0) {
             EXPECT_FALSE(found.has_value());
@@ -64,6 +84,73 @@ TEST(CellCoveringColumn, TheCellWhoseColumnsHoldTheColumn) {
         EXPECT_EQ(found->columns.span, c.span);
         EXPECT_EQ(found->columns.end, c.start + c.span);
         EXPECT_EQ(points(found->columns.width), c.width);
+    }
+}
+
+TEST(CellCoveringColumn, EachRenderedRowReadsItsOwnCells) {
+    // A header row of one wide cell above body rows of single cells, and one with a span: a
+    // body or footer row answers from its own cells, not from the header row's.
+    std::vector<TableRow> body;
+    body.push_back(cells_with_spans({1, 1, 1}));
+    body.push_back(cells_with_spans({2, 1}));
+    std::vector<TableRow> header;
+    header.push_back(cells_with_spans({3}));
+    TableFlowable table = TableFlowable::make(std::move(body)).with_header_rows(std::move(header));
+    table.footer_included = true;
+    table.body_range = RowRange{0, 1};
+    table.footer_range = RowRange{1, 2};
+    const std::vector<Pt> widths{pt(10), pt(20), pt(40)};
+    struct Case {
+        std::uint32_t rendered;
+        std::uint64_t k;
+        const TableCell* cell;
+        std::uint32_t start;
+    };
+    const TableData& data = *table.data;
+    const std::vector<Case> cases = {
+        {0, 2, &data.header_rows[0][0], 0},
+        {1, 2, &data.body_rows[0][2], 2},
+        {1, 0, &data.body_rows[0][0], 0},
+        {2, 1, &data.body_rows[1][0], 0},
+        {2, 2, &data.body_rows[1][1], 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rendered row " << c.rendered << " column " << c.k);
+        const std::optional<RenderedRow> row = rendered_row(table, c.rendered);
+        ASSERT_TRUE(row.has_value());
+        const std::optional<CoveringCell> found = cell_covering_column(data.shape(), *row, c.k, widths, 3);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->cell, c.cell);
+        EXPECT_EQ(found->columns.start, c.start);
+    }
+}
+
+TEST(ColumnSpanWidth, SumsAsAddingOneColumnAfterAnotherDoes) {
+    const Pt huge = canvas::pt_from_milli(i128{1} << 60);
+    const Pt most = canvas::pt_from_milli(canvas::pt_detail::kMilliSaturation - 1);
+    struct Case {
+        std::vector<Pt> widths;
+        std::uint32_t count, start, end;
+    };
+    const std::vector<Case> cases = {
+        {{pt(10), pt(20.5), pt(40.125)}, 3, 0, 3},
+        {{pt(10), pt(20.5), pt(40.125)}, 3, 1, 2},
+        // Past the column count or the list's end, columns add nothing.
+        {{pt(10), pt(20.5), pt(40.125)}, 2, 0, 3},
+        {{pt(10), pt(20.5)}, 5, 0, 5},
+        {{pt(10)}, 1, 1, 1},
+        // Saturating sums stay saturated, and a later negative width leaves the clamp.
+        {{huge, huge, pt(3)}, 3, 0, 3},
+        {{huge, huge, pt(-7)}, 3, 0, 3},
+        {{most, pt(0.002), pt(-0.001)}, 3, 0, 3},
+        {{pt(-5), canvas::pt_neg(huge), canvas::pt_neg(huge), pt(2)}, 4, 0, 4},
+    };
+    for (const Case& c : cases) {
+        Pt expected{};
+        for (std::uint32_t k = c.start; k < std::min<std::size_t>({c.end, c.count, c.widths.size()}); ++k)
+            expected = canvas::pt_add(expected, c.widths[k]);
+        SCOPED_TRACE(testing::Message() << "columns " << c.start << ".." << c.end << " of " << c.widths.size());
+        EXPECT_EQ(column_span_width(c.widths, c.count, c.start, c.end).raw(), expected.raw());
     }
 }
 
