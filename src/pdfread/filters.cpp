@@ -20,6 +20,7 @@ constexpr std::uint32_t kLzwTableLimit = 4096;
 // How much one step may write, and what passing it is called: the step's own limit, or the
 // smaller remainder of the caller's decode budget.
 struct OutputCap {
+    std::uint64_t step = kDecodeStepLimit;
     std::uint64_t max = kDecodeStepLimit;
     bool from_scope = false;
 
@@ -29,8 +30,14 @@ struct OutputCap {
 };
 
 OutputCap output_cap(const PdfReadScope* scope) {
-    if (scope != nullptr && scope->decoded_left() < kDecodeStepLimit) return {scope->decoded_left(), true};
-    return {};
+    OutputCap cap;
+    if (scope == nullptr) return cap;
+    cap.step = cap.max = std::min(scope->limits->max_decoded_per_step, kDecodeStepLimit);
+    if (scope->decoded_left() < cap.step) {
+        cap.max = scope->decoded_left();
+        cap.from_scope = true;
+    }
+    return cap;
 }
 
 // The text filters skip these; NUL, white space elsewhere in PDF, is no digit to them.
@@ -74,7 +81,7 @@ private:
 PdfResult<std::vector<std::uint8_t>> lzw_decode(std::span<const std::uint8_t> data, const PdfDictionary* params,
                                                 const OutputCap& cap) {
     // Its bit count would not fit 32 bits; an empty result would pass for success.
-    if (data.size() >= kDecodeStepLimit) return make_err(stream_error("LZW input exceeds safety limit"));
+    if (data.size() >= cap.step) return make_err(stream_error("LZW input exceeds safety limit"));
     bool early_change = true;
     if (params != nullptr) {
         const PdfObject* value = dictionary_get(*params, "EarlyChange");
@@ -355,7 +362,7 @@ PdfResult<std::vector<std::uint8_t>> pdf_decode_stream(const PdfStream& stream, 
         } else if (name != "Crypt") {
             return make_err(PdfReadError::unsupported_filter(lossy_utf8(name)));
         }
-        if (data.size() > kDecodeStepLimit) return make_err(stream_error("decoded stream exceeds safety limit"));
+        if (data.size() > cap.step) return make_err(stream_error("decoded stream exceeds safety limit"));
         if (scope != nullptr && name != "Crypt") TRY(scope->add_decoded(data.size()));
     }
     return data;

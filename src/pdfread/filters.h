@@ -11,11 +11,9 @@
 
 namespace qm::pdfread {
 
-// The most bytes one filter step may produce.
-inline constexpr std::uint32_t kDecodeStepLimit = 536'870'912;
-
 // The stream's data through its Filter chain with its DecodeParms. With a scope, every step's
-// output counts against the scope's decoded budget.
+// output counts against the scope's decoded budget and its limits' step size; without one, a
+// step may produce kDecodeStepLimit bytes.
 [[nodiscard]] PdfResult<std::vector<std::uint8_t>> pdf_decode_stream(const PdfStream& stream,
                                                                      PdfReadScope* scope = nullptr);
 

@@ -10,9 +10,14 @@
 
 namespace qm::pdfread {
 
+// The most bytes one filter step ever produces: LZW reads less input than this, so that its bit
+// count fits 32 bits. Limits may set a smaller step.
+inline constexpr std::uint32_t kDecodeStepLimit = 536'870'912;
+
 struct PdfReadLimits {
     std::uint64_t max_input_bytes = 4'294'967'295;        // offsets are 32-bit
     std::uint64_t max_decoded_per_scope = 2'147'483'648;  // sum of decoded output in one scope
+    std::uint32_t max_decoded_per_step = kDecodeStepLimit;  // one filter step's output, at most kDecodeStepLimit
     std::uint64_t max_values = 33'554'432;                // PdfObject values parsed in one scope
     std::uint32_t max_xref_entries = 8'388'607;           // ISO 32000-1 Annex C, indirect objects
     std::uint64_t scan_work_factor = 32;                  // failed-candidate bytes <= factor x size + base

@@ -136,19 +136,26 @@ def test_content_operators_paint_the_page(engine, tmp_path, content, expected):
 
 
 # Dashed lines and curves that run far off the page: the part on the page has the dashes the whole
-# line gives it, whether it leaves, comes back or closes across its start.
+# line gives it, whether it leaves, comes back or closes across its start. A path that starts on
+# the page and leaves it along a straight line has that line's start as its part on the page: the
+# peers draw that instead of the far end (poppler takes 25 s and 5 GB to dash the 30,000,000 pt
+# line) and the page is the same.
 @pytest.mark.parametrize(
-    "content",
+    "content, peers_content",
     [
-        b"6 w [6 6] 0 d 10 50 m 30000000 50 l S",
-        b"6 w 1 J [9 5] 2 d 10 50 m 15000000 50 15000000 400 20000000 500 c S",
-        b"2 w [6 4] 0 d 10 30 m 5000 30 l 5000 70 l 10 70 l S",
-        b"3 w 2 J [7 5] 0 d 10 50 m 150 50 l 150 5000 l -3000 60 l h S",
+        (b"6 w [6 6] 0 d 10 50 m 30000000 50 l S", b"6 w [6 6] 0 d 10 50 m 1000 50 l S"),
+        # Until it leaves the page the curve is within 1e-7 pt of y = 50.
+        (b"6 w 1 J [9 5] 2 d 10 50 m 15000000 50 15000000 400 20000000 500 c S", b"6 w 1 J [9 5] 2 d 10 50 m 1000 50 l S"),
+        (b"2 w [6 4] 0 d 10 30 m 5000 30 l 5000 70 l 10 70 l S", None),
+        (b"3 w 2 J [7 5] 0 d 10 50 m 150 50 l 150 5000 l -3000 60 l h S", None),
     ],
     ids=["line leaving", "curve leaving", "line out and back", "closed path out and back"],
 )
-def test_dashes_running_off_the_page_agree_with_the_peers(engine, tmp_path, content):
-    assert_matches_peers_on_file(engine, make_pdf(tmp_path / "in.pdf", [content]), tmp_path)
+def test_dashes_running_off_the_page_agree_with_the_peers(engine, tmp_path, content, peers_content):
+    pdf = make_pdf(tmp_path / "in.pdf", [content])
+    peers_pdf = pdf if peers_content is None else make_pdf(tmp_path / "peers.pdf", [peers_content])
+    dpi = 150
+    assert_pages_match_peers(engine.render_finalized_pdf_image_pages(str(pdf), dpi), peers_pdf, tmp_path, dpi)
 
 
 def test_the_media_box_origin_is_the_page_corner(engine, tmp_path):

@@ -148,17 +148,41 @@ TEST(PdfDecodeStream, ScopeBudgetBoundsEveryStep) {
     EXPECT_GT(enough.decoded, 5u);
 }
 
+// The step limit at a small configured size: the same checks as at the reader's own.
+constexpr std::uint32_t kSmallStep = 4096;
+
+PdfReadLimits small_step_limits() {
+    PdfReadLimits limits;
+    limits.max_decoded_per_step = kSmallStep;
+    return limits;
+}
+
 TEST(PdfDecodeStream, FlateOutputPastTheStepLimitIsNoInvalidStream) {
-    const std::vector<std::uint8_t> zeros(std::size_t{kDecodeStepLimit} + 1, 0);
-    EXPECT_EQ(outcome(decode("<< /Filter /Fl >>", flate(zeros))),
+    const PdfReadLimits limits = small_step_limits();
+    PdfReadScope at_limit(limits);
+    EXPECT_EQ(outcome(decode("<< /Filter /Fl >>", flate(std::vector<std::uint8_t>(kSmallStep, 'a')), &at_limit)),
+              std::string(kSmallStep, 'a'));
+    PdfReadScope past_limit(limits);
+    EXPECT_EQ(outcome(decode("<< /Filter /Fl >>", flate(std::vector<std::uint8_t>(kSmallStep + 1, 0)), &past_limit)),
               "error: PDF stream error: FlateDecode output exceeds safety limit");
 }
 
 TEST(PdfDecodeStream, LzwInputAtTheStepLimitIsRefused) {
     // A Flate step may yield exactly the step limit; LZW cannot count that many bits.
-    const std::vector<std::uint8_t> zeros(kDecodeStepLimit, 0);
-    auto decoded = decode("<< /Filter [/Fl /LZW] >>", flate(zeros));
+    const PdfReadLimits limits = small_step_limits();
+    PdfReadScope scope(limits);
+    auto decoded = decode("<< /Filter [/Fl /LZW] >>", flate(std::vector<std::uint8_t>(kSmallStep, 0)), &scope);
     EXPECT_EQ(outcome(decoded), "error: PDF stream error: LZW input exceeds safety limit");
+}
+
+TEST(PdfDecodeStream, StepLimitIsTheReadersOwnUnlessConfigured) {
+    EXPECT_EQ(PdfReadLimits{}.max_decoded_per_step, kDecodeStepLimit);
+    // What the small configured step refuses decodes under the default limits and without a scope.
+    const auto past_small_step = flate(std::vector<std::uint8_t>(kSmallStep + 1, 'a'));
+    const PdfReadLimits defaults;
+    PdfReadScope scope(defaults);
+    EXPECT_EQ(outcome(decode("<< /Filter /Fl >>", past_small_step, &scope)), std::string(kSmallStep + 1, 'a'));
+    EXPECT_EQ(outcome(decode("<< /Filter /Fl >>", past_small_step)), std::string(kSmallStep + 1, 'a'));
 }
 
 }  // namespace

@@ -71,13 +71,27 @@ TEST(PdfPageContent, ReferenceChainLimit) {
     EXPECT_EQ(content_or_error(chain(257)), "PDF parse error: content reference nesting limit exceeded");
 }
 
-TEST(PdfPageContent, VisitsAndBytesAreBounded) {
-    // 100 levels of arrays that each name the next level twice visit 2^100 leaves.
+// Contents as `levels` levels of arrays that each name the next level twice: 2^levels leaves.
+PdfDocument doubling_contents(std::uint32_t levels) {
     std::vector<std::pair<std::uint32_t, std::string>> doubling;
-    for (std::uint32_t n = 10; n < 110; ++n) doubling.emplace_back(n, "[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]");
-    doubling.emplace_back(110, test::stream_body("", ""));
-    EXPECT_EQ(content_or_error(page_document("/Contents 10 0 R", doubling)),
-              "PDF parse error: content part count exceeds safety limit");
+    for (std::uint32_t n = 10; n < 10 + levels; ++n)
+        doubling.emplace_back(n, "[" + std::to_string(n + 1) + " 0 R " + std::to_string(n + 1) + " 0 R]");
+    doubling.emplace_back(10 + levels, test::stream_body("", ""));
+    return page_document("/Contents 10 0 R", doubling);
+}
+
+TEST(PdfPageContent, VisitsAndBytesAreBounded) {
+    // The visits counted against a small configured limit: 2^100 leaves stop at it.
+    PdfReadLimits few_parts;
+    few_parts.max_content_parts = 1000;
+    PdfReadScope parts_scope(few_parts);
+    auto visited = pdf_page_content(doubling_contents(100), {3, 0}, &parts_scope);
+    ASSERT_TRUE(visited.is_err());
+    EXPECT_EQ(visited.error().display(), "PDF parse error: content part count exceeds safety limit");
+    // Without a scope the reader's own, larger, limit applies: 2^11 leaves are read.
+    EXPECT_TRUE(pdf_page_content(doubling_contents(11), {3, 0}).is_ok());
+    PdfReadScope small_again(few_parts);
+    EXPECT_TRUE(pdf_page_content(doubling_contents(11), {3, 0}, &small_again).is_err());
 
     // Many references to one stream: the joined bytes are bounded per page.
     std::string many = "[";
