@@ -68,7 +68,7 @@ struct Trial {
     std::vector<WrapSize> sizes;
     Pt height;
     std::size_t size() const { return fill.fragments.size(); }
-    void measure(const std::vector<FlowableBox>& children, Pt col_w) {
+    void measure(std::span<const FlowableBox> children, Pt col_w) {
         if (!sizes.empty()) return;
         sizes.reserve(fill.fragments.size());
         for (const FilledPiece& piece : fill.fragments) {
@@ -81,7 +81,7 @@ struct Trial {
         }
     }
     Pt spread(std::uint32_t count) const { return spread_of(sizes, fill.assignments, count); }
-    ColumnPlacement placement(const std::vector<FlowableBox>& children) && {
+    ColumnPlacement placement(std::span<const FlowableBox> children) && {
         ColumnPlacement placement;
         placement.fragments.reserve(fill.fragments.size());
         for (FilledPiece& piece : fill.fragments) {
@@ -96,13 +96,13 @@ struct Trial {
 
 // A probe-mode fill of the children at one column height, not yet measured; none unless
 // everything fits.
-std::optional<Trial> probe_trial(const std::vector<FlowableBox>& children, std::uint32_t count, Pt col_w, Pt col_h) {
+std::optional<Trial> probe_trial(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
     std::optional<PieceFill> fill = fill_pieces(children, count, col_w, col_h, true);
     if (!fill || !fill->fits_all()) return std::nullopt;
     return Trial{std::move(*fill), {}, col_h};
 }
 
-void print_candidate(const Trial& candidate, const std::vector<FlowableBox>& children) {
+void print_candidate(const Trial& candidate, std::span<const FlowableBox> children) {
     const std::string assignments =
         debug_column_list(candidate.fill.assignments, [](std::uint32_t c) { return std::to_string(c); });
     const std::string sizes = debug_column_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
@@ -117,7 +117,7 @@ void print_candidate(const Trial& candidate, const std::vector<FlowableBox>& chi
 // The boundary refinement over a placement whose children all landed whole.
 SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Trial& best,
                                   std::uint32_t count, Pt col_w, Pt max_height) {
-    const std::vector<FlowableBox>& children = flowable.children();
+    const std::span<const FlowableBox> children = flowable.children();
     const bool debug = split_debug_enabled();
     const Pt milli = pt_from_milli(1);
     Pt preferred = best.spread(count);
@@ -198,7 +198,7 @@ SharedPlacement lowest_known(ColumnPlacementCache& cache, std::int64_t width_mil
 }
 
 SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
-    const std::vector<FlowableBox>& children = flowable.children();
+    const std::span<const FlowableBox> children = flowable.children();
     // Content taller than the columns hold at this height cannot balance within it, whatever
     // follows: only the content up to that capacity is measured.
     const i128 capacity = i128{pt_to_milli(avail_h)} * count;
@@ -287,7 +287,7 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
 
 std::uint64_t running_balanced_search() { return running_search; }
 
-std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children, std::uint32_t count,
+std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children, std::uint32_t count,
                                                 Pt col_w, Pt col_h) {
     std::optional<Trial> trial = probe_trial(children, count, col_w, col_h);
     if (!trial) return std::nullopt;

@@ -232,7 +232,7 @@ void drop_kept_layouts(const Flowable& root) {
     }
 }
 
-std::vector<FlowableBox> clone_flowable_list(const std::vector<FlowableBox>& list) {
+std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list) {
     std::vector<FlowableBox> copies;
     copies.reserve(list.size());
     for (const FlowableBox& flowable : list) copies.push_back(flowable->clone_box());

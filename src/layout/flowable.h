@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -356,6 +357,6 @@ public:
 [[nodiscard]] bool child_layouts_kept();
 
 // The same flowables in the same order, each copied with its clone_box.
-[[nodiscard]] std::vector<FlowableBox> clone_flowable_list(const std::vector<FlowableBox>& list);
+[[nodiscard]] std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list);
 
 }  // namespace qm::layout

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "canvas/canvas.h"
+#include "canvas/page_info.h"
 #include "layout/flowable_kinds.h"
 
 namespace qm::layout {
@@ -16,7 +17,7 @@ using canvas::pt_min;
 using canvas::pt_mul_int;
 using canvas::pt_sub;
 
-std::vector<FlowableBox> clone_range(const std::vector<FlowableBox>& list, std::size_t begin, std::size_t end) {
+std::vector<FlowableBox> clone_range(std::span<const FlowableBox> list, std::size_t begin, std::size_t end) {
     std::vector<FlowableBox> copies;
     copies.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) copies.push_back(list[i]->clone_box());
@@ -32,7 +33,7 @@ std::vector<FlowableBox> chain_children(const MultiColumnFlowable& first_set) {
     return children;
 }
 
-std::size_t first_forced_break(const std::vector<FlowableBox>& children) {
+std::size_t first_forced_break(std::span<const FlowableBox> children) {
     for (std::size_t b = 1; b < children.size(); ++b) {
         if (forces_page_break(children[b]->break_hints().break_before) ||
             forces_page_break(children[b - 1]->break_hints().break_after)) {
@@ -96,8 +97,10 @@ MultiColumnFlowable::~MultiColumnFlowable() {
 MultiColumnFlowable::MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& set)
     : style_(set.style_),
       children_(set.children_),
+      first_(set.first_),
       column_assignments_(set.column_assignments_),
-      placement_cache_(set.placement_cache_) {}
+      placement_cache_(set.placement_cache_),
+      page_rest_(set.page_rest_) {}
 
 std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::clone() const {
     const auto copy_of = [](const MultiColumnFlowable& set) {
@@ -115,6 +118,14 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::clone() const {
 std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::part(
     std::vector<FlowableBox> children, std::optional<std::vector<std::uint32_t>> columns) const {
     return std::make_unique<MultiColumnFlowable>(style_, std::move(children), std::move(columns), nullptr);
+}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::rest_from(std::size_t index) const {
+    auto rest = std::make_unique<MultiColumnFlowable>(style_, std::vector<FlowableBox>{});
+    rest->children_ = children_;
+    rest->first_ = first_ + index;
+    rest->page_rest_ = true;
+    return rest;
 }
 
 MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const ColumnGeometry& geometry,
@@ -180,7 +191,27 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
             split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h);
     }
+    if (const std::optional<Pt> share = share_beyond_any_page(geometry, avail_h)) return WrapSize{pt_nonneg(avail_w), *share};
     return WrapSize{pt_nonneg(avail_w), tallest_column(column_content(geometry, avail_h), geometry)};
+}
+
+std::optional<Pt> MultiColumnFlowable::share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {
+    if (!page_rest_ || is_bounded(avail_h) || column_assignments_ || continuation_ || geometry.count < 2) {
+        return std::nullopt;
+    }
+    // Each column's height counts its children whole but for its last bottom margin, so the
+    // tallest one is at least this share.
+    i128 without_margins = 0;
+    for (const FlowableBox& child : children()) {
+        Pt height = pt_nonneg(child->wrap(geometry.width, avail_h).height);
+        if (const std::optional<VerticalMargins> margins = child->vertical_margins(geometry.width)) {
+            height = pt_nonneg(pt_sub(height, pt_nonneg(margins->bottom)));
+        }
+        without_margins += canvas::pt_to_milli(height);
+    }
+    const i128 count = geometry.count;
+    if (without_margins <= count * canvas::kLargestPageSideMilli) return std::nullopt;
+    return canvas::pt_from_milli((without_margins + count - 1) / count);
 }
 
 Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const {
@@ -253,10 +284,14 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::size_t n = children().size();
     const std::size_t forced = first_forced_break(children());
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
+    const auto handed_on = [](std::unique_ptr<MultiColumnFlowable> rest) {
+        rest->page_rest_ = true;
+        return rest;
+    };
     if (forced == n) {
         std::optional<Cut> cut = cut_columns(avail_h, geometry);
         if (!cut) return std::nullopt;
-        return SplitPair{std::move(cut->first), std::move(cut->rest)};
+        return SplitPair{std::move(cut->first), handed_on(std::move(cut->rest))};
     }
 
     // A forced page break cuts there, and the rest's columns are worked out afresh on its page.
@@ -269,14 +304,14 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     std::unique_ptr<MultiColumnFlowable> first =
         part(clone_range(children(), 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
     if (first->wrap(avail_w, avail_h).height <= avail_h) {
-        return SplitPair{std::move(first), part(clone_range(children(), forced, n), std::nullopt)};
+        return SplitPair{std::move(first), rest_from(forced)};
     }
     const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children(), 0, forced), std::nullopt);
     std::optional<Cut> cut = before->cut_columns(avail_h, geometry);
     if (!cut) return std::nullopt;
     std::vector<FlowableBox> rest = chain_children(*cut->rest);
     for (std::size_t i = forced; i < n; ++i) rest.push_back(children()[i]->clone_box());
-    return SplitPair{std::move(cut->first), part(std::move(rest), std::nullopt)};
+    return SplitPair{std::move(cut->first), handed_on(part(std::move(rest), std::nullopt))};
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avail_h,
@@ -361,8 +396,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         --split_index;
         placed.resize(split_index);
     }
-    return Cut{part(clone_range(children(), 0, split_index), std::move(placed)),
-               part(clone_range(children(), split_index, children().size()), std::nullopt)};
+    return Cut{part(clone_range(children(), 0, split_index), std::move(placed)), rest_from(split_index)};
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,

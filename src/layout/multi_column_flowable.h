@@ -129,7 +129,8 @@ public:
     MultiColumnFlowable& operator=(const MultiColumnFlowable&) = delete;
 
     const ColumnStyle& style() const { return style_; }
-    const std::vector<FlowableBox>& children() const { return *children_; }
+    // The children from the first this record holds on: a cut's rest shares the list it was cut from.
+    std::span<const FlowableBox> children() const { return std::span<const FlowableBox>(*children_).subspan(first_); }
     const std::optional<std::vector<std::uint32_t>>& column_assignments() const { return column_assignments_; }
     const MultiColumnFlowable* continuation() const { return continuation_.get(); }
     const std::shared_ptr<ColumnPlacementCache>& placement_cache() const { return placement_cache_; }
@@ -174,6 +175,8 @@ private:
     // A record with the same style and these contents, and a fresh cache.
     std::unique_ptr<MultiColumnFlowable> part(std::vector<FlowableBox> children,
                                               std::optional<std::vector<std::uint32_t>> columns) const;
+    // The children from `index` on, handed on by a cut without copying them, and a fresh cache.
+    std::unique_ptr<MultiColumnFlowable> rest_from(std::size_t index) const;
     // What the columns hold at one height: the balanced placement's fragments, else the own
     // children wrapped at the column width and assigned by height.
     struct ColumnContent {
@@ -186,6 +189,13 @@ private:
     };
     ColumnContent column_content(const ColumnGeometry& geometry, Pt avail_h) const;
     WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
+    // The rest of a page cut measured in an unbounded height when its content overflows the
+    // columns of the largest page: the even share of the content, each child's bottom margin
+    // left out, instead of a balance over all of it. No page holds either height, and the
+    // share still shrinks as each page takes its part; the rest is balanced only once a page
+    // could hold it (CSS Multi-column 1 §7.1: only the last fragment is balanced). None where
+    // the balanced height is measured.
+    std::optional<Pt> share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
     // The height the content takes: its tallest column, a column's last bottom margin left out
     // where the columns were balanced, saved or come out uneven.
     Pt tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const;
@@ -214,9 +224,12 @@ private:
 
     ColumnStyle style_;
     std::shared_ptr<const std::vector<FlowableBox>> children_;
+    std::size_t first_ = 0;
     std::optional<std::vector<std::uint32_t>> column_assignments_;
     std::unique_ptr<MultiColumnFlowable> continuation_;
     std::shared_ptr<ColumnPlacementCache> placement_cache_;
+    // What a cut handed on: the content still to come after a page or a column.
+    bool page_rest_ = false;
 };
 
 // --- Column layout (column_layout.cpp) -------------------------------------------------------
@@ -295,7 +308,7 @@ struct PieceFill {
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
 // A probe-mode fill of copies of the children; none unless everything fits.
-[[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(const std::vector<FlowableBox>& children,
+[[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);
 // The tallest column minus the shortest, empty columns counting 0.
 [[nodiscard]] Pt column_spread(const ColumnPlacement& placement, std::uint32_t count);

@@ -7,6 +7,7 @@ import base64
 import io
 import json
 import pathlib
+import re
 import resource
 import subprocess
 import sys
@@ -170,6 +171,34 @@ def test_many_short_paragraphs_in_columns_render_completely(tmp_path):
     outcome, out = render_in_child(tmp_path, html, ".c { columns: 2 }")
     assert outcome == "rendered"
     assert MARKER in pdf_text(out)
+
+
+# Short paragraphs in balanced columns over many pages: each page fills its columns in order and
+# only the last is balanced, so a page costs its own paragraphs, not a balance of all those still
+# to come; every paragraph shows once, in order, and the last page's columns come out even.
+NUMBERED_COLUMN_PARAGRAPHS = 48_000
+
+
+def column_word_counts(path: pathlib.Path, page: int) -> tuple[int, int]:
+    layout = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-bbox", str(path), "-"],
+                            capture_output=True, text=True, check=True).stdout
+    middle = float(re.search(r'<page width="([0-9.]+)"', layout).group(1)) / 2
+    lefts = [float(x) for x in re.findall(r'<word xMin="([0-9.]+)"', layout)]
+    left = sum(x < middle for x in lefts)
+    return left, len(lefts) - left
+
+
+def test_short_paragraphs_in_columns_keep_order_and_balance_the_last_page(tmp_path):
+    words = [f"p{i}" for i in range(NUMBERED_COLUMN_PARAGRAPHS)]
+    html = '<div class="c">' + "".join(f"<p>{word}</p>" for word in words) + "</div>"
+    outcome, out = render_in_child(tmp_path, html, ".c { columns: 2 }")
+    assert outcome == "rendered"
+    text = subprocess.run(["pdftotext", "-raw", str(out), "-"], capture_output=True, text=True, check=True).stdout
+    assert text.split() == words
+    pages = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", str(out)], capture_output=True, text=True,
+                                                            check=True).stdout).group(1))
+    left, right = column_word_counts(out, pages)
+    assert right > 0 and abs(left - right) <= 1
 
 
 # One long paragraph in balanced columns: each page cuts the rest where the last one left off, in

@@ -304,6 +304,54 @@ TEST(MultiColumnSplit, APageCutMeasuresOnlyWhatItsColumnsHold) {
     }
 }
 
+// The rest of a page cut shares the children still to come with the box it was cut from.
+TEST(MultiColumnSplit, APageCutHandsOnTheRestWithoutCopyingIt) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < 100; ++i) children.push_back(block("c" + std::to_string(i), 10));
+    const MultiColumnFlowable box(style, std::move(children));
+    SplitResult parts = box.split(pt(300), pt(100));
+    ASSERT_TRUE(parts);
+    const std::span<const FlowableBox> rest = as_columns(parts->rest).children();
+    ASSERT_EQ(rest.size(), 80u);
+    for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(rest[i].get(), box.children()[20 + i].get()) << i;
+    // Cut again, the rest of the rest still shares them.
+    SplitResult again = parts->rest->split(pt(300), pt(100));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(as_columns(again->rest).children().front().get(), box.children()[40].get());
+}
+
+// Measured without a height limit, the rest of a page cut that no page could hold is as tall as
+// its even share (balancing it would cost all of it on every page); one that a page could hold
+// is balanced as the whole box would be.
+TEST(MultiColumnWrap, ARestTallerThanAnyPageMeasuresItsShare) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    struct Case {
+        const char* name;
+        int children;
+        double height;
+        double rest_height;
+    };
+    const Case cases[] = {
+        // 41 of 1000 pt: the page takes one a column, the 39 left share 19,500 pt a column
+        // (balanced as whole children, a column would hold 20,000).
+        {"beyond any page", 41, 1000, 19500},
+        // 11 of 1000 pt: the 9 left are balanced, five in the first column.
+        {"within a page", 11, 1000, 5000},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < c.children; ++i) children.push_back(block("c" + std::to_string(i), c.height));
+        const MultiColumnFlowable box(style, std::move(children));
+        SplitResult parts = box.split(pt(300), pt(1000));
+        ASSERT_TRUE(parts) << c.name;
+        ASSERT_EQ(as_columns(parts->rest).children().size(), static_cast<std::size_t>(c.children - 2)) << c.name;
+        EXPECT_EQ(parts->rest->wrap(pt(300), canvas::kPtUnbounded).height, pt(c.rest_height)) << c.name;
+    }
+}
+
 TEST(MultiColumnSplit, BottomMarginsMayOverhangAColumnsEnd) {
     ColumnStyle style = three_columns();
     style.column_count = 2;
