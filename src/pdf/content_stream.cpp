@@ -107,7 +107,10 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
     state.origin_y = origin[1];
     state.page_index = page_index;
     state.tagged = marked_content && emits_tagged_structure(options_.pdf_profile);
-    if (state.tagged) page_elements_by_sequence_.clear();
+    if (state.tagged) {
+        page_elements_by_sequence_.clear();
+        count_form_definitions(commands);
+    }
     state.overrides = text_overrides;
     state.text_slot_sink = text_slot_sink;
     TRY(write_commands(state, commands));

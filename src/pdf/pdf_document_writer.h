@@ -45,6 +45,11 @@ inline constexpr std::uint32_t kCatalogObject = 1;
 inline constexpr std::size_t kPageTreeNodeCapacity = 256;
 // The largest offset a 10-digit cross-reference entry can hold.
 inline constexpr std::uint64_t kMaxXrefOffset = 9999999999ULL;
+// Each drawing of a tagged form writes a copy of it, so tagged forms that draw one another
+// several times multiply their copies with every level. A document's own pages define their
+// bands and groups where they draw them, one copy per definition; more than this many copies
+// per definition is refused.
+inline constexpr std::uint32_t kMaxTaggedFormCopiesPerDefinition = 100;
 
 struct PageTreeNode {
     std::vector<std::uint32_t> kids;
@@ -414,6 +419,10 @@ private:
     [[nodiscard]] WriterResult<std::optional<std::string>> write_tagged_form(const ContentState& state,
                                                                             const std::string& key,
                                                                             const RegisteredForm& form);
+    // Counts the definitions of every form in a tagged page's commands, nested ones included.
+    void count_form_definitions(std::span<const canvas::CanvasCommand> commands);
+    // One more copy of a tagged form, refused past its share of copies per definition.
+    [[nodiscard]] WriterResult<Unit> count_tagged_form_copy(const std::string& key);
     void report_known_loss(std::string_view code, std::string_view detail);
     // A Figure element without a text alternative under an accessibility claim: one
     // "jit.known_loss" line per figure, with its page; the file is still written.
@@ -552,6 +561,8 @@ private:
     std::uint32_t next_form_number_ = 1;
     std::set<std::string> forms_in_progress_;
     std::unordered_map<std::string, bool> forms_holding_tags_;
+    std::unordered_map<std::string, std::uint64_t> form_definitions_;
+    std::unordered_map<std::string, std::uint64_t> tagged_form_copies_;
     std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
     std::set<std::string> known_losses_reported_;
 

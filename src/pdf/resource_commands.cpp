@@ -320,10 +320,29 @@ bool PdfDocumentWriter::form_holds_tags(const std::string& key, std::span<const 
     return holds;
 }
 
+void PdfDocumentWriter::count_form_definitions(std::span<const canvas::CanvasCommand> commands) {
+    canvas::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
+        if (const auto defined = canvas::form_definition(command)) ++form_definitions_[std::string(defined->resource_id)];
+    });
+}
+
+WriterResult<Unit> PdfDocumentWriter::count_tagged_form_copy(const std::string& key) {
+    const std::uint64_t copies = ++tagged_form_copies_[key];
+    const auto defined = form_definitions_.find(key);
+    const std::uint64_t definitions = defined == form_definitions_.end() ? 1 : std::max<std::uint64_t>(defined->second, 1);
+    if (copies <= definitions * kMaxTaggedFormCopiesPerDefinition) return Unit{};
+    return make_err(WriterIoError::invalid_input(
+        "tagged form \"" + key + "\" is drawn more than " + std::to_string(kMaxTaggedFormCopiesPerDefinition) +
+        " times per definition (" + std::to_string(definitions) +
+        " defined): each drawing copies its structure, and forms drawing one another multiply the copies"));
+}
+
 WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(const ContentState& state,
                                                                              const std::string& key,
                                                                              const RegisteredForm& form) {
-    if (!forms_in_progress_.insert(key).second) return std::optional<std::string>();
+    if (forms_in_progress_.contains(key)) return std::optional<std::string>();
+    TRY(count_tagged_form_copy(key));
+    forms_in_progress_.insert(key);
     const std::uint32_t object = next_object_number();
     ContentState inner;
     inner.page_width = form.width;

@@ -148,6 +148,23 @@ std::uint8_t coverage_byte(float winding, FillRule rule, bool anti_alias) {
     return static_cast<std::uint8_t>(saturating_cast<std::uint32_t>(a * 255.0f + 0.5f));
 }
 
+// Whether a closed polyline lies wholly above, below or right of the kept cells, a pixel or more
+// away so that rounding of its edges cannot reach them: its edges would be skipped row by row, or
+// write only to cells right of the kept ones, which are not stored, so it changes no kept byte.
+// (Cells left of the kept ones are summed into the kept row, so a polyline there stays.) A wide
+// stroke's outline holds many such pieces.
+bool beside_kept_cells(const Polyline& line, float x0, float y0, int col_last, std::uint32_t row_lo,
+                       std::uint32_t row_hi) {
+    float min_x = INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    for (const auto& p : line.points) {
+        min_x = std::min(min_x, p[0] - x0);
+        min_y = std::min(min_y, p[1] - y0);
+        max_y = std::max(max_y, p[1] - y0);
+    }
+    return min_x >= static_cast<float>(col_last + 2) || max_y <= static_cast<float>(row_lo) - 1 ||
+           min_y >= static_cast<float>(row_hi) + 1;
+}
+
 }  // namespace
 
 std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylines, FillRule rule, std::uint32_t w,
@@ -176,8 +193,12 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
     const std::uint32_t frame_width = x1 - x0, frame_height = y1 - y0;
     const float band_width = static_cast<float>(frame_width);
 
+    // Kept rows and columns in frame coordinates.
+    const std::uint32_t row_lo = kept.y0 - y0, row_hi = kept.y1 - y0;
+    const int col_lo = static_cast<int>(kept.x0 - x0), col_last = static_cast<int>(kept.x1 - x0) - 1;
     std::vector<Edge> edges;
     for (const Polyline& line : polylines) {
+        if (beside_kept_cells(line, static_cast<float>(x0), static_cast<float>(y0), col_last, row_lo, row_hi)) continue;
         const std::size_t n = line.points.size();
         for (std::size_t i = 0; i < n; ++i) {
             const auto& a = line.points[i];
@@ -189,9 +210,6 @@ std::optional<CoverageMask> rasterize_coverage(std::span<const Polyline> polylin
         }
     }
 
-    // Kept rows and columns in frame coordinates.
-    const std::uint32_t row_lo = kept.y0 - y0, row_hi = kept.y1 - y0;
-    const int col_lo = static_cast<int>(kept.x0 - x0), col_last = static_cast<int>(kept.x1 - x0) - 1;
     const std::uint32_t band_rows = std::min(kCoverageBandRows, frame_height);
     // Bands are laid out over the frame; the rows kept of one band are held, no more.
     const std::uint32_t held_rows = std::min(band_rows, row_hi - row_lo);

@@ -352,6 +352,90 @@ TEST(Forms, EveryWayAFormHoldsTagsMakesItsPlacementTagged) {
     }
 }
 
+// Levels r0 .. r<levels-1>: r0 holds a tagged rectangle, every other level a tag around three
+// drawings of the level below, and the page draws the top level three times. With `inside`,
+// each level defines the one below within itself, so every drawing replays that definition.
+std::vector<CanvasCommand> nested_tagged_forms(int levels, bool inside) {
+    std::vector<CanvasCommand> below{tag("Figure", 0), DrawRect{pt(0), pt(0), pt(10), pt(10)}, EndTag{}};
+    std::vector<CanvasCommand> page;
+    for (int level = 0; level < levels; ++level) {
+        const std::string id = "r" + std::to_string(level);
+        DefineIsolatedForm form{id, pt(10), pt(10), std::move(below)};
+        below = {};
+        if (inside) below.push_back(std::move(form));
+        else page.push_back(std::move(form));
+        below.push_back(tag("Div", 0));
+        for (int i = 0; i < 3; ++i) below.push_back(DrawForm{pt(0), pt(0), pt(10), pt(10), id});
+        below.push_back(EndTag{});
+    }
+    page.insert(page.end(), below.begin(), below.end());
+    return page;
+}
+
+std::vector<CanvasCommand> drawn_times(std::size_t times) {
+    std::vector<CanvasCommand> page{DefineIsolatedForm{"g", pt(10), pt(10), {tag("P", 0), EndTag{}}}};
+    page.insert(page.end(), times, DrawForm{pt(0), pt(0), pt(10), pt(10), "g"});
+    return page;
+}
+
+TEST(Forms, TaggedFormCopiesAreLimitedPerDefinition) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<CanvasCommand>> pages;
+        const char* refused;  // the form named in the error; null when written
+    } cases[] = {
+        {"five levels drawing the next three times", {nested_tagged_forms(5, false)}, "\"r0\""},
+        {"five levels, each defined inside the one above", {nested_tagged_forms(5, true)}, "\"r0\""},
+        {"four levels", {nested_tagged_forms(4, false)}, nullptr},
+        {"one definition drawn 100 times", {drawn_times(100)}, nullptr},
+        {"one definition drawn 101 times", {drawn_times(101)}, "\"g\""},
+        {"defined on two pages, drawn 100 times on each", {drawn_times(100), drawn_times(100)}, nullptr},
+    };
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    for (const auto& c : cases) {
+        Document document;
+        document.page_size = {pt(612), pt(792)};
+        for (const auto& commands : c.pages) document.pages.push_back({commands});
+        const std::string written = test::write_to_memory(document, options);
+        if (c.refused == nullptr) {
+            EXPECT_TRUE(written.starts_with("%PDF-")) << c.name << ": " << written.substr(0, 300);
+            continue;
+        }
+        EXPECT_EQ(written.find("error: tagged form " + std::string(c.refused) + " is drawn more than 100 times per definition"), 0u)
+            << c.name << ": " << written.substr(0, 300);
+    }
+}
+
+// Bands of a long document: every page defines its header and footer where it draws them, and
+// the header holds two tagged groups of its own. Every copy is written, one per definition.
+TEST(Forms, TaggedBandsOnEveryPageOfALongDocumentAreWrittenWhole) {
+    constexpr std::size_t kPages = 500;
+    const auto group = [](std::string id, double x) {
+        return std::vector<CanvasCommand>{
+            DefineIsolatedForm{id, pt(20), pt(10), {tag("Span", 0), DrawRect{pt(0), pt(0), pt(20), pt(10)}, EndTag{}}},
+            DrawForm{pt(x), pt(0), pt(20), pt(10), id}};
+    };
+    std::vector<CanvasCommand> header{tag("P", 0), EndTag{}};
+    for (auto& command : group("logo", 0)) header.push_back(std::move(command));
+    for (auto& command : group("badge", 40)) header.push_back(std::move(command));
+    Document document;
+    document.page_size = {pt(612), pt(792)};
+    for (std::size_t page = 0; page < kPages; ++page)
+        document.pages.push_back({{DefineForm{"header", pt(500), pt(30), header},
+                                   DrawForm{pt(50), pt(20), pt(500), pt(30), "header"},
+                                   tag("P", 0), DrawRect{pt(50), pt(100), pt(500), pt(600)}, EndTag{},
+                                   DefineForm{"footer", pt(500), pt(30), {tag("P", 0), EndTag{}}},
+                                   DrawForm{pt(50), pt(740), pt(500), pt(30), "footer"}}});
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    const std::string written = test::write_to_memory(document, options);
+    ASSERT_TRUE(written.starts_with("%PDF-")) << written.substr(0, 300);
+    // Four form copies per page (header, its two groups, footer), each with structure parents.
+    EXPECT_EQ(occurrences(written, "/Subtype /Form"), 4 * kPages);
+    EXPECT_EQ(occurrences(written, "/BBox [0 0 20 10] /Resources 3 0 R /Group"), 2 * kPages);
+}
+
 TEST(Shadings, FunctionsCoordinatesAndHardStops) {
     const Shading axial{Shading::Axial{0, 0, 100, 0, {{0.2f, {1, 0, 0}, 1}, {0.8f, {0, 0, 1}, 1}}}};
     const GradientShadingObjects objects = write_gradient_shading(axial, 10, pt(842), false);

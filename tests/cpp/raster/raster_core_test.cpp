@@ -80,6 +80,16 @@ TEST(Coverage, FillRulesDifferOnASelfOverlappingStar) {
     EXPECT_EQ(at(*rasterize_coverage(lines, FillRule::EvenOdd, 100, 100, true), 50, 50), 0);
 }
 
+// The pieces of a wide stroke's outline: a huge quad whose edge crosses the target, and slanted
+// quads on a grid reaching past every side of it, a pixel or less from one another at places.
+std::vector<Polyline> scattered_quads() {
+    std::vector<Polyline> quads{Polyline{{{-1e6f, -2e6f}, {60.3f, -1e6f}, {61.7f, 3e6f}, {-2e6f, 2e6f}}, true}};
+    for (float y = -30.5f; y < 220; y += 19.25f)
+        for (float x = -40.25f; x < 170; x += 17.5f)
+            quads.push_back(Polyline{{{x, y}, {x + 16.5f, y + 1.5f}, {x + 15.75f, y + 18.5f}, {x - 0.5f, y + 17}}, true});
+    return quads;
+}
+
 TEST(Coverage, AMaskKeptToALimitHasTheBytesOfTheWholeMask) {
     // Paths of every kind of edge on a target taller than a band, cut to limits that cross each
     // side of the path, start inside a band, hold a single pixel or miss the path.
@@ -91,6 +101,7 @@ TEST(Coverage, AMaskKeptToALimitHasTheBytesOfTheWholeMask) {
         {Polyline{{{-5.5f, 10.2f}, {130.3f, 14.7f}, {119.2f, 160.4f}, {0.7f, 15.9f}}, true}},
         {Polyline{{{10.25f, 20.5f}, {50.5f, 20.5f}, {50.5f, 90.75f}, {10.25f, 90.75f}}, true},
          Polyline{{{50.5f, 20.5f}, {90.125f, 20.5f}, {90.125f, 90.75f}, {50.5f, 90.75f}}, true}},
+        scattered_quads(),
     };
     const PixelBounds limits[] = {
         {0, 0, 120, 180}, {0, 70, 120, 75},  {33, 0, 34, 180}, {47, 100, 48, 101},
