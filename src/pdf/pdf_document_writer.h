@@ -515,6 +515,8 @@ private:
         bool written = false;
     };
     std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
+    // The key of the run being written, its buffer kept from run to run.
+    std::string shaped_key_scratch_;
     struct RunShapingJob {
         ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
         const fonts::FontFaceEntry* face = nullptr;
@@ -563,6 +565,7 @@ private:
     struct ResolvedFontName {
         std::string canonical;
         FontResource* font = nullptr;  // a node of fonts_by_name_, which never lets go of one
+        std::string_view key;          // that node's key
     };
     std::unordered_map<std::string, ResolvedFontName, SharedStringHash, std::equal_to<>> resolved_font_names_;
     // The resource a font name resolves to, when it was resolved before; null otherwise.
