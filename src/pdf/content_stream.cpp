@@ -110,7 +110,8 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                                                                 std::uint32_t page_index,
                                                                 std::span<const CompiledTextOverride> text_overrides,
                                                                 std::vector<CompiledTextSlot>* text_slot_sink,
-                                                                std::array<canvas::Pt, 2> origin) {
+                                                                std::array<canvas::Pt, 2> origin,
+                                                                std::string written) {
     for (std::size_t i = 0; i < text_overrides.size(); ++i) {
         const bool ordered = i == 0 || text_overrides[i].command_index > text_overrides[i - 1].command_index;
         if (!ordered || text_overrides[i].command_index >= commands.size())
@@ -118,6 +119,7 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                 WriterIoError::invalid_input("compiled flow text overrides are not strictly command-sorted"));
     }
     ContentState state;
+    state.content = std::move(written);
     state.page_width = page.width;
     state.page_height = page.height;
     state.origin_x = origin[0];

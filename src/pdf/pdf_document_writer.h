@@ -210,12 +210,14 @@ public:
                                                        const canvas::PageInfo& info);
 
     // ---- content streams ----
+    // The operators of the commands appended to `written` (what the stream holds before them).
     [[nodiscard]] WriterResult<std::string> write_page_content(const std::vector<canvas::CanvasCommand>& commands,
                                                                canvas::Size page, bool marked_content,
                                                                std::uint32_t page_index,
                                                                std::span<const CompiledTextOverride> text_overrides,
                                                                std::vector<CompiledTextSlot>* text_slot_sink,
-                                                               std::array<canvas::Pt, 2> origin = {});
+                                                               std::array<canvas::Pt, 2> origin = {},
+                                                               std::string written = {});
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
