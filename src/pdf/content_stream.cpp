@@ -61,20 +61,37 @@ std::string_view blend_mode_name(canvas::BlendMode mode) {
     return canvas::kBlendModeNames[index < canvas::kPdfBlendModeCount ? index : 0];
 }
 
+void append_negated_length(std::string& out, canvas::Pt length) {
+    append_milli(out, clamp_i128<std::int64_t>(-static_cast<i128>(canvas::pt_to_milli(length))));
+}
+
 std::string negated_length(canvas::Pt length) {
-    return format_milli(clamp_i128<std::int64_t>(-static_cast<i128>(canvas::pt_to_milli(length))));
+    std::string out;
+    append_negated_length(out, length);
+    return out;
 }
 
-std::string point_text(canvas::Pt page_height, canvas::Pt x, canvas::Pt y) {
-    return length_text(x) + " " + flipped_text(page_height, y);
+// "x y" of a canvas point, y flipped, and a blank after it.
+void append_point(std::string& out, canvas::Pt page_height, canvas::Pt x, canvas::Pt y) {
+    append_pdf_length(out, x);
+    out += ' ';
+    append_milli(out, flipped_milli(page_height, y));
+    out += ' ';
 }
 
-// "x bottom width height" of a canvas rectangle, the height taken between the flipped edges.
-std::string rectangle_text(canvas::Pt page_height, canvas::Pt x, canvas::Pt y, canvas::Pt width, canvas::Pt height) {
+// "x bottom width height " of a canvas rectangle, the height taken between the flipped edges.
+void append_rectangle(std::string& out, canvas::Pt page_height, canvas::Pt x, canvas::Pt y, canvas::Pt width,
+                      canvas::Pt height) {
     const std::int64_t top = flipped_milli(page_height, y);
     const std::int64_t bottom = flipped_milli(page_height, canvas::pt_add(y, height));
-    return length_text(x) + " " + format_milli(bottom) + " " + length_text(width) + " " +
-           format_milli(clamp_i128<std::int64_t>(static_cast<i128>(top) - bottom));
+    append_pdf_length(out, x);
+    out += ' ';
+    append_milli(out, bottom);
+    out += ' ';
+    append_pdf_length(out, width);
+    out += ' ';
+    append_milli(out, clamp_i128<std::int64_t>(static_cast<i128>(top) - bottom));
+    out += ' ';
 }
 
 }  // namespace
@@ -93,7 +110,8 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                                                                 std::uint32_t page_index,
                                                                 std::span<const CompiledTextOverride> text_overrides,
                                                                 std::vector<CompiledTextSlot>* text_slot_sink,
-                                                                std::array<canvas::Pt, 2> origin) {
+                                                                std::array<canvas::Pt, 2> origin,
+                                                                std::string written) {
     for (std::size_t i = 0; i < text_overrides.size(); ++i) {
         const bool ordered = i == 0 || text_overrides[i].command_index > text_overrides[i - 1].command_index;
         if (!ordered || text_overrides[i].command_index >= commands.size())
@@ -101,6 +119,7 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                 WriterIoError::invalid_input("compiled flow text overrides are not strictly command-sorted"));
     }
     ContentState state;
+    state.content = std::move(written);
     state.page_width = page.width;
     state.page_height = page.height;
     state.origin_x = origin[0];
@@ -188,7 +207,11 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             break;
         case CommandKind::Translate: {
             const auto& c = command.get<Translate>();
-            out += "1 0 0 1 " + length_text(c.x) + " " + negated_length(c.y) + " cm\n";
+            out += "1 0 0 1 ";
+            append_pdf_length(out, c.x);
+            out += ' ';
+            append_negated_length(out, c.y);
+            out += " cm\n";
             break;
         }
         case CommandKind::CssTransformOrigin: {
@@ -222,13 +245,14 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             break;
         case CommandKind::SetFillColor:
             state.fill = command.get<SetFillColor>().color;
-            out += format_fill_color(state.fill, cmyk);
+            append_fill_color(out, state.fill, cmyk);
             break;
         case CommandKind::SetStrokeColor:
-            out += format_stroke_color(command.get<SetStrokeColor>().color, cmyk);
+            append_stroke_color(out, command.get<SetStrokeColor>().color, cmyk);
             break;
         case CommandKind::SetLineWidth:
-            out += length_text(command.get<SetLineWidth>().width) + " w\n";
+            append_pdf_length(out, command.get<SetLineWidth>().width);
+            out += " w\n";
             break;
         case CommandKind::SetLineCap:
             out += std::to_string(command.get<SetLineCap>().cap) + " J\n";
@@ -275,7 +299,8 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             break;
         case CommandKind::ClipRect: {
             const auto& c = command.get<ClipRect>();
-            out += rectangle_text(h, c.x, c.y, c.width, c.height) + " re\nW\nn\n";
+            append_rectangle(out, h, c.x, c.y, c.width, c.height);
+            out += "re\nW\nn\n";
             break;
         }
         case CommandKind::ClipPath:
@@ -283,17 +308,22 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             break;
         case CommandKind::MoveTo: {
             const auto& c = command.get<MoveTo>();
-            out += point_text(h, c.x, c.y) + " m\n";
+            append_point(out, h, c.x, c.y);
+            out += "m\n";
             break;
         }
         case CommandKind::LineTo: {
             const auto& c = command.get<LineTo>();
-            out += point_text(h, c.x, c.y) + " l\n";
+            append_point(out, h, c.x, c.y);
+            out += "l\n";
             break;
         }
         case CommandKind::CurveTo: {
             const auto& c = command.get<CurveTo>();
-            out += point_text(h, c.x1, c.y1) + " " + point_text(h, c.x2, c.y2) + " " + point_text(h, c.x, c.y) + " c\n";
+            append_point(out, h, c.x1, c.y1);
+            append_point(out, h, c.x2, c.y2);
+            append_point(out, h, c.x, c.y);
+            out += "c\n";
             break;
         }
         case CommandKind::ClosePath: out += "h\n"; break;
@@ -304,7 +334,8 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
         case CommandKind::FillStrokeEvenOdd: out += "B*\n"; break;
         case CommandKind::DrawRect: {
             const auto& c = command.get<DrawRect>();
-            out += rectangle_text(h, c.x, c.y, c.width, c.height) + " re\nf\n";
+            append_rectangle(out, h, c.x, c.y, c.width, c.height);
+            out += "re\nf\n";
             break;
         }
         case CommandKind::BeginTag:

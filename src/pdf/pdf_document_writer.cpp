@@ -288,8 +288,13 @@ WriterResult<std::string> PdfDocumentWriter::write_page(const std::vector<canvas
 WriterResult<std::string> PdfDocumentWriter::render_page_content(const std::vector<canvas::CanvasCommand>& commands,
                                                                  std::uint32_t page_index,
                                                                  const canvas::PageInfo& info) {
-    std::string content = TRY(write_page_content(commands, {info.width, info.height}, true, page_index, {}, nullptr));
-    return apply_top_anchored_scale(apply_page_transform(std::move(content), info), info.media_height);
+    // The frame is written around the commands in place: a page's content is not copied.
+    std::string content;
+    const PageFrame frame = open_page_frame(content, info);
+    content = TRY(write_page_content(commands, {info.width, info.height}, true, page_index, {}, nullptr, {},
+                                     std::move(content)));
+    close_page_frame(content, frame);
+    return content;
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_encoded_page(std::uint32_t shared_object, std::uint32_t shared_length,

@@ -215,12 +215,14 @@ public:
                                                        const canvas::PageInfo& info);
 
     // ---- content streams ----
+    // The operators of the commands appended to `written` (what the stream holds before them).
     [[nodiscard]] WriterResult<std::string> write_page_content(const std::vector<canvas::CanvasCommand>& commands,
                                                                canvas::Size page, bool marked_content,
                                                                std::uint32_t page_index,
                                                                std::span<const CompiledTextOverride> text_overrides,
                                                                std::vector<CompiledTextSlot>* text_slot_sink,
-                                                               std::array<canvas::Pt, 2> origin = {});
+                                                               std::array<canvas::Pt, 2> origin = {},
+                                                               std::string written = {});
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
@@ -524,6 +526,8 @@ private:
         bool written = false;
     };
     std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
+    // The key of the run being written, its buffer kept from run to run.
+    std::string shaped_key_scratch_;
     struct RunShapingJob {
         ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
         const fonts::FontFaceEntry* face = nullptr;
@@ -574,6 +578,7 @@ private:
     struct ResolvedFontName {
         std::string canonical;
         FontResource* font = nullptr;  // a node of fonts_by_name_, which never lets go of one
+        std::string_view key;          // that node's key
     };
     std::unordered_map<std::string, ResolvedFontName, SharedStringHash, std::equal_to<>> resolved_font_names_;
     // The resource a font name resolves to, when it was resolved before; null otherwise.

@@ -22,13 +22,19 @@ void append_code_unit(std::string& out, std::uint32_t unit) { out += hex_digits(
 
 }  // namespace
 
-std::string hex_digits(std::uint64_t value, int digits) {
+void append_hex_digits(std::string& out, std::uint64_t value, int digits) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out(static_cast<std::size_t>(digits), '0');
+    const std::size_t start = out.size();
+    out.append(static_cast<std::size_t>(digits), '0');
     for (int i = digits - 1; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = kHex[value & 0xF];
+        out[start + static_cast<std::size_t>(i)] = kHex[value & 0xF];
         value >>= 4;
     }
+}
+
+std::string hex_digits(std::uint64_t value, int digits) {
+    std::string out;
+    append_hex_digits(out, value, digits);
     return out;
 }
 
@@ -42,7 +48,16 @@ std::string join_with_spaces(const std::vector<std::string>& items) {
 }
 
 std::string format_fixed_decimal(std::int64_t value, std::uint32_t decimals) {
-    if (value == 0) return "0";
+    std::string out;
+    append_fixed_decimal(out, value, decimals);
+    return out;
+}
+
+void append_fixed_decimal(std::string& out, std::int64_t value, std::uint32_t decimals) {
+    if (value == 0) {
+        out += '0';
+        return;
+    }
     const std::uint64_t p = power_of_ten(decimals);
     const std::uint64_t magnitude =
         value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
@@ -64,7 +79,7 @@ std::string format_fixed_decimal(std::int64_t value, std::uint32_t decimals) {
         whole /= 10;
     } while (whole != 0);
     if (value < 0) *--at = '-';
-    return std::string(at, end);
+    out.append(at, end);
 }
 
 std::string format_padded_decimal(std::int64_t value, std::uint32_t decimals) {
@@ -81,18 +96,38 @@ std::string format_padded_decimal(std::int64_t value, std::uint32_t decimals) {
     return out;
 }
 
-std::string format_pdf_real(double x, std::uint32_t decimals) {
-    if (!std::isfinite(x)) return "0";
+namespace {
+
+void append_pdf_real(std::string& out, double x, std::uint32_t decimals) {
+    if (!std::isfinite(x)) {
+        out += '0';
+        return;
+    }
     const double y = x * static_cast<double>(power_of_ten(decimals));
-    return format_fixed_decimal(saturating_cast<std::int64_t>(round_half_away(y)), decimals);
+    append_fixed_decimal(out, saturating_cast<std::int64_t>(round_half_away(y)), decimals);
 }
+
+}  // namespace
+
+std::string format_pdf_real(double x, std::uint32_t decimals) {
+    std::string out;
+    append_pdf_real(out, x, decimals);
+    return out;
+}
+
+void append_pdf_real_f32(std::string& out, float x) { append_pdf_real(out, static_cast<double>(x), 6); }
 
 std::string format_pdf_real_f32(float x) {
-    if (!std::isfinite(x)) return "0";
-    return format_pdf_real(static_cast<double>(x), 6);
+    std::string out;
+    append_pdf_real_f32(out, x);
+    return out;
 }
 
+void append_milli(std::string& out, std::int64_t milli) { append_fixed_decimal(out, milli, 3); }
+
 std::string format_milli(std::int64_t milli) { return format_fixed_decimal(milli, 3); }
+
+void append_pdf_length(std::string& out, canvas::Pt length) { append_milli(out, canvas::pt_to_milli(length)); }
 
 std::string format_pdf_length(canvas::Pt length) { return format_milli(canvas::pt_to_milli(length)); }
 

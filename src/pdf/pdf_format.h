@@ -17,15 +17,20 @@ inline constexpr std::uint32_t kMaxFormatDecimals = 18;
 
 // value / 10^decimals exactly, with the fewest digits ("1.5", "-0.005", "12").
 [[nodiscard]] std::string format_fixed_decimal(std::int64_t value, std::uint32_t decimals);
+// The same text appended to `out`: content streams append their numbers in place.
+void append_fixed_decimal(std::string& out, std::int64_t value, std::uint32_t decimals);
 // x rounded half away from zero to `decimals` places (saturating); "0" when not finite.
 [[nodiscard]] std::string format_pdf_real(double x, std::uint32_t decimals);
 // value / 10^decimals with exactly `decimals` digits after the point ("0.000031680").
 [[nodiscard]] std::string format_padded_decimal(std::int64_t value, std::uint32_t decimals);
 // A single-precision factor with at most 6 decimals.
 [[nodiscard]] std::string format_pdf_real_f32(float x);
+void append_pdf_real_f32(std::string& out, float x);
 // A length: whole milli-points, at most 3 decimals.
 [[nodiscard]] std::string format_pdf_length(canvas::Pt length);
+void append_pdf_length(std::string& out, canvas::Pt length);
 [[nodiscard]] std::string format_milli(std::int64_t milli);
+void append_milli(std::string& out, std::int64_t milli);
 
 // The body of a PDF name: ASCII letters, digits and "-" kept, every other byte as #XX; an
 // empty text gives "Span".
@@ -39,6 +44,7 @@ inline constexpr std::uint32_t kMaxFormatDecimals = 18;
 
 // Upper-case hexadecimal of a value with exactly `digits` digits (the low bits).
 [[nodiscard]] std::string hex_digits(std::uint64_t value, int digits);
+void append_hex_digits(std::string& out, std::uint64_t value, int digits);
 
 // The items joined by single blanks.
 [[nodiscard]] std::string join_with_spaces(const std::vector<std::string>& items);

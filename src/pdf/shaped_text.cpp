@@ -175,29 +175,40 @@ std::size_t leading_marker_bytes(std::string_view text) {
     return at;
 }
 
-std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em) {
+namespace {
+
+void append_tj_adjustment(std::string& out, std::int64_t distance, std::uint16_t units_per_em) {
     // Glyph distances fit 64 bits once scaled: the same rounding without 128-bit division.
     constexpr std::int64_t kNarrowDistance = std::int64_t{1} << 31;
     if (distance > -kNarrowDistance && distance < kNarrowDistance) {
         const std::uint64_t u = units_per_em == 0 ? 1 : units_per_em;
         const std::uint64_t scaled = static_cast<std::uint64_t>(distance < 0 ? -distance : distance) * 100000000;
         const auto magnitude = static_cast<std::int64_t>((scaled + u / 2) / u);
-        return format_fixed_decimal(distance < 0 ? -magnitude : magnitude, 5);
+        append_fixed_decimal(out, distance < 0 ? -magnitude : magnitude, 5);
+        return;
     }
     const i128 u = units_per_em == 0 ? 1 : units_per_em;
     const i128 scaled = static_cast<i128>(distance) * 100000000;
     const u128 magnitude = div_round_half_away(static_cast<u128>(scaled < 0 ? -scaled : scaled), static_cast<u128>(u));
     const i128 rounded = scaled < 0 ? -static_cast<i128>(magnitude) : static_cast<i128>(magnitude);
-    return format_fixed_decimal(clamp_i128<std::int64_t>(rounded), 5);
+    append_fixed_decimal(out, clamp_i128<std::int64_t>(rounded), 5);
+}
+
+}  // namespace
+
+std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em) {
+    std::string out;
+    append_tj_adjustment(out, distance, units_per_em);
+    return out;
 }
 
 void append_tj_glyph_item(std::string& out, std::uint16_t glyph, std::int64_t correction, std::uint16_t units_per_em) {
     out += '<';
-    out += hex_digits(glyph, 4);
+    append_hex_digits(out, glyph, 4);
     out += '>';
     if (correction != 0) {
         out += ' ';
-        out += format_tj_adjustment(correction, units_per_em);
+        append_tj_adjustment(out, correction, units_per_em);
     }
 }
 
@@ -207,12 +218,17 @@ std::string tj_glyph_item(std::uint16_t glyph, std::int64_t correction, std::uin
     return item;
 }
 
-std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text) {
-    std::string key(font);
+void assign_shaped_run_cache_key(std::string& key, std::string_view font, canvas::Pt size, std::string_view text) {
+    key.assign(font);
     key.push_back('\0');
     key += canvas::format_i64_decimal(canvas::pt_to_milli(size));
     key.push_back('\0');
     key += text;
+}
+
+std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text) {
+    std::string key;
+    assign_shaped_run_cache_key(key, font, size, text);
     return key;
 }
 

@@ -67,6 +67,8 @@ void append_tj_glyph_item(std::string& out, std::uint16_t glyph, std::int64_t co
 
 // name, NUL, size in milli-points, NUL, text.
 [[nodiscard]] std::string shaped_run_cache_key(std::string_view font, canvas::Pt size, std::string_view text);
+// The same key written over `key`, whose buffer is reused.
+void assign_shaped_run_cache_key(std::string& key, std::string_view font, canvas::Pt size, std::string_view text);
 
 // The first n characters and "..." when the text is longer, else the text.
 [[nodiscard]] std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n);

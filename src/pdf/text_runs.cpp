@@ -2,6 +2,7 @@
 // DrawStringTransformed, glyph runs through one-byte Type3 fonts, and font program streams.
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "base/parallel.h"
 #include "fonts/cmap.h"
 #include "fonts/font_text.h"
@@ -37,9 +38,22 @@ canvas::Pt milli_sum(canvas::Pt a, canvas::Pt b) {
     return canvas::pt_from_milli(static_cast<i128>(canvas::pt_to_milli(a)) + canvas::pt_to_milli(b));
 }
 
-std::string type3_show(std::string_view font, canvas::I32F32 size, std::string_view matrix, std::uint16_t glyph) {
-    return "BT\n/" + std::string(font) + " " + length_text(canvas::Pt{size}) + " Tf\n" + std::string(matrix) +
-           " Tm\n<" + hex_digits(glyph % kGlyphsPerType3Font, 2) + "> Tj\nET\n";
+// "BT /name size Tf": a text object opened with its font.
+void append_font_selection(std::string& out, std::string_view resource_name, canvas::I32F32 size) {
+    out += "BT\n/";
+    out += resource_name;
+    out += ' ';
+    append_pdf_length(out, canvas::Pt{size});
+    out += " Tf\n";
+}
+
+void append_type3_show(std::string& out, std::string_view font, canvas::I32F32 size, std::string_view matrix,
+                       std::uint16_t glyph) {
+    append_font_selection(out, font, size);
+    out += matrix;
+    out += " Tm\n<";
+    append_hex_digits(out, glyph % kGlyphsPerType3Font, 2);
+    out += "> Tj\nET\n";
 }
 
 }  // namespace
@@ -50,10 +64,23 @@ std::string text_matrix_factors(const TextPlacement& placement) {
            factor_text(placement.m11) + " ";
 }
 
-std::string text_position_tail(const TextPlacement& placement, canvas::I32F32 font_size, canvas::Pt page_height) {
-    if (placement.matrix) return " " + length_text(placement.y) + " Tm\n";
+void append_text_position_tail(std::string& out, const TextPlacement& placement, canvas::I32F32 font_size,
+                               canvas::Pt page_height) {
+    out += ' ';
+    if (placement.matrix) {
+        append_pdf_length(out, placement.y);
+        out += " Tm\n";
+        return;
+    }
     // The run's y is the top of the em box; the baseline lies one font size below it.
-    return " " + flipped_text(page_height, milli_sum(placement.y, canvas::Pt{font_size})) + " Td\n";
+    append_milli(out, flipped_milli(page_height, milli_sum(placement.y, canvas::Pt{font_size})));
+    out += " Td\n";
+}
+
+std::string text_position_tail(const TextPlacement& placement, canvas::I32F32 font_size, canvas::Pt page_height) {
+    std::string out;
+    append_text_position_tail(out, placement, font_size, page_height);
+    return out;
 }
 
 void PdfDocumentWriter::note_document_font(std::string_view canonical_name) {
@@ -65,7 +92,9 @@ const PdfDocumentWriter::ResolvedFontName* PdfDocumentWriter::known_font(std::st
     std::string canonical = lookup_registered_font(font_registry_.get(), name);
     auto font = fonts_by_name_.find(fonts::normalize_font_family_key(canonical));
     if (font == fonts_by_name_.end()) return nullptr;
-    return &resolved_font_names_.try_emplace(std::string(name), ResolvedFontName{std::move(canonical), &font->second}).first->second;
+    return &resolved_font_names_
+                .try_emplace(std::string(name), ResolvedFontName{std::move(canonical), &font->second, font->first})
+                .first->second;
 }
 
 WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
@@ -155,12 +184,18 @@ WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::
                                                      canvas::I32F32 font_size, canvas::Pt page_height,
                                                      const TextPlacement& placement, canvas::Pt x,
                                                      std::string_view text, const EncodedShow* override_show) {
-    const std::string key = fonts::normalize_font_family_key(lookup_registered_font(font_registry_.get(), font_name));
-    if (!fonts_by_name_.contains(key)) TRY(resolve_font(font_name));
-    FontResource& font = fonts_by_name_.at(key);
-    content += "BT\n/" + font.resource_name + " " + length_text(canvas::Pt{font_size}) + " Tf\n";
-    content += text_matrix_factors(placement) + length_text(x) + text_position_tail(placement, font_size, page_height);
-    write_string_bytes(content, font, key, font_size, placement, font_name, text, override_show);
+    const ResolvedFontName* resolved = known_font(font_name);
+    if (resolved == nullptr) {
+        TRY(resolve_font(font_name));
+        resolved = known_font(font_name);
+        QM_VERIFY(resolved != nullptr);
+    }
+    FontResource& font = *resolved->font;
+    append_font_selection(content, font.resource_name, font_size);
+    content += text_matrix_factors(placement);
+    append_pdf_length(content, x);
+    append_text_position_tail(content, placement, font_size, page_height);
+    write_string_bytes(content, font, resolved->key, font_size, placement, font_name, text, override_show);
     content += "ET\n";
     return true;
 }
@@ -178,8 +213,9 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         return;
     }
     if (font.composite && options_.shaped_text() && font.face != nullptr && font_registry_) {
-        const std::string cache_key = shaped_run_cache_key(font_key, canvas::Pt{font_size}, text);
-        auto it = shaped_show_cache_.try_emplace(cache_key).first;
+        assign_shaped_run_cache_key(shaped_key_scratch_, font_key, canvas::Pt{font_size}, text);
+        auto it = shaped_show_cache_.find(shaped_key_scratch_);
+        if (it == shaped_show_cache_.end()) it = shaped_show_cache_.try_emplace(shaped_key_scratch_).first;
         ShapedShow& entry = it->second;
         if (!entry.ready) {
             entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size);
@@ -196,7 +232,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         if (shown) return;
     }
     if (font.composite) {
-        std::string codes = "<";
+        content += '<';
         const std::string_view rest = text.substr(leading_marker_bytes(text));
         const fonts::FaceTables* tables = font.face != nullptr ? font.face->tables() : nullptr;
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
@@ -208,15 +244,17 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
                 known = font.glyph_of_char.emplace(cp, glyph).first;
             }
             const std::uint16_t glyph = known->second;
-            codes += hex_digits(glyph, 4);
+            append_hex_digits(content, glyph, 4);
             if (glyph != 0) add_glyph_text(font.glyph_texts, glyph, rest.substr(at, length));
         });
-        content += codes + "> Tj\n";
+        content += "> Tj\n";
         return;
     }
     const WinAnsiLiteral literal = encode_winansi_literal(text);
     report_winansi_events(font_name, text, literal.lossy, literal.fallback, !placement.matrix);
-    content += "(" + literal.bytes + ") Tj\n";
+    content += '(';
+    content += literal.bytes;
+    content += ") Tj\n";
 }
 
 void PdfDocumentWriter::report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
@@ -317,8 +355,8 @@ void PdfDocumentWriter::write_glyph_run(ContentState& state, const canvas::DrawG
     for (std::size_t i = 0; i < run.glyph_ids.size(); ++i) {
         const std::uint16_t glyph = run.glyph_ids[i];
         if (auto name = type3_font_for_glyph(state.font_name, glyph, 0))
-            state.content += type3_show(*name, state.font_size, linear + length_text(pen_x) + " " + length_text(pen_y),
-                                        glyph);
+            append_type3_show(state.content, *name, state.font_size,
+                              linear + length_text(pen_x) + " " + length_text(pen_y), glyph);
         if (i < run.advances.size()) {
             pen_x = milli_sum(pen_x, run.advances[i].first);
             pen_y = milli_sum(pen_y, run.advances[i].second);
@@ -342,7 +380,8 @@ void PdfDocumentWriter::write_synthetic_bold_glyph_run(ContentState& state,
         if (auto name = type3_font_for_glyph(state.font_name, glyph, ratio)) {
             const canvas::Pt x = milli_sum(pen_x, offset.first);
             const canvas::Pt y = milli_sum(canvas::pt_from_milli(flipped_milli(state.page_height, pen_y)), offset.second);
-            state.content += type3_show(*name, state.font_size, "1 0 0 1 " + length_text(x) + " " + length_text(y), glyph);
+            append_type3_show(state.content, *name, state.font_size, "1 0 0 1 " + length_text(x) + " " + length_text(y),
+                              glyph);
         }
         if (i < run.advances.size()) {
             pen_x = milli_sum(pen_x, run.advances[i].first);

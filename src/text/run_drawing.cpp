@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "base/slot_placeholders.h"
@@ -69,7 +70,13 @@ struct FontPiece {
 // The font runs cut where spacing falls, in the text's order.
 std::vector<FontPiece> font_pieces(const std::vector<fonts::FontRun>& runs, std::string_view text,
                                    const ParagraphStyle& s) {
-    const std::vector<SpacedPiece> spaced = spaced_pieces(text, s.letter_spacing, s.word_spacing);
+    // Without spacing the whole text is the one piece, and no list is made for it.
+    const bool has_spacing = s.letter_spacing != Pt{} || s.word_spacing != Pt{};
+    const SpacedPiece whole{0, text.size(), Pt{}};
+    const std::vector<SpacedPiece> cut =
+        has_spacing ? spaced_pieces(text, s.letter_spacing, s.word_spacing) : std::vector<SpacedPiece>{};
+    const std::span<const SpacedPiece> spaced = has_spacing ? std::span<const SpacedPiece>(cut)
+                                                            : std::span<const SpacedPiece>(&whole, 1);
     std::vector<FontPiece> pieces;
     pieces.reserve(spaced.size() + runs.size());
     std::size_t run_begin = 0;

@@ -30,7 +30,13 @@ TEST(PdfNumbers, FixedDecimalAndRealsHaveNoExponentTrailingZerosOrNegativeZero) 
                  {1000001, 6, "1.000001"}, {INT64_MIN, 3, "-9223372036854775.808"}, {-1000, 3, "-1"},
                  {5, 5, "0.00005"},   {-120050, 5, "-1.2005"}, {INT64_MAX, 0, "9223372036854775807"},
                  {INT64_MIN, 18, "-9.223372036854775808"}, {1, 18, "0.000000000000000001"}};
-    for (const auto& c : fixed) EXPECT_EQ(format_fixed_decimal(c.value, c.decimals), c.text) << c.value;
+    for (const auto& c : fixed) {
+        EXPECT_EQ(format_fixed_decimal(c.value, c.decimals), c.text) << c.value;
+        // Content streams append in place: what is there stays.
+        std::string stream = "1 0 0 1 ";
+        append_fixed_decimal(stream, c.value, c.decimals);
+        EXPECT_EQ(stream, std::string("1 0 0 1 ") + c.text) << c.value;
+    }
 
     const struct {
         double x;
@@ -45,7 +51,16 @@ TEST(PdfNumbers, FixedDecimalAndRealsHaveNoExponentTrailingZerosOrNegativeZero) 
         const char* text;
     } factors[] = {{0.1f, "0.1"}, {1.0f / 3.0f, "0.333333"}, {1.5f, "1.5"}, {2.0f, "2"}, {-0.0f, "0"},
                    {1e-7f, "0"},  {-4e-7f, "0"},             {INFINITY, "0"}};
-    for (const auto& c : factors) EXPECT_EQ(format_pdf_real_f32(c.x), c.text) << c.x;
+    for (const auto& c : factors) {
+        EXPECT_EQ(format_pdf_real_f32(c.x), c.text) << c.x;
+        std::string stream = "q\n";
+        append_pdf_real_f32(stream, c.x);
+        EXPECT_EQ(stream, std::string("q\n") + c.text) << c.x;
+    }
+    std::string codes = "<00";
+    append_hex_digits(codes, 0x1A2B3, 4);
+    append_hex_digits(codes, 7, 2);
+    EXPECT_EQ(codes, "<00A2B307");
 
     EXPECT_EQ(format_padded_decimal(31680, 9), "0.000031680");
     EXPECT_EQ(format_pdf_length(canvas::pt_from_milli(-250)), "-0.25");
@@ -91,6 +106,10 @@ TEST(PdfColors, RgbAndCmykOperators) {
     for (const auto& c : cases) {
         EXPECT_EQ(format_fill_color(c.color, c.cmyk), c.fill);
         EXPECT_EQ(format_stroke_color(c.color, c.cmyk), c.stroke);
+        std::string stream = "Q\n";
+        append_fill_color(stream, c.color, c.cmyk);
+        append_stroke_color(stream, c.color, c.cmyk);
+        EXPECT_EQ(stream, std::string("Q\n") + c.fill + c.stroke);
     }
 }
 
@@ -175,6 +194,10 @@ TEST(ShapedText, AdjustmentsKeysAndSamples) {
     EXPECT_NE(shaped_run_cache_key("F1", canvas::pt_from_milli(12000), "a"),
               shaped_run_cache_key("F1", canvas::pt_from_milli(12001), "a"));
     EXPECT_EQ(shaped_run_cache_key("F1", canvas::pt_from_milli(-1500), "x"), std::string("F1\0-1500\0x", 10));
+    // A reused key buffer holds nothing of the longer key before it.
+    std::string key = shaped_run_cache_key("DejaVuSerif", canvas::pt_from_milli(10500), "a longer run of text");
+    assign_shaped_run_cache_key(key, "F1", canvas::pt_from_milli(-1500), "x");
+    EXPECT_EQ(key, std::string("F1\0-1500\0x", 10));
     const std::string eighty(80, 'a');
     EXPECT_EQ(truncate_with_ellipsis(eighty, 80), eighty);
     EXPECT_EQ(truncate_with_ellipsis(eighty + "\xC3\xA9", 80), eighty + "...");

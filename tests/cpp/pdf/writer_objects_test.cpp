@@ -209,6 +209,17 @@ TEST(PdfPages, PageBoxesStructParentsAndFraming) {
     EXPECT_EQ(apply_page_transform("c", page), "q\n0 -1 1 0 0 400 cm\nc\nQ\n");
 }
 
+// A 400 x 600 pt page on a sheet 612 pt high.
+canvas::PageInfo framed_page(bool crop_marks, canvas::PageOrientation orientation) {
+    canvas::PageInfo page;
+    page.width = pt(400);
+    page.height = pt(600);
+    page.media_height = pt(612);
+    page.crop_marks = crop_marks;
+    page.orientation = orientation;
+    return page;
+}
+
 // A frame written around content in place gives the bytes of both wrappers applied to it.
 TEST(PdfPages, FramesWrittenInPlaceEqualTheWrappers) {
     struct Row {
@@ -223,12 +234,7 @@ TEST(PdfPages, FramesWrittenInPlaceEqualTheWrappers) {
         {true, canvas::PageOrientation::RotateRight, "BT\nET"},
     };
     for (const Row& row : rows) {
-        canvas::PageInfo page;
-        page.width = pt(400);
-        page.height = pt(600);
-        page.media_height = pt(612);
-        page.crop_marks = row.crop_marks;
-        page.orientation = row.orientation;
+        const canvas::PageInfo page = framed_page(row.crop_marks, row.orientation);
         std::string framed = "left over";
         framed.clear();
         const PageFrame frame = open_page_frame(framed, page);
@@ -236,6 +242,32 @@ TEST(PdfPages, FramesWrittenInPlaceEqualTheWrappers) {
         close_page_frame(framed, frame);
         EXPECT_EQ(framed, apply_top_anchored_scale(apply_page_transform(row.content, page), page.media_height))
             << "content \"" << row.content << "\", crop marks " << row.crop_marks;
+    }
+}
+
+// A page's stream is its commands' operators inside the page's frame, whatever the frame holds.
+TEST(PdfPages, PageContentSitsInsideItsFrame) {
+    struct Row {
+        bool crop_marks;
+        canvas::PageOrientation orientation;
+        std::vector<CanvasCommand> commands;
+        std::string operators;
+    };
+    using enum canvas::PageOrientation;
+    const std::vector<CanvasCommand> square{canvas::DrawRect{pt(0), pt(0), pt(5), pt(5)}};
+    const std::vector<Row> rows = {
+        {false, Upright, square, "0 595 5 5 re\nf\n"},  {true, Upright, square, "0 595 5 5 re\nf\n"},
+        {false, RotateLeft, square, "0 595 5 5 re\nf\n"}, {true, RotateRight, square, "0 595 5 5 re\nf\n"},
+        {true, RotateLeft, {}, ""},                        {false, Upright, {}, ""},
+    };
+    for (const Row& row : rows) {
+        const canvas::PageInfo page = framed_page(row.crop_marks, row.orientation);
+        Fixture f;
+        const auto content = f.writer.render_page_content(row.commands, 0, page);
+        ASSERT_TRUE(content.is_ok());
+        const std::string framed = apply_top_anchored_scale(apply_page_transform(row.operators, page), page.media_height);
+        EXPECT_EQ(content.value(), framed)
+            << "crop marks " << row.crop_marks << ", orientation " << static_cast<int>(row.orientation);
     }
 }
 
