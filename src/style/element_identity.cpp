@@ -86,7 +86,32 @@ ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const Node
 
 css::ElementInfo ElementIdentityBuilder::read(const NodeRef& element, bool is_root, css::ElementInfoList preceding) {
     ++records_read_;
-    return read_element_info_attributes(element, position_of(element), is_root, std::move(preceding));
+    css::ElementInfo info = read_element_info_attributes(element, position_of(element), is_root, std::move(preceding));
+    info.lang = inherited_attribute(element, "lang");
+    info.dir = inherited_attribute(element, "dir");
+    if (info.dir) info.dir = ascii_lowercase(*info.dir);
+    return info;
+}
+
+std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const NodeRef& node, std::string_view name) {
+    AttributeSources& known = attribute_sources_[std::string(name)];
+    std::vector<const html::Node*> unknown;  // from the node up, each inheriting from `source`
+    const html::Node* source = nullptr;
+    for (std::optional<NodeRef> cursor = node; cursor; cursor = html::Node::parent(*cursor)) {
+        if (auto found = known.find(cursor->get()); found != known.end()) {
+            source = found->second;
+            break;
+        }
+        ++inherited_steps_;
+        unknown.push_back(cursor->get());
+        if ((*cursor)->is_element() && (*cursor)->attribute(name)) {
+            source = cursor->get();
+            break;
+        }
+    }
+    for (const html::Node* below : unknown) known.emplace(below, source);
+    if (source == nullptr) return std::nullopt;
+    return std::string(*source->attribute(name));
 }
 
 const css::ElementInfoList& ElementIdentityBuilder::subtree_records(const NodeRef& parent) {
@@ -166,9 +191,6 @@ css::ElementInfo read_element_info_attributes(const NodeRef& element, const Sibl
     if (std::optional<std::string_view> id = element->attribute("id")) info.id = ascii_lowercase(*id);
     if (std::optional<std::string_view> classes = element->attribute("class")) info.classes = class_list(*classes);
     for (const auto& [name, value] : element->attributes()) info.attributes[ascii_lowercase(name)] = value;
-    info.lang = inherited_attribute(element, "lang");
-    info.dir = inherited_attribute(element, "dir");
-    if (info.dir) info.dir = ascii_lowercase(*info.dir);
     info.child_position = position.child_position;
     info.child_count = position.child_count;
     info.type_position = position.type_position;
@@ -181,13 +203,8 @@ css::ElementInfo read_element_info_attributes(const NodeRef& element, const Sibl
 }
 
 std::optional<std::string> inherited_attribute(const NodeRef& node, std::string_view name) {
-    std::optional<NodeRef> cursor = node;
-    while (cursor) {
-        if ((*cursor)->is_element())
-            if (std::optional<std::string_view> value = (*cursor)->attribute(name)) return std::string(*value);
-        cursor = html::Node::parent(*cursor);
-    }
-    return std::nullopt;
+    ElementIdentityBuilder builder;
+    return builder.inherited_attribute(node, name);
 }
 
 std::string element_selector_text(const css::ElementInfo& info) {

@@ -41,6 +41,12 @@ public:
     [[nodiscard]] SiblingPosition position_of(const html::NodeRef& element);
     // How many records have been read from the DOM so far.
     [[nodiscard]] std::size_t records_read() const { return records_read_; }
+    // The value of the attribute of exactly that name on the node or its nearest element
+    // ancestor that has one. Each node keeps the answer for the nodes below it, so the records
+    // of a deep tree take one step per node, not a walk to the root each.
+    [[nodiscard]] std::optional<std::string> inherited_attribute(const html::NodeRef& node, std::string_view name);
+    // How many nodes the inherited attribute lookups have stepped over so far.
+    [[nodiscard]] std::size_t inherited_steps() const { return inherited_steps_; }
 
 private:
     struct Children {
@@ -53,20 +59,26 @@ private:
     const css::ElementInfoList& subtree_records(const html::NodeRef& parent);
     css::ElementInfo read(const html::NodeRef& element, bool is_root, css::ElementInfoList preceding);
 
+    // Per attribute name, the node each node inherits that attribute from (nullptr for none).
+    using AttributeSources = std::unordered_map<const html::Node*, const html::Node*>;
+
     std::unordered_map<const html::Node*, Children> by_parent_;
+    std::unordered_map<std::string, AttributeSources> attribute_sources_;
     std::size_t records_read_ = 0;
+    std::size_t inherited_steps_ = 0;
 };
 
 // One record with a throwaway builder.
 [[nodiscard]] css::ElementInfo build_element_info(const html::NodeRef& element, bool with_relatives);
 
 // The record of one element from its own node and its position: tag, id, classes, attributes,
-// inherited lang and dir, and the empty and defined flags. No relatives but `preceding`.
+// and the empty and defined flags; the builder adds the inherited lang and dir. No relatives
+// but `preceding`.
 [[nodiscard]] css::ElementInfo read_element_info_attributes(const html::NodeRef& element, const SiblingPosition& position,
                                                             bool is_root, css::ElementInfoList preceding);
 
 // The value of the attribute of exactly that name on the node or its nearest element ancestor
-// that has one, copied unchanged.
+// that has one, copied unchanged, with a throwaway builder.
 [[nodiscard]] std::optional<std::string> inherited_attribute(const html::NodeRef& node, std::string_view name);
 
 // The element's selector step: tag, "#id", up to three ".class", then ":nth-of-type(n)", as

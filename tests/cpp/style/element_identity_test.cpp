@@ -164,6 +164,59 @@ TEST(StoryElementIdentity, InheritedAttributeWalksUpToTheNearestElement) {
     EXPECT_EQ(inherited_attribute(p, "dir"), std::nullopt);
 }
 
+TEST(StoryElementIdentity, RecordsInheritLangAndDirFromTheNearestElementWithOne) {
+    struct Case {
+        const char* html;
+        std::optional<std::string> lang;
+        std::optional<std::string> dir;
+    } cases[] = {
+        {"<div lang=fr dir=RTL><section><p id=t>x</p></section></div>", "fr", "rtl"},
+        {"<div lang=fr><p lang=de-CH id=t>x</p></div>", "de-CH", std::nullopt},
+        {"<div lang=fr><section lang=''><p id=t>x</p></section></div>", "", std::nullopt},
+        {"<html lang=en><body dir=ltr><span><b id=t>x</b></span></body></html>", "en", "ltr"},
+        {"<div><p id=t>x</p></div>", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        NodeRef doc = html::parse_html_document(c.html);
+        ElementIdentityBuilder builder;
+        // Records of the ancestors first, so the element's answer comes from what they left.
+        std::vector<NodeRef> stack{doc};
+        css::ElementInfo target;
+        while (std::optional<NodeRef> node = html::dom_descendants_next(stack)) {
+            if (!(*node)->is_element()) continue;
+            css::ElementInfo info = builder.build(*node, false);
+            if ((*node)->attribute("id") == "t") target = std::move(info);
+        }
+        EXPECT_EQ(target.lang, c.lang) << c.html;
+        EXPECT_EQ(target.dir, c.dir) << c.html;
+        EXPECT_EQ(build_element_info(find_by_id(doc, "t"), false).lang, c.lang) << c.html;
+    }
+}
+
+TEST(StoryElementIdentity, InheritedLangAndDirOfADeepTreeStepOverEachNodeOnce) {
+    constexpr int kDepth = 3000;
+    std::string html = "<div lang=fr>";
+    for (int i = 0; i < kDepth; ++i) html += "<span>";
+    NodeRef doc = html::parse_html_document(html);
+    ElementIdentityBuilder builder;
+    std::vector<NodeRef> stack{doc};
+    std::size_t nodes = 0;
+    NodeRef deepest;
+    while (std::optional<NodeRef> node = html::dom_descendants_next(stack)) {
+        ++nodes;
+        if (!(*node)->is_element()) continue;
+        const css::ElementInfo info = builder.build(*node, false);
+        if ((*node)->local_name() != "span") continue;
+        EXPECT_EQ(info.lang, "fr");
+        deepest = *node;
+    }
+    std::size_t depth = 0;
+    for (std::optional<NodeRef> up = html::Node::parent(deepest); up; up = html::Node::parent(*up)) ++depth;
+    EXPECT_GT(depth, std::size_t{100}) << "the tree must be deep for the bound to mean anything";
+    // lang and dir: each node is stepped over once per name, whatever the depth.
+    EXPECT_LE(builder.inherited_steps(), 2 * (nodes + 1));
+}
+
 TEST(StoryElementIdentity, SiblingIndexIsBuiltOncePerParent) {
     std::string html = "<div>";
     for (int i = 0; i < 2000; ++i) html += "<p>x</p><span></span>";
