@@ -1,18 +1,31 @@
-// Replays every file of a corpus directory through LLVMFuzzerTestOneInput, so the checked-in
-// corpus runs under the sanitizers in CTest without libFuzzer (g++ has none).
+// Replays every file of corpus directories through one fuzz target, so the checked-in corpus runs
+// under the sanitizers in CTest without libFuzzer (g++ has none).
+// Usage: qm_fuzz_replays <target> <corpus directory or file>...
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "replay_targets.h"
 
 int main(int argc, char** argv) {
+    const auto targets = qm::fuzz::replay_targets();
+    const std::string_view name = argc > 1 ? argv[1] : "";
+    const auto target = std::find_if(targets.begin(), targets.end(),
+                                     [&](const qm::fuzz::ReplayTarget& t) { return t.name == name; });
+    if (target == targets.end()) {
+        std::fprintf(stderr, "usage: %s <target> <corpus>...; no target \"%.*s\", the targets are:\n",
+                     argv[0], static_cast<int>(name.size()), name.data());
+        for (const auto& t : targets)
+            std::fprintf(stderr, "  %.*s\n", static_cast<int>(t.name.size()), t.name.data());
+        return 2;
+    }
     std::size_t count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::vector<std::filesystem::path> files;
         const std::filesystem::path root(argv[i]);
         if (std::filesystem::is_directory(root)) {
@@ -25,7 +38,7 @@ int main(int argc, char** argv) {
         for (const auto& file : files) {
             std::ifstream in(file, std::ios::binary);
             std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            target->test_one_input(bytes.data(), bytes.size());
             ++count;
         }
     }

@@ -16,11 +16,10 @@
 namespace {
 
 using qm::canvas::Pt;
+using qm::canvas::pt_from_milli;
 using qm::css::CssLength;
 using qm::css::TrackBreadth;
 using namespace qm::layout;
-
-Pt milli(std::int64_t value) { return qm::canvas::pt_from_milli(value); }
 
 // A box that wraps to its own size, cuts anywhere above a fifth of its height, and draws a Meta.
 class FuzzBox final : public Flowable {
@@ -60,17 +59,17 @@ private:
 TrackBreadth breadth(std::uint8_t code) {
     switch (code % 5) {
         case 0: return TrackBreadth{};
-        case 1: return TrackBreadth{TrackBreadth::Kind::Length, CssLength::absolute(milli(code * 900)), 0.0f};
+        case 1: return TrackBreadth{TrackBreadth::Kind::Length, CssLength::absolute(pt_from_milli(code * 900)), 0.0f};
         case 2: return TrackBreadth{TrackBreadth::Kind::Flex, CssLength{}, static_cast<float>(code % 7) - 1.0f};
         case 3: return TrackBreadth{TrackBreadth::Kind::Length, CssLength::percent(static_cast<float>(code) / 255.0f), 0.0f};
-        default: return TrackBreadth{TrackBreadth::Kind::FitContent, CssLength::absolute(milli(code * 500)), 0.0f};
+        default: return TrackBreadth{TrackBreadth::Kind::FitContent, CssLength::absolute(pt_from_milli(code * 500)), 0.0f};
     }
 }
 
 std::optional<CssLength> basis(std::uint8_t code) {
     switch (code % 6) {
         case 0: return std::nullopt;
-        case 1: return CssLength::absolute(milli(std::int64_t{code} * 2000 - 50'000));
+        case 1: return CssLength::absolute(pt_from_milli(std::int64_t{code} * 2000 - 50'000));
         case 2: return CssLength::percent(static_cast<float>(code) / 200.0f);
         case 3: return CssLength::keyword(CssLength::Kind::MaxContent);
         case 4: return CssLength::keyword(CssLength::Kind::FitContent);
@@ -86,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t kMaxItems = 400;
     if (size < kHeader) return 0;
     const std::uint8_t flags = data[0];
-    const Pt avail_w = milli(std::int64_t{data[7]} * 4000);
-    const Pt avail_h = data[8] == 255 ? qm::canvas::kPtUnbounded : milli(std::int64_t{data[8]} * 4000);
+    const Pt avail_w = pt_from_milli(std::int64_t{data[7]} * 4000);
+    const Pt avail_h = data[8] == 255 ? qm::canvas::kPtUnbounded : pt_from_milli(std::int64_t{data[8]} * 4000);
     const std::size_t count = std::min((size - kHeader) / kItemBytes, kMaxItems);
 
     std::vector<FlexItemInput> items;
@@ -97,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t* item = data + kHeader + i * kItemBytes;
         std::optional<MarginSet> margins;
         if ((item[4] & 3) != 0) {
-            const auto side = [&](int bit) { return (item[4] >> bit & 1) != 0 ? std::optional<Pt>() : std::optional<Pt>(milli(3000)); };
+            const auto side = [&](int bit) { return (item[4] >> bit & 1) != 0 ? std::optional<Pt>() : std::optional<Pt>(pt_from_milli(3000)); };
             margins = MarginSet{side(2), side(3), side(4), side(5)};
         }
         BreakHints hints;
@@ -105,16 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((item[5] & 2) != 0) hints.break_after = qm::style::BreakValue::Page;
         const std::uint32_t span = 1 + (item[5] >> 6);
         items.push_back(FlexItemInput{basis(item[3]),
-                                      std::make_unique<FuzzBox>(milli(std::int64_t{item[0]} * 3000),
-                                                                milli(std::int64_t{item[1]} * 3000), margins, hints, span),
+                                      std::make_unique<FuzzBox>(pt_from_milli(std::int64_t{item[0]} * 3000),
+                                                                pt_from_milli(std::int64_t{item[1]} * 3000), margins, hints, span),
                                       static_cast<float>(item[2] & 15) / 4.0f, static_cast<float>(item[2] >> 4) / 4.0f,
                                       static_cast<std::uint8_t>((item[5] >> 2) % 7 == 6 ? kAlignAuto : (item[5] >> 2) % 7)});
         rows.push_back(GridTrackRecord{breadth(item[3]), breadth(item[4])});
         columns.push_back(GridTrackRecord{breadth(item[4]), breadth(item[0])});
     }
     auto flex = FlexFlowable::make(std::move(items), (flags & 1) != 0, data[1] % 7, data[2] % 6, data[3] % 7,
-                                   CssLength::absolute(milli(std::int64_t{data[4]} * 200)), (flags & 2) != 0,
-                                   milli(12'000), milli(12'000));
+                                   CssLength::absolute(pt_from_milli(std::int64_t{data[4]} * 200)), (flags & 2) != 0,
+                                   pt_from_milli(12'000), pt_from_milli(12'000));
     flex->set_main_reversed((flags & 4) != 0);
     flex->set_cross_reversed((flags & 8) != 0);
     flex->set_wrap_reverse((flags & 16) != 0);

@@ -16,18 +16,17 @@
 namespace {
 
 using qm::canvas::Pt;
+using qm::canvas::pt_from_milli;
 using qm::css::CssLength;
-
-Pt milli(std::int64_t m) { return qm::canvas::pt_from_milli(m); }
 
 qm::layout::TableCell fuzz_cell(const std::uint8_t* b) {
     qm::text::ParagraphStyle style;
-    style.font_size = milli(4000 + (b[5] % 16) * 1000);
-    style.line_height = milli(5000 + (b[5] % 16) * 1200);
+    style.font_size = pt_from_milli(4000 + (b[5] % 16) * 1000);
+    style.line_height = pt_from_milli(5000 + (b[5] % 16) * 1200);
     style.line_height_normal = false;
-    const CssLength border = CssLength::absolute(milli((b[2] % 8) * 750 - 750));
+    const CssLength border = CssLength::absolute(pt_from_milli((b[2] % 8) * 750 - 750));
     const CssLength padding = (b[3] & 0x80) != 0 ? CssLength::percent(static_cast<float>(b[3] % 50) / 100.0f)
-                                                  : CssLength::absolute(milli((b[3] % 16) * 500));
+                                                  : CssLength::absolute(pt_from_milli((b[3] % 16) * 500));
     static const char* const kTexts[] = {"", "a", "two words", "tab\there", "line\nfeed", "  spaces  ",
                                          "averyveryverylongwordwithoutbreaks", "\xC3\xA9t\xC3\xA9"};
     qm::layout::TableCell cell = qm::layout::TableCell::make(
@@ -43,7 +42,7 @@ qm::layout::TableCell fuzz_cell(const std::uint8_t* b) {
     cell.placeholder = (b[1] & 0x40) != 0;
     cell.collapsed_row = (b[1] & 0x80) != 0;
     cell.first_row_of_group = (b[0] & 0x40) != 0;
-    cell.min_height = milli((b[0] >> 3) % 8 * 4000);
+    cell.min_height = pt_from_milli((b[0] >> 3) % 8 * 4000);
     return cell;
 }
 
@@ -72,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.direction = (flags & 8) != 0 ? 1 : 0;
     table.header_repeat = (flags & 16) != 0;
     table.footer_present = (flags & 32) != 0;
-    table.border_widths = {CssLength::absolute(milli(data[2] % 8 * 500)), CssLength::absolute(milli(data[2] % 5 * 700)),
-                           CssLength::absolute(milli(data[2] % 3 * 900)), CssLength::absolute(milli(data[2] % 7 * 300))};
-    table.border_spacing = {CssLength::absolute(milli(data[3] % 8 * 1000 - 2000)),
-                            CssLength::absolute(milli(data[3] / 8 % 8 * 1000))};
-    table.height = milli(data[4] % 4 == 0 ? data[4] * 2000 : 0);
+    table.border_widths = {CssLength::absolute(pt_from_milli(data[2] % 8 * 500)), CssLength::absolute(pt_from_milli(data[2] % 5 * 700)),
+                           CssLength::absolute(pt_from_milli(data[2] % 3 * 900)), CssLength::absolute(pt_from_milli(data[2] % 7 * 300))};
+    table.border_spacing = {CssLength::absolute(pt_from_milli(data[3] % 8 * 1000 - 2000)),
+                            CssLength::absolute(pt_from_milli(data[3] / 8 % 8 * 1000))};
+    table.height = pt_from_milli(data[4] % 4 == 0 ? data[4] * 2000 : 0);
     if (n > 0) table.data->row_break_hints[data[5] % n].break_before = qm::style::BreakValue::Page;
     const std::uint32_t footer = (flags & 64) != 0 ? data[5] % 3 : 0;
     const std::uint32_t body_end = n - std::min(footer, n);
@@ -84,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.footer_range = {body_end, n};
     if (data[7] % 3 == 0) table = std::move(table).with_collapsed_columns({0, 1});
 
-    const Pt width = milli(std::int64_t{data[7]} * 2000);
-    const Pt page = milli(20000 + std::int64_t{data[6]} * 1000);
+    const Pt width = pt_from_milli(std::int64_t{data[7]} * 2000);
+    const Pt page = pt_from_milli(20000 + std::int64_t{data[6]} * 1000);
     (void)table.natural_width();
-    qm::canvas::Canvas canvas = qm::canvas::canvas_new(milli(612000), milli(792000));
+    qm::canvas::Canvas canvas = qm::canvas::canvas_new(pt_from_milli(612000), pt_from_milli(792000));
     qm::layout::FlowableBox rest = table.clone_box();
     for (int pages = 0; rest && pages < 32; ++pages) {
         (void)rest->wrap(width, page);

@@ -35,7 +35,6 @@ using audit::AuditFinding;
 constexpr std::string_view kA11ySchema = "quillmark.a11y.verify.v1";
 // The package version, defined by the build from the project version.
 constexpr std::string_view kToolVersion = QM_VERSION;
-constexpr std::string_view kReportSchemaVersion = "1.0.0-draft";
 
 // --- artifacts ------------------------------------------------------------------------------
 

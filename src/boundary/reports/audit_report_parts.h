@@ -13,6 +13,9 @@
 
 namespace qm::boundary {
 
+// The "report_schema_version" of both reports' "tooling".
+inline constexpr std::string_view kReportSchemaVersion = "1.0.0-draft";
+
 // "sha256:" and the hex digest.
 [[nodiscard]] std::string sha256_prefixed(std::string_view hex);
 

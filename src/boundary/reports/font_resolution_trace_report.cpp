@@ -93,8 +93,6 @@ struct FontCounts {
     std::uint32_t deterministic = 0, nondeterministic = 0, viewer_fallback = 0, system_fallback = 0, unresolved = 0;
 };
 
-void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
-
 BResult<Unit> append_count_warning(PyObject* warnings, std::uint32_t count, std::string_view what) {
     if (count == 0) return Unit{};
     return py_list_append_string(warnings, std::string(what) + " detected for " + std::to_string(count) +
@@ -126,10 +124,10 @@ BResult<PyRef> render_time_font_resolution_trace(const canvas::Document& documen
         TRY(py_dict_set_object(font.get(), "raster_target", TRY(raster_target_to_dict(raster))));
         TRY(py_dict_set_bool(font.get(), "deterministic", deterministic));
         TRY(py_list_append_owned(font_list.get(), std::move(font)));
-        count(deterministic ? counts.deterministic : counts.nondeterministic);
-        if (pdf.outcome == page_analysis::PdfFontOutcome::ViewerFallback) count(counts.viewer_fallback);
-        if (raster.outcome == page_analysis::RasterFontOutcome::SystemFallback) count(counts.system_fallback);
-        if (raster.outcome == page_analysis::RasterFontOutcome::Unresolved) count(counts.unresolved);
+        count_one(deterministic ? counts.deterministic : counts.nondeterministic);
+        if (pdf.outcome == page_analysis::PdfFontOutcome::ViewerFallback) count_one(counts.viewer_fallback);
+        if (raster.outcome == page_analysis::RasterFontOutcome::SystemFallback) count_one(counts.system_fallback);
+        if (raster.outcome == page_analysis::RasterFontOutcome::Unresolved) count_one(counts.unresolved);
     }
     TRY(append_count_warning(warnings.get(), counts.viewer_fallback, "pdf viewer fallback"));
     TRY(append_count_warning(warnings.get(), counts.system_fallback, "host system raster fallback"));

@@ -18,7 +18,6 @@ using audit_contract::PmrEvaluation;
 constexpr std::string_view kPmrSchema = "quillmark.pmr.v1";
 // The package version, defined by the build from the project version.
 constexpr std::string_view kQuillmarkVersion = QM_VERSION;
-constexpr std::string_view kReportSchemaVersion = "1.0.0-draft";
 
 BResult<Unit> set_row_texts(PyObject* d, const PmrAuditRow& row) {
     TRY(py_dict_set_str(d, "audit_id", row.audit_id));

@@ -31,8 +31,6 @@ BResult<Unit> append_count_warning(PyObject* warnings, std::string_view code, st
     return py_list_append_owned(warnings, std::move(warning));
 }
 
-void count(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
-
 BResult<PyRef> page_head(std::size_t page_index) {
     PyRef page = py_dict_new();
     TRY(py_dict_set_u64(page.get(), "page_index", page_index));
@@ -142,16 +140,16 @@ BResult<PyRef> render_time_typography_drift_trace(const canvas::Document& docume
         PyRef flagged_blocks = py_list_new();
         std::uint32_t page_flagged = 0;
         for (const page_analysis::RenderTextBlock& block : scan.blocks) {
-            count(counts.blocks);
+            count_one(counts.blocks);
             const page_analysis::TypographyAssessment a = page_analysis::assess_typography(block, page_width, area);
-            if (a.fallback_sensitive) count(counts.fallback_sensitive);
-            if (a.token_fragmentation) count(counts.fragmentation);
-            if (a.wrap_drift_risk) count(counts.wrap_drift);
-            if (a.short_label_lockup_risk) count(counts.lockup);
-            if (a.suspicious_char_width) count(counts.char_width);
+            if (a.fallback_sensitive) count_one(counts.fallback_sensitive);
+            if (a.token_fragmentation) count_one(counts.fragmentation);
+            if (a.wrap_drift_risk) count_one(counts.wrap_drift);
+            if (a.short_label_lockup_risk) count_one(counts.lockup);
+            if (a.suspicious_char_width) count_one(counts.char_width);
             if (!a.flagged()) continue;
-            count(counts.flagged);
-            count(page_flagged);
+            count_one(counts.flagged);
+            count_one(page_flagged);
             TRY(py_list_append_owned(flagged_blocks.get(), TRY(flagged_block_to_dict(p, block, a, fonts))));
         }
         PyRef page = TRY(page_head(p));
@@ -193,7 +191,7 @@ BResult<PyRef> render_time_region_text_alignment_trace(const canvas::Document& d
         std::size_t row_count = 0;
         if (table_blocks.empty()) {
             if (scan.blocks.size() > page_analysis::kDenseRegionBlockLimit) {
-                count(counts.dense_region_pages);
+                count_one(counts.dense_region_pages);
                 PyRef candidate = py_dict_new();
                 TRY(py_dict_set_u64(candidate.get(), "page", p + 1));
                 TRY(py_dict_set_u32(candidate.get(), "text_block_count", saturating_u32(scan.blocks.size())));
@@ -201,13 +199,13 @@ BResult<PyRef> render_time_region_text_alignment_trace(const canvas::Document& d
                 TRY(py_list_append_owned(candidates.get(), std::move(candidate)));
             }
         } else {
-            count(counts.table_like_pages);
+            count_one(counts.table_like_pages);
             const std::vector<page_analysis::TableRow> table_rows = page_analysis::group_table_rows(std::move(table_blocks));
             row_count = table_rows.size();
             for (std::size_t r = 0; r < table_rows.size(); ++r) {
                 const page_analysis::TableRow& row = table_rows[r];
-                count(counts.rows);
-                if (row.dense_row_risk) count(counts.dense_rows);
+                count_one(counts.rows);
+                if (row.dense_row_risk) count_one(counts.dense_rows);
                 counts.fragmented_cells = saturating_add(counts.fragmented_cells, row.fragmented_cell_count);
                 TRY(py_list_append_owned(rows.get(), TRY(table_row_to_dict(r, p, row))));
             }

@@ -1,14 +1,19 @@
 #pragma once
 // The parts of trace reports that every report writes the same way.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "base/numeric.h"
 #include "boundary/boundary_error.h"
 #include "boundary/py_ref.h"
 #include "trace/report_frame.h"
 
 namespace qm::boundary {
+
+// One more of a report's counters, which stop at the largest value.
+inline void count_one(std::uint32_t& counter) { counter = saturating_add(counter, 1u); }
 
 // A list of {"code", "page" when present, "message"} dicts, in order.
 [[nodiscard]] BResult<PyRef> trace_warnings_to_list(std::span<const trace::TraceWarning> warnings);

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "asset_test_util.h"
+
 namespace qm::assets {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+using test::bytes_of;
 
 TEST(ParseDataUri, AcceptsBase64AndPercentEncodedPayloads) {
     const struct {

@@ -17,7 +17,7 @@ MediaEnvironment page(float width_pt, float height_pt, bool print_rules = false)
     return MediaEnvironment{canvas::pt_from_f32(width_pt), canvas::pt_from_f32(height_pt), print_rules};
 }
 
-class CountingSink : public CssEventSink {
+class OrderedCountSink : public CssEventSink {
 public:
     void add_count(std::string_view key, std::uint64_t amount) override { counts.emplace_back(key, amount); }
     void stylesheet_rejected(const CssSyntaxError&) override {}
@@ -76,7 +76,7 @@ TEST(CssMediaQuery, QueryListsAndCounters) {
     for (const auto& c : cases) {
         MediaEnvironment env = base;
         env.print_rules_present = c.print_rules;
-        CountingSink sink;
+        OrderedCountSink sink;
         EXPECT_EQ(evaluate_media_query_list(c.prelude, env, &sink), c.applies) << c.prelude;
         EXPECT_EQ(sink.counts, expected_counts(c.matched, c.unmatched, c.unsupported)) << c.prelude;
         EXPECT_EQ(evaluate_media_query_list(c.prelude, env, nullptr), c.applies) << c.prelude;
@@ -84,7 +84,7 @@ TEST(CssMediaQuery, QueryListsAndCounters) {
 }
 
 TEST(CssMediaQuery, WithoutPageSizeEverythingMatches) {
-    CountingSink sink;
+    OrderedCountSink sink;
     EXPECT_TRUE(evaluate_media_query_list("tv", page(0, 0), &sink));
     EXPECT_EQ(sink.counts, expected_counts(0, 0, 0));
     EXPECT_TRUE(evaluate_media_query_list("print 'x", page(0, 0), nullptr));

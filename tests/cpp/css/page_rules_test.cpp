@@ -9,20 +9,20 @@
 #include "css/margin_box_declarations.h"
 #include "css/page_descriptors.h"
 #include "css/value_length.h"
+#include "css_test_lengths.h"
+#include "page_rules_of.h"
 
 namespace qm::css {
 namespace {
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
+using namespace page_test;
+using namespace value_test;
 
 PageStyle descriptors(std::initializer_list<std::pair<std::string, std::string>> declarations) {
     PageStyle style;
     for (const auto& [name, value] : declarations) apply_page_descriptor(Declaration{name, value, 0}, style);
     return style;
 }
-
-// On an A4 page: without a page size every media query list matches.
-PageRules rules_of(std::string_view css) { return parse_page_rules(css, page_size_keyword("a4"), nullptr); }
 
 TEST(CssPageDescriptors, Size) {
     using Size = std::optional<std::pair<Pt, Pt>>;

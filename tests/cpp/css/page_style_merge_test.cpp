@@ -7,16 +7,19 @@
 
 #include "css/page_rules.h"
 #include "css/page_descriptors.h"
+#include "css_test_lengths.h"
+#include "page_rules_of.h"
 
 namespace qm::css {
 namespace {
 
-Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
+using namespace page_test;
+using namespace value_test;
+
 Pt points(std::int64_t p) { return milli(p * 1000); }
 
 const PageMarginValues kDefaults{points(36), points(36), points(36), points(36)};
 
-PageRules rules_of(std::string_view css) { return parse_page_rules(css, page_size_keyword("a4"), nullptr); }
 const PageStyle& all_pages(const PageRules& rules) { return rules.styles[0]; }
 const PageStyle& first_page(const PageRules& rules) { return rules.styles[static_cast<std::size_t>(PagePseudo::First)]; }
 

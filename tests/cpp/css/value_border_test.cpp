@@ -4,12 +4,14 @@
 
 #include "css/value_length.h"
 #include "css/value_shadow.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
+using namespace value_test;
+
 using V = CssColorValue;
-Pt pt(float v) { return canvas::pt_from_f32(v); }
 CssLength abs_pt(float v) { return CssLength::absolute(pt(v)); }
 
 TEST(BorderWidth, Table) {

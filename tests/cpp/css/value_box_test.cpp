@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-using K = CssLength::Kind;
-CssLength px(float v) { return CssLength::absolute(canvas::pt_from_f32(v * 0.75f)); }
+using namespace value_test;
+
+using CssLengthKind = CssLength::Kind;
 
 TEST(BoxValues, SizeValue) {
     struct Case {
         const char* text;
         std::optional<LengthOrRaw> want;
     } cases[] = {
-        {"MIN-CONTENT", CssLength::keyword(K::MinContent)},
-        {"auto", CssLength::keyword(K::Auto)},
-        {"fit-content", CssLength::keyword(K::FitContent)},
+        {"MIN-CONTENT", CssLength::keyword(CssLengthKind::MinContent)},
+        {"auto", CssLength::keyword(CssLengthKind::Auto)},
+        {"fit-content", CssLength::keyword(CssLengthKind::FitContent)},
         {"calc(var(--W) + 1px)", std::string("calc(var(--w) + 1px)")},
         {"5", std::nullopt},
         {"0", CssLength::absolute(Pt{})},

@@ -7,14 +7,16 @@
 
 #include "css/value_keywords.h"
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
+using namespace value_test;
+
 using canvas::FilterOperation;
 using FO = FilterOperation;
 
-Pt pt(float points) { return canvas::pt_from_f32(points); }
 // The setters' default: the paragraph font size, 12 pt, for em and rem.
 const I32F32 k12pt = Pt{pt(12)}.value;
 const I32F32 k20pt = Pt{pt(20)}.value;

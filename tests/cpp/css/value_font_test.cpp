@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-Pt pt(float v) { return canvas::pt_from_f32(v); }
+using namespace value_test;
+
 using FS = FontSizeValue;
 using LH = LineHeightValue;
 

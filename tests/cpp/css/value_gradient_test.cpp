@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-Pt pt(float v) { return canvas::pt_from_f32(v); }
-const canvas::Color kRed{1, 0, 0}, kGreen{0, 0.5f, 0}, kBlue{0, 0, 1};
+using namespace value_test;
+
+const canvas::Color kStopRed{1, 0, 0}, kStopGreen{0, 0.5f, 0}, kStopBlue{0, 0, 1};
 
 ColorStopEntry entry(canvas::Color c, std::optional<float> pos = std::nullopt) {
     return ColorStopEntry{c, 1.0f, pos.has_value(), pos.value_or(0.0f)};
@@ -23,15 +25,15 @@ TEST(GradientStops, FixUpAndClip) {
         std::vector<ColorStopEntry> entries;
         std::vector<ShadingStop> want;
     } cases[] = {
-        {"single", {entry(kRed)}, {}},
-        {"red, blue", {entry(kRed), entry(kBlue)}, {stop(0, kRed), stop(1, kBlue)}},
-        {"red 20%, blue 80%", {entry(kRed, 0.2f), entry(kBlue, 0.8f)},
-         {stop(0, kRed), stop(0.2f, kRed), stop(0.8f, kBlue), stop(1, kBlue)}},
-        {"red 20%, blue 10%", {entry(kRed, 0.2f), entry(kBlue, 0.1f)},
-         {stop(0.2f, kBlue), stop(0.2f, kRed), stop(0.2f, kBlue), stop(1, kBlue)}},
-        {"red, green, blue 80%", {entry(kRed), entry(kGreen), entry(kBlue, 0.8f)},
-         {stop(0, kRed), stop(0.4f, kGreen), stop(0.8f, kBlue), stop(1, kBlue)}},
-        {"red -50%, blue 150%", {entry(kRed, -0.5f), entry(kBlue, 1.5f)},
+        {"single", {entry(kStopRed)}, {}},
+        {"red, blue", {entry(kStopRed), entry(kStopBlue)}, {stop(0, kStopRed), stop(1, kStopBlue)}},
+        {"red 20%, blue 80%", {entry(kStopRed, 0.2f), entry(kStopBlue, 0.8f)},
+         {stop(0, kStopRed), stop(0.2f, kStopRed), stop(0.8f, kStopBlue), stop(1, kStopBlue)}},
+        {"red 20%, blue 10%", {entry(kStopRed, 0.2f), entry(kStopBlue, 0.1f)},
+         {stop(0.2f, kStopBlue), stop(0.2f, kStopRed), stop(0.2f, kStopBlue), stop(1, kStopBlue)}},
+        {"red, green, blue 80%", {entry(kStopRed), entry(kStopGreen), entry(kStopBlue, 0.8f)},
+         {stop(0, kStopRed), stop(0.4f, kStopGreen), stop(0.8f, kStopBlue), stop(1, kStopBlue)}},
+        {"red -50%, blue 150%", {entry(kStopRed, -0.5f), entry(kStopBlue, 1.5f)},
          {ShadingStop{0, canvas::Color{0.75f, 0, 0.25f}, 1}, ShadingStop{1, canvas::Color{0.25f, 0, 0.75f}, 1}}},
     };
     for (const auto& c : cases) {
@@ -47,7 +49,7 @@ TEST(GradientStops, FixUpAndClip) {
 }
 
 TEST(GradientStops, Hints) {
-    std::vector<ShadingStop> two{stop(0, kRed), stop(1, kBlue)};
+    std::vector<ShadingStop> two{stop(0, kStopRed), stop(1, kStopBlue)};
     EXPECT_EQ(apply_color_hints(two, {0.5f}), two);
     EXPECT_EQ(apply_color_hints(two, {}), two);
     auto hinted = apply_color_hints(two, {0.25f});
@@ -62,17 +64,17 @@ TEST(GradientStops, Hints) {
 }
 
 TEST(GradientStops, Repeating) {
-    std::vector<AbsoluteStopEntry> abs{{kRed, 1, pt(7.5f)}, {kBlue, 1, pt(22.5f)}};
-    GradientStops got = finish_gradient_stops({entry(kRed), entry(kBlue)}, {}, abs, true);
-    EXPECT_EQ(got.stops, (std::vector<ShadingStop>{stop(0, kRed), stop(1, kBlue)}));
+    std::vector<AbsoluteStopEntry> abs{{kStopRed, 1, pt(7.5f)}, {kStopBlue, 1, pt(22.5f)}};
+    GradientStops got = finish_gradient_stops({entry(kStopRed), entry(kStopBlue)}, {}, abs, true);
+    EXPECT_EQ(got.stops, (std::vector<ShadingStop>{stop(0, kStopRed), stop(1, kStopBlue)}));
     EXPECT_EQ(got.repeat, GradientRepeat{GradientRepeat::Length{pt(15)}});
 
-    std::vector<AbsoluteStopEntry> reversed{{kRed, 1, pt(22.5f)}, {kBlue, 1, pt(7.5f)}};
-    got = finish_gradient_stops({entry(kRed, 0), entry(kBlue, 0)}, {}, reversed, true);
+    std::vector<AbsoluteStopEntry> reversed{{kStopRed, 1, pt(22.5f)}, {kStopBlue, 1, pt(7.5f)}};
+    got = finish_gradient_stops({entry(kStopRed, 0), entry(kStopBlue, 0)}, {}, reversed, true);
     EXPECT_EQ(got.repeat, GradientRepeat{GradientRepeat::Fraction{0}});
 
-    got = finish_gradient_stops({entry(kRed, 0.2f), entry(kBlue, 0.6f)}, {}, {}, true);
-    EXPECT_EQ(got.stops, (std::vector<ShadingStop>{stop(0.2f, kRed), stop(0.6f, kBlue)}));
+    got = finish_gradient_stops({entry(kStopRed, 0.2f), entry(kStopBlue, 0.6f)}, {}, {}, true);
+    EXPECT_EQ(got.stops, (std::vector<ShadingStop>{stop(0.2f, kStopRed), stop(0.6f, kStopBlue)}));
     auto* fraction = std::get_if<GradientRepeat::Fraction>(&got.repeat.value);
     ASSERT_NE(fraction, nullptr);
     EXPECT_NEAR(fraction->period, 0.4f, 1e-6f);
@@ -102,7 +104,7 @@ TEST(GradientStops, PositionReaders) {
 
     auto entries = parse_absolute_color_stop("red 10px 20pt");
     ASSERT_TRUE(entries);
-    EXPECT_EQ(*entries, (std::vector<AbsoluteStopEntry>{{kRed, 1, pt(7.5f)}, {kRed, 1, pt(20)}}));
+    EXPECT_EQ(*entries, (std::vector<AbsoluteStopEntry>{{kStopRed, 1, pt(7.5f)}, {kStopRed, 1, pt(20)}}));
     EXPECT_FALSE(parse_absolute_color_stop("red").has_value());
     EXPECT_FALSE(parse_absolute_color_stop("red 10%").has_value());
 }

@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "css/value_length.h"
+#include "grid_track_sizes.h"
 
 namespace qm::css {
 namespace {
 
-using K = TrackBreadth::Kind;
-GridTrackSize fixed(float px) {
-    TrackBreadth b{K::Length, CssLength::absolute(canvas::pt_from_f32(px * 0.75f)), 0};
-    return GridTrackSize{b, b};
-}
-GridTrackSize flex(float f) { return GridTrackSize{TrackBreadth{}, TrackBreadth{K::Flex, CssLength(), f}}; }
-const GridTrackSize kAutoTrack{};
+using namespace grid_test;
+
 using Names = LineNameLists;
 using Cells = std::vector<std::optional<std::string>>;
 

@@ -5,19 +5,14 @@
 #include <string>
 
 #include "css/value_length.h"
+#include "grid_track_sizes.h"
 
 namespace qm::css {
 namespace {
 
-using K = TrackBreadth::Kind;
-TrackBreadth kw(K k) { return TrackBreadth{k, CssLength::keyword(CssLength::Kind::Auto), 0}; }
-TrackBreadth len(float px) {
-    return TrackBreadth{K::Length, CssLength::absolute(canvas::pt_from_f32(px * 0.75f)), 0};
-}
-TrackBreadth fr(float f) { return TrackBreadth{K::Flex, CssLength::keyword(CssLength::Kind::Auto), f}; }
-GridTrackSize fixed(float px) { return GridTrackSize{len(px), len(px)}; }
-GridTrackSize flex(float f) { return GridTrackSize{kw(K::Auto), fr(f)}; }
-const GridTrackSize kAutoTrack{kw(K::Auto), kw(K::Auto)};
+using namespace grid_test;
+
+using BreadthKind = TrackBreadth::Kind;
 
 std::optional<std::vector<GridTrackSize>> parse(const std::string& text) {
     std::vector<GridTrackSize> out;
@@ -27,7 +22,7 @@ std::optional<std::vector<GridTrackSize>> parse(const std::string& text) {
 
 TEST(GridTracks, Lists) {
     using L = std::vector<GridTrackSize>;
-    TrackBreadth fit{K::FitContent, CssLength::absolute(canvas::pt_from_f32(150)), 0};
+    TrackBreadth fit{BreadthKind::FitContent, CssLength::absolute(canvas::pt_from_f32(150)), 0};
     struct Case {
         const char* text;
         std::optional<L> want;
@@ -40,14 +35,14 @@ TEST(GridTracks, Lists) {
         {"repeat(4097, 10px)", std::nullopt},
         {"repeat(-1, 10px)", std::nullopt},
         {"repeat(2)", std::nullopt},
-        {"repeat(auto-fill, minmax(100px, 1fr))", L{GridTrackSize{len(100), fr(1)}}},
+        {"repeat(auto-fill, minmax(100px, 1fr))", L{GridTrackSize{length_breadth(100), fr(1)}}},
         {"repeat(2, [a])", std::nullopt},
         {"repeat(auto-fit, [a])", L{}},
         {"repeat(2, repeat(3, 1px))", L(6, fixed(1))},
-        {"minmax(min-content, 2fr)", L{GridTrackSize{kw(K::MinContent), fr(2)}}},
-        {"minmax(1fr, 100px)", L{GridTrackSize{fr(1), len(100)}}},
+        {"minmax(min-content, 2fr)", L{GridTrackSize{keyword_breadth(BreadthKind::MinContent), fr(2)}}},
+        {"minmax(1fr, 100px)", L{GridTrackSize{fr(1), length_breadth(100)}}},
         {"minmax(10px)", std::nullopt},
-        {"fit-content(200px)", L{GridTrackSize{kw(K::Auto), fit}}},
+        {"fit-content(200px)", L{GridTrackSize{keyword_breadth(BreadthKind::Auto), fit}}},
         {"fit-content(auto)", std::nullopt},
         {"-1fr", std::nullopt},
         {"1e999fr", std::nullopt},
@@ -58,7 +53,7 @@ TEST(GridTracks, Lists) {
         {"REPEAT(2, 1px)", std::nullopt},
         {"", L{}},
         {"[only] [names]", L{}},
-        {"max-content", L{GridTrackSize{kw(K::MaxContent), kw(K::MaxContent)}}},
+        {"max-content", L{GridTrackSize{keyword_breadth(BreadthKind::MaxContent), keyword_breadth(BreadthKind::MaxContent)}}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.text), c.want) << c.text;
     auto big = parse("repeat(4096, 1px)");

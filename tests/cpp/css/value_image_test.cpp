@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
+using namespace value_test;
+
 using Mode = BackgroundSize::Mode;
-const CssLength kAuto = CssLength::keyword(CssLength::Kind::Auto);
 CssImage image(const char* src) { return CssImage{CssImage::Image{SharedString(src)}}; }
 
 TEST(ImageValues, UrlAndNone) {

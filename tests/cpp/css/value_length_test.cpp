@@ -1,4 +1,5 @@
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,10 @@
 namespace qm::css {
 namespace {
 
-using K = CssLength::Kind;
+using namespace value_test;
 
-Pt pt(float points) { return canvas::pt_from_f32(points); }
+using CssLengthKind = CssLength::Kind;
+
 
 LengthSum sum(float abs, float percent, float em, std::optional<LengthKind> kind = std::nullopt) {
     LengthSum s;
@@ -142,7 +144,7 @@ TEST(KeywordLengthParsers, Table) {
     using Spacing = std::variant<CssLength, std::string>;
     EXPECT_EQ(parse_spacing_length("var(--gap)"), Spacing(std::string("var(--gap)")));
     EXPECT_EQ(parse_spacing_length("calc(VAR(--gap) * 2)"), Spacing(std::string("calc(var(--gap) * 2)")));
-    EXPECT_EQ(parse_spacing_length("INHERIT"), Spacing(CssLength::keyword(K::Inherit)));
+    EXPECT_EQ(parse_spacing_length("INHERIT"), Spacing(CssLength::keyword(CssLengthKind::Inherit)));
     EXPECT_EQ(parse_spacing_length("unset"), Spacing(CssLength::absolute(Pt{})));
     EXPECT_FALSE(parse_spacing_length("revert-layer").has_value());
     EXPECT_FALSE(parse_spacing_length("").has_value());
@@ -175,7 +177,7 @@ TEST(ResolveLength, EveryKind) {
         const auto& c = cases[i];
         EXPECT_EQ(resolve_length_to_pt(c.length, c.percentage_base, c.font_size, c.root_size), c.want) << i;
     }
-    for (K k : {K::Auto, K::Content, K::MinContent, K::MaxContent, K::FitContent, K::Inherit, K::Initial})
+    for (CssLengthKind k : {CssLengthKind::Auto, CssLengthKind::Content, CssLengthKind::MinContent, CssLengthKind::MaxContent, CssLengthKind::FitContent, CssLengthKind::Inherit, CssLengthKind::Initial})
         EXPECT_EQ(resolve_length_to_pt(CssLength::keyword(k), base, font, root), Pt{});
 }
 
@@ -245,8 +247,8 @@ TEST(CssLengthEquality, VariantsAndPayloads) {
         CssLength a, b;
         bool equal;
     } cases[] = {
-        {CssLength(), CssLength::keyword(K::Auto), true},
-        {CssLength(), CssLength::keyword(K::Initial), false},
+        {CssLength(), CssLength::keyword(CssLengthKind::Auto), true},
+        {CssLength(), CssLength::keyword(CssLengthKind::Initial), false},
         {CssLength(), CssLength::absolute(Pt{}), false},
         {CssLength::em(0.0f), CssLength::em(-0.0f), true},
         {CssLength::percent(nan), CssLength::percent(nan), false},
@@ -278,7 +280,7 @@ TEST(CssLengthCopies, EachHolderKeepsItsValue) {
          true},
         {"absolute", [] { return CssLength::absolute(pt(7)); }, false},
         {"em", [] { return CssLength::em(1.5f); }, false},
-        {"keyword", [] { return CssLength::keyword(K::MinContent); }, false},
+        {"keyword", [] { return CssLength::keyword(CssLengthKind::MinContent); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,8 +317,8 @@ TEST(CssLengthEquality, MathFunctionAbsoluteArguments) {
 TEST(CssLengthEquality, NaNNeverEqual) {
     float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_NE(CssLength::percent(nan), CssLength::percent(nan));
-    EXPECT_EQ(CssLength::keyword(K::Auto), CssLength());
-    EXPECT_NE(CssLength::keyword(K::Inherit), CssLength::keyword(K::Initial));
+    EXPECT_EQ(CssLength::keyword(CssLengthKind::Auto), CssLength());
+    EXPECT_NE(CssLength::keyword(CssLengthKind::Inherit), CssLength::keyword(CssLengthKind::Initial));
 }
 
 }  // namespace

@@ -7,18 +7,18 @@
 
 #include "css/value_length.h"
 #include "css/value_position.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-using Kind = PathSegment::Kind;
+using namespace value_test;
+
+using SegmentKind = PathSegment::Kind;
 using Anchor = ControlPointAnchor;
 
-CssLength len(const char* text) { return parse_css_length(text).value(); }
-CssLength pct(float fraction) { return CssLength::percent(fraction); }
-Pt pt(float points) { return canvas::pt_from_f32(points); }
 
-PathSegment seg(Kind kind, float x = 0, float y = 0) { return PathSegment{kind, {}, {}, {}, {}, pt(x), pt(y)}; }
+PathSegment seg(SegmentKind kind, float x = 0, float y = 0) { return PathSegment{kind, {}, {}, {}, {}, pt(x), pt(y)}; }
 
 std::vector<std::string> words(std::initializer_list<const char*> w) { return {w.begin(), w.end()}; }
 
@@ -26,8 +26,8 @@ TEST(PathFunction, PathDataIsCssPixelsConvertedToPoints) {
     auto p = parse_path_shape_function("path('M 0 0 L 10 0 L 10 10 Z')");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->source, "M 0 0 L 10 0 L 10 10 Z");
-    EXPECT_EQ(p->segments, (std::vector<PathSegment>{seg(Kind::MoveTo), seg(Kind::LineTo, 7.5f, 0),
-                                                     seg(Kind::LineTo, 7.5f, 7.5f), seg(Kind::ClosePath)}));
+    EXPECT_EQ(p->segments, (std::vector<PathSegment>{seg(SegmentKind::MoveTo), seg(SegmentKind::LineTo, 7.5f, 0),
+                                                     seg(SegmentKind::LineTo, 7.5f, 7.5f), seg(SegmentKind::ClosePath)}));
     EXPECT_EQ(p->fill_rule, FillRule::Nonzero);
     EXPECT_FALSE(p->fill_rule_explicit);
 
@@ -35,7 +35,7 @@ TEST(PathFunction, PathDataIsCssPixelsConvertedToPoints) {
     auto c = parse_path_shape_function("path(\"M0 0 C 4 8 12 16 20 1e39\")");
     ASSERT_TRUE(c);
     ASSERT_EQ(c->segments.size(), 2u);
-    EXPECT_EQ(c->segments[1], (PathSegment{Kind::CurveTo, pt(3), pt(6), pt(9), pt(12), pt(15), pt(0)}));
+    EXPECT_EQ(c->segments[1], (PathSegment{SegmentKind::CurveTo, pt(3), pt(6), pt(9), pt(12), pt(15), pt(0)}));
 }
 
 TEST(PathFunction, FillRuleSourceAndInvalidForms) {

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-using K = PositionComponent::Kind;
-Pt pt(float v) { return canvas::pt_from_f32(v); }
-CssLength px(float v) { return CssLength::absolute(pt(v * 0.75f)); }
-CssLength pc(float f) { return CssLength::percent(f); }
-PositionComponent start(CssLength l) { return PositionComponent{K::Start, l}; }
-PositionComponent end(CssLength l) { return PositionComponent{K::End, l}; }
-PositionComponent center() { return PositionComponent{K::Center, pc(0)}; }
+using namespace value_test;
+
+using ComponentKind = PositionComponent::Kind;
+PositionComponent start(CssLength l) { return PositionComponent{ComponentKind::Start, l}; }
+PositionComponent end(CssLength l) { return PositionComponent{ComponentKind::End, l}; }
+PositionComponent center() { return PositionComponent{ComponentKind::Center, pct(0)}; }
 const CssLength kZero = CssLength::absolute(Pt{});
 
 TEST(BackgroundPositionParse, Table) {
@@ -39,7 +39,7 @@ TEST(BackgroundPositionParse, Table) {
         {"10px 20px bogus", std::nullopt},
         {"left bogus", std::nullopt},
         {"", std::nullopt},
-        {"50% 25%", BackgroundPosition{start(pc(0.5f)), start(pc(0.25f))}},
+        {"50% 25%", BackgroundPosition{start(pct(0.5f)), start(pct(0.25f))}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_background_position(c.text), c.want) << c.text;
 }
@@ -50,17 +50,17 @@ TEST(CssPositionParse, Table) {
         V tokens;
         std::optional<CssPosition> want;
     } cases[] = {
-        {{"right"}, CssPosition{pc(1), pc(0.5f)}},
-        {{"top"}, CssPosition{pc(0.5f), pc(0)}},
-        {{"start"}, CssPosition{pc(0), pc(0.5f)}},
-        {{"10px"}, CssPosition{px(10), pc(0.5f)}},
-        {{"top", "left"}, CssPosition{pc(0), pc(0)}},
+        {{"right"}, CssPosition{pct(1), pct(0.5f)}},
+        {{"top"}, CssPosition{pct(0.5f), pct(0)}},
+        {{"start"}, CssPosition{pct(0), pct(0.5f)}},
+        {{"10px"}, CssPosition{px(10), pct(0.5f)}},
+        {{"top", "left"}, CssPosition{pct(0), pct(0)}},
         {{"left", "left"}, std::nullopt},
-        {{"10px", "20%"}, CssPosition{px(10), pc(0.2f)}},
+        {{"10px", "20%"}, CssPosition{px(10), pct(0.2f)}},
         {{"right", "10px", "bottom", "20%"},
-         CssPosition{CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0}), pc(0.8f)}},
+         CssPosition{CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0}), pct(0.8f)}},
         {{"center", "10px", "top", "0"}, std::nullopt},
-        {{"right", "0", "top", "0"}, CssPosition{pc(1), kZero}},
+        {{"right", "0", "top", "0"}, CssPosition{pct(1), kZero}},
         {{"top", "5px", "left", "6px"}, CssPosition{px(6), px(5)}},
         {{"left", "top", "center"}, std::nullopt},
         {{}, std::nullopt},
@@ -73,13 +73,13 @@ TEST(ComplementLength, Kinds) {
         CssLength in;
         CssLength want;
     } cases[] = {
-        {kZero, pc(1)},
+        {kZero, pct(1)},
         {px(10), CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0})},
-        {pc(0.25f), pc(0.75f)},
+        {pct(0.25f), pct(0.75f)},
         {CssLength::em(2), CssLength::calc(CalcLength{Pt{}, 1, -2, 0})},
-        {CssLength::rem(0), pc(1)},
+        {CssLength::rem(0), pct(1)},
         {CssLength::calc(CalcLength{pt(3), 1, 0, 0}), CssLength::absolute(pt(-3))},
-        {CssLength::calc(CalcLength{Pt{}, 0.25f, 0, 0}), pc(0.75f)},
+        {CssLength::calc(CalcLength{Pt{}, 0.25f, 0, 0}), pct(0.75f)},
         {CssLength::calc(CalcLength{Pt{}, 1, 2, 0}), CssLength::em(-2)},
         {CssLength::calc(CalcLength{Pt{}, 1, 0, 3}), CssLength::rem(-3)},
         {CssLength::keyword(CssLength::Kind::Auto), CssLength::keyword(CssLength::Kind::Auto)},
@@ -92,14 +92,14 @@ TEST(TransformOriginParse, Table) {
         const char* text;
         std::optional<TransformOrigin> want;
     } cases[] = {
-        {"left top 10px", TransformOrigin{pc(0), pc(0), px(10)}},
-        {"10px", TransformOrigin{px(10), pc(0.5f), kZero}},
+        {"left top 10px", TransformOrigin{pct(0), pct(0), px(10)}},
+        {"10px", TransformOrigin{px(10), pct(0.5f), kZero}},
         {"50% 50% 10%", std::nullopt},
         {"center center center", std::nullopt},
-        {"bottom", TransformOrigin{pc(0.5f), pc(1), kZero}},
-        {"left 10px 20px", TransformOrigin{pc(0), px(10), px(20)}},
-        {"bottom left", TransformOrigin{pc(0), pc(1), kZero}},
-        {"calc(10px + 5px) top", TransformOrigin{px(15), pc(0), kZero}},
+        {"bottom", TransformOrigin{pct(0.5f), pct(1), kZero}},
+        {"left 10px 20px", TransformOrigin{pct(0), px(10), px(20)}},
+        {"bottom left", TransformOrigin{pct(0), pct(1), kZero}},
+        {"calc(10px + 5px) top", TransformOrigin{px(15), pct(0), kZero}},
         {"", std::nullopt},
         {"1 2 3 4 5 6", std::nullopt},
     };

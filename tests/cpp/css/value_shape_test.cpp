@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-using Kind = ClipPathValue::Kind;
+using namespace value_test;
+
+using ClipKind = ClipPathValue::Kind;
 using Radius = ShapeRadius::Keyword;
 
-CssLength len(const char* text) { return parse_css_length(text).value(); }
-CssLength pct(float fraction) { return CssLength::percent(fraction); }
-const CssLength kAuto = CssLength::keyword(CssLength::Kind::Auto);
 
 std::array<CssLength, 4> four(const char* a, const char* b, const char* c, const char* d) {
     return {len(a), len(b), len(c), len(d)};
 }
 
 ClipPathValue shape_value(BasicShape shape, GeometryBox box = GeometryBox::BorderBox) {
-    return ClipPathValue{Kind::Shape, std::make_shared<const BasicShape>(std::move(shape)), box};
+    return ClipPathValue{ClipKind::Shape, std::make_shared<const BasicShape>(std::move(shape)), box};
 }
 
 struct ShapeCase {
@@ -49,10 +49,10 @@ TEST(BasicShape, KeywordsBoxesAndUrls) {
         const char* text;
         std::optional<ClipPathValue> want;
     } cases[] = {
-        {"NONE", ClipPathValue{Kind::None, nullptr, GeometryBox::BorderBox}},
-        {"  Inherit ", ClipPathValue{Kind::Inherit, nullptr, GeometryBox::BorderBox}},
-        {"initial", ClipPathValue{Kind::Initial, nullptr, GeometryBox::BorderBox}},
-        {"UNSET", ClipPathValue{Kind::Initial, nullptr, GeometryBox::BorderBox}},
+        {"NONE", ClipPathValue{ClipKind::None, nullptr, GeometryBox::BorderBox}},
+        {"  Inherit ", ClipPathValue{ClipKind::Inherit, nullptr, GeometryBox::BorderBox}},
+        {"initial", ClipPathValue{ClipKind::Initial, nullptr, GeometryBox::BorderBox}},
+        {"UNSET", ClipPathValue{ClipKind::Initial, nullptr, GeometryBox::BorderBox}},
         {"border-box", shape_value({BasicShape::BoxOnly{}})},
         // margin-box is code 0: a zero byte is not the default box.
         {"Margin-Box", shape_value({BasicShape::BoxOnly{}}, GeometryBox::MarginBox)},

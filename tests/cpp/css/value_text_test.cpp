@@ -8,24 +8,24 @@
 namespace qm::css {
 namespace {
 
-using K = ListStyleKind;
+using ListKind = ListStyleKind;
 
 TEST(ListStyle, Types) {
     struct Case {
         const char* text;
         std::optional<ListStyleType> want;
     } cases[] = {
-        {"DISC", ListStyleType{K::Disc, std::nullopt, std::nullopt}},
-        {"Lower-Latin", ListStyleType{K::LowerAlpha, std::nullopt, std::nullopt}},
-        {"khmer", ListStyleType{K::Cambodian, std::nullopt, std::nullopt}},
-        {"cambodian", ListStyleType{K::Cambodian, std::nullopt, std::nullopt}},
-        {"cjk-ideographic", ListStyleType{K::TradChineseInformal, std::nullopt, std::nullopt}},
-        {"none", ListStyleType{K::None, std::nullopt, std::nullopt}},
-        {"my-style", ListStyleType{K::CustomCounterStyleName, "my-style", std::nullopt}},
-        {"My-Style", ListStyleType{K::CustomCounterStyleName, "My-Style", std::nullopt}},
+        {"DISC", ListStyleType{ListKind::Disc, std::nullopt, std::nullopt}},
+        {"Lower-Latin", ListStyleType{ListKind::LowerAlpha, std::nullopt, std::nullopt}},
+        {"khmer", ListStyleType{ListKind::Cambodian, std::nullopt, std::nullopt}},
+        {"cambodian", ListStyleType{ListKind::Cambodian, std::nullopt, std::nullopt}},
+        {"cjk-ideographic", ListStyleType{ListKind::TradChineseInformal, std::nullopt, std::nullopt}},
+        {"none", ListStyleType{ListKind::None, std::nullopt, std::nullopt}},
+        {"my-style", ListStyleType{ListKind::CustomCounterStyleName, "my-style", std::nullopt}},
+        {"My-Style", ListStyleType{ListKind::CustomCounterStyleName, "My-Style", std::nullopt}},
         {"inherit", std::nullopt},
         {"revert-layer", std::nullopt},
-        {"'-'", ListStyleType{K::CustomString, "-", std::nullopt}},
+        {"'-'", ListStyleType{ListKind::CustomString, "-", std::nullopt}},
         {"disc square", std::nullopt},
         {"", std::nullopt},
         {"counter(x)", std::nullopt},
@@ -37,7 +37,7 @@ TEST(ListStyle, Types) {
 TEST(ListStyle, Symbols) {
     auto anonymous = parse_list_style_type("symbols('*' '+')");
     ASSERT_TRUE(anonymous);
-    EXPECT_EQ(anonymous->kind, K::AnonymousSymbols);
+    EXPECT_EQ(anonymous->kind, ListKind::AnonymousSymbols);
     ASSERT_TRUE(anonymous->symbols);
     EXPECT_EQ(anonymous->symbols->system, CounterSystem::Symbolic);
     EXPECT_EQ(anonymous->symbols->symbols, (std::vector<std::string>{"*", "+"}));
@@ -52,7 +52,7 @@ TEST(ListStyle, Symbols) {
     EXPECT_TRUE(parse_symbols_function("numeric '0' '1'").has_value());
     for (const char* bad : {"", "cyclic", "foo '*'", "'*' 2"}) EXPECT_FALSE(parse_symbols_function(bad).has_value()) << bad;
 
-    EXPECT_EQ(parse_counter_style_argument("  upper-roman "), (ListStyleType{K::UpperRoman, std::nullopt, std::nullopt}));
+    EXPECT_EQ(parse_counter_style_argument("  upper-roman "), (ListStyleType{ListKind::UpperRoman, std::nullopt, std::nullopt}));
     EXPECT_FALSE(parse_counter_style_argument("   ").has_value());
 }
 

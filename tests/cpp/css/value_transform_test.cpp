@@ -5,15 +5,17 @@
 #include <string>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
+using namespace value_test;
+
 using TF = TransformFunction;
 
-CssLength len(const char* text) { return parse_css_length_strict(text).value(); }
+CssLength strict_len(const char* text) { return parse_css_length_strict(text).value(); }
 CssLength zero() { return CssLength::absolute(Pt{}); }
-Pt pt(float points) { return canvas::pt_from_f32(points); }
 TF matrix(float a, float b, float c, float d, float e_pt, float f_pt) { return TF{TF::Matrix{a, b, c, d, pt(e_pt), pt(f_pt)}}; }
 
 struct ListCase {
@@ -26,7 +28,7 @@ void expect_lists(std::optional<TransformList> (*parse)(std::string_view), std::
 }
 
 TEST(TransformList, TokenisingAndNames) {
-    const TF t10{TF::Translate{len("10px"), zero()}};
+    const TF t10{TF::Translate{strict_len("10px"), zero()}};
     const TF r45{TF::Rotate{45 * 0.017453292f}};
     expect_lists(parse_transform_list, {
         {"NONE", TransformList{}},
@@ -37,34 +39,34 @@ TEST(TransformList, TokenisingAndNames) {
         {"translate(10px)rotate(45deg)", TransformList{t10, r45}},
         {"translate(10px), rotate(45deg)", std::nullopt},
         {"translate (10px)", std::nullopt},
-        {"translateX(5px)", TransformList{TF{TF::Translate{len("5px"), zero()}}}},
-        {"TRANSLATE3D(1px,2px,3px)", TransformList{TF{TF::Translate3d{len("1px"), len("2px"), len("3px")}}}},
+        {"translateX(5px)", TransformList{TF{TF::Translate{strict_len("5px"), zero()}}}},
+        {"TRANSLATE3D(1px,2px,3px)", TransformList{TF{TF::Translate3d{strict_len("1px"), strict_len("2px"), strict_len("3px")}}}},
         {"rotate(45deg", std::nullopt},
         {"foo(1)", std::nullopt},
         {"(1)", std::nullopt},
         {"scale(2) x", std::nullopt},
         // Nested parentheses reach the length parser whole.
-        {"translate(calc(10px + 5%))", TransformList{TF{TF::Translate{len("calc(10px + 5%)"), zero()}}}},
+        {"translate(calc(10px + 5%))", TransformList{TF{TF::Translate{strict_len("calc(10px + 5%)"), zero()}}}},
     });
 }
 
 TEST(TransformList, ArgumentForms) {
     expect_lists(parse_transform_list, {
-        {"translate(10px)", TransformList{TF{TF::Translate{len("10px"), zero()}}}},
-        {"translate(10px, 20px)", TransformList{TF{TF::Translate{len("10px"), len("20px")}}}},
-        {"translate(10px 20px)", TransformList{TF{TF::Translate{len("10px"), len("20px")}}}},
+        {"translate(10px)", TransformList{TF{TF::Translate{strict_len("10px"), zero()}}}},
+        {"translate(10px, 20px)", TransformList{TF{TF::Translate{strict_len("10px"), strict_len("20px")}}}},
+        {"translate(10px 20px)", TransformList{TF{TF::Translate{strict_len("10px"), strict_len("20px")}}}},
         {"translate(1px, 2px, 3px)", std::nullopt},
         {"translate(0)", TransformList{TF{TF::Translate{zero(), zero()}}}},
         {"translate(10)", std::nullopt},
-        {"translateY(1em)", TransformList{TF{TF::Translate{zero(), len("1em")}}}},
-        {"translateZ(2rem)", TransformList{TF{TF::Translate3d{zero(), zero(), len("2rem")}}}},
+        {"translateY(1em)", TransformList{TF{TF::Translate{zero(), strict_len("1em")}}}},
+        {"translateZ(2rem)", TransformList{TF{TF::Translate3d{zero(), zero(), strict_len("2rem")}}}},
         // The depth rule: z and perspective never depend on a percentage.
         {"translateZ(10%)", std::nullopt},
         {"perspective(50%)", std::nullopt},
         {"translate3d(0, 0, calc(10px + 5%))", std::nullopt},
-        {"translate3d(10%, 20%, 1em)", TransformList{TF{TF::Translate3d{len("10%"), len("20%"), len("1em")}}}},
-        {"translate3d(1px 2px 3px)", TransformList{TF{TF::Translate3d{len("1px"), len("2px"), len("3px")}}}},
-        {"perspective(100px)", TransformList{TF{TF::Perspective{len("100px")}}}},
+        {"translate3d(10%, 20%, 1em)", TransformList{TF{TF::Translate3d{strict_len("10%"), strict_len("20%"), strict_len("1em")}}}},
+        {"translate3d(1px 2px 3px)", TransformList{TF{TF::Translate3d{strict_len("1px"), strict_len("2px"), strict_len("3px")}}}},
+        {"perspective(100px)", TransformList{TF{TF::Perspective{strict_len("100px")}}}},
         {"scale(2)", TransformList{TF{TF::Scale{2, 2}}}},
         {"scale(50%)", TransformList{TF{TF::Scale{0.5f, 0.5f}}}},
         {"scale(1 2)", TransformList{TF{TF::Scale{1, 2}}}},
@@ -117,11 +119,11 @@ TEST(TransformList, Matrices) {
 
 TEST(TransformProperties, TranslateRotateScale) {
     expect_lists(parse_translate_property, {
-        {"10px 20px 30px", TransformList{TF{TF::Translate3d{len("10px"), len("20px"), len("30px")}}}},
+        {"10px 20px 30px", TransformList{TF{TF::Translate3d{strict_len("10px"), strict_len("20px"), strict_len("30px")}}}},
         {"10px 20px 5%", std::nullopt},
-        {"10px", TransformList{TF{TF::Translate{len("10px"), zero()}}}},
-        {"10px, 20px", TransformList{TF{TF::Translate{len("10px"), len("20px")}}}},
-        {"50% 1em", TransformList{TF{TF::Translate{len("50%"), len("1em")}}}},
+        {"10px", TransformList{TF{TF::Translate{strict_len("10px"), zero()}}}},
+        {"10px, 20px", TransformList{TF{TF::Translate{strict_len("10px"), strict_len("20px")}}}},
+        {"50% 1em", TransformList{TF{TF::Translate{strict_len("50%"), strict_len("1em")}}}},
         {"None", TransformList{}},
         {"", std::nullopt},
         {"10", std::nullopt},

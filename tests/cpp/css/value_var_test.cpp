@@ -5,11 +5,13 @@
 #include <string>
 
 #include "css/value_length.h"
+#include "css_test_lengths.h"
 
 namespace qm::css {
 namespace {
 
-Pt pt(float v) { return canvas::pt_from_f32(v); }
+using namespace value_test;
+
 
 // Custom properties filed the way the style records hold them.
 struct Props {

@@ -16,8 +16,6 @@ namespace {
 using namespace test;
 using Kind = CssLength::Kind;
 
-const Pt kUnbounded = canvas::kPtUnbounded;
-
 // The box a test child was drawn in, from its Meta command.
 std::string drawn_rect(const ContainerFlowable& c, void (*draw)(const ContainerFlowable&, Canvas&)) {
     Canvas canvas = canvas::canvas_new(pt(1000), pt(1000));

@@ -16,8 +16,6 @@ namespace {
 using namespace test;
 using Kind = CssLength::Kind;
 
-const Pt kUnbounded = canvas::kPtUnbounded;
-
 BlockKind::Settings sized(double height, std::optional<VerticalMargins> margins = std::nullopt) {
     BlockKind::Settings settings;
     settings.height = pt(height);

@@ -15,8 +15,6 @@ namespace {
 using namespace test;
 using Kind = CssLength::Kind;
 
-const Pt kUnbounded = canvas::kPtUnbounded;
-
 template <typename Pointer>
 const ContainerFlowable& as_container(const Pointer& box) {
     return dynamic_cast<const ContainerFlowable&>(*box);

@@ -23,6 +23,7 @@ inline Pt pt(double points) { return canvas::pt_from_milli(static_cast<std::int6
 inline Pt raw_pt(double points) { return Pt::from_raw(static_cast<std::int64_t>(points * 4294967296.0)); }
 inline CssLength abs_len(double points) { return CssLength::absolute(pt(points)); }
 inline CssLength pct(float fraction) { return CssLength::percent(fraction); }
+inline const Pt kUnbounded = canvas::kPtUnbounded;
 inline std::array<CssLength, 4> edges(double top, double right, double bottom, double left) {
     return {abs_len(top), abs_len(right), abs_len(bottom), abs_len(left)};
 }

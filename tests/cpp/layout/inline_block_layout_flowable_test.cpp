@@ -112,7 +112,7 @@ Piece line_break(std::int64_t height = 10) {
     return p;
 }
 
-InlineBlockLayoutFlowable block(std::vector<Piece> pieces, std::vector<InlineVerticalAlign> aligns = {}) {
+InlineBlockLayoutFlowable inline_block(std::vector<Piece> pieces, std::vector<InlineVerticalAlign> aligns = {}) {
     InlineRun run;
     for (std::size_t i = 0; i < pieces.size(); ++i)
         run.items.push_back(InlineItem{std::make_unique<Piece>(std::move(pieces[i])),
@@ -135,7 +135,7 @@ const InlineBlockLayoutFlowable& as_block(const FlowableBox& box) {
 }
 
 TEST(InlineBlockLayoutFlowable, WrapsToTheAvailableWidthAtMost) {
-    const InlineBlockLayoutFlowable wide = block({piece("a", 150, 10), piece("b", 70, 12)});
+    const InlineBlockLayoutFlowable wide = inline_block({piece("a", 150, 10), piece("b", 70, 12)});
     EXPECT_EQ(wide.wrap(pts(100), pts(5)), (WrapSize{pts(100), pts(22)}));  // two lines; the height is not limited
     EXPECT_EQ(wide.wrap(pts(500), pts(5)), (WrapSize{pts(220), pts(12)}));
     EXPECT_EQ(wide.wrap_stretched(pts(500), pts(5)), wide.wrap(pts(500), pts(5)));
@@ -144,7 +144,7 @@ TEST(InlineBlockLayoutFlowable, WrapsToTheAvailableWidthAtMost) {
 }
 
 TEST(InlineBlockLayoutFlowable, EmptyBlockAnswers) {
-    const InlineBlockLayoutFlowable empty = block({});
+    const InlineBlockLayoutFlowable empty = inline_block({});
     EXPECT_EQ(empty.wrap(pts(100), pts(100)), (WrapSize{Pt{}, Pt{}}));
     EXPECT_EQ(empty.natural_width(), Pt{});
     EXPECT_EQ(empty.min_content_width(pts(100)), Pt{});
@@ -173,7 +173,7 @@ TEST(InlineBlockLayoutFlowable, WidthsOfLines) {
     floating.natural = pts(400);
     floating.min_content = std::nullopt;
     // a b | floating c: the wider line, not the sum; out-of-flow items add nothing.
-    const InlineBlockLayoutFlowable lines = block({a, b, line_break(), floating, c});
+    const InlineBlockLayoutFlowable lines = inline_block({a, b, line_break(), floating, c});
     EXPECT_EQ(lines.natural_width(), pts(80));
     EXPECT_EQ(lines.max_content_width(pts(10)), pts(80));
     EXPECT_EQ(lines.min_content_width(pts(10)), pts(20));
@@ -181,8 +181,8 @@ TEST(InlineBlockLayoutFlowable, WidthsOfLines) {
     Piece unknown = a;
     unknown.natural = std::nullopt;
     unknown.min_content = std::nullopt;
-    EXPECT_EQ(block({a, unknown}).natural_width(), std::nullopt);
-    EXPECT_EQ(block({a, unknown}).min_content_width(pts(10)), std::nullopt);
+    EXPECT_EQ(inline_block({a, unknown}).natural_width(), std::nullopt);
+    EXPECT_EQ(inline_block({a, unknown}).min_content_width(pts(10)), std::nullopt);
 
     InlineRun spaced;
     spaced.item_gap = pts(2);
@@ -222,7 +222,7 @@ TEST(InlineBlockLayoutFlowable, MinContentJoinsTouchingItems) {
         {"atoms touching", {atom(9), atom(7), space, atom(4)}, 16},
         {"a forced break between", {atom(9), line_break(), atom(7)}, 9},
     };
-    for (const Case& c : cases) EXPECT_EQ(block(c.items).min_content_width(pts(100)), pts(c.expected)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(inline_block(c.items).min_content_width(pts(100)), pts(c.expected)) << c.name;
     InlineRun no_wrap;
     no_wrap.no_wrap = true;
     for (const Piece& p : {text({6, 12, 8}), space, atom(9)}) no_wrap.items.push_back(InlineItem{p.clone_box(), {}});
@@ -277,7 +277,7 @@ TEST(InlineBlockLayoutFlowable, BaselinesOfLines) {
     Piece text = piece("text", 50, 20);
     text.baseline = pts(16);
     const InlineBlockLayoutFlowable three =
-        block({piece("x", 50, 10), line_break(), text, line_break(), piece("y", 50, 10)}, {top, {}, {}, {}, top});
+        inline_block({piece("x", 50, 10), line_break(), text, line_break(), piece("y", 50, 10)}, {top, {}, {}, {}, top});
     EXPECT_EQ(three.first_baseline(pts(100)), std::nullopt);
     EXPECT_EQ(three.last_baseline(pts(100)), pts(26));
     EXPECT_EQ(three.inline_baseline(pts(100)), pts(26));
@@ -291,9 +291,9 @@ TEST(InlineBlockLayoutFlowable, SingleLineHeightIsTheCommonAnswerOfOneLine) {
     other.single_line = pts(13);
     Piece floating = piece("f", 10, 10);
     floating.out_of_flow = true;
-    EXPECT_EQ(block({a, floating, b}).single_line_height(pts(100)), pts(12));
-    EXPECT_EQ(block({a, other}).single_line_height(pts(100)), std::nullopt);
-    EXPECT_EQ(block({a, b}).single_line_height(pts(60)), std::nullopt);  // two lines
+    EXPECT_EQ(inline_block({a, floating, b}).single_line_height(pts(100)), pts(12));
+    EXPECT_EQ(inline_block({a, other}).single_line_height(pts(100)), std::nullopt);
+    EXPECT_EQ(inline_block({a, b}).single_line_height(pts(60)), std::nullopt);  // two lines
 }
 
 TEST(InlineBlockLayoutFlowable, TrailingLetterSpacingNeedsTheFirstItemsAnswer) {
@@ -301,9 +301,9 @@ TEST(InlineBlockLayoutFlowable, TrailingLetterSpacingNeedsTheFirstItemsAnswer) {
     spaced.trailing = pts(1);
     Piece last = piece("l", 10, 10);
     last.trailing = pts(3);
-    EXPECT_EQ(block({spaced, last}).trailing_letter_spacing(), pts(3));
-    EXPECT_EQ(block({spaced, piece("n", 10, 10)}).trailing_letter_spacing(), std::nullopt);
-    EXPECT_EQ(block({piece("n", 10, 10), last}).trailing_letter_spacing(), std::nullopt);
+    EXPECT_EQ(inline_block({spaced, last}).trailing_letter_spacing(), pts(3));
+    EXPECT_EQ(inline_block({spaced, piece("n", 10, 10)}).trailing_letter_spacing(), std::nullopt);
+    EXPECT_EQ(inline_block({piece("n", 10, 10), last}).trailing_letter_spacing(), std::nullopt);
 }
 
 TEST(InlineBlockLayoutFlowable, SplitsOnlyBeforeALineWhoseFootnoteStaysWithItsCall) {
@@ -314,10 +314,10 @@ TEST(InlineBlockLayoutFlowable, SplitsOnlyBeforeALineWhoseFootnoteStaysWithItsCa
         out[call_at].footnote = policy;
         return out;
     };
-    EXPECT_FALSE(block(items(0, FootnotePolicy::Line)).split_at_footnote_call(pts(100)).has_value());
-    EXPECT_FALSE(block(items(2, FootnotePolicy::Auto)).split_at_footnote_call(pts(100)).has_value());
+    EXPECT_FALSE(inline_block(items(0, FootnotePolicy::Line)).split_at_footnote_call(pts(100)).has_value());
+    EXPECT_FALSE(inline_block(items(2, FootnotePolicy::Auto)).split_at_footnote_call(pts(100)).has_value());
 
-    const InlineBlockLayoutFlowable whole = block(items(2, FootnotePolicy::Line));
+    const InlineBlockLayoutFlowable whole = inline_block(items(2, FootnotePolicy::Line));
     EXPECT_EQ(whole.footnotes().size(), 1u);
     SplitResult split = whole.split_at_footnote_call(pts(100));
     ASSERT_TRUE(split.has_value());
@@ -335,7 +335,7 @@ TEST(InlineBlockLayoutFlowable, SplitsOnlyBeforeALineWhoseFootnoteStaysWithItsCa
     std::vector<Piece> shared;
     for (std::size_t i = 0; i < 4; ++i) shared.push_back(piece("s" + std::to_string(i), 40, 10));
     shared[3].footnote = FootnotePolicy::Line;
-    split = block(shared).split_at_footnote_call(pts(100));
+    split = inline_block(shared).split_at_footnote_call(pts(100));
     ASSERT_TRUE(split.has_value());
     EXPECT_EQ(as_block(split->first).run().items.size(), 2u);
 }
@@ -371,7 +371,7 @@ TEST(InlineBlockLayoutFlowable, TextOverSeveralLinesAfterAnEmptyStrutGoesOnLineB
 
 TEST(InlineBlockLayoutFlowable, PlainCopiesShareTheLayoutModifiedCopiesLayOutAgain) {
     const Piece a = piece("a", 30, 10);
-    const InlineBlockLayoutFlowable original = block({a});
+    const InlineBlockLayoutFlowable original = inline_block({a});
     (void)original.wrap(pts(100), pts(100));
     EXPECT_EQ(*a.wraps, 1);
     const FlowableBox copy = original.clone_box();
@@ -389,7 +389,7 @@ TEST(InlineBlockLayoutFlowable, PlainCopiesShareTheLayoutModifiedCopiesLayOutAga
 }
 
 TEST(InlineBlockLayoutFlowable, ExtractPositionedKeepsAnEmptyBlock) {
-    const InlineBlockLayoutFlowable one = block({piece("a", 10, 10)});
+    const InlineBlockLayoutFlowable one = inline_block({piece("a", 10, 10)});
     const PositionedExtraction out = one.extract_positioned();
     ASSERT_NE(out.remaining, nullptr);
     EXPECT_EQ(as_block(out.remaining).run().items.size(), 1u);
@@ -420,7 +420,7 @@ TEST(InlineBlockLayoutFlowable, DrawsItemsByTheirVerticalAlignment) {
         text.baseline = pts(16);
         Piece item = piece("item", 10, c.height);
         item.baseline = c.baseline ? std::optional<Pt>(pts(*c.baseline)) : std::nullopt;
-        const std::vector<std::string> out = drawn(block({text, item}, {{}, c.align}), pts(5), pts(100), pts(100), pts(50));
+        const std::vector<std::string> out = drawn(inline_block({text, item}, {{}, c.align}), pts(5), pts(100), pts(100), pts(50));
         ASSERT_EQ(out.size(), 2u);
         EXPECT_EQ(out[0], "text: draw 5000,100000,40000,20000");
         EXPECT_EQ(out[1], "item: draw 45000," + std::to_string(100000 + c.expected_y) + ",10000," +
@@ -431,7 +431,7 @@ TEST(InlineBlockLayoutFlowable, DrawsItemsByTheirVerticalAlignment) {
     tall.h = mpt(20001);
     Piece middle = piece("m", 10, 0);
     const std::vector<std::string> odd =
-        drawn(block({tall, middle}, {{InlineAlignKind::Top, Pt{}}, {InlineAlignKind::Middle, Pt{}}}), Pt{}, Pt{},
+        drawn(inline_block({tall, middle}, {{InlineAlignKind::Top, Pt{}}, {InlineAlignKind::Middle, Pt{}}}), Pt{}, Pt{},
               pts(100), pts(50));
     EXPECT_EQ(odd[1], "m: draw 10000,10001,10000,0");
 }
@@ -440,7 +440,7 @@ TEST(InlineBlockLayoutFlowable, DrawnSizesAreLimitedByTheDrawnBox) {
     Piece wide = piece("wide", 150, 10);
     Piece filler = piece("filler", 10, 10);
     filler.fills = true;
-    const std::vector<std::string> out = drawn(block({wide, filler}), Pt{}, Pt{}, pts(100), pts(40));
+    const std::vector<std::string> out = drawn(inline_block({wide, filler}), Pt{}, Pt{}, pts(100), pts(40));
     EXPECT_EQ(out[0], "wide: draw 0,0,100000,10000 constraint=100000");
     EXPECT_EQ(out[1], "filler: draw 0,10000,10000,40000 constraint=100000");
 }
@@ -451,7 +451,7 @@ TEST(InlineBlockLayoutFlowable, PaintOrderAndForcedBreakMarkers) {
     Piece second = piece("positioned", 10, 10);
     second.positioned = true;
     const std::vector<std::string> out =
-        drawn(block({first, second, piece("plain", 10, 10), line_break(), line_break(), piece("last", 10, 10)}), Pt{},
+        drawn(inline_block({first, second, piece("plain", 10, 10), line_break(), line_break(), piece("last", 10, 10)}), Pt{},
               Pt{}, pts(100), pts(100));
     // The positioned item takes its offsets against the line's width.
     EXPECT_EQ(out, (std::vector<std::string>{"plain: draw 20000,0,10000,10000",
@@ -463,7 +463,7 @@ TEST(InlineBlockLayoutFlowable, PaintOrderAndForcedBreakMarkers) {
 TEST(InlineBlockLayoutFlowable, LeadersLineUpWithTheBlock) {
     Piece leader = piece("dots", 10, 10);
     leader.leader = true;
-    const std::vector<std::string> out = drawn(block({piece("a", 20, 10), leader}), pts(7), Pt{}, pts(100), pts(20));
+    const std::vector<std::string> out = drawn(inline_block({piece("a", 20, 10), leader}), pts(7), Pt{}, pts(100), pts(20));
     // The leader takes the free width of its line and draws from the block's left edge.
     EXPECT_EQ(out[1], "dots: leader@7000 27000,0,80000,10000");
 }
@@ -474,7 +474,7 @@ TEST(InlineBlockLayoutFlowable, ShiftedItemsDrawThroughAnAdjustedCopy) {
     Piece sub = piece("sub", 10, 12);
     sub.baseline = pts(9);
     sub.accepts_shift = true;
-    const InlineBlockLayoutFlowable b = block({text, sub}, {{}, {InlineAlignKind::BaselineShift, pts(2)}});
+    const InlineBlockLayoutFlowable b = inline_block({text, sub}, {{}, {InlineAlignKind::BaselineShift, pts(2)}});
     const std::vector<std::string> out = drawn(b, Pt{}, Pt{}, pts(100), pts(50));
     EXPECT_EQ(out[1], "sub shifted -2000: draw 40000,9000,10000,12000");
     EXPECT_EQ(drawn(b, Pt{}, Pt{}, pts(100), pts(50))[1], out[1]);  // the block is unchanged
@@ -492,7 +492,7 @@ TEST(InlineBlockLayoutFlowable, BoxesTakeTheirMarginBoxAndKeepTheLineWidthAsThei
     floating.out_of_flow = true;
     floating.box_margins = MarginSet{Pt{}, pts(50), Pt{}, pts(50)};
     const std::vector<std::string> out =
-        drawn(block({box, piece("text", 10, 10), centred, floating, piece("end", 10, 10)}), pts(3), Pt{}, pts(100),
+        drawn(inline_block({box, piece("text", 10, 10), centred, floating, piece("end", 10, 10)}), pts(3), Pt{}, pts(100),
               pts(50));
     EXPECT_EQ(out, (std::vector<std::string>{"box: basis@100000 3000,0,42000,10000",
                                              "text: draw 45000,0,10000,10000",
@@ -500,7 +500,7 @@ TEST(InlineBlockLayoutFlowable, BoxesTakeTheirMarginBoxAndKeepTheLineWidthAsThei
                                              "float: draw 75000,0,10000,10000",
                                              "end: draw 85000,0,10000,10000"}));
     // Alone on its line, a box is drawn so under the compile text constraint.
-    EXPECT_EQ(drawn(block({box}), Pt{}, Pt{}, pts(100), pts(50))[0],
+    EXPECT_EQ(drawn(inline_block({box}), Pt{}, Pt{}, pts(100), pts(50))[0],
               "box: basis@100000 0,0,42000,10000 constraint=100000");
 }
 
@@ -519,7 +519,7 @@ TEST(InlineBlockLayoutFlowable, OneItemLinesDrawUnderTheRoomToTheRightEdge) {
     EXPECT_EQ(out[0], "one: draw 0,0,60000,10000 constraint=100000");
     EXPECT_EQ(out[1], "alone: draw 0,10000,60000,10000 constraint=3000");
     EXPECT_EQ(text::current_text_constraint(), pts(3));
-    EXPECT_EQ(drawn(block({floating}), Pt{}, Pt{}, pts(100), pts(50))[0], "float: draw 0,0,10000,10000 constraint=3000");
+    EXPECT_EQ(drawn(inline_block({floating}), Pt{}, Pt{}, pts(100), pts(50))[0], "float: draw 0,0,10000,10000 constraint=3000");
 }
 
 }  // namespace

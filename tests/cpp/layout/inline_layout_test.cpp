@@ -9,8 +9,8 @@
 namespace qm::layout {
 namespace {
 
-Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
-std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
+using canvas::pt_from_milli;
+using canvas::pt_to_milli;
 
 // An inline item with fixed answers; counts its wraps.
 class Item final : public Flowable {
@@ -28,7 +28,7 @@ public:
     std::string_view type_name() const override { return "test::Item"; }
     WrapSize wrap(Pt, Pt) const override {
         ++*wraps;
-        return WrapSize{pt(w), pt(h)};
+        return WrapSize{pt_from_milli(w), pt_from_milli(h)};
     }
     std::optional<Pt> first_baseline(Pt) const override { return opt(first_baseline_at); }
     std::optional<Pt> last_baseline(Pt) const override { return opt(baseline_at); }
@@ -41,18 +41,18 @@ public:
     bool is_out_of_flow() const override { return float_side != FloatPlacementSide::None; }
     FloatPlacement float_placement(Pt, Pt) const override {
         if (float_side == FloatPlacementSide::None) return {};
-        return FloatPlacement{float_side, WrapSize{pt(w), pt(h)}};
+        return FloatPlacement{float_side, WrapSize{pt_from_milli(w), pt_from_milli(h)}};
     }
     InlineDirection inline_direction() const override { return direction; }
     JustifiableSpaces justifiable_spaces() const override { return spaces; }
     FlowableBox with_wider_spaces(Pt extra) const override {
         auto wider = std::make_unique<Item>(*this);
-        wider->w += milli(extra) * spaces.count;
+        wider->w += pt_to_milli(extra) * spaces.count;
         return wider;
     }
 
 private:
-    static std::optional<Pt> opt(std::optional<std::int64_t> v) { return v ? std::optional<Pt>(pt(*v)) : std::nullopt; }
+    static std::optional<Pt> opt(std::optional<std::int64_t> v) { return v ? std::optional<Pt>(pt_from_milli(*v)) : std::nullopt; }
 };
 
 Item box(std::int64_t w, std::int64_t h) {
@@ -95,27 +95,27 @@ InlineRun run_of(std::vector<Item> items, bool snap = false) {
 
 std::vector<std::int64_t> xs(const InlineLine& line) {
     std::vector<std::int64_t> out;
-    for (const PlacedInlineItem& item : line.items) out.push_back(milli(item.x));
+    for (const PlacedInlineItem& item : line.items) out.push_back(pt_to_milli(item.x));
     return out;
 }
 
 TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
-    const InlineLayout l = *inline_layout_cached(run_of({box(30000, 10000), box(40000, 10000), box(50000, 10000)}), pt(100000));
+    const InlineLayout l = *inline_layout_cached(run_of({box(30000, 10000), box(40000, 10000), box(50000, 10000)}), pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 30000}));
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{0}));
-    EXPECT_EQ(milli(l.width), 70000);
-    EXPECT_EQ(milli(l.height), 20000);
+    EXPECT_EQ(pt_to_milli(l.width), 70000);
+    EXPECT_EQ(pt_to_milli(l.height), 20000);
 
-    EXPECT_EQ(inline_layout_cached(run_of({box(50000, 1), box(50000, 1)}), pt(100000))->lines.size(), 1u);
-    EXPECT_EQ(inline_layout_cached(run_of({box(150000, 1), box(10000, 1)}), pt(100000))->lines.size(), 2u);
+    EXPECT_EQ(inline_layout_cached(run_of({box(50000, 1), box(50000, 1)}), pt_from_milli(100000))->lines.size(), 1u);
+    EXPECT_EQ(inline_layout_cached(run_of({box(150000, 1), box(10000, 1)}), pt_from_milli(100000))->lines.size(), 2u);
     InlineRun unwrapped = run_of({box(50000, 1), box(50000, 1), box(50000, 1)});
     unwrapped.no_wrap = true;
-    const InlineLayout one = *inline_layout_cached(unwrapped, pt(100000));
+    const InlineLayout one = *inline_layout_cached(unwrapped, pt_from_milli(100000));
     ASSERT_EQ(one.lines.size(), 1u);
     EXPECT_EQ(xs(one.lines[0]), (std::vector<std::int64_t>{0, 50000, 100000}));
-    EXPECT_EQ(milli(one.width), 150000);
-    EXPECT_EQ(*inline_layout_cached(run_of({}), pt(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}, {}}));
+    EXPECT_EQ(pt_to_milli(one.width), 150000);
+    EXPECT_EQ(*inline_layout_cached(run_of({}), pt_from_milli(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}, {}}));
 }
 
 TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
@@ -123,71 +123,71 @@ TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
     a.trailing_at = 1000;
     Item b = box(20000, 10000);
     b.trailing_at = 1000;
-    EXPECT_EQ(xs(inline_layout_cached(run_of({a, b}), pt(100000))->lines[0]), (std::vector<std::int64_t>{0, 21000}));
-    EXPECT_EQ(xs(inline_layout_cached(run_of({a, box(20000, 10000)}), pt(100000))->lines[0]),
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, b}), pt_from_milli(100000))->lines[0]), (std::vector<std::int64_t>{0, 21000}));
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, box(20000, 10000)}), pt_from_milli(100000))->lines[0]),
               (std::vector<std::int64_t>{0, 20000}));
     Item image = box(20000, 10000);
     image.replaced = true;
-    EXPECT_EQ(xs(inline_layout_cached(run_of({a, image}), pt(100000))->lines[0]), (std::vector<std::int64_t>{0, 21000}));
+    EXPECT_EQ(xs(inline_layout_cached(run_of({a, image}), pt_from_milli(100000))->lines[0]), (std::vector<std::int64_t>{0, 21000}));
     // Snapping rounds a text item's width up to 1/64 CSS pixel.
     Item one = box(1000, 10000);
     one.trailing_at = 0;
-    EXPECT_EQ(milli(inline_layout_cached(run_of({one}, true), pt(100000))->lines[0].items[0].width), 1008);
+    EXPECT_EQ(pt_to_milli(inline_layout_cached(run_of({one}, true), pt_from_milli(100000))->lines[0].items[0].width), 1008);
 }
 
 TEST(InlineLayout, ForcedBreaks) {
-    const InlineLayout first = *inline_layout_cached(run_of({forced_break(17000), box(10000, 10000)}), pt(100000));
+    const InlineLayout first = *inline_layout_cached(run_of({forced_break(17000), box(10000, 10000)}), pt_from_milli(100000));
     ASSERT_EQ(first.lines.size(), 2u);
-    EXPECT_EQ(milli(first.lines[0].height), 17000);
+    EXPECT_EQ(pt_to_milli(first.lines[0].height), 17000);
     EXPECT_TRUE(first.lines[0].items.empty());
     EXPECT_EQ(first.lines[0].ends_with_forced_break, 1);
 
     const InlineLayout two = *inline_layout_cached(
-        run_of({box(10000, 10000), forced_break(5000), forced_break(5000), box(10000, 10000)}), pt(100000));
+        run_of({box(10000, 10000), forced_break(5000), forced_break(5000), box(10000, 10000)}), pt_from_milli(100000));
     ASSERT_EQ(two.lines.size(), 3u);
     EXPECT_TRUE(two.lines[1].items.empty());
 
-    const InlineLayout tall = *inline_layout_cached(run_of({box(10000, 10000), forced_break(17000)}), pt(100000));
+    const InlineLayout tall = *inline_layout_cached(run_of({box(10000, 10000), forced_break(17000)}), pt_from_milli(100000));
     ASSERT_EQ(tall.lines.size(), 1u);
-    EXPECT_EQ(milli(tall.lines[0].height), 17000);
+    EXPECT_EQ(pt_to_milli(tall.lines[0].height), 17000);
     EXPECT_EQ(tall.lines[0].ends_with_forced_break, 1);
 
-    EXPECT_EQ(milli(inline_layout_cached(run_of({forced_break(7100)}, true), pt(100000))->lines[0].height), 7500);
+    EXPECT_EQ(pt_to_milli(inline_layout_cached(run_of({forced_break(7100)}, true), pt_from_milli(100000))->lines[0].height), 7500);
 }
 
 TEST(InlineLayout, CachedPerWidth) {
     InlineRun run = run_of({box(10000, 10000)});
     const auto wraps = static_cast<const Item&>(*run.items[0].flowable).wraps;
-    (void)inline_layout_cached(run, pt(100000));
-    (void)inline_layout_cached(run, pt(100000));
+    (void)inline_layout_cached(run, pt_from_milli(100000));
+    (void)inline_layout_cached(run, pt_from_milli(100000));
     EXPECT_EQ(wraps->load(), 1);
     // A few widths are kept at once: going back to an earlier one lays nothing out again.
-    (void)inline_layout_cached(run, pt(50000));
-    (void)inline_layout_cached(run, pt(100000));
+    (void)inline_layout_cached(run, pt_from_milli(50000));
+    (void)inline_layout_cached(run, pt_from_milli(100000));
     EXPECT_EQ(wraps->load(), 2);
     // Past the capacity the oldest width goes first.
     for (std::int64_t width = 1; width <= static_cast<std::int64_t>(kKeptLayoutSizes); ++width)
-        (void)inline_layout_cached(run, pt(width * 1000));
-    (void)inline_layout_cached(run, pt(100000));
+        (void)inline_layout_cached(run, pt_from_milli(width * 1000));
+    (void)inline_layout_cached(run, pt_from_milli(100000));
     EXPECT_EQ(wraps->load(), 3 + static_cast<int>(kKeptLayoutSizes));
 }
 
 TEST(InlineLine, LeadersShareTheFreeWidth) {
     Item leader = box(0, 10000);
     leader.leader = true;
-    const InlineLayout l = *inline_layout_cached(run_of({box(30000, 10000), leader, box(30000, 10000)}), pt(100000));
-    EXPECT_EQ(milli(l.lines[0].items[1].width), 40000);
-    EXPECT_EQ(milli(l.lines[0].items[2].x), 70000);
-    EXPECT_EQ(milli(l.width), 100000);
+    const InlineLayout l = *inline_layout_cached(run_of({box(30000, 10000), leader, box(30000, 10000)}), pt_from_milli(100000));
+    EXPECT_EQ(pt_to_milli(l.lines[0].items[1].width), 40000);
+    EXPECT_EQ(pt_to_milli(l.lines[0].items[2].x), 70000);
+    EXPECT_EQ(pt_to_milli(l.width), 100000);
 
     Item a = leader, b = leader, c = leader;
-    const InlineLayout three = *inline_layout_cached(run_of({box(89999, 1), a, b, c}), pt(100000));
-    EXPECT_EQ(milli(three.lines[0].items[1].width), 3334);
-    EXPECT_EQ(milli(three.lines[0].items[2].width), 3334);
-    EXPECT_EQ(milli(three.lines[0].items[3].width), 3333);
+    const InlineLayout three = *inline_layout_cached(run_of({box(89999, 1), a, b, c}), pt_from_milli(100000));
+    EXPECT_EQ(pt_to_milli(three.lines[0].items[1].width), 3334);
+    EXPECT_EQ(pt_to_milli(three.lines[0].items[2].width), 3334);
+    EXPECT_EQ(pt_to_milli(three.lines[0].items[3].width), 3333);
 
     const InlineLayout unbounded = *inline_layout_cached(run_of({box(30000, 1), leader}), canvas::kPtUnbounded);
-    EXPECT_EQ(milli(unbounded.lines[0].items[1].width), 0);
+    EXPECT_EQ(pt_to_milli(unbounded.lines[0].items[1].width), 0);
 }
 
 TEST(InlineLine, LinesFollowTheBlocksTextAlign) {
@@ -211,11 +211,11 @@ TEST(InlineLine, LinesFollowTheBlocksTextAlign) {
     for (const Case& c : cases) {
         InlineRun run = run_of({box(40000, 10000), box(50000, 10000), box(30000, 10000)});
         run.text_align = c.align;
-        const InlineLayout l = *inline_layout_cached(run, pt(100000));
+        const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
         ASSERT_EQ(l.lines.size(), 2u) << c.name;
         EXPECT_EQ(xs(l.lines[0]), c.first_line) << c.name;
         EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{c.last_x})) << c.name;
-        EXPECT_EQ(milli(l.width), 90000) << c.name;
+        EXPECT_EQ(pt_to_milli(l.width), 90000) << c.name;
     }
 }
 
@@ -224,7 +224,7 @@ TEST(InlineLine, AlignmentLeavesLeaderLinesAndUnboundedWidthsInPlace) {
     leader.leader = true;
     InlineRun run = run_of({box(30000, 10000), leader, box(30000, 10000)});
     run.text_align.alignment = text::TextAlignment::Center;
-    const InlineLayout l = *inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 30000, 70000}));
 
     InlineRun right = run_of({box(30000, 10000)});
@@ -235,7 +235,7 @@ TEST(InlineLine, AlignmentLeavesLeaderLinesAndUnboundedWidthsInPlace) {
 TEST(InlineLine, ALineBeforeAForcedBreakTakesTheLastLineAlignment) {
     InlineRun run = run_of({box(30000, 10000), forced_break(10000), box(30000, 10000)});
     run.text_align = {text::TextAlignment::Justify, text::TextAlignment::Right, false};
-    const InlineLayout l = *inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{70000}));
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{70000}));
@@ -265,18 +265,18 @@ TEST(InlineLine, JustifiedLinesWidenTheSpacesBetweenWords) {
         run.text_align.rtl = rtl;
         return run;
     };
-    const InlineLayout l = *inline_layout_cached(justified_run(InlineDirection::LeftToRight, false), pt(100000));
+    const InlineLayout l = *inline_layout_cached(justified_run(InlineDirection::LeftToRight, false), pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 40000, 50000, 100000}));
-    EXPECT_EQ(milli(l.lines[0].items[0].width), 40000);
-    EXPECT_EQ(milli(l.lines[0].items[2].width), 50000);
+    EXPECT_EQ(pt_to_milli(l.lines[0].items[0].width), 40000);
+    EXPECT_EQ(pt_to_milli(l.lines[0].items[2].width), 50000);
     EXPECT_TRUE(l.lines[0].items[0].justified.has_value());
     EXPECT_FALSE(l.lines[0].items[3].justified.has_value());
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{0}));
     EXPECT_FALSE(l.lines[1].items[0].justified.has_value());
 
     // Right to left, the filled line reaches both edges from the right.
-    const InlineLayout rtl = *inline_layout_cached(justified_run(InlineDirection::RightToLeft, true), pt(100000));
+    const InlineLayout rtl = *inline_layout_cached(justified_run(InlineDirection::RightToLeft, true), pt_from_milli(100000));
     EXPECT_EQ(xs(rtl.lines[0]), (std::vector<std::int64_t>{60000, 50000, 0, -5000}));
 }
 
@@ -288,7 +288,7 @@ TEST(InlineLine, TextIndentOpensTheLinesItApplyTo) {
         bool rtl;
         std::vector<std::int64_t> starts;  // the first item's x on each line
     };
-    const InlineTextIndent ten{css::CssLength::absolute(pt(10000)), pt(10000), pt(10000), false, false};
+    const InlineTextIndent ten{css::CssLength::absolute(pt_from_milli(10000)), pt_from_milli(10000), pt_from_milli(10000), false, false};
     InlineTextIndent hanging = ten;
     hanging.hanging = true;
     InlineTextIndent each_line = ten;
@@ -312,10 +312,10 @@ TEST(InlineLine, TextIndentOpensTheLinesItApplyTo) {
         // A right-to-left block starts its lines on the right.
         if (c.rtl) run.text_align.alignment = text::TextAlignment::Right;
         run.continues = c.continues;
-        const InlineLayout l = *inline_layout_cached(run, pt(100000));
+        const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
         ASSERT_EQ(l.lines.size(), 3u) << c.name;
         std::vector<std::int64_t> starts;
-        for (const InlineLine& line : l.lines) starts.push_back(milli(line.items.front().x));
+        for (const InlineLine& line : l.lines) starts.push_back(pt_to_milli(line.items.front().x));
         EXPECT_EQ(starts, c.starts) << c.name;
     }
 }
@@ -360,10 +360,10 @@ TEST(InlineLine, BaselineAndHeightFromAlignedItems) {
         Item big = box(10000, 30000);
         big.baseline_at = 20000;
         big.ascent_at = 20000;
-        run.items.push_back(inline_item(big, InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(c.shift)}));
-        const InlineLayout l = *inline_layout_cached(run, pt(100000));
-        EXPECT_EQ(l.lines[0].baseline, pt(c.baseline)) << c.shift;
-        EXPECT_EQ(milli(l.lines[0].height), c.height) << c.shift;
+        run.items.push_back(inline_item(big, InlineVerticalAlign{InlineAlignKind::BaselineShift, pt_from_milli(c.shift)}));
+        const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
+        EXPECT_EQ(l.lines[0].baseline, pt_from_milli(c.baseline)) << c.shift;
+        EXPECT_EQ(pt_to_milli(l.lines[0].height), c.height) << c.shift;
     }
 }
 
@@ -390,13 +390,13 @@ TEST(InlineLine, TextOverSeveralLinesSharesTheLineWithItsFirstLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool snap : {false, true}) {
-            const InlineLayout l = *inline_layout_cached(run_of(c.items, snap), pt(200000));
+            const InlineLayout l = *inline_layout_cached(run_of(c.items, snap), pt_from_milli(200000));
             ASSERT_EQ(l.lines.size(), 1u);
-            EXPECT_EQ(l.lines[0].baseline, pt(c.baseline));
-            EXPECT_EQ(milli(l.lines[0].height), c.height);
-            EXPECT_EQ(milli(l.height), c.height);
+            EXPECT_EQ(l.lines[0].baseline, pt_from_milli(c.baseline));
+            EXPECT_EQ(pt_to_milli(l.lines[0].height), c.height);
+            EXPECT_EQ(pt_to_milli(l.height), c.height);
             std::vector<std::int64_t> baselines;
-            for (const PlacedInlineItem& placed : l.lines[0].items) baselines.push_back(milli(*placed.baseline));
+            for (const PlacedInlineItem& placed : l.lines[0].items) baselines.push_back(pt_to_milli(*placed.baseline));
             EXPECT_EQ(baselines, c.item_baselines);
         }
     }
@@ -406,18 +406,18 @@ TEST(InlineLine, MiddleItemsCentreOnTheXHeight) {
     InlineRun run;
     run.items.push_back(inline_item(text_item(10000, 10000, 8000, 4000)));
     run.items.push_back(inline_item(box(10000, 30000), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
-    EXPECT_EQ(inline_layout_cached(run, pt(100000))->lines[0].items[1].baseline, pt(17000));
+    EXPECT_EQ(inline_layout_cached(run, pt_from_milli(100000))->lines[0].items[1].baseline, pt_from_milli(17000));
 
     InlineRun snapped;
     snapped.snap_to_css_pixels = true;
     snapped.items.push_back(inline_item(text_item(10000, 10000, 8000, 4000)));
     snapped.items.push_back(inline_item(box(10000, 30100), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
-    EXPECT_EQ(inline_layout_cached(snapped, pt(100000))->lines[0].items[1].baseline, pt(17250));
+    EXPECT_EQ(inline_layout_cached(snapped, pt_from_milli(100000))->lines[0].items[1].baseline, pt_from_milli(17250));
 
     InlineRun no_text;
     no_text.items.push_back(inline_item(box(10000, 30000), InlineVerticalAlign{InlineAlignKind::Middle, Pt{}}));
-    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000))->lines[0].items[0].baseline.has_value());
-    EXPECT_FALSE(inline_layout_cached(no_text, pt(100000))->lines[0].baseline.has_value());
+    EXPECT_FALSE(inline_layout_cached(no_text, pt_from_milli(100000))->lines[0].items[0].baseline.has_value());
+    EXPECT_FALSE(inline_layout_cached(no_text, pt_from_milli(100000))->lines[0].baseline.has_value());
 }
 
 TEST(InlineLine, SnappedHeightsWithImages) {
@@ -448,29 +448,29 @@ TEST(InlineLine, SnappedHeightsWithImages) {
         run.items.push_back(inline_item(text_item(10000, 10100, 8100, 4000)));
         if (c.text_shift != 0)
             run.items.push_back(inline_item(text_item(10000, 10100, 8100, 4000),
-                                            InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(c.text_shift)}));
+                                            InlineVerticalAlign{InlineAlignKind::BaselineShift, pt_from_milli(c.text_shift)}));
         if (c.image_height) run.items.push_back(inline_item(image(*c.image_height), InlineVerticalAlign{c.kind, Pt{}}));
-        const InlineLine line = inline_layout_cached(run, pt(100000))->lines.at(0);
-        EXPECT_EQ(milli(line.raw_height), c.raw) << c.name;
-        EXPECT_EQ(milli(line.height), c.used) << c.name;
+        const InlineLine line = inline_layout_cached(run, pt_from_milli(100000))->lines.at(0);
+        EXPECT_EQ(pt_to_milli(line.raw_height), c.raw) << c.name;
+        EXPECT_EQ(pt_to_milli(line.height), c.used) << c.name;
     }
     InlineRun raised;
     raised.snap_to_css_pixels = true;
-    raised.items.push_back(inline_item(image(5200), InlineVerticalAlign{InlineAlignKind::BaselineShift, pt(-1000)}));
-    const InlineLine r = inline_layout_cached(raised, pt(100000))->lines.at(0);
-    EXPECT_EQ(milli(r.raw_height), 5500);
-    EXPECT_EQ(milli(r.height), 5250);
+    raised.items.push_back(inline_item(image(5200), InlineVerticalAlign{InlineAlignKind::BaselineShift, pt_from_milli(-1000)}));
+    const InlineLine r = inline_layout_cached(raised, pt_from_milli(100000))->lines.at(0);
+    EXPECT_EQ(pt_to_milli(r.raw_height), 5500);
+    EXPECT_EQ(pt_to_milli(r.height), 5250);
 }
 
 std::vector<std::int64_t> tops(const InlineLayout& layout) {
     std::vector<std::int64_t> out;
-    for (const InlineLine& line : layout.lines) out.push_back(milli(line.top));
+    for (const InlineLine& line : layout.lines) out.push_back(pt_to_milli(line.top));
     return out;
 }
 
 FloatBox float_box(FloatPlacementSide side, std::int64_t left, std::int64_t top, std::int64_t right,
                    std::int64_t bottom) {
-    return FloatBox{side, pt(left), pt(top), pt(right), pt(bottom)};
+    return FloatBox{side, pt_from_milli(left), pt_from_milli(top), pt_from_milli(right), pt_from_milli(bottom)};
 }
 
 constexpr auto kLeft = FloatPlacementSide::Left;
@@ -497,7 +497,7 @@ TEST_P(FloatMetMidLine, StandsOnItsLineWhenItFitsElseBelowIt) {
     const InlineLayout l = *inline_layout_cached(
         run_of({box(30000, 10000), floated(c.side, c.float_width, 15000), box(30000, 10000), forced_break(10000),
                 box(25000, 10000)}),
-        pt(100000));
+        pt_from_milli(100000));
     ASSERT_EQ(l.floats.size(), 1u);
     EXPECT_EQ(l.floats[0].item_index, 1u);
     EXPECT_EQ(l.floats[0].box, c.box);
@@ -505,7 +505,7 @@ TEST_P(FloatMetMidLine, StandsOnItsLineWhenItFitsElseBelowIt) {
     EXPECT_EQ(tops(l), (std::vector<std::int64_t>{0, 10000}));
     EXPECT_EQ(xs(l.lines[0]), c.first_line);
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{c.second_line}));
-    EXPECT_EQ(milli(l.height), 20000);
+    EXPECT_EQ(pt_to_milli(l.height), 20000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -524,7 +524,7 @@ TEST(InlineLayout, LinesReturnToTheFullWidthBelowTheFloats) {
     // A float 20 wide and 25 tall beside the first three lines of 10, then none beside the fourth.
     const InlineLayout l = *inline_layout_cached(run_of({floated(kLeft, 20000, 25000), box(70000, 10000),
                                                         box(70000, 10000), box(70000, 10000), box(70000, 10000)}),
-                                                pt(100000));
+                                                pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 4u);
     std::vector<std::int64_t> firsts;
     for (const InlineLine& line : l.lines) firsts.push_back(xs(line).front());
@@ -536,17 +536,17 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
     // A float of the formatting context around the run leaves 40 of the 100 beside its 20.
     run.outer_floats =
         std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 60000, 20000)});
-    const InlineLayout l = *inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(tops(l), (std::vector<std::int64_t>{20000}));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 50000}));
-    EXPECT_EQ(milli(l.height), 30000);
+    EXPECT_EQ(pt_to_milli(l.height), 30000);
     EXPECT_TRUE(l.floats.empty());
 
     // Content that fits stays beside it, at its right.
     run.items = run_of({box(40000, 10000)}).items;
     run.layout_cache = std::make_shared<InlineLayoutCache>();
-    const InlineLayout beside = *inline_layout_cached(run, pt(100000));
+    const InlineLayout beside = *inline_layout_cached(run, pt_from_milli(100000));
     EXPECT_EQ(tops(beside), (std::vector<std::int64_t>{0}));
     EXPECT_EQ(xs(beside.lines[0]), (std::vector<std::int64_t>{60000}));
 }
@@ -555,20 +555,20 @@ TEST(InlineLayout, ARunsOwnFloatGoesBesideTheFloatsAroundIt) {
     InlineRun run = run_of({box(10000, 10000), floated(kLeft, 20000, 10000), box(10000, 10000)});
     run.outer_floats =
         std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 30000, 20000)});
-    const InlineLayout l = *inline_layout_cached(run, pt(100000));
+    const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
     ASSERT_EQ(l.floats.size(), 1u);
     EXPECT_EQ(l.floats[0].box, float_box(kLeft, 30000, 0, 50000, 10000));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{50000, 60000}));
 }
 
 TEST(CssPixelRounding, CeilAndFloor) {
-    EXPECT_EQ(milli(ceil_to_css_pixel(pt(1))), 750);
-    EXPECT_EQ(milli(ceil_to_css_pixel(pt(750))), 750);
-    EXPECT_EQ(milli(ceil_to_css_pixel(pt(751))), 1500);
-    EXPECT_EQ(milli(ceil_to_css_pixel(pt(12346))), 12750);
-    EXPECT_EQ(milli(ceil_to_css_pixel(pt(-5))), -5);
-    EXPECT_EQ(milli(floor_to_css_pixel(pt(14200))), 13500);
-    EXPECT_EQ(milli(floor_to_css_pixel(pt(20000))), 19500);
+    EXPECT_EQ(pt_to_milli(ceil_to_css_pixel(pt_from_milli(1))), 750);
+    EXPECT_EQ(pt_to_milli(ceil_to_css_pixel(pt_from_milli(750))), 750);
+    EXPECT_EQ(pt_to_milli(ceil_to_css_pixel(pt_from_milli(751))), 1500);
+    EXPECT_EQ(pt_to_milli(ceil_to_css_pixel(pt_from_milli(12346))), 12750);
+    EXPECT_EQ(pt_to_milli(ceil_to_css_pixel(pt_from_milli(-5))), -5);
+    EXPECT_EQ(pt_to_milli(floor_to_css_pixel(pt_from_milli(14200))), 13500);
+    EXPECT_EQ(pt_to_milli(floor_to_css_pixel(pt_from_milli(20000))), 19500);
 }
 
 // The rest of a cut run holds the items after the cut by reference, after its own leading ones,

@@ -14,15 +14,15 @@
 namespace qm::layout {
 namespace {
 
-Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
-std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
+using canvas::pt_from_milli;
+using canvas::pt_to_milli;
 
 // 10 pt Courier without a registry: 6 pt per character, 12 pt lines.
 text::ParagraphStyle courier() {
     text::ParagraphStyle style;
     style.font_name = text::SharedString(std::string("Courier"));
-    style.font_size = pt(10000);
-    style.line_height = pt(12000);
+    style.font_size = pt_from_milli(10000);
+    style.line_height = pt_from_milli(12000);
     return style;
 }
 
@@ -64,7 +64,7 @@ std::vector<std::vector<Placed>> lines_of(const InlineBlockLayoutFlowable& block
         for (const PlacedInlineItem& item : line.items) {
             const Flowable* flowable = &placed_flowable(block.run(), layout, item);
             if (const auto* meta = dynamic_cast<const MetaFlowable*>(flowable)) flowable = &meta->inner();
-            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text.str(), milli(item.x)});
+            placed.push_back({dynamic_cast<const ParagraphFlowable&>(*flowable).paragraph().text.str(), pt_to_milli(item.x)});
         }
     }
     return out;
@@ -72,8 +72,8 @@ std::vector<std::vector<Placed>> lines_of(const InlineBlockLayoutFlowable& block
 
 // The strings drawn, in order.
 std::vector<std::string> drawn_strings(const Flowable& f, Pt width, Pt height) {
-    canvas::Canvas canvas = canvas::canvas_new(pt(500000), pt(500000));
-    f.draw(canvas, pt(0), pt(0), width, height);
+    canvas::Canvas canvas = canvas::canvas_new(pt_from_milli(500000), pt_from_milli(500000));
+    f.draw(canvas, pt_from_milli(0), pt_from_milli(0), width, height);
     std::vector<std::string> out;
     for (const canvas::CanvasCommand& c : canvas.commands())
         if (const auto* s = c.get_if<canvas::DrawString>()) out.push_back(s->text);
@@ -85,26 +85,26 @@ using Lines = std::vector<std::vector<Placed>>;
 TEST(InlineTextRuns, AMiddleRunBreaksAcrossTheLineEnd) {
     // 120 pt: "Hello" takes 30, "one two three" fits the 90 left, "four" does not.
     const InlineBlockLayoutFlowable block = texts("Hello", "one two three four", "end");
-    EXPECT_EQ(lines_of(block, pt(120000)),
+    EXPECT_EQ(lines_of(block, pt_from_milli(120000)),
               (Lines{{{"Hello", 0}, {"one two three", 30000}}, {{"four", 0}, {"end", 24000}}}));
-    EXPECT_EQ(block.wrap(pt(120000), pt(1000000)), (WrapSize{pt(108000), pt(24000)}));
+    EXPECT_EQ(block.wrap(pt_from_milli(120000), pt_from_milli(1000000)), (WrapSize{pt_from_milli(108000), pt_from_milli(24000)}));
     // Every word is drawn once, line by line.
-    EXPECT_EQ(drawn_strings(block, pt(120000), pt(24000)),
+    EXPECT_EQ(drawn_strings(block, pt_from_milli(120000), pt_from_milli(24000)),
               (std::vector<std::string>{"Hello", "one two three", "four", "end"}));
 }
 
 TEST(InlineTextRuns, ARunWhoseFirstWordDoesNotFitMovesWhole) {
     // 54 pt are left after "Hello world"; "extraordinary" needs 78.
-    EXPECT_EQ(lines_of(texts("Hello world", "extraordinary x"), pt(120000)),
+    EXPECT_EQ(lines_of(texts("Hello world", "extraordinary x"), pt_from_milli(120000)),
               (Lines{{{"Hello world", 0}}, {{"extraordinary x", 0}}}));
 }
 
 TEST(InlineTextRuns, ARunTooWideForAnEmptyLineIsSetLineByLine) {
     // 60 pt hold ten characters; the next item follows the run's last line.
-    EXPECT_EQ(lines_of(texts("aaa bbb ccc ddd eee", "x"), pt(60000)),
+    EXPECT_EQ(lines_of(texts("aaa bbb ccc ddd eee", "x"), pt_from_milli(60000)),
               (Lines{{{"aaa bbb", 0}}, {{"ccc ddd", 0}}, {{"eee", 0}, {"x", 18000}}}));
     // Broken again on its own line: the head fits what the first item leaves, the rest the width.
-    EXPECT_EQ(lines_of(texts("Hi", "aaa bbb ccc ddd eee"), pt(60000)),
+    EXPECT_EQ(lines_of(texts("Hi", "aaa bbb ccc ddd eee"), pt_from_milli(60000)),
               (Lines{{{"Hi", 0}, {"aaa bbb", 12000}}, {{"ccc ddd", 0}}, {{"eee", 0}}}));
 }
 
@@ -113,11 +113,11 @@ TEST(InlineTextRuns, WrappedRunsBreakIntoWrappedPieces) {
     items.push_back(text("Hello"));
     items.push_back(std::make_unique<MetaFlowable>(text("one two three four"), MetadataPairs{{"owner", "em"}}));
     const InlineBlockLayoutFlowable block = block_of(std::move(items));
-    const InlineLayout layout = *inline_layout_cached(block.run(), pt(120000));
+    const InlineLayout layout = *inline_layout_cached(block.run(), pt_from_milli(120000));
     ASSERT_EQ(layout.lines.size(), 2u);
     ASSERT_EQ(layout.pieces.size(), 2u);
     for (const auto& piece : layout.pieces) EXPECT_NE(dynamic_cast<const MetaFlowable*>(piece.get()), nullptr);
-    EXPECT_EQ(lines_of(block, pt(120000)), (Lines{{{"Hello", 0}, {"one two three", 30000}}, {{"four", 0}}}));
+    EXPECT_EQ(lines_of(block, pt_from_milli(120000)), (Lines{{{"Hello", 0}, {"one two three", 30000}}, {{"four", 0}}}));
 }
 
 TEST(InlineTextRuns, NoWrapRunsAndUnbreakableTextStayWhole) {
@@ -126,34 +126,34 @@ TEST(InlineTextRuns, NoWrapRunsAndUnbreakableTextStayWhole) {
     run.items.push_back(InlineItem{text("one two three four"), {}});
     run.no_wrap = true;
     const InlineBlockLayoutFlowable unwrapped{std::move(run)};
-    EXPECT_EQ(lines_of(unwrapped, pt(120000)), (Lines{{{"Hello", 0}, {"one two three four", 30000}}}));
+    EXPECT_EQ(lines_of(unwrapped, pt_from_milli(120000)), (Lines{{{"Hello", 0}, {"one two three four", 30000}}}));
 
     text::Paragraph pre = text::Paragraph::from_text("one two three four", courier());
     pre.no_wrap = true;
     std::vector<FlowableBox> items;
     items.push_back(text("Hello"));
     items.push_back(std::make_unique<ParagraphFlowable>(std::move(pre)));
-    EXPECT_EQ(lines_of(block_of(std::move(items)), pt(120000)), (Lines{{{"Hello", 0}}, {{"one two three four", 0}}}));
+    EXPECT_EQ(lines_of(block_of(std::move(items)), pt_from_milli(120000)), (Lines{{{"Hello", 0}}, {{"one two three four", 0}}}));
 }
 
 TEST(InlineTextRuns, APageCutBetweenLinesKeepsEveryWordOnce) {
     // Lines: "Hello one", "two three", "four five", "six end"; two fit 24 pt.
     const InlineBlockLayoutFlowable block = texts("Hello", "one two three four five six", "end");
-    ASSERT_EQ(lines_of(block, pt(60000)).size(), 4u);
-    SplitResult cut = block.split(pt(60000), pt(30000));
+    ASSERT_EQ(lines_of(block, pt_from_milli(60000)).size(), 4u);
+    SplitResult cut = block.split(pt_from_milli(60000), pt_from_milli(30000));
     ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(cut->first->wrap(pt(60000), pt(1000000)).height, pt(24000));
-    EXPECT_EQ(lines_of(as_inline_block(*cut->first), pt(60000)),
+    EXPECT_EQ(cut->first->wrap(pt_from_milli(60000), pt_from_milli(1000000)).height, pt_from_milli(24000));
+    EXPECT_EQ(lines_of(as_inline_block(*cut->first), pt_from_milli(60000)),
               (Lines{{{"Hello", 0}, {"one", 30000}}, {{"two three", 0}}}));
-    EXPECT_EQ(lines_of(as_inline_block(*cut->rest), pt(60000)),
+    EXPECT_EQ(lines_of(as_inline_block(*cut->rest), pt_from_milli(60000)),
               (Lines{{{"four five", 0}}, {{"six", 0}, {"end", 18000}}}));
-    std::vector<std::string> words = drawn_strings(*cut->first, pt(60000), pt(24000));
-    for (std::string& s : drawn_strings(*cut->rest, pt(60000), pt(24000))) words.push_back(s);
+    std::vector<std::string> words = drawn_strings(*cut->first, pt_from_milli(60000), pt_from_milli(24000));
+    for (std::string& s : drawn_strings(*cut->rest, pt_from_milli(60000), pt_from_milli(24000))) words.push_back(s);
     EXPECT_EQ(words, (std::vector<std::string>{"Hello", "one", "two three", "four five", "six", "end"}));
 
     // Nothing is cut when all fits, nor when the widows would be left alone.
-    EXPECT_FALSE(block.split(pt(60000), pt(48000)).has_value());
-    EXPECT_FALSE(block.split(pt(60000), pt(12000)).has_value());
+    EXPECT_FALSE(block.split(pt_from_milli(60000), pt_from_milli(48000)).has_value());
+    EXPECT_FALSE(block.split(pt_from_milli(60000), pt_from_milli(12000)).has_value());
 }
 
 // The same run laid out anew: its items cloned into a fresh block of the same settings.
@@ -166,8 +166,8 @@ InlineBlockLayoutFlowable laid_out_anew(const InlineBlockLayoutFlowable& block) 
 }
 
 std::vector<canvas::CanvasCommand> drawn_commands(const Flowable& f, Pt width, Pt height) {
-    canvas::Canvas canvas = canvas::canvas_new(pt(500000), pt(500000));
-    f.draw(canvas, pt(0), pt(0), width, height);
+    canvas::Canvas canvas = canvas::canvas_new(pt_from_milli(500000), pt_from_milli(500000));
+    f.draw(canvas, pt_from_milli(0), pt_from_milli(0), width, height);
     return canvas.commands();
 }
 
@@ -186,24 +186,24 @@ TEST_P(InlineRunPages, EachRestDrawsAsItsRunLaidOutAnew) {
     std::vector<FlowableBox> items;
     for (std::size_t i = 0; i < shape.texts.size(); ++i) {
         items.push_back(text(shape.texts[i]));
-        if (i == 0 && shape.forced_break_after_first) items.push_back(std::make_unique<ForcedLineBreakFlowable>(pt(12000)));
+        if (i == 0 && shape.forced_break_after_first) items.push_back(std::make_unique<ForcedLineBreakFlowable>(pt_from_milli(12000)));
     }
-    const Pt width = pt(60000);
-    const Pt page = pt(30000);
+    const Pt width = pt_from_milli(60000);
+    const Pt page = pt_from_milli(30000);
     FlowableBox block = std::make_unique<InlineBlockLayoutFlowable>(block_of(std::move(items)));
-    const std::vector<std::string> whole = drawn_strings(*block, width, pt(1000000));
+    const std::vector<std::string> whole = drawn_strings(*block, width, pt_from_milli(1000000));
     std::vector<std::string> paged;
     std::size_t pages = 0;
     while (SplitResult cut = block->split(width, page)) {
         for (std::string& s : drawn_strings(*cut->first, width, page)) paged.push_back(s);
         const InlineBlockLayoutFlowable& rest = as_inline_block(*cut->rest);
         const InlineBlockLayoutFlowable anew = laid_out_anew(rest);
-        EXPECT_EQ(rest.wrap(width, pt(1000000)), anew.wrap(width, pt(1000000))) << "page " << pages;
-        EXPECT_EQ(drawn_commands(rest, width, pt(1000000)), drawn_commands(anew, width, pt(1000000))) << "page " << pages;
+        EXPECT_EQ(rest.wrap(width, pt_from_milli(1000000)), anew.wrap(width, pt_from_milli(1000000))) << "page " << pages;
+        EXPECT_EQ(drawn_commands(rest, width, pt_from_milli(1000000)), drawn_commands(anew, width, pt_from_milli(1000000))) << "page " << pages;
         EXPECT_EQ(rest.first_baseline(width), anew.first_baseline(width));
         EXPECT_EQ(rest.last_baseline(width), anew.last_baseline(width));
-        EXPECT_EQ(rest.wrap(pt(90000), pt(1000000)), anew.wrap(pt(90000), pt(1000000)));
-        EXPECT_EQ(drawn_commands(rest, pt(90000), pt(1000000)), drawn_commands(anew, pt(90000), pt(1000000)));
+        EXPECT_EQ(rest.wrap(pt_from_milli(90000), pt_from_milli(1000000)), anew.wrap(pt_from_milli(90000), pt_from_milli(1000000)));
+        EXPECT_EQ(drawn_commands(rest, pt_from_milli(90000), pt_from_milli(1000000)), drawn_commands(anew, pt_from_milli(90000), pt_from_milli(1000000)));
         block = std::move(cut->rest);
         ++pages;
     }

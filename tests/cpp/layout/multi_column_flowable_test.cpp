@@ -45,7 +45,7 @@ std::vector<FlowableBox> blocks_with_margin(std::initializer_list<std::pair<doub
 
 const MultiColumnFlowable& as_columns(const FlowableBox& box) { return dynamic_cast<const MultiColumnFlowable&>(*box); }
 
-std::vector<std::pair<std::string, std::string>> drawn(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
+std::vector<std::pair<std::string, std::string>> drawn_metas(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
     Canvas canvas = blank_canvas();
     f.draw(canvas, x, y, w, h);
     return metas(canvas.commands());
@@ -188,8 +188,8 @@ TEST(BalancedSearch, SearchesAfterOthersAnswerAsAFreshSearch) {
         if (a->height != b->height || a->sizes != b->sizes || a->assignments != b->assignments) return false;
         if (a->fragments.size() != b->fragments.size()) return false;
         for (std::size_t i = 0; i < a->fragments.size(); ++i) {
-            if (drawn(*a->fragments[i], Pt{}, Pt{}, pt(100), a->height) !=
-                drawn(*b->fragments[i], Pt{}, Pt{}, pt(100), b->height))
+            if (drawn_metas(*a->fragments[i], Pt{}, Pt{}, pt(100), a->height) !=
+                drawn_metas(*b->fragments[i], Pt{}, Pt{}, pt(100), b->height))
                 return false;
         }
         return true;
@@ -226,7 +226,7 @@ TEST(BalancedSearch, SingleParagraphFillsBothColumns) {
     style.column_count = 2;
     const MultiColumnFlowable box(style, std::move(one));
     EXPECT_EQ(box.wrap(pt(300), pt(500)).height, pt(100));
-    const auto lines = drawn(box, Pt{}, Pt{}, pt(300), pt(500));
+    const auto lines = drawn_metas(box, Pt{}, Pt{}, pt(300), pt(500));
     ASSERT_EQ(lines.size(), 20u);
     EXPECT_EQ(lines[9], std::make_pair(std::string("p:9"), canvas::debug_text(canvas::Point{Pt{}, pt(90)})));
     EXPECT_EQ(lines[10], std::make_pair(std::string("p:10"), canvas::debug_text(canvas::Point{pt(160), Pt{}})));
@@ -298,7 +298,7 @@ TEST(MultiColumnSplit, APageCutMeasuresOnlyWhatItsColumnsHold) {
         // Ten children to a column, the rest from the next one on.
         EXPECT_EQ(as_columns(parts->first).children().size(), 10u * count);
         ASSERT_EQ(as_columns(parts->rest).children().size(), 400u - 10u * count);
-        EXPECT_EQ(drawn(*as_columns(parts->rest).children().front(), Pt{}, Pt{}, pt(10), pt(10)).front().first,
+        EXPECT_EQ(drawn_metas(*as_columns(parts->rest).children().front(), Pt{}, Pt{}, pt(10), pt(10)).front().first,
                   "c" + std::to_string(10 * count));
         for (std::size_t i = 10u * count + 5; i < wraps.size(); ++i) EXPECT_EQ(*wraps[i], 0) << count << " child " << i;
     }
@@ -473,7 +473,7 @@ TEST(MultiColumnSplit, ColumnSetChainsLoseNothing) {
         FlowableBox here = parts ? std::move(parts->first) : std::move(rest);
         rest = parts ? std::move(parts->rest) : nullptr;
         EXPECT_LE(here->wrap(pt(300), pt(15)).height, pt(15));
-        for (const auto& [label, box] : drawn(*here, Pt{}, Pt{}, pt(300), pt(15))) placed.push_back(label);
+        for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), pt(15))) placed.push_back(label);
     }
     EXPECT_FALSE(rest);
     EXPECT_EQ(placed, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"}));
@@ -495,7 +495,7 @@ TEST(MultiColumnSplit, InOrderFillOfASingleChildStaysInOrderOnTheNextPage) {
 TEST(MultiColumnWrap, InOrderFillMeasuredAsDrawn) {
     const MultiColumnFlowable box(in_order(3), blocks({10, 10, 10, 10, 10, 10}));
     EXPECT_EQ(box.wrap(pt(300), pt(500)).height, pt(60));
-    const auto pieces = drawn(box, Pt{}, Pt{}, pt(300), pt(500));
+    const auto pieces = drawn_metas(box, Pt{}, Pt{}, pt(300), pt(500));
     ASSERT_EQ(pieces.size(), 6u);
     EXPECT_EQ(pieces[5].second, at(0, 50, 86.667, 10));
 }
@@ -504,7 +504,7 @@ TEST(MultiColumnWrap, InOrderFillMeasuredAsDrawn) {
 TEST(MultiColumnWrap, InOrderFillOfAnUnboundedHeightIsBalanced) {
     const MultiColumnFlowable box(in_order(3), blocks({10, 10, 10, 10, 10, 10}));
     EXPECT_EQ(box.wrap(pt(300), canvas::kPtUnbounded).height, pt(20));
-    const auto pieces = drawn(box, Pt{}, Pt{}, pt(300), canvas::kPtUnbounded);
+    const auto pieces = drawn_metas(box, Pt{}, Pt{}, pt(300), canvas::kPtUnbounded);
     ASSERT_EQ(pieces.size(), 6u);
     EXPECT_EQ(pieces[5].second, at(213.334, 10, 86.667, 10));
 }
@@ -527,7 +527,7 @@ TEST(MultiColumnDraw, PiecesInTheirColumns) {
         style.direction = c.direction;
         const MultiColumnFlowable box(style, blocks({50, 40, 30}), c.columns, nullptr);
         std::vector<std::string> got;
-        for (const auto& [label, rect] : drawn(box, pt(10), pt(700), pt(340), pt(200))) got.push_back(rect);
+        for (const auto& [label, rect] : drawn_metas(box, pt(10), pt(700), pt(340), pt(200))) got.push_back(rect);
         EXPECT_EQ(got, c.boxes);
     }
 }
@@ -536,7 +536,7 @@ TEST(MultiColumnDraw, OddValuesStayOnTheGrid) {
     ColumnStyle style = three_columns(15.001);
     const MultiColumnFlowable box(style, blocks({10, 10, 10}), Columns{0, 1, 2}, nullptr);
     // 3 x 100.001 + 2 x 15.001.
-    const auto pieces = drawn(box, pt(10.001), Pt{}, pt(330.005), pt(100));
+    const auto pieces = drawn_metas(box, pt(10.001), Pt{}, pt(330.005), pt(100));
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[1].second, at(125.003, 0, 100.001, 10));
     EXPECT_EQ(pieces[2].second, at(240.005, 0, 100.001, 10));
@@ -707,7 +707,7 @@ TEST(VerticalColumns, BandsRulesAndChildren) {
     }
     const MultiColumnFlowable saved(style, std::move(four), Columns{0, 1, 0, 1}, nullptr);
     got.clear();
-    for (const auto& [label, r] : drawn(saved, pt(10), pt(20), pt(300), pt(400))) got.push_back(r);
+    for (const auto& [label, r] : drawn_metas(saved, pt(10), pt(20), pt(300), pt(400))) got.push_back(r);
     EXPECT_EQ(got, (std::vector<std::string>{at(260, 20, 300, 10), at(250, 225, 300, 10), at(190, 20, 300, 10),
                                              at(170, 225, 300, 10)}));
 }

@@ -14,14 +14,13 @@
 namespace qm::layout {
 namespace {
 
+using canvas::pt_from_milli;
+using canvas::pt_to_milli;
 using text::Paragraph;
 using text::ParagraphStyle;
 using text::TextAlignment;
 
-Pt pt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
-std::int64_t milli(Pt p) { return canvas::pt_to_milli(p); }
-
-canvas::Canvas page() { return canvas::canvas_new(pt(595000), pt(842000)); }
+canvas::Canvas page() { return canvas::canvas_new(pt_from_milli(595000), pt_from_milli(842000)); }
 
 template <typename T>
 std::vector<T> commands_of(const canvas::Canvas& canvas) {
@@ -35,8 +34,8 @@ std::vector<T> commands_of(const canvas::Canvas& canvas) {
 ParagraphStyle style_at(std::int64_t font_milli) {
     ParagraphStyle s;
     s.font_name = text::SharedString(std::string("Courier"));
-    s.font_size = pt(font_milli);
-    s.line_height = pt(font_milli * 12 / 10);
+    s.font_size = pt_from_milli(font_milli);
+    s.line_height = pt_from_milli(font_milli * 12 / 10);
     return s;
 }
 
@@ -48,14 +47,14 @@ ParagraphFlowable flowable(std::string text, std::int64_t font_milli = 10000) {
 TEST(ParagraphFlowableTest, HelloDrawsOneStringOnItsBaseline) {
     const ParagraphFlowable hello(Paragraph::from_text("Hello"));
     canvas::Canvas canvas = page();
-    hello.draw(canvas, pt(50000), pt(100000), pt(100000), pt(14400));
+    hello.draw(canvas, pt_from_milli(50000), pt_from_milli(100000), pt_from_milli(100000), pt_from_milli(14400));
     ASSERT_EQ(canvas.commands().size(), 1u);
     // Baseline 10.8 pt below the top; the text command takes the top of the em box.
     EXPECT_EQ(commands_of<canvas::DrawString>(canvas),
-              (std::vector<canvas::DrawString>{{pt(50000), pt(98800), "Hello"}}));
+              (std::vector<canvas::DrawString>{{pt_from_milli(50000), pt_from_milli(98800), "Hello"}}));
     EXPECT_EQ(hello.type_name(), "quillmark::flowable::Paragraph");
     // Helvetica at 12 pt: H 722 + e 556 + l 222 + l 222 + o 556 thousandths of an em.
-    EXPECT_EQ(hello.wrap(pt(100000), pt(1000)), (WrapSize{pt(2278 * 12), pt(14400)}));
+    EXPECT_EQ(hello.wrap(pt_from_milli(100000), pt_from_milli(1000)), (WrapSize{pt_from_milli(2278 * 12), pt_from_milli(14400)}));
 }
 
 TEST(ParagraphFlowableTest, CssParagraphWithRoleIsTaggedAndPixelSnapped) {
@@ -64,14 +63,14 @@ TEST(ParagraphFlowableTest, CssParagraphWithRoleIsTaggedAndPixelSnapped) {
     ParagraphFlowable p(Paragraph::from_text("Hello", css));
     p.set_role(text::SharedString(std::string("P")));
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(100000), pt(100000), pt(14400));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(100000), pt_from_milli(100000), pt_from_milli(14400));
     const auto& commands = canvas.commands();
     ASSERT_EQ(commands.size(), 3u);
     ASSERT_NE(commands.front().get_if<canvas::BeginTag>(), nullptr);
     EXPECT_EQ(commands.front().get_if<canvas::BeginTag>()->role, "P");
-    EXPECT_EQ(commands[1].get_if<canvas::DrawString>()->y, pt(100000 + 10575 - 12000));
+    EXPECT_EQ(commands[1].get_if<canvas::DrawString>()->y, pt_from_milli(100000 + 10575 - 12000));
     EXPECT_NE(commands.back().get_if<canvas::EndTag>(), nullptr);
-    EXPECT_EQ(p.first_baseline(pt(100000)), pt(10575));
+    EXPECT_EQ(p.first_baseline(pt_from_milli(100000)), pt_from_milli(10575));
 }
 
 // Five lines of 12 pt: "aaaa" per line at 24 pt.
@@ -96,23 +95,23 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
     };
     for (const Case& c : cases) {
         const ParagraphFlowable p = five_lines(c.orphans, c.widows);
-        ASSERT_EQ(milli(p.wrap(pt(24000), pt(0)).height), 60000);
-        SplitResult cut = p.split(pt(24000), pt(c.height));
+        ASSERT_EQ(pt_to_milli(p.wrap(pt_from_milli(24000), pt_from_milli(0)).height), 60000);
+        SplitResult cut = p.split(pt_from_milli(24000), pt_from_milli(c.height));
         ASSERT_EQ(cut.has_value(), c.first_lines.has_value()) << c.height;
         if (!cut) continue;
         const auto& first = static_cast<const ParagraphFlowable&>(*cut->first);
         const auto& rest = static_cast<const ParagraphFlowable&>(*cut->rest);
         EXPECT_EQ(first.line_limit(), c.first_lines);
-        const WrapSize first_size = first.wrap(pt(24000), pt(c.height));
+        const WrapSize first_size = first.wrap(pt_from_milli(24000), pt_from_milli(c.height));
         EXPECT_GT(first_size.height, Pt{});
-        EXPECT_LE(first_size.height, pt(c.height));
-        EXPECT_EQ(milli(first_size.height), static_cast<std::int64_t>(*c.first_lines) * 12000);
+        EXPECT_LE(first_size.height, pt_from_milli(c.height));
+        EXPECT_EQ(pt_to_milli(first_size.height), static_cast<std::int64_t>(*c.first_lines) * 12000);
         EXPECT_TRUE(rest.paragraph().is_continuation);
         EXPECT_EQ(rest.paragraph().piece_break_kinds, (std::vector<std::uint8_t>{1}));
         const auto rest_lines = static_cast<std::int64_t>(5 - *c.first_lines);
-        EXPECT_EQ(milli(rest.wrap(pt(24000), pt(0)).height), rest_lines * 12000);
+        EXPECT_EQ(pt_to_milli(rest.wrap(pt_from_milli(24000), pt_from_milli(0)).height), rest_lines * 12000);
         // The rest is broken again at the width it is given: two words to a 54 pt line.
-        EXPECT_EQ(milli(rest.wrap(pt(54000), pt(0)).height), (rest_lines + 1) / 2 * 12000);
+        EXPECT_EQ(pt_to_milli(rest.wrap(pt_from_milli(54000), pt_from_milli(0)).height), (rest_lines + 1) / 2 * 12000);
         EXPECT_NE(rest.paragraph().caches, p.paragraph().caches);
         EXPECT_EQ(first.paragraph().caches, p.paragraph().caches);
     }
@@ -120,7 +119,7 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
 
 std::vector<std::string> drawn_texts(const Flowable& f, Pt width) {
     canvas::Canvas canvas = page();
-    f.draw(canvas, Pt{}, Pt{}, width, pt(800000));
+    f.draw(canvas, Pt{}, Pt{}, width, pt_from_milli(800000));
     std::vector<std::string> texts;
     for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
     return texts;
@@ -133,20 +132,20 @@ TEST(ParagraphFlowableTest, RestsCutAtOneWidthShowTheLinesOfTheWhole) {
     std::string text;
     for (int i = 0; i < 80; ++i) text += std::string(static_cast<std::size_t>(1 + i % 9), 'a' + i % 26) + " ";
     const ParagraphFlowable whole = flowable(text);
-    const Pt width = pt(90000);
+    const Pt width = pt_from_milli(90000);
     const std::vector<std::string> expected = drawn_texts(whole, width);
     ASSERT_GT(expected.size(), 12u);
 
     std::vector<std::string> shown;
     FlowableBox current = whole.clone_box();
     int cuts = 0;
-    while (SplitResult cut = current->split(width, pt(36000))) {
+    while (SplitResult cut = current->split(width, pt_from_milli(36000))) {
         for (std::string& line : drawn_texts(*cut->first, width)) shown.push_back(std::move(line));
         current = std::move(cut->rest);
         const auto& rest = static_cast<const ParagraphFlowable&>(*current);
-        EXPECT_EQ(rest.wrap(width, pt(36000)).height, pt(12000 * static_cast<std::int64_t>(expected.size() - shown.size())));
+        EXPECT_EQ(rest.wrap(width, pt_from_milli(36000)).height, pt_from_milli(12000 * static_cast<std::int64_t>(expected.size() - shown.size())));
         const std::optional<bool> broken_again = rest.paragraph().caches->lines.with_entries(
-            [&](text::LineCacheEntries& entries) { return text::line_cache_find(entries, milli(width)) != nullptr; });
+            [&](text::LineCacheEntries& entries) { return text::line_cache_find(entries, pt_to_milli(width)) != nullptr; });
         EXPECT_EQ(broken_again, std::optional<bool>(false)) << "cut " << cuts;
         ++cuts;
     }
@@ -162,20 +161,20 @@ TEST(ParagraphFlowableTest, FirstPartsCutFromARestAreAsWideAsTheirWidestLine) {
     const std::size_t lengths[] = {8, 9, 8, 10, 9, 11, 8, 12, 10, 13, 9, 14, 8, 11, 10, 12};
     std::string text;
     for (std::size_t i = 0; i < std::size(lengths); ++i) text += std::string(lengths[i], static_cast<char>('a' + i)) + " ";
-    const Pt width = pt(90000);
+    const Pt width = pt_from_milli(90000);
     ParagraphFlowable whole = flowable(text);
     BreakHints hints;
     hints.orphans = 1;
     hints.widows = 1;
     whole.set_break_hints(hints);
-    SplitResult head = whole.split(width, pt(12000));
+    SplitResult head = whole.split(width, pt_from_milli(12000));
     ASSERT_TRUE(head);
     const Flowable& rest = *head->rest;
     for (std::size_t lines = 1; lines + 1 < std::size(lengths); ++lines) {
-        SplitResult cut = rest.split(width, pt(12000 * static_cast<std::int64_t>(lines)));
+        SplitResult cut = rest.split(width, pt_from_milli(12000 * static_cast<std::int64_t>(lines)));
         ASSERT_TRUE(cut) << lines;
         const std::size_t widest = *std::max_element(lengths + 1, lengths + 1 + lines);
-        EXPECT_EQ(milli(cut->first->wrap(width, pt(0)).width), static_cast<std::int64_t>(widest) * 6000) << lines;
+        EXPECT_EQ(pt_to_milli(cut->first->wrap(width, pt_from_milli(0)).width), static_cast<std::int64_t>(widest) * 6000) << lines;
         EXPECT_EQ(drawn_texts(*cut->first, width).size(), lines);
     }
 }
@@ -190,11 +189,11 @@ TEST(ParagraphFlowableTest, CutBesideFloatsTakesEveryLineStartingBesideThem) {
     const Case cases[] = {{30000, 3}, {36000, 3}, {36001, 4}, {1, 1}, {48001, std::nullopt}, {0, std::nullopt}};
     const ParagraphFlowable p = five_lines(2, 2);
     for (const Case& c : cases) {
-        SplitResult cut = p.split_beside_floats(pt(24000), pt(c.height));
+        SplitResult cut = p.split_beside_floats(pt_from_milli(24000), pt_from_milli(c.height));
         ASSERT_EQ(cut.has_value(), c.first_lines.has_value()) << c.height;
         if (!cut) continue;
         EXPECT_EQ(static_cast<const ParagraphFlowable&>(*cut->first).line_limit(), c.first_lines) << c.height;
-        EXPECT_EQ(drawn_texts(*cut->rest, pt(24000)).size(), 5 - *c.first_lines) << c.height;
+        EXPECT_EQ(drawn_texts(*cut->rest, pt_from_milli(24000)).size(), 5 - *c.first_lines) << c.height;
     }
 }
 
@@ -202,21 +201,21 @@ TEST(ParagraphFlowableTest, CutBesideFloatsTakesEveryLineStartingBesideThem) {
 // after it are not shown twice.
 TEST(ParagraphFlowableTest, APartCutAgainEndsWhereThePartEnded) {
     const ParagraphFlowable p = five_lines(1, 1);
-    SplitResult cut = p.split(pt(24000), pt(48000));
+    SplitResult cut = p.split(pt_from_milli(24000), pt_from_milli(48000));
     ASSERT_TRUE(cut);
-    SplitResult again = cut->first->split(pt(24000), pt(12000));
+    SplitResult again = cut->first->split(pt_from_milli(24000), pt_from_milli(12000));
     ASSERT_TRUE(again);
-    EXPECT_EQ(drawn_texts(*again->first, pt(24000)), (std::vector<std::string>{"aaaa"}));
-    EXPECT_EQ(drawn_texts(*again->rest, pt(24000)), (std::vector<std::string>{"bbbb", "cccc", "dddd"}));
-    EXPECT_EQ(drawn_texts(*cut->rest, pt(24000)), (std::vector<std::string>{"eeee"}));
+    EXPECT_EQ(drawn_texts(*again->first, pt_from_milli(24000)), (std::vector<std::string>{"aaaa"}));
+    EXPECT_EQ(drawn_texts(*again->rest, pt_from_milli(24000)), (std::vector<std::string>{"bbbb", "cccc", "dddd"}));
+    EXPECT_EQ(drawn_texts(*cut->rest, pt_from_milli(24000)), (std::vector<std::string>{"eeee"}));
 }
 
 TEST(ParagraphFlowableTest, EmptyTextIsOneLineWithoutFirstBaseline) {
     const ParagraphFlowable empty(Paragraph::from_text(""));
-    EXPECT_EQ(empty.wrap(pt(100000), pt(100000)), (WrapSize{Pt{}, pt(14400)}));
-    EXPECT_FALSE(empty.first_baseline(pt(100000)).has_value());
-    EXPECT_EQ(empty.last_baseline(pt(100000)), pt(10800));
-    EXPECT_EQ(empty.inline_baseline(pt(100000)), pt(10800));
+    EXPECT_EQ(empty.wrap(pt_from_milli(100000), pt_from_milli(100000)), (WrapSize{Pt{}, pt_from_milli(14400)}));
+    EXPECT_FALSE(empty.first_baseline(pt_from_milli(100000)).has_value());
+    EXPECT_EQ(empty.last_baseline(pt_from_milli(100000)), pt_from_milli(10800));
+    EXPECT_EQ(empty.inline_baseline(pt_from_milli(100000)), pt_from_milli(10800));
     EXPECT_FALSE(empty.trailing_letter_spacing().has_value());
 }
 
@@ -230,8 +229,8 @@ TEST(ParagraphFlowableTest, LinesPlacedByAlignment) {
         ParagraphFlowable p = flowable("aaaaaaaaaa");  // 60 pt
         p.set_alignment(c.align);
         canvas::Canvas canvas = page();
-        p.draw(canvas, pt(10000), pt(0), pt(100000), pt(12000));
-        EXPECT_EQ(milli(commands_of<canvas::DrawString>(canvas).at(0).x), 10000 + c.x);
+        p.draw(canvas, pt_from_milli(10000), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
+        EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(canvas).at(0).x), 10000 + c.x);
     }
 }
 
@@ -239,7 +238,7 @@ TEST(ParagraphFlowableTest, JustifiedLastLineAndLineBeforeAForcedBreakStartAtThe
     ParagraphFlowable p = flowable("aaa bbb ccc\nddd eee fff");
     p.set_alignment(TextAlignment::Justify);
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(0), pt(48000), pt(48000));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(48000), pt_from_milli(48000));
     for (const auto& s : commands_of<canvas::DrawString>(canvas)) EXPECT_EQ(s.x, Pt{}) << s.text;
 
     ParagraphFlowable rtl = flowable("aaa bbb");
@@ -248,8 +247,8 @@ TEST(ParagraphFlowableTest, JustifiedLastLineAndLineBeforeAForcedBreakStartAtThe
     ParagraphFlowable right(std::move(para));
     right.set_alignment(TextAlignment::Justify);
     canvas::Canvas rtl_canvas = page();
-    right.draw(rtl_canvas, pt(0), pt(0), pt(100000), pt(12000));
-    EXPECT_EQ(milli(commands_of<canvas::DrawString>(rtl_canvas).at(0).x), 100000 - 42000);
+    right.draw(rtl_canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
+    EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(rtl_canvas).at(0).x), 100000 - 42000);
 }
 
 TEST(ParagraphFlowableTest, JustifiedLinesSpreadTheirSpacesToTheRightEdge) {
@@ -262,7 +261,7 @@ TEST(ParagraphFlowableTest, JustifiedLinesSpreadTheirSpacesToTheRightEdge) {
     ParagraphFlowable p(Paragraph::from_text("ii ii ii ii ii ii ii ii ii ii", s).with_font_registry(registry));
     p.set_alignment(TextAlignment::Justify);
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(0), pt(60000), pt(100000));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(60000), pt_from_milli(100000));
     const auto strings = commands_of<canvas::DrawString>(canvas);
     ASSERT_FALSE(strings.empty());
     // The first line's last glyph ends within a few milli-points per space of the right edge.
@@ -270,16 +269,16 @@ TEST(ParagraphFlowableTest, JustifiedLinesSpreadTheirSpacesToTheRightEdge) {
     Pt last_x{};
     for (const auto& d : strings)
         if (d.y == line_y) last_x = pt_max(last_x, d.x);
-    EXPECT_GT(milli(last_x), 50000);
+    EXPECT_GT(pt_to_milli(last_x), 50000);
 }
 
 TEST(ParagraphFlowableTest, FontSizeSetPerLineWhenTheCanvasDiffers) {
     const ParagraphFlowable p = flowable("aaa bbb");
     canvas::Canvas canvas = page();
-    canvas::canvas_set_font_size(canvas, pt(20000));
-    p.draw(canvas, pt(0), pt(0), pt(18000), pt(24000));
+    canvas::canvas_set_font_size(canvas, pt_from_milli(20000));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(18000), pt_from_milli(24000));
     EXPECT_EQ(commands_of<canvas::SetFontSize>(canvas),
-              (std::vector<canvas::SetFontSize>{{pt(20000)}, {pt(10000)}}));
+              (std::vector<canvas::SetFontSize>{{pt_from_milli(20000)}, {pt_from_milli(10000)}}));
     EXPECT_EQ(commands_of<canvas::DrawString>(canvas).size(), 2u);
 }
 
@@ -287,9 +286,9 @@ TEST(ParagraphFlowableTest, PixelOffsetCopyDrawsThreeQuartersOfAPointLower) {
     const ParagraphFlowable p = flowable("text");
     canvas::Canvas a = page();
     canvas::Canvas b = page();
-    p.draw(a, pt(0), pt(0), pt(100000), pt(12000));
-    p.variant_copy_c()->draw(b, pt(0), pt(0), pt(100000), pt(12000));
-    EXPECT_EQ(milli(commands_of<canvas::DrawString>(b)[0].y) - milli(commands_of<canvas::DrawString>(a)[0].y), 750);
+    p.draw(a, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
+    p.variant_copy_c()->draw(b, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
+    EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(b)[0].y) - pt_to_milli(commands_of<canvas::DrawString>(a)[0].y), 750);
 
     text::Paragraph vertical = p.paragraph();
     vertical.style.writing_mode = style::WritingMode::VerticalRl;
@@ -303,7 +302,7 @@ TEST(ParagraphFlowableTest, ConstraintMarkerPrecedesEachLineUnderPrototypeRender
     canvas::Canvas canvas = page();
     {
         const text::TextConstraintRecording recording;
-        p.draw(canvas, pt(0), pt(0), pt(18000), pt(24000));
+        p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(18000), pt_from_milli(24000));
     }
     const auto& commands = canvas.commands();
     std::size_t metas = 0;
@@ -319,22 +318,22 @@ TEST(ParagraphFlowableTest, ConstraintMarkerPrecedesEachLineUnderPrototypeRender
     }
     EXPECT_EQ(metas, 2u);
     canvas::Canvas quiet = page();
-    p.draw(quiet, pt(0), pt(0), pt(18000), pt(24000));
+    p.draw(quiet, pt_from_milli(0), pt_from_milli(0), pt_from_milli(18000), pt_from_milli(24000));
     EXPECT_TRUE(commands_of<canvas::Meta>(quiet).empty());
 }
 
 TEST(ParagraphFlowableTest, WidthsMetricsAndMarkedCopies) {
     ParagraphFlowable p = flowable("aa bbbb c");
-    EXPECT_EQ(p.natural_width(), pt(54000));
-    EXPECT_EQ(p.min_content_width(pt(100000)), pt(24000));
-    EXPECT_EQ(p.widest_unbreakable_width(pt(100000)), pt(24000));
-    EXPECT_EQ(p.max_content_width(pt(1000)), pt(54000));
-    EXPECT_EQ(p.x_height(pt(0)), pt(5000));
-    EXPECT_EQ(p.font_vertical_metrics(pt(0)), (FontVerticalMetrics{pt(8000), pt(2000)}));
-    EXPECT_EQ(p.single_line_height(pt(100000)), pt(12000));
-    EXPECT_FALSE(p.single_line_height(pt(30000)).has_value());
-    EXPECT_FALSE(p.has_multiple_lines(pt(30000)));
-    EXPECT_TRUE(p.variant_copy_a()->has_multiple_lines(pt(30000)));
+    EXPECT_EQ(p.natural_width(), pt_from_milli(54000));
+    EXPECT_EQ(p.min_content_width(pt_from_milli(100000)), pt_from_milli(24000));
+    EXPECT_EQ(p.widest_unbreakable_width(pt_from_milli(100000)), pt_from_milli(24000));
+    EXPECT_EQ(p.max_content_width(pt_from_milli(1000)), pt_from_milli(54000));
+    EXPECT_EQ(p.x_height(pt_from_milli(0)), pt_from_milli(5000));
+    EXPECT_EQ(p.font_vertical_metrics(pt_from_milli(0)), (FontVerticalMetrics{pt_from_milli(8000), pt_from_milli(2000)}));
+    EXPECT_EQ(p.single_line_height(pt_from_milli(100000)), pt_from_milli(12000));
+    EXPECT_FALSE(p.single_line_height(pt_from_milli(30000)).has_value());
+    EXPECT_FALSE(p.has_multiple_lines(pt_from_milli(30000)));
+    EXPECT_TRUE(p.variant_copy_a()->has_multiple_lines(pt_from_milli(30000)));
     EXPECT_EQ(p.trailing_letter_spacing(), Pt{});
     EXPECT_FALSE(p.has_text_decoration());
 
@@ -346,9 +345,9 @@ TEST(ParagraphFlowableTest, WidthsMetricsAndMarkedCopies) {
 
     // A copy answers from the same cache; the wrap width is the widest line, not the offer.
     const FlowableBox copy = p.clone_box();
-    EXPECT_EQ(static_cast<const ParagraphFlowable&>(*copy).paragraph().layout_lines(pt(30000)),
-              p.paragraph().layout_lines(pt(30000)));
-    EXPECT_EQ(p.wrap(pt(30000), pt(0)).width, pt(24000));
+    EXPECT_EQ(static_cast<const ParagraphFlowable&>(*copy).paragraph().layout_lines(pt_from_milli(30000)),
+              p.paragraph().layout_lines(pt_from_milli(30000)));
+    EXPECT_EQ(p.wrap(pt_from_milli(30000), pt_from_milli(0)).width, pt_from_milli(24000));
 }
 
 TEST(ParagraphFlowableTest, InvisibleTextTakesItsSpaceButDrawsNothing) {
@@ -356,9 +355,9 @@ TEST(ParagraphFlowableTest, InvisibleTextTakesItsSpaceButDrawsNothing) {
     hidden.style.visible = false;
     const ParagraphFlowable p(std::move(hidden));
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(0), pt(100000), pt(14400));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(14400));
     EXPECT_TRUE(canvas.commands().empty());
-    EXPECT_EQ(p.wrap(pt(100000), pt(0)).height, pt(14400));
+    EXPECT_EQ(p.wrap(pt_from_milli(100000), pt_from_milli(0)).height, pt_from_milli(14400));
 }
 
 TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackground) {
@@ -370,9 +369,9 @@ TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackgrou
     first->background_alpha = 0.5f;
     para.first_line_style = first;
     const ParagraphFlowable p(std::move(para));
-    EXPECT_EQ(milli(p.wrap(pt(36000), pt(0)).height), 24000 + 12000);
+    EXPECT_EQ(pt_to_milli(p.wrap(pt_from_milli(36000), pt_from_milli(0)).height), 24000 + 12000);
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(0), pt(36000), pt(36000));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(36000), pt_from_milli(36000));
     const auto strings = commands_of<canvas::DrawString>(canvas);
     ASSERT_EQ(strings.size(), 2u);
     EXPECT_EQ(strings[0].text, "aa");
@@ -380,7 +379,6 @@ TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackgrou
     EXPECT_EQ(commands_of<canvas::DrawRect>(canvas).size() + commands_of<canvas::Fill>(canvas).size() > 0, true);
     EXPECT_EQ(commands_of<canvas::SetFillColor>(canvas).front().color, (canvas::Color{1, 0, 0}));
 }
-
 
 TEST(ParagraphFlowableTest, FirstLineTextTransformIsDrawnOnLineZeroOnly) {
     text::Paragraph para = Paragraph::from_text("stra\xC3\x9F" "e ist lang", style_at(10000));
@@ -390,11 +388,11 @@ TEST(ParagraphFlowableTest, FirstLineTextTransformIsDrawnOnLineZeroOnly) {
     para.first_line_style = first;
     const ParagraphFlowable p(std::move(para));
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(0), pt(60000), pt(100000));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(60000), pt_from_milli(100000));
     std::vector<std::string> texts;
     for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"STRASSE", "ist lang"}));
-    EXPECT_EQ(p.wrap(pt(60000), pt(0)), (WrapSize{pt(48000), pt(24000)}));
+    EXPECT_EQ(p.wrap(pt_from_milli(60000), pt_from_milli(0)), (WrapSize{pt_from_milli(48000), pt_from_milli(24000)}));
 }
 
 TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
@@ -403,12 +401,11 @@ TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
     para.style.writing_mode = style::WritingMode::VerticalRl;
     const ParagraphFlowable p(std::move(para));
     // Columns: "漢字 ab" (20 + 3 x 6 = 38 pt) and "漢" (10 pt), 12 pt apart.
-    EXPECT_EQ(p.wrap(pt(100000), pt(200000)), (WrapSize{pt(24000), pt(38000)}));
+    EXPECT_EQ(p.wrap(pt_from_milli(100000), pt_from_milli(200000)), (WrapSize{pt_from_milli(24000), pt_from_milli(38000)}));
     EXPECT_TRUE(p.fills_given_height());
     EXPECT_FALSE(p.trailing_letter_spacing().has_value());
-    EXPECT_FALSE(p.split(pt(100000), pt(10000)).has_value());
+    EXPECT_FALSE(p.split(pt_from_milli(100000), pt_from_milli(10000)).has_value());
 }
-
 
 // Columns of 12 pt line boxes; upright characters advance one em (10 pt) and are centred
 // across their column (0.6 em wide without a registry); a sideways run is turned about the pen
@@ -430,26 +427,26 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
     const Case cases[] = {
         // The first column at the right edge (centre 118), the second left of it (centre 106).
         {"vertical-rl", style::WritingMode::VerticalRl, kan + ji + " ab\n" + kan, TextAlignment::Left,
-         {{pt(115000), pt(50000), kan}, {pt(115000), pt(60000), ji}, {pt(118000), pt(63000), " ab"},
-          {pt(103000), pt(50000), kan}},
-         {{pt(118000), pt(70000), false}, {pt(118000), pt(70000), true}},
+         {{pt_from_milli(115000), pt_from_milli(50000), kan}, {pt_from_milli(115000), pt_from_milli(60000), ji}, {pt_from_milli(118000), pt_from_milli(63000), " ab"},
+          {pt_from_milli(103000), pt_from_milli(50000), kan}},
+         {{pt_from_milli(118000), pt_from_milli(70000), false}, {pt_from_milli(118000), pt_from_milli(70000), true}},
          {quarter}},
         {"vertical-lr", style::WritingMode::VerticalLr, kan + ji + " ab\n" + kan, TextAlignment::Left,
-         {{pt(103000), pt(50000), kan}, {pt(103000), pt(60000), ji}, {pt(106000), pt(63000), " ab"},
-          {pt(115000), pt(50000), kan}},
-         {{pt(106000), pt(70000), false}, {pt(106000), pt(70000), true}},
+         {{pt_from_milli(103000), pt_from_milli(50000), kan}, {pt_from_milli(103000), pt_from_milli(60000), ji}, {pt_from_milli(106000), pt_from_milli(63000), " ab"},
+          {pt_from_milli(115000), pt_from_milli(50000), kan}},
+         {{pt_from_milli(106000), pt_from_milli(70000), false}, {pt_from_milli(106000), pt_from_milli(70000), true}},
          {quarter}},
         // Centred in the 100 pt column: a 10 pt character starts 45 pt down.
-        {"centred", style::WritingMode::VerticalRl, kan, TextAlignment::Center, {{pt(115000), pt(95000), kan}}, {}, {}},
+        {"centred", style::WritingMode::VerticalRl, kan, TextAlignment::Center, {{pt_from_milli(115000), pt_from_milli(95000), kan}}, {}, {}},
         // Every run sideways; sideways-rl turns it clockwise from the top.
         {"sideways-rl", style::WritingMode::SidewaysRl, kan + "a", TextAlignment::Left,
-         {{pt(118000), pt(43000), kan + "a"}},
-         {{pt(118000), pt(50000), false}, {pt(118000), pt(50000), true}},
+         {{pt_from_milli(118000), pt_from_milli(43000), kan + "a"}},
+         {{pt_from_milli(118000), pt_from_milli(50000), false}, {pt_from_milli(118000), pt_from_milli(50000), true}},
          {quarter}},
         // sideways-lr: turned counter-clockwise, from the bottom up.
         {"sideways-lr", style::WritingMode::SidewaysLr, "ab", TextAlignment::Left,
-         {{pt(106000), pt(143000), "ab"}},
-         {{pt(106000), pt(150000), false}, {pt(106000), pt(150000), true}},
+         {{pt_from_milli(106000), pt_from_milli(143000), "ab"}},
+         {{pt_from_milli(106000), pt_from_milli(150000), false}, {pt_from_milli(106000), pt_from_milli(150000), true}},
          {-quarter}},
     };
     for (const Case& c : cases) {
@@ -458,7 +455,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
         ParagraphFlowable p(std::move(para));
         p.set_alignment(c.alignment);
         canvas::Canvas canvas = page();
-        p.draw(canvas, pt(100000), pt(50000), pt(24000), pt(100000));
+        p.draw(canvas, pt_from_milli(100000), pt_from_milli(50000), pt_from_milli(24000), pt_from_milli(100000));
         EXPECT_EQ(commands_of<DrawString>(canvas), c.strings) << c.name;
         EXPECT_EQ(commands_of<canvas::CssTransformOrigin>(canvas), c.turn_points) << c.name;
         std::vector<float> turns;
@@ -472,7 +469,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
     text::Paragraph para = Paragraph::from_text(kan + "ab", style_at(10000));
     para.style.writing_mode = style::WritingMode::VerticalRl;
     canvas::Canvas canvas = page();
-    ParagraphFlowable(std::move(para)).draw(canvas, pt(0), pt(0), pt(12000), pt(100000));
+    ParagraphFlowable(std::move(para)).draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(12000), pt_from_milli(100000));
     std::vector<canvas::CommandKind> kinds;
     for (const canvas::CanvasCommand& command : canvas.commands()) kinds.push_back(command.kind());
     using K = canvas::CommandKind;
@@ -485,7 +482,7 @@ TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWid
     const ParagraphFlowable p = flowable("abc");
     canvas::Canvas canvas = page();
     const text::TextConstraintRecording recording;
-    draw_with_text_constraint(p, canvas, pt(0), pt(0), pt(100000), pt(12000), pt(0), std::nullopt, pt(-5000));
+    draw_with_text_constraint(p, canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000), pt_from_milli(0), std::nullopt, pt_from_milli(-5000));
     EXPECT_FALSE(text::current_text_constraint().has_value());
     const auto metas = commands_of<canvas::Meta>(canvas);
     ASSERT_EQ(metas.size(), 1u);
@@ -498,29 +495,29 @@ TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline)
     letter.style = style_at(30000);
     letter.text = "W";
     letter.lines = 2;
-    letter.reserved_width = pt(20000);
-    letter.ink_offset = pt(1000);
+    letter.reserved_width = pt_from_milli(20000);
+    letter.ink_offset = pt_from_milli(1000);
     letter.background_color = canvas::Color{0, 1, 0};
     letter.background_alpha = 1.0f;
     para.initial_letter = letter;
     const ParagraphFlowable p(std::move(para));
     // Lines 0 and 1 leave 20 pt for the letter: "aaa" (18 pt) each; the others are full.
-    EXPECT_EQ(p.paragraph().line_texts(pt(42000)), (std::vector<std::string>{"aaa", "bbb", "ccc ddd"}));
+    EXPECT_EQ(p.paragraph().line_texts(pt_from_milli(42000)), (std::vector<std::string>{"aaa", "bbb", "ccc ddd"}));
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(100000), pt(0), pt(42000), pt(36000));
+    p.draw(canvas, pt_from_milli(100000), pt_from_milli(0), pt_from_milli(42000), pt_from_milli(36000));
     const auto strings = commands_of<canvas::DrawString>(canvas);
     ASSERT_EQ(strings.size(), 4u);
-    EXPECT_EQ(strings[0], (canvas::DrawString{pt(120000), pt(9000 - 10000), "aaa"}));
+    EXPECT_EQ(strings[0], (canvas::DrawString{pt_from_milli(120000), pt_from_milli(9000 - 10000), "aaa"}));
     // The letter: after line 1, on line 1's baseline (12 + 9 pt), 1 pt left of the box.
-    EXPECT_EQ(strings[2], (canvas::DrawString{pt(99000), pt(12000 + 9000 - 30000), "W"}));
+    EXPECT_EQ(strings[2], (canvas::DrawString{pt_from_milli(99000), pt_from_milli(12000 + 9000 - 30000), "W"}));
     const auto rects = commands_of<canvas::DrawRect>(canvas);
     ASSERT_EQ(rects.size(), 1u);
-    EXPECT_EQ(rects[0], (canvas::DrawRect{pt(100000), pt(0), pt(20000), pt(24000)}));
+    EXPECT_EQ(rects[0], (canvas::DrawRect{pt_from_milli(100000), pt_from_milli(0), pt_from_milli(20000), pt_from_milli(24000)}));
     // Sinking past the last line, the letter's lines still count in the height.
     text::Paragraph short_para = Paragraph::from_text("a", style_at(10000));
     letter.lines = 3;
     short_para.initial_letter = letter;
-    EXPECT_EQ(ParagraphFlowable(std::move(short_para)).wrap(pt(42000), pt(0)).height, pt(36000));
+    EXPECT_EQ(ParagraphFlowable(std::move(short_para)).wrap(pt_from_milli(42000), pt_from_milli(0)).height, pt_from_milli(36000));
 }
 
 TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
@@ -528,11 +525,11 @@ TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
     para.style.underline = true;
     para.style.line_through = true;
     style::CssShadow shadow;
-    shadow.blur = css::CssLength::absolute(pt(2000));
+    shadow.blur = css::CssLength::absolute(pt_from_milli(2000));
     para.style.text_shadows = {shadow};
     const ParagraphFlowable p(std::move(para));
     canvas::Canvas canvas = page();
-    p.draw(canvas, pt(0), pt(0), pt(100000), pt(12000));
+    p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     std::vector<std::size_t> draws, text, paint;
     const auto& commands = canvas.commands();
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -550,7 +547,7 @@ TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
     EXPECT_GT(paint.back(), text[0]);
     EXPECT_TRUE(p.has_text_decoration());
     canvas::Canvas plain = page();
-    p.without_text_decoration()->draw(plain, pt(0), pt(0), pt(100000), pt(12000));
+    p.without_text_decoration()->draw(plain, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     for (const auto& c : plain.commands()) EXPECT_EQ(c.get_if<canvas::Stroke>(), nullptr);
 }
 

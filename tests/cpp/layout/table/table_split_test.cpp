@@ -346,7 +346,7 @@ using namespace table_test;
 
 // A collapsed table whose rows have different borders, so that every row's height depends on
 // its neighbours; a header, footers, and two columns.
-TableFlowable varied_collapsed_table(std::size_t body_rows) {
+TableFlowable collapsed_table_with_footers(std::size_t body_rows) {
     std::vector<TableRow> rows;
     for (std::size_t i = 0; i < body_rows + 2; ++i) {
         TableRow row;
@@ -378,7 +378,7 @@ TableFlowable varied_collapsed_table(std::size_t body_rows) {
 
 TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
   for (const bool fixed : {false, true}) {
-    auto table = std::make_unique<TableFlowable>(varied_collapsed_table(40));
+    auto table = std::make_unique<TableFlowable>(collapsed_table_with_footers(40));
     table->fixed_layout = fixed;
     FlowableBox rest = std::move(table);
     int pages = 0;
