@@ -231,6 +231,41 @@ def test_balanced_columns_of_definite_height_stay_above_what_follows(lines, colu
     assert len({round(w.box.x0) for w in shown}) == columns
 
 
+@pytest.mark.parametrize(
+    "count, every, rule, wrap",
+    [
+        # Stretches between the breaks that fit a page balanced but not in the columns the whole
+        # content would give them, of one page and of several, the last child breaking too.
+        (200, 60, "break-before: page", "{}"),
+        (180, 60, "break-before: page", "{}"),
+        (500, 200, "break-before: page", "{}"),
+        (1000, 400, "break-before: page", "{}"),
+        (200, 60, "break-before: page", "<div style='border: 2pt solid black; padding: 4pt'>{}</div>"),
+        (200, 60, "break-after: page", "{}"),
+        (200, 60, "break-before: right", "{}"),
+        (200, 60, "break-before: left", "{}"),
+        (200, 60, "break-after: left", "{}"),
+    ],
+)
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_forced_page_breaks_in_columns_start_pages_and_lose_nothing(count, every, rule, wrap, fill):
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    css = f".c {{ columns: 2; column-fill: {fill} }} p:nth-child({every}n) {{ {rule} }}"
+    pdf = probe_render(wrap.format(f"<div class=c>{paragraphs}</div>"), css)
+    found = [(w.page, w.text) for w in probe_words(pdf) if re.fullmatch(r"para\d+", w.text)]
+    assert [text for _, text in found] == [f"para{i}" for i in range(count)]
+    page_of = [page for page, _ in found]
+    # nth-child counts from 1: the breaks are at the indices every - 1, 2 * every - 1, ...
+    after = rule.startswith("break-after")
+    starts = [i + 1 if after else i for i in range(every - 1, count, every)]
+    for start in (s for s in starts if s < count):
+        assert page_of[start] > page_of[start - 1], start
+    if rule.endswith(("left", "right")):
+        # The first page is a right page: right pages have odd numbers.
+        parity = 1 if rule.endswith("right") else 0
+        assert all(page_of[s] % 2 == parity for s in starts if s < count)
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,
