@@ -266,6 +266,31 @@ def test_forced_page_breaks_in_columns_start_pages_and_lose_nothing(count, every
         assert all(page_of[s] % 2 == parity for s in starts if s < count)
 
 
+@pytest.mark.parametrize(
+    "count, every, columns, rule",
+    [
+        (40, 25, 3, "break-before: column"),
+        # The last child breaks too: four stretches in four columns.
+        (30, 10, 4, "break-before: column"),
+        (20, 7, 3, "break-after: column"),
+    ],
+)
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_column_breaks_in_columns_move_on_to_the_next_column(count, every, columns, rule, fill):
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    css = f".c {{ columns: {columns}; column-fill: {fill} }} p:nth-child({every}n) {{ {rule} }}"
+    found = [w for w in probe_words(probe_render(f"<div class=c>{paragraphs}</div>", css))
+             if re.fullmatch(r"para\d+", w.text)]
+    assert [w.text for w in found] == [f"para{i}" for i in range(count)]
+    assert {w.page for w in found} == {1}
+    after = rule.startswith("break-after")
+    for start in (i + 1 if after else i for i in range(every - 1, count, every)):
+        if start < count:
+            # The next column, at its top.
+            assert found[start].box.x0 > found[start - 1].box.x0 + 1, start
+            assert found[start].box.y0 == pytest.approx(found[0].box.y0), start
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,

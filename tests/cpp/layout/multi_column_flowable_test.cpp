@@ -607,6 +607,34 @@ TEST(MultiColumnDraw, PiecesInTheirColumns) {
     }
 }
 
+// A column break among balanced children starts the next column at its top, the columns as low
+// as the breaks allow: eight children of 10 pt in three columns at H = 500 pt.
+TEST(MultiColumnDraw, ColumnBreaksStartTheNextColumn) {
+    struct Case {
+        const char* name;
+        int child;
+        bool after;
+        // Where the child after the break stands.
+        std::string box;
+    };
+    const Case cases[] = {
+        {"before", 5, false, at(206.666, 0, 93.333, 10)},
+        {"after", 2, true, at(103.333, 0, 93.333, 10)},
+        {"last_child", 7, false, at(206.666, 0, 93.333, 10)},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < 8; ++i) {
+            const BreakValue before = !c.after && i == c.child ? BreakValue::Column : BreakValue::Auto;
+            const BreakValue after = c.after && i + 1 == c.child ? BreakValue::Column : BreakValue::Auto;
+            children.push_back(block("c" + std::to_string(i), hinted(10, before, after)));
+        }
+        const auto pieces = drawn(MultiColumnFlowable(three_columns(), std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
+        ASSERT_EQ(pieces.size(), 8u) << c.name;
+        EXPECT_EQ(pieces[static_cast<std::size_t>(c.child)].second, c.box) << c.name;
+    }
+}
+
 TEST(MultiColumnDraw, OddValuesStayOnTheGrid) {
     ColumnStyle style = three_columns(15.001);
     const MultiColumnFlowable box(style, blocks({10, 10, 10}), Columns{0, 1, 2}, nullptr);
