@@ -96,6 +96,11 @@ struct Trial {
 
 // A probe-mode fill of the children at one column height, not yet measured; none unless
 // everything fits.
+bool breaks_column(const FlowableBox& child) {
+    const BreakHints hints = child->break_hints();
+    return hints.break_before == BreakValue::Column || hints.break_after == BreakValue::Column;
+}
+
 std::optional<Trial> probe_trial(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
     std::optional<PieceFill> fill = fill_pieces(children, count, col_w, col_h, true);
     if (!fill || !fill->fits_all()) return std::nullopt;
@@ -251,7 +256,11 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
     }
     const std::size_t n = children.size();
     if (best->size() != n || best->sizes.size() != n || best->fill.assignments.size() != n) return nullptr;
-    return refine_boundaries(flowable, *best, count, col_w, at(hi_bound));
+    if (SharedPlacement refined = refine_boundaries(flowable, *best, count, col_w, at(hi_bound))) return refined;
+    // Whole children are otherwise assigned by their heights alone; a column break among them
+    // is honoured only by the fill.
+    if (!std::any_of(children.begin(), children.end(), breaks_column)) return nullptr;
+    return std::make_shared<const ColumnPlacement>(std::move(*best).placement(children));
 }
 
 }  // namespace

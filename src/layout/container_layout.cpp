@@ -20,13 +20,6 @@ using canvas::pt_max;
 using canvas::pt_min;
 using canvas::pt_sub;
 
-// The page height a forced break between children adds to an automatic height.
-Pt forced_break_page_height(Pt avail_h) {
-    if (!is_bounded(avail_h)) return canvas::pt_from_milli(792'000);
-    if (canvas::pt_int_part(avail_h) < 1) return canvas::pt_from_milli(1000);
-    return avail_h;
-}
-
 // The height a container is given, before any clamp.
 struct SpecifiedHeight {
     // Content-box height handed to the children (unbounded when automatic).

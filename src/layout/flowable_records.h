@@ -23,6 +23,15 @@ inline bool is_bounded(Pt available) { return available < canvas::kPtUnbounded; 
 // A kind that fills its box takes an available size only when it is above 0 and bounded.
 inline bool is_fillable(Pt available) { return Pt{} < available && is_bounded(available); }
 
+// The page height a forced page break between the children of a box adds to its automatic
+// height, so that the box is cut there rather than placed whole: the available height (at
+// least 1 pt), 792 pt when it is unbounded.
+inline Pt forced_break_page_height(Pt avail_h) {
+    if (!is_bounded(avail_h)) return canvas::pt_from_milli(792'000);
+    if (canvas::pt_int_part(avail_h) < 1) return canvas::pt_from_milli(1'000);
+    return avail_h;
+}
+
 // How many sizes a layout cache keeps the layouts of (kept_layouts.h).
 inline constexpr std::size_t kKeptLayoutSizes = 4;
 

@@ -5,6 +5,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/page_info.h"
+#include "layout/container_fragments.h"
 #include "layout/flowable_kinds.h"
 
 namespace qm::layout {
@@ -33,14 +34,23 @@ std::vector<FlowableBox> chain_children(const MultiColumnFlowable& first_set) {
     return children;
 }
 
+// Whether a forced page break falls between child b - 1 and child b (b at least 1).
+bool forced_break_before(std::span<const FlowableBox> children, std::size_t b) {
+    return forces_page_break(children[b]->break_hints().break_before) ||
+           forces_page_break(children[b - 1]->break_hints().break_after);
+}
+
 std::size_t first_forced_break(std::span<const FlowableBox> children) {
     for (std::size_t b = 1; b < children.size(); ++b) {
-        if (forces_page_break(children[b]->break_hints().break_before) ||
-            forces_page_break(children[b - 1]->break_hints().break_after)) {
-            return b;
-        }
+        if (forced_break_before(children, b)) return b;
     }
     return children.size();
+}
+
+std::int64_t forced_breaks_between(std::span<const FlowableBox> children) {
+    std::int64_t count = 0;
+    for (std::size_t b = 1; b < children.size(); ++b) count += forced_break_before(children, b) ? 1 : 0;
+    return count;
 }
 
 // The column's left edge of slot `slot` (negative slots lie left of x).
@@ -100,7 +110,8 @@ MultiColumnFlowable::MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& 
       first_(set.first_),
       column_assignments_(set.column_assignments_),
       placement_cache_(set.placement_cache_),
-      page_rest_(set.page_rest_) {}
+      page_rest_(set.page_rest_),
+      break_before_(set.break_before_) {}
 
 std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::clone() const {
     const auto copy_of = [](const MultiColumnFlowable& set) {
@@ -183,16 +194,23 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     if (is_vertical()) return wrap_vertical(avail_w, avail_h);
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
     if (const std::unique_ptr<MultiColumnFlowable> fresh = refilled(geometry, avail_h)) return fresh->wrap(avail_w, avail_h);
+    // A page height for each forced page break between the children, as a block's automatic
+    // height has: the box never passes for fitting a page whole, and its split cuts there.
+    const Pt forced = pt_mul_int(forced_break_page_height(avail_h), forced_breaks_between(children()));
+    return WrapSize{pt_nonneg(avail_w), pt_add(content_height(avail_w, avail_h, geometry), forced)};
+}
+
+Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const {
     const Pt col_w = geometry.width;
     const std::uint32_t count = geometry.count;
     // An in-order fill is measured as it is drawn: one column set is the box itself.
     if (fills_in_order(avail_h) && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
-        if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h);
+        if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
     }
-    if (const std::optional<Pt> share = share_beyond_any_page(geometry, avail_h)) return WrapSize{pt_nonneg(avail_w), *share};
-    return WrapSize{pt_nonneg(avail_w), tallest_column(column_content(geometry, avail_h), geometry)};
+    if (const std::optional<Pt> share = share_beyond_any_page(geometry, avail_h)) return *share;
+    return tallest_column(column_content(geometry, avail_h), geometry);
 }
 
 std::optional<Pt> MultiColumnFlowable::share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {
@@ -303,8 +321,13 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
     std::unique_ptr<MultiColumnFlowable> first =
         part(clone_range(children(), 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
+    // Columns the whole content gave it that are taller than the page are dropped, not only
+    // redrawn: measured without a height limit the part would be as tall as they are.
+    if (std::unique_ptr<MultiColumnFlowable> fresh = first->refilled(geometry, avail_h)) first = std::move(fresh);
     if (first->wrap(avail_w, avail_h).height <= avail_h) {
-        return SplitPair{std::move(first), rest_from(forced)};
+        std::unique_ptr<MultiColumnFlowable> rest = rest_from(forced);
+        rest->break_before_ = forced_break_page_side(children()[forced - 1]->break_hints().break_after);
+        return SplitPair{std::move(first), std::move(rest)};
     }
     const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children(), 0, forced), std::nullopt);
     std::optional<Cut> cut = before->cut_columns(avail_h, geometry);
@@ -503,6 +526,16 @@ void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, con
 }
 
 // --- Small answers -----------------------------------------------------------------------------
+
+BreakHints MultiColumnFlowable::break_hints() const {
+    BreakHints hints;
+    if (children().empty()) return hints;
+    const BreakValue before = children().front()->break_hints().break_before;
+    const BreakValue after = children().back()->break_hints().break_after;
+    hints.break_before = forces_page_break(before) ? before : break_before_;
+    if (forces_page_break(after)) hints.break_after = after;
+    return hints;
+}
 
 std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;

@@ -164,6 +164,9 @@ public:
     bool contains_replaced() const override;
     std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
     bool keeps_trailing_break() const override { return is_vertical(); }
+    // A forced page break before the first child or after the last one is the box's own (CSS
+    // Fragmentation 3 §3.1), and the rest of a cut at a left or right break keeps its side.
+    BreakHints break_hints() const override;
     bool fills_given_height() const override { return true; }
     bool has_column_index_list() const override { return column_assignments_.has_value(); }
     std::string_view type_name() const override;
@@ -189,6 +192,8 @@ private:
     };
     ColumnContent column_content(const ColumnGeometry& geometry, Pt avail_h) const;
     WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
+    // The height of the columns in the horizontal mode, forced page breaks left out.
+    Pt content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const;
     // The rest of a page cut measured in an unbounded height when its content overflows the
     // columns of the largest page: the even share of the content, each child's bottom margin
     // left out, instead of a balance over all of it. No page holds either height, and the
@@ -230,6 +235,8 @@ private:
     std::shared_ptr<ColumnPlacementCache> placement_cache_;
     // What a cut handed on: the content still to come after a page or a column.
     bool page_rest_ = false;
+    // The rest of a cut at a forced page break after a child: the side that break asks for.
+    BreakValue break_before_ = BreakValue::Auto;
 };
 
 // --- Column layout (column_layout.cpp) -------------------------------------------------------

@@ -231,6 +231,66 @@ def test_balanced_columns_of_definite_height_stay_above_what_follows(lines, colu
     assert len({round(w.box.x0) for w in shown}) == columns
 
 
+@pytest.mark.parametrize(
+    "count, every, rule, wrap",
+    [
+        # Stretches between the breaks that fit a page balanced but not in the columns the whole
+        # content would give them, of one page and of several, the last child breaking too.
+        (200, 60, "break-before: page", "{}"),
+        (180, 60, "break-before: page", "{}"),
+        (500, 200, "break-before: page", "{}"),
+        (1000, 400, "break-before: page", "{}"),
+        (200, 60, "break-before: page", "<div style='border: 2pt solid black; padding: 4pt'>{}</div>"),
+        (200, 60, "break-after: page", "{}"),
+        (200, 60, "break-before: right", "{}"),
+        (200, 60, "break-before: left", "{}"),
+        (200, 60, "break-after: left", "{}"),
+    ],
+)
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_forced_page_breaks_in_columns_start_pages_and_lose_nothing(count, every, rule, wrap, fill):
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    css = f".c {{ columns: 2; column-fill: {fill} }} p:nth-child({every}n) {{ {rule} }}"
+    pdf = probe_render(wrap.format(f"<div class=c>{paragraphs}</div>"), css)
+    found = [(w.page, w.text) for w in probe_words(pdf) if re.fullmatch(r"para\d+", w.text)]
+    assert [text for _, text in found] == [f"para{i}" for i in range(count)]
+    page_of = [page for page, _ in found]
+    # nth-child counts from 1: the breaks are at the indices every - 1, 2 * every - 1, ...
+    after = rule.startswith("break-after")
+    starts = [i + 1 if after else i for i in range(every - 1, count, every)]
+    for start in (s for s in starts if s < count):
+        assert page_of[start] > page_of[start - 1], start
+    if rule.endswith(("left", "right")):
+        # The first page is a right page: right pages have odd numbers.
+        parity = 1 if rule.endswith("right") else 0
+        assert all(page_of[s] % 2 == parity for s in starts if s < count)
+
+
+@pytest.mark.parametrize(
+    "count, every, columns, rule",
+    [
+        (40, 25, 3, "break-before: column"),
+        # The last child breaks too: four stretches in four columns.
+        (30, 10, 4, "break-before: column"),
+        (20, 7, 3, "break-after: column"),
+    ],
+)
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_column_breaks_in_columns_move_on_to_the_next_column(count, every, columns, rule, fill):
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    css = f".c {{ columns: {columns}; column-fill: {fill} }} p:nth-child({every}n) {{ {rule} }}"
+    found = [w for w in probe_words(probe_render(f"<div class=c>{paragraphs}</div>", css))
+             if re.fullmatch(r"para\d+", w.text)]
+    assert [w.text for w in found] == [f"para{i}" for i in range(count)]
+    assert {w.page for w in found} == {1}
+    after = rule.startswith("break-after")
+    for start in (i + 1 if after else i for i in range(every - 1, count, every)):
+        if start < count:
+            # The next column, at its top.
+            assert found[start].box.x0 > found[start - 1].box.x0 + 1, start
+            assert found[start].box.y0 == pytest.approx(found[0].box.y0), start
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,

@@ -39,12 +39,6 @@ std::uint64_t forced_breaks_between_items(const FlexFlowable& flex) {
 
 }  // namespace
 
-Pt flex_forced_break_page_height(Pt avail_h) {
-    if (!is_bounded(avail_h)) return canvas::pt_from_milli(792'000);
-    if (canvas::pt_int_part(avail_h) >= 1) return avail_h;
-    return canvas::pt_from_milli(1'000);
-}
-
 WrapSize flex_wrap(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     const text::LayoutTimerStart start = text::start_layout_timer();
     if (flex.items.empty()) {
@@ -61,7 +55,7 @@ WrapSize flex_wrap(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
         forced = forced_breaks_between_items(flex);
     }
     if (forced > 0) {
-        const Pt extra = canvas::pt_mul_int(flex_forced_break_page_height(avail_h), static_cast<std::int64_t>(forced));
+        const Pt extra = canvas::pt_mul_int(forced_break_page_height(avail_h), static_cast<std::int64_t>(forced));
         height = canvas::pt_add(height, extra);
     }
     if (trace::PerfContext::current() != nullptr) {

@@ -6,10 +6,6 @@
 
 namespace qm::layout {
 
-// The page height a forced break reserves: 792 pt when avail_h is unbounded, else avail_h (at
-// least 1 pt).
-Pt flex_forced_break_page_height(Pt avail_h);
-
 WrapSize flex_wrap(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
 
 }  // namespace qm::layout

@@ -428,6 +428,81 @@ TEST(MultiColumnSplit, ForcedBreakAfterMoreThanAPage) {
     EXPECT_FALSE(as_columns(parts->rest).column_assignments());
 }
 
+// Forced page breaks among the children, paged as pagination does: a box that does not fit is
+// split, and what is placed fits the page however it is measured. Ten children of 10 pt to a
+// column at H = 100 pt; the children with a break are those at i % every == every - 1 (and
+// child 0 where said), with that value before them or after the one before them.
+struct ForcedPagingCase {
+    const char* name;
+    int count = 0;
+    int every = 0;
+    bool first_too = false;
+    bool after = false;
+    BreakValue value = BreakValue::Page;
+    std::uint8_t fill = 0;
+};
+
+TEST(MultiColumnSplit, ForcedPageBreaksStartPagesAndEveryPageFits) {
+    const ForcedPagingCase cases[] = {
+        // Stretches of one page, more than the whole content's columns would give them there.
+        {"one_page", 60, 16},
+        {"several_pages", 100, 45},
+        {"last_child", 48, 16},
+        {"first_child", 60, 16, true},
+        {"after", 60, 16, false, true},
+        {"right", 60, 16, false, false, BreakValue::Right},
+        {"left_after", 60, 16, false, true, BreakValue::Left},
+        {"in_order", 60, 16, false, false, BreakValue::Page, 1},
+        {"in_order_several_pages", 100, 45, false, false, BreakValue::Page, 1},
+    };
+    const Pt h = pt(100);
+    for (const ForcedPagingCase& c : cases) {
+        const auto breaks_at = [&](int i) { return i % c.every == c.every - 1 || (c.first_too && i == 0); };
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < c.count; ++i) {
+            const bool before = !c.after && breaks_at(i);
+            const bool after = c.after && breaks_at(i + 1);
+            children.push_back(block("c" + std::to_string(i), hinted(10, before ? c.value : BreakValue::Auto,
+                                                                     after ? c.value : BreakValue::Auto)));
+        }
+        ColumnStyle style = three_columns();
+        style.column_count = 2;
+        style.column_fill = c.fill;
+        FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+        std::vector<std::string> placed;
+        std::vector<int> page_of;
+        for (int page = 0; page < 20 && rest; ++page) {
+            // The side a break asks for stays with the box that starts after it.
+            if (breaks_at(static_cast<int>(placed.size()))) {
+                EXPECT_EQ(rest->break_hints().break_before, c.value) << c.name << " page " << page;
+            }
+            FlowableBox here;
+            if (rest->wrap(pt(300), h).height <= h) {
+                here = std::move(rest);
+            } else {
+                SplitResult parts = rest->split(pt(300), h);
+                ASSERT_TRUE(parts) << c.name << " page " << page;
+                here = std::move(parts->first);
+                rest = std::move(parts->rest);
+            }
+            EXPECT_LE(here->wrap(pt(300), h).height, h) << c.name << " page " << page;
+            EXPECT_LE(here->wrap(pt(300), canvas::kPtUnbounded).height, h) << c.name << " page " << page;
+            for (const auto& [label, box] : drawn(*here, Pt{}, Pt{}, pt(300), h)) {
+                placed.push_back(label);
+                page_of.push_back(page);
+            }
+        }
+        EXPECT_FALSE(rest) << c.name;
+        ASSERT_EQ(static_cast<int>(placed.size()), c.count) << c.name;
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(placed[i], "c" + std::to_string(i)) << c.name;
+            if (i > 0 && breaks_at(i)) {
+                EXPECT_GT(page_of[i], page_of[i - 1]) << c.name << " child " << i;
+            }
+        }
+    }
+}
+
 // One child taller than the page is cut inside, so the box still splits.
 TEST(MultiColumnSplit, SingleTallChildIsCut) {
     ColumnStyle style = three_columns();
@@ -529,6 +604,34 @@ TEST(MultiColumnDraw, PiecesInTheirColumns) {
         std::vector<std::string> got;
         for (const auto& [label, rect] : drawn_metas(box, pt(10), pt(700), pt(340), pt(200))) got.push_back(rect);
         EXPECT_EQ(got, c.boxes);
+    }
+}
+
+// A column break among balanced children starts the next column at its top, the columns as low
+// as the breaks allow: eight children of 10 pt in three columns at H = 500 pt.
+TEST(MultiColumnDraw, ColumnBreaksStartTheNextColumn) {
+    struct Case {
+        const char* name;
+        int child;
+        bool after;
+        // Where the child after the break stands.
+        std::string box;
+    };
+    const Case cases[] = {
+        {"before", 5, false, at(206.666, 0, 93.333, 10)},
+        {"after", 2, true, at(103.333, 0, 93.333, 10)},
+        {"last_child", 7, false, at(206.666, 0, 93.333, 10)},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < 8; ++i) {
+            const BreakValue before = !c.after && i == c.child ? BreakValue::Column : BreakValue::Auto;
+            const BreakValue after = c.after && i + 1 == c.child ? BreakValue::Column : BreakValue::Auto;
+            children.push_back(block("c" + std::to_string(i), hinted(10, before, after)));
+        }
+        const auto pieces = drawn(MultiColumnFlowable(three_columns(), std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
+        ASSERT_EQ(pieces.size(), 8u) << c.name;
+        EXPECT_EQ(pieces[static_cast<std::size_t>(c.child)].second, c.box) << c.name;
     }
 }
 

@@ -132,7 +132,7 @@ const NestCase kNests[] = {
     {"balanced", [] { return four_deep({0, 0, 0, 0}); }, 0xcca5312351d69ec9ull, 12493},
     {"auto inside balance", [] { return four_deep({0, 1, 0, 1}); }, 0x9120a83d3f676184ull, 12169},
     {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0xf7c814bcfbbe3104ull, 6203},
-    {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0x9c7f04aff5f9c652ull, 12711},
+    {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0xddd05d1da3b8b783ull, 12659},
     {"column break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Auto, BreakValue::Column)); }, 0x70e8e64628160730ull, 12632},
     {"spans between boxes",
      [] {
