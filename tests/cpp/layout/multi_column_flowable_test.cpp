@@ -487,7 +487,7 @@ TEST(MultiColumnSplit, ForcedPageBreaksStartPagesAndEveryPageFits) {
             }
             EXPECT_LE(here->wrap(pt(300), h).height, h) << c.name << " page " << page;
             EXPECT_LE(here->wrap(pt(300), canvas::kPtUnbounded).height, h) << c.name << " page " << page;
-            for (const auto& [label, box] : drawn(*here, Pt{}, Pt{}, pt(300), h)) {
+            for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
                 placed.push_back(label);
                 page_of.push_back(page);
             }
@@ -629,7 +629,7 @@ TEST(MultiColumnDraw, ColumnBreaksStartTheNextColumn) {
             const BreakValue after = c.after && i + 1 == c.child ? BreakValue::Column : BreakValue::Auto;
             children.push_back(block("c" + std::to_string(i), hinted(10, before, after)));
         }
-        const auto pieces = drawn(MultiColumnFlowable(three_columns(), std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
+        const auto pieces = drawn_metas(MultiColumnFlowable(three_columns(), std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
         ASSERT_EQ(pieces.size(), 8u) << c.name;
         EXPECT_EQ(pieces[static_cast<std::size_t>(c.child)].second, c.box) << c.name;
     }
