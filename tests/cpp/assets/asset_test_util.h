@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "../base/bytes_of.h"
 #include "../base/temp_directory.h"
 #include "assets/asset_bundle.h"
 
 namespace qm::assets::test {
 
-inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+using qm::test::bytes_of;
 
 // A baseline JPEG header of 5 by 3 pixels: SOI and a SOF0 segment, enough for the size reader.
 inline std::vector<std::uint8_t> jpeg_header_5x3() {

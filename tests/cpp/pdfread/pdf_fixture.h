@@ -13,12 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "../base/bytes_of.h"
 #include "pdfread/document.h"
 #include "pdfread/lexer.h"
 
 namespace qm::pdfread::test {
 
-inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+using qm::test::bytes_of;
 inline std::string text_of(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
 inline PdfObject integer(std::int64_t value) { return PdfObject(value); }
