@@ -612,4 +612,27 @@ bool selector_needs_relatives(const ComplexSelector& selector) {
     return any_in_list(selector.compounds, pseudo_class_needs_relatives);
 }
 
+namespace {
+
+void add_compound_attribute_names(const CompoundSelector& compound, std::vector<std::string>& names,
+                                  std::uint32_t depth) {
+    for (const AttributeSelector& attribute : compound.attributes) {
+        const auto at = std::lower_bound(names.begin(), names.end(), attribute.name);
+        if (at == names.end() || *at != attribute.name) names.insert(at, attribute.name);
+    }
+    // Parsed selectors nest at most kMaxSelectorNesting deep.
+    if (depth > kMaxSelectorNesting) return;
+    for (const PseudoClass& pseudo : compound.pseudo_classes) {
+        for (const CompoundSelector& inner : pseudo.list) add_compound_attribute_names(inner, names, depth + 1);
+        for (const RelativeSelector& relative : pseudo.relatives)
+            add_compound_attribute_names(relative.compound, names, depth + 1);
+    }
+}
+
+}  // namespace
+
+void add_selector_attribute_names(const ComplexSelector& selector, std::vector<std::string>& names) {
+    for (const CompoundSelector& compound : selector.compounds) add_compound_attribute_names(compound, names, 0);
+}
+
 }  // namespace qm::css

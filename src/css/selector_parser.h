@@ -36,5 +36,8 @@ bool pseudo_class_is_positional(const PseudoClass& pseudo);
 bool pseudo_class_needs_relatives(const PseudoClass& pseudo);
 bool selector_is_positional(const ComplexSelector& selector);
 bool selector_needs_relatives(const ComplexSelector& selector);
+// Adds the name of every attribute the selector tests, nested lists and :has() included, to
+// `names` (kept sorted, without duplicates).
+void add_selector_attribute_names(const ComplexSelector& selector, std::vector<std::string>& names);
 
 }  // namespace qm::css

@@ -25,6 +25,7 @@
 #include "story/text_filters.h"
 #include "story/text_runs.h"
 #include "style/container_fields.h"
+#include "style/style_sharing.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
 
@@ -49,10 +50,6 @@ using style::ComputedStyle;
 using Kind = css::CssLength::Kind;
 
 enum class Section : std::uint8_t { Header = 0, Body = 1, Footer = 2 };
-
-bool has_style_hooks(const css::ElementInfo& info) {
-    return info.id.has_value() || !info.classes.empty() || info.attributes.contains("style");
-}
 
 bool is_row_group(const html::NodeRef& node, DisplayKind display) {
     return node->is_element_named("thead") || node->is_element_named("tbody") || node->is_element_named("tfoot") ||
@@ -209,10 +206,6 @@ struct Counters {
     std::uint64_t rows = 0;
     std::uint64_t cells = 0;
     std::uint64_t text_chars = 0;
-    std::uint64_t row_style_cache_hit = 0;
-    std::uint64_t row_style_cache_miss = 0;
-    std::uint64_t cell_style_cache_hit = 0;
-    std::uint64_t cell_style_cache_miss = 0;
     std::uint64_t glyph_report_calls = 0;
     std::uint64_t row_info_calls = 0;
     std::uint64_t cell_info_calls = 0;
@@ -265,33 +258,22 @@ std::optional<canvas::Color> background_colour(const ComputedStyle& style) {
     return style.background_color_source ? style.background_color_source : style.background;
 }
 
-// Row and cell styles shared by alike elements of one row group; a few variants (striped rows,
-// a first and a last cell) are kept.
-constexpr std::size_t kSharedStyleVariants = 16;
-
 class TableBuilder {
 public:
     // `table` is the table element, null for an anonymous table; `parts` its children.
     TableBuilder(const html::NodeRef* table, std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
                  BuildEnv& env, StoryBuildContext& context)
-        : table_(table), parts_(std::move(parts)), table_style_(table_style), env_(env), context_(context) {
-        const style::CompiledStylesheet& sheet = env.cascade().stylesheet();
-        // Where a selector can tell rows or cells apart by position, alike elements share a style
-        // only when they matched the same rules.
-        keyed_by_rules_ = sheet.has_positional_selectors || sheet.has_sibling_selectors;
-    }
+        : table_(table),
+          parts_(std::move(parts)),
+          table_style_(table_style),
+          env_(env),
+          context_(context),
+          row_styles_(env.cascade()),
+          cell_styles_(env.cascade()) {}
 
     layout::TableFlowable build();
 
 private:
-    // The rules an element matched, where those tell alike elements apart; empty elsewhere.
-    using StyleRules = std::vector<const style::CompiledStyleRule*>;
-    struct SharedStyle {
-        std::size_t row = 0;  // of a cell style: the row style entry it inherits from
-        StyleRules rules;
-        std::shared_ptr<const ComputedStyle> style;
-    };
-
     void first_walk();
     void plan_group_rows(const RowGroup& group, Section section, std::vector<PlannedRow>& out);
     void second_walk();
@@ -304,8 +286,7 @@ private:
     css::ElementInfo row_info(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count);
     // What the row gives its cells: borders, flags, its height and the rows left in its group.
     void enter_row(const PlannedRow& planned, const ComputedStyle& style);
-    TableRow build_row_cells(const PlannedRow& planned, const ComputedStyle& style,
-                             std::optional<std::size_t> cached_row);
+    TableRow build_row_cells(const PlannedRow& planned, const std::shared_ptr<const ComputedStyle>& style);
     struct CellSpans {
         std::uint32_t columns = 1;
         std::uint32_t rows = 1;
@@ -321,20 +302,16 @@ private:
     std::array<CssLength, 4> cell_padding(const ComputedStyle& style) const;
     SideBorders cell_borders(const ComputedStyle& style) const;
     // A cell element's cell; nothing when its display is none.
-    std::optional<TableCell> element_cell(const html::NodeRef& node, const ComputedStyle& row_style,
-                                          const PlannedRow& planned, std::size_t column,
-                                          std::optional<std::size_t> cached_row);
+    std::optional<TableCell> element_cell(const html::NodeRef& node,
+                                          const std::shared_ptr<const ComputedStyle>& row_style,
+                                          const PlannedRow& planned, std::size_t column);
     void set_cell_box_fields(TableCell& cell, const ComputedStyle& style) const;
     void store_row(const PlannedRow& planned, const ComputedStyle& style, TableRow row,
                    layout::RowAttributes attributes);
-    // `cached_row` names the row's entry in the row style cache, when it has one.
-    // Styles come shared with the cache: rows and cells that hit it copy nothing.
-    std::shared_ptr<const ComputedStyle> row_style(const PlannedRow& planned, css::ElementInfo& info,
-                                                   std::optional<std::size_t>& cached_row);
+    // Styles come shared with alike rows and cells of the group: those copy nothing.
+    std::shared_ptr<const ComputedStyle> row_style(const PlannedRow& planned, const css::ElementInfo& info);
     std::shared_ptr<const ComputedStyle> cell_style(const html::NodeRef& node, const css::ElementInfo& info,
-                                              const ComputedStyle& row_style, std::optional<std::size_t> cached_row,
-                                              Section section);
-    StyleRules style_rules(const css::ElementInfo& info) const;
+                                                    const std::shared_ptr<const ComputedStyle>& row_style);
     layout::CellContent cell_content(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
     // The background a cell without its own shows: its row's, its group's, then its column's.
     std::optional<canvas::Color> backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
@@ -355,7 +332,6 @@ private:
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
-    bool keyed_by_rules_ = false;
     std::optional<Pt> cellpadding_;
     bool border_attribute_ = false;
 
@@ -365,8 +341,8 @@ private:
 
     // Per row group.
     std::vector<CarryEntry> carry_;
-    std::array<std::vector<SharedStyle>, 2> row_cache_;   // header; body and footer
-    std::array<std::vector<SharedStyle>, 4> cell_cache_;  // th / th[num] / td / td[num]
+    style::StyleSharingCache row_styles_;
+    style::StyleSharingCache cell_styles_;
     // One immutable copy of each text style the table's cells use lately (a striped table
     // alternates two) with the widths measured in it, shared by every cell that has it.
     layout::CellTextStyles text_styles_;
@@ -545,66 +521,28 @@ void TableBuilder::second_walk() {
     }
 }
 
-TableBuilder::StyleRules TableBuilder::style_rules(const css::ElementInfo& info) const {
-    if (!keyed_by_rules_) return {};
-    return style::matched_element_rules(env_.cascade(), info, env_.ancestors());
-}
-
-std::shared_ptr<const ComputedStyle> TableBuilder::row_style(const PlannedRow& planned, css::ElementInfo& info,
-                                                             std::optional<std::size_t>& cached_row) {
+std::shared_ptr<const ComputedStyle> TableBuilder::row_style(const PlannedRow& planned, const css::ElementInfo& info) {
+    // The group's or the table's style outlives the table's rows, so the cache needs no hold on
+    // it. Each group has a style of its own, so rows of two groups never share, and neither do
+    // their cells, whose parent styles are then different objects.
     const ComputedStyle& parent = planned.group ? *planned.group->style : table_style_;
-    const bool group_plain = planned.group == nullptr || !has_style_hooks(planned.group->info);
-    // Rows told apart by their rules share no attribute either, since a value may read one.
-    const bool cacheable = !has_style_hooks(info) && group_plain && (!keyed_by_rules_ || info.attributes.empty());
-    cached_row.reset();
-    StyleRules rules = cacheable ? style_rules(info) : StyleRules{};
-    std::vector<SharedStyle>& entries = row_cache_[planned.section == Section::Header ? 0 : 1];
-    if (cacheable) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].rules != rules) continue;
-            ++counters_.row_style_cache_hit;
-            cached_row = i;
-            return entries[i].style;
-        }
-    }
-    ++counters_.row_style_cache_miss;
+    const std::shared_ptr<const ComputedStyle> parent_style(std::shared_ptr<const ComputedStyle>(), &parent);
+    const html::NamespaceId namespace_id = planned.row ? planned.row->namespace_id() : html::NamespaceId::Xhtml;
     // On the heap: the cells' content recurses into nested tables from the caller's frame.
-    std::shared_ptr<const ComputedStyle> style =
-        planned.row ? env_.resolve_element_style_boxed(info, planned.row, parent, rules)
-                    : std::make_unique<ComputedStyle>(style::resolve_element_style(
-                          env_.cascade(), info, parent, std::nullopt, env_.ancestors(), rules));
-    if (cacheable && entries.size() < kSharedStyleVariants) {
-        entries.push_back(SharedStyle{0, std::move(rules), style});
-        cached_row = entries.size() - 1;
-    }
-    return style;
+    return row_styles_.share_or_resolve(
+        info, namespace_id, env_.ancestors(), parent_style, [&]() -> std::shared_ptr<const ComputedStyle> {
+            if (planned.row) return env_.resolve_element_style_boxed(info, planned.row, parent);
+            return std::make_unique<ComputedStyle>(
+                style::resolve_element_style(env_.cascade(), info, parent, std::nullopt, env_.ancestors()));
+        });
 }
 
 std::shared_ptr<const ComputedStyle> TableBuilder::cell_style(const html::NodeRef& node, const css::ElementInfo& info,
-                                                              const ComputedStyle& row_style,
-                                                              std::optional<std::size_t> cached_row, Section section) {
-    const bool header_row = section == Section::Header;
-    const bool th = node->is_element_named("th");
-    const std::size_t attributes = info.attributes.size();
-    const bool only_num = attributes == 1 && info.attributes.contains("num");
-    // An empty cell may match :empty where its neighbours do not.
-    const bool cacheable = cached_row && !has_style_hooks(info) && (attributes == 0 || only_num) &&
-                           th == header_row && (th || node->is_element_named("td")) && info.is_empty == 0;
-    if (!cacheable) {
-        ++counters_.cell_style_cache_miss;
-        return env_.resolve_element_style_boxed(info, node, row_style);
-    }
-    StyleRules rules = style_rules(info);
-    std::vector<SharedStyle>& entries = cell_cache_[(th ? 0 : 2) + (only_num ? 1 : 0)];
-    for (const SharedStyle& entry : entries) {
-        if (entry.row != *cached_row || entry.rules != rules) continue;
-        ++counters_.cell_style_cache_hit;
-        return entry.style;
-    }
-    ++counters_.cell_style_cache_miss;
-    std::shared_ptr<const ComputedStyle> style = env_.resolve_element_style_boxed(info, node, row_style, rules);
-    if (entries.size() < kSharedStyleVariants) entries.push_back(SharedStyle{*cached_row, std::move(rules), style});
-    return style;
+                                                              const std::shared_ptr<const ComputedStyle>& row_style) {
+    return cell_styles_.share_or_resolve(info, node->namespace_id(), env_.ancestors(), row_style,
+                                         [&]() -> std::shared_ptr<const ComputedStyle> {
+                                             return env_.resolve_element_style_boxed(info, node, *row_style);
+                                         });
 }
 
 layout::CellContent TableBuilder::cell_content(const html::NodeRef& node, const css::ElementInfo& info,
@@ -663,8 +601,8 @@ void TableBuilder::place_placeholder(TableRow& row, const TableCell& spanning) c
 void TableBuilder::start_row(const PlannedRow& planned) {
     if (planned.child_index == 1) {
         carry_.clear();
-        for (auto& entries : row_cache_) entries.clear();
-        for (auto& entries : cell_cache_) entries.clear();
+        row_styles_.clear();
+        cell_styles_.clear();
         group_first_body_row_ = static_cast<std::uint32_t>(body_rows_.size());
         return;
     }
@@ -717,11 +655,10 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     css::ElementInfo info = row_info(planned, row_index, class_count);
 
     if (planned.group) env_.ancestors().push_back(planned.group->info);
-    std::optional<std::size_t> cached_row;
     std::shared_ptr<const ComputedStyle> row_style_record;
     {
         const PhaseTimer timer(timings_.row_style);
-        row_style_record = row_style(planned, info, cached_row);
+        row_style_record = row_style(planned, info);
         style::set_container_fields(info, *row_style_record);
     }
     const ComputedStyle& style = *row_style_record;
@@ -735,14 +672,14 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
 
     enter_row(planned, style);
     env_.ancestors().push_back(info);
-    TableRow row = build_row_cells(planned, style, cached_row);
+    TableRow row = build_row_cells(planned, row_style_record);
     env_.ancestors().pop_back();
     if (planned.group) env_.ancestors().pop_back();
     store_row(planned, style, std::move(row), std::move(attributes));
 }
 
-TableRow TableBuilder::build_row_cells(const PlannedRow& planned, const ComputedStyle& style,
-                                       std::optional<std::size_t> cached_row) {
+TableRow TableBuilder::build_row_cells(const PlannedRow& planned, const std::shared_ptr<const ComputedStyle>& row_style) {
+    const ComputedStyle& style = *row_style;
     TableRow row;
     std::size_t column = 0;
     const std::vector<CellSource> cells = planned.row ? row_cells(planned.row, style, env_) : planned.cells;
@@ -757,7 +694,7 @@ TableRow TableBuilder::build_row_cells(const PlannedRow& planned, const Computed
             ++column;
             continue;
         }
-        std::optional<TableCell> cell = element_cell(source.cell, style, planned, column, cached_row);
+        std::optional<TableCell> cell = element_cell(source.cell, row_style, planned, column);
         if (!cell) continue;
         const std::uint32_t colspan = cell->colspan;
         if (cell->rowspan >= 2) {
@@ -834,9 +771,10 @@ SideBorders TableBuilder::cell_borders(const ComputedStyle& style) const {
     return borders;
 }
 
-std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node, const ComputedStyle& row_style,
-                                                    const PlannedRow& planned, std::size_t column,
-                                                    std::optional<std::size_t> cached_row) {
+std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
+                                                    const std::shared_ptr<const ComputedStyle>& row_style_record,
+                                                    const PlannedRow& planned, std::size_t column) {
+    const ComputedStyle& row_style = *row_style_record;
     css::ElementInfo info;
     {
         const PhaseTimer timer(timings_.cell_info);
@@ -847,7 +785,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node, c
     std::shared_ptr<const ComputedStyle> style_record;
     {
         const PhaseTimer timer(timings_.cell_style);
-        style_record = cell_style(node, info, row_style, cached_row, planned.section);
+        style_record = cell_style(node, info, row_style_record);
     }
     const ComputedStyle& cs = *style_record;
     if (cs.display == DisplayKind::None) return std::nullopt;
@@ -948,10 +886,10 @@ void TableBuilder::report_performance(SteadyClock::time_point started) const {
                     {{"rows", counters_.rows},
                      {"cells", counters_.cells},
                      {"text_chars", counters_.text_chars},
-                     {"row_style_cache_hit", counters_.row_style_cache_hit},
-                     {"row_style_cache_miss", counters_.row_style_cache_miss},
-                     {"cell_style_cache_hit", counters_.cell_style_cache_hit},
-                     {"cell_style_cache_miss", counters_.cell_style_cache_miss},
+                     {"row_style_cache_hit", row_styles_.hits()},
+                     {"row_style_cache_miss", row_styles_.misses()},
+                     {"cell_style_cache_hit", cell_styles_.hits()},
+                     {"cell_style_cache_miss", cell_styles_.misses()},
                      {"glyph_report_calls", counters_.glyph_report_calls},
                      {"row_info_calls", counters_.row_info_calls},
                      {"cell_info_calls", counters_.cell_info_calls}});

@@ -144,13 +144,7 @@ std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext&
     for (const std::uint32_t position : candidates) {
         if (position >= rules.size()) continue;
         const CompiledStyleRule& rule = rules[position];
-        if (rule.pseudo_element != pseudo) continue;
-        if (!css::match_selector_entry(element, sheet.selector(rule), ancestors, pseudo)) continue;
-        if (rule.containment) {
-            if (!container_conditions_match(rule.containment->containers, ancestors)) continue;
-            if (!scope_conditions_match(rule.containment->scopes, element, ancestors)) continue;
-        }
-        kept.push_back(&rule);
+        if (rule_applies(context, rule, element, ancestors, pseudo)) kept.push_back(&rule);
     }
     const auto& layers = context.styles().layer_ranks;
     std::stable_sort(kept.begin(), kept.end(), [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
@@ -460,6 +454,15 @@ CascadeContext::CascadeContext(std::shared_ptr<const CompiledStyles> styles, I32
 }
 
 ComputedStyle root_computed_style(const CascadeContext& context) { return context.initial_style(); }
+
+bool rule_applies(const CascadeContext& context, const CompiledStyleRule& rule, const ElementInfo& element,
+                  std::span<const ElementInfo> ancestors, PseudoElement pseudo) {
+    if (rule.pseudo_element != pseudo) return false;
+    if (!css::match_selector_entry(element, context.stylesheet().selector(rule), ancestors, pseudo)) return false;
+    if (rule.containment == nullptr) return true;
+    return container_conditions_match(rule.containment->containers, ancestors) &&
+           scope_conditions_match(rule.containment->scopes, element, ancestors);
+}
 
 std::string element_label(const ElementInfo& element) {
     std::string label = element.tag;

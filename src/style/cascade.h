@@ -63,6 +63,12 @@ private:
                                                   std::span<const css::ElementInfo> ancestors,
                                                   std::span<const CompiledStyleRule* const> matched = {});
 
+// Whether the rule styles the element (or the pseudo-element asked for): its selector matches and
+// its @container and @scope conditions hold.
+[[nodiscard]] bool rule_applies(const CascadeContext& context, const CompiledStyleRule& rule,
+                                const css::ElementInfo& element, std::span<const css::ElementInfo> ancestors,
+                                css::PseudoElement pseudo);
+
 // The normal rules that match an element, a null entry, then the important ones, each in
 // cascade order. Elements that match the same rules, with the same parent style and nothing
 // else that reaches their style (no style attribute, no attribute that a value reads), get the

@@ -97,6 +97,9 @@ struct CompiledStyleRule {
     css::PseudoElement pseudo_element = css::PseudoElement::None;
     IndexKeyKind index_key_kind = IndexKeyKind::Universal;
     bool reverts_layer = false;  // the block asks for revert-layer on some property
+    // Whether the match may tell apart elements alike in themselves and their ancestors: it reads
+    // places among siblings, siblings or descendants, or a @container or @scope condition.
+    bool position_sensitive = false;
 };
 
 // Rule positions grouped by a name, looked up by that name. The names' bytes share one buffer and

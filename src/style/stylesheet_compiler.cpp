@@ -57,6 +57,14 @@ const RuleContainment* containment_of(const CompileContext& context, CompiledSty
     return sheet.containments.emplace_back(std::make_unique<const RuleContainment>(RuleContainment{context.containers, context.scopes})).get();
 }
 
+// Whether a value takes text from the element's attributes: attr(), alone or naming the target of
+// target-counter() and target-text().
+bool declarations_read_attributes(const std::vector<css::Declaration>& declarations) {
+    return std::any_of(declarations.begin(), declarations.end(), [](const css::Declaration& declaration) {
+        return ascii_lowercase(declaration.value).find("attr(") != std::string::npos;
+    });
+}
+
 // The parsed selector is not kept: the rule parses its text again when it is first tried.
 CompiledStyleRule compiled_rule(const CompileContext& context, const RuleContainment* containment,
                                 std::shared_ptr<const DeferredBlock> block, bool reverts_layer,
@@ -72,6 +80,8 @@ CompiledStyleRule compiled_rule(const CompileContext& context, const RuleContain
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
     rule.reverts_layer = reverts_layer;
+    rule.position_sensitive = containment != nullptr || css::selector_is_positional(selector) ||
+                              css::selector_needs_relatives(selector);
     return rule;
 }
 
@@ -87,6 +97,7 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
     const bool normal_unset = blocks.normal.is_all_unset() && !declares_svg_content_property(declarations, false);
     const bool important_unset = blocks.important.is_all_unset() && !declares_svg_content_property(declarations, true);
     const bool normal_reverts = !revert_layer_requests_empty(blocks.normal.revert_layer);
+    sheet.values_read_attributes = sheet.values_read_attributes || declarations_read_attributes(declarations);
     const bool important_reverts = !revert_layer_requests_empty(blocks.important.revert_layer);
 
     const std::vector<std::string> pieces = selector_pieces(rule.selector_text);
@@ -140,6 +151,7 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
         const css::ComplexSelector& selector = *selectors[i];
         sheet.has_positional_selectors = sheet.has_positional_selectors || css::selector_is_positional(selector);
         sheet.has_sibling_selectors = sheet.has_sibling_selectors || css::selector_needs_relatives(selector);
+        css::add_selector_attribute_names(selector, sheet.selector_attribute_names);
         if (normal_unset && important_unset) continue;
         const StoredSelector stored = store_selector_text(sheet.selector_texts, text, selector);
         if (!normal_unset)

@@ -55,6 +55,10 @@ struct CompiledStylesheet {
     std::vector<std::uint32_t> layer_parents;
     bool has_positional_selectors = false;
     bool has_sibling_selectors = false;
+    // The attributes some selector tests, sorted; and whether a value reads an element's
+    // attributes (attr()).
+    std::vector<std::string> selector_attribute_names;
+    bool values_read_attributes = false;
 
     [[nodiscard]] std::string_view selector_text(const CompiledStyleRule& rule) const {
         return std::string_view(selector_texts).substr(rule.text.offset, rule.text.length);

@@ -353,6 +353,20 @@ TEST(TableBuilder, SharedStylesFollowTheMatchedRules) {
     }
 }
 
+// Without positional selectors, too, rows and cells alike but for the value of an attribute that
+// a selector tests keep styles of their own.
+TEST(TableBuilder, SharedStylesFollowTestedAttributeValues) {
+    const BuiltTable t("<table><tr><td num=1>a</td><td num=2>b</td><td num=1>c</td></tr>"
+                       "<tr data-k=x><td>d</td></tr><tr data-k=y><td>e</td></tr></table>",
+                       "td[num='2']{background:red} tr[data-k=y] td{background:lime}");
+    ASSERT_NE(t.table, nullptr);
+    EXPECT_FALSE(t.body(0, 0).background.has_value());
+    EXPECT_EQ(t.body(0, 1).background, (canvas::Color{1, 0, 0}));
+    EXPECT_FALSE(t.body(0, 2).background.has_value());
+    EXPECT_FALSE(t.body(1, 0).background.has_value());
+    EXPECT_EQ(t.body(2, 0).background, (canvas::Color{0, 1, 0}));
+}
+
 // Cells alike in text style and rows alike in borders hold one record between them; cells that
 // differ keep their own.
 TEST(TableBuilder, AlikeCellsShareTextStylesAndRowBorders) {
