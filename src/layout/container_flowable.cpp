@@ -156,7 +156,7 @@ ContainerFlowable ContainerFlowable::with_children(ChildList new_children) const
     return copy;
 }
 
-void ContainerFlowable::reset_layout_cache() { layout_cache = std::make_shared<ContainerLayoutCache>(); }
+void ContainerFlowable::reset_layout_cache() { layout_cache.renew(); }
 
 FlowableBox ContainerFlowable::clone_box() const { return std::make_unique<ContainerFlowable>(clone()); }
 
@@ -190,11 +190,11 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
 }
 
 void ContainerFlowable::drop_own_layouts(std::vector<const Flowable*>& out) const {
-    {
-        std::lock_guard<std::mutex> guard(layout_cache->lock);
-        layout_cache->entries.clear();
-        layout_cache->any_height.reset();
-        layout_cache->box_entries.clear();
+    if (ContainerLayoutCache* cache = layout_cache.existing()) {
+        std::lock_guard<std::mutex> guard(cache->lock);
+        cache->entries.clear();
+        cache->any_height.reset();
+        cache->box_entries.clear();
     }
     for (const SharedFlowable& child : children) out.push_back(child.get());
 }

@@ -29,6 +29,7 @@
 #include "css/shape_types.h"
 #include "css/transform_types.h"
 #include "css/value_types.h"
+#include "base/lazy_shared.h"
 #include "layout/break_hints.h"
 #include "layout/container_children.h"
 #include "layout/container_layout.h"
@@ -275,7 +276,7 @@ struct ContainerRecord {
     // A stacking context: its deferred z-layer is sorted and flushed when its draw ends.
     bool flush_deferred_layer = false;
     // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
-    std::shared_ptr<ContainerLayoutCache> layout_cache = std::make_shared<ContainerLayoutCache>();
+    LazyShared<ContainerLayoutCache> layout_cache;
 
     // The corner radii (see RadiusIndex) and the scrollbar gutters, zero where none are held.
     const std::array<CssLength, 8>& radii() const;

@@ -56,7 +56,7 @@ std::string_view InlineBlockLayoutFlowable::type_name() const {
 }
 
 void InlineBlockLayoutFlowable::drop_own_layouts(std::vector<const Flowable*>& children) const {
-    run_.layout_cache->layouts.clear();
+    if (InlineLayoutCache* cache = run_.layout_cache.existing()) cache->layouts.clear();
     for (const InlineItem& item : run_.items) children.push_back(item.flowable.get());
 }
 

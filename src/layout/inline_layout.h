@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/index_iterator.h"
+#include "base/lazy_shared.h"
 #include "css/value_types.h"
 #include "layout/flowable.h"
 #include "layout/intrinsic_width_cache.h"
@@ -221,7 +222,7 @@ struct InlineRun {
     // coordinates: its lines go around them and its own floats are placed beside them.
     std::shared_ptr<const std::vector<FloatBox>> outer_floats;
     // Shared by plain copies of the flowable; a changed copy takes a new one.
-    std::shared_ptr<InlineLayoutCache> layout_cache = std::make_shared<InlineLayoutCache>();
+    LazyShared<InlineLayoutCache> layout_cache;
 };
 
 // The width an item takes on a line: a text item (one that reports a trailing letter spacing)

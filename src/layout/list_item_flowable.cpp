@@ -172,7 +172,7 @@ std::optional<Pt> ListItemFlowable::first_baseline(Pt avail_w) const {
 std::string_view ListItemFlowable::type_name() const { return flowable_type_name(FlowableKind::ListItem); }
 
 void ListItemFlowable::drop_own_layouts(std::vector<const Flowable*>& children) const {
-    measures_->clear();
+    if (MeasureCache* measures = measures_.existing()) measures->clear();
     children.push_back(marker_.get());
     children.push_back(body_.get());
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/lazy_shared.h"
 #include "base/recent_values.h"
 #include "layout/flowable.h"
 #include "text/guarded_cache.h"
@@ -91,7 +92,7 @@ private:
     FlowableBox body_;
     Pt marker_gap_;
     bool marker_inside_ = false;
-    mutable std::shared_ptr<MeasureCache> measures_ = std::make_shared<MeasureCache>();
+    LazyShared<MeasureCache> measures_;
 };
 
 }  // namespace qm::layout

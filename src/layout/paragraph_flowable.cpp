@@ -465,9 +465,11 @@ FlowableBox ParagraphFlowable::without_text_decoration() const {
 std::string_view ParagraphFlowable::type_name() const { return flowable_type_name(FlowableKind::Paragraph); }
 
 void ParagraphFlowable::drop_own_layouts(std::vector<const Flowable*>&) const {
-    paragraph_.caches->lines.clear();
-    paragraph_.caches->widths.clear();
-    paragraph_.caches->pieces.clear();
+    text::ParagraphCaches* caches = paragraph_.caches.existing();
+    if (caches == nullptr) return;
+    caches->lines.clear();
+    caches->widths.clear();
+    caches->pieces.clear();
 }
 
 }  // namespace qm::layout

@@ -169,7 +169,7 @@ bool reads_structure_tags(const engine::PdfEngine& engine, PageReaders readers) 
 }
 
 Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEngine& engine, std::size_t doc_id,
-                                                           const SourceTree& source,
+                                                           SourceTree source,
                                                            const std::vector<paginate::PageTemplate>& page_templates,
                                                            const PreparedStyles& styles,
                                                            fonts::GlyphReport* glyph_report,
@@ -221,6 +221,9 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             build_story(engine, doc_id, source, pass == 1, styles, pass_report ? &*pass_report : nullptr,
                         targets ? previous_targets : nullptr, counter_targets, assets, outcome.story_losses);
         outcome.story_ms += ms_since(story_start);
+        // No later pass reads the DOM: a tree this render parsed goes before pagination, which
+        // holds the whole story and every layout besides.
+        if (pass == pass_limit) source = {};
         if (counter_targets)
             previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));
 

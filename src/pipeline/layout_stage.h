@@ -88,9 +88,9 @@ struct LayoutOutcome {
 // `glyph_report`, when given, receives the report of the pass that was kept. Every pass resolves
 // its image references in the render's `assets`. A source parsed by the render has its parse
 // logged with each pass's story, as the parse of text would be; the time counts once, with the
-// first pass.
+// first pass. The source is let go once the story of the last possible pass is built.
 [[nodiscard]] Result<LayoutOutcome, engine::EngineError> run_layout_stage(
-    const engine::PdfEngine& engine, std::size_t doc_id, const SourceTree& source,
+    const engine::PdfEngine& engine, std::size_t doc_id, SourceTree source,
     const std::vector<paginate::PageTemplate>& page_templates, const PreparedStyles& styles,
     fonts::GlyphReport* glyph_report, const std::shared_ptr<assets::AssetTable>& assets,
     PageReaders readers = PageReaders::Any);

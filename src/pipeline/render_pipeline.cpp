@@ -83,10 +83,10 @@ Result<Stages, engine::EngineError> run_stages(const engine::PdfEngine& engine, 
                                                PageReaders readers) {
     const engine::EngineSettings& settings = engine.built.settings;
     Stages stages;
-    stages.laid_out = TRY(run_layout_stage(engine, doc_id, source, *prepared.page_templates, *prepared.styles,
-                                           glyph_report, assets, readers));
-    // No later stage reads the DOM: a tree this render parsed goes before the memory is given back.
-    source = {};
+    // The layout stage takes the DOM, so that a tree this render parsed is gone before the memory
+    // is given back.
+    stages.laid_out = TRY(run_layout_stage(engine, doc_id, std::move(source), *prepared.page_templates,
+                                           *prepared.styles, glyph_report, assets, readers));
     const canvas::Document& laid_out = stages.laid_out.document;
     return_freed_memory(laid_out);
     if (!settings.paginated_context.empty()) {

@@ -14,6 +14,7 @@
 
 #include "canvas/pt.h"
 #include "fonts/registry.h"
+#include "base/lazy_shared.h"
 #include "base/shared_text.h"
 #include "style/cow.h"
 #include "text/line_cache.h"
@@ -73,7 +74,7 @@ struct Paragraph {
     ParagraphStyle style;
     // Null: measured and drawn with the standard-14 fallbacks.
     std::shared_ptr<const fonts::FontRegistry> font_registry;
-    std::shared_ptr<ParagraphCaches> caches = std::make_shared<ParagraphCaches>();
+    LazyShared<ParagraphCaches> caches;
     // The first line is not the block's first line (a split's rest, the text after a first line).
     bool is_continuation = false;
     bool no_wrap = false;          // lines end only at line feeds

@@ -545,7 +545,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
 
     // Content that fits stays beside it, at its right.
     run.items = run_of({box(40000, 10000)}).items;
-    run.layout_cache = std::make_shared<InlineLayoutCache>();
+    run.layout_cache.renew();
     const InlineLayout beside = *inline_layout_cached(run, pt_from_milli(100000));
     EXPECT_EQ(tops(beside), (std::vector<std::int64_t>{0}));
     EXPECT_EQ(xs(beside.lines[0]), (std::vector<std::int64_t>{60000}));
