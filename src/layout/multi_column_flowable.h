@@ -265,6 +265,8 @@ struct ColumnFill {
 // Whether the break between two neighbours is to be avoided: the first's break-after or the
 // second's break-before is avoid or avoid-column.
 [[nodiscard]] bool avoids_break_between(const Flowable& before, const Flowable& after);
+// Whether a child asks for a column break before or after itself.
+[[nodiscard]] bool breaks_column(const FlowableBox& child);
 
 // A piece a fill placed or handed back: an input item whole, by its index, or a part cut from
 // one, owned.
