@@ -491,7 +491,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 bool MultiColumnFlowable::overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry,
                                              Pt h) const {
     if (fills_in_order() || !is_bounded(h) || geometry.count < 2) return false;
-    return h < tallest_column(content, geometry);
+    return h < tallest_column(content, geometry) || breaks_beyond_columns(children(), geometry, h);
 }
 
 void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,

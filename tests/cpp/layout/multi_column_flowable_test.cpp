@@ -707,6 +707,28 @@ TEST(MultiColumnDraw, ColumnBreaksStartTheNextColumn) {
     }
 }
 
+// Drawn at a height it cannot grow past (a box of definite height), content that column breaks
+// move on past the last column goes on in columns beside the box, balanced or not: five runs of
+// ten children of 10 pt in three columns at H = 500 pt, each run at the top of its own column.
+TEST(MultiColumnDraw, ColumnBreaksPastTheLastColumnOfADefiniteHeightGoBesideIt) {
+    for (const std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{1}}) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < 50; ++i) {
+            children.push_back(block("c" + std::to_string(i),
+                                     hinted(10, i % 10 == 0 ? BreakValue::Column : BreakValue::Auto, BreakValue::Auto)));
+        }
+        ColumnStyle style = three_columns();
+        style.column_fill = fill;
+        const auto pieces = drawn_metas(MultiColumnFlowable(style, std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
+        ASSERT_EQ(pieces.size(), 50u) << int{fill};
+        const double column_left[] = {0, 103.333, 206.666, 309.999, 413.332};
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(pieces[static_cast<std::size_t>(i)].second, at(column_left[i / 10], 10.0 * (i % 10), 93.333, 10))
+                << int{fill} << " child " << i;
+        }
+    }
+}
+
 TEST(MultiColumnDraw, OddValuesStayOnTheGrid) {
     ColumnStyle style = three_columns(15.001);
     const MultiColumnFlowable box(style, blocks({10, 10, 10}), Columns{0, 1, 2}, nullptr);
