@@ -333,8 +333,14 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     sizes.reserve(n);
     for (const FlowableBox& child : children()) sizes.push_back(child->wrap(geometry.width, avail_h));
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
-    std::unique_ptr<MultiColumnFlowable> first =
-        part(clone_range(children(), 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
+    // Columns by height alone pass over column breaks: a part before the break that holds any
+    // works its columns out afresh.
+    const std::span<const FlowableBox> before_break = children().first(forced);
+    std::optional<std::vector<std::uint32_t>> first_columns;
+    if (std::none_of(before_break.begin(), before_break.end(), breaks_column)) {
+        first_columns = std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced);
+    }
+    std::unique_ptr<MultiColumnFlowable> first = part(clone_range(children(), 0, forced), std::move(first_columns));
     // Columns the whole content gave it that are taller than the page are dropped, not only
     // redrawn: measured without a height limit the part would be as tall as they are.
     if (std::unique_ptr<MultiColumnFlowable> fresh = first->refilled(geometry, avail_h)) first = std::move(fresh);

@@ -522,6 +522,8 @@ struct ColumnBreakPagingCase {
     std::uint8_t fill = 0;
     // The box as the only child of a block.
     bool in_block = false;
+    // The child whose break before is a page break instead, when not negative.
+    int page_break = -1;
 };
 
 TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
@@ -535,6 +537,9 @@ TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
         {"full_columns", 50, 10, 100},
         {"in_block", 50, 10, 500, false, 0, true},
         {"in_block_in_order", 50, 10, 500, true, 1, true},
+        // The columns of the part before a page break keep its column breaks.
+        {"page_break", 60, 10, 500, false, 0, false, 30},
+        {"page_break_in_order", 60, 10, 500, false, 1, false, 30},
     };
     const double column_left[] = {0, 103.333, 206.666};
     for (const ColumnBreakPagingCase& c : cases) {
@@ -543,8 +548,9 @@ TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
         for (int i = 0; i < c.count; ++i) {
             const bool breaks = i % c.every == 0;
             const bool next_breaks = (i + 1) % c.every == 0;
+            const BreakValue before = i == c.page_break ? BreakValue::Page : BreakValue::Column;
             children.push_back(block("c" + std::to_string(i),
-                                     hinted(10, !c.after && breaks ? BreakValue::Column : BreakValue::Auto,
+                                     hinted(10, !c.after && breaks ? before : BreakValue::Auto,
                                             c.after && next_breaks ? BreakValue::Column : BreakValue::Auto)));
         }
         ColumnStyle style = three_columns();
