@@ -96,11 +96,6 @@ struct Trial {
 
 // A probe-mode fill of the children at one column height, not yet measured; none unless
 // everything fits.
-bool breaks_column(const FlowableBox& child) {
-    const BreakHints hints = child->break_hints();
-    return hints.break_before == BreakValue::Column || hints.break_after == BreakValue::Column;
-}
-
 std::optional<Trial> probe_trial(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
     std::optional<PieceFill> fill = fill_pieces(children, count, col_w, col_h, true);
     if (!fill || !fill->fits_all()) return std::nullopt;

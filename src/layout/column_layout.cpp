@@ -50,6 +50,11 @@ bool avoids_break_between(const Flowable& before, const Flowable& after) {
     return avoids(before.break_hints().break_after) || avoids(after.break_hints().break_before);
 }
 
+bool breaks_column(const FlowableBox& child) {
+    const BreakHints hints = child->break_hints();
+    return hints.break_before == BreakValue::Column || hints.break_after == BreakValue::Column;
+}
+
 ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
     const Pt gap = style.column_gap_normal ? style.font_size
                                            : pt_nonneg(css::resolve_length_to_pt(style.column_gap, available,

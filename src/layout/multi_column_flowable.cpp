@@ -53,6 +53,14 @@ std::int64_t forced_breaks_between(std::span<const FlowableBox> children) {
     return count;
 }
 
+// Whether column breaks among the children leave content beyond the columns at this height,
+// for the next page to take in a new row of columns.
+bool breaks_beyond_columns(std::span<const FlowableBox> children, const ColumnGeometry& geometry, Pt avail_h) {
+    if (!std::any_of(children.begin(), children.end(), breaks_column)) return false;
+    const std::optional<PieceFill> fill = fill_pieces(children, geometry.count, geometry.width, avail_h, true);
+    return fill && !fill->fits_all();
+}
+
 // The column's left edge of slot `slot` (negative slots lie left of x).
 Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
     return pt_add(x, pt_mul_int(pt_add(geometry.width, geometry.gap), slot));
@@ -196,8 +204,14 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     if (const std::unique_ptr<MultiColumnFlowable> fresh = refilled(geometry, avail_h)) return fresh->wrap(avail_w, avail_h);
     // A page height for each forced page break between the children, as a block's automatic
     // height has: the box never passes for fitting a page whole, and its split cuts there.
-    const Pt forced = pt_mul_int(forced_break_page_height(avail_h), forced_breaks_between(children()));
-    return WrapSize{pt_nonneg(avail_w), pt_add(content_height(avail_w, avail_h, geometry), forced)};
+    const Pt page = forced_break_page_height(avail_h);
+    Pt height = pt_add(content_height(avail_w, avail_h, geometry), pt_mul_int(page, forced_breaks_between(children())));
+    // So too where column breaks move content on past the last column.
+    if (height <= avail_h && !column_assignments_ && !continuation_ &&
+        breaks_beyond_columns(children(), geometry, avail_h)) {
+        height = pt_add(height, page);
+    }
+    return WrapSize{pt_nonneg(avail_w), height};
 }
 
 Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const {
@@ -319,8 +333,14 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     sizes.reserve(n);
     for (const FlowableBox& child : children()) sizes.push_back(child->wrap(geometry.width, avail_h));
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
-    std::unique_ptr<MultiColumnFlowable> first =
-        part(clone_range(children(), 0, forced), std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced));
+    // Columns by height alone pass over column breaks: a part before the break that holds any
+    // works its columns out afresh.
+    const std::span<const FlowableBox> before_break = children().first(forced);
+    std::optional<std::vector<std::uint32_t>> first_columns;
+    if (std::none_of(before_break.begin(), before_break.end(), breaks_column)) {
+        first_columns = std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced);
+    }
+    std::unique_ptr<MultiColumnFlowable> first = part(clone_range(children(), 0, forced), std::move(first_columns));
     // Columns the whole content gave it that are taller than the page are dropped, not only
     // redrawn: measured without a height limit the part would be as tall as they are.
     if (std::unique_ptr<MultiColumnFlowable> fresh = first->refilled(geometry, avail_h)) first = std::move(fresh);
@@ -363,6 +383,9 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     std::vector<std::uint32_t> placed;
     std::size_t split_index = end;
     for (std::size_t i = 0; i < end; ++i) {
+        const BreakHints hints = children()[i]->break_hints();
+        // A column break ends the column, as in the fill.
+        if (Pt{} < used && hints.break_before == BreakValue::Column) closed = true;
         const Pt h = pt_nonneg(children()[i]->wrap(geometry.width, avail_h).height);
         const std::optional<VerticalMargins> margins = children()[i]->vertical_margins(geometry.width);
         const Pt m = margins ? pt_nonneg(margins->bottom) : Pt{};
@@ -407,6 +430,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
             break;
         }
         placed.push_back(column);
+        if (hints.break_after == BreakValue::Column) closed = true;
     }
     if (split_index == end) return std::nullopt;
     if (split_index == 0) return cut_by_fill(geometry, avail_h);
@@ -473,7 +497,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 bool MultiColumnFlowable::overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry,
                                              Pt h) const {
     if (fills_in_order() || !is_bounded(h) || geometry.count < 2) return false;
-    return h < tallest_column(content, geometry);
+    return h < tallest_column(content, geometry) || breaks_beyond_columns(children(), geometry, h);
 }
 
 void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,

@@ -219,8 +219,9 @@ private:
     // A cut anywhere the in-order fill of the columns allows, children cut included; none
     // unless it places more than the first `beyond` children whole.
     std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0) const;
-    // Whether balanced content is taller than a bounded height h (a box of definite height): it
-    // is then filled in order instead, the rest overflowing into further columns beside the box.
+    // Whether balanced content is taller than a bounded height h (a box of definite height), or
+    // column breaks leave some of it beyond the columns: it is then filled in order instead, the
+    // rest overflowing into further columns beside the box.
     bool overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry, Pt h) const;
     void draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
                      const ColumnContent& content) const;
@@ -265,6 +266,8 @@ struct ColumnFill {
 // Whether the break between two neighbours is to be avoided: the first's break-after or the
 // second's break-before is avoid or avoid-column.
 [[nodiscard]] bool avoids_break_between(const Flowable& before, const Flowable& after);
+// Whether a child asks for a column break before or after itself.
+[[nodiscard]] bool breaks_column(const FlowableBox& child);
 
 // A piece a fill placed or handed back: an input item whole, by its index, or a part cut from
 // one, owned.

@@ -291,6 +291,39 @@ def test_column_breaks_in_columns_move_on_to_the_next_column(count, every, colum
             assert found[start].box.y0 == pytest.approx(found[0].box.y0), start
 
 
+@pytest.mark.parametrize("rule", ["break-before: column", "break-after: column"])
+@pytest.mark.parametrize("wrap", ["{}", "<div style='border: 2pt solid black; padding: 4pt'>{}</div>"])
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_column_breaks_beyond_the_columns_of_a_page_go_on_to_the_next_page(rule, wrap, fill):
+    # Five runs of 25 lines (the last of 20) in three columns, on a page that holds all 120
+    # lines balanced by height: three runs start the columns of page 1, the other two start
+    # columns of page 2.
+    count, every, columns = 120, 25, 3
+    paragraphs = "".join(f"<p>para{i}</p>" for i in range(count))
+    after = rule.startswith("break-after")
+    # nth-child counts from 1: each run's first paragraph, or the last one of the run before.
+    selector = f"{every}n" if after else f"{every}n+1"
+    css = ("@page { size: A4; margin: 20mm } body { margin: 0 } p { margin: 0; font: 10pt/12pt 'DejaVu Sans' }"
+           f".c {{ columns: {columns}; column-fill: {fill} }} p:nth-child({selector}) {{ {rule} }}")
+    pdf = probe_render(wrap.format(f"<div class=c>{paragraphs}</div>"), css)
+    assert page_count(pdf) == 2
+    shown = [w for w in probe_words(pdf) if re.fullmatch(r"para\d+", w.text)]
+    assert sorted((w.text for w in shown), key=lambda t: int(t[4:])) == [f"para{i}" for i in range(count)]
+    found = {w.text: w for w in shown}
+    lines = [found[f"para{i}"] for i in range(count)]
+    # Down each column, column after column, page after page.
+    places = [(w.page, round(w.box.x0), w.box.y0) for w in lines]
+    assert places == sorted(places) and len(set(places)) == count
+    tops = {page: min(w.box.y0 for w in lines if w.page == page) for page in (1, 2)}
+    for start in range(0, count, every):
+        run = start // every
+        first, previous = lines[start], lines[start - 1]
+        assert first.page == run // columns + 1, start
+        assert first.box.y0 == pytest.approx(tops[first.page]), start
+        if start:
+            assert first.page > previous.page or first.box.x0 > previous.box.x0 + 1, start
+
+
 def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     path = render(
         tmp_path,

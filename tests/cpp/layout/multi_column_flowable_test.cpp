@@ -428,6 +428,17 @@ TEST(MultiColumnSplit, ForcedBreakAfterMoreThanAPage) {
     EXPECT_FALSE(as_columns(parts->rest).column_assignments());
 }
 
+// A page of a box 300 pt wide paged as pagination does at height h: the box whole where it fits,
+// else the first part of its cut, `rest` keeping what is left (null once all is placed). Null
+// when it neither fits nor cuts.
+FlowableBox next_page(FlowableBox& rest, Pt h) {
+    if (rest->wrap(pt(300), h).height <= h) return std::move(rest);
+    SplitResult parts = rest->split(pt(300), h);
+    if (!parts) return nullptr;
+    rest = std::move(parts->rest);
+    return std::move(parts->first);
+}
+
 // Forced page breaks among the children, paged as pagination does: a box that does not fit is
 // split, and what is placed fits the page however it is measured. Ten children of 10 pt to a
 // column at H = 100 pt; the children with a break are those at i % every == every - 1 (and
@@ -476,15 +487,8 @@ TEST(MultiColumnSplit, ForcedPageBreaksStartPagesAndEveryPageFits) {
             if (breaks_at(static_cast<int>(placed.size()))) {
                 EXPECT_EQ(rest->break_hints().break_before, c.value) << c.name << " page " << page;
             }
-            FlowableBox here;
-            if (rest->wrap(pt(300), h).height <= h) {
-                here = std::move(rest);
-            } else {
-                SplitResult parts = rest->split(pt(300), h);
-                ASSERT_TRUE(parts) << c.name << " page " << page;
-                here = std::move(parts->first);
-                rest = std::move(parts->rest);
-            }
+            FlowableBox here = next_page(rest, h);
+            ASSERT_TRUE(here) << c.name << " page " << page;
             EXPECT_LE(here->wrap(pt(300), h).height, h) << c.name << " page " << page;
             EXPECT_LE(here->wrap(pt(300), canvas::kPtUnbounded).height, h) << c.name << " page " << page;
             for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
@@ -499,6 +503,80 @@ TEST(MultiColumnSplit, ForcedPageBreaksStartPagesAndEveryPageFits) {
             if (i > 0 && breaks_at(i)) {
                 EXPECT_GT(page_of[i], page_of[i - 1]) << c.name << " child " << i;
             }
+        }
+    }
+}
+
+// Column breaks among children of 10 pt in three columns, more runs between the breaks than a
+// page has columns, on pages tall enough for all the content balanced by height: each run starts
+// at the top of the next column, and one after the last column of a page starts the next page.
+// The children with a break are those at i % every == 0, the value before them or after the one
+// before them; each run fits one column, and the last page holds two runs of the same length,
+// which no lower balance puts in their columns.
+struct ColumnBreakPagingCase {
+    const char* name;
+    int count = 0;
+    int every = 0;
+    double h = 500;
+    bool after = false;
+    std::uint8_t fill = 0;
+    // The box as the only child of a block.
+    bool in_block = false;
+    // The child whose break before is a page break instead, when not negative.
+    int page_break = -1;
+};
+
+TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
+    const ColumnBreakPagingCase cases[] = {
+        {"before", 50, 10},
+        {"after", 50, 10, 500, true},
+        {"in_order", 50, 10, 500, false, 1},
+        {"several_pages", 110, 10},
+        {"runs_of_seven", 56, 7},
+        // Each run fills its column: the break after the last one is also where the page ends.
+        {"full_columns", 50, 10, 100},
+        {"in_block", 50, 10, 500, false, 0, true},
+        {"in_block_in_order", 50, 10, 500, true, 1, true},
+        // The columns of the part before a page break keep its column breaks.
+        {"page_break", 60, 10, 500, false, 0, false, 30},
+        {"page_break_in_order", 60, 10, 500, false, 1, false, 30},
+    };
+    const double column_left[] = {0, 103.333, 206.666};
+    for (const ColumnBreakPagingCase& c : cases) {
+        const Pt h = pt(c.h);
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < c.count; ++i) {
+            const bool breaks = i % c.every == 0;
+            const bool next_breaks = (i + 1) % c.every == 0;
+            const BreakValue before = i == c.page_break ? BreakValue::Page : BreakValue::Column;
+            children.push_back(block("c" + std::to_string(i),
+                                     hinted(10, !c.after && breaks ? before : BreakValue::Auto,
+                                            c.after && next_breaks ? BreakValue::Column : BreakValue::Auto)));
+        }
+        ColumnStyle style = three_columns();
+        style.column_fill = c.fill;
+        FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+        if (c.in_block) rest = std::make_unique<ContainerFlowable>(container(boxes(std::move(rest))));
+        std::vector<std::pair<std::string, std::string>> placed;
+        std::vector<int> page_of;
+        for (int page = 0; page < 10 && rest; ++page) {
+            FlowableBox here = next_page(rest, h);
+            ASSERT_TRUE(here) << c.name << " page " << page;
+            EXPECT_LE(here->wrap(pt(300), h).height, h) << c.name << " page " << page;
+            EXPECT_LE(here->wrap(pt(300), canvas::kPtUnbounded).height, h) << c.name << " page " << page;
+            for (auto& drawn : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
+                placed.push_back(std::move(drawn));
+                page_of.push_back(page);
+            }
+        }
+        EXPECT_FALSE(rest) << c.name;
+        ASSERT_EQ(static_cast<int>(placed.size()), c.count) << c.name;
+        for (int i = 0; i < c.count; ++i) {
+            const int run = i / c.every;
+            EXPECT_EQ(placed[i].first, "c" + std::to_string(i)) << c.name;
+            EXPECT_EQ(page_of[i], run / 3) << c.name << " child " << i;
+            EXPECT_EQ(placed[i].second, at(column_left[run % 3], 10.0 * (i % c.every), 93.333, 10))
+                << c.name << " child " << i;
         }
     }
 }
@@ -632,6 +710,28 @@ TEST(MultiColumnDraw, ColumnBreaksStartTheNextColumn) {
         const auto pieces = drawn_metas(MultiColumnFlowable(three_columns(), std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
         ASSERT_EQ(pieces.size(), 8u) << c.name;
         EXPECT_EQ(pieces[static_cast<std::size_t>(c.child)].second, c.box) << c.name;
+    }
+}
+
+// Drawn at a height it cannot grow past (a box of definite height), content that column breaks
+// move on past the last column goes on in columns beside the box, balanced or not: five runs of
+// ten children of 10 pt in three columns at H = 500 pt, each run at the top of its own column.
+TEST(MultiColumnDraw, ColumnBreaksPastTheLastColumnOfADefiniteHeightGoBesideIt) {
+    for (const std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{1}}) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < 50; ++i) {
+            children.push_back(block("c" + std::to_string(i),
+                                     hinted(10, i % 10 == 0 ? BreakValue::Column : BreakValue::Auto, BreakValue::Auto)));
+        }
+        ColumnStyle style = three_columns();
+        style.column_fill = fill;
+        const auto pieces = drawn_metas(MultiColumnFlowable(style, std::move(children)), Pt{}, Pt{}, pt(300), pt(500));
+        ASSERT_EQ(pieces.size(), 50u) << int{fill};
+        const double column_left[] = {0, 103.333, 206.666, 309.999, 413.332};
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(pieces[static_cast<std::size_t>(i)].second, at(column_left[i / 10], 10.0 * (i % 10), 93.333, 10))
+                << int{fill} << " child " << i;
+        }
     }
 }
 
