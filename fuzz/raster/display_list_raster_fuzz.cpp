@@ -18,9 +18,9 @@ using namespace qm::canvas;
 constexpr std::size_t kMaxCommands = 512;
 constexpr int kMaxFormNesting = 4;
 
-class Reader {
+class CommandReader {
 public:
-    explicit Reader(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit CommandReader(std::span<const std::uint8_t> data) : data_(data) {}
     bool done() const { return at_ >= data_.size(); }
     std::uint8_t byte() { return at_ < data_.size() ? data_[at_++] : 0; }
     float number() {
@@ -36,7 +36,7 @@ private:
     std::size_t at_ = 0;
 };
 
-void read_commands(Reader& in, std::vector<CanvasCommand>& out, std::size_t& budget, int nesting, std::size_t count) {
+void read_commands(CommandReader& in, std::vector<CanvasCommand>& out, std::size_t& budget, int nesting, std::size_t count) {
     for (std::size_t n = 0; n < count && budget > 0 && !in.done(); ++n, --budget) {
         switch (in.byte() % 26) {
             case 0: out.push_back(SaveState{}); break;
@@ -101,7 +101,7 @@ void read_commands(Reader& in, std::vector<CanvasCommand>& out, std::size_t& bud
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Reader in(std::span<const std::uint8_t>(data, size));
+    CommandReader in(std::span<const std::uint8_t>(data, size));
     std::vector<std::vector<CanvasCommand>> pages(2);
     std::size_t budget = kMaxCommands;
     for (auto& page : pages) read_commands(in, page, budget, 0, kMaxCommands);

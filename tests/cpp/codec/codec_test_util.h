@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "codec/checksum.h"
+#include "../base/file_bytes.h"
 
 namespace qm::codec::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes read_fixture(const std::string& relative) {
-    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/codec/" + relative, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return qm::test::file_bytes(std::string(QM_FIXTURES_DIR) + "/codec/" + relative);
 }
 
 inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }

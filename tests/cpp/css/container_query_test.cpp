@@ -56,7 +56,7 @@ std::string dump(const ContainerCondition& c) {
     return "?";
 }
 
-std::string parse(std::string_view text) {
+std::string condition_text(std::string_view text) {
     const auto c = parse_container_condition(text, 0);
     return c ? dump(*c) : "none";
 }
@@ -101,15 +101,15 @@ TEST(CssContainerQuery, Conditions) {
         {"(width) (height)", "none"},
         {"(width > 1px) and (color)", "none"},  // one unknown feature refuses the whole condition
     };
-    for (const auto& c : cases) EXPECT_EQ(parse(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(condition_text(c.in), c.out) << c.in;
 }
 
 TEST(CssContainerQuery, NestingDepth) {
     auto wrap = [](int pairs) {
         return std::string(static_cast<std::size_t>(pairs), '(') + "width > 1px" + std::string(static_cast<std::size_t>(pairs), ')');
     };
-    EXPECT_EQ(parse(wrap(65)), "width > 750mpt");
-    EXPECT_EQ(parse(wrap(66)), "none");
+    EXPECT_EQ(condition_text(wrap(65)), "width > 750mpt");
+    EXPECT_EQ(condition_text(wrap(66)), "none");
 }
 
 TEST(CssContainerQuery, FeatureNamesAndValues) {

@@ -11,17 +11,17 @@ using K = GradientCenter::Kind;
 using SK = RadialSize::Kind;
 
 Pt pt(float v) { return canvas::pt_from_f32(v); }
-const Color kRed{1, 0, 0}, kBlue{0, 0, 1};
-ShadingStop stop(float offset, Color c) { return ShadingStop{offset, c, 1.0f}; }
-GradientCenter pct(float f) { return GradientCenter{K::Percent, f, Pt{}}; }
-GradientCenter len(K kind, float points) { return GradientCenter{kind, 0.0f, pt(points)}; }
+const Color kGradientRed{1, 0, 0}, kGradientBlue{0, 0, 1};
+ShadingStop gradient_stop(float offset, Color c) { return ShadingStop{offset, c, 1.0f}; }
+GradientCenter center_pct(float f) { return GradientCenter{K::Percent, f, Pt{}}; }
+GradientCenter center_len(K kind, float points) { return GradientCenter{kind, 0.0f, pt(points)}; }
 GradientStopPosition at(float length_pt, float fraction) { return GradientStopPosition{pt(length_pt), fraction}; }
 
 CssImage linear(float angle, std::vector<ShadingStop> stops, GradientRepeat repeat = {},
                 std::optional<StopPositions> positions = std::nullopt) {
     return CssImage{CssImage::LinearGradient{angle, repeat, std::move(stops), std::move(positions)}};
 }
-const std::vector<ShadingStop> kRedBlue{stop(0, kRed), stop(1, kBlue)};
+const std::vector<ShadingStop> kRedBlue{gradient_stop(0, kGradientRed), gradient_stop(1, kGradientBlue)};
 
 TEST(GradientFunctions, LinearDirection) {
     struct Case {
@@ -59,14 +59,14 @@ TEST(GradientFunctions, LinearValues) {
         // "to center" is no direction; as a stop it is dropped.
         {"linear-gradient(to center, red, blue)", linear(180, kRedBlue)},
         {"linear-gradient(red, nonsense, blue)", linear(180, kRedBlue)},
-        {"linear-gradient(red 0%, blue 50%)", linear(180, {stop(0, kRed), stop(0.5f, kBlue), stop(1, kBlue)})},
+        {"linear-gradient(red 0%, blue 50%)", linear(180, {gradient_stop(0, kGradientRed), gradient_stop(0.5f, kGradientBlue), gradient_stop(1, kGradientBlue)})},
         // A position with a length part keeps its stops for the painter, offsets as placeholders.
         {"linear-gradient(red 10px, blue)", linear(180, kRedBlue, {}, red_10px)},
         {"linear-gradient(red 2em, blue)", linear(180, kRedBlue, {}, StopPositions{at(24, 0), std::nullopt})},
         {"linear-gradient(red calc(50% + 12pt), blue)",
          linear(180, kRedBlue, {}, StopPositions{at(12, 0.5f), std::nullopt})},
         {"linear-gradient(red 10px 20px, blue)",
-         linear(180, {stop(0, kRed), stop(0.5f, kRed), stop(1, kBlue)}, {},
+         linear(180, {gradient_stop(0, kGradientRed), gradient_stop(0.5f, kGradientRed), gradient_stop(1, kGradientBlue)}, {},
                 StopPositions{at(7.5f, 0), at(15, 0), std::nullopt})},
         {"repeating-linear-gradient(red 0px, blue 10px)",
          linear(180, kRedBlue, GradientRepeat{GradientRepeat::Length{pt(7.5f)}})},
@@ -108,14 +108,14 @@ TEST(GradientFunctions, GradientCenter) {
         const char* text;
         std::optional<P> want;
     } cases[] = {
-        {"10px 20px", P{len(K::Length, 7.5f), len(K::Length, 15)}},
-        {"left 25%", P{pct(0.25f), pct(0.5f)}},
-        {"left 10px top", P{len(K::Length, 7.5f), pct(0)}},
-        {"right 5px bottom", P{len(K::EndLength, 3.75f), pct(1)}},
-        {"bottom 10pt right", P{pct(1), len(K::EndLength, 10)}},
-        {"CENTER TOP", P{pct(0.5f), pct(0)}},
-        {"center 10px", P{len(K::Length, 7.5f), pct(0.5f)}},
-        {"", P{pct(0.5f), pct(0.5f)}},
+        {"10px 20px", P{center_len(K::Length, 7.5f), center_len(K::Length, 15)}},
+        {"left 25%", P{center_pct(0.25f), center_pct(0.5f)}},
+        {"left 10px top", P{center_len(K::Length, 7.5f), center_pct(0)}},
+        {"right 5px bottom", P{center_len(K::EndLength, 3.75f), center_pct(1)}},
+        {"bottom 10pt right", P{center_pct(1), center_len(K::EndLength, 10)}},
+        {"CENTER TOP", P{center_pct(0.5f), center_pct(0)}},
+        {"center 10px", P{center_len(K::Length, 7.5f), center_pct(0.5f)}},
+        {"", P{center_pct(0.5f), center_pct(0.5f)}},
         {"left 1em", std::nullopt},
         {"middle", std::nullopt},
         {"nan%", std::nullopt},
@@ -130,14 +130,14 @@ TEST(GradientFunctions, RadialPrelude) {
         const char* text;
         std::optional<RadialPrelude> want;
     } cases[] = {
-        {"circle at left 10px top", RadialPrelude{RadialShape::Circle, farthest, len(K::Length, 7.5f), pct(0)}},
-        {"20px", RadialPrelude{RadialShape::Circle, RadialSize{SK::Explicit, pt(15), std::nullopt}, pct(0.5f), pct(0.5f)}},
-        {"ellipse 20px 10px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::Explicit, pt(15), pt(7.5f)}, pct(0.5f), pct(0.5f)}},
-        {"circle 20px 10px 5px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::Explicit, pt(15), pt(7.5f)}, pct(0.5f), pct(0.5f)}},
-        {"at right 5px bottom", RadialPrelude{RadialShape::Ellipse, farthest, len(K::EndLength, 3.75f), pct(1)}},
-        {"closest-side", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::ClosestSide, {}, {}}, pct(0.5f), pct(0.5f)}},
-        {"Circle Closest-Corner", RadialPrelude{RadialShape::Circle, RadialSize{SK::ClosestCorner, {}, {}}, pct(0.5f), pct(0.5f)}},
-        {"farthest-side at 10px 20px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::FarthestSide, {}, {}}, len(K::Length, 7.5f), len(K::Length, 15)}},
+        {"circle at left 10px top", RadialPrelude{RadialShape::Circle, farthest, center_len(K::Length, 7.5f), center_pct(0)}},
+        {"20px", RadialPrelude{RadialShape::Circle, RadialSize{SK::Explicit, pt(15), std::nullopt}, center_pct(0.5f), center_pct(0.5f)}},
+        {"ellipse 20px 10px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::Explicit, pt(15), pt(7.5f)}, center_pct(0.5f), center_pct(0.5f)}},
+        {"circle 20px 10px 5px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::Explicit, pt(15), pt(7.5f)}, center_pct(0.5f), center_pct(0.5f)}},
+        {"at right 5px bottom", RadialPrelude{RadialShape::Ellipse, farthest, center_len(K::EndLength, 3.75f), center_pct(1)}},
+        {"closest-side", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::ClosestSide, {}, {}}, center_pct(0.5f), center_pct(0.5f)}},
+        {"Circle Closest-Corner", RadialPrelude{RadialShape::Circle, RadialSize{SK::ClosestCorner, {}, {}}, center_pct(0.5f), center_pct(0.5f)}},
+        {"farthest-side at 10px 20px", RadialPrelude{RadialShape::Ellipse, RadialSize{SK::FarthestSide, {}, {}}, center_len(K::Length, 7.5f), center_len(K::Length, 15)}},
         {"ellipse", centred},
         {"at center", centred},
         {"50% 25%", std::nullopt},
@@ -152,7 +152,7 @@ TEST(GradientFunctions, RadialValues) {
     auto radial = [](RadialPrelude p, std::vector<ShadingStop> stops, GradientRepeat repeat = {}) {
         return CssImage{CssImage::RadialGradient{p.shape, p.size, p.center_x, p.center_y, repeat, std::move(stops), std::nullopt}};
     };
-    const RadialPrelude circle{RadialShape::Circle, RadialSize{}, pct(0.5f), pct(0.5f)};
+    const RadialPrelude circle{RadialShape::Circle, RadialSize{}, center_pct(0.5f), center_pct(0.5f)};
     struct Case {
         const char* text;
         std::optional<CssImage> want;
@@ -171,7 +171,7 @@ TEST(GradientFunctions, RadialValues) {
     auto positioned = parse_radial_gradient("radial-gradient(circle at left, red 5pt, blue)");
     ASSERT_TRUE(positioned.has_value());
     const auto& g = std::get<CssImage::RadialGradient>(positioned->value);
-    EXPECT_EQ(g.center_x, pct(0));
+    EXPECT_EQ(g.center_x, center_pct(0));
     EXPECT_EQ(g.stop_positions, (StopPositions{at(5, 0), std::nullopt}));
 }
 
@@ -180,10 +180,10 @@ TEST(GradientFunctions, ConicPrelude) {
         const char* text;
         std::optional<ConicPrelude> want;
     } cases[] = {
-        {"from 90deg at 25% 75%", ConicPrelude{90, pct(0.25f), pct(0.75f)}},
-        {"FROM 0.5TURN", ConicPrelude{180, pct(0.5f), pct(0.5f)}},
-        {"from 0", ConicPrelude{0, pct(0.5f), pct(0.5f)}},
-        {"at left 10px top", ConicPrelude{0, len(K::Length, 7.5f), pct(0)}},
+        {"from 90deg at 25% 75%", ConicPrelude{90, center_pct(0.25f), center_pct(0.75f)}},
+        {"FROM 0.5TURN", ConicPrelude{180, center_pct(0.5f), center_pct(0.5f)}},
+        {"from 0", ConicPrelude{0, center_pct(0.5f), center_pct(0.5f)}},
+        {"at left 10px top", ConicPrelude{0, center_len(K::Length, 7.5f), center_pct(0)}},
         {"from red", std::nullopt},
         {"from 90deg at nowhere", std::nullopt},
         {"from", std::nullopt},
@@ -202,18 +202,18 @@ TEST(GradientFunctions, ConicValues) {
         const char* text;
         std::optional<CssImage> want;
     } cases[] = {
-        {"conic-gradient(from 90deg at 25% 75%, red, blue)", conic(ConicPrelude{90, pct(0.25f), pct(0.75f)}, kRedBlue)},
+        {"conic-gradient(from 90deg at 25% 75%, red, blue)", conic(ConicPrelude{90, center_pct(0.25f), center_pct(0.75f)}, kRedBlue)},
         // Two positions give two stops of one colour.
         {"conic-gradient(red 0deg 90deg, blue 90deg)",
-         conic(plain, {stop(0, kRed), stop(0.25f, kRed), stop(0.25f, kBlue), stop(1, kBlue)})},
+         conic(plain, {gradient_stop(0, kGradientRed), gradient_stop(0.25f, kGradientRed), gradient_stop(0.25f, kGradientBlue), gradient_stop(1, kGradientBlue)})},
         {"conic-gradient(red, blue 360deg)", conic(plain, kRedBlue)},
         {"conic-gradient(red, blue 720deg)", conic(plain, kRedBlue)},
-        {"conic-gradient(red, blue -90deg)", conic(plain, {stop(0, kRed), stop(0.75f, kBlue), stop(1, kBlue)})},
+        {"conic-gradient(red, blue -90deg)", conic(plain, {gradient_stop(0, kGradientRed), gradient_stop(0.75f, kGradientBlue), gradient_stop(1, kGradientBlue)})},
         // The colour ends at the first space outside its parentheses.
-        {"conic-gradient(rgb(255 0 0) 50%, blue)", conic(plain, {stop(0, kRed), stop(0.5f, kRed), stop(1, kBlue)})},
+        {"conic-gradient(rgb(255 0 0) 50%, blue)", conic(plain, {gradient_stop(0, kGradientRed), gradient_stop(0.5f, kGradientRed), gradient_stop(1, kGradientBlue)})},
         {"conic-gradient(red, bogus, blue)", conic(plain, kRedBlue)},
         {"repeating-conic-gradient(red 0%, blue 25%)",
-         conic(plain, {stop(0, kRed), stop(0.25f, kBlue)}, GradientRepeat{GradientRepeat::Fraction{0.25f}})},
+         conic(plain, {gradient_stop(0, kGradientRed), gradient_stop(0.25f, kGradientBlue)}, GradientRepeat{GradientRepeat::Fraction{0.25f}})},
         {"conic-gradient(red)", std::nullopt},
         {"conic-gradient(from 90deg, red)", std::nullopt},
         {"linear-gradient(red, blue)", std::nullopt},
@@ -234,9 +234,9 @@ TEST(GradientFunctions, ImageValueDispatch) {
         {"url(a.png), bogus, linear-gradient(red, blue)", {url_a, linear(180, kRedBlue)}},
         {"repeating-linear-gradient(red, blue)", {linear(180, kRedBlue, GradientRepeat{GradientRepeat::Fraction{1}})}},
         {"conic-gradient(red, blue)",
-         {CssImage{CssImage::ConicGradient{0, pct(0.5f), pct(0.5f), {}, kRedBlue}}}},
+         {CssImage{CssImage::ConicGradient{0, center_pct(0.5f), center_pct(0.5f), {}, kRedBlue}}}},
         {"radial-gradient(red, blue), none",
-         {CssImage{CssImage::RadialGradient{RadialShape::Ellipse, {}, pct(0.5f), pct(0.5f), {}, kRedBlue, std::nullopt}},
+         {CssImage{CssImage::RadialGradient{RadialShape::Ellipse, {}, center_pct(0.5f), center_pct(0.5f), {}, kRedBlue, std::nullopt}},
           CssImage{CssImage::None{}}}},
         {"image-set(url(a.png) 2x, 'b.png' 1x)", {CssImage{CssImage::Image{SharedString("b.png")}}}},
         {"linear-gradient(red), conic-gradient(blue)", {}},

@@ -13,6 +13,7 @@
 
 #include "canvas/pt.h"
 #include "codec/inflate.h"
+#include "../base/file_bytes.h"
 #include "fonts/cmap.h"
 
 namespace qm::fonts::test {
@@ -172,10 +173,7 @@ inline ByteVec minimal_face(std::vector<std::pair<std::string, ByteVec>> extra =
     return build_sfnt(tables);
 }
 
-inline ByteVec read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return ByteVec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+inline ByteVec read_file(const std::string& path) { return qm::test::file_bytes(path); }
 
 // A CID-keyed face whose CFF table is padded past 16 MiB (tests/fixtures/fonts/make_padded_cff.py):
 // CharStrings, FDArray and both Private DICTs sit at odd offsets above 2^24. Empty when the

@@ -239,28 +239,27 @@ struct FaceReading {
     std::uint32_t cmap_last = kLastCodePoint;  // compare the cmap up to this code point
 };
 
-// Our mappings of the code points lo..hi to glyphs. The face-level lookup answers the BMP, where
-// nearly all mappings lie; a million calls of it above the BMP would dominate the test's time,
-// so there the Unicode subtables are asked directly and the face-level lookup is held to them
-// at each mapped code point and on a sample of the rest.
+// Our mappings of the code points lo..hi to glyphs, through the per-face index that renders use.
+// The face-level lookup answers the BMP, where nearly all mappings lie; a million calls of it
+// above the BMP would dominate the test's time, so there the Unicode subtables are asked directly
+// and the face-level lookup is held to them at each mapped code point and on a sample of the rest.
 struct CmapChunk {
     std::vector<std::pair<std::uint32_t, std::uint16_t>> mapped;
     std::vector<std::string> problems;
 };
 
-CmapChunk cmap_chunk(const SfntTableDirectory& dir, const std::optional<FallbackCmapSubtable>& fallback,
-                     const std::vector<CmapSubtable>& unicode, std::uint32_t lo, std::uint32_t hi) {
+CmapChunk cmap_chunk(const FaceCmap& cmap, Bytes font_data, std::uint32_t lo, std::uint32_t hi) {
     CmapChunk out;
     for (std::uint32_t cp = lo; cp <= hi; ++cp) {
         if (cp <= 0xFFFF) {
-            if (auto g = char_to_glyph(dir, fallback, cp)) out.mapped.emplace_back(cp, *g);
+            if (auto g = face_cmap_glyph(cmap, font_data, cp)) out.mapped.emplace_back(cp, *g);
             continue;
         }
         std::optional<std::uint16_t> direct;
-        for (const CmapSubtable& sub : unicode)
-            if ((direct = cmap_lookup_glyph(sub.data, cp))) break;
+        for (const CmapSubtableLocation& sub : cmap.unicode)
+            if ((direct = cmap_lookup_glyph(face_cmap_subtable(font_data, sub), cp))) break;
         if (direct || cp % kSupplementarySampleStride == 0) {
-            if (char_to_glyph(dir, fallback, cp) != direct) {
+            if (face_cmap_glyph(cmap, font_data, cp) != direct) {
                 char text[64];
                 std::snprintf(text, sizeof text, "U+%04X: face lookup and subtable lookup differ", cp);
                 out.problems.emplace_back(text);
@@ -274,15 +273,12 @@ CmapChunk cmap_chunk(const SfntTableDirectory& dir, const std::optional<Fallback
 // Every code point up to `last`, in chunks run side by side (the readers only read).
 std::vector<std::pair<std::uint32_t, std::uint16_t>> face_cmap(const SfntTableDirectory& dir, std::uint32_t last,
                                                                std::vector<std::string>& problems) {
-    const auto fallback = best_cmap_subtable(dir);
-    std::vector<CmapSubtable> unicode;
-    for (const CmapSubtable& sub : parse_cmap_subtables(dir))
-        if (is_unicode_cmap_subtable(sub)) unicode.push_back(sub);
+    const FaceCmap cmap = read_face_cmap(dir);
     const std::uint32_t span = last / kCmapChunks + 1;
     std::vector<std::future<CmapChunk>> chunks;
     for (std::uint32_t lo = 0; lo <= last; lo += span) {
         const std::uint32_t hi = std::min(last, lo + span - 1);
-        chunks.push_back(std::async(std::launch::async, [&, lo, hi] { return cmap_chunk(dir, fallback, unicode, lo, hi); }));
+        chunks.push_back(std::async(std::launch::async, [&, lo, hi] { return cmap_chunk(cmap, dir.font_data, lo, hi); }));
     }
     std::vector<std::pair<std::uint32_t, std::uint16_t>> out;
     for (auto& chunk : chunks) {

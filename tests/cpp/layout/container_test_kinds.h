@@ -15,10 +15,10 @@
 #include "canvas/pt.h"
 #include "layout/container_flowable.h"
 #include "layout/flowable.h"
+#include "test_points.h"
 
 namespace qm::layout::test {
 
-inline Pt pt(double points) { return canvas::pt_from_milli(static_cast<std::int64_t>(points * 1000.0 + (points < 0 ? -0.5 : 0.5))); }
 // Points off the milli-point grid, as arithmetic outside the layout may leave them.
 inline Pt raw_pt(double points) { return Pt::from_raw(static_cast<std::int64_t>(points * 4294967296.0)); }
 inline CssLength abs_len(double points) { return CssLength::absolute(pt(points)); }

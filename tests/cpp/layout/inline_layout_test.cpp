@@ -70,7 +70,7 @@ Item text_item(std::int64_t w, std::int64_t h, std::int64_t baseline, std::int64
     return item;
 }
 
-Item floated(FloatPlacementSide side, std::int64_t w, std::int64_t h) {
+Item floated_item(FloatPlacementSide side, std::int64_t w, std::int64_t h) {
     Item item = box(w, h);
     item.float_side = side;
     return item;
@@ -495,7 +495,7 @@ class FloatMetMidLine : public ::testing::TestWithParam<MidLineFloatCase> {};
 TEST_P(FloatMetMidLine, StandsOnItsLineWhenItFitsElseBelowIt) {
     const MidLineFloatCase& c = GetParam();
     const InlineLayout l = *inline_layout_cached(
-        run_of({box(30000, 10000), floated(c.side, c.float_width, 15000), box(30000, 10000), forced_break(10000),
+        run_of({box(30000, 10000), floated_item(c.side, c.float_width, 15000), box(30000, 10000), forced_break(10000),
                 box(25000, 10000)}),
         pt_from_milli(100000));
     ASSERT_EQ(l.floats.size(), 1u);
@@ -522,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InlineLayout, LinesReturnToTheFullWidthBelowTheFloats) {
     // A float 20 wide and 25 tall beside the first three lines of 10, then none beside the fourth.
-    const InlineLayout l = *inline_layout_cached(run_of({floated(kLeft, 20000, 25000), box(70000, 10000),
+    const InlineLayout l = *inline_layout_cached(run_of({floated_item(kLeft, 20000, 25000), box(70000, 10000),
                                                         box(70000, 10000), box(70000, 10000), box(70000, 10000)}),
                                                 pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 4u);
@@ -552,7 +552,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
 }
 
 TEST(InlineLayout, ARunsOwnFloatGoesBesideTheFloatsAroundIt) {
-    InlineRun run = run_of({box(10000, 10000), floated(kLeft, 20000, 10000), box(10000, 10000)});
+    InlineRun run = run_of({box(10000, 10000), floated_item(kLeft, 20000, 10000), box(10000, 10000)});
     run.outer_floats =
         std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 30000, 20000)});
     const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));

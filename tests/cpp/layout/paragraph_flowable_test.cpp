@@ -20,7 +20,7 @@ using text::Paragraph;
 using text::ParagraphStyle;
 using text::TextAlignment;
 
-canvas::Canvas page() { return canvas::canvas_new(pt_from_milli(595000), pt_from_milli(842000)); }
+canvas::Canvas a4_canvas() { return canvas::canvas_new(pt_from_milli(595000), pt_from_milli(842000)); }
 
 template <typename T>
 std::vector<T> commands_of(const canvas::Canvas& canvas) {
@@ -46,7 +46,7 @@ ParagraphFlowable flowable(std::string text, std::int64_t font_milli = 10000) {
 
 TEST(ParagraphFlowableTest, HelloDrawsOneStringOnItsBaseline) {
     const ParagraphFlowable hello(Paragraph::from_text("Hello"));
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     hello.draw(canvas, pt_from_milli(50000), pt_from_milli(100000), pt_from_milli(100000), pt_from_milli(14400));
     ASSERT_EQ(canvas.commands().size(), 1u);
     // Baseline 10.8 pt below the top; the text command takes the top of the em box.
@@ -62,7 +62,7 @@ TEST(ParagraphFlowableTest, CssParagraphWithRoleIsTaggedAndPixelSnapped) {
     css.css_derived = true;
     ParagraphFlowable p(Paragraph::from_text("Hello", css));
     p.set_role(text::SharedString(std::string("P")));
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(100000), pt_from_milli(100000), pt_from_milli(14400));
     const auto& commands = canvas.commands();
     ASSERT_EQ(commands.size(), 3u);
@@ -118,7 +118,7 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
 }
 
 std::vector<std::string> drawn_texts(const Flowable& f, Pt width) {
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     f.draw(canvas, Pt{}, Pt{}, width, pt_from_milli(800000));
     std::vector<std::string> texts;
     for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
@@ -228,7 +228,7 @@ TEST(ParagraphFlowableTest, LinesPlacedByAlignment) {
                           Case{TextAlignment::Right, 40000}, Case{TextAlignment::Justify, 0}}) {
         ParagraphFlowable p = flowable("aaaaaaaaaa");  // 60 pt
         p.set_alignment(c.align);
-        canvas::Canvas canvas = page();
+        canvas::Canvas canvas = a4_canvas();
         p.draw(canvas, pt_from_milli(10000), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
         EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(canvas).at(0).x), 10000 + c.x);
     }
@@ -237,7 +237,7 @@ TEST(ParagraphFlowableTest, LinesPlacedByAlignment) {
 TEST(ParagraphFlowableTest, JustifiedLastLineAndLineBeforeAForcedBreakStartAtTheStartSide) {
     ParagraphFlowable p = flowable("aaa bbb ccc\nddd eee fff");
     p.set_alignment(TextAlignment::Justify);
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(48000), pt_from_milli(48000));
     for (const auto& s : commands_of<canvas::DrawString>(canvas)) EXPECT_EQ(s.x, Pt{}) << s.text;
 
@@ -246,7 +246,7 @@ TEST(ParagraphFlowableTest, JustifiedLastLineAndLineBeforeAForcedBreakStartAtThe
     para.style.direction = style::Direction::Rtl;
     ParagraphFlowable right(std::move(para));
     right.set_alignment(TextAlignment::Justify);
-    canvas::Canvas rtl_canvas = page();
+    canvas::Canvas rtl_canvas = a4_canvas();
     right.draw(rtl_canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(rtl_canvas).at(0).x), 100000 - 42000);
 }
@@ -260,7 +260,7 @@ TEST(ParagraphFlowableTest, JustifiedLinesSpreadTheirSpacesToTheRightEdge) {
     s.font_name = text::SharedString(std::string("DejaVu Sans"));
     ParagraphFlowable p(Paragraph::from_text("ii ii ii ii ii ii ii ii ii ii", s).with_font_registry(registry));
     p.set_alignment(TextAlignment::Justify);
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(60000), pt_from_milli(100000));
     const auto strings = commands_of<canvas::DrawString>(canvas);
     ASSERT_FALSE(strings.empty());
@@ -274,7 +274,7 @@ TEST(ParagraphFlowableTest, JustifiedLinesSpreadTheirSpacesToTheRightEdge) {
 
 TEST(ParagraphFlowableTest, FontSizeSetPerLineWhenTheCanvasDiffers) {
     const ParagraphFlowable p = flowable("aaa bbb");
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     canvas::canvas_set_font_size(canvas, pt_from_milli(20000));
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(18000), pt_from_milli(24000));
     EXPECT_EQ(commands_of<canvas::SetFontSize>(canvas),
@@ -284,8 +284,8 @@ TEST(ParagraphFlowableTest, FontSizeSetPerLineWhenTheCanvasDiffers) {
 
 TEST(ParagraphFlowableTest, PixelOffsetCopyDrawsThreeQuartersOfAPointLower) {
     const ParagraphFlowable p = flowable("text");
-    canvas::Canvas a = page();
-    canvas::Canvas b = page();
+    canvas::Canvas a = a4_canvas();
+    canvas::Canvas b = a4_canvas();
     p.draw(a, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     p.variant_copy_c()->draw(b, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(b)[0].y) - pt_to_milli(commands_of<canvas::DrawString>(a)[0].y), 750);
@@ -299,7 +299,7 @@ TEST(ParagraphFlowableTest, PixelOffsetCopyDrawsThreeQuartersOfAPointLower) {
 
 TEST(ParagraphFlowableTest, ConstraintMarkerPrecedesEachLineUnderPrototypeRenders) {
     const ParagraphFlowable p = flowable("aaa bbb");
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     {
         const text::TextConstraintRecording recording;
         p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(18000), pt_from_milli(24000));
@@ -317,7 +317,7 @@ TEST(ParagraphFlowableTest, ConstraintMarkerPrecedesEachLineUnderPrototypeRender
         }
     }
     EXPECT_EQ(metas, 2u);
-    canvas::Canvas quiet = page();
+    canvas::Canvas quiet = a4_canvas();
     p.draw(quiet, pt_from_milli(0), pt_from_milli(0), pt_from_milli(18000), pt_from_milli(24000));
     EXPECT_TRUE(commands_of<canvas::Meta>(quiet).empty());
 }
@@ -354,7 +354,7 @@ TEST(ParagraphFlowableTest, InvisibleTextTakesItsSpaceButDrawsNothing) {
     text::Paragraph hidden = Paragraph::from_text("hidden");
     hidden.style.visible = false;
     const ParagraphFlowable p(std::move(hidden));
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(14400));
     EXPECT_TRUE(canvas.commands().empty());
     EXPECT_EQ(p.wrap(pt_from_milli(100000), pt_from_milli(0)).height, pt_from_milli(14400));
@@ -370,7 +370,7 @@ TEST(ParagraphFlowableTest, FirstLineStyleDrawsLineZeroInItsStyleOverItsBackgrou
     para.first_line_style = first;
     const ParagraphFlowable p(std::move(para));
     EXPECT_EQ(pt_to_milli(p.wrap(pt_from_milli(36000), pt_from_milli(0)).height), 24000 + 12000);
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(36000), pt_from_milli(36000));
     const auto strings = commands_of<canvas::DrawString>(canvas);
     ASSERT_EQ(strings.size(), 2u);
@@ -387,7 +387,7 @@ TEST(ParagraphFlowableTest, FirstLineTextTransformIsDrawnOnLineZeroOnly) {
     first->text_transform = text::TextTransformCode::Upper;
     para.first_line_style = first;
     const ParagraphFlowable p(std::move(para));
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(60000), pt_from_milli(100000));
     std::vector<std::string> texts;
     for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
@@ -454,7 +454,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
         para.style.writing_mode = c.mode;
         ParagraphFlowable p(std::move(para));
         p.set_alignment(c.alignment);
-        canvas::Canvas canvas = page();
+        canvas::Canvas canvas = a4_canvas();
         p.draw(canvas, pt_from_milli(100000), pt_from_milli(50000), pt_from_milli(24000), pt_from_milli(100000));
         EXPECT_EQ(commands_of<DrawString>(canvas), c.strings) << c.name;
         EXPECT_EQ(commands_of<canvas::CssTransformOrigin>(canvas), c.turn_points) << c.name;
@@ -468,7 +468,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
     // The turn brackets exactly its run: origin, rotation, inverse origin, then the text.
     text::Paragraph para = Paragraph::from_text(kan + "ab", style_at(10000));
     para.style.writing_mode = style::WritingMode::VerticalRl;
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     ParagraphFlowable(std::move(para)).draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(12000), pt_from_milli(100000));
     std::vector<canvas::CommandKind> kinds;
     for (const canvas::CanvasCommand& command : canvas.commands()) kinds.push_back(command.kind());
@@ -480,7 +480,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
 
 TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWidth) {
     const ParagraphFlowable p = flowable("abc");
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     const text::TextConstraintRecording recording;
     draw_with_text_constraint(p, canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000), pt_from_milli(0), std::nullopt, pt_from_milli(-5000));
     EXPECT_FALSE(text::current_text_constraint().has_value());
@@ -503,7 +503,7 @@ TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline)
     const ParagraphFlowable p(std::move(para));
     // Lines 0 and 1 leave 20 pt for the letter: "aaa" (18 pt) each; the others are full.
     EXPECT_EQ(p.paragraph().line_texts(pt_from_milli(42000)), (std::vector<std::string>{"aaa", "bbb", "ccc ddd"}));
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(100000), pt_from_milli(0), pt_from_milli(42000), pt_from_milli(36000));
     const auto strings = commands_of<canvas::DrawString>(canvas);
     ASSERT_EQ(strings.size(), 4u);
@@ -528,7 +528,7 @@ TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
     shadow.blur = css::CssLength::absolute(pt_from_milli(2000));
     para.style.text_shadows = {shadow};
     const ParagraphFlowable p(std::move(para));
-    canvas::Canvas canvas = page();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     std::vector<std::size_t> draws, text, paint;
     const auto& commands = canvas.commands();
@@ -546,7 +546,7 @@ TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
     EXPECT_LT(paint.front(), text[0]);
     EXPECT_GT(paint.back(), text[0]);
     EXPECT_TRUE(p.has_text_decoration());
-    canvas::Canvas plain = page();
+    canvas::Canvas plain = a4_canvas();
     p.without_text_decoration()->draw(plain, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
     for (const auto& c : plain.commands()) EXPECT_EQ(c.get_if<canvas::Stroke>(), nullptr);
 }

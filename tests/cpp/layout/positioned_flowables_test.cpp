@@ -9,7 +9,7 @@ namespace {
 
 using css::CssLength;
 
-std::optional<CssLength> len(std::int64_t points) { return CssLength::absolute(pts(points)); }
+std::optional<CssLength> offset_len(std::int64_t points) { return CssLength::absolute(pts(points)); }
 
 const LengthContext kLengths{pts(12), pts(16)};
 
@@ -27,19 +27,19 @@ struct Geometry {
 // static position (7, 9).
 TEST(AbsolutePositionedFlowable, GeometryAgainstTheContainingBlock) {
     const Geometry cases[] = {
-        {"left 10, top 20", {len(10), len(20), {}, {}}, {}, {}, {pts(150), pts(80)}, "wrap(150000, 280000)",
+        {"left 10, top 20", {offset_len(10), offset_len(20), {}, {}}, {}, {}, {pts(150), pts(80)}, "wrap(150000, 280000)",
          "inner=draw 110000,220000,150000,80000"},
-        {"right 30, bottom 40", {{}, {}, len(30), len(40)}, {}, {}, {pts(150), pts(80)}, "wrap(150000, 260000)",
+        {"right 30, bottom 40", {{}, {}, offset_len(30), offset_len(40)}, {}, {}, {pts(150), pts(80)}, "wrap(150000, 260000)",
          "inner=draw 320000,380000,150000,80000"},
-        {"all four insets stretch", {len(10), len(20), len(30), len(40)}, {}, {}, {pts(20), pts(20)},
+        {"all four insets stretch", {offset_len(10), offset_len(20), offset_len(30), offset_len(40)}, {}, {}, {pts(20), pts(20)},
          "wrap(360000, 240000)", "inner=draw_stretched_height 110000,220000,360000,240000"},
-        {"width 500 with right 30 overflows on the left", {{}, {}, len(30), {}}, len(500), {}, {pts(500), pts(80)},
+        {"width 500 with right 30 overflows on the left", {{}, {}, offset_len(30), {}}, offset_len(500), {}, {pts(500), pts(80)},
          "wrap(500000, 300000)", "inner=draw -30000,9000,500000,80000"},
-        {"top 400 leaves no room", {{}, len(400), {}, {}}, {}, {}, {pts(150), pts(80)}, "wrap(150000, 0)",
+        {"top 400 leaves no room", {{}, offset_len(400), {}, {}}, {}, {}, {pts(150), pts(80)}, "wrap(150000, 0)",
          "inner=draw 7000,600000,150000,0"},
-        {"left 10 and right 500", {len(10), {}, len(500), {}}, {}, {}, {pts(150), pts(80)}, "wrap(0, 300000)",
+        {"left 10 and right 500", {offset_len(10), {}, offset_len(500), {}}, {}, {}, {pts(150), pts(80)}, "wrap(0, 300000)",
          "inner=draw 110000,9000,0,80000"},
-        {"taller content is cut to the room", {len(10), len(20), {}, {}}, {}, {}, {pts(150), pts(500)},
+        {"taller content is cut to the room", {offset_len(10), offset_len(20), {}, {}}, {}, {}, {pts(150), pts(500)},
          "wrap(150000, 280000)", "inner=draw 110000,220000,150000,280000"},
         {"no insets: the static position", {}, {}, {}, {pts(120), pts(80)}, "wrap(150000, 300000)",
          "inner=draw 7000,9000,120000,80000"},
@@ -69,7 +69,7 @@ TEST(AbsolutePositionedFlowable, GeometryAgainstTheContainingBlock) {
 
 TEST(AbsolutePositionedFlowable, PageIsTheContainingBlockWhenFixedOrAlone) {
     AbsolutePositionedSettings settings;
-    settings.insets = {len(10), len(20), {}, {}};
+    settings.insets = {offset_len(10), offset_len(20), {}, {}};
     for (const bool fixed : {true, false}) {
         settings.fixed = fixed;
         const AbsolutePositionedFlowable box(ScriptedKind::make("inner", Script{.size = {pts(50), pts(30)}}),
@@ -89,8 +89,8 @@ TEST(AbsolutePositionedFlowable, FixedBoxStandsInThePageArea) {
         std::string expected;
     };
     const Case cases[] = {
-        {"top left", {len(10), len(20), {}, {}}, "inner=draw 110000,220000,50000,30000"},
-        {"bottom right", {{}, {}, len(0), len(0)}, "inner=draw 450000,470000,50000,30000"},
+        {"top left", {offset_len(10), offset_len(20), {}, {}}, "inner=draw 110000,220000,50000,30000"},
+        {"bottom right", {{}, {}, offset_len(0), offset_len(0)}, "inner=draw 450000,470000,50000,30000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(AbsolutePositionedFlowable, FixedBoxStandsInThePageArea) {
 
 TEST(AbsolutePositionedFlowable, PixelVariantOnlyOnAGridAlignedBlock) {
     AbsolutePositionedSettings settings;
-    settings.insets = {{}, {}, {}, len(0)};
+    settings.insets = {{}, {}, {}, offset_len(0)};
     for (const auto& [top, expected] : {std::pair{pts(150), "variant"}, std::pair{pts(200), "content"}}) {
         const AbsolutePositionedFlowable box(ScriptedKind::make("content", Script{.size = {pts(10), pts(10)}}),
                                              ScriptedKind::make("variant", Script{.size = {pts(99), pts(99)}}),
@@ -134,7 +134,7 @@ TEST(AbsolutePositionedFlowable, HoistedBottomAnchoredBoxMovesDownByHalfItsLine)
                           {pts(-4), pts(380)}, {std::nullopt, pts(380)}};
     for (const Case& c : cases) {
         AbsolutePositionedSettings settings;
-        settings.insets.bottom = len(40);
+        settings.insets.bottom = offset_len(40);
         const AbsolutePositionedFlowable anchored(
             ScriptedKind::make("inner", Script{.size = {pts(50), pts(80)}, .single_line_height = c.line}), nullptr,
             settings);
@@ -154,7 +154,7 @@ TEST(AbsolutePositionedFlowable, HoistedBottomAnchoredBoxMovesDownByHalfItsLine)
 
 TEST(AbsolutePositionedFlowable, ProtocolAnswers) {
     AbsolutePositionedSettings settings;
-    settings.insets.bottom = len(40);
+    settings.insets.bottom = offset_len(40);
     settings.fixed = true;
     settings.z_index = -3;
     settings.grid_placed = true;
@@ -185,11 +185,11 @@ TEST(RelativePositionedFlowable, OffsetsTheDrawnPosition) {
         std::string expected;
     };
     const Case cases[] = {
-        {"left 10, top 20", {len(10), len(20), {}, {}}, pts(100), "inner=draw 15000,27000,100000,50000"},
-        {"right 30, bottom 40", {{}, {}, len(30), len(40)}, pts(100), "inner=draw -25000,-33000,100000,50000"},
-        {"left and top win", {len(10), len(20), len(30), len(40)}, pts(100), "inner=draw 15000,27000,100000,50000"},
+        {"left 10, top 20", {offset_len(10), offset_len(20), {}, {}}, pts(100), "inner=draw 15000,27000,100000,50000"},
+        {"right 30, bottom 40", {{}, {}, offset_len(30), offset_len(40)}, pts(100), "inner=draw -25000,-33000,100000,50000"},
+        {"left and top win", {offset_len(10), offset_len(20), offset_len(30), offset_len(40)}, pts(100), "inner=draw 15000,27000,100000,50000"},
         {"no insets", {}, pts(100), "inner=draw 5000,7000,100000,50000"},
-        {"left -10", {len(-10), {}, {}, {}}, pts(100), "inner=draw -5000,7000,100000,50000"},
+        {"left -10", {offset_len(-10), {}, {}, {}}, pts(100), "inner=draw -5000,7000,100000,50000"},
         {"10% of 200", {CssLength::percent(0.1f), {}, {}, {}}, pts(200), "inner=draw 25000,7000,200000,50000"},
         {"10% of a negative width", {CssLength::percent(0.1f), {}, {}, {}}, pts(-200),
          "inner=draw 5000,7000,-200000,50000"},
@@ -215,7 +215,7 @@ TEST(RelativePositionedFlowable, OffsetsTheDrawnPosition) {
 }
 
 TEST(RelativePositionedFlowable, LaysOutAsItsContent) {
-    const RelativePositionedSettings settings{BreakHints{}, {len(10), len(20), {}, {}}, 4, kLengths};
+    const RelativePositionedSettings settings{BreakHints{}, {offset_len(10), offset_len(20), {}, {}}, 4, kLengths};
     const RelativePositionedFlowable box(
         ScriptedKind::make("inner", Script{.size = {pts(30), pts(40)}, .last_baseline = pts(6), .cuts_from = pts(10),
                                            .footnote_count = 1}),

@@ -11,8 +11,6 @@ namespace {
 using canvas::CanvasCommand;
 using canvas::pt_from_f32;
 
-Pt pt(float v) { return pt_from_f32(v); }
-
 const std::string kSource =
     "<svg viewBox=\"0 0 40 45\"><g data-qm-id=\"a\"><rect width=\"40\" height=\"45\"/></g>"
     "<g data-qm-id=\"out\"><rect x=\"100\" width=\"1\" height=\"1\"/></g></svg>";
@@ -20,14 +18,14 @@ const std::string kSource =
 SvgFlowable::Fields fields(float w, float h) {
     SvgFlowable::Fields f;
     f.source = kSource;
-    f.compiled = svg::compile_svg_shared(kSource, pt(w), pt(h));
-    f.natural_size = WrapSize{pt(w), pt(h)};
+    f.compiled = svg::compile_svg_shared(kSource, pt_from_f32(w), pt_from_f32(h));
+    f.natural_size = WrapSize{pt_from_f32(w), pt_from_f32(h)};
     return f;
 }
 
 std::vector<CanvasCommand> draw(const Flowable& flowable, Pt w, Pt h) {
-    canvas::Canvas canvas = canvas::canvas_new(pt(500), pt(500));
-    flowable.draw(canvas, pt(10), pt(20), w, h);
+    canvas::Canvas canvas = canvas::canvas_new(pt_from_f32(500), pt_from_f32(500));
+    flowable.draw(canvas, pt_from_f32(10), pt_from_f32(20), w, h);
     return canvas.commands();
 }
 
@@ -41,94 +39,94 @@ std::size_t count(const std::vector<CanvasCommand>& commands) {
 TEST(SvgFlowable, WrapAndSplit) {
     SvgFlowable::Fields stretched = fields(40, 100);
     stretched.stretch = true;
-    EXPECT_EQ(SvgFlowable(stretched).wrap(pt(300), canvas::kPtUnbounded), (WrapSize{pt(300), pt(100)}));
-    EXPECT_EQ(SvgFlowable(stretched).wrap(Pt{}, pt(50)), (WrapSize{pt(40), pt(50)}));
-    EXPECT_FALSE(SvgFlowable(stretched).split(pt(300), pt(40)).has_value());
+    EXPECT_EQ(SvgFlowable(stretched).wrap(pt_from_f32(300), canvas::kPtUnbounded), (WrapSize{pt_from_f32(300), pt_from_f32(100)}));
+    EXPECT_EQ(SvgFlowable(stretched).wrap(Pt{}, pt_from_f32(50)), (WrapSize{pt_from_f32(40), pt_from_f32(50)}));
+    EXPECT_FALSE(SvgFlowable(stretched).split(pt_from_f32(300), pt_from_f32(40)).has_value());
 
     const SvgFlowable whole(fields(40, 100));
-    for (float h : {100.0f, 0.0f, 120.0f}) EXPECT_FALSE(whole.split(pt(300), pt(h)).has_value()) << h;
-    auto pieces = whole.split(pt(30), pt(40));
+    for (float h : {100.0f, 0.0f, 120.0f}) EXPECT_FALSE(whole.split(pt_from_f32(300), pt_from_f32(h)).has_value()) << h;
+    auto pieces = whole.split(pt_from_f32(30), pt_from_f32(40));
     ASSERT_TRUE(pieces.has_value());
     const auto& first = static_cast<const SvgFlowable&>(*pieces->first).fields();
     const auto& second = static_cast<const SvgFlowable&>(*pieces->rest).fields();
-    EXPECT_EQ(first.natural_size, (WrapSize{pt(40), pt(40)}));
-    EXPECT_EQ(second.natural_size, (WrapSize{pt(40), pt(60)}));
-    EXPECT_EQ(first.unsplit_size, (std::optional<WrapSize>(WrapSize{pt(30), pt(100)})));
-    EXPECT_EQ(second.slice_offset, pt(40));
-    auto again = pieces->rest->split(pt(300), pt(25));
+    EXPECT_EQ(first.natural_size, (WrapSize{pt_from_f32(40), pt_from_f32(40)}));
+    EXPECT_EQ(second.natural_size, (WrapSize{pt_from_f32(40), pt_from_f32(60)}));
+    EXPECT_EQ(first.unsplit_size, (std::optional<WrapSize>(WrapSize{pt_from_f32(30), pt_from_f32(100)})));
+    EXPECT_EQ(second.slice_offset, pt_from_f32(40));
+    auto again = pieces->rest->split(pt_from_f32(300), pt_from_f32(25));
     ASSERT_TRUE(again.has_value());
     const auto& third = static_cast<const SvgFlowable&>(*again->rest).fields();
-    EXPECT_EQ(third.slice_offset, pt(65));
+    EXPECT_EQ(third.slice_offset, pt_from_f32(65));
     EXPECT_EQ(third.unsplit_size, first.unsplit_size);
-    EXPECT_EQ(whole.split(pt(-5), pt(40))->first->wrap(pt(1), pt(1)).height, pt(40));
-    EXPECT_EQ(static_cast<const SvgFlowable&>(*whole.split(pt(-5), pt(40))->first).fields().unsplit_size->width, Pt{});
+    EXPECT_EQ(whole.split(pt_from_f32(-5), pt_from_f32(40))->first->wrap(pt_from_f32(1), pt_from_f32(1)).height, pt_from_f32(40));
+    EXPECT_EQ(static_cast<const SvgFlowable&>(*whole.split(pt_from_f32(-5), pt_from_f32(40))->first).fields().unsplit_size->width, Pt{});
 
-    EXPECT_EQ(whole.with_fixed_size(pt(1), pt(1)), nullptr);
-    const auto sized = SvgFlowable(stretched).with_fixed_size(pt(7), pt(8));
+    EXPECT_EQ(whole.with_fixed_size(pt_from_f32(1), pt_from_f32(1)), nullptr);
+    const auto sized = SvgFlowable(stretched).with_fixed_size(pt_from_f32(7), pt_from_f32(8));
     ASSERT_NE(sized, nullptr);
-    EXPECT_EQ(sized->wrap(pt(300), pt(300)), (WrapSize{pt(7), pt(8)}));
+    EXPECT_EQ(sized->wrap(pt_from_f32(300), pt_from_f32(300)), (WrapSize{pt_from_f32(7), pt_from_f32(8)}));
     EXPECT_TRUE(whole.is_atomic());
     EXPECT_EQ(whole.type_name(), "quillmark::flowable::SvgFlowable");
 }
 
 TEST(SvgFlowable, DrawsInPlaceAsAFormOrRecompiled) {
     // Fitted to its compiled size: drawn in place.
-    const auto in_place = draw(SvgFlowable(fields(40, 45)), pt(40), pt(45));
+    const auto in_place = draw(SvgFlowable(fields(40, 45)), pt_from_f32(40), pt_from_f32(45));
     EXPECT_EQ(count<canvas::DefineForm>(in_place), 0u);
     EXPECT_EQ(in_place[0], CanvasCommand(canvas::SaveState{}));
-    EXPECT_EQ(in_place[1], CanvasCommand(canvas::ClipRect{pt(10), pt(20), pt(40), pt(45)}));
+    EXPECT_EQ(in_place[1], CanvasCommand(canvas::ClipRect{pt_from_f32(10), pt_from_f32(20), pt_from_f32(40), pt_from_f32(45)}));
 
     // Fitted to another size without a slot: a form of the compiled size drawn scaled.
     SvgFlowable::Fields tall = fields(40, 45);
-    tall.natural_size = WrapSize{pt(40), pt(90)};
-    const auto scaled = draw(SvgFlowable(tall), pt(40), pt(90));
+    tall.natural_size = WrapSize{pt_from_f32(40), pt_from_f32(90)};
+    const auto scaled = draw(SvgFlowable(tall), pt_from_f32(40), pt_from_f32(90));
     ASSERT_EQ(count<canvas::DefineForm>(scaled), 1u);
     for (const auto& c : scaled)
         if (const auto* form = c.get_if<canvas::DefineForm>()) {
-            EXPECT_EQ(form->width, pt(40));
-            EXPECT_EQ(form->height, pt(45));
+            EXPECT_EQ(form->width, pt_from_f32(40));
+            EXPECT_EQ(form->height, pt_from_f32(45));
             EXPECT_TRUE(form->resource_id.starts_with("svg:"));
         } else if (const auto* use = c.get_if<canvas::DrawForm>()) {
-            EXPECT_EQ(use->height, pt(90));
+            EXPECT_EQ(use->height, pt_from_f32(90));
         }
 
     // With a slot: recompiled at the fitted size and drawn in place, once per size.
     tall.recompile_cache = std::make_shared<SvgRecompileSlot>();
     const SvgFlowable recompiling(tall);
-    EXPECT_EQ(count<canvas::DefineForm>(draw(recompiling, pt(40), pt(90))), 0u);
+    EXPECT_EQ(count<canvas::DefineForm>(draw(recompiling, pt_from_f32(40), pt_from_f32(90))), 0u);
     const auto kept = tall.recompile_cache->drawing;
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->height, pt(90));
-    draw(*recompiling.clone_box(), pt(40), pt(90));
+    EXPECT_EQ(kept->height, pt_from_f32(90));
+    draw(*recompiling.clone_box(), pt_from_f32(40), pt_from_f32(90));
     EXPECT_EQ(tall.recompile_cache->drawing, kept);
 
     SvgFlowable::Fields always = fields(40, 45);
     always.always_form = true;
-    EXPECT_EQ(count<canvas::DefineForm>(draw(SvgFlowable(always), pt(40), pt(45))), 1u);
+    EXPECT_EQ(count<canvas::DefineForm>(draw(SvgFlowable(always), pt_from_f32(40), pt_from_f32(45))), 1u);
 
     // The second piece is placed at its slice offset and clipped to its own box.
     SvgFlowable::Fields piece = fields(40, 45);
-    piece.natural_size = WrapSize{pt(40), pt(20)};
-    piece.unsplit_size = WrapSize{pt(40), pt(45)};
-    piece.slice_offset = pt(25);
-    const auto slice = draw(SvgFlowable(piece), pt(40), pt(20));
-    EXPECT_EQ(slice[1], CanvasCommand(canvas::ClipRect{pt(10), pt(20), pt(40), pt(20)}));
+    piece.natural_size = WrapSize{pt_from_f32(40), pt_from_f32(20)};
+    piece.unsplit_size = WrapSize{pt_from_f32(40), pt_from_f32(45)};
+    piece.slice_offset = pt_from_f32(25);
+    const auto slice = draw(SvgFlowable(piece), pt_from_f32(40), pt_from_f32(20));
+    EXPECT_EQ(slice[1], CanvasCommand(canvas::ClipRect{pt_from_f32(10), pt_from_f32(20), pt_from_f32(40), pt_from_f32(20)}));
     bool moved = false;
     for (const auto& c : slice)
-        if (const auto* move = c.get_if<canvas::MoveTo>()) moved = moved || move->y == pt(-5);
+        if (const auto* move = c.get_if<canvas::MoveTo>()) moved = moved || move->y == pt_from_f32(-5);
     EXPECT_TRUE(moved) << canvas::debug_text(slice);
 }
 
 TEST(SvgFlowable, BlendRoleVisibilityAndFragmentMarkers) {
     SvgFlowable::Fields blended = fields(40, 45);
     blended.blend_mode = canvas::BlendMode::Multiply;
-    const auto with_blend = draw(SvgFlowable(blended), pt(40), pt(45));
+    const auto with_blend = draw(SvgFlowable(blended), pt_from_f32(40), pt_from_f32(45));
     EXPECT_EQ(count<canvas::DefineIsolatedForm>(with_blend), 1u);
     EXPECT_EQ(count<canvas::SetBlendMode>(with_blend), 1u);
-    canvas::Canvas already = canvas::canvas_new(pt(500), pt(500));
+    canvas::Canvas already = canvas::canvas_new(pt_from_f32(500), pt_from_f32(500));
     canvas::canvas_set_blend_mode(already, canvas::BlendMode::Multiply);
     const std::size_t before = already.commands().size();
-    SvgFlowable(blended).draw(already, pt(0), pt(0), pt(40), pt(45));
+    SvgFlowable(blended).draw(already, pt_from_f32(0), pt_from_f32(0), pt_from_f32(40), pt_from_f32(45));
     std::size_t blend_commands = 0;
     for (std::size_t i = before; i < already.commands().size(); ++i) blend_commands += already.commands()[i].is<canvas::SetBlendMode>();
     EXPECT_EQ(blend_commands, 0u);
@@ -136,9 +134,9 @@ TEST(SvgFlowable, BlendRoleVisibilityAndFragmentMarkers) {
     SvgFlowable::Fields hidden = fields(40, 45);
     hidden.visible = false;
     hidden.role = std::make_shared<const std::string>("Figure");
-    EXPECT_TRUE(draw(SvgFlowable(hidden), pt(40), pt(45)).empty());
+    EXPECT_TRUE(draw(SvgFlowable(hidden), pt_from_f32(40), pt_from_f32(45)).empty());
 
-    const auto tagged = draw(SvgFlowable(fields(40, 45)).with_role("Figure"), pt(40), pt(45));
+    const auto tagged = draw(SvgFlowable(fields(40, 45)).with_role("Figure"), pt_from_f32(40), pt_from_f32(45));
     EXPECT_TRUE(tagged.front().is<canvas::BeginTag>());
     EXPECT_TRUE(tagged.back().is<canvas::EndTag>());
     // One fragment inside the box: scope, owner, box, scope; the one outside the box gets none.

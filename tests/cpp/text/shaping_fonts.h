@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "text/shaper.h"
+#include "../base/file_bytes.h"
 
 namespace qm::text::test {
 
 // The bytes of a font file; none when it cannot be read (a face that is not installed).
-inline std::vector<std::uint8_t> read_font_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+inline std::vector<std::uint8_t> read_font_file(const std::string& path) { return qm::test::file_bytes(path); }
 
 inline std::vector<std::uint8_t> read_fixture(const std::string& relative) {
     return read_font_file(std::string(QM_FIXTURES_DIR) + "/" + relative);

@@ -8,12 +8,12 @@ namespace qm::layout {
 namespace {
 
 using style::GridLine;
-using Kind = GridLine::Kind;
+using LineKind = GridLine::Kind;
 
-GridLine line(std::int32_t n) { return {Kind::Line, n, ""}; }
-GridLine span(std::int32_t n) { return {Kind::Span, n, ""}; }
-GridLine named(std::string name, std::int32_t n = 0) { return {n == 0 ? Kind::Named : Kind::NamedLine, n, std::move(name)}; }
-GridLine named_span(std::string name, std::int32_t n) { return {Kind::NamedSpan, n, std::move(name)}; }
+GridLine line(std::int32_t n) { return {LineKind::Line, n, ""}; }
+GridLine span(std::int32_t n) { return {LineKind::Span, n, ""}; }
+GridLine named(std::string name, std::int32_t n = 0) { return {n == 0 ? LineKind::Named : LineKind::NamedLine, n, std::move(name)}; }
+GridLine named_span(std::string name, std::int32_t n) { return {LineKind::NamedSpan, n, std::move(name)}; }
 GridLine automatic() { return {}; }
 
 css::GridTrackSize track(std::string_view text) { return *css::parse_grid_track_size(text); }

@@ -198,7 +198,7 @@ TEST(CollapsedBorderMemo, AnswersAsTheFreeFunctions) {
 }
 
 template <typename T>
-std::vector<const T*> commands_of(const canvas::Canvas& canvas) {
+std::vector<const T*> command_ptrs_of(const canvas::Canvas& canvas) {
     std::vector<const T*> out;
     for (const CanvasCommand& command : canvas.commands())
         if (const T* c = command.get_if<T>()) out.push_back(c);
@@ -270,7 +270,7 @@ TEST(TableBaseline, WhereTheFirstRowsTextIsDrawn) {
     const TableFlowable table = padded_table({{"A", 0}, {"C", 9}}, {{"B", 30}});
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     table.draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
-    const auto strings = commands_of<canvas::DrawString>(canvas);
+    const auto strings = command_ptrs_of<canvas::DrawString>(canvas);
     const auto drawn = std::find_if(strings.begin(), strings.end(),
                                     [](const canvas::DrawString* s) { return s->text.find('C') != std::string::npos; });
     ASSERT_NE(drawn, strings.end());
@@ -325,7 +325,7 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
     draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
                Pt{});
-    const auto tags = commands_of<canvas::BeginTag>(canvas);
+    const auto tags = command_ptrs_of<canvas::BeginTag>(canvas);
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(tags[0]->role, "TR");
     EXPECT_TRUE(tags[0]->group_only);
@@ -338,7 +338,7 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     EXPECT_EQ(tags[1]->column_span, 1u);
     EXPECT_EQ(tags[1]->row_span, 1u);
     EXPECT_EQ(tags[1]->table_semantics, record);
-    EXPECT_EQ(commands_of<canvas::EndTag>(canvas).size(), 2u);
+    EXPECT_EQ(command_ptrs_of<canvas::EndTag>(canvas).size(), 2u);
 }
 
 TEST(DrawTable, CollapsedRowRecordsNoTags) {
@@ -355,7 +355,7 @@ TEST(DrawTable, CollapsedRowRecordsNoTags) {
     CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
     draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
                Pt{});
-    EXPECT_TRUE(commands_of<canvas::BeginTag>(canvas).empty());
+    EXPECT_TRUE(command_ptrs_of<canvas::BeginTag>(canvas).empty());
 }
 
 TEST(TableSemantics, ParentRecordKeepsGroupAndTable) {
@@ -409,7 +409,7 @@ TEST(TableSemantics, DrawTimeLogicalRowSpan) {
 }
 
 TEST(BoxBorders, OnePassOrSideBySide) {
-    auto count_saves = [](const canvas::Canvas& canvas) { return commands_of<canvas::SaveState>(canvas).size(); };
+    auto count_saves = [](const canvas::Canvas& canvas) { return command_ptrs_of<canvas::SaveState>(canvas).size(); };
     const EdgeInsets widths{pt(1), pt(2), pt(3), pt(4)};
     const SideColors same{Color{}, Color{}, Color{}, Color{}};
     canvas::Canvas uniform = canvas::canvas_new(pt(600), pt(800));
@@ -427,7 +427,7 @@ TEST(BoxBorders, OnePassOrSideBySide) {
     canvas::Canvas translucent = canvas::canvas_new(pt(600), pt(800));
     draw_table_box_borders(translucent, pt(10), pt(20), pt(100), pt(50), EdgeInsets{pt(1), Pt{}, Pt{}, Pt{}},
                            same, {0.25f, 1, 1, 1}, 1u, false);
-    const auto opacities = commands_of<canvas::SetOpacity>(translucent);
+    const auto opacities = command_ptrs_of<canvas::SetOpacity>(translucent);
     ASSERT_EQ(opacities.size(), 1u);
     EXPECT_EQ(opacities[0]->fill, 0.25f);
 }
@@ -458,7 +458,7 @@ TEST(TableStructure, TaggedTableWithRepeatedHeaderAndTwoGroups) {
         }
     }
     EXPECT_EQ(marks, (std::vector<std::string>{"Table", "artifact", "THead", "/artifact", "TBody", "TBody"}));
-    EXPECT_EQ(commands_of<canvas::BeginTag>(canvas).size(), commands_of<canvas::EndTag>(canvas).size());
+    EXPECT_EQ(command_ptrs_of<canvas::BeginTag>(canvas).size(), command_ptrs_of<canvas::EndTag>(canvas).size());
 }
 
 TEST(TableDraw, RowsStartBelowTheSpacingAndShadeAlternately) {
@@ -479,7 +479,7 @@ TEST(TableDraw, RowAttributesBecomeMarkers) {
     table = std::move(table).with_row_attributes({{{"k", "v"}}, {}});
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     table.draw(canvas, Pt{}, Pt{}, pt(100), pt(100));
-    const auto metas = commands_of<canvas::Meta>(canvas);
+    const auto metas = command_ptrs_of<canvas::Meta>(canvas);
     ASSERT_EQ(metas.size(), 1u);
     EXPECT_EQ(metas[0]->key, "k");
     EXPECT_EQ(metas[0]->value, "v");

@@ -17,7 +17,7 @@ namespace {
 
 using namespace table_test;
 
-const Pt kWidth = pt(500);
+const Pt kTableWidth = pt(500);
 
 struct Parts {
     RowRange first;
@@ -27,7 +27,7 @@ struct Parts {
 };
 
 std::optional<Parts> split_ranges(const TableFlowable& table, double avail_h) {
-    SplitResult result = table.split(kWidth, pt(avail_h));
+    SplitResult result = table.split(kTableWidth, pt(avail_h));
     if (!result) return std::nullopt;
     const auto* first = dynamic_cast<const TableFlowable*>(result->first.get());
     const auto* rest = dynamic_cast<const TableFlowable*>(result->rest.get());
@@ -76,9 +76,9 @@ TEST(TableWrap, HeightsWithSpacing) {
         TableFlowable table = with_header(table_of_heights({10, 20, 30}), c.header, false);
         table.border_spacing = {len(c.h_spacing), len(c.v_spacing)};
         table.body_range = c.body;
-        const WrapSize size = table.wrap(kWidth, pt(1000));
+        const WrapSize size = table.wrap(kTableWidth, pt(1000));
         EXPECT_EQ(points(size.height), c.expected) << c.name;
-        EXPECT_EQ(size.width, kWidth) << c.name;
+        EXPECT_EQ(size.width, kTableWidth) << c.name;
     }
 }
 
@@ -87,7 +87,7 @@ TEST(TableWrap, CollapsedRowsTakeNoGaps) {
     table.border_spacing = {len(0), len(3)};
     table.data->body_rows[0][0].collapsed_row = true;
     // Collapsed rows are measured afresh (their height is their border boxes: 0 here).
-    EXPECT_EQ(points(table.wrap(kWidth, pt(1000)).height), 50 + 6 + 3);
+    EXPECT_EQ(points(table.wrap(kTableWidth, pt(1000)).height), 50 + 6 + 3);
 }
 
 TEST(TableWrap, ForcedBreaksAddAPageEach) {
@@ -106,17 +106,17 @@ TEST(TableWrap, ForcedBreaksAddAPageEach) {
         TableFlowable table = table_of_heights({10, 20, 30});
         table.data->row_break_hints[1].break_before = c.before_row1;
         const Pt avail = c.avail_h >= 1e9 ? canvas::kPtUnbounded : pt(c.avail_h);
-        EXPECT_EQ(points(table.wrap(kWidth, avail).height), c.expected) << c.avail_h;
+        EXPECT_EQ(points(table.wrap(kTableWidth, avail).height), c.expected) << c.avail_h;
     }
     TableFlowable after = table_of_heights({10, 20, 30});
     after.data->row_break_hints[0].break_after = BreakValue::Always;
-    EXPECT_EQ(points(after.wrap(kWidth, pt(0.5)).height), 61);
+    EXPECT_EQ(points(after.wrap(kTableWidth, pt(0.5)).height), 61);
 }
 
 TEST(TableWrap, MinimumHeightStretchesContentRows) {
     TableFlowable table = table_of_heights({10, 20, 30});
     table.height = pt(100);
-    EXPECT_EQ(points(table.wrap(kWidth, pt(1000)).height), 100);
+    EXPECT_EQ(points(table.wrap(kTableWidth, pt(1000)).height), 100);
 }
 
 TEST(TableSplit, FiveRowsOfTen) {
@@ -171,7 +171,7 @@ TEST(TableSplit, HeaderRowsRepeat) {
 
 TEST(TableSplit, RemainderMarksItsHeaderAsARepeat) {
     const TableFlowable table = with_header(table_of_heights({10, 10, 10}), {5}, true);
-    SplitResult result = table.split(kWidth, pt(16));
+    SplitResult result = table.split(kTableWidth, pt(16));
     ASSERT_TRUE(result);
     const auto& first = static_cast<const TableFlowable&>(*result->first);
     const auto& rest = static_cast<const TableFlowable&>(*result->rest);
@@ -231,7 +231,7 @@ TEST(TableSplit, PartsClearTheirBreakValues) {
     TableFlowable table = table_of_heights({10, 10, 10});
     table.own_break_hints.break_before = BreakValue::Page;
     table.own_break_hints.break_after = BreakValue::Page;
-    SplitResult result = table.split(kWidth, pt(15));
+    SplitResult result = table.split(kTableWidth, pt(15));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->first->break_hints().break_before, BreakValue::Auto);
     EXPECT_EQ(result->first->break_hints().break_after, BreakValue::Auto);
@@ -299,19 +299,19 @@ TEST(TableSplit, OverTallRowRepeatsItsHeaderAndFooter) {
     };
     for (const Case& c : cases) {
         const TableFlowable table = with_header(with_footer({100}, {4}, c.footer_present), {5}, c.header_repeat);
-        const SplitResult result = table.split(kWidth, pt(50));
+        const SplitResult result = table.split(kTableWidth, pt(50));
         ASSERT_TRUE(result) << c.name;
         const auto* first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
         const auto* rest = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->rest.get());
         ASSERT_NE(first, nullptr) << c.name;
         ASSERT_NE(rest, nullptr) << c.name;
         EXPECT_EQ(points(first->full_height()), 109) << c.name;
-        EXPECT_EQ(points(first->wrap(kWidth, pt(50)).height), 50) << c.name;
+        EXPECT_EQ(points(first->wrap(kTableWidth, pt(50)).height), 50) << c.name;
         EXPECT_EQ(points(first->fragment_offset()), c.head) << c.name;
         EXPECT_EQ(points(first->fragment_height()), 50 - c.head - c.tail) << c.name;
         EXPECT_EQ(points(rest->fragment_offset()), 50 - c.tail) << c.name;
         EXPECT_EQ(points(rest->fragment_height()), 59) << c.name;
-        EXPECT_EQ(points(rest->wrap(kWidth, pt(50)).height), c.head + 59 + c.tail) << c.name;
+        EXPECT_EQ(points(rest->wrap(kTableWidth, pt(50)).height), c.head + 59 + c.tail) << c.name;
     }
 }
 

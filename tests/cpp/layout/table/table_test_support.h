@@ -10,10 +10,12 @@
 
 #include "canvas/pt.h"
 #include "layout/table/table_flowable.h"
+#include "../test_points.h"
 
 namespace qm::layout::table_test {
 
-inline Pt pt(double points) { return canvas::pt_from_milli(static_cast<std::int64_t>(points * 1000.0 + (points < 0 ? -0.5 : 0.5))); }
+// The one pt() of the layout tests, so that files using both helper namespaces share a batch.
+using test::pt;
 inline double points(Pt value) { return static_cast<double>(canvas::pt_to_milli(value)) / 1000.0; }
 inline CssLength len(double points_value) { return CssLength::absolute(pt(points_value)); }
 inline SideLengths sides(double t, double r, double b, double l) { return {len(t), len(r), len(b), len(l)}; }
