@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 
@@ -15,11 +13,6 @@ namespace {
 
 using test::bytes_of;
 using test::Directory;
-
-std::vector<std::uint8_t> font_fixture() {
-    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The PDF reader's check stands above this area; these stand-ins say yes or refuse by the
 // first byte, so that the tests see how a refusal becomes the message.
@@ -170,7 +163,7 @@ TEST(LoadLocalAsset, ReadsRegularFilesOnly) {
 
 TEST(LoadLocalAsset, ChecksFontAndPdfContent) {
     Directory dir;
-    const std::vector<std::uint8_t> font = font_fixture();
+    const std::vector<std::uint8_t> font = test::small_cff_font();
     ASSERT_FALSE(font.empty());
     const struct {
         std::string path;
@@ -203,7 +196,7 @@ TEST(FinishAssetLoad, BuildsFetchedAssets) {
     ASSERT_TRUE(bad.is_err());
     EXPECT_EQ(bad.error().message, "invalid font data (unable to parse)");
 
-    auto font = finish_asset_load(*plan, font_fixture(), check_pdf);
+    auto font = finish_asset_load(*plan, test::small_cff_font(), check_pdf);
     ASSERT_TRUE(font.is_ok()) << font.error().message;
     EXPECT_EQ(font->name, "f.woff");
     EXPECT_EQ(font->source, "https://fonts.example/f.woff");

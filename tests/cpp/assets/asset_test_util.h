@@ -9,12 +9,18 @@
 #include <vector>
 
 #include "../base/bytes_of.h"
+#include "../base/file_bytes.h"
 #include "../base/temp_directory.h"
 #include "assets/asset_bundle.h"
 
 namespace qm::assets::test {
 
 using qm::test::bytes_of;
+
+// The bytes of a small CFF font fixture.
+inline std::vector<std::uint8_t> small_cff_font() {
+    return qm::test::file_bytes(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf");
+}
 
 // A baseline JPEG header of 5 by 3 pixels: SOI and a SOF0 segment, enough for the size reader.
 inline std::vector<std::uint8_t> jpeg_header_5x3() {

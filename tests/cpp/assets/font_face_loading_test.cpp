@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +13,6 @@
 
 namespace qm::assets {
 namespace {
-
-std::vector<std::uint8_t> fixture_font() {
-    std::ifstream file(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class RecordingSink final : public css::CssEventSink {
 public:
@@ -33,7 +26,7 @@ public:
 };
 
 TEST(PipelineFontFaceLoading, SourcesLoadFromBundleDataUriAndFiles) {
-    const std::vector<std::uint8_t> font = fixture_font();
+    const std::vector<std::uint8_t> font = test::small_cff_font();
     ASSERT_FALSE(font.empty());
     std::vector<Asset> bundle{
         Asset{"fonts/Brand.otf", font, std::nullopt, false, AssetKind::Font},
@@ -66,7 +59,7 @@ TEST(PipelineFontFaceLoading, SourcesLoadFromBundleDataUriAndFiles) {
 
 TEST(PipelineFontFaceLoading, FilesObeyTheFilesystemPolicy) {
     test::Directory dir;
-    const std::string path = dir.write("Local.otf", fixture_font());
+    const std::string path = dir.write("Local.otf", test::small_cff_font());
     ScopedAssetFilesystemPolicy scope(std::make_shared<const AssetFilesystemPolicy>());
     const AssetFontFaceLoader loader({}, nullptr);
     EXPECT_EQ(loader.load_font_face(path), nullptr);

@@ -11,7 +11,6 @@
 #include <thread>
 #include <tuple>
 #include <initializer_list>
-#include <iterator>
 
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "codec/inflate.h"
 #include "codec/lz77.h"
 #include "codec_test_util.h"
+#include "../base/file_bytes.h"
 
 namespace qm::codec {
 namespace {
@@ -347,8 +347,7 @@ TEST(ZlibCompress, HighBytesWithoutRepeatsCostAtMostNineBitsEach) {
 }
 
 Bytes page_stream(const char* name) {
-    std::ifstream in(std::string(QM_FIXTURES_DIR) + "/codec/page_streams/" + name + ".content", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return qm::test::file_bytes(std::string(QM_FIXTURES_DIR) + "/codec/page_streams/" + name + ".content");
 }
 
 // Page content streams of a few KB as the PDF writer compresses them: effort 64 within 2% of

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <unistd.h>
 
 #include "fonts/text_width.h"
 #include "text/shaper.h"
+#include "../base/file_bytes.h"
 
 namespace qm::engine {
 namespace {
@@ -157,8 +157,7 @@ TEST(EngineBuild, RegistersFontsFromDirectoriesFilesAndBundle) {
     Asset font;
     font.name = "Bundled.otf";
     font.kind = AssetKind::Font;
-    std::ifstream in(fixtures / "small_cff.otf", std::ios::binary);
-    font.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    font.data = qm::test::file_bytes((fixtures / "small_cff.otf").string());
     options.bundle_assets.push_back(font);
     options.font_registry_flag = false;
 

@@ -16,6 +16,7 @@
 #include "canvas/display_list.h"
 #include "fonts/registry.h"
 #include "pdf/pdf_document_writer.h"
+#include "../base/file_bytes.h"
 
 namespace qm::pdf::test {
 
@@ -27,9 +28,8 @@ inline constexpr const char* kCantarellPath = "/usr/share/fonts/opentype/cantare
 
 // Registers the face of a file under a family name; false when the file is missing or invalid.
 inline bool register_face(fonts::FontRegistry& registry, const char* path, std::string_view family) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes = qm::test::file_bytes(path);
+    if (bytes.empty()) return false;
     return fonts::register_font_data(registry, std::move(bytes), family, fonts::FontSourceKind::FontAsset).is_ok();
 }
 

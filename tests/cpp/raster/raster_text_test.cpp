@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "fonts/registry.h"
 #include "raster/display_list_painter.h"
 #include "fonts/sfnt.h"
 #include "raster/glyph_text.h"
 #include "raster_test_util.h"
+#include "../base/file_bytes.h"
 
 namespace qm::raster {
 namespace {
@@ -21,8 +19,7 @@ using test::pt;
 const fonts::FontRegistry& registry() {
     static const fonts::FontRegistry* made = [] {
         auto* r = new fonts::FontRegistry();
-        std::ifstream in(kDejaVuSans, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes = qm::test::file_bytes(kDejaVuSans);
         EXPECT_FALSE(bytes.empty()) << "missing font " << kDejaVuSans;
         (void)fonts::register_font_data(*r, std::move(bytes), "DejaVu Sans", fonts::FontSourceKind::ConfiguredFontFile);
         return r;

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "text/gsub.h"
 #include "text/opentype_common_tables.h"
 #include "text/shaper.h"
+#include "../base/file_bytes.h"
 
 namespace qm::text {
 namespace {
@@ -28,10 +27,7 @@ namespace {
 using fonts::LayoutTableKind;
 using fonts::LookupStarts;
 
-std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+std::vector<std::uint8_t> read_file(const std::string& path) { return qm::test::file_bytes(path); }
 
 struct FontCase {
     std::string path;  // absolute, or under the fixtures
