@@ -11,24 +11,12 @@
 
 namespace qm::layout {
 
-namespace {
-
-constexpr std::size_t kCapacity = 4;
-
-TableBorderSignature signature_of(const TableFlowable& t) {
+TableBorderSignature border_signature(const TableFlowable& t) {
     return TableBorderSignature{t.separate_borders, t.fixed_layout,       t.direction,
                                 t.border_widths,    t.side_hidden_flags,  t.side_border_styles,
                                 t.side_border_colours, t.font_size,      t.root_font_size};
 }
 
-// The fragment's ranges lie in the body rows and its body range is not empty.
-bool ranges_inside(const TableFlowable& table) {
-    const std::size_t n = table.data->body_rows.size();
-    return table.body_range.start < table.body_range.end && table.body_range.end <= n &&
-           table.footer_range.start <= table.footer_range.end && table.footer_range.end <= n;
-}
-
-// Every body row as rendered row i, with no header and no footer around it.
 TableFlowable body_probe(const TableFlowable& table) {
     TableFlowable probe = table;
     probe.header_included = false;
@@ -37,9 +25,20 @@ TableFlowable body_probe(const TableFlowable& table) {
     return probe;
 }
 
+namespace {
+
+constexpr std::size_t kCapacity = 4;
+
+// The fragment's ranges lie in the body rows and its body range is not empty.
+bool ranges_inside(const TableFlowable& table) {
+    const std::size_t n = table.data->body_rows.size();
+    return table.body_range.start < table.body_range.end && table.body_range.end <= n &&
+           table.footer_range.start <= table.footer_range.end && table.footer_range.end <= n;
+}
+
 // The widest left and right outer borders of rendered row r's cells.
 OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std::span<const Pt> widths,
-                                std::uint32_t count) {
+                                std::uint32_t count, CollapsedBorderMemo* memo = nullptr) {
     OuterSideWidths out{};
     const std::optional<RenderedRow> found = rendered_row(table, r);
     if (!found || found->row->empty() || is_collapsed_row(*found->row)) return out;
@@ -49,7 +48,9 @@ OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std
         const CellColumns placed = place_cell_columns(c, cell, widths, count);
         c = placed.end;
         if (cell.placeholder || (placed.start != 0 && placed.end < columns)) continue;
-        const CollapsedCellBorders borders = table_cell_geometry(table, r, placed.start, placed.span, widths, count, cell);
+        const CollapsedCellBorders borders =
+            memo != nullptr ? memo->cell(r, placed.start, placed.span, cell)
+                            : table_cell_geometry(table, r, placed.start, placed.span, widths, count, cell);
         if (placed.start == 0) out.left = canvas::pt_max(out.left, borders.widths[3]);
         if (placed.end >= columns) out.right = canvas::pt_max(out.right, borders.widths[1]);
     }
@@ -60,7 +61,7 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
                                               std::uint32_t count, RowMetricsPart part) {
     auto metrics = std::make_shared<BodyRowMetrics>();
     metrics->column_widths.assign(widths.begin(), widths.end());
-    metrics->signature = signature_of(table);
+    metrics->signature = border_signature(table);
     metrics->part = part;
     const TableFlowable probe = body_probe(table);
     const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
@@ -72,11 +73,16 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
         Pt grid_right;
     };
     // A row's cells ask for their own collapsed borders and their neighbours': each cell's are
-    // worked out once beforehand, so that the measuring threads only read them.
+    // worked out once beforehand, so that the measuring threads only read them. The outer
+    // sides ask for the edge cells alone, so they go without unless the table's record holds
+    // the rest.
     std::optional<CollapsedBorderMemo> borders;
-    if (heights && !table.separate_borders) {
+    if (!table.separate_borders) {
         borders.emplace(probe, widths, count);
-        borders->fill_every_row();
+        if (heights || borders->shares_table_record())
+            borders->fill_every_row();
+        else
+            borders.reset();
     }
     CollapsedBorderMemo* const shared_borders = borders ? &*borders : nullptr;
     // Each row reads only itself and its neighbours, so rows are measured on the workers and
@@ -86,8 +92,8 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     const std::vector<RowMetric> rows = parallel_map_from(
         kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
             return RowMetric{heights ? table_row_own_height(probe, i, widths, count, shared_borders) : Pt{},
-                             outer ? row_outer_sides(probe, i, widths, count) : OuterSideWidths{},
-                             outer ? row_grid_right_border(probe, i, widths, count) : Pt{}};
+                             outer ? row_outer_sides(probe, i, widths, count, shared_borders) : OuterSideWidths{},
+                             outer ? row_grid_right_border(probe, i, widths, count, shared_borders) : Pt{}};
         });
     if (heights) {
         metrics->heights.reserve(n);
@@ -136,7 +142,7 @@ std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& tabl
     if (table_has_row_spans(*table.data) || table.height > Pt{} || !ranges_inside(table)) return nullptr;
     if (column_widths.size() != column_count) return nullptr;
     RowMetricsCache& cache = table.data->row_metrics_cache();
-    const TableBorderSignature signature = signature_of(table);
+    const TableBorderSignature signature = border_signature(table);
     auto matches = [&](const std::shared_ptr<const BodyRowMetrics>& m) {
         return m->part == part && m->signature == signature &&
                std::equal(m->column_widths.begin(), m->column_widths.end(), column_widths.begin(),

@@ -32,6 +32,11 @@ struct TableBorderSignature {
     Pt root_font_size;
     friend bool operator==(const TableBorderSignature&, const TableBorderSignature&) = default;
 };
+[[nodiscard]] TableBorderSignature border_signature(const TableFlowable& table);
+// The fragment rendering every body row as rendered row i, with no header and no footer.
+[[nodiscard]] TableFlowable body_probe(const TableFlowable& table);
+
+class BodyCellBorders;
 
 // What a set of metrics holds: the row heights are wanted for the real column widths, the
 // outer borders for the trial widths the width of the columns is found with, so each is
@@ -66,10 +71,12 @@ struct BodyRowMetrics {
     RowMaxima grid_right;
 };
 
-// The metrics of recent column widths and parts of one TableData (at most 4).
+// The metrics of recent column widths and parts of one TableData (at most 4), and the
+// collapsed borders of its body cells for recent border signatures (as many).
 struct RowMetricsCache {
     std::mutex lock;
     std::vector<std::shared_ptr<const BodyRowMetrics>> entries;
+    std::vector<std::shared_ptr<const BodyCellBorders>> cell_borders;
 };
 
 // The metrics (part) for these widths, or null when the fragment does not qualify (cells

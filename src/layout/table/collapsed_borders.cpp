@@ -404,33 +404,188 @@ EdgeInsets outer_border_widths(const TableFlowable& table, std::span<const Pt> c
 
 EdgeInsets table_outer_border_widths(const TableFlowable& table, std::span<const Pt> column_widths,
                                      std::uint32_t column_count) {
-    return outer_border_widths(table, column_widths, column_count, false,
-                               direct_geometry(table, column_widths, column_count));
+    return CollapsedBorderMemo(table, column_widths, column_count).outer();
+}
+
+namespace {
+
+// Whether a border width resolves against its percentage base (the columns): em and rem
+// lengths and absolute ones do not; sums are taken to.
+bool resolves_against_columns(const CssLength& width) {
+    using K = CssLength::Kind;
+    switch (width.kind()) {
+        case K::Percent:
+        case K::Calc:
+        case K::Clamped:
+        case K::FontRelative: return true;
+        default: return false;
+    }
+}
+
+bool any_resolves_against_columns(const SideLengths& widths) {
+    return std::any_of(widths.begin(), widths.end(), resolves_against_columns);
+}
+
+bool box_resolves_against_columns(const std::shared_ptr<const SideBorders>& borders) {
+    return borders && any_resolves_against_columns(borders->widths);
+}
+
+// Any border a body cell's geometry reads resolves against the columns.
+bool borders_resolve_against_columns(const TableFlowable& table) {
+    const TableData& data = *table.data;
+    if (any_resolves_against_columns(table.border_widths)) return true;
+    for (const auto& spec : data.column_borders)
+        if (spec && any_resolves_against_columns(spec->widths)) return true;
+    for (const auto& spec : data.column_group_borders)
+        if (spec && any_resolves_against_columns(spec->border.widths)) return true;
+    for (const TableRow& row : data.body_rows)
+        for (const TableCell& cell : row)
+            if (any_resolves_against_columns(cell.border_widths) || box_resolves_against_columns(cell.row_borders) ||
+                box_resolves_against_columns(cell.group_borders))
+                return true;
+    return false;
+}
+
+// The table's records kept for border signatures at once.
+constexpr std::size_t kBodyCellBorderRecords = 4;
+
+}  // namespace
+
+BodyCellBorders::BodyCellBorders(const TableFlowable& table, std::uint32_t column_count)
+    : signature(border_signature(table)), column_count(column_count) {
+    if (borders_resolve_against_columns(table)) {
+        width_dependent_ = true;
+        return;
+    }
+    const TableFlowable probe = body_probe(table);
+    const auto n = static_cast<std::uint32_t>(table.data->body_rows.size());
+    std::vector<std::uint32_t> indices(n);
+    for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
+    struct RowCell {
+        CellColumns columns;
+        CollapsedCellBorders borders;
+    };
+    // No border resolves against the columns, so none are needed to place and resolve them.
+    const std::span<const Pt> no_widths;
+    const std::vector<std::vector<RowCell>> rows = parallel_map_from(
+        kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
+            std::vector<RowCell> out;
+            const TableRow& row = table.data->body_rows[i];
+            out.reserve(row.size());
+            std::uint32_t c = 0;
+            for (const TableCell& cell : row) {
+                const CellColumns placed = place_cell_columns(c, cell, no_widths, column_count);
+                c = placed.end;
+                out.push_back(RowCell{placed, table_cell_geometry(probe, i, placed.start, placed.span, no_widths,
+                                                                  column_count, cell)});
+            }
+            return out;
+        });
+    row_starts_.reserve(std::size_t{n} + 1);
+    row_starts_.push_back(0);
+    for (const std::vector<RowCell>& row : rows) {
+        // Equal borders mostly repeat those of the cell to the left or of the one above.
+        const std::size_t above = row_starts_.size() >= 2 ? row_starts_[row_starts_.size() - 2] : cells_.size();
+        const std::size_t above_end = cells_.size();
+        auto shared_with = [&](std::size_t at, const CollapsedCellBorders& borders) -> std::optional<std::uint32_t> {
+            if (at >= cells_.size() || distinct_[cells_[at].borders] != borders) return std::nullopt;
+            return cells_[at].borders;
+        };
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const CollapsedCellBorders& borders = row[k].borders;
+            std::optional<std::uint32_t> which;
+            if (k > 0) which = shared_with(cells_.size() - 1, borders);
+            if (!which && above + k < above_end) which = shared_with(above + k, borders);
+            if (!which) {
+                which = static_cast<std::uint32_t>(distinct_.size());
+                distinct_.push_back(borders);
+            }
+            cells_.push_back(Placed{row[k].columns.start, row[k].columns.span, *which});
+        }
+        row_starts_.push_back(cells_.size());
+    }
+}
+
+const CollapsedCellBorders* BodyCellBorders::find(const TableFlowable& fragment, const RenderedRow& row,
+                                                  std::size_t index, std::uint32_t column, std::uint32_t span) const {
+    if (width_dependent_ || row.section != RowSection::Body) return nullptr;
+    const std::uint64_t i = row.index;
+    if (i + 1 >= row_starts_.size()) return nullptr;
+    const std::size_t at = row_starts_[i] + index;
+    if (at >= row_starts_[i + 1]) return nullptr;
+    // The rows the cell's borders read, from the one above to the one below its last, are
+    // rendered in the fragment as they are among all the body rows.
+    const std::uint64_t rows_spanned = std::max<std::uint32_t>((*row.row)[index].rowspan, 1);
+    const std::uint64_t below = i + rows_spanned;
+    if (i <= fragment.body_range.start || below >= fragment.body_range.end || below + 1 >= row_starts_.size())
+        return nullptr;
+    const Placed& placed = cells_[at];
+    if (placed.column != column || placed.span != span) return nullptr;
+    return &distinct_[placed.borders];
+}
+
+std::shared_ptr<const BodyCellBorders> shared_body_cell_borders(const TableFlowable& table,
+                                                                std::uint32_t column_count) {
+    if (table.separate_borders) return nullptr;
+    RowMetricsCache& cache = table.data->row_metrics_cache();
+    const TableBorderSignature signature = border_signature(table);
+    auto matches = [&](const std::shared_ptr<const BodyCellBorders>& record) {
+        return record->signature == signature && record->column_count == column_count;
+    };
+    auto usable = [](std::shared_ptr<const BodyCellBorders> record) {
+        return record->width_dependent() ? nullptr : record;
+    };
+    {
+        std::lock_guard lock(cache.lock);
+        for (const auto& record : cache.cell_borders)
+            if (matches(record)) return usable(record);
+    }
+    // Made without the lock; two threads may both make it, the later insert wins.
+    auto record = std::make_shared<const BodyCellBorders>(table, column_count);
+    std::lock_guard lock(cache.lock);
+    std::erase_if(cache.cell_borders, matches);
+    if (cache.cell_borders.size() >= kBodyCellBorderRecords) cache.cell_borders.erase(cache.cell_borders.begin());
+    cache.cell_borders.push_back(record);
+    return usable(std::move(record));
 }
 
 CollapsedBorderMemo::CollapsedBorderMemo(const TableFlowable& table, std::span<const Pt> column_widths,
                                          std::uint32_t column_count)
-    : table_(table), widths_(column_widths), count_(column_count), rows_(rendered_row_count(table)) {}
+    : table_(table),
+      widths_(column_widths),
+      count_(column_count),
+      table_record_(shared_body_cell_borders(table, column_count)),
+      rows_(rendered_row_count(table)) {}
 
 void CollapsedBorderMemo::fill_every_row() {
     std::vector<std::uint32_t> indices(rows_.size());
     for (std::uint32_t r = 0; r < indices.size(); ++r) indices[r] = r;
-    rows_ = parallel_map_from(kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices),
-                              [this](std::uint32_t, std::uint32_t r) {
-                                  std::vector<std::optional<Entry>> slots;
-                                  const std::optional<RenderedRow> found = rendered_row(table_, r);
-                                  if (!found) return slots;
-                                  slots.reserve(found->row->size());
-                                  std::uint32_t c = 0;
-                                  for (const TableCell& cell : *found->row) {
-                                      const CellColumns placed = place_cell_columns(c, cell, widths_, count_);
-                                      c = placed.end;
-                                      slots.push_back(Entry{placed.start, placed.span,
-                                                            table_cell_geometry(table_, r, placed.start, placed.span,
-                                                                                widths_, count_, cell)});
-                                  }
-                                  return slots;
-                              });
+    rows_ = parallel_map_from(
+        kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [this](std::uint32_t, std::uint32_t r) {
+            std::vector<std::optional<Entry>> slots;
+            const std::optional<RenderedRow> found = rendered_row(table_, r);
+            if (!found) return slots;
+            std::vector<CellColumns> placements;
+            placements.reserve(found->row->size());
+            bool recorded = table_record_ != nullptr;
+            std::uint32_t c = 0;
+            for (const TableCell& cell : *found->row) {
+                const CellColumns placed = place_cell_columns(c, cell, widths_, count_);
+                c = placed.end;
+                recorded = recorded &&
+                           table_record_->find(table_, *found, placements.size(), placed.start, placed.span) != nullptr;
+                placements.push_back(placed);
+            }
+            if (recorded) return slots;
+            slots.reserve(placements.size());
+            for (std::size_t k = 0; k < placements.size(); ++k) {
+                const CellColumns& placed = placements[k];
+                slots.push_back(Entry{placed.start, placed.span,
+                                      table_cell_geometry(table_, r, placed.start, placed.span, widths_, count_,
+                                                          (*found->row)[k])});
+            }
+            return slots;
+        });
     filled_ = true;
 }
 
@@ -440,12 +595,18 @@ CollapsedCellBorders CollapsedBorderMemo::cell(std::uint32_t row, std::uint32_t 
     const std::less<const TableCell*> before;
     if (!found || before(&cell, found->row->data()) || !before(&cell, found->row->data() + found->row->size()))
         return table_cell_geometry(table_, row, column, span, widths_, count_, cell);
-    std::vector<std::optional<Entry>>& slots = rows_[row];
     const auto index = static_cast<std::size_t>(&cell - found->row->data());
+    if (table_record_ != nullptr) {
+        if (const CollapsedCellBorders* recorded = table_record_->find(table_, *found, index, column, span))
+            return *recorded;
+    }
+    std::vector<std::optional<Entry>>& slots = rows_[row];
     if (filled_) {
         // Read only: a question at other columns is answered without being remembered.
-        const std::optional<Entry>& slot = slots[index];
-        if (slot && slot->column == column && slot->span == span) return slot->borders;
+        if (index < slots.size()) {
+            const std::optional<Entry>& slot = slots[index];
+            if (slot && slot->column == column && slot->span == span) return slot->borders;
+        }
         return table_cell_geometry(table_, row, column, span, widths_, count_, cell);
     }
     if (slots.empty()) slots.resize(found->row->size());
@@ -484,7 +645,7 @@ Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t c
 }
 
 Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
-                         std::uint32_t column_count) {
+                         std::uint32_t column_count, CollapsedBorderMemo* borders) {
     const std::optional<RenderedRow> found = rendered_row(table, r);
     if (!found) return Pt{};
     const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
@@ -494,9 +655,11 @@ Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<
         const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
         c = placed.end;
         if (placed.end < columns) continue;
-        widest = canvas::pt_max(widest, table_cell_geometry(table, r, placed.start, placed.span, column_widths,
-                                                            column_count, cell)
-                                            .widths[kRight]);
+        const CollapsedCellBorders own =
+            borders != nullptr
+                ? borders->cell(r, placed.start, placed.span, cell)
+                : table_cell_geometry(table, r, placed.start, placed.span, column_widths, column_count, cell);
+        widest = canvas::pt_max(widest, own.widths[kRight]);
     }
     return widest;
 }

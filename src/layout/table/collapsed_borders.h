@@ -7,12 +7,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "canvas/pt.h"
+#include "layout/table/body_row_metrics.h"
 #include "layout/table/table_flowable.h"
+#include "layout/table/table_rows.h"
 #include "paint/box_geometry.h"
 
 namespace qm::layout {
@@ -62,12 +65,53 @@ inline constexpr std::array<std::uint8_t, 8> kBorderStyleRank{7, 5, 6, 8, 2, 4, 
                                                    std::span<const Pt> column_widths, std::uint32_t column_count,
                                                    const std::array<Pt, 4>& widths);
 
+// The collapsed borders of a table's body cells, each cell's worked out once for the table: a
+// cell sees the same rows around it in every fragment that renders the body rows from the one
+// above it to the one below its last, and while no border width resolves against the columns
+// it has the same borders at every column width. Immutable once made.
+class BodyCellBorders {
+public:
+    // Every body cell as a fragment with the borders of `table` and its body rows alone
+    // places it.
+    BodyCellBorders(const TableFlowable& table, std::uint32_t column_count);
+
+    // Some border width resolves against the columns: then nothing is held.
+    [[nodiscard]] bool width_dependent() const { return width_dependent_; }
+    // The borders of cell `index` of a body row of `fragment` placed at columns [column,
+    // column + span) when the fragment renders the body rows around it as above; else null.
+    [[nodiscard]] const CollapsedCellBorders* find(const TableFlowable& fragment, const RenderedRow& row,
+                                                   std::size_t index, std::uint32_t column, std::uint32_t span) const;
+
+    TableBorderSignature signature;
+    std::uint32_t column_count = 0;
+
+private:
+    struct Placed {
+        std::uint32_t column = 0;
+        std::uint32_t span = 0;
+        std::uint32_t borders = 0;  // in distinct_
+    };
+    bool width_dependent_ = false;
+    // Per body row, where its cells start in cells_ (one more entry than rows).
+    std::vector<std::size_t> row_starts_;
+    std::vector<Placed> cells_;
+    // Cells with equal borders share one record: a long table has few distinct ones.
+    std::vector<CollapsedCellBorders> distinct_;
+};
+
+// The table's record for the borders of `table`'s fragments, made on first use; null with
+// separate borders or when a border width resolves against the columns.
+[[nodiscard]] std::shared_ptr<const BodyCellBorders> shared_body_cell_borders(const TableFlowable& table,
+                                                                             std::uint32_t column_count);
+
 // The collapsed borders of a fragment's cells for one set of column widths, each cell's worked
 // out once: drawing a row asks for every cell's own borders, its neighbours' and the outer ones.
-// Answers as the free functions below do.
+// The cells the table's record holds are read from it. Answers as the free functions below do.
 class CollapsedBorderMemo {
 public:
     CollapsedBorderMemo(const TableFlowable& table, std::span<const Pt> column_widths, std::uint32_t column_count);
+    // The table's record answers some of the cells.
+    [[nodiscard]] bool shares_table_record() const { return table_record_ != nullptr; }
     // Works out every cell of the rendered rows (on the workers for a long table); afterwards
     // the memo only reads, so threads may ask it at once.
     void fill_every_row();
@@ -93,7 +137,9 @@ private:
     const TableFlowable& table_;
     std::span<const Pt> widths_;
     std::uint32_t count_;
-    // Per rendered row, per cell of the row; a row's slots are made on its first question.
+    std::shared_ptr<const BodyCellBorders> table_record_;
+    // Per rendered row, per cell of the row; a row's slots are made on its first question (and
+    // stay empty when the table's record answers all of its cells).
     std::vector<std::vector<std::optional<Entry>>> rows_;
     bool filled_ = false;
 };
@@ -105,9 +151,9 @@ private:
 // with separate borders.
 [[nodiscard]] Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count);
 // The widest right border of rendered row r's cells that reach the last column, every cell
-// counted.
+// counted; borders read from the memo when one is given.
 [[nodiscard]] Pt row_grid_right_border(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
-                                       std::uint32_t column_count);
+                                       std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 // The widest bottom border of the last rendered row that is not collapsed.
 [[nodiscard]] Pt last_row_bottom_border_width(const TableFlowable& table, std::span<const Pt> column_widths,
                                               std::uint32_t column_count);

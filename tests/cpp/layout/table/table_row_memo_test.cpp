@@ -176,15 +176,7 @@ TableFlowable varied_collapsed_table(int row_count = 7) {
     set_border_width(rows[1][1], 2, len(3));
     set_border_width(rows[4][0], 3, CssLength::percent(0.05f));
     set_border_width(rows[5][2], 1, CssLength::percent(0.04f));
-    TableFlowable table = TableFlowable::make(std::move(rows));
-    TableRow header;
-    for (int c = 0; c < 3; ++c) header.push_back(bordered_cell(2, c == 2 ? 3 : 1, 2, c == 0 ? 3 : 1));
-    std::vector<TableRow> headers;
-    headers.push_back(std::move(header));
-    table = std::move(table).with_header_rows(std::move(headers));
-    table.separate_borders = false;
-    table.border_widths = sides(1, 2, 1, 2);
-    return table;
+    return collapsed_with_header_row(TableFlowable::make(std::move(rows)));
 }
 
 // Fragments of the table: body ranges with and without the header, footer rows after the body

@@ -79,6 +79,19 @@ inline TableRow sized_row(double height) {
     return row;
 }
 
+// The three-column table with collapsed borders, a border of its own and a header row of
+// bordered cells in one style, wider at the table's sides.
+inline TableFlowable collapsed_with_header_row(TableFlowable table, std::uint8_t header_style = 0) {
+    TableRow header;
+    for (int c = 0; c < 3; ++c) header.push_back(bordered_cell(2, c == 2 ? 3 : 1, 2, c == 0 ? 3 : 1, header_style));
+    std::vector<TableRow> headers;
+    headers.push_back(std::move(header));
+    table = std::move(table).with_header_rows(std::move(headers));
+    table.separate_borders = false;
+    table.border_widths = sides(1, 2, 1, 2);
+    return table;
+}
+
 // One column, one row per height.
 inline TableFlowable table_of_heights(const std::vector<double>& heights) {
     std::vector<TableRow> rows;
