@@ -7,7 +7,8 @@ Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
 The documents are the shapes that once grew faster than their input: boxes sized from their
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
 middle, in other fonts, many of them, in a list item, in columns), short paragraphs in columns
-(also of two lines each), many inline elements in columns (bold words, spans, inline blocks),
+(also of two lines each, or in a list item or a section across small pages), many inline
+elements in columns (bold words, spans, inline blocks),
 one long paragraph (also in columns), floats with text, counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, and ordered lists nested in each other across small pages; and runs of many small boxes
@@ -63,6 +64,12 @@ DOCUMENTS = [
      lambda n: ('<div class="c">' + "<p>paragraph</p>" * n + "</div>", ".c { columns: 2 }")),
     ("two-line paragraphs in two columns", 1000,
      lambda n: ('<div class="c">' + "<p>a line<br>a line</p>" * n + "</div>", ".c { columns: 2 }")),
+    ("paragraphs in a list item in two columns on small pages", 100,
+     lambda n: ('<div class="c"><ul><li>' + "<p>word word word</p>" * n + "</li></ul></div>",
+                ".c { columns: 2 } @page { size: 300pt 300pt }")),
+    ("paragraphs in a section in two columns on small pages", 100,
+     lambda n: ('<div class="c"><section>' + "<p>word word word</p>" * n + "</section></div>",
+                ".c { columns: 2 } @page { size: 300pt 300pt }")),
     ("bold words in two columns", 1000,
      lambda n: ('<div class="c"><p>' + "<b>x</b> word " * n + "</p></div>", ".c { columns: 2 }")),
     ("spans in two columns", 1000,

@@ -40,19 +40,6 @@ bool forced_break_before(std::span<const FlowableBox> children, std::size_t b) {
            forces_page_break(children[b - 1]->break_hints().break_after);
 }
 
-std::size_t first_forced_break(std::span<const FlowableBox> children) {
-    for (std::size_t b = 1; b < children.size(); ++b) {
-        if (forced_break_before(children, b)) return b;
-    }
-    return children.size();
-}
-
-std::int64_t forced_breaks_between(std::span<const FlowableBox> children) {
-    std::int64_t count = 0;
-    for (std::size_t b = 1; b < children.size(); ++b) count += forced_break_before(children, b) ? 1 : 0;
-    return count;
-}
-
 // Whether column breaks among the children leave content beyond the columns at this height,
 // for the next page to take in a new row of columns.
 bool breaks_beyond_columns(std::span<const FlowableBox> children, const ColumnGeometry& geometry, Pt avail_h) {
@@ -76,6 +63,7 @@ MultiColumnFlowable::MultiColumnFlowable(ColumnStyle style, std::vector<Flowable
                                          std::unique_ptr<MultiColumnFlowable> continuation)
     : style_(std::move(style)),
       children_(std::make_shared<const std::vector<FlowableBox>>(std::move(children))),
+      facts_(std::make_shared<ColumnChildFacts>()),
       column_assignments_(std::move(column_assignments)),
       continuation_(std::move(continuation)),
       placement_cache_(std::make_shared<ColumnPlacementCache>()) {}
@@ -116,6 +104,7 @@ MultiColumnFlowable::MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& 
     : style_(set.style_),
       children_(set.children_),
       first_(set.first_),
+      facts_(set.facts_),
       column_assignments_(set.column_assignments_),
       placement_cache_(set.placement_cache_),
       page_rest_(set.page_rest_),
@@ -142,9 +131,66 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::part(
 std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::rest_from(std::size_t index) const {
     auto rest = std::make_unique<MultiColumnFlowable>(style_, std::vector<FlowableBox>{});
     rest->children_ = children_;
+    rest->facts_ = facts_;
     rest->first_ = first_ + index;
     rest->page_rest_ = true;
     return rest;
+}
+
+namespace {
+
+// The places kept in `slot`, found by `find` over all the children on first use. Never replaced
+// once found.
+template <typename Find>
+const std::vector<std::size_t>& found_once(ColumnChildFacts& facts,
+                                           std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
+                                           Find find) {
+    std::unique_lock lock(facts.mutex);
+    if (!(facts.*slot)) {
+        // Asked without the lock: a child may take its own cache's lock to answer.
+        lock.unlock();
+        std::vector<std::size_t> places = find();
+        lock.lock();
+        if (!(facts.*slot)) facts.*slot = std::move(places);
+    }
+    return *(facts.*slot);
+}
+
+// The places after `first`.
+std::span<const std::size_t> places_after(const std::vector<std::size_t>& places, std::size_t first) {
+    return std::span<const std::size_t>(std::upper_bound(places.begin(), places.end(), first), places.end());
+}
+
+}  // namespace
+
+std::span<const std::size_t> MultiColumnFlowable::forced_break_places() const {
+    const std::span<const FlowableBox> all(*children_);
+    const std::vector<std::size_t>& places = found_once(*facts_, &ColumnChildFacts::forced_breaks, [&] {
+        std::vector<std::size_t> found;
+        for (std::size_t b = 1; b < all.size(); ++b) {
+            if (forced_break_before(all, b)) found.push_back(b);
+        }
+        return found;
+    });
+    // A break before this record's first child is behind it.
+    return places_after(places, first_);
+}
+
+std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
+    const std::span<const FlowableBox> all(*children_);
+    const std::vector<std::size_t>& holders = found_once(*facts_, &ColumnChildFacts::footnote_holders, [&] {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!all[i]->footnotes().empty()) found.push_back(i);
+        }
+        return found;
+    });
+    return first_ == 0 ? std::span<const std::size_t>(holders) : places_after(holders, first_ - 1);
+}
+
+std::size_t MultiColumnFlowable::first_forced_break() const {
+    const std::span<const std::size_t> places = forced_break_places();
+    return places.empty() ? children().size() : places.front() - first_;
 }
 
 MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const ColumnGeometry& geometry,
@@ -205,7 +251,8 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     // A page height for each forced page break between the children, as a block's automatic
     // height has: the box never passes for fitting a page whole, and its split cuts there.
     const Pt page = forced_break_page_height(avail_h);
-    Pt height = pt_add(content_height(avail_w, avail_h, geometry), pt_mul_int(page, forced_breaks_between(children())));
+    Pt height = pt_add(content_height(avail_w, avail_h, geometry),
+                       pt_mul_int(page, static_cast<std::int64_t>(forced_break_places().size())));
     // So too where column breaks move content on past the last column.
     if (height <= avail_h && !column_assignments_ && !continuation_ &&
         breaks_beyond_columns(children(), geometry, avail_h)) {
@@ -233,13 +280,38 @@ std::optional<Pt> MultiColumnFlowable::share_beyond_any_page(const ColumnGeometr
     }
     // Each column's height counts its children whole but for its last bottom margin, so the
     // tallest one is at least this share.
-    i128 without_margins = 0;
-    for (const FlowableBox& child : children()) {
-        Pt height = pt_nonneg(child->wrap(geometry.width, avail_h).height);
-        if (const std::optional<VerticalMargins> margins = child->vertical_margins(geometry.width)) {
+    const auto without_margin = [&](const Flowable& child) -> i128 {
+        Pt height = pt_nonneg(child.wrap(geometry.width, avail_h).height);
+        if (const std::optional<VerticalMargins> margins = child.vertical_margins(geometry.width)) {
             height = pt_nonneg(pt_sub(height, pt_nonneg(margins->bottom)));
         }
-        without_margins += canvas::pt_to_milli(height);
+        return canvas::pt_to_milli(height);
+    };
+    i128 without_margins = 0;
+    if (running_balanced_search() != 0) {
+        // The children may answer otherwise while a search runs: nothing is kept.
+        for (const FlowableBox& child : children()) without_margins += without_margin(*child);
+    } else {
+        const std::int64_t width_milli = canvas::pt_to_milli(geometry.width);
+        const std::int64_t height_milli = canvas::pt_to_milli(avail_h);
+        ColumnChildFacts& facts = *facts_;
+        std::unique_lock lock(facts.mutex);
+        std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = facts.summed_heights;
+        if (!sums || sums->width_milli != width_milli || sums->height_milli != height_milli) {
+            lock.unlock();
+            auto fresh = std::make_shared<ColumnChildFacts::SummedHeights>();
+            fresh->width_milli = width_milli;
+            fresh->height_milli = height_milli;
+            fresh->before.reserve(children_->size() + 1);
+            fresh->before.push_back(0);
+            for (const FlowableBox& child : *children_) {
+                fresh->before.push_back(fresh->before.back() + without_margin(*child));
+            }
+            sums = std::move(fresh);
+            lock.lock();
+            facts.summed_heights = sums;
+        }
+        without_margins = sums->before.back() - sums->before[first_];
     }
     const i128 count = geometry.count;
     if (without_margins <= count * canvas::kLargestPageSideMilli) return std::nullopt;
@@ -314,7 +386,7 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
         return SplitPair{std::move(first), continuation_->clone()};
     }
     const std::size_t n = children().size();
-    const std::size_t forced = first_forced_break(children());
+    const std::size_t forced = first_forced_break();
     const ColumnGeometry geometry = resolve_column_geometry(style_, avail_w);
     const auto handed_on = [](std::unique_ptr<MultiColumnFlowable> rest) {
         rest->page_rest_ = true;
@@ -564,8 +636,8 @@ BreakHints MultiColumnFlowable::break_hints() const {
 std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;
     for (const MultiColumnFlowable* set = this; set != nullptr; set = set->continuation_.get()) {
-        for (const FlowableBox& child : set->children()) {
-            for (FootnoteEntry& entry : child->footnotes()) entries.push_back(std::move(entry));
+        for (const std::size_t holder : set->footnote_holders()) {
+            for (FootnoteEntry& entry : (*set->children_)[holder]->footnotes()) entries.push_back(std::move(entry));
         }
     }
     return entries;

@@ -110,6 +110,25 @@ struct ColumnPlacementCache {
     std::vector<TrialWrap> trial_wraps;
 };
 
+// What the children of one list answer once and for all, found on first use and shared by the
+// copies and rests cut from the list: a page's rest would otherwise ask every child it still
+// holds, page after page. The mutex is held only to read or store them.
+struct ColumnChildFacts {
+    std::mutex mutex;
+    // Each b with a forced page break between child b - 1 and child b, ascending.
+    std::optional<std::vector<std::size_t>> forced_breaks;
+    // The children that have footnotes, ascending.
+    std::optional<std::vector<std::size_t>> footnote_holders;
+    // Entry i: the heights of the children before child i in a column of one size, each less
+    // its bottom margin, in milli-points. Asked outside any balanced search only.
+    struct SummedHeights {
+        std::int64_t width_milli = 0;
+        std::int64_t height_milli = 0;
+        std::vector<i128> before;
+    };
+    std::shared_ptr<const SummedHeights> summed_heights;
+};
+
 class MultiColumnFlowable final : public Flowable {
 public:
     MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children);
@@ -175,6 +194,12 @@ private:
     struct SharedCopy {};
     // The set alone, without its continuation, sharing children and cache.
     MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& set);
+    // The places of the forced breaks after this record's first child, and of the children
+    // with footnotes, as indices into the shared list.
+    std::span<const std::size_t> forced_break_places() const;
+    std::span<const std::size_t> footnote_holders() const;
+    // The first child after a forced break, or the number of children when none breaks.
+    std::size_t first_forced_break() const;
     // A record with the same style and these contents, and a fresh cache.
     std::unique_ptr<MultiColumnFlowable> part(std::vector<FlowableBox> children,
                                               std::optional<std::vector<std::uint32_t>> columns) const;
@@ -231,6 +256,8 @@ private:
     ColumnStyle style_;
     std::shared_ptr<const std::vector<FlowableBox>> children_;
     std::size_t first_ = 0;
+    // Shared with children_.
+    std::shared_ptr<ColumnChildFacts> facts_;
     std::optional<std::vector<std::uint32_t>> column_assignments_;
     std::unique_ptr<MultiColumnFlowable> continuation_;
     std::shared_ptr<ColumnPlacementCache> placement_cache_;

@@ -581,6 +581,122 @@ TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
     }
 }
 
+// Many children paged at H = 100 pt in two columns, each page's rest measured, asked for its
+// footnotes and split as pagination does: every child is placed once, in order, the forced
+// breaks still start pages and every footnote is found once; the questions about break values
+// and footnotes grow with the children, not with the children times the pages (each page's
+// rest once asked all it still held).
+struct ColumnPagingCount {
+    int placed = 0;
+    bool in_order = true;
+    bool breaks_start_pages = true;
+    int footnotes_found = 0;
+    int hint_calls = 0;
+    int footnote_calls = 0;
+};
+
+ColumnPagingCount page_counted_columns(int count, int every) {
+    const auto hints = std::make_shared<int>(0);
+    const auto notes = std::make_shared<int>(0);
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < count; ++i) {
+        const bool breaks = every > 0 && i % every == every - 1;
+        BlockKind::Settings settings = hinted(10, breaks ? BreakValue::Page : BreakValue::Auto, BreakValue::Auto);
+        if (i % 50 == 7) settings.footnote_heights = {pt(1)};
+        auto child = std::make_unique<BlockKind>("c" + std::to_string(i), settings);
+        child->hint_calls = hints;
+        child->footnote_calls = notes;
+        children.push_back(std::move(child));
+    }
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+    const Pt h = pt(100);
+    ColumnPagingCount counted;
+    for (int page = 0; page < 4 * count && rest; ++page) {
+        FlowableBox here;
+        if (rest->wrap(pt(300), h).height <= h) {
+            here = std::move(rest);
+        } else {
+            SplitResult parts = rest->split(pt(300), h);
+            if (!parts) break;
+            here = std::move(parts->first);
+            rest = std::move(parts->rest);
+        }
+        counted.footnotes_found += static_cast<int>(here->footnotes().size());
+        bool first_on_page = true;
+        for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
+            const int i = counted.placed++;
+            counted.in_order = counted.in_order && label == "c" + std::to_string(i);
+            if (every > 0 && i % every == every - 1 && !first_on_page) counted.breaks_start_pages = false;
+            first_on_page = false;
+        }
+        if (rest) rest->footnotes();
+    }
+    counted.hint_calls = *hints;
+    counted.footnote_calls = *notes;
+    return counted;
+}
+
+TEST(MultiColumnSplit, PagingAsksChildrenInLinearSteps) {
+    for (const int every : {0, 45}) {
+        const ColumnPagingCount small = page_counted_columns(200, every);
+        const ColumnPagingCount large = page_counted_columns(800, every);
+        for (const auto& [count, run] : {std::pair{200, small}, std::pair{800, large}}) {
+            EXPECT_EQ(run.placed, count) << "every " << every;
+            EXPECT_TRUE(run.in_order) << "every " << every;
+            EXPECT_TRUE(run.breaks_start_pages) << "every " << every;
+            EXPECT_EQ(run.footnotes_found, count / 50) << "every " << every;
+        }
+        // Four times the children: about four times the questions, where a walk of the rest on
+        // every page makes it sixteen. A stretch before a forced break that is cut still hands
+        // on copies of all the children after it, asked afresh.
+        if (every == 0) {
+            EXPECT_LE(large.hint_calls, 6 * small.hint_calls);
+            EXPECT_LE(large.footnote_calls, 6 * small.footnote_calls);
+        }
+    }
+}
+
+// The rests of content taller than any page's columns, measured in an unbounded height page
+// after page as an automatic-height parent does: their share is the content still held, and
+// each is measured without measuring every child it holds again.
+TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
+    const auto wraps = std::make_shared<int>(0);
+    constexpr int kChildren = 400;
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < kChildren; ++i) {
+        BlockKind::Settings settings;
+        settings.height = pt(400);
+        auto child = std::make_unique<BlockKind>("c" + std::to_string(i), settings);
+        child->wraps = wraps;
+        children.push_back(std::move(child));
+    }
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+    const Pt h = pt(1000);
+    int placed = 0;
+    int wraps_beyond = 0;
+    // 100 children of 400 pt are more than two columns of the largest page hold.
+    while (rest && kChildren - placed > 100) {
+        // The whole box is balanced; only the rests take their share.
+        if (placed > 0) {
+            const int before = *wraps;
+            const Pt share = rest->wrap(pt(300), canvas::kPtUnbounded).height;
+            wraps_beyond += *wraps - before;
+            EXPECT_EQ(share, pt(400.0 * (kChildren - placed) / 2)) << "after " << placed;
+        }
+        SplitResult parts = rest->split(pt(300), h);
+        ASSERT_TRUE(parts);
+        placed += static_cast<int>(drawn_metas(*parts->first, Pt{}, Pt{}, pt(300), h).size());
+        rest = std::move(parts->rest);
+    }
+    EXPECT_EQ(placed, kChildren - 100);
+    // Every child once for the running sum, and a few for each page's own answer.
+    EXPECT_LE(wraps_beyond, 2 * kChildren);
+}
+
 // One child taller than the page is cut inside, so the box still splits.
 TEST(MultiColumnSplit, SingleTallChildIsCut) {
     ColumnStyle style = three_columns();
