@@ -473,8 +473,8 @@ FloatBox float_box(FloatPlacementSide side, std::int64_t left, std::int64_t top,
     return FloatBox{side, pt_from_milli(left), pt_from_milli(top), pt_from_milli(right), pt_from_milli(bottom)};
 }
 
-constexpr auto kLeft = FloatPlacementSide::Left;
-constexpr auto kRight = FloatPlacementSide::Right;
+constexpr auto kFloatLeft = FloatPlacementSide::Left;
+constexpr auto kFloatRight = FloatPlacementSide::Right;
 
 struct MidLineFloatCase {
     const char* name;
@@ -511,18 +511,18 @@ TEST_P(FloatMetMidLine, StandsOnItsLineWhenItFitsElseBelowIt) {
 INSTANTIATE_TEST_SUITE_P(
     InlineLayout, FloatMetMidLine,
     ::testing::Values(
-        MidLineFloatCase{"LeftFits", kLeft, 20000, float_box(kLeft, 0, 0, 20000, 15000), {20000, 50000}, 20000},
-        MidLineFloatCase{"RightFits", kRight, 20000, float_box(kRight, 80000, 0, 100000, 15000), {0, 30000}, 0},
+        MidLineFloatCase{"LeftFits", kFloatLeft, 20000, float_box(kFloatLeft, 0, 0, 20000, 15000), {20000, 50000}, 20000},
+        MidLineFloatCase{"RightFits", kFloatRight, 20000, float_box(kFloatRight, 80000, 0, 100000, 15000), {0, 30000}, 0},
         // 30 + 71 passes 100: the line keeps its full width and the next one is beside the float.
-        MidLineFloatCase{"LeftBelowTheLine", kLeft, 71000, float_box(kLeft, 0, 10000, 71000, 25000), {0, 30000},
+        MidLineFloatCase{"LeftBelowTheLine", kFloatLeft, 71000, float_box(kFloatLeft, 0, 10000, 71000, 25000), {0, 30000},
                          71000},
-        MidLineFloatCase{"RightBelowTheLine", kRight, 71000, float_box(kRight, 29000, 10000, 100000, 25000),
+        MidLineFloatCase{"RightBelowTheLine", kFloatRight, 71000, float_box(kFloatRight, 29000, 10000, 100000, 25000),
                          {0, 30000}, 0}),
     [](const ::testing::TestParamInfo<MidLineFloatCase>& info) { return std::string(info.param.name); });
 
 TEST(InlineLayout, LinesReturnToTheFullWidthBelowTheFloats) {
     // A float 20 wide and 25 tall beside the first three lines of 10, then none beside the fourth.
-    const InlineLayout l = *inline_layout_cached(run_of({floated_item(kLeft, 20000, 25000), box(70000, 10000),
+    const InlineLayout l = *inline_layout_cached(run_of({floated_item(kFloatLeft, 20000, 25000), box(70000, 10000),
                                                         box(70000, 10000), box(70000, 10000), box(70000, 10000)}),
                                                 pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 4u);
@@ -535,7 +535,7 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
     InlineRun run = run_of({box(50000, 10000), box(50000, 10000)});
     // A float of the formatting context around the run leaves 40 of the 100 beside its 20.
     run.outer_floats =
-        std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 60000, 20000)});
+        std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kFloatLeft, 0, 0, 60000, 20000)});
     const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 1u);
     EXPECT_EQ(tops(l), (std::vector<std::int64_t>{20000}));
@@ -552,12 +552,12 @@ TEST(InlineLayout, ALineWhoseContentDoesNotFitBesideTheFloatsMovesDownPastThem) 
 }
 
 TEST(InlineLayout, ARunsOwnFloatGoesBesideTheFloatsAroundIt) {
-    InlineRun run = run_of({box(10000, 10000), floated_item(kLeft, 20000, 10000), box(10000, 10000)});
+    InlineRun run = run_of({box(10000, 10000), floated_item(kFloatLeft, 20000, 10000), box(10000, 10000)});
     run.outer_floats =
-        std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kLeft, 0, 0, 30000, 20000)});
+        std::make_shared<const std::vector<FloatBox>>(std::vector<FloatBox>{float_box(kFloatLeft, 0, 0, 30000, 20000)});
     const InlineLayout l = *inline_layout_cached(run, pt_from_milli(100000));
     ASSERT_EQ(l.floats.size(), 1u);
-    EXPECT_EQ(l.floats[0].box, float_box(kLeft, 30000, 0, 50000, 10000));
+    EXPECT_EQ(l.floats[0].box, float_box(kFloatLeft, 30000, 0, 50000, 10000));
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{50000, 60000}));
 }
 
