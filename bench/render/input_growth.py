@@ -11,7 +11,7 @@ middle, in other fonts, many of them, in a list item, in columns), short paragra
 elements in columns (bold words, spans, inline blocks),
 one long paragraph (also in columns), floats with text, counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
-lines, and ordered lists nested in each other across small pages; and runs of many small boxes
+lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
 peak memory is what each box costs.
 """
@@ -94,6 +94,8 @@ DOCUMENTS = [
     ("unclosed italic over paragraphs", 1000, lambda n: ("<i>" + "<p>a line of text</p>" * n, "")),
     ("nested ordered lists on small pages", 6,
      lambda n: ("<ol><li>a line of text" * n + "</li></ol>" * n, "@page { size: 300pt 200pt }")),
+    ("open list items of broken lines on small pages", 5,
+     lambda n: ("<ol><li>a<br>b<br>c" * n, "@page { size: 200pt 200pt }")),
     # Many small boxes: what each one costs shows in the peak memory (16x is 10^5 boxes).
     ("numbered list items", 6250, lambda n: ("<ul>" + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul>", "")),
     ("blocks", 6250, lambda n: ("".join(f"<div>item {i}</div>" for i in range(n)), "")),

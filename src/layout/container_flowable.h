@@ -396,6 +396,8 @@ private:
     BreakHints compute_break_hints() const;
     // The first baseline among the in-flow children from index `first` on.
     std::optional<Pt> first_baseline_from(Pt avail_w, std::size_t first) const;
+    // The baseline of the last in-flow child that has one, walked afresh.
+    std::optional<Pt> last_baseline_uncached(Pt avail_w) const;
     // It holds its floats: a new formatting context, or content that does not overflow visibly.
     bool has_own_formatting_context() const;
     // Copies the record, sharing role and cache, with the given children.

@@ -150,6 +150,14 @@ struct ContainerLayoutCache {
         std::shared_ptr<const ContainerLayout> layout;
     };
     std::optional<AnyHeight> any_height;
+    // The last baseline at one available width, in the balanced search it was found in: a line
+    // box asks for its box's at every draw, and each answer walks every level nested below.
+    struct LastBaseline {
+        std::int64_t width_milli = 0;
+        std::uint64_t search = 0;
+        std::optional<Pt> baseline;
+    };
+    std::optional<LastBaseline> last_baseline;
 };
 
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout

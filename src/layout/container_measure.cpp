@@ -3,6 +3,7 @@
 // the children's own answers with the container's box lengths.
 
 #include <cmath>
+#include <mutex>
 
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
@@ -158,6 +159,21 @@ std::optional<Pt> ContainerFlowable::first_baseline_from(Pt avail_w, std::size_t
 std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
     if (line_baseline == LineBaseline::First) return first_baseline_from(avail_w, first_baseline_child);
     if (line_baseline == LineBaseline::MarginBottom) return std::nullopt;
+    const std::int64_t width_milli = canvas::pt_to_milli(avail_w);
+    const std::uint64_t search = running_balanced_search();
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        const auto& kept = layout_cache->last_baseline;
+        if (kept && kept->width_milli == width_milli && kept->search == search) return kept->baseline;
+    }
+    // Found without the lock, which a child's answer never waits for.
+    const std::optional<Pt> baseline = last_baseline_uncached(avail_w);
+    std::lock_guard<std::mutex> guard(layout_cache->lock);
+    layout_cache->last_baseline = ContainerLayoutCache::LastBaseline{width_milli, search, baseline};
+    return baseline;
+}
+
+std::optional<Pt> ContainerFlowable::last_baseline_uncached(Pt avail_w) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     Pt y = pt_sum({box.margin.top, box.padding.top, box.border.top});
     std::optional<Pt> candidate;

@@ -7,6 +7,7 @@
 
 #include "container_test_kinds.h"
 #include "layout/container_flowable.h"
+#include "layout/css_line_box_flowables.h"
 #include "layout/container_fragments.h"
 
 namespace qm::layout {
@@ -579,6 +580,45 @@ TEST(ContainerFragments, GridRowFragment) {
     c.height = abs_len(100);
     c.children.clear();
     EXPECT_EQ(c.split_grid_row_fragment(pt(400), pt(200)).state, FragmentState::NoCut);
+}
+
+// Line boxes nested `depth` deep that never close, each holding three 10 pt blocks before the
+// next level; the blocks count their wraps in one counter.
+FlowableBox open_line_box_nesting(int depth, const std::shared_ptr<int>& wraps) {
+    FlowableBox inner;
+    for (int level = depth; level-- > 0;) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < 3; ++i) {
+            auto line = std::make_unique<BlockKind>("l" + std::to_string(level), BlockKind::Settings{.height = pt(10)});
+            line->wraps = wraps;
+            children.push_back(std::move(line));
+        }
+        if (inner) children.push_back(std::move(inner));
+        inner = std::make_unique<CssLineBoxFlowable>(std::make_unique<ContainerFlowable>(container(std::move(children))),
+                                                     LineBoxFlags{});
+    }
+    return inner;
+}
+
+// Each line box finds its box's last baseline when it draws: without the answer kept, every
+// level walks all the levels below it on the page.
+TEST(ContainerSplit, NestedLineBoxesOnSmallPagesWrapEachBlockAFewTimes) {
+    for (const int depth : {20, 40, 80}) {
+        SCOPED_TRACE(depth);
+        const auto wraps = std::make_shared<int>(0);
+        FlowableBox rest = open_line_box_nesting(depth, wraps);
+        int pages = 0;
+        Canvas canvas = canvas::canvas_new(pt(200), pt(100));
+        while (SplitResult cut = rest->split(pt(200), pt(100))) {
+            cut->first->draw(canvas, Pt{}, Pt{}, pt(200), pt(100));
+            rest = std::move(cut->rest);
+            ++pages;
+        }
+        rest->draw(canvas, Pt{}, Pt{}, pt(200), pt(100));
+        EXPECT_EQ(pages, depth * 3 / 10 - 1);
+        // About five a block; asked afresh by every level, 15 at depth 20 and 45 at depth 80.
+        EXPECT_LE(*wraps, 8 * 3 * depth);
+    }
 }
 
 TEST(ContainerFragments, SplitAtFootnoteCall) {
