@@ -34,7 +34,9 @@ std::uint64_t spread(std::uint32_t d) { return (2 * std::uint64_t{d} + third_wid
 void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::size_t step, std::uint32_t d,
                 std::uint64_t reciprocal, BoxBlurScratch& scratch) {
     const std::size_t j = static_cast<std::size_t>(spread(d));
-    std::vector<std::uint8_t> line(std::max(width, height));
+    // Raw pointers in the per-sample loops: checked element access costs more than the blur.
+    std::vector<std::uint8_t> line_bytes(std::max(width, height));
+    std::uint8_t* line = line_bytes.data();
     // A line of zeros blurs to zeros, so it is left as it is: transparent areas (most of a
     // shadow's padding) cost one read.
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -42,8 +44,9 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
         std::uint8_t any = 0;
         for (std::uint32_t x = 0; x < width; ++x) any |= line[x] = row[x * step];
         if (any == 0) continue;
-        box3_blur_line(std::span<const std::uint8_t>(line.data(), width), d, reciprocal, scratch);
-        for (std::uint32_t x = 0; x < width; ++x) row[x * step] = scratch.out[j + x];
+        box3_blur_line(std::span<const std::uint8_t>(line, width), d, reciprocal, scratch);
+        const std::uint8_t* blurred = scratch.out.data() + j;
+        for (std::uint32_t x = 0; x < width; ++x) row[x * step] = blurred[x];
     }
     const std::size_t row_step = std::size_t{width} * step;
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -51,8 +54,9 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
         std::uint8_t any = 0;
         for (std::uint32_t y = 0; y < height; ++y) any |= line[y] = col[y * row_step];
         if (any == 0) continue;
-        box3_blur_line(std::span<const std::uint8_t>(line.data(), height), d, reciprocal, scratch);
-        for (std::uint32_t y = 0; y < height; ++y) col[y * row_step] = scratch.out[j + y];
+        box3_blur_line(std::span<const std::uint8_t>(line, height), d, reciprocal, scratch);
+        const std::uint8_t* blurred = scratch.out.data() + j;
+        for (std::uint32_t y = 0; y < height; ++y) col[y * row_step] = blurred[y];
     }
 }
 
@@ -77,12 +81,14 @@ std::uint64_t box_blur_reciprocal(std::uint32_t d) {
 
 void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::uint64_t reciprocal,
                     BoxBlurScratch& scratch) {
+    const std::uint8_t* x = line.data();
     const std::size_t n = line.size();
     const std::size_t k = third_width(d);
     const std::size_t j = static_cast<std::size_t>(spread(d));
     const std::size_t total = n + 2 * j;
     const u128 product = u128{d} * d * k;
     scratch.out.resize(total);
+    std::uint8_t* out = scratch.out.data();
     // Two rings: the last d values of A and the last K values of T.
     scratch.ring.assign(d + k, 0);
     std::uint64_t* a_ring = scratch.ring.data();
@@ -93,8 +99,8 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
     std::size_t ai = 0;   // i mod d
     std::size_t ti = 0;   // i mod K
     for (std::size_t i = 0; i < total; ++i) {
-        a += i < n ? line[i] : 0;
-        if (i >= d && i - d < n) a -= line[i - d];
+        a += i < n ? x[i] : 0;
+        if (i >= d && i - d < n) a -= x[i - d];
         t += a;
         t -= a_ring[ai];
         a_ring[ai] = a;
@@ -107,7 +113,7 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
         // whose sums pass 32 bits. Sums are wide enough never to wrap, and rounding may reach
         // 256, so the result is clamped.
         const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : div_round_half_away(b, product);
-        scratch.out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+        out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
     }
 }
 

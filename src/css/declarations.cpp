@@ -14,7 +14,8 @@ namespace {
 
 // First top-level colon (outside strings, comments and all brackets), or npos.
 std::size_t find_declaration_colon(std::string_view text) {
-    const TopLevelByte colon = find_top_level_byte(text, 0, {':', ':'});
+    static constexpr ByteSet kColon(":");
+    const TopLevelByte colon = find_top_level_byte(text, 0, kColon);
     return colon.kind == TopLevelByte::Kind::Found ? colon.pos : std::string_view::npos;
 }
 
@@ -91,7 +92,7 @@ CssResult<std::vector<Declaration>> read_declarations(std::string_view text, std
     while (true) {
         // A top-level ";" or "{" leaves no string open and no bracket unclosed, so each search
         // starts afresh after it.
-        const TopLevelByte end = find_top_level_byte(text, search, {';', '{', false});
+        const TopLevelByte end = find_top_level_byte(text, search, kSemicolonOrOpenBrace, false);
         if (end.kind == TopLevelByte::Kind::OpenString)
             return make_err(css_error("unterminated string", base + text.size()));
         if (end.kind == TopLevelByte::Kind::End) break;

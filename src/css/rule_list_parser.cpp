@@ -27,7 +27,7 @@ struct Statement {
 CssResult<TopLevelByte> find_prelude_end(std::string_view text, std::size_t from, std::size_t base,
                                          CssParseLimits& limits) {
     // Braces do not nest in a prelude: the first top-level one opens the block.
-    const TopLevelByte end = find_top_level_byte(text, from, {';', '{', false});
+    const TopLevelByte end = find_top_level_byte(text, from, kSemicolonOrOpenBrace, false);
     if (end.kind == TopLevelByte::Kind::OpenString) return make_err(css_error("unterminated string", base + text.size()));
     if (end.kind == TopLevelByte::Kind::OpenComment)
         limits.record_recovered(css_error("unterminated comment", base + end.pos));

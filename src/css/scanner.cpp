@@ -201,7 +201,7 @@ std::size_t find_comment_close(std::string_view text, std::size_t pos) {
 CssResult<std::optional<PreludeEnd>> find_css_prelude_end(std::string_view text, std::size_t from,
                                                           std::size_t base) {
     // Braces do not nest in a prelude: the first top-level one opens the block.
-    const TopLevelByte end = find_top_level_byte(text, from, {';', '{', false});
+    const TopLevelByte end = find_top_level_byte(text, from, kSemicolonOrOpenBrace, false);
     switch (end.kind) {
     case TopLevelByte::Kind::Found: return std::optional<PreludeEnd>(PreludeEnd{end.pos, text[end.pos]});
     case TopLevelByte::Kind::End: return std::optional<PreludeEnd>{};
@@ -287,11 +287,12 @@ CssResult<std::string> clean_css_text(std::string_view text, std::size_t base) {
 CssResult<std::vector<std::string>> split_css_top_level(std::string_view text, char separator) {
     if (text.size() > CSS_MAX_INPUT_BYTES) return make_err(input_too_large_error());
     std::vector<std::string> pieces;
+    const ByteSet separators(std::string_view(&separator, 1));
     std::size_t start = 0;
     while (true) {
         // A top-level separator leaves no string open and no bracket unclosed, so each search
         // starts afresh after it.
-        const TopLevelByte end = find_top_level_byte(text, start, {separator, separator});
+        const TopLevelByte end = find_top_level_byte(text, start, separators);
         if (end.kind == TopLevelByte::Kind::OpenComment) return make_err(css_error("unterminated comment", end.pos));
         if (end.kind == TopLevelByte::Kind::OpenString) return make_err(css_error("unterminated string", text.size()));
         if (end.kind == TopLevelByte::Kind::End) break;
@@ -379,9 +380,9 @@ void ComponentScanner::track_bracket(char c) {
     }
 }
 
-TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops) {
-    const char bytes[2] = {stops.first, stops.second};
-    return ComponentScanner(text, from, ByteSet(std::string_view(bytes, 2)), {true, true, stops.count_braces}).next();
+TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, const ByteSet& stops,
+                                 bool count_braces) {
+    return ComponentScanner(text, from, stops, {true, true, count_braces}).next();
 }
 
 }  // namespace qm::css

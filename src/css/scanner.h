@@ -182,16 +182,13 @@ private:
     DepthCounterSet depth_;
 };
 
-// What a top-level search looks for: one or two stop bytes (`second` repeats `first` when
-// there is one), and whether {} nests like () and [].
-struct TopLevelStops {
-    char first = 0;
-    char second = 0;
-    bool count_braces = true;
-};
-// The first stop byte at or after `from` at the top level (see ComponentScanner); a stop must
-// not be a bracket that nests.
-TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, TopLevelStops stops);
+// The stops that end a prelude or a declaration.
+inline constexpr ByteSet kSemicolonOrOpenBrace(";{");
+// The first stop byte at or after `from` at the top level (see ComponentScanner), with {}
+// nesting like () and [] when `count_braces`; a stop must not be a bracket that nests. Callers
+// keep `stops` in a constant: filling the table costs more than a short search.
+TopLevelByte find_top_level_byte(std::string_view text, std::size_t from, const ByteSet& stops,
+                                 bool count_braces = true);
 // `open` holds an open brace: Found at its matching close brace (braces nest; strings, escapes
 // and comments are skipped), or where the text ended first.
 TopLevelByte find_block_close(std::string_view text, std::size_t open);

@@ -204,7 +204,7 @@ TEST(CssScanner, TopLevelByteSkipsNestingStringsEscapesAndComments) {
         {"a 'b;", 0, ';', K::OpenString, 5},
     };
     for (const auto& c : cases) {
-        const TopLevelByte r = find_top_level_byte(c.in, c.from, {c.stop, c.stop});
+        const TopLevelByte r = find_top_level_byte(c.in, c.from, ByteSet(std::string_view(&c.stop, 1)));
         EXPECT_EQ(r.kind, c.kind) << c.in;
         EXPECT_EQ(r.pos, c.pos) << c.in;
     }

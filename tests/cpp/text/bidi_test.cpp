@@ -37,15 +37,13 @@ Reordered reorder_chars(const std::vector<char32_t>& chars, std::optional<std::u
     out.paragraph_level = p.level;
     const BidiLine line = reorder_bidi_line(text, analysis, p, p.start, p.end);
     for (std::size_t s : starts) out.char_levels.push_back(line.levels[s]);
-    auto char_at = [&](std::size_t byte) {
-        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), byte) - starts.begin());
-    };
+    // The characters of a run are those whose first byte lies in it; `starts` is sorted.
     for (const BidiRun& run : line.runs) {
-        std::vector<std::size_t> in_run;
-        for (std::size_t b = run.start; b < run.end; ++b)
-            if (std::binary_search(starts.begin(), starts.end(), b)) in_run.push_back(char_at(b));
-        if (run.level & 1) std::reverse(in_run.begin(), in_run.end());
-        out.visual.insert(out.visual.end(), in_run.begin(), in_run.end());
+        const std::size_t run_first = out.visual.size();
+        auto start = std::lower_bound(starts.begin(), starts.end(), run.start);
+        for (; start != starts.end() && *start < run.end; ++start)
+            out.visual.push_back(static_cast<std::size_t>(start - starts.begin()));
+        if (run.level & 1) std::reverse(out.visual.begin() + static_cast<std::ptrdiff_t>(run_first), out.visual.end());
     }
     return out;
 }
