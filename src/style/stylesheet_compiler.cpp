@@ -61,7 +61,7 @@ const RuleContainment* containment_of(const CompileContext& context, CompiledSty
 // target-counter() and target-text().
 bool declarations_read_attributes(const std::vector<css::Declaration>& declarations) {
     return std::any_of(declarations.begin(), declarations.end(), [](const css::Declaration& declaration) {
-        return ascii_lowercase(declaration.value).find("attr(") != std::string::npos;
+        return ascii_contains_ignoring_case(declaration.value, "attr(");
     });
 }
 
