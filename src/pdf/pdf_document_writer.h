@@ -519,7 +519,7 @@ private:
     // found by shaping ahead counts its draws still to be written and is let go after the last:
     // a long document's pages would otherwise hold every run's show until the document ends.
     struct ShapedShow {
-        ShapedShowText shaped;
+        EncodedShow shaped;
         std::uint32_t draws_left = 0;  // 0: not counted, kept for the document
         bool ready = false;   // shaped, ahead or by a draw
         bool queued = false;  // a job of runs_to_shape_ points at it

@@ -1,5 +1,6 @@
 #include "pdf/preshaped_runs.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,11 +16,12 @@ bool writes_composite_face(const PdfDocumentOptions& options, std::string_view c
     return requires_embedded_fonts(options.pdf_profile) || !is_standard14_font_name(canonical_name);
 }
 
-ShapedShowText shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
-                              std::string_view text, canvas::I32F32 font_size) {
-    std::optional<PdfShapedRun> run = shape_registered_text_for_pdf(registry, face, text, canvas::Pt{font_size});
-    if (!run) return {};
-    return ShapedShowText{std::move(run->tj), std::move(run->glyph_texts)};
+EncodedShow shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
+                           std::string_view text, canvas::I32F32 font_size) {
+    std::optional<PdfShow> show = shape_registered_show_for_pdf(registry, face, text, canvas::Pt{font_size});
+    if (!show) return {};
+    return EncodedShow{std::make_shared<const std::string>(std::move(show->tj)),
+                       std::make_shared<const GlyphTextList>(std::move(show->glyph_texts))};
 }
 
 void for_each_shaped_run(const fonts::FontRegistry& registry, const PdfDocumentOptions& options,

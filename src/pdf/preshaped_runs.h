@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 #include "canvas/display_list.h"
 #include "canvas/pt.h"
 #include "fonts/registry.h"
+#include "pdf/compiled_text.h"
 #include "pdf/document_options.h"
 #include "pdf/drawn_text_runs.h"
 
@@ -24,14 +24,9 @@ namespace qm::pdf {
 [[nodiscard]] bool writes_composite_face(const PdfDocumentOptions& options, std::string_view canonical_name,
                                          const fonts::FontFaceEntry* face);
 
-// A run's show operators and the text of each glyph; no show when shaping gave nothing.
-struct ShapedShowText {
-    std::shared_ptr<const std::string> show;
-    std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
-};
-
-// Shaped with the registry's hook, or taken from its cache when layout shaped the text already.
-[[nodiscard]] ShapedShowText shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
+// A run's show operators and the text of each glyph; no show when shaping gave nothing. Shaped
+// with the registry's hook, or taken from its cache when layout shaped the text already.
+[[nodiscard]] EncodedShow shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
                                             std::string_view text, canvas::I32F32 font_size);
 
 // The font of a run as the shaping cache knows it: its normalized key and the face its text is
@@ -50,7 +45,7 @@ void for_each_shaped_run(const fonts::FontRegistry& registry, const PdfDocumentO
 
 struct PreshapedRun {
     const fonts::FontFaceEntry* face = nullptr;
-    ShapedShowText shaped;
+    EncodedShow shaped;
 };
 
 // By shaping-cache key (shaped_run_cache_key).

@@ -1,6 +1,7 @@
 #include "pdf/shaped_text.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <span>
 
@@ -47,15 +48,17 @@ std::optional<std::string> take_chars(std::vector<std::pair<char32_t, std::strin
 // glyph for the characters the face's substitutions made it from (a conjunct, a matra's
 // variant), when the cluster has them; and the first glyph left for the characters left over,
 // so that no character is extracted twice.
-std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
-                                             const std::vector<fonts::ShapedGlyph>& glyphs,
-                                             const std::vector<std::string_view>& cluster_texts) {
-    std::vector<std::string> out(glyphs.size());
+// Texts that are no slice of the run's text are kept in `composed`, whose elements never move.
+std::vector<std::string_view> glyph_cluster_texts(const fonts::FaceTables& face,
+                                                  const std::vector<fonts::ShapedGlyph>& glyphs,
+                                                  const std::vector<std::string_view>& cluster_texts,
+                                                  std::deque<std::string>& composed) {
+    std::vector<std::string_view> out(glyphs.size());
     for (std::size_t begin = 0; begin < glyphs.size();) {
         std::size_t end = begin + 1;
         while (end < glyphs.size() && glyphs[end].cluster == glyphs[begin].cluster) ++end;
         if (end - begin == 1) {
-            out[begin] = std::string(cluster_texts[begin]);
+            out[begin] = cluster_texts[begin];
             begin = end;
             continue;
         }
@@ -68,7 +71,7 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
         for (std::size_t i = begin; i < end; ++i) {
             for (auto it = left.begin(); it != left.end(); ++it) {
                 if (fonts::face_cmap_glyph(face.cmap, face.dir.font_data, it->first) != glyphs[i].glyph_id) continue;
-                out[i] = std::string(it->second);
+                out[i] = it->second;
                 matched[i - begin] = true;
                 left.erase(it);
                 break;
@@ -78,7 +81,7 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
             if (matched[i - begin]) continue;
             std::optional<std::string> own = take_chars(left, face.source_texts().of(glyphs[i].glyph_id));
             if (!own) continue;
-            out[i] = std::move(*own);
+            out[i] = composed.emplace_back(std::move(*own));
             matched[i - begin] = true;
         }
         std::string rest;
@@ -89,7 +92,7 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
             owner = i;
             break;
         }
-        out[owner] += rest;
+        if (!rest.empty()) out[owner] = composed.emplace_back(std::string(out[owner]) + rest);
         begin = end;
     }
     return out;
@@ -101,7 +104,7 @@ std::vector<std::string> glyph_cluster_texts(const fonts::FaceTables& face,
 // room without a text of its own (a conjunct beside a matra that took the cluster's text), so
 // that extraction would see a gap inside the word.
 bool cluster_needs_replacement_text(const std::vector<fonts::ShapedGlyph>& glyphs,
-                                    const std::vector<std::string>& glyph_texts, std::size_t begin, std::size_t end,
+                                    const std::vector<std::string_view>& glyph_texts, std::size_t begin, std::size_t end,
                                     std::string_view cluster_text, bool right_to_left) {
     if (end - begin < 2) return false;
     std::string read_back;
@@ -130,10 +133,14 @@ struct ReplacementSpan {
 // as written, and the shows are cut only at the word's ends. The blanks around it stay outside,
 // since a reader takes a span's text as one character and would join the words it holds.
 std::vector<ReplacementSpan> replacement_spans(const std::vector<fonts::ShapedGlyph>& glyphs,
-                                               const std::vector<std::string>& glyph_texts,
+                                               const std::vector<std::string_view>& glyph_texts,
                                                const std::vector<std::string_view>& cluster_texts,
                                                std::string_view text, bool right_to_left) {
     std::vector<ReplacementSpan> spans;
+    // Only a cluster of several glyphs needs replacement text.
+    const auto shared_cluster = std::adjacent_find(
+        glyphs.begin(), glyphs.end(), [](const fonts::ShapedGlyph& a, const fonts::ShapedGlyph& b) { return a.cluster == b.cluster; });
+    if (shared_cluster == glyphs.end()) return spans;
     for (std::size_t begin = 0; begin < glyphs.size();) {
         while (begin < glyphs.size() && is_blank(cluster_texts[begin])) ++begin;
         std::size_t end = begin;
@@ -298,7 +305,9 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
         const std::size_t end = next == boundaries.end() ? length : std::min(*next, length);
         cluster_texts.push_back(proper.substr(start, end - start));
     }
-    const std::vector<std::string> glyph_texts = glyph_cluster_texts(face, shaped.glyphs, cluster_texts);
+    std::deque<std::string> composed_texts;
+    const std::vector<std::string_view> glyph_texts =
+        glyph_cluster_texts(face, shaped.glyphs, cluster_texts, composed_texts);
     const std::vector<ReplacementSpan> spans =
         replacement_spans(shaped.glyphs, glyph_texts, cluster_texts, proper, fonts::shapes_right_to_left(proper));
     // Spans open and close between show operators.
@@ -345,22 +354,17 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
 }
 
 std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables& face, std::string_view text,
-                                              canvas::Pt font_size, std::optional<fonts::ShapedRun> shaped) {
+                                              canvas::Pt font_size, const std::optional<fonts::ShapedRun>& shaped) {
     if (!shaped) return std::nullopt;
-    std::vector<std::uint32_t> advances;
-    advances.reserve(shaped->glyphs.size());
-    for (const fonts::ShapedGlyph& g : shaped->glyphs) advances.push_back(face.metrics.advance_width(g.glyph_id).value_or(0));
     auto texts = std::make_shared<std::map<std::uint16_t, std::string>>();
     std::optional<std::string> shows = encode_run_shows(
-        face, text, font_size, *shaped, [&](std::size_t i) { return advances[i]; },
-        [&](std::uint16_t glyph, const std::string& t) { add_glyph_text(*texts, glyph, t); });
+        face, text, font_size, *shaped,
+        [&](std::size_t i) { return face.metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
+        [&](std::uint16_t glyph, std::string_view t) { add_glyph_text(*texts, glyph, t); });
     if (!shows) return std::nullopt;
     PdfShapedRun run;
     run.tj = std::make_shared<const std::string>(std::move(*shows));
     run.glyph_texts = std::move(texts);
-    run.glyphs = std::make_shared<const std::vector<fonts::ShapedGlyph>>(std::move(shaped->glyphs));
-    run.advances = std::make_shared<const std::vector<std::uint32_t>>(std::move(advances));
-    run.units_per_em = shaped->units_per_em == 0 ? 1 : shaped->units_per_em;
     return run;
 }
 
@@ -371,15 +375,6 @@ std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_
     const fonts::FaceTables* face = face_entry.tables();
     if (shaper == nullptr || face == nullptr) return std::nullopt;
     return encode_shaped_run(*face, text, font_size, shaper(*face, text));
-}
-
-std::optional<PdfShapedRun> shape_registered_text_for_pdf(const fonts::FontRegistry& registry,
-                                                          const fonts::FontFaceEntry& face, std::string_view text,
-                                                          canvas::Pt font_size) {
-    if (registry.shape_text_run == nullptr || face.tables() == nullptr) return std::nullopt;
-    if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text))
-        return encode_shaped_run(*face.tables(), text, font_size, *cached);
-    return shape_text_for_pdf(face, text, font_size, registry.shape_text_run);
 }
 
 std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& registry,
@@ -395,11 +390,11 @@ std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& 
         std::optional<std::string> tj = encode_run_shows(
             *tables, text, font_size, *shaped,
             [&](std::size_t i) { return tables->metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
-            [&](std::uint16_t glyph, const std::string& t) {
+            [&](std::uint16_t glyph, std::string_view t) {
                 const bool first = t.empty() ? listed.insert(glyph) : listed_with_text.insert(glyph);
                 if (!first) return;
                 listed.insert(glyph);
-                show.glyph_texts.emplace_back(glyph, t);
+                show.glyph_texts.emplace_back(glyph, std::string(t));
             });
         if (!tj) return std::nullopt;
         show.tj = std::move(*tj);

@@ -28,9 +28,6 @@ namespace qm::pdf {
 struct PdfShapedRun {
     std::shared_ptr<const std::string> tj;  // "[...] TJ\n", split around "Ts" for raised glyphs
     std::shared_ptr<const std::map<std::uint16_t, std::string>> glyph_texts;
-    std::shared_ptr<const std::vector<fonts::ShapedGlyph>> glyphs;
-    std::shared_ptr<const std::vector<std::uint32_t>> advances;  // from the face's hmtx, per glyph
-    std::uint16_t units_per_em = 1;
 };
 
 // Nothing when the face cannot be read, there is no shaper, shaping fails or no glyph code
@@ -40,14 +37,10 @@ struct PdfShapedRun {
                                                              std::string_view text, canvas::Pt font_size,
                                                              fonts::ShapeTextRunFn shaper);
 
-// The same for a face of the registry with its shaping hook; a run the registry already shaped
-// (while layout measured the text) is taken from its cache instead of being shaped again.
-[[nodiscard]] std::optional<PdfShapedRun> shape_registered_text_for_pdf(const fonts::FontRegistry& registry,
-                                                                        const fonts::FontFaceEntry& face,
-                                                                        std::string_view text, canvas::Pt font_size);
-
-// What shape_registered_text_for_pdf gives as `tj` and `glyph_texts`, for callers that need no
-// more: the texts as a list sorted by glyph, one entry per glyph.
+// The same show for a face of the registry with its shaping hook, with the texts as a list sorted
+// by glyph: each glyph listed once, and once more when its first text was empty. A run the
+// registry already shaped (while layout measured the text) is taken from its cache instead of
+// being shaped again.
 struct PdfShow {
     std::string tj;
     GlyphTextList glyph_texts;

@@ -168,7 +168,7 @@ void PdfDocumentWriter::shape_document_runs(std::size_t part) {
     const fonts::FontRegistry& registry = *font_registry_;
     // Only what the page pass writes is kept, not the glyphs, and each run only from the part
     // that first draws it to its last draw.
-    std::vector<ShapedShowText> shaped = parallel_map(jobs, [&registry](std::uint32_t, const RunShapingJob& job) {
+    std::vector<EncodedShow> shaped = parallel_map(jobs, [&registry](std::uint32_t, const RunShapingJob& job) {
         return shape_run_show(registry, *job.face, job.text, job.size);
     });
     for (std::size_t i = 0; i < jobs.size(); ++i) {

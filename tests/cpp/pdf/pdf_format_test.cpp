@@ -14,6 +14,7 @@
 #include "pdf/document_identifier.h"
 #include "pdf/font_names.h"
 #include "pdf/pdf_color.h"
+#include "pdf/preshaped_runs.h"
 #include "pdf/shaped_text.h"
 #include "pdf/winansi.h"
 
@@ -335,6 +336,40 @@ TEST(ShapedText, ReplacementTextCoversOneWordWithoutTheSpaceAfterIt) {
     ASSERT_TRUE(run);
     EXPECT_EQ(*run->tj, "/Span <</ActualText (ab)>> BDC\n[" + item(69, 600) + " " + item(68, 600) + "] TJ\nEMC\n[" +
                             item(3, 300) + " " + item(68, 600) + " " + item(69, 600) + "] TJ\n");
+}
+
+// The writer shows a registered face's runs through the listed form: the same operators, and
+// texts that give the same ToUnicode entries once merged, as the encoder's own form.
+TEST(ShapedText, TheWritersListedShowAgreesWithTheEncodedRun) {
+    const std::vector<std::uint8_t> face = dejavu_sans();
+    if (face.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    const struct {
+        const char* name;
+        fonts::ShapeTextRunFn shaper;
+        std::string_view text;
+    } cases[] = {
+        {"offsets and a missing glyph", fixed_shaper, "\xF3\xB0\x80\x80" "abc"},
+        {"marks in clusters", cluster_shaper, "a\xCC\x81" "e\xCC\x81"},
+        {"swapped cluster", swapped_cluster_shaper, "ab"},
+        {"conjunct without a text", conjunct_cluster_shaper, "ab"},
+        {"mark without a text", marked_cluster_shaper, "ab"},
+        {"two words", two_words_shaper, "ab ab"},
+        {"raised marks and a control", marked_shaper, "abc\xE2\x80\xAC"},
+    };
+    for (const auto& c : cases) {
+        fonts::FontRegistry registry;
+        registry.faces.push_back(registered_face(face));
+        registry.shape_text_run = c.shaper;
+        const canvas::Pt size = canvas::pt_from_milli(11000);
+        const auto encoded = shape_text_for_pdf(registry.faces[0], c.text, size, c.shaper);
+        const auto shown = shape_run_show(registry, registry.faces[0], c.text, size.value);
+        ASSERT_TRUE(encoded) << c.name;
+        ASSERT_TRUE(shown.show && shown.glyph_texts) << c.name;
+        EXPECT_EQ(*shown.show, *encoded->tj) << c.name;
+        GlyphTexts merged;
+        for (const auto& [glyph, text] : *shown.glyph_texts) add_glyph_text(merged, glyph, text);
+        EXPECT_EQ(merged, *encoded->glyph_texts) << c.name;
+    }
 }
 
 TEST(ShapedText, AnEmptyGlyphTextGivesWayToALaterOne) {
