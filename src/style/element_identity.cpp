@@ -1,5 +1,6 @@
 #include "style/element_identity.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/keyword_text.h"
@@ -94,8 +95,12 @@ css::ElementInfo ElementIdentityBuilder::read(const NodeRef& element, bool is_ro
 }
 
 std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const NodeRef& node, std::string_view name) {
-    AttributeSources& known = attribute_sources_[std::string(name)];
-    std::vector<const html::Node*> unknown;  // from the node up, each inheriting from `source`
+    auto named = std::find_if(attribute_sources_.begin(), attribute_sources_.end(),
+                              [name](const auto& entry) { return entry.first == name; });
+    if (named == attribute_sources_.end()) named = attribute_sources_.insert(named, {std::string(name), {}});
+    AttributeSources& known = named->second;
+    std::vector<const html::Node*>& unknown = unknown_scratch_;  // from the node up, each inheriting from `source`
+    unknown.clear();
     const html::Node* source = nullptr;
     for (std::optional<NodeRef> cursor = node; cursor; cursor = html::Node::parent(*cursor)) {
         if (auto found = known.find(cursor->get()); found != known.end()) {

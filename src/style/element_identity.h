@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "css/element_info.h"
@@ -63,7 +64,10 @@ private:
     using AttributeSources = std::unordered_map<const html::Node*, const html::Node*>;
 
     std::unordered_map<const html::Node*, Children> by_parent_;
-    std::unordered_map<std::string, AttributeSources> attribute_sources_;
+    // By name: only lang and dir are asked for, so a list is searched faster than a hash.
+    std::vector<std::pair<std::string, AttributeSources>> attribute_sources_;
+    // The nodes one lookup passes before it finds the source, kept from lookup to lookup.
+    std::vector<const html::Node*> unknown_scratch_;
     std::size_t records_read_ = 0;
     std::size_t inherited_steps_ = 0;
 };
