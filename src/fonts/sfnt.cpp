@@ -60,11 +60,14 @@ std::optional<std::int16_t> kern_format3_value(TableReader body, std::uint16_t l
 
 std::uint32_t sfnt_checksum(Bytes data) {
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k) word = (word << 8) | (i + k < data.size() ? data[i + k] : 0);
-        sum += word;
-    }
+    const std::size_t whole = data.size() & ~std::size_t{3};
+    const std::uint8_t* p = data.data();
+    for (std::size_t i = 0; i < whole; i += 4)
+        sum += (std::uint32_t{p[i]} << 24) | (std::uint32_t{p[i + 1]} << 16) | (std::uint32_t{p[i + 2]} << 8) | p[i + 3];
+    // A last partial word counts as if padded with zero bytes.
+    std::uint32_t tail = 0;
+    for (std::size_t i = whole; i < whole + 4; ++i) tail = (tail << 8) | (i < data.size() ? p[i] : 0u);
+    if (whole < data.size()) sum += tail;
     return sum;
 }
 

@@ -93,6 +93,24 @@ TEST(SfntParse, CollectionFaceOffsetsCountFromFileStart) {
     EXPECT_EQ(parse_error(data, 1), SfntParseError::FaceIndexOutOfRange);
 }
 
+// Table checksums sum big-endian words; a last partial word is padded with zero bytes, and
+// the sum wraps.
+TEST(SfntChecksum, WordsAreBigEndianAndTheLastIsZeroPadded) {
+    const struct {
+        ByteVec data;
+        std::uint32_t sum;
+    } cases[] = {
+        {{}, 0},
+        {{0x12}, 0x12000000u},
+        {{0x12, 0x34, 0x56}, 0x12345600u},
+        {{0x12, 0x34, 0x56, 0x78}, 0x12345678u},
+        {{0x00, 0x00, 0x00, 0x01, 0xAB}, 0xAB000001u},
+        {{0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x03, 0x04}, 0x03040003u},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x02}, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sfnt_checksum(c.data), c.sum) << c.data.size() << " bytes";
+}
+
 TEST(Hmtx, LastMetricRepeatsAndGlyphBoundIsMaxp) {
     ByteVec face = minimal_face({{"hhea", hhea_table(800, -200, 0, 3)}, {"hmtx", hmtx_table({500, 600, 700})}},
                                 1000, 10);
