@@ -8,7 +8,6 @@
 #include "codec/checksum.h"
 #include "codec/deflate.h"
 #include "codec/png_decode.h"
-#include "codec/png_filters.h"
 
 namespace qm::codec {
 
@@ -28,13 +27,26 @@ std::uint8_t byte_cost(std::uint8_t v) { return std::min(v, static_cast<std::uin
 
 enum PngFilter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
+// The Paeth predictor in 16-bit arithmetic, which its differences of at most 510 fit: the
+// encoder's loops then vectorise in lanes twice as many as int ones.
+inline std::uint8_t paeth_narrow(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const auto p = static_cast<std::int16_t>(b - c);
+    const auto q = static_cast<std::int16_t>(a - c);
+    const auto pa = static_cast<std::int16_t>(p < 0 ? -p : p);
+    const auto pb = static_cast<std::int16_t>(q < 0 ? -q : q);
+    const auto sum = static_cast<std::int16_t>(p + q);
+    const auto pc = static_cast<std::int16_t>(sum < 0 ? -sum : sum);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
 template <PngFilter F>
-std::uint8_t filtered_byte(int x, int a, int b, int c) {
+std::uint8_t filtered_byte(std::uint8_t x, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     if constexpr (F == kNone) return static_cast<std::uint8_t>(x);
     if constexpr (F == kSub) return static_cast<std::uint8_t>(x - a);
     if constexpr (F == kUp) return static_cast<std::uint8_t>(x - b);
     if constexpr (F == kAverage) return static_cast<std::uint8_t>(x - ((a + b) >> 1));
-    return static_cast<std::uint8_t>(x - png_paeth(a, b, c));
+    return static_cast<std::uint8_t>(x - paeth_narrow(a, b, c));
 }
 
 // The first pixel has no left neighbour; the rest goes in blocks of sixteen bytes, loops of a
