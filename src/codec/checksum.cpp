@@ -19,25 +19,30 @@ void adler32_update(AdlerSums& sums, std::span<const std::uint8_t> bytes) noexce
         const std::size_t run = std::min(kAdlerRun, bytes.size() - index);
         const std::uint8_t* p = bytes.data() + index;
         std::size_t i = 0;
-        // Thirty-two bytes at once in lanes, in a form that vectorises: lane k sums byte k of
-        // each group, and `earlier` sums, lane by lane, the bytes of the groups before, each of
-        // which counts 32 more times into s2. The result is the sequential sums'.
-        std::array<std::uint32_t, kAdlerLanes> lanes{};
-        std::array<std::uint32_t, kAdlerLanes> earlier{};
+        // Thirty-two bytes at once, in a form that vectorises in narrow lanes: lane k sums byte
+        // k of each group in 16 bits (a run's 173 groups of 0xFF stay below 2^16), and
+        // `weighted` adds after each group the sum of all groups so far, so that it ends as
+        // the sum of each group times the number of groups from it to the end. Byte k of a
+        // group of G from the end counts 32G - k times into s2; the result is the sequential
+        // sums'.
+        std::array<std::uint16_t, kAdlerLanes> lanes{};
+        std::uint32_t so_far = 0;
+        std::uint32_t weighted = 0;
         std::uint64_t groups = 0;
         for (; i + kAdlerLanes <= run; i += kAdlerLanes, ++groups) {
-            for (std::size_t k = 0; k < kAdlerLanes; ++k) earlier[k] += lanes[k];
-            for (std::size_t k = 0; k < kAdlerLanes; ++k) lanes[k] += p[i + k];
+            std::uint32_t group = 0;
+            for (std::size_t k = 0; k < kAdlerLanes; ++k) {
+                lanes[k] = static_cast<std::uint16_t>(lanes[k] + p[i + k]);
+                group += p[i + k];
+            }
+            so_far += group;
+            weighted += so_far;
         }
-        std::uint64_t total = 0, weighted = 0, before = 0;
-        for (std::size_t k = 0; k < kAdlerLanes; ++k) {
-            total += lanes[k];
-            weighted += (kAdlerLanes - k) * std::uint64_t{lanes[k]};
-            before += earlier[k];
-        }
+        std::uint64_t lane_offsets = 0;
+        for (std::size_t k = 0; k < kAdlerLanes; ++k) lane_offsets += k * std::uint64_t{lanes[k]};
         s2 = static_cast<std::uint32_t>(
-            (s2 + kAdlerLanes * groups * s1 + weighted + kAdlerLanes * before) % kAdlerModulus);
-        s1 = static_cast<std::uint32_t>((s1 + total) % kAdlerModulus);
+            (s2 + kAdlerLanes * groups * s1 + kAdlerLanes * std::uint64_t{weighted} - lane_offsets) % kAdlerModulus);
+        s1 = static_cast<std::uint32_t>((s1 + so_far) % kAdlerModulus);
         for (; i < run; ++i) {
             s1 += p[i];
             s2 += s1;

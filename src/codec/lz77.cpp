@@ -86,6 +86,21 @@ inline std::uint32_t match_length(const std::uint8_t* a, const std::uint8_t* b, 
     return n;
 }
 
+// The first position in [from, to) whose third byte is not v, else to; eight positions at a
+// time while eight remain. to is at most the chunk's length - 2, so no byte past it is read.
+inline std::int32_t run_end(const std::uint8_t* chunk, std::int32_t from, std::int32_t to, std::uint8_t v) {
+    const std::uint64_t pattern = 0x0101010101010101ull * v;
+    std::int32_t end = from;
+    for (; end + 8 <= to; end += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, chunk + end + 2, 8);
+        const std::uint64_t diff = word ^ pattern;
+        if (diff != 0) return end + static_cast<std::int32_t>(__builtin_ctzll(diff) >> 3);
+    }
+    while (end < to && chunk[end + 2] == v) ++end;
+    return end;
+}
+
 }  // namespace
 
 namespace {
@@ -123,7 +138,11 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
 
     // Inserts the positions [from, to), whose three bytes lie inside the chunk. Inside a run of
     // one byte value each position's newest candidate is the one before it, so the links there
-    // are written without hashing; they are the ones insert() would write.
+    // are written without hashing; they are the ones insert() would write. A walk enters a run
+    // only at its newest position and steps back one or two positions per link over at most
+    // `candidates` of them, so only the links of the run's last `candidates` positions are
+    // ever read, and only those are written.
+    const auto read_links = static_cast<std::int32_t>(candidates);
     auto insert_range = [&](std::int32_t from, std::int32_t to) {
         for (std::int32_t q = from; q < to; ++q) {
             insert(q);
@@ -133,12 +152,12 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
             if (four != (four & 0xFFu) * 0x01010101u) continue;
             const std::uint8_t v = chunk[q];
             insert(q + 1);
-            std::int32_t end = q + 2;
-            while (end < to && chunk[end + 2] == v) ++end;
+            const std::int32_t end = run_end(chunk, q + 2, to, v);
+            const std::int32_t linked_from = std::max(q + 2, end - read_links);
             if constexpr (Paired) {
-                std::fill(pairs + q + 2, pairs + end, LzMatchState::LinkPair{1, 2});
+                std::fill(pairs + linked_from, pairs + end, LzMatchState::LinkPair{1, 2});
             } else {
-                std::fill(previous + q + 2, previous + end, std::uint16_t{1});
+                std::fill(previous + linked_from, previous + end, std::uint16_t{1});
             }
             heads[hash3(chunk, q, hash_bits)] = base + end - 1;
             q = end - 1;

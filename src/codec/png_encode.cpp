@@ -8,7 +8,6 @@
 #include "codec/checksum.h"
 #include "codec/deflate.h"
 #include "codec/png_decode.h"
-#include "codec/png_filters.h"
 
 namespace qm::codec {
 
@@ -24,17 +23,30 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // The magnitude of a filtered byte read as signed: the heuristic cost of a row is their sum.
-std::uint32_t byte_cost(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+std::uint8_t byte_cost(std::uint8_t v) { return std::min(v, static_cast<std::uint8_t>(0u - v)); }
 
 enum PngFilter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
+// The Paeth predictor in 16-bit arithmetic, which its differences of at most 510 fit: the
+// encoder's loops then vectorise in lanes twice as many as int ones.
+inline std::uint8_t paeth_narrow(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const auto p = static_cast<std::int16_t>(b - c);
+    const auto q = static_cast<std::int16_t>(a - c);
+    const auto pa = static_cast<std::int16_t>(p < 0 ? -p : p);
+    const auto pb = static_cast<std::int16_t>(q < 0 ? -q : q);
+    const auto sum = static_cast<std::int16_t>(p + q);
+    const auto pc = static_cast<std::int16_t>(sum < 0 ? -sum : sum);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
 template <PngFilter F>
-std::uint8_t filtered_byte(int x, int a, int b, int c) {
+std::uint8_t filtered_byte(std::uint8_t x, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     if constexpr (F == kNone) return static_cast<std::uint8_t>(x);
     if constexpr (F == kSub) return static_cast<std::uint8_t>(x - a);
     if constexpr (F == kUp) return static_cast<std::uint8_t>(x - b);
     if constexpr (F == kAverage) return static_cast<std::uint8_t>(x - ((a + b) >> 1));
-    return static_cast<std::uint8_t>(x - png_paeth(a, b, c));
+    return static_cast<std::uint8_t>(x - paeth_narrow(a, b, c));
 }
 
 // The first pixel has no left neighbour; the rest goes in blocks of sixteen bytes, loops of a
@@ -64,6 +76,10 @@ void write_filtered(PngFilter filter, const std::uint8_t* x, const std::uint8_t*
     }
 }
 
+// Bytes costed between two tests against the bound: their costs of at most 128 each are summed
+// in 16 bits, which keeps the loop's lanes narrow.
+constexpr int kCostBlock = 64;
+
 // The cost of the row through the filter (the sum of byte_cost over its filtered bytes),
 // worked out as the bytes are made, without storing them. The count stops once it reaches
 // `bound`: such a filter cannot be the least costly, and the part left need not be read.
@@ -74,11 +90,11 @@ std::uint64_t filtered_cost(const std::uint8_t* __restrict x, const std::uint8_t
     std::uint64_t cost = 0;
     std::size_t i = 0;
     for (; i < first; ++i) cost += byte_cost(filtered_byte<F>(x[i], 0, b[i], 0));
-    for (; i + 16 <= n && cost < bound; i += 16) {
+    for (; i + kCostBlock <= n && cost < bound; i += kCostBlock) {
         const std::uint8_t* xs = x + i;
         const std::uint8_t* bs = b + i;
-        std::uint32_t sum = 0;
-        for (int k = 0; k < 16; ++k) sum += byte_cost(filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]));
+        std::uint16_t sum = 0;
+        for (int k = 0; k < kCostBlock; ++k) sum += byte_cost(filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]));
         cost += sum;
     }
     if (cost >= bound) return cost;

@@ -1,6 +1,8 @@
 #include "raster/page_images.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <mutex>
 
 #include "base/numeric.h"
@@ -22,8 +24,8 @@ Err<RasterError> png_error(const std::string& message) {
 
 // Straight RGBA from premultiplied, in place: c' = min(255, (c × 255 + ⌊a/2⌋) / a); a
 // transparent pixel becomes all zeros.
-void unpremultiply(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+void unpremultiply_pixels(std::uint8_t* pixels, std::size_t bytes) {
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
         const std::uint32_t a = pixels[i + 3];
         if (a == 255) continue;
         if (a == 0) {
@@ -33,6 +35,25 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
         for (int c = 0; c < 3; ++c)
             pixels[i + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (pixels[i + c] * 255u + a / 2) / a));
     }
+}
+
+// Most of a page is opaque: groups of sixteen pixels whose alphas are all 255 are passed over
+// after one test, in a loop of a fixed count that vectorises.
+void unpremultiply(std::vector<std::uint8_t>& pixels) {
+    constexpr std::size_t kGroupPixels = 16;
+    std::size_t i = 0;
+    for (; i + kGroupPixels * 4 <= pixels.size(); i += kGroupPixels * 4) {
+        std::uint32_t all = ~0u;
+        for (std::size_t k = 0; k < kGroupPixels; ++k) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, &pixels[i + k * 4], 4);
+            all &= pixel;
+        }
+        std::array<std::uint8_t, 4> bytes;
+        std::memcpy(bytes.data(), &all, 4);
+        if (bytes[3] != 255) unpremultiply_pixels(&pixels[i], kGroupPixels * 4);
+    }
+    unpremultiply_pixels(pixels.data() + i, pixels.size() - i);
 }
 
 }  // namespace

@@ -241,11 +241,21 @@ TEST(LzTokeniser, SameTokensAsThePlainParse) {
         rows.insert(rows.end(), 3 + row % 2, 9);
     }
     rows.insert(rows.end(), 600, 0);
+    // A run of zeros, then a shorter one: the longest match for the second starts as deep in
+    // the first as the walk reaches, so every link the walk follows inside a run counts.
+    Bytes deep_runs;
+    for (std::size_t run = 0; deep_runs.size() < 40000; ++run) {
+        deep_runs.insert(deep_runs.end(), 200 + run % 90, 0);
+        deep_runs.push_back(1);
+        deep_runs.insert(deep_runs.end(), 2 + run % 70, 0);
+        deep_runs.push_back(static_cast<std::uint8_t>(2 + run % 3));
+    }
+    const Bytes short_deep_runs(deep_runs.begin(), deep_runs.begin() + 9000);
     // Short inputs use fewer hash bits, single links and lazy parses.
     const Bytes short_text = text_like(3000, 46);
     const Bytes short_rows(rows.begin(), rows.begin() + 9000);
     const Bytes longest_lazy = text_like(kLzLazyChunkUpTo, 47);
-    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &short_text, &short_rows, &longest_lazy})
+    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &deep_runs, &short_deep_runs, &short_text, &short_rows, &longest_lazy})
         for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 31u, 32u, 63u, 64u, 100u})
             EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << input->size() << " " << effort;
 }

@@ -361,6 +361,75 @@ TEST(PngEncode, RoundTripsAndSplitsIdatAtOneMebibyte) {
     EXPECT_EQ(big_back.value().image.pixels, noise);
 }
 
+// The filter a row should get, worked out plainly: the least sum of its filtered bytes read as
+// signed magnitudes, the first of equal ones.
+std::uint8_t plain_filter_choice(const Bytes& px, std::uint32_t width, std::uint32_t y) {
+    const std::int64_t n = std::int64_t{width} * 4;
+    auto at = [&](std::int64_t row, std::int64_t i) -> int { return row < 0 || i < 0 ? 0 : px[row * n + i]; };
+    std::uint64_t best = UINT64_MAX;
+    std::uint8_t choice = 0;
+    for (std::uint8_t f = 0; f <= 4; ++f) {
+        std::uint64_t cost = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const int a = at(y, i - 4), b = at(std::int64_t{y} - 1, i), c = at(std::int64_t{y} - 1, i - 4);
+            const int predicted = f == 0 ? 0 : f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : png_paeth(a, b, c);
+            const int v = (at(y, i) - predicted) & 0xFF;
+            cost += static_cast<std::uint64_t>(v < 128 ? v : 256 - v);
+        }
+        if (cost < best) {
+            best = cost;
+            choice = f;
+        }
+    }
+    return choice;
+}
+
+// Images that reach every path of the row costing: widths below, at and past one costed block,
+// rows equal to the one above, runs of one colour, a white page with specks, translucent
+// pixels, and differences of exactly 128.
+TEST(PngEncode, EachRowGetsTheLeastCostlyFilterAndRoundTrips) {
+    struct Image {
+        const char* name;
+        std::uint32_t width, height;
+        Bytes pixels;
+    };
+    std::vector<Image> images;
+    for (const std::uint32_t width : {1u, 2u, 15u, 16u, 17u, 33u, 100u, 317u}) images.push_back({"gradient", width, 9, gradient(width, 9)});
+    Bytes page(std::size_t{211} * 40 * 4, 255);
+    std::uint32_t seed = 7;
+    for (int speck = 0; speck < 60; ++speck) {
+        seed = seed * 1103515245 + 12345;
+        const std::size_t at = (seed >> 8) % (page.size() / 4) * 4;
+        for (int c = 0; c < 3; ++c) page[at + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(seed >> (c * 5));
+    }
+    images.push_back({"white page with specks", 211, 40, page});
+    Bytes runs(std::size_t{97} * 12 * 4);
+    for (std::size_t i = 0; i < runs.size(); i += 4) {
+        const std::size_t x = i / 4 % 97, y = i / 4 / 97;
+        const std::uint8_t band = static_cast<std::uint8_t>(y < 4 ? 30 : x < 50 ? 200 : 90);
+        runs[i] = runs[i + 1] = runs[i + 2] = band;
+        runs[i + 3] = static_cast<std::uint8_t>(y % 3 == 0 ? 255 : 40 * y);
+    }
+    images.push_back({"runs and translucent rows", 97, 12, runs});
+    Bytes halves(std::size_t{70} * 6 * 4);
+    for (std::size_t i = 0; i < halves.size(); ++i) halves[i] = static_cast<std::uint8_t>((i / 4 + i / 280) % 2 * 128);
+    images.push_back({"differences of 128", 70, 6, halves});
+
+    for (const auto& image : images) {
+        SCOPED_TRACE(std::string(image.name) + " " + std::to_string(image.width));
+        auto file = encode_png_rgba8(image.pixels, image.width, image.height);
+        ASSERT_TRUE(file.is_ok());
+        const std::size_t row = std::size_t{image.width} * 4 + 1;
+        auto filtered = inflate_zlib(idat_payload(file.value()), static_cast<std::uint32_t>(row * image.height));
+        ASSERT_TRUE(filtered.is_ok());
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            EXPECT_EQ(filtered.value()[y * row], plain_filter_choice(image.pixels, image.width, y)) << "row " << y;
+        auto back = decode_png(file.value());
+        ASSERT_TRUE(back.is_ok()) << back.error().display();
+        EXPECT_EQ(back.value().image.pixels, image.pixels);
+    }
+}
+
 // Pillow reads what we write.
 TEST(PngEncode, PillowDecodesOurOutput) {
     if (std::system("python3 -c 'import PIL' > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Pillow";

@@ -227,6 +227,31 @@ TEST(PageImages, EmptyDocumentsAndBackgrounds) {
     }
 }
 
+// Translucent paint on a transparent page comes out as straight colour, both inside a group of
+// pixels tested at once and in the row's last pixels past the groups; the rest stays clear.
+TEST(PageImages, TranslucentPixelsOfATransparentPageAreUnpremultiplied) {
+    const Document doc = document_from_page_commands(
+        Size{pt(37), pt(3)}, {{SetFillColor{{1, 0.5, 0}}, SetOpacity{0.5f, 0.5f}, rect(18, 0, 3, 3), rect(35, 0, 1, 3)}});
+    const auto pngs = render_commands_to_png(doc, {72, true, true}, nullptr, nullptr);
+    ASSERT_TRUE(pngs.is_ok());
+    const auto decoded = codec::decode_png(pngs.value()[0]);
+    ASSERT_TRUE(decoded.is_ok());
+    const codec::RgbaImage& image = decoded.value().image;
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 37; ++x) {
+            const std::uint8_t* p = &image.pixels[(std::size_t{y} * 37 + x) * 4];
+            if ((x >= 18 && x < 21) || x == 35) {
+                EXPECT_NEAR(p[3], 128, 1) << x << "," << y;
+                EXPECT_EQ(p[0], 255) << x << "," << y;
+                EXPECT_NEAR(p[1], 128, 1) << x << "," << y;
+                EXPECT_EQ(p[2], 0) << x << "," << y;
+            } else {
+                EXPECT_EQ(std::max({p[0], p[1], p[2], p[3]}), 0) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(PageImages, PagesDrawTheFormsOfEarlierPagesOnly) {
     const CanvasCommand define_a = DefineForm{"a", pt(10), pt(10), {rect(0, 0, 10, 10)}};
     const CanvasCommand define_b = DefineForm{"b", pt(10), pt(10), {rect(0, 0, 10, 10)}};
