@@ -3,10 +3,24 @@
 #include <memory>
 #include <utility>
 
+#include "base/parallel.h"
 #include "pdf/font_names.h"
 #include "raster/writer_rasters.h"
 
 namespace qm::batch {
+
+namespace {
+
+// The pages' commands freed on worker threads, in consecutive chunks as they were rendered,
+// rather than all of them by the writer's thread after the last page is written.
+void release_pages_in_chunks(std::vector<canvas::Page>& pages) {
+    parallel_map(std::span<const canvas::Page>(pages), [&pages](std::uint32_t index, const canvas::Page&) {
+        std::vector<canvas::CanvasCommand>().swap(pages[index].commands);
+        return Unit{};
+    });
+}
+
+}  // namespace
 
 Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine::PdfEngine& engine, pdf::PdfSink& sink,
                                                                     canvas::Size page_size) {
@@ -85,10 +99,11 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
         pages.push_back(std::move(document.document));
         tables.push_back(std::move(document.assets));
     }
-    const canvas::Document merged = TRY(merge_rendered_documents(std::move(pages)));
+    canvas::Document merged = TRY(merge_rendered_documents(std::move(pages)));
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
     // One document whose pages draw the images of any input's table.
     TRY(writer.write(merged, 0, assets::image_lookup(std::move(tables))));
+    release_pages_in_chunks(merged.pages);
     return std::move(writer).finish();
 }
 

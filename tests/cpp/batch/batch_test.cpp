@@ -80,15 +80,22 @@ engine::PdfEngine dejavu_engine() {
     return std::move(made).value();
 }
 
+struct BatchFontCase {
+    const char* name;
+    engine::PdfEngine engine;
+    std::string_view css;
+};
+
+std::vector<BatchFontCase> standard_and_embedded_fonts() {
+    std::vector<BatchFontCase> cases;
+    cases.push_back({"standard fonts", plain_engine(), ""});
+    cases.push_back({"embedded DejaVu", dejavu_engine(), "body { font-family: 'DejaVu Sans' }"});
+    return cases;
+}
+
 TEST(ParallelPipeline, SameBytesAsOneDocumentAfterAnotherForEveryWorkerCount) {
     const auto htmls = numbered_documents(13);
-    const struct {
-        const char* name;
-        engine::PdfEngine engine;
-        std::string_view css;
-    } engines[] = {{"standard fonts", plain_engine(), ""},
-                   {"embedded DejaVu", dejavu_engine(), "body { font-family: 'DejaVu Sans' }"}};
-    for (const auto& [name, engine, css] : engines) {
+    for (const auto& [name, engine, css] : standard_and_embedded_fonts()) {
         const PdfBytes expected = streamed(engine, htmls, css);
         ASSERT_FALSE(expected.empty()) << name;
         const bool composite = std::string(expected.begin(), expected.end()).find("/Subtype /Type0") != std::string::npos;
@@ -269,17 +276,26 @@ TEST(WriteInOrder, ThrowingWorkerPanicsAfterTheJoin) {
     }
 }
 
+// Runs drawn in several documents, in standard and in embedded fonts: the chunked batches
+// give the bytes of one document after another, on every worker count.
 TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
-    const engine::PdfEngine engine = plain_engine();
-    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
-    const auto htmls = numbered_documents(7);
-    auto sequential = render_many_to_buffer(engine, renderer, htmls, "");
-    ASSERT_TRUE(sequential.is_ok());
-    for (const std::uint32_t workers : {1u, 3u, 8u}) {
-        WorkerCountOverride count(workers);
-        auto parallel = render_documents_parallel(engine, renderer, htmls, "");
-        ASSERT_TRUE(parallel.is_ok());
-        EXPECT_EQ(parallel.value(), sequential.value()) << workers;
+    auto htmls = numbered_documents(7);
+    for (std::string& html : htmls) html += "<p>Total due</p>";
+    for (const auto& [name, engine, css] : standard_and_embedded_fonts()) {
+        const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
+        auto sequential = render_many_to_buffer(engine, renderer, htmls, css);
+        ASSERT_TRUE(sequential.is_ok()) << name;
+        for (const std::uint32_t workers : {1u, 3u, 8u}) {
+            WorkerCountOverride count(workers);
+            auto parallel = render_documents_parallel(engine, renderer, htmls, css);
+            ASSERT_TRUE(parallel.is_ok()) << name;
+            EXPECT_EQ(parallel.value(), sequential.value()) << name << ", " << workers << " workers";
+            PdfBytes page_data_bytes;
+            pdf::PdfBufferSink sink(page_data_bytes);
+            auto with_page_data = write_documents_parallel_with_page_data(engine, renderer, htmls, css, sink);
+            ASSERT_TRUE(with_page_data.is_ok()) << name;
+            EXPECT_EQ(page_data_bytes, sequential.value()) << name << ", " << workers << " workers";
+        }
     }
 }
 
