@@ -5,11 +5,31 @@
 // number, apart from the others.
 
 #include <cstdint>
+#include <optional>
+
+#include "canvas/pt.h"
 
 namespace qm::layout {
 
 // The balanced search running on this thread, 0 when none: each search has its own number
 // (column_balance.cpp).
 [[nodiscard]] std::uint64_t running_balanced_search();
+
+// The tallest page of the pagination running on this thread, none outside one. The rest of a
+// box in columns that a page's columns could not hold is not balanced over all it still holds:
+// only whether a page holds it matters, as only the last fragment is balanced.
+[[nodiscard]] std::optional<canvas::Pt> tallest_page();
+
+// Sets the tallest page for this thread while it lives, none to measure every rest as it is.
+class TallestPageScope {
+public:
+    explicit TallestPageScope(std::optional<canvas::Pt> height);
+    ~TallestPageScope();
+    TallestPageScope(const TallestPageScope&) = delete;
+    TallestPageScope& operator=(const TallestPageScope&) = delete;
+
+private:
+    std::optional<canvas::Pt> outer_;
+};
 
 }  // namespace qm::layout

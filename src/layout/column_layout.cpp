@@ -137,6 +137,9 @@ std::vector<std::uint32_t> MultiColumnFlowable::assign_columns(std::span<const W
 
 std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
                                      bool probe) {
+    // Columns taller than any page (a box of definite height) hold rests that no page does.
+    const std::optional<Pt> page = tallest_page();
+    const TallestPageScope within_columns(page && *page < col_h ? std::nullopt : page);
     PieceFill fill;
     std::optional<FilledPiece> pending;
     std::uint32_t column = 0;

@@ -270,11 +270,11 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
             split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
     }
-    if (const std::optional<Pt> share = share_beyond_any_page(geometry, avail_h)) return *share;
+    if (const std::optional<Pt> beyond = height_beyond_any_page(geometry, avail_h)) return *beyond;
     return tallest_column(column_content(geometry, avail_h), geometry);
 }
 
-std::optional<Pt> MultiColumnFlowable::share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {
+std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {
     if (!page_rest_ || is_bounded(avail_h) || column_assignments_ || continuation_ || geometry.count < 2) {
         return std::nullopt;
     }
@@ -314,8 +314,16 @@ std::optional<Pt> MultiColumnFlowable::share_beyond_any_page(const ColumnGeometr
         without_margins = sums->before.back() - sums->before[first_];
     }
     const i128 count = geometry.count;
-    if (without_margins <= count * canvas::kLargestPageSideMilli) return std::nullopt;
-    return canvas::pt_from_milli((without_margins + count - 1) / count);
+    // While a search runs the rest stands in a trial column, which may be taller than a page.
+    const std::optional<Pt> page = running_balanced_search() == 0 ? tallest_page() : std::nullopt;
+    const i128 page_milli =
+        page ? std::min(canvas::pt_to_milli(*page), canvas::kLargestPageSideMilli) : canvas::kLargestPageSideMilli;
+    const Pt share = canvas::pt_from_milli((without_margins + count - 1) / count);
+    if (without_margins > count * page_milli) return share;
+    const Pt page_height = canvas::pt_from_milli(static_cast<std::int64_t>(page_milli));
+    if (!page || fits_balanced_columns(children(), geometry.count, geometry.width, page_height)) return std::nullopt;
+    // Within the even share of a page but cut where no page's columns hold it all.
+    return pt_max(share, pt_add(page_height, canvas::pt_from_milli(1)));
 }
 
 Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const {

@@ -219,13 +219,14 @@ private:
     WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
     // The height of the columns in the horizontal mode, forced page breaks left out.
     Pt content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const;
-    // The rest of a page cut measured in an unbounded height when its content overflows the
-    // columns of the largest page: the even share of the content, each child's bottom margin
-    // left out, instead of a balance over all of it. No page holds either height, and the
-    // share still shrinks as each page takes its part; the rest is balanced only once a page
-    // could hold it (CSS Multi-column 1 §7.1: only the last fragment is balanced). None where
-    // the balanced height is measured.
-    std::optional<Pt> share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
+    // The rest of a page cut measured in an unbounded height when the columns of the tallest
+    // page (of the pagination running, else the largest page) cannot hold its content: the even
+    // share of the content, each child's bottom margin left out, or just more than that page
+    // where the share is less, instead of a balance over all of it. No page holds either
+    // height, and the share still shrinks as each page takes its part; the rest is balanced
+    // only once a page could hold it (CSS Multi-column 1 §7.1: only the last fragment is
+    // balanced). None where the balanced height is measured.
+    std::optional<Pt> height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
     // The height the content takes: its tallest column, a column's last bottom margin left out
     // where the columns were balanced, saved or come out uneven.
     Pt tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const;
@@ -344,6 +345,9 @@ struct PieceFill {
 // on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
+// Whether a trial fill of the search places all the children in columns of this height.
+[[nodiscard]] bool fits_balanced_columns(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w,
+                                         Pt col_h);
 // A probe-mode fill of copies of the children; none unless everything fits.
 [[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);

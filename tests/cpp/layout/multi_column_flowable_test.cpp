@@ -586,6 +586,16 @@ TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
 // breaks still start pages and every footnote is found once; the questions about break values
 // and footnotes grow with the children, not with the children times the pages (each page's
 // rest once asked all it still held).
+// What a page of height h takes of `rest` at the width 300: all of it when it fits, measured at
+// `measured_at`, else the first part of its cut; null when it cannot be cut.
+FlowableBox take_page(FlowableBox& rest, Pt h, Pt measured_at) {
+    if (rest->wrap(pt(300), measured_at).height <= h) return std::move(rest);
+    SplitResult parts = rest->split(pt(300), h);
+    if (!parts) return nullptr;
+    rest = std::move(parts->rest);
+    return std::move(parts->first);
+}
+
 struct ColumnPagingCount {
     int placed = 0;
     bool in_order = true;
@@ -614,15 +624,8 @@ ColumnPagingCount page_counted_columns(int count, int every) {
     const Pt h = pt(100);
     ColumnPagingCount counted;
     for (int page = 0; page < 4 * count && rest; ++page) {
-        FlowableBox here;
-        if (rest->wrap(pt(300), h).height <= h) {
-            here = std::move(rest);
-        } else {
-            SplitResult parts = rest->split(pt(300), h);
-            if (!parts) break;
-            here = std::move(parts->first);
-            rest = std::move(parts->rest);
-        }
+        const FlowableBox here = take_page(rest, h, h);
+        if (!here) break;
         counted.footnotes_found += static_cast<int>(here->footnotes().size());
         bool first_on_page = true;
         for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
@@ -695,6 +698,80 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     EXPECT_EQ(placed, kChildren - 100);
     // Every child once for the running sum, and a few for each page's own answer.
     EXPECT_LE(wraps_beyond, 2 * kChildren);
+}
+
+// Lines of 10 pt; each cut lays out the lines of its first part again, counted in `laid_out`.
+class RelaidLines final : public Flowable {
+public:
+    RelaidLines(std::int64_t first, std::int64_t count, std::shared_ptr<std::int64_t> laid_out)
+        : first_(first), count_(count), laid_out_(std::move(laid_out)) {}
+    FlowableBox clone_box() const override { return std::make_unique<RelaidLines>(*this); }
+    std::string_view type_name() const override { return "test::RelaidLines"; }
+    WrapSize wrap(Pt avail_w, Pt) const override { return WrapSize{avail_w, pt(10.0 * count_)}; }
+    SplitResult split(Pt, Pt avail_h) const override {
+        const std::int64_t fit = std::min(canvas::pt_to_milli(avail_h) / 10000, count_ - 1);
+        if (fit <= 0) return std::nullopt;
+        *laid_out_ += fit;
+        return SplitPair{std::make_unique<RelaidLines>(first_, fit, laid_out_),
+                         std::make_unique<RelaidLines>(first_ + fit, count_ - fit, laid_out_)};
+    }
+    void draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const override {
+        for (std::int64_t i = 0; i < count_; ++i) {
+            canvas::canvas_meta(canvas, "l" + std::to_string(first_ + i),
+                                canvas::debug_text(canvas::Point{x, pt_add(y, pt(10.0 * i))}));
+        }
+    }
+
+private:
+    std::int64_t first_;
+    std::int64_t count_;
+    std::shared_ptr<std::int64_t> laid_out_;
+};
+
+struct RelaidLinePages {
+    std::vector<std::string> pages;
+    std::size_t lines_drawn = 0;
+    std::int64_t laid_out = 0;
+};
+
+// One long child in two columns paged as an automatic-height parent pages it: the rest measured
+// without a height limit, then cut at the page, 100 and 150 pt in turn.
+RelaidLinePages page_relaid_lines(std::int64_t lines, std::optional<Pt> tallest) {
+    const auto laid_out = std::make_shared<std::int64_t>(0);
+    std::vector<FlowableBox> one;
+    one.push_back(std::make_unique<RelaidLines>(0, lines, laid_out));
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(one));
+    const TallestPageScope pages(tallest);
+    RelaidLinePages run;
+    for (std::int64_t page = 0; rest && page < lines; ++page) {
+        const Pt h = pt(page % 2 == 0 ? 100 : 150);
+        const FlowableBox here = take_page(rest, h, canvas::kPtUnbounded);
+        if (!here) break;
+        std::string drawn;
+        for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
+            drawn += label + " " + box + "; ";
+            ++run.lines_drawn;
+        }
+        run.pages.push_back(std::move(drawn));
+    }
+    EXPECT_FALSE(rest);
+    run.laid_out = *laid_out;
+    return run;
+}
+
+// A rest that the columns of no page could hold is not balanced over all it holds: knowing the
+// tallest page, each page lays out about what it shows, where a balance of the rest lays out
+// half of it again for every trial. The pages are the same as when every rest is balanced.
+TEST(MultiColumnSplit, RestsMeasuredAgainstTheTallestPageLayOutLinearly) {
+    const RelaidLinePages small = page_relaid_lines(400, pt(150));
+    const RelaidLinePages large = page_relaid_lines(1600, pt(150));
+    EXPECT_EQ(small.lines_drawn, 400u);
+    EXPECT_EQ(large.lines_drawn, 1600u);
+    EXPECT_EQ(small.pages, page_relaid_lines(400, std::nullopt).pages);
+    EXPECT_EQ(large.pages, page_relaid_lines(1600, std::nullopt).pages);
+    EXPECT_LE(large.laid_out, 6 * small.laid_out);
 }
 
 // One child taller than the page is cut inside, so the box still splits.
