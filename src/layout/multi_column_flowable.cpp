@@ -40,14 +40,6 @@ bool forced_break_before(std::span<const FlowableBox> children, std::size_t b) {
            forces_page_break(children[b - 1]->break_hints().break_after);
 }
 
-// Whether column breaks among the children leave content beyond the columns at this height,
-// for the next page to take in a new row of columns.
-bool breaks_beyond_columns(std::span<const FlowableBox> children, const ColumnGeometry& geometry, Pt avail_h) {
-    if (!std::any_of(children.begin(), children.end(), breaks_column)) return false;
-    const std::optional<PieceFill> fill = fill_pieces(children, geometry.count, geometry.width, avail_h, true);
-    return fill && !fill->fits_all();
-}
-
 // The column's left edge of slot `slot` (negative slots lie left of x).
 Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
     return pt_add(x, pt_mul_int(pt_add(geometry.width, geometry.gap), slot));
@@ -176,16 +168,28 @@ std::span<const std::size_t> MultiColumnFlowable::forced_break_places() const {
     return places_after(places, first_);
 }
 
-std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
+std::span<const std::size_t> MultiColumnFlowable::holders_of(std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
+                                                             bool (*holds)(const FlowableBox&)) const {
     const std::span<const FlowableBox> all(*children_);
-    const std::vector<std::size_t>& holders = found_once(*facts_, &ColumnChildFacts::footnote_holders, [&] {
+    const std::vector<std::size_t>& holders = found_once(*facts_, slot, [&] {
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < all.size(); ++i) {
-            if (!all[i]->footnotes().empty()) found.push_back(i);
+            if (holds(all[i])) found.push_back(i);
         }
         return found;
     });
     return first_ == 0 ? std::span<const std::size_t>(holders) : places_after(holders, first_ - 1);
+}
+
+std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
+    return holders_of(&ColumnChildFacts::footnote_holders,
+                      [](const FlowableBox& child) { return !child->footnotes().empty(); });
+}
+
+bool MultiColumnFlowable::breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const {
+    if (holders_of(&ColumnChildFacts::column_breakers, breaks_column).empty()) return false;
+    const std::optional<PieceFill> fill = fill_pieces(children(), geometry.count, geometry.width, avail_h, true);
+    return fill && !fill->fits_all();
 }
 
 std::size_t MultiColumnFlowable::first_forced_break() const {
@@ -255,7 +259,7 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
                        pt_mul_int(page, static_cast<std::int64_t>(forced_break_places().size())));
     // So too where column breaks move content on past the last column.
     if (height <= avail_h && !column_assignments_ && !continuation_ &&
-        breaks_beyond_columns(children(), geometry, avail_h)) {
+        breaks_beyond_columns(geometry, avail_h)) {
         height = pt_add(height, page);
     }
     return WrapSize{pt_nonneg(avail_w), height};
@@ -577,7 +581,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 bool MultiColumnFlowable::overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry,
                                              Pt h) const {
     if (fills_in_order() || !is_bounded(h) || geometry.count < 2) return false;
-    return h < tallest_column(content, geometry) || breaks_beyond_columns(children(), geometry, h);
+    return h < tallest_column(content, geometry) || breaks_beyond_columns(geometry, h);
 }
 
 void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,

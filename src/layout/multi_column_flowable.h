@@ -119,6 +119,8 @@ struct ColumnChildFacts {
     std::optional<std::vector<std::size_t>> forced_breaks;
     // The children that have footnotes, ascending.
     std::optional<std::vector<std::size_t>> footnote_holders;
+    // The children that ask for a column break before or after themselves, ascending.
+    std::optional<std::vector<std::size_t>> column_breakers;
     // Entry i: the heights of the children before child i in a column of one size, each less
     // its bottom margin, in milli-points. Asked outside any balanced search only.
     struct SummedHeights {
@@ -198,6 +200,13 @@ private:
     // with footnotes, as indices into the shared list.
     std::span<const std::size_t> forced_break_places() const;
     std::span<const std::size_t> footnote_holders() const;
+    // The children from this record's first on that `holds` picks, found once for the shared
+    // list in `slot`, as indices into it.
+    std::span<const std::size_t> holders_of(std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
+                                            bool (*holds)(const FlowableBox&)) const;
+    // Whether column breaks among the children leave content beyond the columns at this height,
+    // for the next page to take in a new row of columns.
+    bool breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const;
     // The first child after a forced break, or the number of children when none breaks.
     std::size_t first_forced_break() const;
     // A record with the same style and these contents, and a fresh cache.

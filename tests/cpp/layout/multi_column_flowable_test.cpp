@@ -605,7 +605,9 @@ struct ColumnPagingCount {
     int footnote_calls = 0;
 };
 
-ColumnPagingCount page_counted_columns(int count, int every) {
+// Pages of 100 pt, the rest measured before each at the page's height, or at `measured_at` (no
+// height limit, as an automatic-height parent measures it).
+ColumnPagingCount page_counted_columns(int count, int every, std::optional<Pt> measured_at) {
     const auto hints = std::make_shared<int>(0);
     const auto notes = std::make_shared<int>(0);
     std::vector<FlowableBox> children;
@@ -622,9 +624,10 @@ ColumnPagingCount page_counted_columns(int count, int every) {
     style.column_count = 2;
     FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
     const Pt h = pt(100);
+    const TallestPageScope pages(h);
     ColumnPagingCount counted;
     for (int page = 0; page < 4 * count && rest; ++page) {
-        const FlowableBox here = take_page(rest, h, h);
+        const FlowableBox here = take_page(rest, h, measured_at.value_or(h));
         if (!here) break;
         counted.footnotes_found += static_cast<int>(here->footnotes().size());
         bool first_on_page = true;
@@ -642,30 +645,35 @@ ColumnPagingCount page_counted_columns(int count, int every) {
 }
 
 TEST(MultiColumnSplit, PagingAsksChildrenInLinearSteps) {
-    for (const int every : {0, 45}) {
-        const ColumnPagingCount small = page_counted_columns(200, every);
-        const ColumnPagingCount large = page_counted_columns(800, every);
-        for (const auto& [count, run] : {std::pair{200, small}, std::pair{800, large}}) {
-            EXPECT_EQ(run.placed, count) << "every " << every;
-            EXPECT_TRUE(run.in_order) << "every " << every;
-            EXPECT_TRUE(run.breaks_start_pages) << "every " << every;
-            EXPECT_EQ(run.footnotes_found, count / 50) << "every " << every;
-        }
-        // Four times the children: about four times the questions, where a walk of the rest on
-        // every page makes it sixteen. A stretch before a forced break that is cut still hands
-        // on copies of all the children after it, asked afresh.
-        if (every == 0) {
-            EXPECT_LE(large.hint_calls, 6 * small.hint_calls);
-            EXPECT_LE(large.footnote_calls, 6 * small.footnote_calls);
+    for (const std::optional<Pt> measured_at : {std::optional<Pt>(), std::optional<Pt>(canvas::kPtUnbounded)}) {
+        for (const int every : {0, 45}) {
+            const ColumnPagingCount small = page_counted_columns(200, every, measured_at);
+            const ColumnPagingCount large = page_counted_columns(800, every, measured_at);
+            const std::string shape =
+                "every " + std::to_string(every) + (measured_at ? " unbounded" : " at the page");
+            for (const auto& [count, run] : {std::pair{200, small}, std::pair{800, large}}) {
+                EXPECT_EQ(run.placed, count) << shape;
+                EXPECT_TRUE(run.in_order) << shape;
+                EXPECT_TRUE(run.breaks_start_pages) << shape;
+                EXPECT_EQ(run.footnotes_found, count / 50) << shape;
+            }
+            // Four times the children: about four times the questions, where a walk of the rest
+            // on every page makes it sixteen. A stretch before a forced break that is cut still
+            // hands on copies of all the children after it, asked afresh.
+            if (every == 0) {
+                EXPECT_LE(large.hint_calls, 6 * small.hint_calls) << shape;
+                EXPECT_LE(large.footnote_calls, 6 * small.footnote_calls) << shape;
+            }
         }
     }
 }
 
 // The rests of content taller than any page's columns, measured in an unbounded height page
 // after page as an automatic-height parent does: their share is the content still held, and
-// each is measured without measuring every child it holds again.
+// each is measured without measuring or asking every child it holds again.
 TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     const auto wraps = std::make_shared<int>(0);
+    const auto hints = std::make_shared<int>(0);
     constexpr int kChildren = 400;
     std::vector<FlowableBox> children;
     for (int i = 0; i < kChildren; ++i) {
@@ -673,6 +681,7 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
         settings.height = pt(400);
         auto child = std::make_unique<BlockKind>("c" + std::to_string(i), settings);
         child->wraps = wraps;
+        child->hint_calls = hints;
         children.push_back(std::move(child));
     }
     ColumnStyle style = three_columns();
@@ -681,13 +690,16 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     const Pt h = pt(1000);
     int placed = 0;
     int wraps_beyond = 0;
+    int hints_beyond = 0;
     // 100 children of 400 pt are more than two columns of the largest page hold.
     while (rest && kChildren - placed > 100) {
         // The whole box is balanced; only the rests take their share.
         if (placed > 0) {
-            const int before = *wraps;
+            const int wraps_before = *wraps;
+            const int hints_before = *hints;
             const Pt share = rest->wrap(pt(300), canvas::kPtUnbounded).height;
-            wraps_beyond += *wraps - before;
+            wraps_beyond += *wraps - wraps_before;
+            hints_beyond += *hints - hints_before;
             EXPECT_EQ(share, pt(400.0 * (kChildren - placed) / 2)) << "after " << placed;
         }
         SplitResult parts = rest->split(pt(300), h);
@@ -698,6 +710,8 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     EXPECT_EQ(placed, kChildren - 100);
     // Every child once for the running sum, and a few for each page's own answer.
     EXPECT_LE(wraps_beyond, 2 * kChildren);
+    // Whether a child breaks a column is asked once for the list too.
+    EXPECT_LE(hints_beyond, 2 * kChildren);
 }
 
 // Lines of 10 pt; each cut lays out the lines of its first part again, counted in `laid_out`.
