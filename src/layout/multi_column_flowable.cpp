@@ -40,6 +40,18 @@ bool forced_break_before(std::span<const FlowableBox> children, std::size_t b) {
            forces_page_break(children[b - 1]->break_hints().break_after);
 }
 
+// A child's height in a column, never negative: whole, and less its bottom margin.
+struct ColumnHeights {
+    Pt whole;
+    Pt less_margin;
+};
+
+ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
+    const Pt whole = pt_nonneg(child.wrap(col_w, avail_h).height);
+    const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
+    return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom))) : whole};
+}
+
 // The column's left edge of slot `slot` (negative slots lie left of x).
 Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
     return pt_add(x, pt_mul_int(pt_add(geometry.width, geometry.gap), slot));
@@ -275,6 +287,12 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
     }
     if (const std::optional<Pt> beyond = height_beyond_any_page(geometry, avail_h)) return *beyond;
+    // A rest that does not balance is as tall as its children assigned by height: summed once
+    // for the list the rests share, instead of measured again on every page.
+    if (page_rest_ && !column_assignments_ && !continuation_ && running_balanced_search() == 0 &&
+        !balance_column_split(*this, count, col_w, avail_h)) {
+        return tallest_by_height(geometry, avail_h);
+    }
     return tallest_column(column_content(geometry, avail_h), geometry);
 }
 
@@ -284,38 +302,15 @@ std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeomet
     }
     // Each column's height counts its children whole but for its last bottom margin, so the
     // tallest one is at least this share.
-    const auto without_margin = [&](const Flowable& child) -> i128 {
-        Pt height = pt_nonneg(child.wrap(geometry.width, avail_h).height);
-        if (const std::optional<VerticalMargins> margins = child.vertical_margins(geometry.width)) {
-            height = pt_nonneg(pt_sub(height, pt_nonneg(margins->bottom)));
-        }
-        return canvas::pt_to_milli(height);
-    };
     i128 without_margins = 0;
     if (running_balanced_search() != 0) {
         // The children may answer otherwise while a search runs: nothing is kept.
-        for (const FlowableBox& child : children()) without_margins += without_margin(*child);
-    } else {
-        const std::int64_t width_milli = canvas::pt_to_milli(geometry.width);
-        const std::int64_t height_milli = canvas::pt_to_milli(avail_h);
-        ColumnChildFacts& facts = *facts_;
-        std::unique_lock lock(facts.mutex);
-        std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = facts.summed_heights;
-        if (!sums || sums->width_milli != width_milli || sums->height_milli != height_milli) {
-            lock.unlock();
-            auto fresh = std::make_shared<ColumnChildFacts::SummedHeights>();
-            fresh->width_milli = width_milli;
-            fresh->height_milli = height_milli;
-            fresh->before.reserve(children_->size() + 1);
-            fresh->before.push_back(0);
-            for (const FlowableBox& child : *children_) {
-                fresh->before.push_back(fresh->before.back() + without_margin(*child));
-            }
-            sums = std::move(fresh);
-            lock.lock();
-            facts.summed_heights = sums;
+        for (const FlowableBox& child : children()) {
+            without_margins += canvas::pt_to_milli(column_heights(*child, geometry.width, avail_h).less_margin);
         }
-        without_margins = sums->before.back() - sums->before[first_];
+    } else {
+        const std::vector<i128>& before = summed_heights(geometry.width, avail_h)->before_less_margins;
+        without_margins = before.back() - before[first_];
     }
     const i128 count = geometry.count;
     // While a search runs the rest stands in a trial column, which may be taller than a page.
@@ -328,6 +323,67 @@ std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeomet
     if (!page || fits_balanced_columns(children(), geometry.count, geometry.width, page_height)) return std::nullopt;
     // Within the even share of a page but cut where no page's columns hold it all.
     return pt_max(share, pt_add(page_height, canvas::pt_from_milli(1)));
+}
+
+std::shared_ptr<const ColumnChildFacts::SummedHeights> MultiColumnFlowable::summed_heights(Pt col_w,
+                                                                                           Pt avail_h) const {
+    const std::int64_t width_milli = canvas::pt_to_milli(col_w);
+    const std::int64_t height_milli = canvas::pt_to_milli(avail_h);
+    ColumnChildFacts& facts = *facts_;
+    {
+        const std::lock_guard lock(facts.mutex);
+        for (const std::shared_ptr<const ColumnChildFacts::SummedHeights>& sums : facts.summed_heights) {
+            if (sums->width_milli == width_milli && sums->height_milli == height_milli) return sums;
+        }
+    }
+    // Summed without the lock: a child may take its own cache's lock to answer.
+    auto fresh = std::make_shared<ColumnChildFacts::SummedHeights>();
+    fresh->width_milli = width_milli;
+    fresh->height_milli = height_milli;
+    fresh->before.reserve(children_->size() + 1);
+    fresh->before_less_margins.reserve(children_->size() + 1);
+    fresh->before.push_back(0);
+    fresh->before_less_margins.push_back(0);
+    for (const FlowableBox& child : *children_) {
+        const ColumnHeights heights = column_heights(*child, col_w, avail_h);
+        fresh->before.push_back(fresh->before.back() + canvas::pt_to_milli(heights.whole));
+        fresh->before_less_margins.push_back(fresh->before_less_margins.back() +
+                                             canvas::pt_to_milli(heights.less_margin));
+    }
+    const std::lock_guard lock(facts.mutex);
+    std::vector<std::shared_ptr<const ColumnChildFacts::SummedHeights>>& kept = facts.summed_heights;
+    if (kept.size() == ColumnChildFacts::kKeptSums) kept.erase(kept.begin());
+    kept.push_back(fresh);
+    return fresh;
+}
+
+Pt MultiColumnFlowable::tallest_by_height(const ColumnGeometry& geometry, Pt avail_h) const {
+    const std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = summed_heights(geometry.width, avail_h);
+    const std::span<const i128> before = std::span<const i128>(sums->before).subspan(first_);
+    const std::vector<std::size_t> starts = balanced_column_starts(before, geometry.count);
+    // Each column holding any: its height and its last child.
+    std::vector<std::pair<Pt, std::size_t>> columns;
+    std::size_t start = 0;
+    for (std::size_t c = 0; c <= starts.size(); ++c) {
+        const std::size_t end = c < starts.size() ? starts[c] : before.size() - 1;
+        if (start < end) {
+            columns.emplace_back(canvas::pt_from_milli(static_cast<std::int64_t>(before[end] - before[start])), end - 1);
+        }
+        start = end;
+    }
+    const bool uneven = std::any_of(columns.begin(), columns.end(),
+                                    [&](const auto& column) { return column.first != columns.front().first; });
+    Pt height;
+    for (auto [column_height, last] : columns) {
+        // A column's last bottom margin does not count towards its height.
+        if (uneven) {
+            if (const std::optional<VerticalMargins> margins = children()[last]->vertical_margins(geometry.width)) {
+                column_height = pt_nonneg(pt_sub(column_height, pt_nonneg(margins->bottom)));
+            }
+        }
+        height = pt_max(height, column_height);
+    }
+    return height;
 }
 
 Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const {

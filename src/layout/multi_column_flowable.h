@@ -121,14 +121,17 @@ struct ColumnChildFacts {
     std::optional<std::vector<std::size_t>> footnote_holders;
     // The children that ask for a column break before or after themselves, ascending.
     std::optional<std::vector<std::size_t>> column_breakers;
-    // Entry i: the heights of the children before child i in a column of one size, each less
-    // its bottom margin, in milli-points. Asked outside any balanced search only.
+    // Entry i: the heights of the children before child i in a column of one size, whole and
+    // each less its bottom margin, in milli-points. Asked outside any balanced search only; the
+    // last few sizes are kept, the most recent last.
     struct SummedHeights {
         std::int64_t width_milli = 0;
         std::int64_t height_milli = 0;
         std::vector<i128> before;
+        std::vector<i128> before_less_margins;
     };
-    std::shared_ptr<const SummedHeights> summed_heights;
+    static constexpr std::size_t kKeptSums = 4;
+    std::vector<std::shared_ptr<const SummedHeights>> summed_heights;
 };
 
 class MultiColumnFlowable final : public Flowable {
@@ -236,6 +239,13 @@ private:
     // only once a page could hold it (CSS Multi-column 1 §7.1: only the last fragment is
     // balanced). None where the balanced height is measured.
     std::optional<Pt> height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
+    // The running sums of the heights of the whole shared list at the column width and this
+    // height, found once for it; outside a balanced search only.
+    std::shared_ptr<const ColumnChildFacts::SummedHeights> summed_heights(Pt col_w, Pt avail_h) const;
+    // The tallest column of the children assigned by height, from the running sums: what
+    // tallest_column gives for the own children of a record without saved columns, without
+    // measuring each child the record holds again.
+    Pt tallest_by_height(const ColumnGeometry& geometry, Pt avail_h) const;
     // The height the content takes: its tallest column, a column's last bottom margin left out
     // where the columns were balanced, saved or come out uneven.
     Pt tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const;
@@ -292,6 +302,9 @@ private:
                                                                   std::span<const WrapSize> sizes,
                                                                   std::uint32_t count);
 [[nodiscard]] std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count);
+// The same columns from the running sums of the extents (entry i: the extents before piece i, in
+// milli-points, the total last): the first piece of each column after the first that holds any.
+[[nodiscard]] std::vector<std::size_t> balanced_column_starts(std::span<const i128> before, std::uint32_t count);
 
 // The pieces placed into `count` columns of one size, in order, and what did not fit.
 struct ColumnFill {

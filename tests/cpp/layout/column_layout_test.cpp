@@ -87,6 +87,12 @@ TEST(ColumnAssignment, ByHeight) {
     EXPECT_EQ(assign_columns_by_height(box, heights({30, 10, 10, 10}), 2), (Columns{0, 1, 1, 1}));
     EXPECT_EQ(assign_columns_by_height(box, heights({10, 10, 10, 30}), 2), (Columns{0, 0, 0, 0}));
     EXPECT_EQ(assign_columns_by_height(box, heights({50, -5, 10}), 2), (Columns{0, 0, 0}));
+    // Empty pieces before a column's first height or at the even share stay in it, a move that
+    // brings the column no nearer waits, and the last pieces stay when too few are left.
+    EXPECT_EQ(assign_columns_by_height(box, heights({10, 0, 0, 10, 10, 10}), 2), (Columns{0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(assign_columns_by_height(box, heights({0, 0, 30, 10, 10, 10, 10}), 3),
+              (Columns{0, 0, 0, 1, 1, 2, 2}));
+    EXPECT_EQ(assign_columns_by_height(box, heights({5, 0, 0, 5, 10}), 2), (Columns{0, 0, 0, 0, 0}));
     EXPECT_EQ(assign_columns_by_height(box, heights({7, 8, 9}), 5), (Columns{0, 1, 2}));
     EXPECT_EQ(assign_columns_by_height(box, heights({10, 10}), 0), (Columns{0, 0}));
     EXPECT_EQ(assign_columns_by_height(box, heights({}), 3), Columns{});

@@ -714,6 +714,43 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     EXPECT_LE(hints_beyond, 2 * kChildren);
 }
 
+// The rest of a page cut measured at a height its columns cannot balance within, as a parent's
+// cut measures it: as tall as a box of the same children not cut from a list, the children
+// summed once for the list instead of measured again on every page. Uneven children with
+// bottom margins, two and three columns.
+TEST(MultiColumnSplit, UnbalancedRestsMeasureAsTheirChildrenWithoutMeasuringThemAgain) {
+    for (const std::uint32_t count : {2u, 3u}) {
+        const auto wraps = std::make_shared<int>(0);
+        constexpr int kChildren = 300;
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < kChildren; ++i) {
+            BlockKind::Settings settings;
+            settings.height = pt(5 + (i * 7) % 23);
+            if (i % 3 == 0) settings.margins = VerticalMargins{Pt{}, pt(4)};
+            auto child = std::make_unique<BlockKind>("c" + std::to_string(i), settings);
+            child->wraps = wraps;
+            children.push_back(std::move(child));
+        }
+        ColumnStyle style = three_columns();
+        style.column_count = count;
+        FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+        const Pt h = pt(60);
+        int wraps_measuring = 0;
+        for (int page = 0; rest && page < kChildren; ++page) {
+            const int before = *wraps;
+            const Pt measured = rest->wrap(pt(300), h).height;
+            wraps_measuring += *wraps - before;
+            if (measured <= h) break;
+            const MultiColumnFlowable fresh(style, clone_flowable_list(as_columns(rest).children()));
+            EXPECT_EQ(measured, fresh.wrap(pt(300), h).height) << count << " columns, page " << page;
+            SplitResult parts = rest->split(pt(300), h);
+            ASSERT_TRUE(parts);
+            rest = std::move(parts->rest);
+        }
+        EXPECT_LE(wraps_measuring, 4 * kChildren) << count << " columns";
+    }
+}
+
 // Lines of 10 pt; each cut lays out the lines of its first part again, counted in `laid_out`.
 class RelaidLines final : public Flowable {
 public:
