@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "canvas/pt.h"
 
@@ -31,5 +32,37 @@ public:
 private:
     std::optional<canvas::Pt> outer_;
 };
+
+// The search and the tallest page of a thread, which a worker laying out part of the thread's
+// content takes over: boxes measured there then answer as on the thread that handed them out,
+// whatever the number of workers.
+struct ColumnSearchState {
+    std::uint64_t search = 0;
+    std::optional<canvas::Pt> tallest_page;
+};
+
+[[nodiscard]] ColumnSearchState column_search_state();
+
+// Makes `state` this thread's while it lives.
+class ColumnSearchStateScope {
+public:
+    explicit ColumnSearchStateScope(const ColumnSearchState& state);
+    ~ColumnSearchStateScope();
+    ColumnSearchStateScope(const ColumnSearchStateScope&) = delete;
+    ColumnSearchStateScope& operator=(const ColumnSearchStateScope&) = delete;
+
+private:
+    ColumnSearchState outer_;
+};
+
+// `task`, run under the calling thread's search state wherever it is called: for the items of a
+// parallel map that lay content out.
+template <typename Task>
+auto with_column_search_state(Task task) {
+    return [state = column_search_state(), task = std::move(task)](auto&&... args) {
+        const ColumnSearchStateScope scope(state);
+        return task(std::forward<decltype(args)>(args)...);
+    };
+}
 
 }  // namespace qm::layout

@@ -299,6 +299,18 @@ TallestPageScope::TallestPageScope(std::optional<Pt> height) : outer_(tallest_pa
 
 TallestPageScope::~TallestPageScope() { tallest_page_here = outer_; }
 
+ColumnSearchState column_search_state() { return {running_search, tallest_page_here}; }
+
+ColumnSearchStateScope::ColumnSearchStateScope(const ColumnSearchState& state) : outer_(column_search_state()) {
+    running_search = state.search;
+    tallest_page_here = state.tallest_page;
+}
+
+ColumnSearchStateScope::~ColumnSearchStateScope() {
+    running_search = outer_.search;
+    tallest_page_here = outer_.tallest_page;
+}
+
 bool fits_balanced_columns(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
     // Filled as the search's trials are, nested boxes included; a scope would end a search running.
     QM_ASSERT(running_search == 0);
