@@ -5,11 +5,64 @@
 // number, apart from the others.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "canvas/pt.h"
 
 namespace qm::layout {
 
 // The balanced search running on this thread, 0 when none: each search has its own number
 // (column_balance.cpp).
 [[nodiscard]] std::uint64_t running_balanced_search();
+
+// The tallest page of the pagination running on this thread, none outside one. The rest of a
+// box in columns that a page's columns could not hold is not balanced over all it still holds:
+// only whether a page holds it matters, as only the last fragment is balanced.
+[[nodiscard]] std::optional<canvas::Pt> tallest_page();
+
+// Sets the tallest page for this thread while it lives, none to measure every rest as it is.
+class TallestPageScope {
+public:
+    explicit TallestPageScope(std::optional<canvas::Pt> height);
+    ~TallestPageScope();
+    TallestPageScope(const TallestPageScope&) = delete;
+    TallestPageScope& operator=(const TallestPageScope&) = delete;
+
+private:
+    std::optional<canvas::Pt> outer_;
+};
+
+// The search and the tallest page of a thread, which a worker laying out part of the thread's
+// content takes over: boxes measured there then answer as on the thread that handed them out,
+// whatever the number of workers.
+struct ColumnSearchState {
+    std::uint64_t search = 0;
+    std::optional<canvas::Pt> tallest_page;
+};
+
+[[nodiscard]] ColumnSearchState column_search_state();
+
+// Makes `state` this thread's while it lives.
+class ColumnSearchStateScope {
+public:
+    explicit ColumnSearchStateScope(const ColumnSearchState& state);
+    ~ColumnSearchStateScope();
+    ColumnSearchStateScope(const ColumnSearchStateScope&) = delete;
+    ColumnSearchStateScope& operator=(const ColumnSearchStateScope&) = delete;
+
+private:
+    ColumnSearchState outer_;
+};
+
+// `task`, run under the calling thread's search state wherever it is called: for the items of a
+// parallel map that lay content out.
+template <typename Task>
+auto with_column_search_state(Task task) {
+    return [state = column_search_state(), task = std::move(task)](auto&&... args) {
+        const ColumnSearchStateScope scope(state);
+        return task(std::forward<decltype(args)>(args)...);
+    };
+}
 
 }  // namespace qm::layout

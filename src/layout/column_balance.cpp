@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "base/panic.h"
 #include "layout/debug_lines.h"
 #include "layout/multi_column_flowable.h"
 
@@ -27,6 +28,7 @@ using canvas::pt_to_milli;
 // are unique across threads, so a memo shared by clones on two threads never mixes searches.
 thread_local std::uint64_t running_search = 0;
 std::atomic<std::uint64_t> last_search{0};
+thread_local std::optional<Pt> tallest_page_here;
 
 class SearchScope {
 public:
@@ -290,6 +292,31 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
 }
 
 std::uint64_t running_balanced_search() { return running_search; }
+
+std::optional<Pt> tallest_page() { return tallest_page_here; }
+
+TallestPageScope::TallestPageScope(std::optional<Pt> height) : outer_(tallest_page_here) { tallest_page_here = height; }
+
+TallestPageScope::~TallestPageScope() { tallest_page_here = outer_; }
+
+ColumnSearchState column_search_state() { return {running_search, tallest_page_here}; }
+
+ColumnSearchStateScope::ColumnSearchStateScope(const ColumnSearchState& state) : outer_(column_search_state()) {
+    running_search = state.search;
+    tallest_page_here = state.tallest_page;
+}
+
+ColumnSearchStateScope::~ColumnSearchStateScope() {
+    running_search = outer_.search;
+    tallest_page_here = outer_.tallest_page;
+}
+
+bool fits_balanced_columns(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
+    // Filled as the search's trials are, nested boxes included; a scope would end a search running.
+    QM_ASSERT(running_search == 0);
+    const SearchScope scope;
+    return probe_trial(children, count, col_w, col_h).has_value();
+}
 
 std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children, std::uint32_t count,
                                                 Pt col_w, Pt col_h) {

@@ -78,33 +78,59 @@ ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
     return ColumnGeometry{pt_nonneg(pt_from_milli(width)), count, gap};
 }
 
-std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count) {
-    const std::size_t n = extents.size();
-    std::vector<std::uint32_t> columns(n, 0);
+std::vector<std::size_t> balanced_column_starts(std::span<const i128> before, std::uint32_t count) {
+    const std::size_t n = before.size() - 1;
     const std::uint32_t k = std::max<std::uint32_t>(count, 1);
+    std::vector<std::size_t> starts;
     if (n <= k) {
-        for (std::size_t i = 0; i < n; ++i) columns[i] = static_cast<std::uint32_t>(i);
-        return columns;
+        for (std::size_t i = 1; i < n; ++i) starts.push_back(i);
+        return starts;
     }
-    Pt total;
-    for (Pt extent : extents) total = pt_add(total, extent);
-    const auto total_milli = static_cast<std::uint64_t>(pt_to_milli(total));
-    const i128 target = (total_milli + k / 2) / k;
-    std::uint32_t column = 0;
-    i128 filled = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const i128 extent = pt_to_milli(extents[i]);
-        const bool may_move = column + 1 < k && filled != 0 && n - i >= k - column;
-        if (may_move) {
-            const i128 before = filled > target ? filled - target : target - filled;
-            const i128 after = filled + extent > target ? filled + extent - target : target - filled - extent;
-            if (before < after) {
-                ++column;
-                filled = 0;
+    const i128 target = (before[n] - before[0] + k / 2) / k;
+    const auto extent = [&](std::size_t i) { return before[i + 1] - before[i]; };
+    std::size_t start = 0;
+    for (std::uint32_t column = 0; column + 1 < k; ++column) {
+        // A piece moves on when that brings the column nearer the target than taking it does:
+        // 2 (filled - target) + extent > 0 for a piece that adds height to a column holding
+        // some. The left side only grows down the pieces, so the first is found by bisection.
+        // Each column left keeps one piece at least.
+        const std::size_t last = n - (k - column);
+        const auto index_after = [&](auto holds) {
+            std::size_t lo = start + 1;
+            std::size_t hi = n;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (holds(mid)) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
             }
-        }
-        columns[i] = column;
-        filled += extent;
+            return lo;
+        };
+        const std::size_t filled = index_after([&](std::size_t i) { return before[i] > before[start]; });
+        const std::size_t nearer = index_after(
+            [&](std::size_t i) { return before[i] + before[i + 1] - 2 * before[start] - 2 * target > 0; });
+        std::size_t moves = std::max(filled, nearer);
+        while (moves <= last && extent(moves) == 0) ++moves;
+        if (moves > last) break;
+        starts.push_back(moves);
+        start = moves;
+    }
+    return starts;
+}
+
+std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count) {
+    std::vector<i128> before;
+    before.reserve(extents.size() + 1);
+    before.push_back(0);
+    for (Pt extent : extents) before.push_back(before.back() + pt_to_milli(extent));
+    const std::vector<std::size_t> starts = balanced_column_starts(before, count);
+    std::vector<std::uint32_t> columns;
+    columns.reserve(extents.size());
+    for (std::size_t c = 0; c <= starts.size(); ++c) {
+        const std::size_t end = c < starts.size() ? starts[c] : extents.size();
+        columns.resize(end, static_cast<std::uint32_t>(c));
     }
     return columns;
 }
@@ -137,6 +163,9 @@ std::vector<std::uint32_t> MultiColumnFlowable::assign_columns(std::span<const W
 
 std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
                                      bool probe) {
+    // Columns taller than any page (a box of definite height) hold rests that no page does.
+    const std::optional<Pt> page = tallest_page();
+    const TallestPageScope within_columns(page && *page < col_h ? std::nullopt : page);
     PieceFill fill;
     std::optional<FilledPiece> pending;
     std::uint32_t column = 0;

@@ -40,12 +40,16 @@ bool forced_break_before(std::span<const FlowableBox> children, std::size_t b) {
            forces_page_break(children[b - 1]->break_hints().break_after);
 }
 
-// Whether column breaks among the children leave content beyond the columns at this height,
-// for the next page to take in a new row of columns.
-bool breaks_beyond_columns(std::span<const FlowableBox> children, const ColumnGeometry& geometry, Pt avail_h) {
-    if (!std::any_of(children.begin(), children.end(), breaks_column)) return false;
-    const std::optional<PieceFill> fill = fill_pieces(children, geometry.count, geometry.width, avail_h, true);
-    return fill && !fill->fits_all();
+// A child's height in a column, never negative: whole, and less its bottom margin.
+struct ColumnHeights {
+    Pt whole;
+    Pt less_margin;
+};
+
+ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
+    const Pt whole = pt_nonneg(child.wrap(col_w, avail_h).height);
+    const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
+    return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom))) : whole};
 }
 
 // The column's left edge of slot `slot` (negative slots lie left of x).
@@ -176,16 +180,28 @@ std::span<const std::size_t> MultiColumnFlowable::forced_break_places() const {
     return places_after(places, first_);
 }
 
-std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
+std::span<const std::size_t> MultiColumnFlowable::holders_of(std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
+                                                             bool (*holds)(const FlowableBox&)) const {
     const std::span<const FlowableBox> all(*children_);
-    const std::vector<std::size_t>& holders = found_once(*facts_, &ColumnChildFacts::footnote_holders, [&] {
+    const std::vector<std::size_t>& holders = found_once(*facts_, slot, [&] {
         std::vector<std::size_t> found;
         for (std::size_t i = 0; i < all.size(); ++i) {
-            if (!all[i]->footnotes().empty()) found.push_back(i);
+            if (holds(all[i])) found.push_back(i);
         }
         return found;
     });
     return first_ == 0 ? std::span<const std::size_t>(holders) : places_after(holders, first_ - 1);
+}
+
+std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
+    return holders_of(&ColumnChildFacts::footnote_holders,
+                      [](const FlowableBox& child) { return !child->footnotes().empty(); });
+}
+
+bool MultiColumnFlowable::breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const {
+    if (holders_of(&ColumnChildFacts::column_breakers, breaks_column).empty()) return false;
+    const std::optional<PieceFill> fill = fill_pieces(children(), geometry.count, geometry.width, avail_h, true);
+    return fill && !fill->fits_all();
 }
 
 std::size_t MultiColumnFlowable::first_forced_break() const {
@@ -255,7 +271,7 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
                        pt_mul_int(page, static_cast<std::int64_t>(forced_break_places().size())));
     // So too where column breaks move content on past the last column.
     if (height <= avail_h && !column_assignments_ && !continuation_ &&
-        breaks_beyond_columns(children(), geometry, avail_h)) {
+        breaks_beyond_columns(geometry, avail_h)) {
         height = pt_add(height, page);
     }
     return WrapSize{pt_nonneg(avail_w), height};
@@ -270,52 +286,104 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
             split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
     }
-    if (const std::optional<Pt> share = share_beyond_any_page(geometry, avail_h)) return *share;
+    if (const std::optional<Pt> beyond = height_beyond_any_page(geometry, avail_h)) return *beyond;
+    // A rest that does not balance is as tall as its children assigned by height: summed once
+    // for the list the rests share, instead of measured again on every page.
+    if (page_rest_ && !column_assignments_ && !continuation_ && running_balanced_search() == 0 &&
+        !balance_column_split(*this, count, col_w, avail_h)) {
+        return tallest_by_height(geometry, avail_h);
+    }
     return tallest_column(column_content(geometry, avail_h), geometry);
 }
 
-std::optional<Pt> MultiColumnFlowable::share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {
+std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {
     if (!page_rest_ || is_bounded(avail_h) || column_assignments_ || continuation_ || geometry.count < 2) {
         return std::nullopt;
     }
     // Each column's height counts its children whole but for its last bottom margin, so the
     // tallest one is at least this share.
-    const auto without_margin = [&](const Flowable& child) -> i128 {
-        Pt height = pt_nonneg(child.wrap(geometry.width, avail_h).height);
-        if (const std::optional<VerticalMargins> margins = child.vertical_margins(geometry.width)) {
-            height = pt_nonneg(pt_sub(height, pt_nonneg(margins->bottom)));
-        }
-        return canvas::pt_to_milli(height);
-    };
     i128 without_margins = 0;
     if (running_balanced_search() != 0) {
         // The children may answer otherwise while a search runs: nothing is kept.
-        for (const FlowableBox& child : children()) without_margins += without_margin(*child);
-    } else {
-        const std::int64_t width_milli = canvas::pt_to_milli(geometry.width);
-        const std::int64_t height_milli = canvas::pt_to_milli(avail_h);
-        ColumnChildFacts& facts = *facts_;
-        std::unique_lock lock(facts.mutex);
-        std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = facts.summed_heights;
-        if (!sums || sums->width_milli != width_milli || sums->height_milli != height_milli) {
-            lock.unlock();
-            auto fresh = std::make_shared<ColumnChildFacts::SummedHeights>();
-            fresh->width_milli = width_milli;
-            fresh->height_milli = height_milli;
-            fresh->before.reserve(children_->size() + 1);
-            fresh->before.push_back(0);
-            for (const FlowableBox& child : *children_) {
-                fresh->before.push_back(fresh->before.back() + without_margin(*child));
-            }
-            sums = std::move(fresh);
-            lock.lock();
-            facts.summed_heights = sums;
+        for (const FlowableBox& child : children()) {
+            without_margins += canvas::pt_to_milli(column_heights(*child, geometry.width, avail_h).less_margin);
         }
-        without_margins = sums->before.back() - sums->before[first_];
+    } else {
+        const std::vector<i128>& before = summed_heights(geometry.width, avail_h)->before_less_margins;
+        without_margins = before.back() - before[first_];
     }
     const i128 count = geometry.count;
-    if (without_margins <= count * canvas::kLargestPageSideMilli) return std::nullopt;
-    return canvas::pt_from_milli((without_margins + count - 1) / count);
+    // While a search runs the rest stands in a trial column, which may be taller than a page.
+    const std::optional<Pt> page = running_balanced_search() == 0 ? tallest_page() : std::nullopt;
+    const i128 page_milli =
+        page ? std::min(canvas::pt_to_milli(*page), canvas::kLargestPageSideMilli) : canvas::kLargestPageSideMilli;
+    const Pt share = canvas::pt_from_milli((without_margins + count - 1) / count);
+    if (without_margins > count * page_milli) return share;
+    const Pt page_height = canvas::pt_from_milli(static_cast<std::int64_t>(page_milli));
+    if (!page || fits_balanced_columns(children(), geometry.count, geometry.width, page_height)) return std::nullopt;
+    // Within the even share of a page but cut where no page's columns hold it all.
+    return pt_max(share, pt_add(page_height, canvas::pt_from_milli(1)));
+}
+
+std::shared_ptr<const ColumnChildFacts::SummedHeights> MultiColumnFlowable::summed_heights(Pt col_w,
+                                                                                           Pt avail_h) const {
+    const std::int64_t width_milli = canvas::pt_to_milli(col_w);
+    const std::int64_t height_milli = canvas::pt_to_milli(avail_h);
+    ColumnChildFacts& facts = *facts_;
+    {
+        const std::lock_guard lock(facts.mutex);
+        for (const std::shared_ptr<const ColumnChildFacts::SummedHeights>& sums : facts.summed_heights) {
+            if (sums->width_milli == width_milli && sums->height_milli == height_milli) return sums;
+        }
+    }
+    // Summed without the lock: a child may take its own cache's lock to answer.
+    auto fresh = std::make_shared<ColumnChildFacts::SummedHeights>();
+    fresh->width_milli = width_milli;
+    fresh->height_milli = height_milli;
+    fresh->before.reserve(children_->size() + 1);
+    fresh->before_less_margins.reserve(children_->size() + 1);
+    fresh->before.push_back(0);
+    fresh->before_less_margins.push_back(0);
+    for (const FlowableBox& child : *children_) {
+        const ColumnHeights heights = column_heights(*child, col_w, avail_h);
+        fresh->before.push_back(fresh->before.back() + canvas::pt_to_milli(heights.whole));
+        fresh->before_less_margins.push_back(fresh->before_less_margins.back() +
+                                             canvas::pt_to_milli(heights.less_margin));
+    }
+    const std::lock_guard lock(facts.mutex);
+    std::vector<std::shared_ptr<const ColumnChildFacts::SummedHeights>>& kept = facts.summed_heights;
+    if (kept.size() == ColumnChildFacts::kKeptSums) kept.erase(kept.begin());
+    kept.push_back(fresh);
+    return fresh;
+}
+
+Pt MultiColumnFlowable::tallest_by_height(const ColumnGeometry& geometry, Pt avail_h) const {
+    const std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = summed_heights(geometry.width, avail_h);
+    const std::span<const i128> before = std::span<const i128>(sums->before).subspan(first_);
+    const std::vector<std::size_t> starts = balanced_column_starts(before, geometry.count);
+    // Each column holding any: its height and its last child.
+    std::vector<std::pair<Pt, std::size_t>> columns;
+    std::size_t start = 0;
+    for (std::size_t c = 0; c <= starts.size(); ++c) {
+        const std::size_t end = c < starts.size() ? starts[c] : before.size() - 1;
+        if (start < end) {
+            columns.emplace_back(canvas::pt_from_milli(static_cast<std::int64_t>(before[end] - before[start])), end - 1);
+        }
+        start = end;
+    }
+    const bool uneven = std::any_of(columns.begin(), columns.end(),
+                                    [&](const auto& column) { return column.first != columns.front().first; });
+    Pt height;
+    for (auto [column_height, last] : columns) {
+        // A column's last bottom margin does not count towards its height.
+        if (uneven) {
+            if (const std::optional<VerticalMargins> margins = children()[last]->vertical_margins(geometry.width)) {
+                column_height = pt_nonneg(pt_sub(column_height, pt_nonneg(margins->bottom)));
+            }
+        }
+        height = pt_max(height, column_height);
+    }
+    return height;
 }
 
 Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const {
@@ -569,7 +637,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 bool MultiColumnFlowable::overflows_balanced(const ColumnContent& content, const ColumnGeometry& geometry,
                                              Pt h) const {
     if (fills_in_order() || !is_bounded(h) || geometry.count < 2) return false;
-    return h < tallest_column(content, geometry) || breaks_beyond_columns(children(), geometry, h);
+    return h < tallest_column(content, geometry) || breaks_beyond_columns(geometry, h);
 }
 
 void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,

@@ -119,14 +119,19 @@ struct ColumnChildFacts {
     std::optional<std::vector<std::size_t>> forced_breaks;
     // The children that have footnotes, ascending.
     std::optional<std::vector<std::size_t>> footnote_holders;
-    // Entry i: the heights of the children before child i in a column of one size, each less
-    // its bottom margin, in milli-points. Asked outside any balanced search only.
+    // The children that ask for a column break before or after themselves, ascending.
+    std::optional<std::vector<std::size_t>> column_breakers;
+    // Entry i: the heights of the children before child i in a column of one size, whole and
+    // each less its bottom margin, in milli-points. Asked outside any balanced search only; the
+    // last few sizes are kept, the most recent last.
     struct SummedHeights {
         std::int64_t width_milli = 0;
         std::int64_t height_milli = 0;
         std::vector<i128> before;
+        std::vector<i128> before_less_margins;
     };
-    std::shared_ptr<const SummedHeights> summed_heights;
+    static constexpr std::size_t kKeptSums = 4;
+    std::vector<std::shared_ptr<const SummedHeights>> summed_heights;
 };
 
 class MultiColumnFlowable final : public Flowable {
@@ -198,6 +203,13 @@ private:
     // with footnotes, as indices into the shared list.
     std::span<const std::size_t> forced_break_places() const;
     std::span<const std::size_t> footnote_holders() const;
+    // The children from this record's first on that `holds` picks, found once for the shared
+    // list in `slot`, as indices into it.
+    std::span<const std::size_t> holders_of(std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
+                                            bool (*holds)(const FlowableBox&)) const;
+    // Whether column breaks among the children leave content beyond the columns at this height,
+    // for the next page to take in a new row of columns.
+    bool breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const;
     // The first child after a forced break, or the number of children when none breaks.
     std::size_t first_forced_break() const;
     // A record with the same style and these contents, and a fresh cache.
@@ -219,13 +231,21 @@ private:
     WrapSize wrap_uncached(Pt avail_w, Pt avail_h) const;
     // The height of the columns in the horizontal mode, forced page breaks left out.
     Pt content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const;
-    // The rest of a page cut measured in an unbounded height when its content overflows the
-    // columns of the largest page: the even share of the content, each child's bottom margin
-    // left out, instead of a balance over all of it. No page holds either height, and the
-    // share still shrinks as each page takes its part; the rest is balanced only once a page
-    // could hold it (CSS Multi-column 1 §7.1: only the last fragment is balanced). None where
-    // the balanced height is measured.
-    std::optional<Pt> share_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
+    // The rest of a page cut measured in an unbounded height when the columns of the tallest
+    // page (of the pagination running, else the largest page) cannot hold its content: the even
+    // share of the content, each child's bottom margin left out, or just more than that page
+    // where the share is less, instead of a balance over all of it. No page holds either
+    // height, and the share still shrinks as each page takes its part; the rest is balanced
+    // only once a page could hold it (CSS Multi-column 1 §7.1: only the last fragment is
+    // balanced). None where the balanced height is measured.
+    std::optional<Pt> height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
+    // The running sums of the heights of the whole shared list at the column width and this
+    // height, found once for it; outside a balanced search only.
+    std::shared_ptr<const ColumnChildFacts::SummedHeights> summed_heights(Pt col_w, Pt avail_h) const;
+    // The tallest column of the children assigned by height, from the running sums: what
+    // tallest_column gives for the own children of a record without saved columns, without
+    // measuring each child the record holds again.
+    Pt tallest_by_height(const ColumnGeometry& geometry, Pt avail_h) const;
     // The height the content takes: its tallest column, a column's last bottom margin left out
     // where the columns were balanced, saved or come out uneven.
     Pt tallest_column(const ColumnContent& content, const ColumnGeometry& geometry) const;
@@ -282,6 +302,9 @@ private:
                                                                   std::span<const WrapSize> sizes,
                                                                   std::uint32_t count);
 [[nodiscard]] std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count);
+// The same columns from the running sums of the extents (entry i: the extents before piece i, in
+// milli-points, the total last): the first piece of each column after the first that holds any.
+[[nodiscard]] std::vector<std::size_t> balanced_column_starts(std::span<const i128> before, std::uint32_t count);
 
 // The pieces placed into `count` columns of one size, in order, and what did not fit.
 struct ColumnFill {
@@ -344,6 +367,9 @@ struct PieceFill {
 // on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
+// Whether a trial fill of the search places all the children in columns of this height.
+[[nodiscard]] bool fits_balanced_columns(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w,
+                                         Pt col_h);
 // A probe-mode fill of copies of the children; none unless everything fits.
 [[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);

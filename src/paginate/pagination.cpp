@@ -11,6 +11,7 @@
 
 #include "base/stop_request.h"
 #include "canvas/debug_text.h"
+#include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
 #include "layout/footnote_flowables.h"
 #include "paginate/frame_flow.h"
@@ -532,6 +533,12 @@ const PageTemplate& select_page_template(std::span<const PageTemplate> templates
 
 Result<PaginationResult, PaginationError> run_pagination(PaginationInput input) {
     if (input.page_templates.empty()) return no_template_error();
+    canvas::Pt tallest;
+    for (const PageTemplate& page : input.page_templates) {
+        tallest = canvas::pt_max(tallest, page.page_height);
+        for (const Rect& frame : page.frames) tallest = canvas::pt_max(tallest, frame.height);
+    }
+    const layout::TallestPageScope pages(tallest);
     Paginator paginator(input);
     return paginator.run();
 }

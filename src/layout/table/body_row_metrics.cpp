@@ -4,6 +4,7 @@
 
 #include "base/parallel.h"
 
+#include "layout/balanced_search.h"
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/prepared_layout.h"
 #include "layout/table/row_layout.h"
@@ -90,11 +91,12 @@ std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::s
     std::vector<std::uint32_t> indices(n);
     for (std::uint32_t i = 0; i < n; ++i) indices[i] = i;
     const std::vector<RowMetric> rows = parallel_map_from(
-        kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices), [&](std::uint32_t, std::uint32_t i) {
+        kParallelRowLayoutThreshold, std::span<const std::uint32_t>(indices),
+        with_column_search_state([&](std::uint32_t, std::uint32_t i) {
             return RowMetric{heights ? table_row_own_height(probe, i, widths, count, shared_borders) : Pt{},
                              outer ? row_outer_sides(probe, i, widths, count, shared_borders) : OuterSideWidths{},
                              outer ? row_grid_right_border(probe, i, widths, count, shared_borders) : Pt{}};
-        });
+        }));
     if (heights) {
         metrics->heights.reserve(n);
         metrics->height_sums.reserve(n + 1);

@@ -4,6 +4,7 @@
 
 #include "base/parallel.h"
 #include "css/value_length.h"
+#include "layout/balanced_search.h"
 #include "layout/flowable.h"
 #include "layout/table/column_widths.h"
 #include "layout/table/row_layout.h"
@@ -16,7 +17,9 @@ namespace {
 std::vector<RowLayout> layout_row_list(const std::vector<TableRow>& rows, std::span<const Pt> column_widths) {
     // Chunks of consecutive rows on the workers; the results come back in row order.
     return parallel_map_from(kParallelRowLayoutThreshold, std::span<const TableRow>(rows),
-                             [&](std::uint32_t, const TableRow& row) { return layout_row_cells(row, column_widths); });
+                             with_column_search_state([&](std::uint32_t, const TableRow& row) {
+                                 return layout_row_cells(row, column_widths);
+                             }));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/parallel.h"
 #include "container_test_kinds.h"
+#include "layout/balanced_search.h"
 #include "layout/multi_column_flowable.h"
 
 namespace qm::layout {
@@ -87,6 +89,12 @@ TEST(ColumnAssignment, ByHeight) {
     EXPECT_EQ(assign_columns_by_height(box, heights({30, 10, 10, 10}), 2), (Columns{0, 1, 1, 1}));
     EXPECT_EQ(assign_columns_by_height(box, heights({10, 10, 10, 30}), 2), (Columns{0, 0, 0, 0}));
     EXPECT_EQ(assign_columns_by_height(box, heights({50, -5, 10}), 2), (Columns{0, 0, 0}));
+    // Empty pieces before a column's first height or at the even share stay in it, a move that
+    // brings the column no nearer waits, and the last pieces stay when too few are left.
+    EXPECT_EQ(assign_columns_by_height(box, heights({10, 0, 0, 10, 10, 10}), 2), (Columns{0, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(assign_columns_by_height(box, heights({0, 0, 30, 10, 10, 10, 10}), 3),
+              (Columns{0, 0, 0, 1, 1, 2, 2}));
+    EXPECT_EQ(assign_columns_by_height(box, heights({5, 0, 0, 5, 10}), 2), (Columns{0, 0, 0, 0, 0}));
     EXPECT_EQ(assign_columns_by_height(box, heights({7, 8, 9}), 5), (Columns{0, 1, 2}));
     EXPECT_EQ(assign_columns_by_height(box, heights({10, 10}), 0), (Columns{0, 0}));
     EXPECT_EQ(assign_columns_by_height(box, heights({}), 3), Columns{});
@@ -202,6 +210,21 @@ TEST(ColumnSets, FiveColumnsOfContentInTwoMakeThreeSets) {
     }
     EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 2, 1}));
     EXPECT_FALSE(split_into_column_sets(box, {}, 2, pt(100), pt(100)));
+}
+
+// Table rows are laid out on workers: a box in columns measured there must see the pagination's
+// tallest page as the thread that handed the rows out does, or its answer would change with the
+// number of workers.
+TEST(ColumnSearchState, WorkersLayingOutContentTakeTheCallersTallestPage) {
+    const std::vector<int> rows(64, 0);
+    for (const std::uint32_t workers : {1u, 4u}) {
+        const WorkerCountOverride count(workers);
+        const TallestPageScope pages(pt(300));
+        const std::vector<std::optional<Pt>> seen = parallel_map(
+            rows, with_column_search_state([](std::uint32_t, int) { return tallest_page(); }));
+        for (const std::optional<Pt>& page : seen) EXPECT_EQ(page, std::optional<Pt>(pt(300))) << workers << " workers";
+    }
+    EXPECT_EQ(tallest_page(), std::nullopt);
 }
 
 }  // namespace

@@ -586,6 +586,16 @@ TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
 // breaks still start pages and every footnote is found once; the questions about break values
 // and footnotes grow with the children, not with the children times the pages (each page's
 // rest once asked all it still held).
+// What a page of height h takes of `rest` at the width 300: all of it when it fits, measured at
+// `measured_at`, else the first part of its cut; null when it cannot be cut.
+FlowableBox take_page(FlowableBox& rest, Pt h, Pt measured_at) {
+    if (rest->wrap(pt(300), measured_at).height <= h) return std::move(rest);
+    SplitResult parts = rest->split(pt(300), h);
+    if (!parts) return nullptr;
+    rest = std::move(parts->rest);
+    return std::move(parts->first);
+}
+
 struct ColumnPagingCount {
     int placed = 0;
     bool in_order = true;
@@ -595,7 +605,9 @@ struct ColumnPagingCount {
     int footnote_calls = 0;
 };
 
-ColumnPagingCount page_counted_columns(int count, int every) {
+// Pages of 100 pt, the rest measured before each at the page's height, or at `measured_at` (no
+// height limit, as an automatic-height parent measures it).
+ColumnPagingCount page_counted_columns(int count, int every, std::optional<Pt> measured_at) {
     const auto hints = std::make_shared<int>(0);
     const auto notes = std::make_shared<int>(0);
     std::vector<FlowableBox> children;
@@ -612,17 +624,11 @@ ColumnPagingCount page_counted_columns(int count, int every) {
     style.column_count = 2;
     FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
     const Pt h = pt(100);
+    const TallestPageScope pages(h);
     ColumnPagingCount counted;
     for (int page = 0; page < 4 * count && rest; ++page) {
-        FlowableBox here;
-        if (rest->wrap(pt(300), h).height <= h) {
-            here = std::move(rest);
-        } else {
-            SplitResult parts = rest->split(pt(300), h);
-            if (!parts) break;
-            here = std::move(parts->first);
-            rest = std::move(parts->rest);
-        }
+        const FlowableBox here = take_page(rest, h, measured_at.value_or(h));
+        if (!here) break;
         counted.footnotes_found += static_cast<int>(here->footnotes().size());
         bool first_on_page = true;
         for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
@@ -639,30 +645,35 @@ ColumnPagingCount page_counted_columns(int count, int every) {
 }
 
 TEST(MultiColumnSplit, PagingAsksChildrenInLinearSteps) {
-    for (const int every : {0, 45}) {
-        const ColumnPagingCount small = page_counted_columns(200, every);
-        const ColumnPagingCount large = page_counted_columns(800, every);
-        for (const auto& [count, run] : {std::pair{200, small}, std::pair{800, large}}) {
-            EXPECT_EQ(run.placed, count) << "every " << every;
-            EXPECT_TRUE(run.in_order) << "every " << every;
-            EXPECT_TRUE(run.breaks_start_pages) << "every " << every;
-            EXPECT_EQ(run.footnotes_found, count / 50) << "every " << every;
-        }
-        // Four times the children: about four times the questions, where a walk of the rest on
-        // every page makes it sixteen. A stretch before a forced break that is cut still hands
-        // on copies of all the children after it, asked afresh.
-        if (every == 0) {
-            EXPECT_LE(large.hint_calls, 6 * small.hint_calls);
-            EXPECT_LE(large.footnote_calls, 6 * small.footnote_calls);
+    for (const std::optional<Pt> measured_at : {std::optional<Pt>(), std::optional<Pt>(canvas::kPtUnbounded)}) {
+        for (const int every : {0, 45}) {
+            const ColumnPagingCount small = page_counted_columns(200, every, measured_at);
+            const ColumnPagingCount large = page_counted_columns(800, every, measured_at);
+            const std::string shape =
+                "every " + std::to_string(every) + (measured_at ? " unbounded" : " at the page");
+            for (const auto& [count, run] : {std::pair{200, small}, std::pair{800, large}}) {
+                EXPECT_EQ(run.placed, count) << shape;
+                EXPECT_TRUE(run.in_order) << shape;
+                EXPECT_TRUE(run.breaks_start_pages) << shape;
+                EXPECT_EQ(run.footnotes_found, count / 50) << shape;
+            }
+            // Four times the children: about four times the questions, where a walk of the rest
+            // on every page makes it sixteen. A stretch before a forced break that is cut still
+            // hands on copies of all the children after it, asked afresh.
+            if (every == 0) {
+                EXPECT_LE(large.hint_calls, 6 * small.hint_calls) << shape;
+                EXPECT_LE(large.footnote_calls, 6 * small.footnote_calls) << shape;
+            }
         }
     }
 }
 
 // The rests of content taller than any page's columns, measured in an unbounded height page
 // after page as an automatic-height parent does: their share is the content still held, and
-// each is measured without measuring every child it holds again.
+// each is measured without measuring or asking every child it holds again.
 TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     const auto wraps = std::make_shared<int>(0);
+    const auto hints = std::make_shared<int>(0);
     constexpr int kChildren = 400;
     std::vector<FlowableBox> children;
     for (int i = 0; i < kChildren; ++i) {
@@ -670,6 +681,7 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
         settings.height = pt(400);
         auto child = std::make_unique<BlockKind>("c" + std::to_string(i), settings);
         child->wraps = wraps;
+        child->hint_calls = hints;
         children.push_back(std::move(child));
     }
     ColumnStyle style = three_columns();
@@ -678,13 +690,16 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     const Pt h = pt(1000);
     int placed = 0;
     int wraps_beyond = 0;
+    int hints_beyond = 0;
     // 100 children of 400 pt are more than two columns of the largest page hold.
     while (rest && kChildren - placed > 100) {
         // The whole box is balanced; only the rests take their share.
         if (placed > 0) {
-            const int before = *wraps;
+            const int wraps_before = *wraps;
+            const int hints_before = *hints;
             const Pt share = rest->wrap(pt(300), canvas::kPtUnbounded).height;
-            wraps_beyond += *wraps - before;
+            wraps_beyond += *wraps - wraps_before;
+            hints_beyond += *hints - hints_before;
             EXPECT_EQ(share, pt(400.0 * (kChildren - placed) / 2)) << "after " << placed;
         }
         SplitResult parts = rest->split(pt(300), h);
@@ -695,6 +710,119 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
     EXPECT_EQ(placed, kChildren - 100);
     // Every child once for the running sum, and a few for each page's own answer.
     EXPECT_LE(wraps_beyond, 2 * kChildren);
+    // Whether a child breaks a column is asked once for the list too.
+    EXPECT_LE(hints_beyond, 2 * kChildren);
+}
+
+// The rest of a page cut measured at a height its columns cannot balance within, as a parent's
+// cut measures it: as tall as a box of the same children not cut from a list, the children
+// summed once for the list instead of measured again on every page. Uneven children with
+// bottom margins, two and three columns.
+TEST(MultiColumnSplit, UnbalancedRestsMeasureAsTheirChildrenWithoutMeasuringThemAgain) {
+    for (const std::uint32_t count : {2u, 3u}) {
+        const auto wraps = std::make_shared<int>(0);
+        constexpr int kChildren = 300;
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < kChildren; ++i) {
+            BlockKind::Settings settings;
+            settings.height = pt(5 + (i * 7) % 23);
+            if (i % 3 == 0) settings.margins = VerticalMargins{Pt{}, pt(4)};
+            auto child = std::make_unique<BlockKind>("c" + std::to_string(i), settings);
+            child->wraps = wraps;
+            children.push_back(std::move(child));
+        }
+        ColumnStyle style = three_columns();
+        style.column_count = count;
+        FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+        const Pt h = pt(60);
+        int wraps_measuring = 0;
+        for (int page = 0; rest && page < kChildren; ++page) {
+            const int before = *wraps;
+            const Pt measured = rest->wrap(pt(300), h).height;
+            wraps_measuring += *wraps - before;
+            if (measured <= h) break;
+            const MultiColumnFlowable fresh(style, clone_flowable_list(as_columns(rest).children()));
+            EXPECT_EQ(measured, fresh.wrap(pt(300), h).height) << count << " columns, page " << page;
+            SplitResult parts = rest->split(pt(300), h);
+            ASSERT_TRUE(parts);
+            rest = std::move(parts->rest);
+        }
+        EXPECT_LE(wraps_measuring, 4 * kChildren) << count << " columns";
+    }
+}
+
+// Lines of 10 pt; each cut lays out the lines of its first part again, counted in `laid_out`.
+class RelaidLines final : public Flowable {
+public:
+    RelaidLines(std::int64_t first, std::int64_t count, std::shared_ptr<std::int64_t> laid_out)
+        : first_(first), count_(count), laid_out_(std::move(laid_out)) {}
+    FlowableBox clone_box() const override { return std::make_unique<RelaidLines>(*this); }
+    std::string_view type_name() const override { return "test::RelaidLines"; }
+    WrapSize wrap(Pt avail_w, Pt) const override { return WrapSize{avail_w, pt(10.0 * count_)}; }
+    SplitResult split(Pt, Pt avail_h) const override {
+        const std::int64_t fit = std::min(canvas::pt_to_milli(avail_h) / 10000, count_ - 1);
+        if (fit <= 0) return std::nullopt;
+        *laid_out_ += fit;
+        return SplitPair{std::make_unique<RelaidLines>(first_, fit, laid_out_),
+                         std::make_unique<RelaidLines>(first_ + fit, count_ - fit, laid_out_)};
+    }
+    void draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const override {
+        for (std::int64_t i = 0; i < count_; ++i) {
+            canvas::canvas_meta(canvas, "l" + std::to_string(first_ + i),
+                                canvas::debug_text(canvas::Point{x, pt_add(y, pt(10.0 * i))}));
+        }
+    }
+
+private:
+    std::int64_t first_;
+    std::int64_t count_;
+    std::shared_ptr<std::int64_t> laid_out_;
+};
+
+struct RelaidLinePages {
+    std::vector<std::string> pages;
+    std::size_t lines_drawn = 0;
+    std::int64_t laid_out = 0;
+};
+
+// One long child in two columns paged as an automatic-height parent pages it: the rest measured
+// without a height limit, then cut at the page, 100 and 150 pt in turn.
+RelaidLinePages page_relaid_lines(std::int64_t lines, std::optional<Pt> tallest) {
+    const auto laid_out = std::make_shared<std::int64_t>(0);
+    std::vector<FlowableBox> one;
+    one.push_back(std::make_unique<RelaidLines>(0, lines, laid_out));
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(one));
+    const TallestPageScope pages(tallest);
+    RelaidLinePages run;
+    for (std::int64_t page = 0; rest && page < lines; ++page) {
+        const Pt h = pt(page % 2 == 0 ? 100 : 150);
+        const FlowableBox here = take_page(rest, h, canvas::kPtUnbounded);
+        if (!here) break;
+        std::string drawn;
+        for (const auto& [label, box] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) {
+            drawn += label + " " + box + "; ";
+            ++run.lines_drawn;
+        }
+        run.pages.push_back(std::move(drawn));
+    }
+    EXPECT_FALSE(rest);
+    run.laid_out = *laid_out;
+    return run;
+}
+
+// A rest that the columns of no page could hold is not balanced over all it holds: knowing the
+// tallest page, each page lays out about what it shows, where a balance of the rest lays out
+// half of it again for every trial. The pages are the same as when every rest is balanced.
+TEST(MultiColumnSplit, RestsMeasuredAgainstTheTallestPageLayOutLinearly) {
+    const RelaidLinePages small = page_relaid_lines(400, pt(150));
+    const RelaidLinePages large = page_relaid_lines(1600, pt(150));
+    EXPECT_EQ(small.lines_drawn, 400u);
+    EXPECT_EQ(large.lines_drawn, 1600u);
+    EXPECT_EQ(small.pages, page_relaid_lines(400, std::nullopt).pages);
+    EXPECT_EQ(large.pages, page_relaid_lines(1600, std::nullopt).pages);
+    EXPECT_LE(large.laid_out, 6 * small.laid_out);
 }
 
 // One child taller than the page is cut inside, so the box still splits.
