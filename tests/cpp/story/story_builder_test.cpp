@@ -181,7 +181,7 @@ TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
     EXPECT_NE(style_of["y"]->font_size, canvas::pt_from_milli(20000));
     std::vector<bool> lists_filled;
     for (const auto* box : testing::all_of_kind<layout::ContainerFlowable>(story))
-        if (box->role && *box->role == "L") lists_filled.push_back(box->background_color.has_value());
+        if (box->record().role && *box->record().role == "L") lists_filled.push_back(box->record().background_color.has_value());
     EXPECT_EQ(lists_filled, (std::vector<bool>{true, false}));
 }
 
@@ -264,10 +264,10 @@ TEST(StoryBuildEnv, ImageReferencesResolveInTheRenderTable) {
     for (const auto* image : images) EXPECT_TRUE(image->settings().source.shares_storage_with(resolved.resource_id));
     const auto boxes = testing::all_of_kind<layout::ContainerFlowable>(story);
     const auto painted = std::find_if(boxes.begin(), boxes.end(), [](const layout::ContainerFlowable* box) {
-        return !box->background_layers.value_or_default().images.empty();
+        return !box->record().background_layers.value_or_default().images.empty();
     });
     ASSERT_NE(painted, boxes.end());
-    const auto& url = std::get<css::CssImage::Image>((*painted)->background_layers->images[0].value);
+    const auto& url = std::get<css::CssImage::Image>((*painted)->record().background_layers->images[0].value);
     EXPECT_EQ(url.resource, resolved.image);
     EXPECT_TRUE(table->problems().empty());
 }
