@@ -28,9 +28,12 @@ template <typename T>
 class SharedPart {
 public:
     SharedPart() : ptr_(std::make_shared<T>()) {}
-    explicit SharedPart(T value) : ptr_(std::make_shared<T>(std::move(value))) {}
+    // Implicit so that a field of this kind can be assigned a plain value.
+    SharedPart(T value) : ptr_(std::make_shared<T>(std::move(value))) {}  // NOLINT
 
     const T& operator*() const noexcept { return *ptr_; }
+    // Implicit so that a holder reads as the value wherever the value is asked for.
+    operator const T&() const noexcept { return *ptr_; }  // NOLINT
     const T* operator->() const noexcept { return ptr_.get(); }
 
     // A writable value, cloned first when shared. The reference must not be kept across a copy
