@@ -49,6 +49,12 @@ const Flowable* last_in_flow(const ChildList& children) {
     return nullptr;
 }
 
+// Most boxes hold no footnote: their caches share this one empty list.
+const std::shared_ptr<const std::vector<FootnoteEntry>>& no_footnotes() {
+    static const auto kNone = std::make_shared<const std::vector<FootnoteEntry>>();
+    return kNone;
+}
+
 bool any_child(const ChildList& children, bool (Flowable::*question)() const) {
     for (const SharedFlowable& child : children) {
         if (((*child).*question)()) return true;
@@ -214,7 +220,8 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
     }
     if (!known) {
         // Gathered without the lock, which a child's answer never waits for.
-        known = std::make_shared<const std::vector<FootnoteEntry>>(children.footnotes());
+        std::vector<FootnoteEntry> gathered = children.footnotes();
+        known = gathered.empty() ? no_footnotes() : std::make_shared<const std::vector<FootnoteEntry>>(std::move(gathered));
         std::lock_guard<std::mutex> guard(layout_cache->lock);
         layout_cache->footnotes = known;
     }
