@@ -60,7 +60,8 @@ Pt content_based_width(const ContainerFlowable& c, Pt avail_w, Pt fill, Pt extra
             break;
         default:
             // Content-box sizing of a length (Content, Inherit and Initial resolve to 0).
-            return pt_nonneg(css::resolve_length_to_pt(c.record().width, avail_w, c.record().font_size, c.record().root_font_size));
+            return pt_nonneg(css::resolve_length_to_pt(c.record().width, avail_w, c.record().font_size,
+                                                       c.record().root_font_size));
     }
     return width.value_or(fill);
 }
@@ -119,7 +120,8 @@ std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const Css
         case Kind::FitContent:
             return fit_content_width(c, avail_w, avail_w);
         default:
-            return pt_nonneg(css::resolve_length_to_pt(limit, avail_w, c.record().font_size, c.record().root_font_size));
+            return pt_nonneg(css::resolve_length_to_pt(limit, avail_w, c.record().font_size,
+                                                       c.record().root_font_size));
     }
 }
 
@@ -162,8 +164,9 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     ContainerBoxMetrics box;
     box.margin = edges(c.record().margin);
     box.border = edges(c.record().border_widths);
-    const EdgeInsets padding{resolve_padding(c, c.record().padding[0], avail_w), resolve_padding(c, c.record().padding[1], avail_w),
-                             resolve_padding(c, c.record().padding[2], avail_w), resolve_padding(c, c.record().padding[3], avail_w)};
+    const std::array<CssLength, 4>& paddings = c.record().padding;
+    const EdgeInsets padding{resolve_padding(c, paddings[0], avail_w), resolve_padding(c, paddings[1], avail_w),
+                             resolve_padding(c, paddings[2], avail_w), resolve_padding(c, paddings[3], avail_w)};
     const EdgeInsets gutter = edges(c.record().gutters());
     box.padding = EdgeInsets{pt_add(padding.top, gutter.top), pt_add(padding.right, gutter.right),
                              pt_add(padding.bottom, gutter.bottom), pt_add(padding.left, gutter.left)};

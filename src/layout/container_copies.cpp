@@ -54,7 +54,8 @@ HeapContainer percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
     HeapContainer copy = sized_copy(c);
     const auto freeze = [&](CssLength& length) {
         if (depends_on_percentage(length)) {
-            length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.record().font_size, c.record().root_font_size));
+            length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.record().font_size,
+                                                                   c.record().root_font_size));
         }
     };
     ContainerRecord& record = copy->record_mut();
@@ -120,9 +121,11 @@ void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h
         return css::resolve_length_to_pt(length, w, record().font_size, record().root_font_size);
     };
     const EdgeInsets border{resolve(record().border_widths[0]), Pt{}, resolve(record().border_widths[2]), Pt{}};
-    const EdgeInsets pad{resolve_padding(*this, record().padding[0], w), Pt{}, resolve_padding(*this, record().padding[2], w), Pt{}};
+    const EdgeInsets pad{resolve_padding(*this, record().padding[0], w), Pt{},
+                         resolve_padding(*this, record().padding[2], w), Pt{}};
     HeapContainer copy = sized_copy(*this);
-    copy->record_mut().height = CssLength::absolute(stretch_height(*this, h, resolve(record().margin[0]), resolve(record().margin[2]), border, pad));
+    copy->record_mut().height = CssLength::absolute(stretch_height(*this, h, resolve(record().margin[0]),
+                                                                   resolve(record().margin[2]), border, pad));
     copy->draw(canvas, x, y, w, h);
 }
 
@@ -212,7 +215,8 @@ FlowableBox ContainerFlowable::pixel_snapped_copy_b() const {
 // Lengthens the whole box a fragment's decoration is painted from (a cut flex row grows).
 FlowableBox ContainerFlowable::with_extent(Pt extra) const {
     auto copy = std::make_unique<ContainerFlowable>(clone());
-    if (copy->record_mut().fragmented_flow) pt_add_assign(copy->record_mut().fragmented_flow.mut().extent, pt_nonneg(extra));
+    if (copy->record_mut().fragmented_flow) pt_add_assign(copy->record_mut().fragmented_flow.mut().extent,
+                                                          pt_nonneg(extra));
     return copy;
 }
 

@@ -74,7 +74,8 @@ Rect drawn_border_box(const ContainerFlowable& c, const ContainerLayout& layout,
 }
 
 CornerRadii corner_radii(const ContainerFlowable& c, const std::array<CssLength, 8>& lengths, const Rect& box) {
-    return css::resolve_corner_radii(lengths, box.width.value, box.height.value, c.record().font_size, c.record().root_font_size);
+    return css::resolve_corner_radii(lengths, box.width.value, box.height.value, c.record().font_size,
+                                     c.record().root_font_size);
 }
 
 // The opacity as the composite group uses it: clamped to 0..1, NaN kept (and so opaque).
@@ -202,7 +203,8 @@ void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt 
         canvas::canvas_save_state(canvas);
         record_transform(canvas, c, transform_origin(c, box), box);
     }
-    canvas::canvas_apply_backdrop_filter(canvas, box.x, box.y, box.width, box.height, radius, *c.record().backdrop_filter);
+    canvas::canvas_apply_backdrop_filter(canvas, box.x, box.y, box.width, box.height, radius,
+                                         *c.record().backdrop_filter);
     if (transformed) canvas::canvas_restore_state(canvas);
 }
 
@@ -268,7 +270,8 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                       visual_box(byte_at(mask.origins, i, 0)),
                                       visual_box(byte_at(mask.clips, i, 0))};
         Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
-        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
+        paint::paint_image_layer(layer_canvas, layer_box, layer,
+                                 paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
         const std::string layer_key = key + ":layer:" + std::to_string(i);
         canvas::canvas_define_form(canvas, layer_key, box.width, box.height, finish_commands(std::move(layer_canvas)));
         layers.push_back(canvas::CompiledMaskLayer{
@@ -304,7 +307,8 @@ bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         copy->record_mut().opacity = 1.0f;
         copy->record_mut().blend_mode = canvas::BlendMode::Normal;
         copy->record_mut().isolate = false;
-        const GroupCompositing compositing{translucent ? std::optional<float>(opacity) : std::nullopt, c.record().blend_mode};
+        const GroupCompositing compositing{translucent ? std::optional<float>(opacity) : std::nullopt,
+                                           c.record().blend_mode};
         draw_page_group(canvas, "composite", *copy, x, y, w, h, compositing);
         return true;
     }
@@ -471,7 +475,8 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
     const paint::LayerBox box{g.whole,   g.borders,           g.paddings,  g.content_width, g.content_height,
                               g.radii,   layout.content_height, c.record().font_size, c.record().root_font_size};
     for (std::size_t i = images.size(); i-- > 0;) {
-        const CssImage image = c.record().filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
+        const CssImage image =
+            c.record().filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
         const css::BackgroundSize* size = entry_at(layers.sizes, i);
         const css::BackgroundPosition* position = entry_at(layers.positions, i);
         const css::BackgroundRepeat* repeat = entry_at(layers.repeats, i);
@@ -487,7 +492,8 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
             visual_box(byte_at(layers.origins, i, 1)),
             visual_box(byte_at(layers.clips, i, 0))};
         sliced_step(canvas, g, [&] {
-            paint::paint_image_layer(canvas, box, layer, paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
+            paint::paint_image_layer(canvas, box, layer,
+                                     paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
         });
     }
 }
@@ -568,7 +574,8 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
     }
     sliced_step(canvas, g, [&] {
         // A painted border image takes the place of the borders.
-        if (!paint::paint_border_image(canvas, c.record().border_image.value_or_default(), border_image_box(c, g.whole, g.borders))) {
+        if (!paint::paint_border_image(canvas, c.record().border_image.value_or_default(),
+                                       border_image_box(c, g.whole, g.borders))) {
             paint_borders(canvas, c, g, x, y);
         }
     });

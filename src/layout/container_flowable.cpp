@@ -249,7 +249,8 @@ std::optional<MarginSet> ContainerFlowable::margins(Pt avail_w) const {
         if (length.is(CssLength::Kind::Auto)) return std::nullopt;
         return css::resolve_length_to_pt(length, avail_w, record().font_size, record().root_font_size);
     };
-    return MarginSet{edge(record().margin[0]), edge(record().margin[1]), edge(record().margin[2]), edge(record().margin[3])};
+    return MarginSet{edge(record().margin[0]), edge(record().margin[1]), edge(record().margin[2]),
+                     edge(record().margin[3])};
 }
 
 bool ContainerFlowable::is_positioned() const { return record().positioned; }

@@ -39,7 +39,8 @@ SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxM
     SpecifiedHeight specified;
     Pt v;
     if (height_resolves_at(c.record().height, avail_h)) {
-        v = pt_nonneg(css::resolve_length_to_pt(c.record().height, avail_h, c.record().font_size, c.record().root_font_size));
+        v = pt_nonneg(css::resolve_length_to_pt(c.record().height, avail_h, c.record().font_size,
+                                                c.record().root_font_size));
     } else if (c.record().aspect_ratio && width_gives_aspect_height(c.record().width)) {
         const float inverse = 1.0f / *c.record().aspect_ratio;
         const Pt width = c.record().box_sizing_border_box ? box.border_box_width : box.content_width;

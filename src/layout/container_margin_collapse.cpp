@@ -72,7 +72,8 @@ bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInpu
     if (!is_auto_like(c.record().height) && !in.height_automatic) return false;
     if (!is_auto_like(c.record().min_height)) {
         if (needs_percentage_base(c.record().min_height) && !is_bounded(in.avail_h)) return false;
-        if (css::resolve_length_to_pt(c.record().min_height, in.avail_h, c.record().font_size, c.record().root_font_size) > Pt{}) {
+        if (css::resolve_length_to_pt(c.record().min_height, in.avail_h, c.record().font_size,
+                                      c.record().root_font_size) > Pt{}) {
             return false;
         }
     }

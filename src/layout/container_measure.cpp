@@ -120,14 +120,16 @@ std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth whi
 std::optional<Pt> ContainerFlowable::natural_width() const {
     Pt result;
     if (is_fixed_natural_width(record().width)) {
-        const Pt w = pt_nonneg(css::resolve_length_to_pt(record().width, Pt{}, record().font_size, record().root_font_size));
+        const Pt w = pt_nonneg(css::resolve_length_to_pt(record().width, Pt{}, record().font_size,
+                                                         record().root_font_size));
         const HorizontalEdges edges = horizontal_edges(*this, w);
         result = record().box_sizing_border_box ? pt_add(pt_max(w, edges.borders_and_paddings()), edges.margins())
                                        : pt_add(w, edges.total());
     } else if (needs_percentage_base(record().width) || has_percentage_part(record().width)) {
         return std::nullopt;
     } else if (record().aspect_ratio && is_fixed_natural_height(record().height)) {
-        const Pt h = pt_nonneg(css::resolve_length_to_pt(record().height, Pt{}, record().font_size, record().root_font_size));
+        const Pt h = pt_nonneg(css::resolve_length_to_pt(record().height, Pt{}, record().font_size,
+                                                         record().root_font_size));
         const Pt w = ratio_width(*record().aspect_ratio, h);
         const HorizontalEdges edges = horizontal_edges(*this, Pt{});
         result = pt_add(w, record().box_sizing_border_box ? edges.margins() : edges.total());
@@ -157,7 +159,8 @@ std::optional<Pt> ContainerFlowable::first_baseline_from(Pt avail_w, std::size_t
 }
 
 std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
-    if (record().line_baseline == LineBaseline::First) return first_baseline_from(avail_w, record().first_baseline_child);
+    if (record().line_baseline == LineBaseline::First) return first_baseline_from(avail_w,
+                                                                                  record().first_baseline_child);
     if (record().line_baseline == LineBaseline::MarginBottom) return std::nullopt;
     const std::int64_t width_milli = canvas::pt_to_milli(avail_w);
     const std::uint64_t search = running_balanced_search();
@@ -237,7 +240,8 @@ std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
     const Pt extras = horizontal_extras(avail_w);
     if (is_auto_like(record().max_width)) return std::nullopt;
     if (is_intrinsic_keyword(record().max_width)) return keyword_outer_width(*this, record().max_width, avail_w);
-    const Pt value = css::resolve_length_to_pt(record().max_width, avail_w, record().font_size, record().root_font_size);
+    const Pt value = css::resolve_length_to_pt(record().max_width, avail_w, record().font_size,
+                                               record().root_font_size);
     return outer_width_of_length(*this, value, extras, margins_sum);
 }
 
@@ -247,7 +251,8 @@ std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {
     const Pt extras = horizontal_extras(avail_w);
     if (is_intrinsic_keyword(record().min_width)) return keyword_outer_width(*this, record().min_width, avail_w);
     if (!is_auto_like(record().min_width)) {
-        const Pt value = css::resolve_length_to_pt(record().min_width, avail_w, record().font_size, record().root_font_size);
+        const Pt value = css::resolve_length_to_pt(record().min_width, avail_w, record().font_size,
+                                                   record().root_font_size);
         return outer_width_of_length(*this, value, extras, margins_sum);
     }
     // The automatic minimum: no content under clipping, else min-content lowered by a definite
@@ -265,7 +270,8 @@ std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {
 std::optional<Pt> ContainerFlowable::outer_max_height(Pt avail_w, Pt avail_h) const {
     const VerticalBox box = vertical_box(resolve_container_box_model(*this, avail_w));
     if (is_auto_like(record().max_height)) return std::nullopt;
-    const Pt value = css::resolve_length_to_pt(record().max_height, avail_h, record().font_size, record().root_font_size);
+    const Pt value = css::resolve_length_to_pt(record().max_height, avail_h, record().font_size,
+                                               record().root_font_size);
     return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
 }
 
@@ -273,7 +279,8 @@ std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) co
     const ContainerBoxMetrics metrics = resolve_container_box_model(*this, avail_w);
     const VerticalBox box = vertical_box(metrics);
     if (!is_auto_like(record().min_height)) {
-        const Pt value = css::resolve_length_to_pt(record().min_height, avail_h, record().font_size, record().root_font_size);
+        const Pt value = css::resolve_length_to_pt(record().min_height, avail_h, record().font_size,
+                                                   record().root_font_size);
         return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
     }
     if (record().overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);
@@ -287,7 +294,8 @@ std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) co
                                  record().height.is(Kind::Em) || record().height.is(Kind::Rem) || record().height.is(Kind::Calc);
     Pt outer = pt_add(content, box.edges);
     if (definite_height) {
-        const Pt value = css::resolve_length_to_pt(record().height, avail_h, record().font_size, record().root_font_size);
+        const Pt value = css::resolve_length_to_pt(record().height, avail_h, record().font_size,
+                                                   record().root_font_size);
         outer = pt_min(outer_height_of_length(*this, value, box.edges), outer);
     }
     return pt_add(outer, box.margins);

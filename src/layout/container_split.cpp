@@ -241,7 +241,8 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
                                                      whole.padding});
         first.record_mut().fragmented_flow = base;
         rest.record_mut().fragmented_flow = base;
-        rest.record_mut().fragmented_flow.mut().offset = pt_sum({base.offset, whole.border.top, whole.padding.top, space});
+        rest.record_mut().fragmented_flow.mut().offset = pt_sum({base.offset, whole.border.top, whole.padding.top,
+                                                                 space});
     }
     return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
                      std::make_unique<ContainerFlowable>(std::move(rest))};
@@ -394,7 +395,8 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     }
     if (is_definite_height(c.record().height)) {
         const Pt whole_height =
-            pt_nonneg(css::resolve_length_to_pt(c.record().height, canvas::kPtUnbounded, c.record().font_size, c.record().root_font_size));
+            pt_nonneg(css::resolve_length_to_pt(c.record().height, canvas::kPtUnbounded, c.record().font_size,
+                                                c.record().root_font_size));
         first.record_mut().aspect_ratio.reset();
         rest.record_mut().aspect_ratio.reset();
         first.record_mut().height = pass.fill ? CssLength::absolute(cut_height) : CssLength();
@@ -510,7 +512,8 @@ ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame
         }
     }
     // The whole layout gives the children their used sizes when the height resolves here.
-    if (height_resolves_at(c.record().height, frame.avail_h)) whole_ = container_layout_entry(c, frame.avail_w, frame.avail_h);
+    if (height_resolves_at(c.record().height, frame.avail_h)) whole_ = container_layout_entry(c, frame.avail_w,
+                                                                                              frame.avail_h);
     // Its own floats or the ones beside it: the children are cut as the flow laid them out around them.
     if (!pass_.floats.empty() || c.record().outer_floats)
         around_floats_ = whole_ ? whole_ : container_layout_entry(c, frame.avail_w, frame.avail_h);

@@ -229,7 +229,8 @@ TEST(ContainerBoxModel, NegativePaddingsCountAsZero) {
     negative.abs = pt(-10);
     negative.percent = 0.01f;
     ContainerFlowable c = container({});
-    c.record_mut().padding = {CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative)};
+    c.record_mut().padding = {CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative),
+                              CssLength::calc(negative)};
     c.record_mut().border_widths = edges(0, 2, 0, 2);
     const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
     EXPECT_EQ(box.padding, (EdgeInsets{Pt{}, Pt{}, Pt{}, Pt{}}));

@@ -223,7 +223,8 @@ TEST(ContainerIntrinsicWidths, BoxExtrasAndChildren) {
     BlockKind::Settings off_grid;
     off_grid.min_content = raw_pt(10.0004);
     ContainerFlowable rounded = container(boxes(block("a", off_grid)));
-    rounded.record_mut().margin = {abs_len(0), CssLength::absolute(raw_pt(0.0004)), abs_len(0), CssLength::absolute(raw_pt(0.0004))};
+    rounded.record_mut().margin = {abs_len(0), CssLength::absolute(raw_pt(0.0004)), abs_len(0),
+                                   CssLength::absolute(raw_pt(0.0004))};
     EXPECT_EQ(rounded.min_content_width(pt(400)), pt(10));
 
     // Negative margins: intrinsic widths stop at 0, the extras go negative.

@@ -279,7 +279,8 @@ TEST(ContainerSplit, ChildrenPassOutcomes) {
         if (!cut) continue;
         EXPECT_EQ(child_labels(cut->first), test_case.first) << test_case.name;
         EXPECT_EQ(child_labels(cut->rest), test_case.rest) << test_case.name;
-        EXPECT_EQ(as_container(cut->rest).record().own_break_hints.break_before, test_case.rest_before) << test_case.name;
+        EXPECT_EQ(as_container(cut->rest).record().own_break_hints.break_before,
+                  test_case.rest_before) << test_case.name;
         EXPECT_EQ(as_container(cut->first).record().own_break_hints.break_after, BreakValue::Auto) << test_case.name;
         EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(test_case.avail)) << test_case.name;
     }
@@ -523,7 +524,8 @@ TEST(ContainerFragments, FragmentedFlowHeight) {
         c.record_mut().fragmented_flow = SliceGeometry{};
         c.record_mut().box_sizing_border_box = true;
         // A border box of natural - margins pt.
-        c.record_mut().height = CssLength::absolute(canvas::pt_sub(pt(test_case.natural_height), pt(test_case.margin_top + 6)));
+        c.record_mut().height = CssLength::absolute(canvas::pt_sub(pt(test_case.natural_height),
+                                                                   pt(test_case.margin_top + 6)));
         const std::optional<Pt> answer = c.wrap_fragmented_flow(pt(400), kUnbounded);
         EXPECT_EQ(answer, test_case.expected ? std::optional(pt(*test_case.expected)) : std::nullopt) << test_case.name;
     }
