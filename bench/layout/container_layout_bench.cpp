@@ -35,9 +35,10 @@ FlowableBox make_story(int depth) {
             for (int p = 0; p < 3; ++p) children.push_back(std::make_unique<Lines>(3 + (level + p) % 4));
             if (chain) children.push_back(std::move(chain));
             ContainerFlowable block(std::move(children), canvas::pt_from_milli(12'000), canvas::pt_from_milli(12'000));
-            block.margin = zero_lengths<4>();
-            block.margin[0] = CssLength::absolute(canvas::pt_from_milli(6'000));
-            block.padding[3] = CssLength::absolute(canvas::pt_from_milli(1'000));
+            ContainerRecord& record = block.record_mut();
+            record.margin = zero_lengths<4>();
+            record.margin[0] = CssLength::absolute(canvas::pt_from_milli(6'000));
+            record.padding[3] = CssLength::absolute(canvas::pt_from_milli(1'000));
             chain = std::make_unique<ContainerFlowable>(std::move(block));
         }
         chains.push_back(std::move(chain));

@@ -22,15 +22,15 @@ using Kind = CssLength::Kind;
 // The content width an `auto` width takes from the aspect ratio and a definite height, when
 // the ratio applies (positive, finite) and the height does not depend on the available height.
 std::optional<Pt> aspect_ratio_width(const ContainerFlowable& c, Pt extras) {
-    if (!c.aspect_ratio) return std::nullopt;
-    const float ratio = *c.aspect_ratio;
+    if (!c.record().aspect_ratio) return std::nullopt;
+    const float ratio = *c.record().aspect_ratio;
     if (!(ratio > 0.0f) || !std::isfinite(ratio)) return std::nullopt;
-    if (!is_definite_height(c.height)) return std::nullopt;
-    const Pt h = pt_nonneg(css::resolve_length_to_pt(c.height, canvas::kPtUnbounded, c.font_size,
-                                                  c.root_font_size));
+    if (!is_definite_height(c.record().height)) return std::nullopt;
+    const Pt h = pt_nonneg(css::resolve_length_to_pt(c.record().height, canvas::kPtUnbounded, c.record().font_size,
+                                                  c.record().root_font_size));
     const float product = ratio * canvas::pt_to_f32(h);
     const Pt w = pt_from_f32(product);  // an infinite product gives 0
-    return c.box_sizing_border_box ? pt_nonneg(pt_sub(w, extras)) : w;
+    return c.record().box_sizing_border_box ? pt_nonneg(pt_sub(w, extras)) : w;
 }
 
 // min(max-content, max(min-content, space)), or none when a child has no answer.
@@ -45,7 +45,7 @@ std::optional<Pt> fit_content_width(const ContainerFlowable& c, Pt avail_w, Pt s
 // The content width of the content-based way, before the limits.
 Pt content_based_width(const ContainerFlowable& c, Pt avail_w, Pt fill, Pt extras) {
     std::optional<Pt> width;
-    switch (c.width.kind()) {
+    switch (c.record().width.kind()) {
         case Kind::Auto:
             width = aspect_ratio_width(c, extras);
             break;
@@ -60,7 +60,8 @@ Pt content_based_width(const ContainerFlowable& c, Pt avail_w, Pt fill, Pt extra
             break;
         default:
             // Content-box sizing of a length (Content, Inherit and Initial resolve to 0).
-            return pt_nonneg(css::resolve_length_to_pt(c.width, avail_w, c.font_size, c.root_font_size));
+            return pt_nonneg(css::resolve_length_to_pt(c.record().width, avail_w, c.record().font_size,
+                                                       c.record().root_font_size));
     }
     return width.value_or(fill);
 }
@@ -119,12 +120,13 @@ std::optional<Pt> resolve_width_constraint(const ContainerFlowable& c, const Css
         case Kind::FitContent:
             return fit_content_width(c, avail_w, avail_w);
         default:
-            return pt_nonneg(css::resolve_length_to_pt(limit, avail_w, c.font_size, c.root_font_size));
+            return pt_nonneg(css::resolve_length_to_pt(limit, avail_w, c.record().font_size,
+                                                       c.record().root_font_size));
     }
 }
 
 Pt resolve_padding(const ContainerFlowable& c, const CssLength& padding, Pt base) {
-    return pt_nonneg(css::resolve_length_to_pt(padding, base, c.font_size, c.root_font_size));
+    return pt_nonneg(css::resolve_length_to_pt(padding, base, c.record().font_size, c.record().root_font_size));
 }
 
 std::optional<Pt> resolve_optional_length_nonneg(const CssLength& length, Pt base, Pt font_size,
@@ -153,33 +155,34 @@ namespace {
 
 ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     const auto resolve = [&](const CssLength& length) {
-        return css::resolve_length_to_pt(length, avail_w, c.font_size, c.root_font_size);
+        return css::resolve_length_to_pt(length, avail_w, c.record().font_size, c.record().root_font_size);
     };
     const auto edges = [&](const std::array<CssLength, 4>& lengths) {
         return EdgeInsets{resolve(lengths[0]), resolve(lengths[1]), resolve(lengths[2]),
                           resolve(lengths[3])};
     };
     ContainerBoxMetrics box;
-    box.margin = edges(c.margin);
-    box.border = edges(c.border_widths);
-    const EdgeInsets padding{resolve_padding(c, c.padding[0], avail_w), resolve_padding(c, c.padding[1], avail_w),
-                             resolve_padding(c, c.padding[2], avail_w), resolve_padding(c, c.padding[3], avail_w)};
-    const EdgeInsets gutter = edges(c.gutters());
+    box.margin = edges(c.record().margin);
+    box.border = edges(c.record().border_widths);
+    const std::array<CssLength, 4>& paddings = c.record().padding;
+    const EdgeInsets padding{resolve_padding(c, paddings[0], avail_w), resolve_padding(c, paddings[1], avail_w),
+                             resolve_padding(c, paddings[2], avail_w), resolve_padding(c, paddings[3], avail_w)};
+    const EdgeInsets gutter = edges(c.record().gutters());
     box.padding = EdgeInsets{pt_add(padding.top, gutter.top), pt_add(padding.right, gutter.right),
                              pt_add(padding.bottom, gutter.bottom), pt_add(padding.left, gutter.left)};
 
     const Pt extras = pt_sum({box.border.left, box.border.right, box.padding.left, box.padding.right});
     const Pt fill = pt_nonneg(pt_sub(pt_sub(pt_sub(avail_w, box.margin.left), box.margin.right), extras));
 
-    const std::optional<Pt> max_limit = resolve_width_constraint(c, c.max_width, avail_w);
-    const std::optional<Pt> min_limit = resolve_width_constraint(c, c.min_width, avail_w);
-    const bool content_based = !c.box_sizing_border_box || c.width.is(Kind::Auto) ||
-                               c.width.is(Kind::MinContent) || c.width.is(Kind::MaxContent) ||
-                               c.width.is(Kind::FitContent);
+    const std::optional<Pt> max_limit = resolve_width_constraint(c, c.record().max_width, avail_w);
+    const std::optional<Pt> min_limit = resolve_width_constraint(c, c.record().min_width, avail_w);
+    const bool content_based = !c.record().box_sizing_border_box || c.record().width.is(Kind::Auto) ||
+                               c.record().width.is(Kind::MinContent) || c.record().width.is(Kind::MaxContent) ||
+                               c.record().width.is(Kind::FitContent);
     if (content_based) {
         // A limit measures the border box under border-box sizing.
         const auto content_limit = [&](Pt limit) {
-            return c.box_sizing_border_box ? pt_nonneg(pt_sub(limit, extras)) : limit;
+            return c.record().box_sizing_border_box ? pt_nonneg(pt_sub(limit, extras)) : limit;
         };
         Pt width = content_based_width(c, avail_w, fill, extras);
         if (max_limit) width = pt_min(width, content_limit(*max_limit));
@@ -187,7 +190,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
         box.content_width = width;
         box.border_box_width = pt_add(width, extras);
     } else {
-        Pt border_box = pt_max(pt_max(resolve(c.width), extras), Pt{});
+        Pt border_box = pt_max(pt_max(resolve(c.record().width), extras), Pt{});
         if (max_limit) border_box = pt_min(border_box, *max_limit);
         if (min_limit) border_box = pt_max(border_box, *min_limit);
         box.border_box_width = border_box;
@@ -195,8 +198,8 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     }
 
     // Only `auto` makes a horizontal margin share the free space.
-    const bool auto_left = c.margin[3].is(Kind::Auto);
-    const bool auto_right = c.margin[1].is(Kind::Auto);
+    const bool auto_left = c.record().margin[3].is(Kind::Auto);
+    const bool auto_right = c.record().margin[1].is(Kind::Auto);
     if (auto_left || auto_right) {
         Pt free = pt_sub(avail_w, box.border_box_width);
         if (!auto_left) free = pt_sub(free, box.margin.left);

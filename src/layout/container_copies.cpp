@@ -20,21 +20,21 @@ using canvas::pt_sub;
 // and under content-box sizing the borders and paddings too, each step floored at 0.
 Pt stretch_width(const ContainerFlowable& c, Pt fill) {
     const auto resolve = [&](const CssLength& length) {
-        return css::resolve_length_to_pt(length, fill, c.font_size, c.root_font_size);
+        return css::resolve_length_to_pt(length, fill, c.record().font_size, c.record().root_font_size);
     };
-    const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, resolve(c.margin[3])), resolve(c.margin[1])));
-    if (c.box_sizing_border_box) return border_box;
-    return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, resolve(c.border_widths[3])),
-                                       resolve(c.border_widths[1])),
-                               resolve_padding(c, c.padding[3], fill)),
-                         resolve_padding(c, c.padding[1], fill)));
+    const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, resolve(c.record().margin[3])), resolve(c.record().margin[1])));
+    if (c.record().box_sizing_border_box) return border_box;
+    return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, resolve(c.record().border_widths[3])),
+                                       resolve(c.record().border_widths[1])),
+                               resolve_padding(c, c.record().padding[3], fill)),
+                         resolve_padding(c, c.record().padding[1], fill)));
 }
 
 // The height a margin box of `fill` leaves for the imposed `height`.
 Pt stretch_height(const ContainerFlowable& c, Pt fill, Pt margin_top, Pt margin_bottom, const EdgeInsets& border,
                   const EdgeInsets& padding) {
     const Pt border_box = pt_nonneg(pt_sub(pt_sub(fill, margin_top), margin_bottom));
-    if (c.box_sizing_border_box) return border_box;
+    if (c.record().box_sizing_border_box) return border_box;
     return pt_nonneg(pt_sub(pt_sub(pt_sub(pt_sub(border_box, border.top), border.bottom), padding.top),
                          padding.bottom));
 }
@@ -54,13 +54,15 @@ HeapContainer percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
     HeapContainer copy = sized_copy(c);
     const auto freeze = [&](CssLength& length) {
         if (depends_on_percentage(length)) {
-            length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size));
+            length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.record().font_size,
+                                                                   c.record().root_font_size));
         }
     };
-    for (CssLength& length : copy->margin) freeze(length);
-    for (CssLength& length : copy->padding) freeze(length);
-    freeze(copy->min_width);
-    freeze(copy->max_width);
+    ContainerRecord& record = copy->record_mut();
+    for (CssLength& length : record.margin) freeze(length);
+    for (CssLength& length : record.padding) freeze(length);
+    freeze(record.min_width);
+    freeze(record.max_width);
     return copy;
 }
 
@@ -76,7 +78,7 @@ FlowableBox propagated_copy(const ContainerFlowable& c, Operation operation) {
 
 WrapSize ContainerFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const {
     HeapContainer copy = sized_copy(*this);
-    copy->width = CssLength::absolute(stretch_width(*this, avail_w));
+    copy->record_mut().width = CssLength::absolute(stretch_width(*this, avail_w));
     return container_layout_entry(*copy, avail_w, avail_h)->wrap_size;
 }
 
@@ -86,7 +88,7 @@ WrapSize ContainerFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent_base
 
 void ContainerFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch) const {
     HeapContainer copy = sized_copy(*this);
-    copy->width = CssLength::absolute(stretch_width(*this, w));
+    copy->record_mut().width = CssLength::absolute(stretch_width(*this, w));
     if (stretch) {
         copy->draw_stretched_height(canvas, x, y, w, h);
     } else {
@@ -100,7 +102,7 @@ void ContainerFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt
 }
 
 void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (!is_auto_like(height)) {
+    if (!is_auto_like(record().height)) {
         draw(canvas, x, y, w, h);
         return;
     }
@@ -109,25 +111,27 @@ void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, 
     stretched_children.reserve(children.size());
     for (const SharedFlowable& child : children) stretched_children.push_back(share(child->variant_copy_f()));
     HeapContainer copy(new ContainerFlowable(with_children(std::move(stretched_children))));
-    copy->height = CssLength::absolute(stretch_height(*this, h, box.margin.top, box.margin.bottom, box.border,
+    copy->record_mut().height = CssLength::absolute(stretch_height(*this, h, box.margin.top, box.margin.bottom, box.border,
                                                       box.padding));
     copy->draw(canvas, x, y, w, h);
 }
 
 void ContainerFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const auto resolve = [&](const CssLength& length) {
-        return css::resolve_length_to_pt(length, w, font_size, root_font_size);
+        return css::resolve_length_to_pt(length, w, record().font_size, record().root_font_size);
     };
-    const EdgeInsets border{resolve(border_widths[0]), Pt{}, resolve(border_widths[2]), Pt{}};
-    const EdgeInsets pad{resolve_padding(*this, padding[0], w), Pt{}, resolve_padding(*this, padding[2], w), Pt{}};
+    const EdgeInsets border{resolve(record().border_widths[0]), Pt{}, resolve(record().border_widths[2]), Pt{}};
+    const EdgeInsets pad{resolve_padding(*this, record().padding[0], w), Pt{},
+                         resolve_padding(*this, record().padding[2], w), Pt{}};
     HeapContainer copy = sized_copy(*this);
-    copy->height = CssLength::absolute(stretch_height(*this, h, resolve(margin[0]), resolve(margin[2]), border, pad));
+    copy->record_mut().height = CssLength::absolute(stretch_height(*this, h, resolve(record().margin[0]),
+                                                                   resolve(record().margin[2]), border, pad));
     copy->draw(canvas, x, y, w, h);
 }
 
 bool ContainerFlowable::has_own_formatting_context() const {
-    return establishes_formatting_context || overflow_x != style::Overflow::Visible ||
-           overflow_y != style::Overflow::Visible;
+    return record().establishes_formatting_context || record().overflow_x != style::Overflow::Visible ||
+           record().overflow_y != style::Overflow::Visible;
 }
 
 std::vector<FloatBox> ContainerFlowable::placed_floats(Pt avail_w, Pt avail_h) const {
@@ -151,7 +155,7 @@ BesideFloats ContainerFlowable::beside_outer_floats(const std::vector<FloatBox>&
     const Pt dx = pt_add(pt_add(box.margin.left, box.border.left), box.padding.left);
     const Pt dy = pt_add(pt_add(box.margin.top, box.border.top), box.padding.top);
     auto inside = std::make_shared<std::vector<FloatBox>>();
-    if (outer_floats) *inside = *outer_floats;
+    if (record().outer_floats) *inside = *record().outer_floats;
     for (const FloatBox& box_of_float : floats) {
         const FloatBox moved = box_of_float.moved(canvas::pt_neg(dx), canvas::pt_neg(dy));
         if (moved.reaches_into(box.content_width)) inside->push_back(moved);
@@ -160,14 +164,14 @@ BesideFloats ContainerFlowable::beside_outer_floats(const std::vector<FloatBox>&
     answer.in_same_context = true;
     if (inside->empty()) return answer;
     HeapContainer copy = sized_copy(*this);
-    copy->outer_floats = std::move(inside);
+    copy->record_mut().outer_floats = std::move(inside);
     answer.copy = std::move(copy);
     return answer;
 }
 
 FlowableBox ContainerFlowable::as_formatting_context_root() const {
     HeapContainer copy = sized_copy(*this);
-    copy->establishes_formatting_context = true;
+    copy->record_mut().establishes_formatting_context = true;
     return copy;
 }
 
@@ -198,25 +202,26 @@ FlowableBox ContainerFlowable::variant_copy_f() const { return clone_box(); }
 // The snap flags change only how the box is drawn, not its layout: the cache is kept.
 FlowableBox ContainerFlowable::pixel_snapped_copy_a() const {
     auto copy = std::make_unique<ContainerFlowable>(clone());
-    copy->pixel_snap_a = true;
+    copy->record_mut().pixel_snap_a = true;
     return copy;
 }
 
 FlowableBox ContainerFlowable::pixel_snapped_copy_b() const {
     auto copy = std::make_unique<ContainerFlowable>(clone());
-    copy->pixel_snap_b = true;
+    copy->record_mut().pixel_snap_b = true;
     return copy;
 }
 
 // Lengthens the whole box a fragment's decoration is painted from (a cut flex row grows).
 FlowableBox ContainerFlowable::with_extent(Pt extra) const {
     auto copy = std::make_unique<ContainerFlowable>(clone());
-    if (copy->fragmented_flow) pt_add_assign(copy->fragmented_flow.mut().extent, pt_nonneg(extra));
+    if (copy->record_mut().fragmented_flow) pt_add_assign(copy->record_mut().fragmented_flow.mut().extent,
+                                                          pt_nonneg(extra));
     return copy;
 }
 
 PositionedExtraction ContainerFlowable::extract_positioned() const {
-    if (contains_positioned) return PositionedExtraction{clone_box(), {}};
+    if (record().contains_positioned) return PositionedExtraction{clone_box(), {}};
     PositionedExtraction result;
     std::vector<SharedFlowable> remaining;
     remaining.reserve(children.size());

@@ -45,10 +45,10 @@ constexpr float kAlphaTolerance = 1e-6f;
 const Pt kPercentageHeightLimit = canvas::pt_from_milli(100'000'000'000);
 
 Pt resolve(const ContainerFlowable& c, const CssLength& length, Pt base) {
-    return css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size);
+    return css::resolve_length_to_pt(length, base, c.record().font_size, c.record().root_font_size);
 }
 
-const canvas::PaintFilterSpec* color_filter(const ContainerFlowable& c) { return c.filter ? &*c.filter : nullptr; }
+const canvas::PaintFilterSpec* color_filter(const ContainerFlowable& c) { return c.record().filter ? &*c.record().filter : nullptr; }
 
 // Draws `copy` into a canvas of the target's page size and records it as an isolated form
 // drawn over the page, composited as `compositing` says.
@@ -67,14 +67,15 @@ Rect inset_rect(const Rect& rect, const EdgeInsets& edges) {
 // snaps it.
 Rect drawn_border_box(const ContainerFlowable& c, const ContainerLayout& layout, Pt x, Pt y) {
     const auto [border_x, border_w] =
-        paint::snap_to_css_pixel(c.pixel_snap_a, pt_add(x, layout.margin.left), layout.border_box_width);
+        paint::snap_to_css_pixel(c.record().pixel_snap_a, pt_add(x, layout.margin.left), layout.border_box_width);
     const auto [border_y, border_h] =
-        paint::snap_to_css_pixel(c.pixel_snap_b, pt_add(y, layout.margin.top), layout.border_box_height);
+        paint::snap_to_css_pixel(c.record().pixel_snap_b, pt_add(y, layout.margin.top), layout.border_box_height);
     return Rect{border_x, border_y, border_w, border_h};
 }
 
 CornerRadii corner_radii(const ContainerFlowable& c, const std::array<CssLength, 8>& lengths, const Rect& box) {
-    return css::resolve_corner_radii(lengths, box.width.value, box.height.value, c.font_size, c.root_font_size);
+    return css::resolve_corner_radii(lengths, box.width.value, box.height.value, c.record().font_size,
+                                     c.record().root_font_size);
 }
 
 // The opacity as the composite group uses it: clamped to 0..1, NaN kept (and so opaque).
@@ -84,10 +85,10 @@ float clamped_opacity(float opacity) {
 }
 
 bool has_clip(const ContainerFlowable& c) {
-    return c.extras().clip_path.kind == css::ClipPathValue::Kind::Shape || c.clip_inset.has_value();
+    return c.record().extras().clip_path.kind == css::ClipPathValue::Kind::Shape || c.record().clip_inset.has_value();
 }
 
-bool mask_pending(const ContainerFlowable& c) { return c.has_mask && !c.filter_outside_mask; }
+bool mask_pending(const ContainerFlowable& c) { return c.record().has_mask && !c.record().filter_outside_mask; }
 
 // Records the box's clip-path and clip rectangle; true when a state was saved for them.
 bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout, Pt x, Pt y) {
@@ -100,27 +101,27 @@ bool record_clip(Canvas& canvas, const ContainerFlowable& c, const ContainerLayo
     box.border_box_width = layout.border_box_width;
     box.border_box_height = layout.border_box_height;
     box.content_height = layout.used_height;
-    box.border_radii = c.radii();
-    if (c.fragmented_flow) {
-        const SliceGeometry& slice = *c.fragmented_flow;
+    box.border_radii = c.record().radii();
+    if (c.record().fragmented_flow) {
+        const SliceGeometry& slice = *c.record().fragmented_flow;
         box.whole_box = paint::WholeBoxGeometry{slice.radius_lengths, slice.extent, slice.border_widths, slice.paddings};
     }
-    box.decoration_break_clone = c.fragmented_flow_off;
-    box.snap_x = c.pixel_snap_a;
-    box.snap_y = c.pixel_snap_b;
-    box.font_size = c.font_size;
-    box.root_font_size = c.root_font_size;
+    box.decoration_break_clone = c.record().fragmented_flow_off;
+    box.snap_x = c.record().pixel_snap_a;
+    box.snap_y = c.record().pixel_snap_b;
+    box.font_size = c.record().font_size;
+    box.root_font_size = c.record().root_font_size;
     const std::optional<std::array<CssLength, 4>> clip_rect =
-        c.clip_inset ? std::optional(*c.clip_inset) : std::nullopt;
-    return paint::build_clip_path(canvas, box, paint::ClipValues{clip_rect, c.extras().clip_path});
+        c.record().clip_inset ? std::optional(*c.record().clip_inset) : std::nullopt;
+    return paint::build_clip_path(canvas, box, paint::ClipValues{clip_rect, c.record().extras().clip_path});
 }
 
 // A transform list other than none (a perspective alone transforms only the children).
-bool has_transform(const ContainerFlowable& c) { return !c.box_transform.value_or_default().transforms.empty(); }
+bool has_transform(const ContainerFlowable& c) { return !c.record().box_transform.value_or_default().transforms.empty(); }
 
 // The transform origin on a reference box: x and y resolved against its size, z against 0.
 paint::TransformOriginPoint transform_origin(const ContainerFlowable& c, const Rect& reference) {
-    const std::array<CssLength, 3>& origin = c.box_transform.value_or_default().transform_origin;
+    const std::array<CssLength, 3>& origin = c.record().box_transform.value_or_default().transform_origin;
     return paint::TransformOriginPoint{pt_add(reference.x, resolve(c, origin[0], reference.width)),
                                        pt_add(reference.y, resolve(c, origin[1], reference.height)),
                                        resolve(c, origin[2], Pt{})};
@@ -130,8 +131,8 @@ paint::TransformOriginPoint transform_origin(const ContainerFlowable& c, const R
 void record_transform(Canvas& canvas, const ContainerFlowable& c, const paint::TransformOriginPoint& origin,
                       const Rect& reference) {
     canvas::canvas_css_transform_origin(canvas, origin.x, origin.y, false);
-    paint::record_css_transform_ops(canvas, c.box_transform.value_or_default().transforms, c.font_size,
-                                    c.root_font_size, reference.width, reference.height);
+    paint::record_css_transform_ops(canvas, c.record().box_transform.value_or_default().transforms, c.record().font_size,
+                                    c.record().root_font_size, reference.width, reference.height);
     canvas::canvas_css_transform_origin(canvas, origin.x, origin.y, true);
 }
 
@@ -151,11 +152,11 @@ std::optional<Rect> filter_region(const Rect& border_box, const canvas::PaintFil
 // clipped by the box's own clip, which the filtered copy leaves out.
 void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-    copy->filter.reset();
+    copy->record_mut().filter.reset();
     if (has_clip(c)) {
-        if (copy->paint_extras) copy->paint_extras.mut().clip_path = css::ClipPathValue{};
-        copy->clip_inset.reset();
-        copy->clip_group_off = true;
+        if (copy->record_mut().paint_extras) copy->record_mut().paint_extras.mut().clip_path = css::ClipPathValue{};
+        copy->record_mut().clip_inset.reset();
+        copy->record_mut().clip_group_off = true;
     }
     const std::string key = group_key("filter", canvas, x, y);
     const canvas::Size page = canvas.page_size();
@@ -164,7 +165,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const Rect border_box = drawn_border_box(c, *layout, x, y);
     if (has_transform(c)) {
         // A url() or SVG filter reaches an unknown distance: the form covers the page.
-        region = filter_region(border_box, *c.filter).value_or(region);
+        region = filter_region(border_box, *c.record().filter).value_or(region);
     }
     Canvas nested = nested_canvas(canvas, region.width, region.height);
     copy->draw(nested, pt_sub(x, region.x), pt_sub(y, region.y), w, h);
@@ -185,7 +186,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     if (has_clip(c) && record_clip(canvas, c, *layout, x, y)) ++saved;
     if (has_transform(c)) canvas::canvas_translate(canvas, region.x, region.y);
     canvas::canvas_push_command(canvas, canvas::DrawFilteredForm{Pt{}, Pt{}, region.width, region.height, key,
-                                                                 *c.filter, false});
+                                                                 *c.record().filter, false});
     for (; saved > 0; --saved) canvas::canvas_restore_state(canvas);
     canvas::canvas_defer_commands_since(canvas, mark, 0);
 }
@@ -193,7 +194,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
 // The backdrop filter applies to what lies behind the border box, rounded by its smallest radius.
 void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     const Rect box = drawn_border_box(c, *container_layout_entry(c, w, h), x, y);
-    const CornerRadii radii = corner_radii(c, c.radii(), box);
+    const CornerRadii radii = corner_radii(c, c.record().radii(), box);
     const Pt radius = std::min({radii.top_left_h, radii.top_left_v, radii.top_right_h, radii.top_right_v,
                                 radii.bottom_right_h, radii.bottom_right_v, radii.bottom_left_h,
                                 radii.bottom_left_v});
@@ -202,7 +203,8 @@ void apply_backdrop_filter(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt 
         canvas::canvas_save_state(canvas);
         record_transform(canvas, c, transform_origin(c, box), box);
     }
-    canvas::canvas_apply_backdrop_filter(canvas, box.x, box.y, box.width, box.height, radius, *c.backdrop_filter);
+    canvas::canvas_apply_backdrop_filter(canvas, box.x, box.y, box.width, box.height, radius,
+                                         *c.record().backdrop_filter);
     if (transformed) canvas::canvas_restore_state(canvas);
 }
 
@@ -222,8 +224,8 @@ paint::VisualBox visual_box(std::uint8_t code) {
 
 // The box a border image or mask border is painted over.
 paint::BorderImageBox border_image_box(const ContainerFlowable& c, const Rect& border_box, const EdgeInsets& widths) {
-    return paint::BorderImageBox{border_box, widths, c.font_size, c.root_font_size, color_filter(c),
-                                 c.extras().rasterize_svg.get()};
+    return paint::BorderImageBox{border_box, widths, c.record().font_size, c.record().root_font_size, color_filter(c),
+                                 c.record().extras().rasterize_svg.get()};
 }
 
 // The mask program: the masked copy as the source form, one form per mask layer image and one
@@ -237,23 +239,23 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                             ":" + std::to_string(canvas::pt_to_milli(box.width)) + ":" +
                             std::to_string(canvas::pt_to_milli(box.height));
     const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-    copy->filter_outside_mask = true;
+    copy->record_mut().filter_outside_mask = true;
     Canvas source = nested_canvas(canvas, box.width, box.height);
     copy->draw(source, pt_sub(x, box.x), pt_sub(y, box.y), w, h);
     const std::string source_key = key + ":source";
     canvas::canvas_define_isolated_form(canvas, source_key, box.width, box.height, finish_commands(std::move(source)));
 
-    const ContainerMask& mask = c.mask.value_or_default();
+    const ContainerMask& mask = c.record().mask.value_or_default();
     const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
     const paint::LayerBox layer_box{origin_box,
                                     layout->border,
                                     layout->padding,
                                     layout->content_width,
                                     layout->used_height,
-                                    corner_radii(c, c.radii(), box),
+                                    corner_radii(c, c.record().radii(), box),
                                     layout->content_height,
-                                    c.font_size,
-                                    c.root_font_size};
+                                    c.record().font_size,
+                                    c.record().root_font_size};
     std::vector<canvas::CompiledMaskLayer> layers;
     for (std::size_t i = 0; i < mask.images.size(); ++i) {
         const css::BackgroundSize* size = entry_at(mask.sizes, i);
@@ -268,7 +270,8 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
                                       visual_box(byte_at(mask.origins, i, 0)),
                                       visual_box(byte_at(mask.clips, i, 0))};
         Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
-        paint::paint_image_layer(layer_canvas, layer_box, layer, paint::LayerServices{nullptr, c.extras().rasterize_layer.get()});
+        paint::paint_image_layer(layer_canvas, layer_box, layer,
+                                 paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
         const std::string layer_key = key + ":layer:" + std::to_string(i);
         canvas::canvas_define_form(canvas, layer_key, box.width, box.height, finish_commands(std::move(layer_canvas)));
         layers.push_back(canvas::CompiledMaskLayer{
@@ -297,52 +300,53 @@ bool mask_has_layers(const ContainerMask& mask) {
 
 // Handles the first pending effect of the container; false when none is pending.
 bool draw_effect_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
-    const float opacity = clamped_opacity(c.opacity);
+    const float opacity = clamped_opacity(c.record().opacity);
     const bool translucent = opacity < kOpaqueThreshold;
-    if (c.blend_mode != canvas::BlendMode::Normal || translucent) {
+    if (c.record().blend_mode != canvas::BlendMode::Normal || translucent) {
         const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-        copy->opacity = 1.0f;
-        copy->blend_mode = canvas::BlendMode::Normal;
-        copy->isolate = false;
-        const GroupCompositing compositing{translucent ? std::optional<float>(opacity) : std::nullopt, c.blend_mode};
+        copy->record_mut().opacity = 1.0f;
+        copy->record_mut().blend_mode = canvas::BlendMode::Normal;
+        copy->record_mut().isolate = false;
+        const GroupCompositing compositing{translucent ? std::optional<float>(opacity) : std::nullopt,
+                                           c.record().blend_mode};
         draw_page_group(canvas, "composite", *copy, x, y, w, h, compositing);
         return true;
     }
-    if (c.isolate) {
+    if (c.record().isolate) {
         const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-        copy->isolate = false;
+        copy->record_mut().isolate = false;
         draw_page_group(canvas, "isolation", *copy, x, y, w, h);
         return true;
     }
-    if (c.filter && !mask_pending(c)) {
+    if (c.record().filter && !mask_pending(c)) {
         draw_filter_group(canvas, c, x, y, w, h);
         return true;
     }
-    if (has_clip(c) && !c.clip_group_off) {
+    if (has_clip(c) && !c.record().clip_group_off) {
         const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-        copy->clip_group_off = true;
+        copy->record_mut().clip_group_off = true;
         draw_page_group(canvas, "clip-root", *copy, x, y, w, h);
         return true;
     }
-    if (c.backdrop_filter) {
-        if (c.paints_decoration) apply_backdrop_filter(canvas, c, x, y, w, h);
+    if (c.record().backdrop_filter) {
+        if (c.record().paints_decoration) apply_backdrop_filter(canvas, c, x, y, w, h);
         const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-        copy->backdrop_filter.reset();
+        copy->record_mut().backdrop_filter.reset();
         draw_page_group(canvas, "backdrop-root", *copy, x, y, w, h);
         return true;
     }
-    if (c.will_change_group && !c.will_change_group_off) {
+    if (c.record().will_change_group && !c.record().will_change_group_off) {
         const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-        copy->will_change_group_off = true;
+        copy->record_mut().will_change_group_off = true;
         draw_page_group(canvas, "will-change-root", *copy, x, y, w, h);
         return true;
     }
     if (mask_pending(c)) {
-        if (mask_has_layers(c.mask.value_or_default()) || c.mask.value_or_default().border.source) {
+        if (mask_has_layers(c.record().mask.value_or_default()) || c.record().mask.value_or_default().border.source) {
             draw_mask_program(canvas, c, x, y, w, h);
         } else {
             const std::unique_ptr<ContainerFlowable> copy = c.heap_clone();
-            copy->filter_outside_mask = true;
+            copy->record_mut().filter_outside_mask = true;
             draw_page_group(canvas, "mask-root", *copy, x, y, w, h);
         }
         return true;
@@ -374,8 +378,8 @@ DecorationGeometry decoration_geometry(const ContainerFlowable& c, const Contain
     g.paddings = layout.padding;
     g.content_width = layout.content_width;
     g.content_height = layout.used_height;
-    if (c.fragmented_flow && !c.fragmented_flow_off) {
-        const SliceGeometry& slice = *c.fragmented_flow;
+    if (c.record().fragmented_flow && !c.record().fragmented_flow_off) {
+        const SliceGeometry& slice = *c.record().fragmented_flow;
         g.sliced = true;
         g.whole = Rect{border_box.x, pt_sub(border_box.y, slice.offset), border_box.width, slice.extent};
         g.borders = slice.border_widths;
@@ -384,7 +388,7 @@ DecorationGeometry decoration_geometry(const ContainerFlowable& c, const Contain
                                                              g.paddings.bottom})));
     }
     g.padding_box = inset_rect(g.whole, g.borders);
-    g.radii = corner_radii(c, c.fragmented_flow && g.sliced ? c.fragmented_flow->radius_lengths : c.radii(),
+    g.radii = corner_radii(c, c.record().fragmented_flow && g.sliced ? c.record().fragmented_flow->radius_lengths : c.record().radii(),
                            g.whole);
     return g;
 }
@@ -421,31 +425,31 @@ bool corners_equal(const CornerRadii& r) {
 std::optional<Pt> uniform_border_width(const ContainerFlowable& c, const DecorationGeometry& g) {
     const EdgeInsets& w = g.borders;
     if (!(w.top > Pt{}) || w.right != w.top || w.bottom != w.top || w.left != w.top) return std::nullopt;
-    const paint::BorderStyles styles = border_styles(c.border_styles);
+    const paint::BorderStyles styles = border_styles(c.record().border_styles);
     for (std::size_t side = 1; side < 4; ++side) {
-        if (styles[side] != styles[0] || !(c.border_colors[side] == c.border_colors[0])) return std::nullopt;
+        if (styles[side] != styles[0] || !(c.record().border_colors[side] == c.record().border_colors[0])) return std::nullopt;
     }
     if (!corners_equal(g.radii)) return std::nullopt;
     return w.top;
 }
 
 void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g) {
-    const float alpha = std::clamp(c.background_alpha, 0.0f, 1.0f);
+    const float alpha = std::clamp(c.record().background_alpha, 0.0f, 1.0f);
     const bool translucent = alpha < 1.0f;
     if (translucent) {
         canvas::canvas_save_state(canvas);
         canvas::canvas_set_opacity(canvas, alpha, alpha);
     }
-    canvas::canvas_set_fill_color(canvas, paint::apply_color_filter(color_filter(c), *c.background_color));
-    const paint::VisualBox clip = visual_box(byte_at(c.background_layers.value_or_default().clips, 0, 0));
+    canvas::canvas_set_fill_color(canvas, paint::apply_color_filter(color_filter(c), *c.record().background_color));
+    const paint::VisualBox clip = visual_box(byte_at(c.record().background_layers.value_or_default().clips, 0, 0));
     Rect area = paint::background_area_geometry(clip, g.whole, g.borders, g.paddings.top, g.paddings.left,
                                                 g.content_width, g.content_height);
     CornerRadii radii = paint::background_clip_radii(clip, g.radii, g.borders, g.paddings);
     if (clip == paint::VisualBox::BorderBox) {
         // The colour is not painted under a uniform border: a double one's gap shows the page,
         // any other covers the colour's edge.
-        std::optional<Pt> inset = paint::uniform_double_border_inset(border_styles(c.border_styles), c.border_colors,
-                                                                     c.border_alphas, g.borders);
+        std::optional<Pt> inset = paint::uniform_double_border_inset(border_styles(c.record().border_styles), c.record().border_colors,
+                                                                     c.record().border_alphas, g.borders);
         if (!inset) inset = uniform_border_width(c, g);
         if (inset) {
             const Pt twice = canvas::pt_mul_f32(*inset, 2.0f);
@@ -464,14 +468,15 @@ void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const De
 
 void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout,
                              const DecorationGeometry& g) {
-    const BackgroundLayers& layers = c.background_layers.value_or_default();
+    const BackgroundLayers& layers = c.record().background_layers.value_or_default();
     const std::vector<CssImage> single =
-        layers.images.empty() ? single_background_layer_list(c.background_image) : std::vector<CssImage>{};
+        layers.images.empty() ? single_background_layer_list(c.record().background_image) : std::vector<CssImage>{};
     const std::vector<CssImage>& images = layers.images.empty() ? single : layers.images;
     const paint::LayerBox box{g.whole,   g.borders,           g.paddings,  g.content_width, g.content_height,
-                              g.radii,   layout.content_height, c.font_size, c.root_font_size};
+                              g.radii,   layout.content_height, c.record().font_size, c.record().root_font_size};
     for (std::size_t i = images.size(); i-- > 0;) {
-        const CssImage image = c.filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
+        const CssImage image =
+            c.record().filter ? paint::filter_image_stop_colors(color_filter(c), images[i]) : images[i];
         const css::BackgroundSize* size = entry_at(layers.sizes, i);
         const css::BackgroundPosition* position = entry_at(layers.positions, i);
         const css::BackgroundRepeat* repeat = entry_at(layers.repeats, i);
@@ -487,7 +492,8 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
             visual_box(byte_at(layers.origins, i, 1)),
             visual_box(byte_at(layers.clips, i, 0))};
         sliced_step(canvas, g, [&] {
-            paint::paint_image_layer(canvas, box, layer, paint::LayerServices{nullptr, c.extras().rasterize_layer.get()});
+            paint::paint_image_layer(canvas, box, layer,
+                                     paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
         });
     }
 }
@@ -495,10 +501,10 @@ void paint_background_layers(Canvas& canvas, const ContainerFlowable& c, const C
 void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g, Pt x, Pt y) {
     const EdgeInsets& widths = g.borders;
     if (!(widths.top > Pt{}) && !(widths.right > Pt{}) && !(widths.bottom > Pt{}) && !(widths.left > Pt{})) return;
-    const paint::BorderStyles styles = border_styles(c.border_styles);
-    paint::BorderColors colors = c.border_colors;
+    const paint::BorderStyles styles = border_styles(c.record().border_styles);
+    paint::BorderColors colors = c.record().border_colors;
     for (canvas::Color& color : colors) color = paint::apply_color_filter(color_filter(c), color);
-    const std::array<float, 4>& alphas = c.border_alphas;
+    const std::array<float, 4>& alphas = c.record().border_alphas;
     bool uniform_alpha = true;
     for (std::size_t side = 1; side < 4; ++side) {
         uniform_alpha = uniform_alpha && std::fabs(alphas[side] - alphas[0]) <= kAlphaTolerance;
@@ -554,25 +560,26 @@ void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationG
 
 void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout,
                       const DecorationGeometry& g, const Rect& border_box, Pt x, Pt y) {
-    const paint::ShadowContext shadows{c.font_size, c.root_font_size, color_filter(c)};
-    for (auto it = c.extras().box_shadows.rbegin(); it != c.extras().box_shadows.rend(); ++it) {
+    const paint::ShadowContext shadows{c.record().font_size, c.record().root_font_size, color_filter(c)};
+    for (auto it = c.record().extras().box_shadows.rbegin(); it != c.record().extras().box_shadows.rend(); ++it) {
         paint::paint_outer_shadow(canvas, shadows, g.whole, g.radii, *it);
     }
-    if (c.background_color) sliced_step(canvas, g, [&] { paint_background_color(canvas, c, g); });
+    if (c.record().background_color) sliced_step(canvas, g, [&] { paint_background_color(canvas, c, g); });
     paint_background_layers(canvas, c, layout, g);
     if (g.padding_box.width > Pt{} && g.padding_box.height > Pt{}) {
         const CornerRadii inner = paint::inner_corner_radii(g.radii, g.borders);
-        for (auto it = c.extras().box_shadows.rbegin(); it != c.extras().box_shadows.rend(); ++it) {
+        for (auto it = c.record().extras().box_shadows.rbegin(); it != c.record().extras().box_shadows.rend(); ++it) {
             paint::paint_box_shadows(canvas, shadows, g.padding_box, inner, *it);
         }
     }
     sliced_step(canvas, g, [&] {
         // A painted border image takes the place of the borders.
-        if (!paint::paint_border_image(canvas, c.border_image.value_or_default(), border_image_box(c, g.whole, g.borders))) {
+        if (!paint::paint_border_image(canvas, c.record().border_image.value_or_default(),
+                                       border_image_box(c, g.whole, g.borders))) {
             paint_borders(canvas, c, g, x, y);
         }
     });
-    if (const ContainerPaintExtras& extras = c.extras(); extras.has_outline) {
+    if (const ContainerPaintExtras& extras = c.record().extras(); extras.has_outline) {
         const Pt width = resolve(c, extras.outline_width, border_box.width);
         if (width > Pt{}) {
             const Pt offset = resolve(c, extras.outline_offset, border_box.width);
@@ -580,7 +587,7 @@ void paint_decoration(Canvas& canvas, const ContainerFlowable& c, const Containe
                 static_cast<css::BorderStyle>(extras.outline_style <= 7 ? extras.outline_style : 0);
             paint::paint_outline(canvas, border_box, width, offset, style,
                                  paint::apply_color_filter(color_filter(c), extras.outline_color),
-                                 corner_radii(c, c.radii(), border_box));
+                                 corner_radii(c, c.record().radii(), border_box));
         }
     }
 }
@@ -649,7 +656,7 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
 
 // The perspective the children are seen under; none unless it resolves above 0.
 std::optional<canvas::PerspectiveEntry> container_perspective(const ContainerFlowable& c, const Rect& border_box) {
-    const BoxTransform& transform = c.box_transform.value_or_default();
+    const BoxTransform& transform = c.record().box_transform.value_or_default();
     if (!transform.perspective) return std::nullopt;
     const Pt distance = resolve(c, *transform.perspective, Pt{});
     if (!(distance > Pt{})) return std::nullopt;
@@ -662,11 +669,11 @@ std::optional<canvas::PerspectiveEntry> container_perspective(const ContainerFlo
 // The transform of the box: recorded as commands when two-dimensional, else folded into the
 // canvas's matrix with the enclosing perspective. Also marks the transformed box's extent.
 void apply_transform(Canvas& canvas, const ContainerFlowable& c, const Rect& border_box, const Rect& content_box) {
-    const BoxTransform& transform = c.box_transform.value_or_default();
+    const BoxTransform& transform = c.record().box_transform.value_or_default();
     const Rect& reference = transform.transform_box == 1 ? content_box : border_box;
     const paint::TransformOriginPoint origin = transform_origin(c, reference);
     const std::optional<canvas::PerspectiveEntry> perspective = canvas::canvas_top_perspective(canvas);
-    const canvas::CanvasMatrix matrix = paint::apply_css_transforms(transform.transforms, c.font_size, c.root_font_size,
+    const canvas::CanvasMatrix matrix = paint::apply_css_transforms(transform.transforms, c.record().font_size, c.record().root_font_size,
                                                                     origin, perspective, reference.width,
                                                                     reference.height);
     const Pt right = pt_add(border_box.x, border_box.width);
@@ -703,18 +710,18 @@ void apply_transform(Canvas& canvas, const ContainerFlowable& c, const Rect& bor
 // The overflow clip: the padding box grown by the clip margin on an axis that clips with one,
 // open on an axis that does not clip, and rounded with the inner radii when both axes clip.
 void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& padding_box, const CornerRadii& inner) {
-    const Pt margin = pt_nonneg(resolve(c, c.overflow_clip_margin, padding_box.width));
+    const Pt margin = pt_nonneg(resolve(c, c.record().overflow_clip_margin, padding_box.width));
     const auto grow = [&](style::Overflow overflow) { return overflow == style::Overflow::Clip ? margin : Pt{}; };
-    const Pt grow_x = grow(c.overflow_x);
-    const Pt grow_y = grow(c.overflow_y);
+    const Pt grow_x = grow(c.record().overflow_x);
+    const Pt grow_y = grow(c.record().overflow_y);
     const Rect clip{pt_sub(padding_box.x, grow_x), pt_sub(padding_box.y, grow_y),
                     pt_add(padding_box.width, pt_add(grow_x, grow_x)),
                     pt_add(padding_box.height, pt_add(grow_y, grow_y))};
     canvas::canvas_save_state(canvas);
-    if (c.overflow_x != style::Overflow::Visible && c.overflow_y != style::Overflow::Visible) {
+    if (c.record().overflow_x != style::Overflow::Visible && c.record().overflow_y != style::Overflow::Visible) {
         const CornerRadii radii = paint::outer_corner_radii(inner, EdgeInsets{grow_y, grow_x, grow_y, grow_x});
         paint::clip_rounded_box(canvas, clip.x, clip.y, clip.width, clip.height, radii);
-    } else if (c.overflow_x != style::Overflow::Visible) {
+    } else if (c.record().overflow_x != style::Overflow::Visible) {
         canvas::canvas_clip_rect(canvas, clip.x, kOpenClipStart, clip.width, kOpenClipLength);
     } else {
         canvas::canvas_clip_rect(canvas, kOpenClipStart, clip.y, kOpenClipLength, clip.height);
@@ -724,7 +731,7 @@ void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& paddi
 // The box itself and its children, once no effect group is pending.
 void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     canvas::canvas_push_deferred_layer(canvas);
-    if (c.role) canvas::canvas_begin_group_tag(canvas, *c.role);
+    if (c.record().role) canvas::canvas_begin_group_tag(canvas, *c.record().role);
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, w, h);
     const ContainerLayout& layout = *entry;
     const Rect border_box = drawn_border_box(c, layout, x, y);
@@ -738,28 +745,28 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     const std::size_t clip_path_mark = canvas::canvas_command_count(canvas);
     const bool clipped_path = record_clip(canvas, c, layout, x, y);
     canvas::canvas_clip_deferred_layer(canvas, clip_path_mark);
-    if (c.paints_decoration) paint_decoration(canvas, c, layout, geometry, border_box, x, y);
+    if (c.record().paints_decoration) paint_decoration(canvas, c, layout, geometry, border_box, x, y);
 
-    const bool clips_x = c.overflow_x != style::Overflow::Visible;
-    const bool clips_y = c.overflow_y != style::Overflow::Visible;
+    const bool clips_x = c.record().overflow_x != style::Overflow::Visible;
+    const bool clips_y = c.record().overflow_y != style::Overflow::Visible;
     if (clips_x || clips_y) {
         const std::size_t overflow_mark = canvas::canvas_command_count(canvas);
         clip_overflow(canvas, c, padding_box,
-                      paint::inner_corner_radii(corner_radii(c, c.radii(), border_box), layout.border));
+                      paint::inner_corner_radii(corner_radii(c, c.record().radii(), border_box), layout.border));
         canvas::canvas_clip_deferred_layer(canvas, overflow_mark);
         if (clips_x) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Horizontal);
         if (clips_y) canvas::canvas_suppress_scroll_markers(canvas, canvas::ScrollAxis::Vertical);
     }
     {
         std::optional<canvas::ContainingBlockGuard> containing_block;
-        if (c.contains_positioned) containing_block.emplace(canvas, content_box);
+        if (c.record().contains_positioned) containing_block.emplace(canvas, content_box);
         std::optional<canvas::PerspectiveGuard> perspective;
         if (const auto entry_perspective = container_perspective(c, border_box)) {
             perspective.emplace(canvas, *entry_perspective);
         }
         draw_children(canvas, c, layout, content_box, h);
     }
-    if (c.flush_deferred_layer) {
+    if (c.record().flush_deferred_layer) {
         canvas::canvas_flush_deferred_layer(canvas);
     } else {
         canvas::canvas_pop_deferred_layer(canvas);
@@ -769,7 +776,7 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     if (clips_x || clips_y) canvas::canvas_restore_state(canvas);
     if (clipped_path) canvas::canvas_restore_state(canvas);
     if (transformed) canvas::canvas_restore_state(canvas);
-    if (c.role) canvas::canvas_end_tag(canvas);
+    if (c.record().role) canvas::canvas_end_tag(canvas);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ public:
     FlowWalk(const ContainerFlowable& c, Pt content_width, Pt child_height, const CollapsedChildMargins& collapsed)
         : c_(c), content_width_(content_width), child_height_(child_height), collapsed_(collapsed),
           floats_(content_width), drops_child_layouts_(c.children.size() > kChildrenWithKeptLayouts && !child_layouts_kept()) {
-        if (c.outer_floats) seed_outer_floats(*c.outer_floats);
+        if (c.record().outer_floats) seed_outer_floats(*c.record().outer_floats);
     }
 
     // Lays child i out below the ones before it.
@@ -641,7 +641,7 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
     // Floats from around the container tell its flow from every other one: it is walked whole. A
     // trace serves only children after a walk's first in-flow one, which a run of one child never
     // has: most boxes hold one, and their traces would be kept for nothing.
-    if (children.run_count() > 0 && children.run()->size() > 1 && !c.outer_floats) {
+    if (children.run_count() > 0 && children.run()->size() > 1 && !c.record().outer_floats) {
         const ChildRun& run = *children.run();
         recorder.emplace(walk, children.run_first(), children.run_count(), run_begin);
         // The run is walked up to its first in-flow child; from there on an earlier walk's trace

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/fnv1a.h"
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/flowable_kinds.h"
@@ -48,6 +49,12 @@ const Flowable* last_in_flow(const ChildList& children) {
     return nullptr;
 }
 
+// Most boxes hold no footnote: their caches share this one empty list.
+const std::shared_ptr<const std::vector<FootnoteEntry>>& no_footnotes() {
+    static const auto kNone = std::make_shared<const std::vector<FootnoteEntry>>();
+    return kNone;
+}
+
 bool any_child(const ChildList& children, bool (Flowable::*question)() const) {
     for (const SharedFlowable& child : children) {
         if (((*child).*question)()) return true;
@@ -84,43 +91,74 @@ const std::array<CssLength, 4>& ContainerRecord::gutters() const {
     return scrollbar_gutter.value_or(kNone);
 }
 
+namespace {
+
+void hash_milli(Fnv1a64& hash, Pt value) {
+    const std::int64_t milli = canvas::pt_to_milli(value);
+    for (std::size_t i = 0; i < sizeof milli; ++i) hash.update_byte(static_cast<std::uint8_t>(milli >> (8 * i)));
+}
+
+void hash_length(Fnv1a64& hash, const CssLength& length) {
+    hash.update_byte(static_cast<std::uint8_t>(length.kind()));
+    if (length.is(CssLength::Kind::Absolute)) hash_milli(hash, length.absolute_value());
+}
+
+}  // namespace
+
+std::uint64_t ContainerRecordHash::operator()(const ContainerRecord& record) const {
+    Fnv1a64 hash;
+    hash_milli(hash, record.font_size);
+    hash_milli(hash, record.root_font_size);
+    hash_milli(hash, record.line_height);
+    for (const auto* edges : {&record.margin, &record.padding, &record.border_widths})
+        for (const CssLength& length : *edges) hash_length(hash, length);
+    for (const CssLength* length : {&record.width, &record.height, &record.min_height, &record.max_width})
+        hash_length(hash, *length);
+    if (record.role) hash.update(*record.role);
+    hash.update_byte(static_cast<std::uint8_t>(record.border_styles));
+    hash.update_byte(static_cast<std::uint8_t>(record.positioned) | static_cast<std::uint8_t>(record.has_mask) << 1 |
+                     static_cast<std::uint8_t>(record.background_color.has_value()) << 2);
+    return hash.digest();
+}
+
 ContainerFlowable::ContainerFlowable(std::vector<FlowableBox> children_in, Pt font_size_in,
                                      Pt root_font_size_in) {
     std::vector<SharedFlowable> shared;
     shared.reserve(children_in.size());
     for (FlowableBox& child : children_in) shared.push_back(share(std::move(child)));
     children = ChildList(std::move(shared));
-    font_size = font_size_in;
-    root_font_size = root_font_size_in;
+    ContainerRecord& record = record_.mut();
+    record.font_size = font_size_in;
+    record.root_font_size = root_font_size_in;
 }
 
-ContainerFlowable::ContainerFlowable(const ContainerRecord& record, ChildList new_children)
-    : ContainerRecord(record), children(std::move(new_children)) {}
+ContainerFlowable::ContainerFlowable(const ContainerFlowable& source, ChildList new_children)
+    : children(std::move(new_children)), layout_cache(source.layout_cache), record_(source.record_) {}
 
 ContainerFlowable& ContainerFlowable::with_role(std::string_view role_text) {
-    role = shared_role(role_text).storage();
+    record_mut().role = shared_role(role_text).storage();
     return *this;
 }
 
 ContainerFlowable& ContainerFlowable::set_box_shadows(std::vector<css::CssShadow> shadows) {
-    if (!shadows.empty() || paint_extras) paint_extras.mut().box_shadows = std::move(shadows);
+    if (!shadows.empty() || record_mut().paint_extras) record_mut().paint_extras.mut().box_shadows = std::move(shadows);
     return *this;
 }
 
 ContainerFlowable& ContainerFlowable::set_filter(std::optional<canvas::PaintFilterSpec> spec) {
-    filter = unless_identity(std::move(spec));
+    record_mut().filter = unless_identity(std::move(spec));
     return *this;
 }
 
 ContainerFlowable& ContainerFlowable::set_backdrop_filter(std::optional<canvas::PaintFilterSpec> spec) {
-    backdrop_filter = unless_identity(std::move(spec));
+    record_mut().backdrop_filter = unless_identity(std::move(spec));
     return *this;
 }
 
 ContainerFlowable& ContainerFlowable::set_background_image(std::optional<CssImage> image) {
-    background_image = std::move(image);
-    std::vector<CssImage> images = single_background_layer_list(background_image);
-    if (!images.empty() || background_layers) background_layers.mut().images = std::move(images);
+    record_mut().background_image = std::move(image);
+    std::vector<CssImage> images = single_background_layer_list(record().background_image);
+    if (!images.empty() || record_mut().background_layers) record_mut().background_layers.mut().images = std::move(images);
     return *this;
 }
 
@@ -129,20 +167,20 @@ ContainerFlowable& ContainerFlowable::set_background_layers(
     std::vector<css::BackgroundSize> sizes, std::vector<css::BackgroundRepeat> repeats,
     std::vector<std::uint8_t> attachments, std::vector<std::uint8_t> origins,
     std::vector<std::uint8_t> clips, std::vector<std::uint8_t> blend_modes) {
-    background_image = images.empty() ? std::nullopt : std::optional(images.front());
+    record_mut().background_image = images.empty() ? std::nullopt : std::optional(images.front());
     BackgroundLayers layers{std::move(images),      std::move(positions),   std::move(sizes),
                             std::move(repeats),     std::move(attachments), std::move(blend_modes),
                             std::move(origins),     std::move(clips)};
     if (layers.empty()) {
-        background_layers.reset();
+        record_mut().background_layers.reset();
     } else {
-        background_layers = std::move(layers);
+        record_mut().background_layers = std::move(layers);
     }
     return *this;
 }
 
 ContainerFlowable ContainerFlowable::clone() const {
-    return ContainerFlowable(static_cast<const ContainerRecord&>(*this), children);
+    return ContainerFlowable(*this, children);
 }
 
 std::unique_ptr<ContainerFlowable> ContainerFlowable::heap_clone() const {
@@ -151,7 +189,7 @@ std::unique_ptr<ContainerFlowable> ContainerFlowable::heap_clone() const {
 }
 
 ContainerFlowable ContainerFlowable::with_children(ChildList new_children) const {
-    ContainerFlowable copy(static_cast<const ContainerRecord&>(*this), std::move(new_children));
+    ContainerFlowable copy(*this, std::move(new_children));
     copy.reset_layout_cache();
     return copy;
 }
@@ -182,7 +220,8 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
     }
     if (!known) {
         // Gathered without the lock, which a child's answer never waits for.
-        known = std::make_shared<const std::vector<FootnoteEntry>>(children.footnotes());
+        std::vector<FootnoteEntry> gathered = children.footnotes();
+        known = gathered.empty() ? no_footnotes() : std::make_shared<const std::vector<FootnoteEntry>>(std::move(gathered));
         std::lock_guard<std::mutex> guard(layout_cache->lock);
         layout_cache->footnotes = known;
     }
@@ -199,25 +238,26 @@ void ContainerFlowable::drop_own_layouts(std::vector<const Flowable*>& out) cons
     for (const SharedFlowable& child : children) out.push_back(child.get());
 }
 
-bool ContainerFlowable::has_auto_height() const { return is_auto_like(height); }
+bool ContainerFlowable::has_auto_height() const { return is_auto_like(record().height); }
 
 bool ContainerFlowable::has_percentage_height() const {
-    return needs_percentage_base(height) || needs_percentage_base(min_height) || needs_percentage_base(max_height);
+    return needs_percentage_base(record().height) || needs_percentage_base(record().min_height) || needs_percentage_base(record().max_height);
 }
 
 std::optional<MarginSet> ContainerFlowable::margins(Pt avail_w) const {
     const auto edge = [&](const CssLength& length) -> std::optional<Pt> {
         if (length.is(CssLength::Kind::Auto)) return std::nullopt;
-        return css::resolve_length_to_pt(length, avail_w, font_size, root_font_size);
+        return css::resolve_length_to_pt(length, avail_w, record().font_size, record().root_font_size);
     };
-    return MarginSet{edge(margin[0]), edge(margin[1]), edge(margin[2]), edge(margin[3])};
+    return MarginSet{edge(record().margin[0]), edge(record().margin[1]), edge(record().margin[2]),
+                     edge(record().margin[3])};
 }
 
-bool ContainerFlowable::is_positioned() const { return positioned; }
+bool ContainerFlowable::is_positioned() const { return record().positioned; }
 
-bool ContainerFlowable::is_caption() const { return role && *role == "Caption"; }
+bool ContainerFlowable::is_caption() const { return record().role && *record().role == "Caption"; }
 
-bool ContainerFlowable::spans_all_columns() const { return column_span_all; }
+bool ContainerFlowable::spans_all_columns() const { return record().column_span_all; }
 
 // Kept in the cache: a parent asks each child once per layout, and a child asks its own children
 // in turn.
@@ -235,7 +275,7 @@ BreakHints ContainerFlowable::break_hints() const {
 // Each child is asked at most once: the literal rule asks the first child twice and, in a chain
 // of single-child containers, the calls triple with every level.
 BreakHints ContainerFlowable::compute_break_hints() const {
-    BreakHints hints = own_break_hints;
+    BreakHints hints = record().own_break_hints;
     const Flowable* first = first_in_flow(children);
     const Flowable* last = last_in_flow(children);
     std::optional<BreakHints> first_hints;
@@ -282,24 +322,24 @@ std::optional<Pt> ContainerFlowable::trailing_letter_spacing() const {
 
 std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
     if (children.size() != 1) return std::nullopt;
-    if (!is_auto_like(height) || !is_auto_like(min_height) || !is_auto_like(max_height)) {
+    if (!is_auto_like(record().height) || !is_auto_like(record().min_height) || !is_auto_like(record().max_height)) {
         return std::nullopt;
     }
     const CssLength zero = CssLength::absolute(Pt{});
-    for (const auto* edges : {&margin, &border_widths, &padding}) {
+    for (const auto* edges : {&record().margin, &record().border_widths, &record().padding}) {
         for (const CssLength& length : *edges) {
             if (!(length == zero)) return std::nullopt;
         }
     }
-    if (background_color || background_image || !background_layers.value_or_default().images.empty() ||
-        !extras().box_shadows.empty()) {
+    if (record().background_color || record().background_image || !record().background_layers.value_or_default().images.empty() ||
+        !record().extras().box_shadows.empty()) {
         return std::nullopt;
     }
     return children.front()->single_line_height(resolve_container_box_model(*this, avail_w).content_width);
 }
 
 bool ContainerFlowable::is_atomic() const {
-    if (children.empty()) return is_definite_height(height);
+    if (children.empty()) return is_definite_height(record().height);
     const Flowable* only = nullptr;
     for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow() || child->is_running_element_marker()) continue;

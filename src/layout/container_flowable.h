@@ -30,6 +30,7 @@
 #include "css/transform_types.h"
 #include "css/value_types.h"
 #include "base/lazy_shared.h"
+#include "base/shared_part.h"
 #include "layout/break_hints.h"
 #include "layout/container_children.h"
 #include "layout/container_layout.h"
@@ -121,6 +122,7 @@ struct BoxTransform {
     // x, y, z; z is carried but not read.
     std::array<CssLength, 3> perspective_origin = {
         CssLength::percent(0.5f), CssLength::percent(0.5f), CssLength::absolute(Pt{})};
+    friend bool operator==(const BoxTransform&, const BoxTransform&) = default;
 };
 
 // N absolute zero lengths, the default of box edges and corner radii.
@@ -158,13 +160,15 @@ struct ContainerPaintExtras {
     css::ClipPathValue clip_path;
     // In CSS order; painted last to first.
     std::vector<css::CssShadow> box_shadows;
+    friend bool operator==(const ContainerPaintExtras&, const ContainerPaintExtras&) = default;
 };
 
 // The style fields of a block container. Four values per edge are in the order top, right,
-// bottom, left. Copying a record copies every value; `role` and `layout_cache` are shared, and so
-// are the rarer effect values held in Cow storage (border image, mask, filters, outline and shadows,
-// single background image) until a copy writes one: most boxes have none, and a box is copied
-// for every draw and split.
+// bottom, left. Copying a record copies every value; `role` is shared, and so are the rarer effect
+// values held in Cow storage (border image, mask, filters, outline and shadows, single background
+// image) until a copy writes one: most boxes have none. A container holds its record as a
+// SharedPart: alike boxes of one story share one record, and so do the copies made for every draw
+// and split until one of them writes a field.
 struct ContainerRecord {
     std::array<CssLength, 4> margin = zero_lengths<4>();
     std::array<CssLength, 4> border_widths = zero_lengths<4>();
@@ -275,21 +279,37 @@ struct ContainerRecord {
     bool carried_child = false;
     // A stacking context: its deferred z-layer is sorted and flushed when its draw ends.
     bool flush_deferred_layer = false;
-    // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
-    LazyShared<ContainerLayoutCache> layout_cache;
 
     // The corner radii (see RadiusIndex) and the scrollbar gutters, zero where none are held.
     const std::array<CssLength, 8>& radii() const;
     const std::array<CssLength, 4>& gutters() const;
     // The outline, shadows, clip-path and rasterisers; none where none are held.
     const ContainerPaintExtras& extras() const { return paint_extras.value_or_default(); }
+
+    // Field by field: Cow values by what they hold, `role` and `outer_floats` by their storage.
+    friend bool operator==(const ContainerRecord&, const ContainerRecord&) = default;
 };
 
-class ContainerFlowable final : public Flowable, public ContainerRecord {
+// The hash a story build interns records by (see PartInterner): the fields that most often tell
+// two boxes apart.
+struct ContainerRecordHash {
+    std::uint64_t operator()(const ContainerRecord& record) const;
+};
+using ContainerRecordInterner = PartInterner<ContainerRecord, ContainerRecordHash>;
+
+class ContainerFlowable final : public Flowable {
 public:
     ContainerFlowable(std::vector<FlowableBox> children, Pt font_size, Pt root_font_size);
 
     ChildList children;
+    // Shared by plain copies; a copy that changes an input of the layout gets a fresh one.
+    LazyShared<ContainerLayoutCache> layout_cache;
+
+    const ContainerRecord& record() const { return *record_; }
+    // The record to change, cloned first when another box shares it.
+    ContainerRecord& record_mut() { return record_.mut(); }
+    // Shares the record of an equal box built before in the same story.
+    void share_record(ContainerRecordInterner& interner) { interner.intern(record_); }
 
     // --- Builders: only before the container is boxed --------------------------------------
 
@@ -400,8 +420,10 @@ private:
     std::optional<Pt> last_baseline_uncached(Pt avail_w) const;
     // It holds its floats: a new formatting context, or content that does not overflow visibly.
     bool has_own_formatting_context() const;
-    // Copies the record, sharing role and cache, with the given children.
-    ContainerFlowable(const ContainerRecord& record, ChildList new_children);
+    // Shares the record and the cache, with the given children.
+    ContainerFlowable(const ContainerFlowable& source, ChildList new_children);
+
+    SharedPart<ContainerRecord> record_;
 };
 
 // --- Helpers of the container's operations ---------------------------------------------------

@@ -30,30 +30,30 @@ bool has_out_of_flow_child(const ChildList& children) {
 }  // namespace
 
 void cut_bottom_edges(ContainerFlowable& first) {
-    first.margin[2] = kZero;
-    first.border_widths[2] = kZero;
-    first.padding[2] = kZero;
-    if (first.border_radii) {
+    first.record_mut().margin[2] = kZero;
+    first.record_mut().border_widths[2] = kZero;
+    first.record_mut().padding[2] = kZero;
+    if (first.record().border_radii) {
         for (std::size_t corner : {kHorizontalBottomRight, kHorizontalBottomLeft, kVerticalBottomRight,
                                    kVerticalBottomLeft}) {
-            first.border_radii.mut()[corner] = kZero;
+            first.record_mut().border_radii.mut()[corner] = kZero;
         }
     }
 }
 
 void cut_top_edges(ContainerFlowable& second, bool keep_top_padding) {
-    second.margin[0] = kZero;
-    second.border_widths[0] = kZero;
-    if (!keep_top_padding) second.padding[0] = kZero;
-    if (second.border_radii) {
+    second.record_mut().margin[0] = kZero;
+    second.record_mut().border_widths[0] = kZero;
+    if (!keep_top_padding) second.record_mut().padding[0] = kZero;
+    if (second.record().border_radii) {
         for (std::size_t corner : {kHorizontalTopLeft, kHorizontalTopRight, kVerticalTopLeft, kVerticalTopRight}) {
-            second.border_radii.mut()[corner] = kZero;
+            second.record_mut().border_radii.mut()[corner] = kZero;
         }
     }
 }
 
 void cut_decoration_edges(ContainerFlowable& first, ContainerFlowable& second, bool keep_top_padding) {
-    if (first.fragmented_flow_off) return;
+    if (first.record().fragmented_flow_off) return;
     cut_bottom_edges(first);
     cut_top_edges(second, keep_top_padding);
 }
@@ -67,7 +67,7 @@ SliceGeometry make_slice_geometry(const ContainerFlowable& c, Pt avail_w, Pt ava
                                   const EdgeInsets& borders, const EdgeInsets& paddings) {
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, avail_w, avail_h);
     const ContainerLayout& layout = *entry;
-    return SliceGeometry{c.radii(), Pt{}, layout.border_box_height, borders, paddings};
+    return SliceGeometry{c.record().radii(), Pt{}, layout.border_box_height, borders, paddings};
 }
 
 BreakValue forced_break_page_side(BreakValue value) {
@@ -83,7 +83,7 @@ BreakValue forced_break_page_side(BreakValue value) {
 }
 
 SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
-    if (overflow_x != style::Overflow::Visible || overflow_y != style::Overflow::Visible) {
+    if (record().overflow_x != style::Overflow::Visible || record().overflow_y != style::Overflow::Visible) {
         return std::nullopt;
     }
     const Pt content_width = resolve_container_box_model(*this, avail_w).content_width;
@@ -104,15 +104,15 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
     ContainerFlowable first = with_children(std::move(first_children));
     ContainerFlowable second = with_children(std::move(second_children));
     for (ContainerFlowable* part : {&first, &second}) {
-        part->height = CssLength();
-        part->max_height = CssLength();
-        part->min_height = CssLength();
-        part->min_border_box_height.reset();
-        part->fragmented_flow.reset();
+        part->record_mut().height = CssLength();
+        part->record_mut().max_height = CssLength();
+        part->record_mut().min_height = CssLength();
+        part->record_mut().min_border_box_height.reset();
+        part->record_mut().fragmented_flow.reset();
     }
     cut_decoration_edges(first, second, false);
-    first.own_break_hints.break_after = BreakValue::Auto;
-    second.own_break_hints.break_before = BreakValue::Auto;
+    first.record_mut().own_break_hints.break_after = BreakValue::Auto;
+    second.record_mut().own_break_hints.break_before = BreakValue::Auto;
     return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
                      std::make_unique<ContainerFlowable>(std::move(second))};
 }
@@ -121,7 +121,7 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
     if (SplitResult cut = split(avail_w, avail_h)) {
         return FragmentSplit{std::move(cut->first), std::move(cut->rest), FragmentState::Cut};
     }
-    if (!(avail_h > Pt{}) || is_definite_height(height)) return FragmentSplit{};
+    if (!(avail_h > Pt{}) || is_definite_height(record().height)) return FragmentSplit{};
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
     const ContainerLayout& layout = *entry;
     const WrapSize natural = layout.wrap_size;
@@ -135,20 +135,20 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
     // moves whole to the second when it does not; the first always fills that height.
     const bool content_fits = avail_h >= natural.height;
     ContainerFlowable first = with_children(content_fits ? children : ChildList{});
-    first.own_break_hints.break_before = BreakValue::Auto;
-    first.own_break_hints.break_after = BreakValue::Auto;
+    first.record_mut().own_break_hints.break_before = BreakValue::Auto;
+    first.record_mut().own_break_hints.break_after = BreakValue::Auto;
     ContainerFlowable second = with_children(content_fits ? ChildList{} : children);
-    second.own_break_hints.break_before = BreakValue::Auto;
-    second.min_border_box_height.reset();
+    second.record_mut().own_break_hints.break_before = BreakValue::Auto;
+    second.record_mut().min_border_box_height.reset();
     cut_decoration_edges(first, second, false);
-    first.min_border_box_height = fragment_fill_height(first, avail_w, avail_h);
+    first.record_mut().min_border_box_height = fragment_fill_height(first, avail_w, avail_h);
     return FragmentSplit{std::make_unique<ContainerFlowable>(std::move(first)),
                          std::make_unique<ContainerFlowable>(std::move(second)),
                          content_fits ? FragmentState::Cut : FragmentState::ContentMoved};
 }
 
 std::optional<Pt> ContainerFlowable::wrap_fragmented_flow(Pt avail_w, Pt avail_h) const {
-    if (!is_definite_height(height) || !fragmented_flow) return std::nullopt;
+    if (!is_definite_height(record().height) || !record().fragmented_flow) return std::nullopt;
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, avail_h);
     const ContainerLayout& layout = *entry;
     const Pt wrapped = layout.wrap_size.height;
@@ -167,8 +167,8 @@ std::optional<Pt> ContainerFlowable::wrap_fragmented_flow(Pt avail_w, Pt avail_h
 // Whether a box of definite height that does not fit `limit` can be cut there: both parts of
 // its content box must be non-empty, and the children that fit above the cut must fit whole.
 bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
-    if (overflow_x != style::Overflow::Visible || overflow_y != style::Overflow::Visible ||
-        !is_definite_height(height)) {
+    if (record().overflow_x != style::Overflow::Visible || record().overflow_y != style::Overflow::Visible ||
+        !is_definite_height(record().height)) {
         return false;
     }
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, canvas::kPtUnbounded);
@@ -180,7 +180,7 @@ bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
     const Pt below = pt_sub(content, above);
     if (!(above > Pt{}) || !(below > Pt{})) return false;
     if (children.empty()) return true;
-    if (fragmented_flow_off || contains_positioned || has_out_of_flow_child(children)) return false;
+    if (record().fragmented_flow_off || record().contains_positioned || has_out_of_flow_child(children)) return false;
     return above >= layout.content_height;
 }
 

@@ -38,11 +38,12 @@ SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxM
                                  Pt vertical_edges, Pt avail_h) {
     SpecifiedHeight specified;
     Pt v;
-    if (height_resolves_at(c.height, avail_h)) {
-        v = pt_nonneg(css::resolve_length_to_pt(c.height, avail_h, c.font_size, c.root_font_size));
-    } else if (c.aspect_ratio && width_gives_aspect_height(c.width)) {
-        const float inverse = 1.0f / *c.aspect_ratio;
-        const Pt width = c.box_sizing_border_box ? box.border_box_width : box.content_width;
+    if (height_resolves_at(c.record().height, avail_h)) {
+        v = pt_nonneg(css::resolve_length_to_pt(c.record().height, avail_h, c.record().font_size,
+                                                c.record().root_font_size));
+    } else if (c.record().aspect_ratio && width_gives_aspect_height(c.record().width)) {
+        const float inverse = 1.0f / *c.record().aspect_ratio;
+        const Pt width = c.record().box_sizing_border_box ? box.border_box_width : box.content_width;
         const float product = inverse * canvas::pt_to_f32(width);
         v = std::isfinite(inverse) ? pt_nonneg(canvas::pt_from_f32(product)) : Pt{};
     } else {
@@ -50,7 +51,7 @@ SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxM
     }
     specified.automatic = false;
     specified.before_edges = v;
-    specified.value = c.box_sizing_border_box ? pt_nonneg(pt_sub(v, vertical_edges)) : v;
+    specified.value = c.record().box_sizing_border_box ? pt_nonneg(pt_sub(v, vertical_edges)) : v;
     return specified;
 }
 
@@ -58,7 +59,7 @@ SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxM
 // available height.
 std::optional<Pt> height_clamp(const ContainerFlowable& c, const CssLength& limit, Pt avail_h) {
     if (!height_resolves_at(limit, avail_h)) return std::nullopt;
-    return pt_nonneg(css::resolve_length_to_pt(limit, avail_h, c.font_size, c.root_font_size));
+    return pt_nonneg(css::resolve_length_to_pt(limit, avail_h, c.record().font_size, c.record().root_font_size));
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
 
     // Float containment and forced-break padding.
     Pt content_end = flow.end;
-    if (c.establishes_formatting_context) {
+    if (c.record().establishes_formatting_context) {
         content_end = pt_max(content_end, pt_max(flow.left_float_bottom, flow.right_float_bottom));
     }
     if (pad_forced_breaks && specified.automatic && flow.forced_breaks > 0) {
@@ -91,14 +92,14 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
 
     // The used content height: the line clamp, then max-height and min-height (the minimum wins).
     Pt used = specified.automatic ? layout.content_height : specified.value;
-    if (specified.automatic && c.line_clamp) {
-        const i128 clamp_milli = static_cast<i128>(*c.line_clamp) * canvas::pt_to_milli(c.line_height);
+    if (specified.automatic && c.record().line_clamp) {
+        const i128 clamp_milli = static_cast<i128>(*c.record().line_clamp) * canvas::pt_to_milli(c.record().line_height);
         if (clamp_milli > 0) used = pt_min(used, canvas::pt_from_milli(clamp_milli));
     }
-    const std::optional<Pt> max_height = height_clamp(c, c.max_height, avail_h);
-    const std::optional<Pt> min_height = height_clamp(c, c.min_height, avail_h);
+    const std::optional<Pt> max_height = height_clamp(c, c.record().max_height, avail_h);
+    const std::optional<Pt> min_height = height_clamp(c, c.record().min_height, avail_h);
     Pt border_box_height;
-    if (!c.box_sizing_border_box) {
+    if (!c.record().box_sizing_border_box) {
         if (max_height) used = pt_min(used, *max_height);
         if (min_height) used = pt_max(used, *min_height);
         border_box_height = pt_add(used, vertical_edges);
@@ -108,8 +109,8 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
         if (min_height) border_box_height = pt_max(border_box_height, *min_height);
         used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
     }
-    if (c.min_border_box_height && *c.min_border_box_height > border_box_height) {
-        border_box_height = *c.min_border_box_height;
+    if (c.record().min_border_box_height && *c.record().min_border_box_height > border_box_height) {
+        border_box_height = *c.record().min_border_box_height;
         used = pt_nonneg(pt_sub(border_box_height, vertical_edges));
     }
 
@@ -131,8 +132,8 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
         pt_sum({box.content_width, box.border.left, box.border.right, box.padding.left, box.padding.right}),
         outer_height};
     layout.specified_height = specified.value;
-    layout.reads_available_height = needs_percentage_base(c.height) || needs_percentage_base(c.min_height) ||
-                                    needs_percentage_base(c.max_height) ||
+    layout.reads_available_height = needs_percentage_base(c.record().height) || needs_percentage_base(c.record().min_height) ||
+                                    needs_percentage_base(c.record().max_height) ||
                                     (pad_forced_breaks && specified.automatic && flow.forced_breaks > 0);
     return layout;
 }

@@ -11,8 +11,8 @@ namespace {
 using canvas::Pt;
 
 bool blocks_collapsing_through(const ContainerFlowable& c) {
-    return c.establishes_formatting_context || c.overflow_x != style::Overflow::Visible ||
-           c.overflow_y != style::Overflow::Visible;
+    return c.record().establishes_formatting_context || c.record().overflow_x != style::Overflow::Visible ||
+           c.record().overflow_y != style::Overflow::Visible;
 }
 
 bool is_zero(Pt value) { return value.raw() == 0; }
@@ -20,10 +20,10 @@ bool is_zero(Pt value) { return value.raw() == 0; }
 // A min-height that lets the bottom margin through: automatic, or a length that resolves to 0
 // or less without depending on a percentage base.
 bool min_height_lets_bottom_through(const ContainerFlowable& c) {
-    if (is_auto_like(c.min_height)) return true;
-    if (needs_percentage_base(c.min_height)) return false;
-    return css::resolve_length_to_pt(c.min_height, canvas::kPtUnbounded, c.font_size,
-                                     c.root_font_size) <= Pt{};
+    if (is_auto_like(c.record().min_height)) return true;
+    if (needs_percentage_base(c.record().min_height)) return false;
+    return css::resolve_length_to_pt(c.record().min_height, canvas::kPtUnbounded, c.record().font_size,
+                                     c.record().root_font_size) <= Pt{};
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
         }
     }
 
-    if (is_auto_like(c.height) && min_height_lets_bottom_through(c) && is_zero(border_bottom) &&
+    if (is_auto_like(c.record().height) && min_height_lets_bottom_through(c) && is_zero(border_bottom) &&
         is_zero(padding_bottom)) {
         for (std::size_t i = count; i-- > 0;) {
             const Flowable& child = *c.children[i];
@@ -69,10 +69,11 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
 }
 
 bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInputs& in) {
-    if (!is_auto_like(c.height) && !in.height_automatic) return false;
-    if (!is_auto_like(c.min_height)) {
-        if (needs_percentage_base(c.min_height) && !is_bounded(in.avail_h)) return false;
-        if (css::resolve_length_to_pt(c.min_height, in.avail_h, c.font_size, c.root_font_size) > Pt{}) {
+    if (!is_auto_like(c.record().height) && !in.height_automatic) return false;
+    if (!is_auto_like(c.record().min_height)) {
+        if (needs_percentage_base(c.record().min_height) && !is_bounded(in.avail_h)) return false;
+        if (css::resolve_length_to_pt(c.record().min_height, in.avail_h, c.record().font_size,
+                                      c.record().root_font_size) > Pt{}) {
             return false;
         }
     }

@@ -32,11 +32,11 @@ struct HorizontalEdges {
 
 HorizontalEdges horizontal_edges(const ContainerFlowable& c, Pt base) {
     const auto resolve = [&](const CssLength& length) {
-        return css::resolve_length_to_pt(length, base, c.font_size, c.root_font_size);
+        return css::resolve_length_to_pt(length, base, c.record().font_size, c.record().root_font_size);
     };
-    return HorizontalEdges{resolve(c.margin[3]),        resolve(c.margin[1]),  resolve(c.border_widths[3]),
-                           resolve(c.border_widths[1]), resolve_padding(c, c.padding[3], base),
-                           resolve_padding(c, c.padding[1], base)};
+    return HorizontalEdges{resolve(c.record().margin[3]),        resolve(c.record().margin[1]),  resolve(c.record().border_widths[3]),
+                           resolve(c.record().border_widths[1]), resolve_padding(c, c.record().padding[3], base),
+                           resolve_padding(c, c.record().padding[1], base)};
 }
 
 // The width path of natural_width: a width fixed without a containing block.
@@ -71,7 +71,7 @@ Pt ratio_width(float ratio, Pt height) {
 // paddings.
 Pt outer_width_of_length(const ContainerFlowable& c, Pt value, Pt extras, Pt margins) {
     const Pt v = pt_nonneg(value);
-    if (!c.box_sizing_border_box) return pt_add(v, extras);
+    if (!c.record().box_sizing_border_box) return pt_add(v, extras);
     return pt_add(pt_max(v, pt_sub(extras, margins)), margins);
 }
 
@@ -106,7 +106,7 @@ VerticalBox vertical_box(const ContainerBoxMetrics& box) {
 
 Pt outer_height_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
     const Pt v = pt_nonneg(value);
-    return c.box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
+    return c.record().box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
 }
 
 std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
@@ -119,18 +119,20 @@ std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth whi
 
 std::optional<Pt> ContainerFlowable::natural_width() const {
     Pt result;
-    if (is_fixed_natural_width(width)) {
-        const Pt w = pt_nonneg(css::resolve_length_to_pt(width, Pt{}, font_size, root_font_size));
+    if (is_fixed_natural_width(record().width)) {
+        const Pt w = pt_nonneg(css::resolve_length_to_pt(record().width, Pt{}, record().font_size,
+                                                         record().root_font_size));
         const HorizontalEdges edges = horizontal_edges(*this, w);
-        result = box_sizing_border_box ? pt_add(pt_max(w, edges.borders_and_paddings()), edges.margins())
+        result = record().box_sizing_border_box ? pt_add(pt_max(w, edges.borders_and_paddings()), edges.margins())
                                        : pt_add(w, edges.total());
-    } else if (needs_percentage_base(width) || has_percentage_part(width)) {
+    } else if (needs_percentage_base(record().width) || has_percentage_part(record().width)) {
         return std::nullopt;
-    } else if (aspect_ratio && is_fixed_natural_height(height)) {
-        const Pt h = pt_nonneg(css::resolve_length_to_pt(height, Pt{}, font_size, root_font_size));
-        const Pt w = ratio_width(*aspect_ratio, h);
+    } else if (record().aspect_ratio && is_fixed_natural_height(record().height)) {
+        const Pt h = pt_nonneg(css::resolve_length_to_pt(record().height, Pt{}, record().font_size,
+                                                         record().root_font_size));
+        const Pt w = ratio_width(*record().aspect_ratio, h);
         const HorizontalEdges edges = horizontal_edges(*this, Pt{});
-        result = pt_add(w, box_sizing_border_box ? edges.margins() : edges.total());
+        result = pt_add(w, record().box_sizing_border_box ? edges.margins() : edges.total());
     } else {
         const std::optional<Pt> widest = widest_content_width(*this, IntrinsicWidth::Natural, Pt{});
         if (!widest) return std::nullopt;
@@ -157,8 +159,9 @@ std::optional<Pt> ContainerFlowable::first_baseline_from(Pt avail_w, std::size_t
 }
 
 std::optional<Pt> ContainerFlowable::last_baseline(Pt avail_w) const {
-    if (line_baseline == LineBaseline::First) return first_baseline_from(avail_w, first_baseline_child);
-    if (line_baseline == LineBaseline::MarginBottom) return std::nullopt;
+    if (record().line_baseline == LineBaseline::First) return first_baseline_from(avail_w,
+                                                                                  record().first_baseline_child);
+    if (record().line_baseline == LineBaseline::MarginBottom) return std::nullopt;
     const std::int64_t width_milli = canvas::pt_to_milli(avail_w);
     const std::uint64_t search = running_balanced_search();
     {
@@ -220,11 +223,11 @@ Pt ContainerFlowable::outer_width(Pt inner, Pt avail_w) const {
 // The base of the vertical lengths is the available width; the available height plays no part.
 Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
     const auto resolve = [&](const CssLength& length) {
-        return css::resolve_length_to_pt(length, avail_w, font_size, root_font_size);
+        return css::resolve_length_to_pt(length, avail_w, record().font_size, record().root_font_size);
     };
-    return pt_sum({pt_nonneg(inner), resolve(margin[0]), resolve(margin[2]), resolve(border_widths[0]),
-                   resolve(border_widths[2]), resolve_padding(*this, padding[0], avail_w),
-                   resolve_padding(*this, padding[2], avail_w)});
+    return pt_sum({pt_nonneg(inner), resolve(record().margin[0]), resolve(record().margin[2]), resolve(record().border_widths[0]),
+                   resolve(record().border_widths[2]), resolve_padding(*this, record().padding[0], avail_w),
+                   resolve_padding(*this, record().padding[2], avail_w)});
 }
 
 std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {
@@ -235,9 +238,10 @@ std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) c
 std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
     const Pt margins_sum = horizontal_edges(*this, avail_w).margins();
     const Pt extras = horizontal_extras(avail_w);
-    if (is_auto_like(max_width)) return std::nullopt;
-    if (is_intrinsic_keyword(max_width)) return keyword_outer_width(*this, max_width, avail_w);
-    const Pt value = css::resolve_length_to_pt(max_width, avail_w, font_size, root_font_size);
+    if (is_auto_like(record().max_width)) return std::nullopt;
+    if (is_intrinsic_keyword(record().max_width)) return keyword_outer_width(*this, record().max_width, avail_w);
+    const Pt value = css::resolve_length_to_pt(record().max_width, avail_w, record().font_size,
+                                               record().root_font_size);
     return outer_width_of_length(*this, value, extras, margins_sum);
 }
 
@@ -245,49 +249,53 @@ std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {
     const std::optional<MarginSet> set = margins(avail_w);
     const Pt margins_sum = pt_add(set->right.value_or(Pt{}), set->left.value_or(Pt{}));
     const Pt extras = horizontal_extras(avail_w);
-    if (is_intrinsic_keyword(min_width)) return keyword_outer_width(*this, min_width, avail_w);
-    if (!is_auto_like(min_width)) {
-        const Pt value = css::resolve_length_to_pt(min_width, avail_w, font_size, root_font_size);
+    if (is_intrinsic_keyword(record().min_width)) return keyword_outer_width(*this, record().min_width, avail_w);
+    if (!is_auto_like(record().min_width)) {
+        const Pt value = css::resolve_length_to_pt(record().min_width, avail_w, record().font_size,
+                                                   record().root_font_size);
         return outer_width_of_length(*this, value, extras, margins_sum);
     }
     // The automatic minimum: no content under clipping, else min-content lowered by a definite
     // width.
-    if (overflow_x != style::Overflow::Visible) return extras;
+    if (record().overflow_x != style::Overflow::Visible) return extras;
     const std::optional<Pt> min_content = min_content_width(avail_w);
     if (!min_content) return std::nullopt;
-    const bool definite_width = width.is(Kind::Absolute) || width.is(Kind::Percent) || width.is(Kind::Em) ||
-                                width.is(Kind::Rem) || width.is(Kind::Calc);
+    const bool definite_width = record().width.is(Kind::Absolute) || record().width.is(Kind::Percent) || record().width.is(Kind::Em) ||
+                                record().width.is(Kind::Rem) || record().width.is(Kind::Calc);
     if (!definite_width) return min_content;
-    const Pt value = css::resolve_length_to_pt(width, avail_w, font_size, root_font_size);
+    const Pt value = css::resolve_length_to_pt(record().width, avail_w, record().font_size, record().root_font_size);
     return pt_min(outer_width_of_length(*this, value, extras, margins_sum), *min_content);
 }
 
 std::optional<Pt> ContainerFlowable::outer_max_height(Pt avail_w, Pt avail_h) const {
     const VerticalBox box = vertical_box(resolve_container_box_model(*this, avail_w));
-    if (is_auto_like(max_height)) return std::nullopt;
-    const Pt value = css::resolve_length_to_pt(max_height, avail_h, font_size, root_font_size);
+    if (is_auto_like(record().max_height)) return std::nullopt;
+    const Pt value = css::resolve_length_to_pt(record().max_height, avail_h, record().font_size,
+                                               record().root_font_size);
     return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
 }
 
 std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) const {
     const ContainerBoxMetrics metrics = resolve_container_box_model(*this, avail_w);
     const VerticalBox box = vertical_box(metrics);
-    if (!is_auto_like(min_height)) {
-        const Pt value = css::resolve_length_to_pt(min_height, avail_h, font_size, root_font_size);
+    if (!is_auto_like(record().min_height)) {
+        const Pt value = css::resolve_length_to_pt(record().min_height, avail_h, record().font_size,
+                                                   record().root_font_size);
         return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
     }
-    if (overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);
+    if (record().overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);
     const Pt content_width = metrics.content_width;
     Pt content;
     for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow()) continue;
         content = pt_add(content, child->wrap(content_width, canvas::kPtUnbounded).height);
     }
-    const bool definite_height = height.is(Kind::Absolute) || height.is(Kind::Percent) ||
-                                 height.is(Kind::Em) || height.is(Kind::Rem) || height.is(Kind::Calc);
+    const bool definite_height = record().height.is(Kind::Absolute) || record().height.is(Kind::Percent) ||
+                                 record().height.is(Kind::Em) || record().height.is(Kind::Rem) || record().height.is(Kind::Calc);
     Pt outer = pt_add(content, box.edges);
     if (definite_height) {
-        const Pt value = css::resolve_length_to_pt(height, avail_h, font_size, root_font_size);
+        const Pt value = css::resolve_length_to_pt(record().height, avail_h, record().font_size,
+                                                   record().root_font_size);
         outer = pt_min(outer_height_of_length(*this, value, box.edges), outer);
     }
     return pt_add(outer, box.margins);

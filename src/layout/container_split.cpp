@@ -204,7 +204,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
     const Pt excess = pt_nonneg(pt_sub(whole.used_height, space));
     if (excess == Pt{}) return std::nullopt;
     if (!c.children.empty()) {
-        if (c.fragmented_flow_off || c.contains_positioned) return std::nullopt;
+        if (c.record().fragmented_flow_off || c.record().contains_positioned) return std::nullopt;
         for (const SharedFlowable& child : c.children) {
             if (child->is_out_of_flow()) return std::nullopt;
         }
@@ -212,7 +212,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
     }
     Pt first_height = space;
     Pt rest_height = excess;
-    if (c.box_sizing_border_box) {
+    if (c.record().box_sizing_border_box) {
         first_height = pt_sum({space, whole.border.top, whole.padding.top});
         rest_height = pt_sum({excess, whole.padding.bottom, whole.border.bottom});
     }
@@ -220,28 +220,29 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
 
     ContainerFlowable first = c.with_children(c.children);
     ContainerFlowable rest = c.with_children({});
-    rest.outer_floats.reset();
+    rest.record_mut().outer_floats.reset();
     // Both fragments lose their cut edges whatever box-decoration-break says: a box with
     // children reaches this cut only when it is sliced.
     cut_bottom_edges(first);
     cut_top_edges(rest, false);
-    first.height = CssLength::absolute(first_height);
-    rest.height = CssLength::absolute(rest_height);
+    first.record_mut().height = CssLength::absolute(first_height);
+    rest.record_mut().height = CssLength::absolute(rest_height);
     for (ContainerFlowable* part : {&first, &rest}) {
-        part->min_height = CssLength();
-        part->max_height = CssLength();
-        part->aspect_ratio.reset();
-        part->min_border_box_height.reset();
-        part->own_break_hints.break_before = BreakValue::Auto;
+        part->record_mut().min_height = CssLength();
+        part->record_mut().max_height = CssLength();
+        part->record_mut().aspect_ratio.reset();
+        part->record_mut().min_border_box_height.reset();
+        part->record_mut().own_break_hints.break_before = BreakValue::Auto;
     }
-    first.own_break_hints.break_after = BreakValue::Auto;
-    if (!c.fragmented_flow_off) {
+    first.record_mut().own_break_hints.break_after = BreakValue::Auto;
+    if (!c.record().fragmented_flow_off) {
         const SliceGeometry base =
-            c.fragmented_flow.value_or(SliceGeometry{c.radii(), Pt{}, whole.border_box_height, whole.border,
+            c.record().fragmented_flow.value_or(SliceGeometry{c.record().radii(), Pt{}, whole.border_box_height, whole.border,
                                                      whole.padding});
-        first.fragmented_flow = base;
-        rest.fragmented_flow = base;
-        rest.fragmented_flow.mut().offset = pt_sum({base.offset, whole.border.top, whole.padding.top, space});
+        first.record_mut().fragmented_flow = base;
+        rest.record_mut().fragmented_flow = base;
+        rest.record_mut().fragmented_flow.mut().offset = pt_sum({base.offset, whole.border.top, whole.padding.top,
+                                                                 space});
     }
     return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
                      std::make_unique<ContainerFlowable>(std::move(rest))};
@@ -339,9 +340,9 @@ private:
 SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass,
                             const SplitDebugLines& debug) {
     const ContainerBoxMetrics& box = frame.box;
-    const bool clone_mode = c.fragmented_flow_off;
+    const bool clone_mode = c.record().fragmented_flow_off;
     const Pt cut_height =
-        c.box_sizing_border_box ? pt_nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
+        c.record().box_sizing_border_box ? pt_nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
 
     if (!pass.floats.empty()) {
         std::vector<SharedFlowable> merged;
@@ -360,7 +361,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     }
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
-    if (c.contains_positioned) {
+    if (c.record().contains_positioned) {
         std::vector<SharedFlowable> kept;
         for (const SharedFlowable& flowable : pass.placed) {
             PositionedExtraction extraction = flowable->extract_positioned();
@@ -383,56 +384,57 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     ContainerFlowable first = c.with_children(std::move(pass.placed));
     ContainerFlowable rest = c.with_children(std::move(pass.carried));
     // The floats beside the box stay with the first fragment.
-    rest.outer_floats.reset();
+    rest.record_mut().outer_floats.reset();
 
     if (!clone_mode) {
-        if (const std::optional<Pt> min = resolve_optional_length_nonneg(c.min_height, frame.avail_h, c.font_size,
-                                                                         c.root_font_size)) {
-            first.min_height = CssLength();
-            rest.min_height = CssLength::absolute(pt_nonneg(pt_sub(*min, cut_height)));
+        if (const std::optional<Pt> min = resolve_optional_length_nonneg(c.record().min_height, frame.avail_h, c.record().font_size,
+                                                                         c.record().root_font_size)) {
+            first.record_mut().min_height = CssLength();
+            rest.record_mut().min_height = CssLength::absolute(pt_nonneg(pt_sub(*min, cut_height)));
         }
     }
-    if (is_definite_height(c.height)) {
+    if (is_definite_height(c.record().height)) {
         const Pt whole_height =
-            pt_nonneg(css::resolve_length_to_pt(c.height, canvas::kPtUnbounded, c.font_size, c.root_font_size));
-        first.aspect_ratio.reset();
-        rest.aspect_ratio.reset();
-        first.height = pass.fill ? CssLength::absolute(cut_height) : CssLength();
+            pt_nonneg(css::resolve_length_to_pt(c.record().height, canvas::kPtUnbounded, c.record().font_size,
+                                                c.record().root_font_size));
+        first.record_mut().aspect_ratio.reset();
+        rest.record_mut().aspect_ratio.reset();
+        first.record_mut().height = pass.fill ? CssLength::absolute(cut_height) : CssLength();
         const Pt left_over = pt_sub(whole_height, cut_height);
-        rest.height = CssLength::absolute(pt_nonneg(left_over));
+        rest.record_mut().height = CssLength::absolute(pt_nonneg(left_over));
         if (left_over > Pt{}) {
-            const std::optional<Pt> min = resolve_optional_length_nonneg(rest.min_height, frame.avail_h,
-                                                                         c.font_size, c.root_font_size);
-            rest.min_height = CssLength::absolute(min ? pt_max(left_over, *min) : left_over);
+            const std::optional<Pt> min = resolve_optional_length_nonneg(rest.record().min_height, frame.avail_h,
+                                                                         c.record().font_size, c.record().root_font_size);
+            rest.record_mut().min_height = CssLength::absolute(min ? pt_max(left_over, *min) : left_over);
         }
     } else if (pass.fill) {
-        first.height = CssLength::absolute(cut_height);
+        first.record_mut().height = CssLength::absolute(cut_height);
     }
 
     cut_decoration_edges(first, rest, pass.keeps_top_padding);
-    first.own_break_hints.break_before = BreakValue::Auto;
-    first.own_break_hints.break_after = BreakValue::Auto;
-    rest.own_break_hints.break_before = pass.break_kind;
+    first.record_mut().own_break_hints.break_before = BreakValue::Auto;
+    first.record_mut().own_break_hints.break_after = BreakValue::Auto;
+    rest.record_mut().own_break_hints.break_before = pass.break_kind;
     // The first fragment's margin box fills the frame: its border box takes what its margins
     // leave, a bottom margin that collapses through the cut edge included.
     const Pt fill_height = fragment_fill_height(first, frame.avail_w, frame.avail_h);
-    first.min_border_box_height = fill_height;
-    rest.min_border_box_height.reset();
-    rest.carried_child = pass.carried_child;
+    first.record_mut().min_border_box_height = fill_height;
+    rest.record_mut().min_border_box_height.reset();
+    rest.record_mut().carried_child = pass.carried_child;
 
     if (clone_mode) {
-        first.fragmented_flow.reset();
-        rest.fragmented_flow.reset();
+        first.record_mut().fragmented_flow.reset();
+        rest.record_mut().fragmented_flow.reset();
     } else {
         const SliceGeometry base =
-            c.fragmented_flow ? *c.fragmented_flow
+            c.record().fragmented_flow ? *c.record().fragmented_flow
                               : make_slice_geometry(c, frame.avail_w, frame.avail_h, box.border, box.padding);
-        first.fragmented_flow = base;
+        first.record_mut().fragmented_flow = base;
         SliceGeometry rest_slice = base;
         rest_slice.offset = pt_add(base.offset, fill_height);
-        rest.fragmented_flow = rest_slice;
+        rest.record_mut().fragmented_flow = rest_slice;
         const ContainerLayout rest_layout = container_wrap_uncached(rest, frame.avail_w, frame.avail_h, false);
-        rest.fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
+        rest.record_mut().fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
     }
 
     debug.returned(first, rest, frame);
@@ -510,12 +512,13 @@ ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame
         }
     }
     // The whole layout gives the children their used sizes when the height resolves here.
-    if (height_resolves_at(c.height, frame.avail_h)) whole_ = container_layout_entry(c, frame.avail_w, frame.avail_h);
+    if (height_resolves_at(c.record().height, frame.avail_h)) whole_ = container_layout_entry(c, frame.avail_w,
+                                                                                              frame.avail_h);
     // Its own floats or the ones beside it: the children are cut as the flow laid them out around them.
-    if (!pass_.floats.empty() || c.outer_floats)
+    if (!pass_.floats.empty() || c.record().outer_floats)
         around_floats_ = whole_ ? whole_ : container_layout_entry(c, frame.avail_w, frame.avail_h);
     work_.emplace(c.children, whole_.get(), around_floats_.get());
-    probe_ = work_->non_marker_count() >= 2 || c.carried_child;
+    probe_ = work_->non_marker_count() >= 2 || c.record().carried_child;
 }
 
 std::optional<ChildrenPass> ChildrenSplit::run() && {
@@ -773,7 +776,7 @@ SplitResult split_children_within(const ContainerFlowable& c, Pt avail_w, Pt ava
     const ContainerBoxMetrics box = resolve_container_box_model(c, avail_w);
     Pt top_and_bottom = pt_sum({box.margin.top, box.border.top, box.padding.top});
     // Under box-decoration-break: clone every fragment carries its bottom decoration too.
-    if (c.fragmented_flow_off) {
+    if (c.record().fragmented_flow_off) {
         top_and_bottom = pt_sum({top_and_bottom, box.margin.bottom, box.border.bottom, box.padding.bottom});
     }
     const Pt content_height = pt_sub(avail_h, top_and_bottom);
@@ -782,14 +785,14 @@ SplitResult split_children_within(const ContainerFlowable& c, Pt avail_w, Pt ava
 }
 
 bool clips_its_content(const ContainerFlowable& c) {
-    return c.overflow_x != style::Overflow::Visible || c.overflow_y != style::Overflow::Visible;
+    return c.record().overflow_x != style::Overflow::Visible || c.record().overflow_y != style::Overflow::Visible;
 }
 
 }  // namespace
 
 SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
     if (clips_its_content(*this)) return std::nullopt;
-    if (is_definite_height(height)) {
+    if (is_definite_height(record().height)) {
         if (SplitResult cut = fixed_height_split(*this, avail_w, avail_h)) return cut;
     }
     return split_children_within(*this, avail_w, avail_h, false);
@@ -797,7 +800,7 @@ SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
 
 SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     // A box that clips or has its own height is drawn whole, as it would be on a larger page.
-    if (clips_its_content(*this) || is_definite_height(height)) return std::nullopt;
+    if (clips_its_content(*this) || is_definite_height(record().height)) return std::nullopt;
     return split_children_within(*this, avail_w, avail_h, true);
 }
 

@@ -81,7 +81,7 @@ std::string describe(const Flowable& f, std::vector<std::pair<const Flowable*, s
         line += "}";
         children.emplace_back(&meta->inner(), "");
     } else if (const auto* container = dynamic_cast<const ContainerFlowable*>(&f)) {
-        if (container->role) line += " role=" + *container->role;
+        if (container->record().role) line += " role=" + *container->record().role;
         for (const auto& child : container->children) children.emplace_back(child.get(), "");
     } else if (const auto* run = dynamic_cast<const InlineBlockLayoutFlowable*>(&f)) {
         for (const InlineItem& item : run->run().items) {

@@ -61,7 +61,7 @@ ParagraphFlowable& ParagraphFlowable::set_role(text::SharedString role) {
 FlowableBox ParagraphFlowable::clone_box() const { return std::make_unique<ParagraphFlowable>(*this); }
 
 bool ParagraphFlowable::is_vertical() const {
-    return paragraph_.style.writing_mode != style::WritingMode::HorizontalTb;
+    return paragraph_.style->writing_mode != style::WritingMode::HorizontalTb;
 }
 
 ParagraphFlowable::LineView ParagraphFlowable::lines_at(Pt width) const {
@@ -224,7 +224,7 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
 }
 
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (!paragraph_.style.visible) return;
+    if (!paragraph_.style->visible) return;
     if (role_.has_value()) canvas::canvas_begin_tag(canvas, *role_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
     if (is_vertical()) {
         draw_vertical(canvas, x, y, w, h);
@@ -320,7 +320,7 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 
-bool ParagraphFlowable::rtl() const { return paragraph_.style.direction == style::Direction::Rtl; }
+bool ParagraphFlowable::rtl() const { return paragraph_.style->direction == style::Direction::Rtl; }
 
 std::optional<Pt> ParagraphFlowable::natural_width() const {
     const LineView lines = lines_at(canvas::kPtUnbounded);
@@ -456,9 +456,10 @@ FlowableBox ParagraphFlowable::variant_copy_c() const {
 FlowableBox ParagraphFlowable::without_text_decoration() const {
     auto copy = std::make_unique<ParagraphFlowable>(*this);
     copy->decorations_on_ = false;
-    copy->paragraph_.style.underline = false;
-    copy->paragraph_.style.overline = false;
-    copy->paragraph_.style.line_through = false;
+    text::ParagraphStyle& style = copy->paragraph_.style.mut();
+    style.underline = false;
+    style.overline = false;
+    style.line_through = false;
     return copy;
 }
 

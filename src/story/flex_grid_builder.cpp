@@ -578,10 +578,10 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     apply_element_box_style(*box, s);
     if (role) box->with_role(*role);
     if (grid)
-        if (auto width = inline_grid_width(s, builder.model.tracks)) box->width = *width;
+        if (auto width = inline_grid_width(s, builder.model.tracks)) box->record_mut().width = *width;
     // An inline-level flex or grid container stands in its line on its first baseline.
     if (s.display == DisplayKind::InlineFlex || s.display == DisplayKind::InlineGrid)
-        box->line_baseline = layout::LineBaseline::First;
+        box->record_mut().line_baseline = layout::LineBaseline::First;
     StoryItems out;
     StoryItem item;
     item.box = element_item_box(s, std::move(box), 0);

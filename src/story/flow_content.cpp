@@ -63,7 +63,7 @@ void close_group(StoryItems& group, const ComputedStyle& style, StoryItems& out)
     const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
     layout::ContainerFlowable box(wrap_inline_runs(std::move(group), runs), canvas::Pt{style.font_size},
                                   canvas::Pt{style.root_font_size});
-    box.paints_decoration = style.visibility == style::Visibility::Visible;
+    box.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
     box.with_role("LI");
     out.push_back(StoryItem::block(std::make_unique<layout::ContainerFlowable>(std::move(box))));
     group.clear();

@@ -59,7 +59,7 @@ FlowableBox mixed_body(ElementBuild& element, FlowableBox marker, BuildEnv& env,
     if (flowables.size() == 1) return std::move(flowables.front());
     auto container = std::make_unique<layout::ContainerFlowable>(std::move(flowables), Pt{style.font_size},
                                                                  Pt{style.root_font_size});
-    container->paints_decoration = style.visibility == style::Visibility::Visible;
+    container->record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
     return container;
 }
 

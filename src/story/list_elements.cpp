@@ -22,6 +22,7 @@
 #include "story/generated_content.h"
 #include "story/inline_coercion.h"
 #include "story/inline_runs.h"
+#include "story/shared_style_parts.h"
 #include "story/list_markers.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
@@ -181,7 +182,8 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
     auto body = std::make_unique<layout::ContainerFlowable>(std::move(children), Pt{in.style.font_size},
                                                             Pt{in.style.root_font_size});
     body->with_role("LBody");
-    body->positioned = in.style.position != style::Position::Static || !in.style.transform.value_or_default().empty();
+    body->record_mut().positioned = in.style.position != style::Position::Static || !in.style.transform.value_or_default().empty();
+    share_style_parts(*body);
     return body;
 }
 

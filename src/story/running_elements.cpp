@@ -24,7 +24,7 @@ StoryItems apply_named_strings_and_running(const html::NodeRef& element, const s
         const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
         layout::ContainerFlowable container(wrap_inline_runs(std::move(items), runs), canvas::Pt{style.font_size},
                                             canvas::Pt{style.root_font_size});
-        container.paints_decoration = style.visibility == style::Visibility::Visible;
+        container.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
         content = std::make_unique<layout::ContainerFlowable>(std::move(container));
     }
     StoryItems out;

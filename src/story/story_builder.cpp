@@ -8,6 +8,7 @@
 #include "story/element_dispatch.h"
 #include "story/engine_attributes.h"
 #include "story/inline_runs.h"
+#include "story/shared_style_parts.h"
 #include "style/container_fields.h"
 #include "trace/event_log.h"
 
@@ -82,6 +83,7 @@ void log_document_parse(trace::EventLog& log, std::optional<std::size_t> doc_id,
 
 Story build_story_from_html(const html::NodeRef& document, const BuildInputs& inputs,
                             std::shared_ptr<const CrossReferencePages> pages) {
+    const SharedStyleParts shared_parts;
     BuildEnv env(inputs);
     env.set_table_semantics(build_table_semantics(document));
     const style::ComputedStyle root = style::root_computed_style(env.cascade());

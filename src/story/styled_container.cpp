@@ -9,6 +9,7 @@
 #include "raster/page_images.h"
 #include "raster/svg_rasters.h"
 #include "story/inline_runs.h"
+#include "story/shared_style_parts.h"
 #include "story/style_queries.h"
 #include "story/text_runs.h"
 
@@ -114,7 +115,7 @@ std::uint32_t packed_border_styles(const ComputedStyle& s) {
 }
 
 // The fields an empty container keeps to carry a forced break (and those every container has).
-void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
+void set_positioning_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
     c.positioned = s.position != style::Position::Static || !s.transform.value_or_default().empty();
     // A positioned or transformed box is the containing block of its absolutely positioned
     // descendants (CSS 2.1 section 10.1, CSS Transforms 1 section 2): they are placed in it, not
@@ -132,7 +133,7 @@ void set_positioning_fields(ContainerFlowable& c, const ComputedStyle& s) {
     c.own_break_hints = break_hints_of(s);
 }
 
-void set_box_fields(ContainerFlowable& c, const ComputedStyle& s) {
+void set_box_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
     // The boxes that establish a block formatting context (CSS 2.1 §9.4.1) hold their floats.
     const bool floated = s.float_side == style::FloatSide::Left || s.float_side == style::FloatSide::Right;
     const bool out_of_flow = s.position == style::Position::Absolute || s.position == style::Position::Fixed;
@@ -186,37 +187,41 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
                             s.background_sizes.value_or_default(), s.background_repeats.value_or_default(),
                             s.background_attachments.value_or_default(), s.background_origins.value_or_default(),
                             s.background_clips.value_or_default(), s.background_blend_modes.value_or_default());
-    if (s.clip_path) c.paint_extras.mut().clip_path = css::ClipPathValue{css::ClipPathValue::Kind::Shape, s.clip_path, s.clip_path_box};
-    if (s.clip && s.clip->kind == style::ClipValue::Kind::Rect) c.clip_inset = s.clip->rect;
     c.set_box_shadows(s.box_shadow.value_or_default());
     if (s.paint_filter.has_value()) c.set_filter(*s.paint_filter);
     if (s.backdrop_filter.has_value()) c.set_backdrop_filter(*s.backdrop_filter);
-    c.will_change_group = s.will_change_backdrop_root;
-    c.has_mask = s.mask_backdrop_root;
-    if (s.border_image.source) c.border_image = s.border_image;
-    if (s.border_image.source || s.mask_border.source) c.paint_extras.mut().rasterize_svg = border_svg_rasterizer();
-    if (spreads_tiles(c.background_layers.value_or_default().repeats) ||
+    layout::ContainerRecord& r = c.record_mut();
+    if (s.clip_path) r.paint_extras.mut().clip_path = css::ClipPathValue{css::ClipPathValue::Kind::Shape, s.clip_path, s.clip_path_box};
+    if (s.clip && s.clip->kind == style::ClipValue::Kind::Rect) r.clip_inset = s.clip->rect;
+    r.will_change_group = s.will_change_backdrop_root;
+    r.has_mask = s.mask_backdrop_root;
+    if (s.border_image.source) r.border_image = s.border_image;
+    if (s.border_image.source || s.mask_border.source) r.paint_extras.mut().rasterize_svg = border_svg_rasterizer();
+    if (spreads_tiles(r.background_layers.value_or_default().repeats) ||
         spreads_tiles(s.mask_repeats.value_or_default()))
-        c.paint_extras.mut().rasterize_layer = tile_layer_rasterizer();
-    c.isolate = s.isolation;
-    c.blend_mode = s.mix_blend_mode;
-    c.opacity = std::fmax(s.opacity, 0.0f);
-    c.overflow_x = static_cast<style::Overflow>(s.overflow_x);
-    c.overflow_y = static_cast<style::Overflow>(s.overflow_y);
+        r.paint_extras.mut().rasterize_layer = tile_layer_rasterizer();
+    r.isolate = s.isolation;
+    r.blend_mode = s.mix_blend_mode;
+    r.opacity = std::fmax(s.opacity, 0.0f);
+    r.overflow_x = static_cast<style::Overflow>(s.overflow_x);
+    r.overflow_y = static_cast<style::Overflow>(s.overflow_y);
     if (s.display == DisplayKind::InlineBlock &&
-        (c.overflow_x != style::Overflow::Visible || c.overflow_y != style::Overflow::Visible))
-        c.line_baseline = layout::LineBaseline::MarginBottom;
-    c.overflow_clip_margin = s.overflow_clip_margin;
-    if (s.scrollbar_gutter != 0) c.scrollbar_gutter = scrollbar_gutters(s);
+        (r.overflow_x != style::Overflow::Visible || r.overflow_y != style::Overflow::Visible))
+        r.line_baseline = layout::LineBaseline::MarginBottom;
+    r.overflow_clip_margin = s.overflow_clip_margin;
+    if (s.scrollbar_gutter != 0) r.scrollbar_gutter = scrollbar_gutters(s);
 }
 
-void set_text_fields(ContainerFlowable& c, const ComputedStyle& s) {
+void set_text_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
     c.line_height = canvas::pt_max(run_text_style(s).line_height, canvas::Pt{});
     if (s.line_clamp && *s.line_clamp != 0)
         c.line_clamp = static_cast<std::int32_t>(std::min<std::uint32_t>(*s.line_clamp, 2147483647u));
 }
 
-FlowableBox boxed(ContainerFlowable container) { return std::make_unique<ContainerFlowable>(std::move(container)); }
+FlowableBox boxed(ContainerFlowable container) {
+    share_style_parts(container);
+    return std::make_unique<ContainerFlowable>(std::move(container));
+}
 
 bool lays_out_in_columns(const ComputedStyle& s) {
     const bool columns = s.column_count > 1 || !is_auto(s.column_width);
@@ -287,7 +292,7 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
                                   style.break_after != style::BreakValue::Auto;
         if (!forced_break) return std::nullopt;
         ContainerFlowable carrier({}, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
-        set_positioning_fields(carrier, style);
+        set_positioning_fields(carrier.record_mut(), style);
         if (role) carrier.with_role(*role);
         return boxed(std::move(carrier));
     }
@@ -313,10 +318,10 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
 }
 
 void apply_element_box_style(ContainerFlowable& container, const ComputedStyle& style) {
-    set_positioning_fields(container, style);
-    set_box_fields(container, style);
+    set_positioning_fields(container.record_mut(), style);
+    set_box_fields(container.record_mut(), style);
     set_effect_fields(container, style);
-    set_text_fields(container, style);
+    set_text_fields(container.record_mut(), style);
 }
 
 StoryItems styled_container_item(StoryItems items, const ComputedStyle& style, std::optional<std::string_view> role,
@@ -333,8 +338,8 @@ StoryItems styled_container_item(StoryItems items, const ComputedStyle& style, s
 FlowableBox anonymous_container(StoryItems items, const ComputedStyle& style) {
     ContainerFlowable container(wrap_inline_runs(std::move(items)), canvas::Pt{style.font_size},
                                 canvas::Pt{style.root_font_size});
-    container.paints_decoration = style.visibility == style::Visibility::Visible;
-    container.contains_positioned = true;
+    container.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
+    container.record_mut().contains_positioned = true;
     return boxed(std::move(container));
 }
 

@@ -143,7 +143,7 @@ layout::CellContent cell_box(StoryItems items, const ComputedStyle& style) {
     const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
     auto box = std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs), Pt{style.font_size},
                                                            Pt{style.root_font_size});
-    box->establishes_formatting_context = true;
+    box->record_mut().establishes_formatting_context = true;
     return layout::CellContent(std::move(box));
 }
 

@@ -100,12 +100,12 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
     auto box = std::make_unique<layout::ContainerFlowable>(std::move(children), Pt{style.font_size},
                                                            Pt{style.root_font_size});
     apply_element_box_style(*box, style);
-    box->width = width;
+    box->record_mut().width = width;
     // An automatic table width is the table's widest content but no wider than the containing
     // block (CSS 2.1 §17.5.2.2); the table's narrowest layout may still overflow it.
-    if (!is_definite(style.width) && layout::is_auto_like(box->max_width)) box->max_width = CssLength::percent(1.0f);
-    if (style.display == DisplayKind::InlineTable) box->line_baseline = layout::LineBaseline::First;
-    if (style.border_collapse == style::BorderCollapse::Collapse) box->border_widths = layout::kZeroSideLengths;
+    if (!is_definite(style.width) && layout::is_auto_like(box->record().max_width)) box->record_mut().max_width = CssLength::percent(1.0f);
+    if (style.display == DisplayKind::InlineTable) box->record_mut().line_baseline = layout::LineBaseline::First;
+    if (style.border_collapse == style::BorderCollapse::Collapse) box->record_mut().border_widths = layout::kZeroSideLengths;
     return box;
 }
 
@@ -116,8 +116,8 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     if (captions.empty()) return box;
     // As wide as the widest of the table box and the captions; a table box whose width waits for
     // the containing block (a percentage) hands that width to the wrapper and fills it.
-    const layout::SideLengths margin = box->margin;
-    box->margin = layout::kZeroSideLengths;
+    const layout::SideLengths margin = box->record().margin;
+    box->record_mut().margin = layout::kZeroSideLengths;
     CssLength width;
     if (std::optional<Pt> widest = box->natural_width()) {
         for (const auto* list : {&captions.top, &captions.bottom})
@@ -126,25 +126,25 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
                     widest = canvas::pt_max(*widest, *caption_width);
         width = CssLength::absolute(*widest);
     } else {
-        width = std::exchange(box->width, CssLength{});
+        width = std::exchange(box->record_mut().width, CssLength{});
     }
-    const layout::BreakHints hints = std::exchange(box->own_break_hints, layout::BreakHints{});
-    const bool shown = box->paints_decoration;
-    const layout::LineBaseline line_baseline = box->line_baseline;
-    const Pt font_size = box->font_size;
-    const Pt root_font_size = box->root_font_size;
+    const layout::BreakHints hints = std::exchange(box->record_mut().own_break_hints, layout::BreakHints{});
+    const bool shown = box->record().paints_decoration;
+    const layout::LineBaseline line_baseline = box->record().line_baseline;
+    const Pt font_size = box->record().font_size;
+    const Pt root_font_size = box->record().root_font_size;
     const std::size_t top_captions = captions.top.size();
     std::vector<FlowableBox> children = std::move(captions.top);
     children.push_back(std::move(box));
     for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
     auto wrapper = std::make_unique<layout::ContainerFlowable>(std::move(children), font_size, root_font_size);
-    wrapper->margin = margin;
-    wrapper->own_break_hints = hints;
-    wrapper->paints_decoration = shown;
+    wrapper->record_mut().margin = margin;
+    wrapper->record_mut().own_break_hints = hints;
+    wrapper->record_mut().paints_decoration = shown;
     // A line aligns an inline-table by the table box, below the captions above it.
-    wrapper->line_baseline = line_baseline;
-    wrapper->first_baseline_child = top_captions;
-    wrapper->width = width;
+    wrapper->record_mut().line_baseline = line_baseline;
+    wrapper->record_mut().first_baseline_child = top_captions;
+    wrapper->record_mut().width = width;
     return wrapper;
 }
 
@@ -290,11 +290,11 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
     std::unique_ptr<layout::ContainerFlowable> box = table_box(std::move(table), style, width);
     if (separate) {
         // The table box draws the table's border, the legacy one included.
-        box->border_widths = borders;
-        box->border_colors = colours;
-        box->border_styles = 0;
+        box->record_mut().border_widths = borders;
+        box->record_mut().border_colors = colours;
+        box->record_mut().border_styles = 0;
         for (std::size_t side = 0; side < 4; ++side)
-            box->border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
+            box->record_mut().border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
     }
     return table_story_item(with_captions(std::move(box), std::move(captions)), style);
 }

@@ -175,9 +175,9 @@ std::optional<FlowableBox> build_table_cell_row(std::vector<TableCellSource> cel
         } else {
             auto box = std::make_unique<layout::ContainerFlowable>(std::move(flowables), Pt{cell_style.font_size},
                                                                    Pt{cell_style.root_font_size});
-            box->positioned = cell_style.position != style::Position::Static ||
+            box->record_mut().positioned = cell_style.position != style::Position::Static ||
                               !cell_style.transform.value_or_default().empty();
-            box->paints_decoration = cell_style.visibility == style::Visibility::Visible;
+            box->record_mut().paints_decoration = cell_style.visibility == style::Visibility::Visible;
             content = std::move(box);
         }
         layout::FlexItemInput item;
@@ -331,9 +331,9 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
     if (!has_content && !list.empty() && style.border_collapse == style::BorderCollapse::Separate && spaced) {
         auto spacing = std::make_unique<layout::ContainerFlowable>(std::move(list), Pt{style.font_size},
                                                                    Pt{style.root_font_size});
-        spacing->padding = {style.border_spacing[1], style.border_spacing[0], style.border_spacing[1],
+        spacing->record_mut().padding = {style.border_spacing[1], style.border_spacing[0], style.border_spacing[1],
                             style.border_spacing[0]};
-        spacing->paints_decoration = style.visibility == style::Visibility::Visible;
+        spacing->record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
         list.clear();
         list.push_back(std::move(spacing));
     }

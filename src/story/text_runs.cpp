@@ -7,6 +7,7 @@
 
 #include "layout/collapsible_space_flowable.h"
 #include "layout/structure_roles.h"
+#include "story/shared_style_parts.h"
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 #include "story/vertical_align.h"
@@ -92,6 +93,7 @@ text::Paragraph styled_paragraph_text(std::string text, text::ParagraphStyle tex
                         style.text_wrap_mode == style::TextWrapMode::NoWrap;
     paragraph.font_registry = env.fonts();
     paragraph.decoration_offset = decoration_offset;
+    share_style_parts(paragraph);
     return paragraph;
 }
 

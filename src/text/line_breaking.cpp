@@ -210,7 +210,7 @@ private:
             start_piece(p);
             const std::size_t line = index();
             const std::string_view piece = shown(pieces[p], line);
-            if (paragraph_.style.text_overflow == style::TextOverflow::Ellipsis)
+            if (paragraph_.style->text_overflow == style::TextOverflow::Ellipsis)
                 end_line(fit_text_with_ellipsis(memo_for(line).paragraph(), piece, room(line)), source_offset(pieces[p]));
             else
                 end_line(std::string(piece), source_offset(pieces[p]));
@@ -316,10 +316,10 @@ private:
         }
         const Paragraph& measuring = m.paragraph();
         std::optional<std::vector<std::string>> parts;
-        if (soft_hyphens && paragraph_.style.hyphens != style::Hyphens::None)
+        if (soft_hyphens && paragraph_.style->hyphens != style::Hyphens::None)
             parts = hyphenate_at_soft_hyphens(measuring, form, avail);
         if (!parts) parts = split_word_after_hyphens(measuring, form, avail);
-        if (!parts && word_allows_character_breaks(form, paragraph_.style.word_break, may_break_inside_))
+        if (!parts && word_allows_character_breaks(form, paragraph_.style->word_break, may_break_inside_))
             parts = break_word_by_characters(measuring, form, avail);
         if (!parts) {
             end_line(std::string(form), source_offset(word));
@@ -437,7 +437,7 @@ private:
     // ---- Clamp and final pass -----------------------------------------------------------
 
     void clamp_lines() {
-        const std::optional<std::uint32_t>& max = paragraph_.style.max_lines;
+        const std::optional<std::uint32_t>& max = paragraph_.style->max_lines;
         if (!max || *max == 0 || *max >= lines_.size()) return;
         lines_.resize(*max);
         const std::size_t last = lines_.size() - 1;
@@ -503,7 +503,7 @@ void count_lines(const Paragraph& p, std::size_t lines, bool hit, bool first_lin
 }
 
 Pt resolved_indent(const Paragraph& p, Pt width) {
-    return css::resolve_length_to_pt(p.style.text_indent, width, p.style.font_size, p.style.root_font_size);
+    return css::resolve_length_to_pt(p.style->text_indent, width, p.style->font_size, p.style->root_font_size);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ Paragraph Paragraph::from_text(std::string text, ParagraphStyle style) {
     return p;
 }
 
-Paragraph Paragraph::derive_with_text(SharedText new_text, ParagraphStyle new_style, bool continuation) const {
+Paragraph Paragraph::derive_with_text(SharedText new_text, SharedPart<ParagraphStyle> new_style,
+                                      bool continuation) const {
     Paragraph copy;
     copy.text = std::move(new_text);
     copy.style = std::move(new_style);
@@ -46,11 +47,11 @@ Paragraph Paragraph::with_font_registry(std::shared_ptr<const fonts::FontRegistr
 
 bool Paragraph::first_line_style_in_force() const {
     return first_line_style != nullptr && !initial_letter.has_value() &&
-           style.writing_mode == style::WritingMode::HorizontalTb;
+           style->writing_mode == style::WritingMode::HorizontalTb;
 }
 
 const ParagraphStyle& Paragraph::line_style(std::size_t index) const {
-    return index == 0 && first_line_style_in_force() ? first_line_style->style : style;
+    return index == 0 && first_line_style_in_force() ? first_line_style->style : *style;
 }
 
 bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !preserve_spaces && !first_line_style_in_force(); }

@@ -15,6 +15,7 @@
 #include "canvas/pt.h"
 #include "fonts/registry.h"
 #include "base/lazy_shared.h"
+#include "base/shared_part.h"
 #include "base/shared_text.h"
 #include "style/cow.h"
 #include "text/line_cache.h"
@@ -71,7 +72,8 @@ struct ParagraphCaches {
 struct Paragraph {
     // Shared by copies; a split's rest reads the tail of the same buffer.
     SharedText text;
-    ParagraphStyle style;
+    // Shared by the paragraphs of alike runs and by the copies and pieces of one paragraph.
+    SharedPart<ParagraphStyle> style;
     // Null: measured and drawn with the standard-14 fallbacks.
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     LazyShared<ParagraphCaches> caches;
@@ -92,7 +94,8 @@ struct Paragraph {
 
     // A copy with another text and style: no split break kinds, first-line style or initial
     // letter, and fresh caches; the registry is shared.
-    [[nodiscard]] Paragraph derive_with_text(SharedText new_text, ParagraphStyle new_style, bool continuation) const;
+    [[nodiscard]] Paragraph derive_with_text(SharedText new_text, SharedPart<ParagraphStyle> new_style,
+                                             bool continuation) const;
     [[nodiscard]] Paragraph with_font_registry(std::shared_ptr<const fonts::FontRegistry> registry) &&;
     // What follows a cut before a line: a continuation of the text from where that line starts,
     // which line layout breaks again at whatever width it is given. `break_kind` is how that

@@ -108,4 +108,10 @@ struct ParagraphStyle {
     friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
 };
 
+// The hash a story build interns text styles by (see PartInterner): the fields that most often
+// tell two runs apart.
+struct ParagraphStyleHash {
+    std::uint64_t operator()(const ParagraphStyle& style) const;
+};
+
 }  // namespace qm::text

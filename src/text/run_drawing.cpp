@@ -51,8 +51,8 @@ void draw_small_caps(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, P
     for (SmallCapsRun& run : small_caps_runs(text)) {
         const Paragraph piece =
             paragraph.derive_with_text(std::move(run.text), small_caps_run_style(paragraph.style, run.reduced), true);
-        canvas::canvas_set_font_size(canvas, piece.style.font_size);
-        const Pt drop = canvas::pt_sub(paragraph.style.font_size, piece.style.font_size);
+        canvas::canvas_set_font_size(canvas, piece.style->font_size);
+        const Pt drop = canvas::pt_sub(paragraph.style->font_size, piece.style->font_size);
         draw_runs_with_font_fallback(canvas, piece, pen, canvas::pt_add(y, drop), piece.text, direction);
         pen = canvas::pt_add(pen, measure_text_segment(piece, piece.text));
     }
@@ -178,7 +178,7 @@ void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& parag
         draw_tabbed(canvas, paragraph, x, y, text, direction);
         return;
     }
-    if (paragraph.style.small_caps != 0 && has_lowercase(text)) {
+    if (paragraph.style->small_caps != 0 && has_lowercase(text)) {
         draw_small_caps(canvas, paragraph, x, y, text, direction);
         return;
     }

@@ -100,7 +100,7 @@ Pt measure_text_segment(const Paragraph& paragraph, std::string_view text) {
     if (cached.has_value() && cached->has_value()) return **cached;
 
     Pt width{};
-    if (paragraph.style.small_caps != 0 && has_lowercase(text)) {
+    if (paragraph.style->small_caps != 0 && has_lowercase(text)) {
         width = small_caps_width(paragraph, text);
     } else if (text.find('\t') != std::string_view::npos) {
         width = tabbed_width(paragraph, text);

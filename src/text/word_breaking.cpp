@@ -101,7 +101,7 @@ std::string fit_text_with_ellipsis(const Paragraph& paragraph, std::string_view 
 std::optional<std::vector<std::string>> hyphenate_at_soft_hyphens(const Paragraph& paragraph, std::string_view word,
                                                                   Pt avail) {
     static constexpr std::string_view kSoftHyphen = "\xC2\xAD";
-    if (paragraph.style.hyphens == style::Hyphens::None) return std::nullopt;
+    if (paragraph.style->hyphens == style::Hyphens::None) return std::nullopt;
     if (word.find(kSoftHyphen) == std::string_view::npos) return std::nullopt;
     std::vector<std::string_view> parts;
     std::size_t start = 0;
@@ -110,7 +110,7 @@ std::optional<std::vector<std::string>> hyphenate_at_soft_hyphens(const Paragrap
         start = hit + kSoftHyphen.size();
     }
     parts.push_back(word.substr(start));
-    const std::string& hyphen = paragraph.style.hyphenate_character ? *paragraph.style.hyphenate_character
+    const std::string& hyphen = paragraph.style->hyphenate_character ? *paragraph.style->hyphenate_character
                                                                       : std::string("-");
     return join_parts(paragraph, parts, hyphen, avail);
 }

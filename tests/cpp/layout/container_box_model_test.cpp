@@ -34,129 +34,129 @@ TEST(ContainerBoxModel, WidthsFromTheWorkedValues) {
         double border_box_width;
     };
     const Case cases[] = {
-        {"margins only", [](auto& c) { c.margin = edges(10, 20, 30, 40); }, 500, 440, 440},
-        {"borders", [](auto& c) { c.border_widths = edges(5, 6, 7, 8); }, 500, 486, 500},
+        {"margins only", [](auto& c) { c.record_mut().margin = edges(10, 20, 30, 40); }, 500, 440, 440},
+        {"borders", [](auto& c) { c.record_mut().border_widths = edges(5, 6, 7, 8); }, 500, 486, 500},
         {"content-box width",
          [](auto& c) {
-             c.width = abs_len(100);
-             c.border_widths = edges(0, 5, 0, 5);
-             c.padding = edges(0, 5, 0, 5);
+             c.record_mut().width = abs_len(100);
+             c.record_mut().border_widths = edges(0, 5, 0, 5);
+             c.record_mut().padding = edges(0, 5, 0, 5);
          },
          500, 100, 120},
         {"border-box width",
          [](auto& c) {
-             c.width = abs_len(100);
-             c.box_sizing_border_box = true;
-             c.border_widths = edges(0, 5, 0, 5);
-             c.padding = edges(0, 5, 0, 5);
+             c.record_mut().width = abs_len(100);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().border_widths = edges(0, 5, 0, 5);
+             c.record_mut().padding = edges(0, 5, 0, 5);
          },
          500, 80, 100},
         {"border-box below extras",
          [](auto& c) {
-             c.width = abs_len(10);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().width = abs_len(10);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 0, 12},
         {"border-box max-width below extras",
          [](auto& c) {
-             c.width = abs_len(100);
-             c.max_width = abs_len(5);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().width = abs_len(100);
+             c.record_mut().max_width = abs_len(5);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 0, 5},
         {"border-box auto width, max-width 5",
          [](auto& c) {
-             c.max_width = abs_len(5);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().max_width = abs_len(5);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 0, 12},
         {"border-box min-width wins",
          [](auto& c) {
-             c.width = abs_len(100);
-             c.min_width = abs_len(150);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().width = abs_len(100);
+             c.record_mut().min_width = abs_len(150);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 138, 150},
-        {"length beyond the available width", [](auto& c) { c.width = abs_len(600); }, 500, 600, 600},
-        {"negative width", [](auto& c) { c.width = abs_len(-50); }, 500, 0, 0},
-        {"gutter narrows auto width", [](auto& c) { c.scrollbar_gutter = edges(0, 0, 0, 0.5); }, 500, 499.5, 500},
-        {"negative margins widen", [](auto& c) { c.margin = edges(0, -20, 0, -30); }, 500, 550, 550},
-        {"min-content", [](auto& c) { c.width = CssLength::keyword(Kind::MinContent); }, 500, 50, 50},
-        {"max-content", [](auto& c) { c.width = CssLength::keyword(Kind::MaxContent); }, 500, 120, 120},
-        {"fit-content wide", [](auto& c) { c.width = CssLength::keyword(Kind::FitContent); }, 500, 120, 120},
-        {"fit-content 100", [](auto& c) { c.width = CssLength::keyword(Kind::FitContent); }, 100, 100, 100},
-        {"fit-content 40", [](auto& c) { c.width = CssLength::keyword(Kind::FitContent); }, 40, 50, 50},
+        {"length beyond the available width", [](auto& c) { c.record_mut().width = abs_len(600); }, 500, 600, 600},
+        {"negative width", [](auto& c) { c.record_mut().width = abs_len(-50); }, 500, 0, 0},
+        {"gutter narrows auto width", [](auto& c) { c.record_mut().scrollbar_gutter = edges(0, 0, 0, 0.5); }, 500, 499.5, 500},
+        {"negative margins widen", [](auto& c) { c.record_mut().margin = edges(0, -20, 0, -30); }, 500, 550, 550},
+        {"min-content", [](auto& c) { c.record_mut().width = CssLength::keyword(Kind::MinContent); }, 500, 50, 50},
+        {"max-content", [](auto& c) { c.record_mut().width = CssLength::keyword(Kind::MaxContent); }, 500, 120, 120},
+        {"fit-content wide", [](auto& c) { c.record_mut().width = CssLength::keyword(Kind::FitContent); }, 500, 120, 120},
+        {"fit-content 100", [](auto& c) { c.record_mut().width = CssLength::keyword(Kind::FitContent); }, 100, 100, 100},
+        {"fit-content 40", [](auto& c) { c.record_mut().width = CssLength::keyword(Kind::FitContent); }, 40, 50, 50},
         {"fit-content under margins",
          [](auto& c) {
-             c.width = CssLength::keyword(Kind::FitContent);
-             c.margin = edges(0, 200, 0, 200);
+             c.record_mut().width = CssLength::keyword(Kind::FitContent);
+             c.record_mut().margin = edges(0, 200, 0, 200);
          },
          500, 100, 100},
-        {"max-width 50", [](auto& c) { c.max_width = abs_len(50); }, 500, 50, 50},
-        {"min-width 600", [](auto& c) { c.min_width = abs_len(600); }, 500, 600, 600},
+        {"max-width 50", [](auto& c) { c.record_mut().max_width = abs_len(50); }, 500, 50, 50},
+        {"min-width 600", [](auto& c) { c.record_mut().min_width = abs_len(600); }, 500, 600, 600},
         {"min-width wins over max-width",
          [](auto& c) {
-             c.width = abs_len(100);
-             c.max_width = abs_len(50);
-             c.min_width = abs_len(150);
+             c.record_mut().width = abs_len(100);
+             c.record_mut().max_width = abs_len(50);
+             c.record_mut().min_width = abs_len(150);
          },
          500, 150, 150},
         {"border-box max-width",
          [](auto& c) {
-             c.max_width = abs_len(50);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().max_width = abs_len(50);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 38, 50},
         {"border-box min-content limit",
          [](auto& c) {
-             c.max_width = CssLength::keyword(Kind::MinContent);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().max_width = CssLength::keyword(Kind::MinContent);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 38, 50},
         {"fit-content min-width uses the available width",
          [](auto& c) {
-             c.width = abs_len(10);
-             c.min_width = CssLength::keyword(Kind::FitContent);
-             c.margin = edges(0, 200, 0, 200);
+             c.record_mut().width = abs_len(10);
+             c.record_mut().min_width = CssLength::keyword(Kind::FitContent);
+             c.record_mut().margin = edges(0, 200, 0, 200);
          },
          500, 120, 120},
-        {"aspect ratio", [](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(77); }, 500, 154, 154},
+        {"aspect ratio", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(77); }, 500, 154, 154},
         {"aspect ratio border-box",
          [](auto& c) {
-             c.aspect_ratio = 2.0f;
-             c.height = abs_len(77);
-             c.box_sizing_border_box = true;
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().aspect_ratio = 2.0f;
+             c.record_mut().height = abs_len(77);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          500, 142, 154},
-        {"aspect ratio with a percentage height", [](auto& c) { c.aspect_ratio = 2.0f; c.height = pct(0.5f); }, 500, 500, 500},
-        {"aspect ratio zero", [](auto& c) { c.aspect_ratio = 0.0f; c.height = abs_len(77); }, 500, 500, 500},
+        {"aspect ratio with a percentage height", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = pct(0.5f); }, 500, 500, 500},
+        {"aspect ratio zero", [](auto& c) { c.record_mut().aspect_ratio = 0.0f; c.record_mut().height = abs_len(77); }, 500, 500, 500},
         {"aspect ratio NaN",
          [](auto& c) {
-             c.aspect_ratio = std::numeric_limits<float>::quiet_NaN();
-             c.height = abs_len(77);
+             c.record_mut().aspect_ratio = std::numeric_limits<float>::quiet_NaN();
+             c.record_mut().height = abs_len(77);
          },
          500, 500, 500},
         {"aspect ratio overflowing to infinity",
          [](auto& c) {
-             c.aspect_ratio = 3e38f;
-             c.height = abs_len(77);
+             c.record_mut().aspect_ratio = 3e38f;
+             c.record_mut().height = abs_len(77);
          },
          500, 0, 0},
-        {"aspect ratio with a width", [](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(77); c.width = abs_len(100); }, 500, 100, 100},
+        {"aspect ratio with a width", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(77); c.record_mut().width = abs_len(100); }, 500, 100, 100},
         {"unbounded available width",
          [](auto& c) {
-             c.margin = edges(0, 0, 0, 10);
-             c.padding = edges(0, 6, 0, 6);
+             c.record_mut().margin = edges(0, 0, 0, 10);
+             c.record_mut().padding = edges(0, 6, 0, 6);
          },
          1e9, 999999978, 999999990},
-        {"percentage of the unbounded width", [](auto& c) { c.width = pct(0.5f); }, 1e9, 500000000, 500000000},
+        {"percentage of the unbounded width", [](auto& c) { c.record_mut().width = pct(0.5f); }, 1e9, 500000000, 500000000},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(content_children());
@@ -169,12 +169,12 @@ TEST(ContainerBoxModel, WidthsFromTheWorkedValues) {
 
 TEST(ContainerBoxModel, KeywordWidthWithoutAnswers) {
     ContainerFlowable empty = container({});
-    empty.width = CssLength::keyword(Kind::MaxContent);
+    empty.record_mut().width = CssLength::keyword(Kind::MaxContent);
     EXPECT_EQ(resolve_container_box_model(empty, pt(500)).content_width, Pt{});
 
     BlockKind::Settings silent;  // answers no intrinsic width
     ContainerFlowable with_silent_child = container(boxes(block("x", silent)));
-    with_silent_child.width = CssLength::keyword(Kind::MaxContent);
+    with_silent_child.record_mut().width = CssLength::keyword(Kind::MaxContent);
     EXPECT_EQ(resolve_container_box_model(with_silent_child, pt(500)).content_width, pt(500));
 
     // An absolutely positioned child is never asked; a float counts.
@@ -182,12 +182,12 @@ TEST(ContainerBoxModel, KeywordWidthWithoutAnswers) {
     floating.out_of_flow = true;
     floating.max_content = pt(900);
     ContainerFlowable with_float = container(boxes(block("f", floating)));
-    with_float.width = CssLength::keyword(Kind::MaxContent);
+    with_float.record_mut().width = CssLength::keyword(Kind::MaxContent);
     EXPECT_EQ(resolve_container_box_model(with_float, pt(500)).content_width, pt(900));
     BlockKind::Settings positioned = floating;
     positioned.positioned = true;
     ContainerFlowable with_positioned = container(boxes(block("p", positioned)));
-    with_positioned.width = CssLength::keyword(Kind::MaxContent);
+    with_positioned.record_mut().width = CssLength::keyword(Kind::MaxContent);
     EXPECT_EQ(resolve_container_box_model(with_positioned, pt(500)).content_width, Pt{});
 }
 
@@ -206,18 +206,18 @@ TEST(ContainerBoxModel, AutoMargins) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container({});
-        c.width = abs_len(test_case.width);
-        c.margin = {abs_len(0), test_case.right, abs_len(0), test_case.left};
-        c.border_widths = edges(0, 0, 0, test_case.border_padding_left * 0.6);
-        c.padding = edges(0, 0, 0, test_case.border_padding_left * 0.4);
+        c.record_mut().width = abs_len(test_case.width);
+        c.record_mut().margin = {abs_len(0), test_case.right, abs_len(0), test_case.left};
+        c.record_mut().border_widths = edges(0, 0, 0, test_case.border_padding_left * 0.6);
+        c.record_mut().padding = edges(0, 0, 0, test_case.border_padding_left * 0.4);
         const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
         EXPECT_EQ(box.margin.left, pt(test_case.margin_left)) << test_case.width;
         EXPECT_EQ(box.margin.right, pt(test_case.margin_right)) << test_case.width;
     }
     // Odd milli-points: the left margin takes the rounded half.
     ContainerFlowable odd = container({});
-    odd.width = CssLength::absolute(canvas::pt_from_milli(499'997));
-    odd.margin = {abs_len(0), CssLength(), abs_len(0), CssLength()};
+    odd.record_mut().width = CssLength::absolute(canvas::pt_from_milli(499'997));
+    odd.record_mut().margin = {abs_len(0), CssLength(), abs_len(0), CssLength()};
     const ContainerBoxMetrics box = resolve_container_box_model(odd, pt(500));
     EXPECT_EQ(box.margin.left, canvas::pt_from_milli(2));
     EXPECT_EQ(box.margin.right, canvas::pt_from_milli(1));
@@ -229,8 +229,9 @@ TEST(ContainerBoxModel, NegativePaddingsCountAsZero) {
     negative.abs = pt(-10);
     negative.percent = 0.01f;
     ContainerFlowable c = container({});
-    c.padding = {CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative)};
-    c.border_widths = edges(0, 2, 0, 2);
+    c.record_mut().padding = {CssLength::calc(negative), CssLength::calc(negative), CssLength::calc(negative),
+                              CssLength::calc(negative)};
+    c.record_mut().border_widths = edges(0, 2, 0, 2);
     const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
     EXPECT_EQ(box.padding, (EdgeInsets{Pt{}, Pt{}, Pt{}, Pt{}}));
     EXPECT_EQ(box.content_width, pt(496));
@@ -242,8 +243,8 @@ TEST(ContainerBoxModel, NegativePaddingsCountAsZero) {
 
 TEST(ContainerBoxModel, GutterJoinsThePadding) {
     ContainerFlowable c = container({});
-    c.padding = edges(2, 0, 0, 0);
-    c.scrollbar_gutter = edges(11.25, 0, 0, 0);
+    c.record_mut().padding = edges(2, 0, 0, 0);
+    c.record_mut().scrollbar_gutter = edges(11.25, 0, 0, 0);
     const ContainerBoxMetrics box = resolve_container_box_model(c, pt(500));
     EXPECT_EQ(box.padding.top, pt(13.25));
     EXPECT_EQ(box.border.top, Pt{});
@@ -257,7 +258,7 @@ TEST(ContainerBoxModel, TopMarginCollapsesWithTheFirstChild) {
         BlockKind::Settings child;
         child.margins = VerticalMargins{pt(test_case.child), Pt{}};
         ContainerFlowable c = container(boxes(block("c", child)));
-        c.margin = edges(test_case.own, 0, 0, 0);
+        c.record_mut().margin = edges(test_case.own, 0, 0, 0);
         EXPECT_EQ(resolve_container_box_model(c, pt(500)).margin.top, pt(test_case.expected)) << test_case.own;
     }
 }
@@ -287,16 +288,16 @@ TEST(ContainerMarginCollapse, FirstAndLastChild) {
     negative_calc.percent = 0.01f;
     const Case cases[] = {
         {"plain", [](auto&) {}, true, true},
-        {"padding-top", [](auto& c) { c.padding = edges(1, 0, 0, 0); }, false, true},
-        {"border-bottom", [](auto& c) { c.border_widths = edges(0, 0, 1, 0); }, true, false},
-        {"height 100", [](auto& c) { c.height = abs_len(100); }, true, false},
-        {"height 0", [](auto& c) { c.height = abs_len(0); }, true, false},
-        {"min-height 10", [](auto& c) { c.min_height = abs_len(10); }, true, false},
-        {"min-height 0%", [](auto& c) { c.min_height = pct(0.0f); }, true, false},
-        {"min-height 0", [](auto& c) { c.min_height = abs_len(0); }, true, true},
-        {"percent height", [](auto& c) { c.height = pct(0.5f); }, true, false},
-        {"formatting context", [](auto& c) { c.establishes_formatting_context = true; }, false, false},
-        {"overflow hidden", [](auto& c) { c.overflow_y = style::Overflow::Hidden; }, false, false},
+        {"padding-top", [](auto& c) { c.record_mut().padding = edges(1, 0, 0, 0); }, false, true},
+        {"border-bottom", [](auto& c) { c.record_mut().border_widths = edges(0, 0, 1, 0); }, true, false},
+        {"height 100", [](auto& c) { c.record_mut().height = abs_len(100); }, true, false},
+        {"height 0", [](auto& c) { c.record_mut().height = abs_len(0); }, true, false},
+        {"min-height 10", [](auto& c) { c.record_mut().min_height = abs_len(10); }, true, false},
+        {"min-height 0%", [](auto& c) { c.record_mut().min_height = pct(0.0f); }, true, false},
+        {"min-height 0", [](auto& c) { c.record_mut().min_height = abs_len(0); }, true, true},
+        {"percent height", [](auto& c) { c.record_mut().height = pct(0.5f); }, true, false},
+        {"formatting context", [](auto& c) { c.record_mut().establishes_formatting_context = true; }, false, false},
+        {"overflow hidden", [](auto& c) { c.record_mut().overflow_y = style::Overflow::Hidden; }, false, false},
     };
     for (const Case& test_case : cases) {
         BlockKind::Settings child;

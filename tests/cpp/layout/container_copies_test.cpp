@@ -36,14 +36,14 @@ TEST(ContainerStretch, WrapStretchedForcesTheWidth) {
         double width;
     };
     const Case cases[] = {
-        {"percentage width", [](auto& c) { c.width = pct(0.5f); }, 400, 400},
-        {"length width", [](auto& c) { c.width = abs_len(100); }, 400, 400},
-        {"content box", [](auto& c) { c.border_widths = edges(0, 2, 0, 2); c.padding = edges(0, 10, 0, 10); }, 300, 300},
-        {"margin surplus", [](auto& c) { c.margin = edges(0, -25, 0, 30); }, 10, 5},
-        {"margins beyond the fill", [](auto& c) { c.margin = edges(0, 0, 0, 30); c.padding = edges(0, 0, 0, 4); }, 10, 4},
+        {"percentage width", [](auto& c) { c.record_mut().width = pct(0.5f); }, 400, 400},
+        {"length width", [](auto& c) { c.record_mut().width = abs_len(100); }, 400, 400},
+        {"content box", [](auto& c) { c.record_mut().border_widths = edges(0, 2, 0, 2); c.record_mut().padding = edges(0, 10, 0, 10); }, 300, 300},
+        {"margin surplus", [](auto& c) { c.record_mut().margin = edges(0, -25, 0, 30); }, 10, 5},
+        {"margins beyond the fill", [](auto& c) { c.record_mut().margin = edges(0, 0, 0, 30); c.record_mut().padding = edges(0, 0, 0, 4); }, 10, 4},
         {"negative fill", [](auto&) {}, -10, 0},
-        {"auto margin", [](auto& c) { c.margin = {abs_len(0), abs_len(20), abs_len(0), CssLength()}; }, 200, 180},
-        {"percentage margin", [](auto& c) { c.margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, 200, 180},
+        {"auto margin", [](auto& c) { c.record_mut().margin = {abs_len(0), abs_len(20), abs_len(0), CssLength()}; }, 200, 180},
+        {"percentage margin", [](auto& c) { c.record_mut().margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, 200, 180},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", 10)));
@@ -53,9 +53,9 @@ TEST(ContainerStretch, WrapStretchedForcesTheWidth) {
     }
     // Border-box sizing forces the whole fill.
     ContainerFlowable border_box = container({});
-    border_box.box_sizing_border_box = true;
-    border_box.border_widths = edges(0, 2, 0, 2);
-    border_box.padding = edges(0, 10, 0, 10);
+    border_box.record_mut().box_sizing_border_box = true;
+    border_box.record_mut().border_widths = edges(0, 2, 0, 2);
+    border_box.record_mut().padding = edges(0, 10, 0, 10);
     EXPECT_EQ(border_box.wrap_stretched(pt(300), kUnbounded).width, pt(300));
 }
 
@@ -72,7 +72,7 @@ TEST(ContainerStretch, ImposedSizesLeaveTheContainerCacheAlone) {
     ASSERT_NE(kept(), nullptr);
     EXPECT_EQ(kept()->wrap_size, before.wrap_size);
     EXPECT_EQ(c.layout_cache->entries.find(200'000, canvas::pt_to_milli(kUnbounded)), nullptr);
-    EXPECT_EQ(c.width, CssLength());
+    EXPECT_EQ(c.record().width, CssLength());
 }
 
 // Percentages of the margins and paddings refer to the basis; border widths and tiny
@@ -84,10 +84,10 @@ TEST(ContainerStretch, PercentageBasisFreezesMarginsAndPaddings) {
         std::string child_rect;
     };
     const Case cases[] = {
-        {"padding", [](auto& c) { c.padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, rect_text(80, 0, 320, 10)},
-        {"margin", [](auto& c) { c.margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, rect_text(80, 0, 320, 10)},
-        {"border", [](auto& c) { c.border_widths = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, rect_text(40, 0, 360, 10)},
-        {"tiny percentage", [](auto& c) { c.padding = {abs_len(0), abs_len(0), abs_len(0), pct(1e-8f)}; }, rect_text(0, 0, 400, 10)},
+        {"padding", [](auto& c) { c.record_mut().padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, rect_text(80, 0, 320, 10)},
+        {"margin", [](auto& c) { c.record_mut().margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, rect_text(80, 0, 320, 10)},
+        {"border", [](auto& c) { c.record_mut().border_widths = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, rect_text(40, 0, 360, 10)},
+        {"tiny percentage", [](auto& c) { c.record_mut().padding = {abs_len(0), abs_len(0), abs_len(0), pct(1e-8f)}; }, rect_text(0, 0, 400, 10)},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", 10)));
@@ -111,11 +111,11 @@ TEST(ContainerStretch, DrawsTheChildWithTheImposedBox) {
     };
     const Case cases[] = {
         {"stretched width content box",
-         [](auto& c) { c.border_widths = edges(0, 2, 0, 2); c.padding = edges(0, 10, 0, 10); },
+         [](auto& c) { c.record_mut().border_widths = edges(0, 2, 0, 2); c.record_mut().padding = edges(0, 10, 0, 10); },
          [](const ContainerFlowable& c, Canvas& canvas) { c.draw_stretched(canvas, Pt{}, Pt{}, pt(300), pt(500), false); },
          rect_text(12, 0, 276, 10)},
         {"stretched width border box",
-         [](auto& c) { c.border_widths = edges(0, 2, 0, 2); c.padding = edges(0, 10, 0, 10); c.box_sizing_border_box = true; },
+         [](auto& c) { c.record_mut().border_widths = edges(0, 2, 0, 2); c.record_mut().padding = edges(0, 10, 0, 10); c.record_mut().box_sizing_border_box = true; },
          [](const ContainerFlowable& c, Canvas& canvas) { c.draw_stretched(canvas, Pt{}, Pt{}, pt(300), pt(500), false); },
          rect_text(12, 0, 276, 10)},
     };
@@ -131,7 +131,7 @@ TEST(ContainerStretch, DrawsTheChildWithTheImposedBox) {
     ASSERT_EQ(metas(canvas.commands()).size(), 1u);
     EXPECT_EQ(metas(canvas.commands())[0].first, "child f");
     // A definite height draws the container itself.
-    c.height = abs_len(100);
+    c.record_mut().height = abs_len(100);
     Canvas plain = canvas::canvas_new(pt(1000), pt(1000));
     c.draw_stretched_height(plain, Pt{}, Pt{}, pt(300), pt(500));
     EXPECT_EQ(metas(plain.commands())[0].first, "child");
@@ -151,16 +151,16 @@ TEST(ContainerStretch, ImposedHeights) {
     };
     const Case cases[] = {
         {"stretched content box", [](auto&) {}, false, 475},
-        {"stretched border box", [](auto& c) { c.box_sizing_border_box = true; }, false, 475},
-        {"fixed content box", [](auto& c) { c.height = abs_len(100); }, true, 475},
-        {"fixed border box", [](auto& c) { c.box_sizing_border_box = true; }, true, 475},
-        {"fixed margin surplus", [](auto& c) { c.margin = edges(30, 0, -25, 0); c.border_widths = edges(0, 0, 0, 0); c.padding = edges(0, 0, 0, 0); }, true, 495},
+        {"stretched border box", [](auto& c) { c.record_mut().box_sizing_border_box = true; }, false, 475},
+        {"fixed content box", [](auto& c) { c.record_mut().height = abs_len(100); }, true, 475},
+        {"fixed border box", [](auto& c) { c.record_mut().box_sizing_border_box = true; }, true, 475},
+        {"fixed margin surplus", [](auto& c) { c.record_mut().margin = edges(30, 0, -25, 0); c.record_mut().border_widths = edges(0, 0, 0, 0); c.record_mut().padding = edges(0, 0, 0, 0); }, true, 495},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", filler)));
-        c.margin = edges(10, 0, 5, 0);
-        c.border_widths = edges(1, 0, 1, 0);
-        c.padding = edges(4, 0, 4, 0);
+        c.record_mut().margin = edges(10, 0, 5, 0);
+        c.record_mut().border_widths = edges(1, 0, 1, 0);
+        c.record_mut().padding = edges(4, 0, 4, 0);
         test_case.setup(c);
         Canvas canvas = canvas::canvas_new(pt(1000), pt(1000));
         if (test_case.fixed) {
@@ -193,7 +193,7 @@ TEST(ContainerCopies, CachePolicy) {
     EXPECT_FALSE(shares(c.variant_copy_d(pt(1))));
     EXPECT_FALSE(shares(c.without_text_decoration()));
     EXPECT_FALSE(shares(c.extract_positioned().remaining));
-    c.contains_positioned = true;
+    c.record_mut().contains_positioned = true;
     EXPECT_TRUE(shares(c.extract_positioned().remaining));
 }
 
@@ -213,22 +213,22 @@ TEST(ContainerCopies, RequestsReachEveryChild) {
 
     const FlowableBox snapped_box = c.pixel_snapped_copy_a();
     const auto& snapped = dynamic_cast<const ContainerFlowable&>(*snapped_box);
-    EXPECT_TRUE(snapped.pixel_snap_a);
-    EXPECT_FALSE(snapped.pixel_snap_b);
-    EXPECT_TRUE(dynamic_cast<const ContainerFlowable&>(*c.as_formatting_context_root()).establishes_formatting_context);
+    EXPECT_TRUE(snapped.record().pixel_snap_a);
+    EXPECT_FALSE(snapped.record().pixel_snap_b);
+    EXPECT_TRUE(dynamic_cast<const ContainerFlowable&>(*c.as_formatting_context_root()).record().establishes_formatting_context);
 }
 
 TEST(ContainerCopies, WithExtentLengthensTheSlice) {
     ContainerFlowable c = container({});
-    EXPECT_FALSE(dynamic_cast<const ContainerFlowable&>(*c.with_extent(pt(5))).fragmented_flow.has_value());
-    c.fragmented_flow = SliceGeometry{zero_lengths<8>(), Pt{}, pt(10), {}, {}};
+    EXPECT_FALSE(dynamic_cast<const ContainerFlowable&>(*c.with_extent(pt(5))).record().fragmented_flow.has_value());
+    c.record_mut().fragmented_flow = SliceGeometry{zero_lengths<8>(), Pt{}, pt(10), {}, {}};
     struct Case {
         double extra, extent;
     };
     for (const Case& test_case : {Case{5, 15}, Case{-5, 10}}) {
         const FlowableBox box = c.with_extent(pt(test_case.extra));
         const auto& copy = dynamic_cast<const ContainerFlowable&>(*box);
-        EXPECT_EQ(copy.fragmented_flow->extent, pt(test_case.extent));
+        EXPECT_EQ(copy.record().fragmented_flow->extent, pt(test_case.extent));
     }
 }
 
@@ -246,7 +246,7 @@ TEST(ContainerCopies, ExtractsBottomAnchoredBoxesInOrder) {
     ASSERT_EQ(remaining.children.size(), 2u);
     EXPECT_TRUE(dynamic_cast<const ContainerFlowable&>(*remaining.children[1]).children.empty());
 
-    c.contains_positioned = true;
+    c.record_mut().contains_positioned = true;
     PositionedExtraction kept = c.extract_positioned();
     EXPECT_TRUE(kept.extracted.empty());
     EXPECT_EQ(dynamic_cast<const ContainerFlowable&>(*kept.remaining).children.size(), 3u);
@@ -254,30 +254,30 @@ TEST(ContainerCopies, ExtractsBottomAnchoredBoxesInOrder) {
 
 TEST(ContainerRecord, ConstructionAndBuilders) {
     ContainerFlowable c = container({});
-    EXPECT_FALSE(c.filter);
-    EXPECT_TRUE(c.extras().box_shadows.empty());
-    EXPECT_FALSE(c.background_color);
-    EXPECT_EQ(c.opacity, 1.0f);
-    EXPECT_EQ(c.border_styles, 0u);
-    EXPECT_EQ(c.border_colors[0], canvas::Color{});
-    EXPECT_EQ(c.margin[0], abs_len(0));
-    EXPECT_TRUE(c.paints_decoration);
-    EXPECT_FALSE(c.box_transform);
-    EXPECT_EQ(c.box_transform.value_or_default().transform_origin[0], pct(0.5f));
+    EXPECT_FALSE(c.record().filter);
+    EXPECT_TRUE(c.record().extras().box_shadows.empty());
+    EXPECT_FALSE(c.record().background_color);
+    EXPECT_EQ(c.record().opacity, 1.0f);
+    EXPECT_EQ(c.record().border_styles, 0u);
+    EXPECT_EQ(c.record().border_colors[0], canvas::Color{});
+    EXPECT_EQ(c.record().margin[0], abs_len(0));
+    EXPECT_TRUE(c.record().paints_decoration);
+    EXPECT_FALSE(c.record().box_transform);
+    EXPECT_EQ(c.record().box_transform.value_or_default().transform_origin[0], pct(0.5f));
 
     css::CssShadow first, second;
     first.offset_x = abs_len(1);
     second.offset_x = abs_len(2);
     c.set_box_shadows({});
-    EXPECT_FALSE(c.paint_extras);  // nothing to hold
+    EXPECT_FALSE(c.record().paint_extras);  // nothing to hold
     c.set_box_shadows({first, second, second});
-    ASSERT_EQ(c.extras().box_shadows.size(), 3u);
+    ASSERT_EQ(c.record().extras().box_shadows.size(), 3u);
     const ContainerFlowable copy = c.clone();
     c.set_box_shadows({second});
-    EXPECT_EQ(c.extras().box_shadows.front().offset_x, abs_len(2));
-    EXPECT_EQ(copy.extras().box_shadows.size(), 3u);  // the copy keeps what it shared
+    EXPECT_EQ(c.record().extras().box_shadows.front().offset_x, abs_len(2));
+    EXPECT_EQ(copy.record().extras().box_shadows.size(), 3u);  // the copy keeps what it shared
     c.set_box_shadows({});
-    EXPECT_TRUE(c.extras().box_shadows.empty());
+    EXPECT_TRUE(c.record().extras().box_shadows.empty());
 
     struct FilterCase {
         std::function<void(canvas::PaintFilterSpec&)> setup;
@@ -291,25 +291,25 @@ TEST(ContainerRecord, ConstructionAndBuilders) {
         canvas::PaintFilterSpec spec;
         fc.setup(spec);
         c.set_filter(spec);
-        EXPECT_EQ(c.filter.has_value(), fc.stored);
+        EXPECT_EQ(c.record().filter.has_value(), fc.stored);
         c.set_backdrop_filter(spec);
-        EXPECT_EQ(c.backdrop_filter.has_value(), fc.stored);
+        EXPECT_EQ(c.record().backdrop_filter.has_value(), fc.stored);
     }
 
     css::CssImage gradient;
     gradient.value = css::CssImage::LinearGradient{};
     c.set_background_layers({gradient, css::CssImage{}}, {}, {}, {}, {}, {}, {}, {2});
-    ASSERT_TRUE(c.background_image);
-    EXPECT_EQ(*c.background_image, gradient);
-    EXPECT_EQ(c.background_layers->blend_modes, std::vector<std::uint8_t>{2});
-    c.background_layers.mut().positions.emplace_back();
+    ASSERT_TRUE(c.record().background_image);
+    EXPECT_EQ(*c.record().background_image, gradient);
+    EXPECT_EQ(c.record().background_layers->blend_modes, std::vector<std::uint8_t>{2});
+    c.record_mut().background_layers.mut().positions.emplace_back();
     c.set_background_image(std::nullopt);
-    EXPECT_TRUE(c.background_layers->images.empty());
-    EXPECT_EQ(c.background_layers->positions.size(), 1u);
+    EXPECT_TRUE(c.record().background_layers->images.empty());
+    EXPECT_EQ(c.record().background_layers->positions.size(), 1u);
     c.set_background_layers({}, {}, {}, {}, {}, {}, {}, {});
-    EXPECT_FALSE(c.background_image);
+    EXPECT_FALSE(c.record().background_image);
     // A box without layers holds no layer storage.
-    EXPECT_FALSE(c.background_layers);
+    EXPECT_FALSE(c.record().background_layers);
     EXPECT_TRUE(single_background_layer_list(style::Cow<css::CssImage>()).empty());
     EXPECT_EQ(single_background_layer_list(gradient), std::vector<css::CssImage>{gradient});
 }
@@ -320,7 +320,7 @@ TEST(ContainerRecord, CloneSharesChildrenCacheAndRole) {
     c.with_role("Div");
     ContainerFlowable copy = c.clone();
     EXPECT_EQ(copy.children[0].get(), c.children[0].get());
-    EXPECT_EQ(copy.role, c.role);
+    EXPECT_EQ(copy.record().role, c.record().role);
     EXPECT_EQ(copy.layout_cache, c.layout_cache);
     copy.wrap(pt(400), kUnbounded);
     EXPECT_NE(c.layout_cache->entries.find(400'000, canvas::pt_to_milli(kUnbounded)), nullptr);

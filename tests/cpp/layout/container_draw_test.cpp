@@ -81,7 +81,7 @@ TEST(ContainerDraw, ChildPositionsFollowTheLayout) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
-        c.border_widths = edges(1, 0, 0, 0);
+        c.record_mut().border_widths = edges(1, 0, 0, 0);
         std::vector<std::string> values;
         for (const auto& [key, value] : metas(drawn(c))) values.push_back(value);
         ASSERT_EQ(values.size(), test_case.tops.size()) << test_case.name;
@@ -101,15 +101,15 @@ TEST(ContainerDraw, EffectGroupsNestInTheirOrder) {
     canvas::PaintFilterSpec blur;
     blur.blur_radius = pt(2);
     const Case cases[] = {
-        {"opacity", [](auto& c) { c.opacity = 0.5f; }, "composite:"},
-        {"blend mode", [](auto& c) { c.blend_mode = canvas::BlendMode::Multiply; }, "composite:"},
-        {"isolation", [](auto& c) { c.isolate = true; }, "isolation:"},
-        {"clip root", [](auto& c) { c.clip_inset = zero_lengths<4>(); }, "clip-root:"},
-        {"will-change", [](auto& c) { c.will_change_group = true; }, "will-change-root:"},
-        {"mask", [](auto& c) { c.has_mask = true; }, "mask-root:"},
-        {"opacity outside isolation", [](auto& c) { c.opacity = 0.5f; c.isolate = true; }, "composite:"},
-        {"backdrop", [&](auto& c) { c.backdrop_filter = blur; }, "backdrop-root:"},
-        {"clip outside the mask", [](auto& c) { c.has_mask = true; c.clip_inset = zero_lengths<4>(); }, "clip-root:"},
+        {"opacity", [](auto& c) { c.record_mut().opacity = 0.5f; }, "composite:"},
+        {"blend mode", [](auto& c) { c.record_mut().blend_mode = canvas::BlendMode::Multiply; }, "composite:"},
+        {"isolation", [](auto& c) { c.record_mut().isolate = true; }, "isolation:"},
+        {"clip root", [](auto& c) { c.record_mut().clip_inset = zero_lengths<4>(); }, "clip-root:"},
+        {"will-change", [](auto& c) { c.record_mut().will_change_group = true; }, "will-change-root:"},
+        {"mask", [](auto& c) { c.record_mut().has_mask = true; }, "mask-root:"},
+        {"opacity outside isolation", [](auto& c) { c.record_mut().opacity = 0.5f; c.record_mut().isolate = true; }, "composite:"},
+        {"backdrop", [&](auto& c) { c.record_mut().backdrop_filter = blur; }, "backdrop-root:"},
+        {"clip outside the mask", [](auto& c) { c.record_mut().has_mask = true; c.record_mut().clip_inset = zero_lengths<4>(); }, "clip-root:"},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", 10)));
@@ -138,8 +138,8 @@ TEST(ContainerDraw, CompositeGroupSetsOpacityAndBlendMode) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", 10)));
-        c.opacity = test_case.opacity;
-        c.blend_mode = test_case.mode;
+        c.record_mut().opacity = test_case.opacity;
+        c.record_mut().blend_mode = test_case.mode;
         const std::vector<std::string> names = kinds(drawn(c));
         const auto has = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
         EXPECT_EQ(has("DefineIsolatedForm"), test_case.group) << test_case.opacity;
@@ -152,13 +152,13 @@ TEST(ContainerDraw, FilterGroupDefersItsForm) {
     canvas::PaintFilterSpec blur;
     blur.blur_radius = pt(2);
     ContainerFlowable c = container(boxes(block("child", 10)));
-    c.filter = blur;
+    c.record_mut().filter = blur;
     const std::vector<std::string> names = kinds(drawn(c));
     EXPECT_EQ(names.front(), "DefineForm");
     EXPECT_NE(std::find(names.begin(), names.end(), "DrawFilteredForm"), names.end());
 
     // Under a pending mask the filter goes inside the masked copy.
-    c.has_mask = true;
+    c.record_mut().has_mask = true;
     const std::vector<canvas::CanvasCommand> masked = drawn(c);
     const canvas::DefineIsolatedForm* form = first_isolated_form(masked);
     ASSERT_NE(form, nullptr);
@@ -172,8 +172,8 @@ TEST(ContainerDraw, BackdropFilterNeedsAVisibleBox) {
     blur.blur_radius = pt(2);
     for (bool visible : {true, false}) {
         ContainerFlowable c = container(boxes(block("child", 10)));
-        c.backdrop_filter = blur;
-        c.paints_decoration = visible;
+        c.record_mut().backdrop_filter = blur;
+        c.record_mut().paints_decoration = visible;
         const std::vector<std::string> names = kinds(drawn(c));
         EXPECT_EQ(std::find(names.begin(), names.end(), "ApplyBackdropFilter") != names.end(), visible);
         EXPECT_NE(std::find(names.begin(), names.end(), "DefineIsolatedForm"), names.end());
@@ -220,10 +220,10 @@ TEST(ContainerDraw, OverflowClips) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("child", 10)));
-        c.border_widths = edges(2, 2, 2, 2);
-        c.overflow_x = test_case.x;
-        c.overflow_y = test_case.y;
-        c.overflow_clip_margin = abs_len(1);
+        c.record_mut().border_widths = edges(2, 2, 2, 2);
+        c.record_mut().overflow_x = test_case.x;
+        c.record_mut().overflow_y = test_case.y;
+        c.record_mut().overflow_clip_margin = abs_len(1);
         const std::optional<Rect> clip = recorded_clip(drawn(c));
 
         ASSERT_TRUE(clip);
@@ -247,9 +247,9 @@ public:
 
 TEST(ContainerDraw, ContainingBlockAndPerspective) {
     ContainerFlowable c = container(boxes(std::make_unique<StackProbe>()));
-    c.padding = edges(5, 5, 5, 5);
-    c.contains_positioned = true;
-    c.box_transform.mut().perspective = abs_len(100);
+    c.record_mut().padding = edges(5, 5, 5, 5);
+    c.record_mut().contains_positioned = true;
+    c.record_mut().box_transform.mut().perspective = abs_len(100);
     Canvas canvas = page();
     c.draw(canvas, pt(10), pt(20), pt(600), pt(800));
     const auto seen = metas(canvas.commands());
@@ -261,7 +261,7 @@ TEST(ContainerDraw, ContainingBlockAndPerspective) {
     EXPECT_FALSE(canvas::canvas_top_perspective(canvas));
 
     ContainerFlowable flat = container(boxes(std::make_unique<StackProbe>()));
-    flat.box_transform.mut().perspective = abs_len(0);
+    flat.record_mut().box_transform.mut().perspective = abs_len(0);
     Canvas other = page();
     flat.draw(other, Pt{}, Pt{}, pt(600), pt(800));
     EXPECT_EQ(metas(other.commands())[0].second, "");
@@ -282,7 +282,7 @@ TEST(ContainerDraw, StackingContextFlushesItsLayer) {
     top.height = pt(10);
     for (bool stacking : {true, false}) {
         ContainerFlowable inner = container(boxes(block("inner z5", top)));
-        inner.flush_deferred_layer = stacking;
+        inner.record_mut().flush_deferred_layer = stacking;
         BlockKind::Settings low = top;
         low.z = 1;
         ContainerFlowable outer = container(boxes(std::make_unique<ContainerFlowable>(std::move(inner)), block("outer z1", low)));
@@ -326,7 +326,7 @@ TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
         {"filtered child",
          [&] {
              ContainerFlowable filtered = container(boxes(block("blurred", 10)));
-             filtered.filter = blur;
+             filtered.record_mut().filter = blur;
              return std::make_unique<ContainerFlowable>(std::move(filtered));
          },
          [](const canvas::CanvasCommand& command) { return command.is<canvas::DrawFilteredForm>(); }},
@@ -339,9 +339,9 @@ TEST(ContainerDraw, DeferredContentKeepsTheOverflowClipItLeaves) {
     for (const auto& test_case : cases) {
         // The clipping box is no stacking context: its layer merges into the outer one.
         ContainerFlowable clipping = container(boxes(test_case.child()));
-        clipping.border_widths = edges(2, 2, 2, 2);
-        clipping.overflow_x = style::Overflow::Hidden;
-        clipping.overflow_y = style::Overflow::Hidden;
+        clipping.record_mut().border_widths = edges(2, 2, 2, 2);
+        clipping.record_mut().overflow_x = style::Overflow::Hidden;
+        clipping.record_mut().overflow_y = style::Overflow::Hidden;
         ContainerFlowable outer = container(boxes(std::make_unique<ContainerFlowable>(std::move(clipping))));
         const std::vector<Rect> clips = clips_at_first(drawn(outer), test_case.drawn);
         EXPECT_NE(std::find(clips.begin(), clips.end(), Rect{pt(2), pt(2), pt(596), pt(10)}), clips.end())
@@ -353,9 +353,9 @@ TEST(ContainerDraw, ARaisedFilteredChildDrawsItsFormAfterDefiningIt) {
     canvas::PaintFilterSpec blur;
     blur.blur_radius = pt(2);
     ContainerFlowable filtered = container(boxes(block("blurred", 10)));
-    filtered.filter = blur;
-    filtered.positioned = true;
-    filtered.flush_deferred_layer = true;
+    filtered.record_mut().filter = blur;
+    filtered.record_mut().positioned = true;
+    filtered.record_mut().flush_deferred_layer = true;
     RelativePositionedSettings raised;
     raised.z_index = 3;
     ContainerFlowable outer = container(boxes(std::make_unique<RelativePositionedFlowable>(
@@ -370,11 +370,11 @@ TEST(ContainerDraw, ARaisedFilteredChildDrawsItsFormAfterDefiningIt) {
 // A 100 x 50 box at (10, 20) with a 4 pt border of the given colours and alphas.
 ContainerFlowable bordered(std::array<canvas::Color, 4> colors, std::array<float, 4> alphas) {
     ContainerFlowable c = container({});
-    c.width = abs_len(92);
-    c.height = abs_len(42);
-    c.border_widths = edges(4, 4, 4, 4);
-    c.border_colors = colors;
-    c.border_alphas = alphas;
+    c.record_mut().width = abs_len(92);
+    c.record_mut().height = abs_len(42);
+    c.record_mut().border_widths = edges(4, 4, 4, 4);
+    c.record_mut().border_colors = colors;
+    c.record_mut().border_alphas = alphas;
     return c;
 }
 
@@ -388,7 +388,7 @@ bool has_kind(const std::vector<canvas::CanvasCommand>& commands, const char* na
 TEST(ContainerDecoration, BackgroundColourUnderAUniformBorder) {
     const canvas::Color red{1, 0, 0};
     ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
-    c.background_color = canvas::Color{0, 0, 1};
+    c.record_mut().background_color = canvas::Color{0, 0, 1};
     std::optional<canvas::DrawRect> fill;
     for (const canvas::CanvasCommand& command : drawn_at(c)) {
         if (const auto* rect = command.get_if<canvas::DrawRect>()) fill = *rect;
@@ -402,9 +402,9 @@ TEST(ContainerDecoration, BackgroundColourUnderAUniformBorder) {
     };
     for (const Case& test_case : {Case{0.5f, true}, Case{1.0f, false}}) {
         ContainerFlowable translucent = container({});
-        translucent.height = abs_len(10);
-        translucent.background_color = canvas::Color{0, 0, 1};
-        translucent.background_alpha = test_case.alpha;
+        translucent.record_mut().height = abs_len(10);
+        translucent.record_mut().background_color = canvas::Color{0, 0, 1};
+        translucent.record_mut().background_alpha = test_case.alpha;
         const std::vector<canvas::CanvasCommand> commands = drawn_at(translucent);
         EXPECT_EQ(has_kind(commands, "SetOpacity"), test_case.opacity) << test_case.alpha;
         if (test_case.opacity) {
@@ -444,7 +444,7 @@ TEST(ContainerDecoration, BorderAlphas) {
 
 TEST(ContainerDecoration, ShadowsPaintLastFirst) {
     ContainerFlowable c = container({});
-    c.height = abs_len(10);
+    c.record_mut().height = abs_len(10);
     css::CssShadow first, second;
     first.color = canvas::Color{1, 0, 0};
     first.offset_x = abs_len(2);
@@ -464,11 +464,11 @@ TEST(ContainerDecoration, HiddenBoxesDrawOnlyTheirChildren) {
     const canvas::Color red{1, 0, 0};
     ContainerFlowable c = bordered({red, red, red, red}, {1, 1, 1, 1});
     c.children.push_back(block("child", 10));
-    c.background_color = red;
-    c.paint_extras.mut().has_outline = true;
-    c.paint_extras.mut().outline_width = abs_len(2);
+    c.record_mut().background_color = red;
+    c.record_mut().paint_extras.mut().has_outline = true;
+    c.record_mut().paint_extras.mut().outline_width = abs_len(2);
     c.set_box_shadows({css::CssShadow{}});
-    c.paints_decoration = false;
+    c.record_mut().paints_decoration = false;
     const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
     for (const char* painted : {"DrawRect", "Fill", "Stroke", "SetFillColor"}) {
         EXPECT_FALSE(has_kind(commands, painted)) << painted;
@@ -479,18 +479,18 @@ TEST(ContainerDecoration, HiddenBoxesDrawOnlyTheirChildren) {
 TEST(ContainerDecoration, OutlineNeedsAWidth) {
     for (double width : {0.0, 2.0}) {
         ContainerFlowable c = container({});
-        c.height = abs_len(10);
-        c.paint_extras.mut().has_outline = true;
-        c.paint_extras.mut().outline_width = abs_len(width);
+        c.record_mut().height = abs_len(10);
+        c.record_mut().paint_extras.mut().has_outline = true;
+        c.record_mut().paint_extras.mut().outline_width = abs_len(width);
         EXPECT_EQ(has_kind(drawn_at(c), "DrawRect") || has_kind(drawn_at(c), "Fill"), width > 0) << width;
     }
 }
 
 TEST(ContainerDecoration, SlicedFragmentPaintsTheWholeBoxClipped) {
     ContainerFlowable c = container({});
-    c.height = abs_len(50);
-    c.background_color = canvas::Color{0, 0, 1};
-    c.fragmented_flow = SliceGeometry{zero_lengths<8>(), pt(30), pt(80), {}, {}};
+    c.record_mut().height = abs_len(50);
+    c.record_mut().background_color = canvas::Color{0, 0, 1};
+    c.record_mut().fragmented_flow = SliceGeometry{zero_lengths<8>(), pt(30), pt(80), {}, {}};
     std::optional<canvas::DrawRect> fill;
     bool clipped = false;
     for (const canvas::CanvasCommand& command : drawn_at(c)) {
@@ -519,7 +519,7 @@ TEST(ContainerDecoration, TransformsRecordOrFold) {
     for (const Case& test_case : {Case{"translate", translate, true}, Case{"rotate", rotate, true},
                                   Case{"rotate3d", rotate3d, false}}) {
         ContainerFlowable c = container(boxes(block("child", 10)));
-        c.box_transform.mut().transforms = {test_case.function};
+        c.record_mut().box_transform.mut().transforms = {test_case.function};
         Canvas canvas = page();
         c.draw(canvas, Pt{}, Pt{}, pt(600), pt(800));
         EXPECT_EQ(has_kind(canvas.commands(), "CssTransformOrigin"), test_case.recorded) << test_case.name;
@@ -531,7 +531,7 @@ TEST(ContainerDecoration, TransformsRecordOrFold) {
 
 TEST(ContainerDecoration, ClipPathWrapsTheBox) {
     ContainerFlowable c = container(boxes(block("child", 10)));
-    c.clip_inset = edges(0, 50, 5, 0);
+    c.record_mut().clip_inset = edges(0, 50, 5, 0);
     const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
     const canvas::DefineIsolatedForm* form = first_isolated_form(commands);
     ASSERT_NE(form, nullptr);
@@ -567,7 +567,7 @@ TEST(ContainerDecoration, BorderImageTakesThePlaceOfTheBorders) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = bordered({black, black, black, black}, {1, 1, 1, 1});
-        if (test_case.image) c.border_image = *test_case.image;
+        if (test_case.image) c.record_mut().border_image = *test_case.image;
         const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
         // The image's ring over the 4 pt border of the box at (10, 20).
         EXPECT_EQ(has_kind(commands, "FillEvenOdd"), test_case.painted) << test_case.name;
@@ -581,8 +581,8 @@ TEST(ContainerDecoration, BorderImageTakesThePlaceOfTheBorders) {
 TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
     const canvas::Color black{0, 0, 0};
     ContainerFlowable c = bordered({black, black, black, black}, {1, 1, 1, 1});
-    c.has_mask = true;
-    c.mask.mut().border = red_border_image();
+    c.record_mut().has_mask = true;
+    c.record_mut().mask.mut().border = red_border_image();
     const std::vector<canvas::CanvasCommand> commands = drawn_at(c);
     const std::vector<canvas::DrawMaskedForm> masked = commands_of<canvas::DrawMaskedForm>(commands);
     ASSERT_EQ(masked.size(), 1u);
@@ -604,7 +604,7 @@ TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
     EXPECT_TRUE(has_kind(border->commands, "FillEvenOdd"));
 
     // A mask border that cannot be painted masks nothing away.
-    c.mask.mut().border = red_border_image("missing.png");
+    c.record_mut().mask.mut().border = red_border_image("missing.png");
     const std::vector<canvas::DrawMaskedForm> unmasked = commands_of<canvas::DrawMaskedForm>(drawn_at(c));
     ASSERT_EQ(unmasked.size(), 1u);
     EXPECT_TRUE(unmasked[0].layers.empty());

@@ -103,7 +103,7 @@ TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
         // A border keeps the child margins inside the container.
-        c.border_widths = edges(1, 0, 1, 0);
+        c.record_mut().border_widths = edges(1, 0, 1, 0);
         const ContainerLayout layout = container_wrap_uncached(c, pt(400), kUnbounded, true);
         EXPECT_EQ(layout.content_height, pt(test_case.content_height)) << test_case.name;
     }
@@ -122,22 +122,22 @@ TEST(ContainerLayout, SpecifiedHeights) {
     css::CalcLength without_percent;
     without_percent.abs = pt(10);
     const Case cases[] = {
-        {"percent bounded", [](auto& c) { c.height = pct(0.5f); }, pt(700), pt(350)},
-        {"percent unbounded", [](auto& c) { c.height = pct(0.5f); }, kUnbounded, kUnbounded},
-        {"calc with percent unbounded", [&](auto& c) { c.height = CssLength::calc(with_percent); }, kUnbounded, kUnbounded},
-        {"calc without percent unbounded", [&](auto& c) { c.height = CssLength::calc(without_percent); }, kUnbounded, pt(10)},
-        {"min-content", [](auto& c) { c.height = CssLength::keyword(Kind::MinContent); }, kUnbounded, Pt{}},
+        {"percent bounded", [](auto& c) { c.record_mut().height = pct(0.5f); }, pt(700), pt(350)},
+        {"percent unbounded", [](auto& c) { c.record_mut().height = pct(0.5f); }, kUnbounded, kUnbounded},
+        {"calc with percent unbounded", [&](auto& c) { c.record_mut().height = CssLength::calc(with_percent); }, kUnbounded, kUnbounded},
+        {"calc without percent unbounded", [&](auto& c) { c.record_mut().height = CssLength::calc(without_percent); }, kUnbounded, pt(10)},
+        {"min-content", [](auto& c) { c.record_mut().height = CssLength::keyword(Kind::MinContent); }, kUnbounded, Pt{}},
         {"border-box", [](auto& c) {
-             c.height = abs_len(100);
-             c.box_sizing_border_box = true;
-             c.border_widths = edges(1, 0, 1, 0);
-             c.padding = edges(2, 0, 2, 0);
+             c.record_mut().height = abs_len(100);
+             c.record_mut().box_sizing_border_box = true;
+             c.record_mut().border_widths = edges(1, 0, 1, 0);
+             c.record_mut().padding = edges(2, 0, 2, 0);
          }, kUnbounded, pt(94)},
-        {"aspect ratio 2", [](auto& c) { c.aspect_ratio = 2.0f; c.width = abs_len(400); }, kUnbounded, pt(200)},
-        {"aspect ratio 3", [](auto& c) { c.aspect_ratio = 3.0f; c.width = abs_len(400); }, kUnbounded, pt(133.333)},
-        {"aspect ratio with auto width", [](auto& c) { c.aspect_ratio = 2.0f; }, kUnbounded, kUnbounded},
-        {"aspect ratio 0", [](auto& c) { c.aspect_ratio = 0.0f; c.width = abs_len(400); }, kUnbounded, Pt{}},
-        {"aspect ratio negative", [](auto& c) { c.aspect_ratio = -2.0f; c.width = abs_len(400); }, kUnbounded, Pt{}},
+        {"aspect ratio 2", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().width = abs_len(400); }, kUnbounded, pt(200)},
+        {"aspect ratio 3", [](auto& c) { c.record_mut().aspect_ratio = 3.0f; c.record_mut().width = abs_len(400); }, kUnbounded, pt(133.333)},
+        {"aspect ratio with auto width", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; }, kUnbounded, kUnbounded},
+        {"aspect ratio 0", [](auto& c) { c.record_mut().aspect_ratio = 0.0f; c.record_mut().width = abs_len(400); }, kUnbounded, Pt{}},
+        {"aspect ratio negative", [](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().width = abs_len(400); }, kUnbounded, Pt{}},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("a", 10)));
@@ -158,33 +158,33 @@ TEST(ContainerLayout, UsedHeightsAndClamps) {
     const Pt bounded = pt(700);
     const Case cases[] = {
         {"automatic", [](auto&) {}, kUnbounded, 50, 56},
-        {"min-height", [](auto& c) { c.min_height = abs_len(80); }, kUnbounded, 80, 86},
-        {"border-box min-height", [](auto& c) { c.min_height = abs_len(80); c.box_sizing_border_box = true; }, kUnbounded, 74, 80},
-        {"max-height", [](auto& c) { c.max_height = abs_len(30); }, kUnbounded, 30, 36},
-        {"border-box max-height", [](auto& c) { c.max_height = abs_len(30); c.box_sizing_border_box = true; }, kUnbounded, 24, 30},
-        {"border-box max-height below the edges", [](auto& c) { c.max_height = abs_len(3); c.box_sizing_border_box = true; }, kUnbounded, 0, 3},
-        {"minimum wins", [](auto& c) { c.min_height = abs_len(80); c.max_height = abs_len(30); }, kUnbounded, 80, 86},
-        {"height below min-height", [](auto& c) { c.height = abs_len(20); c.min_height = abs_len(80); }, kUnbounded, 80, 86},
-        {"height above max-height", [](auto& c) { c.height = abs_len(100); c.max_height = abs_len(30); }, kUnbounded, 30, 36},
-        {"percent max-height bounded", [](auto& c) { c.max_height = pct(0.05f); }, bounded, 35, 41},
-        {"percent max-height unbounded", [](auto& c) { c.max_height = pct(0.05f); }, kUnbounded, 50, 56},
-        {"percent min-height bounded", [](auto& c) { c.min_height = pct(0.2f); }, bounded, 140, 146},
-        {"percent min-height unbounded", [](auto& c) { c.min_height = pct(0.2f); }, kUnbounded, 50, 56},
-        {"border-box height below the edges", [](auto& c) { c.height = abs_len(4); c.box_sizing_border_box = true; }, kUnbounded, 0, 4},
-        {"line clamp 1", [](auto& c) { c.line_clamp = 1; c.line_height = pt(12); }, kUnbounded, 12, 18},
-        {"line clamp 3", [](auto& c) { c.line_clamp = 3; c.line_height = pt(12.0006); }, kUnbounded, 36.003, 42.003},
-        {"line clamp 0", [](auto& c) { c.line_clamp = 0; c.line_height = pt(12); }, kUnbounded, 50, 56},
-        {"line clamp negative", [](auto& c) { c.line_clamp = -2; c.line_height = pt(12); }, kUnbounded, 50, 56},
-        {"line clamp with a height", [](auto& c) { c.line_clamp = 1; c.line_height = pt(12); c.height = abs_len(100); }, kUnbounded, 100, 106},
-        {"line clamp with min-height", [](auto& c) { c.line_clamp = 1; c.line_height = pt(12); c.min_height = abs_len(80); }, kUnbounded, 80, 86},
+        {"min-height", [](auto& c) { c.record_mut().min_height = abs_len(80); }, kUnbounded, 80, 86},
+        {"border-box min-height", [](auto& c) { c.record_mut().min_height = abs_len(80); c.record_mut().box_sizing_border_box = true; }, kUnbounded, 74, 80},
+        {"max-height", [](auto& c) { c.record_mut().max_height = abs_len(30); }, kUnbounded, 30, 36},
+        {"border-box max-height", [](auto& c) { c.record_mut().max_height = abs_len(30); c.record_mut().box_sizing_border_box = true; }, kUnbounded, 24, 30},
+        {"border-box max-height below the edges", [](auto& c) { c.record_mut().max_height = abs_len(3); c.record_mut().box_sizing_border_box = true; }, kUnbounded, 0, 3},
+        {"minimum wins", [](auto& c) { c.record_mut().min_height = abs_len(80); c.record_mut().max_height = abs_len(30); }, kUnbounded, 80, 86},
+        {"height below min-height", [](auto& c) { c.record_mut().height = abs_len(20); c.record_mut().min_height = abs_len(80); }, kUnbounded, 80, 86},
+        {"height above max-height", [](auto& c) { c.record_mut().height = abs_len(100); c.record_mut().max_height = abs_len(30); }, kUnbounded, 30, 36},
+        {"percent max-height bounded", [](auto& c) { c.record_mut().max_height = pct(0.05f); }, bounded, 35, 41},
+        {"percent max-height unbounded", [](auto& c) { c.record_mut().max_height = pct(0.05f); }, kUnbounded, 50, 56},
+        {"percent min-height bounded", [](auto& c) { c.record_mut().min_height = pct(0.2f); }, bounded, 140, 146},
+        {"percent min-height unbounded", [](auto& c) { c.record_mut().min_height = pct(0.2f); }, kUnbounded, 50, 56},
+        {"border-box height below the edges", [](auto& c) { c.record_mut().height = abs_len(4); c.record_mut().box_sizing_border_box = true; }, kUnbounded, 0, 4},
+        {"line clamp 1", [](auto& c) { c.record_mut().line_clamp = 1; c.record_mut().line_height = pt(12); }, kUnbounded, 12, 18},
+        {"line clamp 3", [](auto& c) { c.record_mut().line_clamp = 3; c.record_mut().line_height = pt(12.0006); }, kUnbounded, 36.003, 42.003},
+        {"line clamp 0", [](auto& c) { c.record_mut().line_clamp = 0; c.record_mut().line_height = pt(12); }, kUnbounded, 50, 56},
+        {"line clamp negative", [](auto& c) { c.record_mut().line_clamp = -2; c.record_mut().line_height = pt(12); }, kUnbounded, 50, 56},
+        {"line clamp with a height", [](auto& c) { c.record_mut().line_clamp = 1; c.record_mut().line_height = pt(12); c.record_mut().height = abs_len(100); }, kUnbounded, 100, 106},
+        {"line clamp with min-height", [](auto& c) { c.record_mut().line_clamp = 1; c.record_mut().line_height = pt(12); c.record_mut().min_height = abs_len(80); }, kUnbounded, 80, 86},
         {"minimum border box after max-height",
-         [](auto& c) { c.min_border_box_height = pt(200); c.max_height = abs_len(30); }, kUnbounded, 194, 200},
-        {"minimum border box below the box", [](auto& c) { c.min_border_box_height = pt(3); c.height = abs_len(0); }, kUnbounded, 0, 6},
+         [](auto& c) { c.record_mut().min_border_box_height = pt(200); c.record_mut().max_height = abs_len(30); }, kUnbounded, 194, 200},
+        {"minimum border box below the box", [](auto& c) { c.record_mut().min_border_box_height = pt(3); c.record_mut().height = abs_len(0); }, kUnbounded, 0, 6},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(boxes(block("a", 50)));
-        c.border_widths = edges(1, 0, 1, 0);
-        c.padding = edges(2, 0, 2, 0);
+        c.record_mut().border_widths = edges(1, 0, 1, 0);
+        c.record_mut().padding = edges(2, 0, 2, 0);
         test_case.setup(c);
         const ContainerLayout layout = container_wrap_uncached(c, pt(400), test_case.avail_h, true);
         EXPECT_EQ(layout.used_height, pt(test_case.used)) << test_case.name;
@@ -229,7 +229,7 @@ TEST(ContainerLayout, ForcedBreakPadding) {
     BlockKind::Settings a = sized(10);
     a.hints.break_after = BreakValue::Page;
     ContainerFlowable fixed = container(boxes(block("a", a), block("b", 10)));
-    fixed.height = abs_len(100);
+    fixed.record_mut().height = abs_len(100);
     EXPECT_EQ(container_wrap_uncached(fixed, pt(400), pt(700), true).content_height, pt(20));
 }
 
@@ -252,7 +252,7 @@ TEST(ContainerLayout, FloatContainment) {
     f.float_side = FloatPlacementSide::Left;
     for (bool contains : {true, false}) {
         ContainerFlowable c = container(boxes(block("a", 20), block("f", f)));
-        c.establishes_formatting_context = contains;
+        c.record_mut().establishes_formatting_context = contains;
         EXPECT_EQ(container_wrap_uncached(c, pt(400), kUnbounded, true).content_height, pt(contains ? 70 : 20));
     }
 }
@@ -274,12 +274,12 @@ TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
         {"empty", [](auto&) {}, none, kUnbounded, 10, 20, 20},
         {"empty mixed signs", [](auto&) {}, none, kUnbounded, 10, -5, 5},
         {"empty negative", [](auto&) {}, none, kUnbounded, -10, -5, -10},
-        {"percent height unbounded", [](auto& c) { c.height = pct(0.5f); }, none, kUnbounded, 10, 20, 20},
-        {"percent height bounded", [](auto& c) { c.height = pct(0.5f); }, none, pt(700), 10, 20, 380},
-        {"min-height 0% unbounded", [](auto& c) { c.min_height = pct(0.0f); }, none, kUnbounded, 10, 20, 30},
-        {"min-height 0% bounded", [](auto& c) { c.min_height = pct(0.0f); }, none, pt(700), 10, 20, 20},
-        {"calc min-height bounded", [&](auto& c) { c.min_height = CssLength::calc(negative_calc); }, none, pt(700), 10, 20, 20},
-        {"calc min-height unbounded", [&](auto& c) { c.min_height = CssLength::calc(negative_calc); }, none, kUnbounded, 10, 20, 30},
+        {"percent height unbounded", [](auto& c) { c.record_mut().height = pct(0.5f); }, none, kUnbounded, 10, 20, 20},
+        {"percent height bounded", [](auto& c) { c.record_mut().height = pct(0.5f); }, none, pt(700), 10, 20, 380},
+        {"min-height 0% unbounded", [](auto& c) { c.record_mut().min_height = pct(0.0f); }, none, kUnbounded, 10, 20, 30},
+        {"min-height 0% bounded", [](auto& c) { c.record_mut().min_height = pct(0.0f); }, none, pt(700), 10, 20, 20},
+        {"calc min-height bounded", [&](auto& c) { c.record_mut().min_height = CssLength::calc(negative_calc); }, none, pt(700), 10, 20, 20},
+        {"calc min-height unbounded", [&](auto& c) { c.record_mut().min_height = CssLength::calc(negative_calc); }, none, kUnbounded, 10, 20, 30},
         {"only out of flow", [](auto&) {},
          [] {
              BlockKind::Settings o = sized(100);
@@ -288,18 +288,18 @@ TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
          },
          kUnbounded, 10, 20, 20},
         {"one empty in-flow child", [](auto&) {}, [] { return boxes(block("z", 0)); }, kUnbounded, 10, 20, 30},
-        {"height 0", [](auto& c) { c.height = abs_len(0); }, none, kUnbounded, 10, 20, 30},
-        {"min-height 5", [](auto& c) { c.min_height = abs_len(5); }, none, kUnbounded, 10, 20, 35},
-        {"padding-bottom", [](auto& c) { c.padding = edges(0, 0, 1, 0); }, none, kUnbounded, 10, 20, 31},
+        {"height 0", [](auto& c) { c.record_mut().height = abs_len(0); }, none, kUnbounded, 10, 20, 30},
+        {"min-height 5", [](auto& c) { c.record_mut().min_height = abs_len(5); }, none, kUnbounded, 10, 20, 35},
+        {"padding-bottom", [](auto& c) { c.record_mut().padding = edges(0, 0, 1, 0); }, none, kUnbounded, 10, 20, 31},
         {"boxed", [](auto& c) {
-             c.border_widths = edges(5, 0, 7, 0);
-             c.padding = edges(9, 0, 11, 0);
+             c.record_mut().border_widths = edges(5, 0, 7, 0);
+             c.record_mut().padding = edges(9, 0, 11, 0);
          },
          [] { return boxes(block("a", 50)); }, kUnbounded, 1, 3, 86},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
-        c.margin = edges(test_case.top, 0, test_case.bottom, 0);
+        c.record_mut().margin = edges(test_case.top, 0, test_case.bottom, 0);
         test_case.setup(c);
         EXPECT_EQ(container_wrap_uncached(c, pt(400), test_case.avail_h, true).wrap_size.height, pt(test_case.outer))
             << test_case.name;
@@ -308,17 +308,17 @@ TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
 
 TEST(ContainerLayout, WrapWidthIsTheBorderBox) {
     ContainerFlowable c = container(boxes(block("a", 50)));
-    c.margin = edges(0, 30, 0, 30);
-    c.border_widths = edges(0, 6, 0, 8);
-    c.padding = edges(0, 10, 0, 12);
-    c.width = abs_len(400);
+    c.record_mut().margin = edges(0, 30, 0, 30);
+    c.record_mut().border_widths = edges(0, 6, 0, 8);
+    c.record_mut().padding = edges(0, 10, 0, 12);
+    c.record_mut().width = abs_len(400);
     EXPECT_EQ(c.wrap(pt(1000), kUnbounded).width, pt(436));
 }
 
 TEST(ContainerLayout, ChildrenGetContentWidthAndSpecifiedHeight) {
     ContainerFlowable c = container(boxes(block("a", 10)));
-    c.padding = edges(0, 10, 0, 10);
-    c.height = pct(0.5f);
+    c.record_mut().padding = edges(0, 10, 0, 10);
+    c.record_mut().height = pct(0.5f);
     const ContainerLayout layout = container_wrap_uncached(c, pt(400), pt(700), true);
     EXPECT_EQ(layout.content_width, pt(380));
     EXPECT_EQ(layout.specified_height, pt(350));
@@ -367,11 +367,11 @@ TEST(ContainerLayoutCache, ALayoutThatReadsNoHeightAnswersEveryHeight) {
     const auto none = [](auto&) {};
     const std::vector<Case> cases = {
         {"automatic", none, none, false, 20, 20},
-        {"definite", [](ContainerFlowable& c) { c.height = abs_len(50); }, none, false, 50, 50},
-        {"percentage height", [](ContainerFlowable& c) { c.height = CssLength::percent(0.1f); }, none, true, 30, 70},
-        {"percentage min-height", [](ContainerFlowable& c) { c.min_height = CssLength::percent(0.1f); }, none, true,
+        {"definite", [](ContainerFlowable& c) { c.record_mut().height = abs_len(50); }, none, false, 50, 50},
+        {"percentage height", [](ContainerFlowable& c) { c.record_mut().height = CssLength::percent(0.1f); }, none, true, 30, 70},
+        {"percentage min-height", [](ContainerFlowable& c) { c.record_mut().min_height = CssLength::percent(0.1f); }, none, true,
          30, 70},
-        {"percentage max-height", [](ContainerFlowable& c) { c.max_height = CssLength::percent(0.01f); }, none, true,
+        {"percentage max-height", [](ContainerFlowable& c) { c.record_mut().max_height = CssLength::percent(0.01f); }, none, true,
          3, 7},
         // Each forced break adds a page of the available height.
         {"forced break", none, [](BlockKind::Settings& a) { a.hints.break_after = BreakValue::Page; }, true, 320,

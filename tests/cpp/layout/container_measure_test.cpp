@@ -44,14 +44,14 @@ TEST(ContainerNaturalWidth, Paths) {
     };
     const auto none = [] { return boxes(); };
     const auto big_edges = [](ContainerFlowable& c) {
-        c.margin = edges(1, 2, 3, 4);
-        c.padding = edges(10, 20, 30, 40);
-        c.border_widths = edges(100, 200, 300, 400);
+        c.record_mut().margin = edges(1, 2, 3, 4);
+        c.record_mut().padding = edges(10, 20, 30, 40);
+        c.record_mut().border_widths = edges(100, 200, 300, 400);
     };
     const auto wide_edges = [](ContainerFlowable& c) {
-        c.margin = edges(0, 4, 0, 2);
-        c.padding = edges(0, 40, 0, 20);
-        c.border_widths = edges(0, 400, 0, 200);
+        c.record_mut().margin = edges(0, 4, 0, 2);
+        c.record_mut().padding = edges(0, 40, 0, 20);
+        c.record_mut().border_widths = edges(0, 400, 0, 200);
     };
     css::CalcLength calc;
     calc.abs = pt(10);
@@ -62,25 +62,25 @@ TEST(ContainerNaturalWidth, Paths) {
     clamped.max = pt(80);
     clamped.value.abs = pt(10);
     const Case cases[] = {
-        {"content box", [&](auto& c) { c.width = abs_len(100); big_edges(c); }, none, 766},
-        {"border box", [&](auto& c) { c.width = abs_len(100); big_edges(c); c.box_sizing_border_box = true; }, none, 666},
+        {"content box", [&](auto& c) { c.record_mut().width = abs_len(100); big_edges(c); }, none, 766},
+        {"border box", [&](auto& c) { c.record_mut().width = abs_len(100); big_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 666},
         {"content box thin borders",
          [](auto& c) {
-             c.width = abs_len(100);
-             c.margin = edges(1, 2, 3, 4);
-             c.padding = edges(10, 20, 30, 40);
-             c.border_widths = edges(0.1, 0.2, 0.3, 0.4);
+             c.record_mut().width = abs_len(100);
+             c.record_mut().margin = edges(1, 2, 3, 4);
+             c.record_mut().padding = edges(10, 20, 30, 40);
+             c.record_mut().border_widths = edges(0.1, 0.2, 0.3, 0.4);
          },
          none, 166.6},
-        {"percentage margin of the width", [](auto& c) { c.width = abs_len(100); c.margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 110},
-        {"border-box percentage margin", [](auto& c) { c.width = abs_len(200); c.box_sizing_border_box = true; c.margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 220},
-        {"negative width", [](auto& c) { c.width = abs_len(-50); c.margin = edges(0, 6, 0, 5); }, none, 11},
-        {"negative total", [](auto& c) { c.width = abs_len(10); c.margin = edges(0, -50, 0, -6); }, none, 0},
-        {"percent", [](auto& c) { c.width = pct(0.5f); }, none, std::nullopt},
-        {"calc with percent", [&](auto& c) { c.width = CssLength::calc(calc_pct); }, none, std::nullopt},
-        {"calc", [&](auto& c) { c.width = CssLength::calc(calc); }, none, 10},
-        {"em", [](auto& c) { c.width = CssLength::em(2.0f); }, none, 24},
-        {"clamped", [&](auto& c) { c.width = CssLength::clamped(clamped); }, none, 50},
+        {"percentage margin of the width", [](auto& c) { c.record_mut().width = abs_len(100); c.record_mut().margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 110},
+        {"border-box percentage margin", [](auto& c) { c.record_mut().width = abs_len(200); c.record_mut().box_sizing_border_box = true; c.record_mut().margin = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 220},
+        {"negative width", [](auto& c) { c.record_mut().width = abs_len(-50); c.record_mut().margin = edges(0, 6, 0, 5); }, none, 11},
+        {"negative total", [](auto& c) { c.record_mut().width = abs_len(10); c.record_mut().margin = edges(0, -50, 0, -6); }, none, 0},
+        {"percent", [](auto& c) { c.record_mut().width = pct(0.5f); }, none, std::nullopt},
+        {"calc with percent", [&](auto& c) { c.record_mut().width = CssLength::calc(calc_pct); }, none, std::nullopt},
+        {"calc", [&](auto& c) { c.record_mut().width = CssLength::calc(calc); }, none, 10},
+        {"em", [](auto& c) { c.record_mut().width = CssLength::em(2.0f); }, none, 24},
+        {"clamped", [&](auto& c) { c.record_mut().width = CssLength::clamped(clamped); }, none, 50},
         {"auto without children", [](auto&) {}, none, 0},
         {"children",
          [](auto&) {},
@@ -105,19 +105,19 @@ TEST(ContainerNaturalWidth, Paths) {
          [] { return boxes(block("a", natural(50)), block("b", natural(std::nullopt)), block("c", natural(80))); },
          std::nullopt},
         {"extras against the widest child",
-         [](auto& c) { c.padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; c.border_widths = edges(0, 100, 0, 0); },
+         [](auto& c) { c.record_mut().padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; c.record_mut().border_widths = edges(0, 100, 0, 0); },
          [] { return boxes(block("a", natural(80))); }, 188},
-        {"aspect ratio", [](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(50); }, none, 100},
-        {"aspect ratio content box", [&](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(50); big_edges(c); }, none, 766},
-        {"aspect ratio border box", [&](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(50); big_edges(c); c.box_sizing_border_box = true; }, none, 106},
-        {"aspect ratio ignores percentage padding", [](auto& c) { c.aspect_ratio = 2.0f; c.height = abs_len(50); c.padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 100},
-        {"aspect ratio with a percentage height", [](auto& c) { c.aspect_ratio = 2.0f; c.height = pct(0.5f); },
+        {"aspect ratio", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); }, none, 100},
+        {"aspect ratio content box", [&](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); big_edges(c); }, none, 766},
+        {"aspect ratio border box", [&](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); big_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 106},
+        {"aspect ratio ignores percentage padding", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = abs_len(50); c.record_mut().padding = {abs_len(0), abs_len(0), abs_len(0), pct(0.1f)}; }, none, 100},
+        {"aspect ratio with a percentage height", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().height = pct(0.5f); },
          [] { return boxes(block("a", natural(80))); }, 80},
-        {"aspect ratio one third", [](auto& c) { c.aspect_ratio = 1.0f / 3.0f; c.height = abs_len(10); }, none, 3.333},
-        {"aspect ratio infinite", [&](auto& c) { c.aspect_ratio = std::numeric_limits<float>::infinity(); c.height = abs_len(10); wide_edges(c); }, none, 666},
-        {"aspect ratio NaN border box", [&](auto& c) { c.aspect_ratio = std::numeric_limits<float>::quiet_NaN(); c.height = abs_len(10); wide_edges(c); c.box_sizing_border_box = true; }, none, 6},
-        {"aspect ratio negative", [&](auto& c) { c.aspect_ratio = -2.0f; c.height = abs_len(10); wide_edges(c); }, none, 646},
-        {"aspect ratio negative border box", [&](auto& c) { c.aspect_ratio = -2.0f; c.height = abs_len(10); wide_edges(c); c.box_sizing_border_box = true; }, none, 0},
+        {"aspect ratio one third", [](auto& c) { c.record_mut().aspect_ratio = 1.0f / 3.0f; c.record_mut().height = abs_len(10); }, none, 3.333},
+        {"aspect ratio infinite", [&](auto& c) { c.record_mut().aspect_ratio = std::numeric_limits<float>::infinity(); c.record_mut().height = abs_len(10); wide_edges(c); }, none, 666},
+        {"aspect ratio NaN border box", [&](auto& c) { c.record_mut().aspect_ratio = std::numeric_limits<float>::quiet_NaN(); c.record_mut().height = abs_len(10); wide_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 6},
+        {"aspect ratio negative", [&](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().height = abs_len(10); wide_edges(c); }, none, 646},
+        {"aspect ratio negative border box", [&](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().height = abs_len(10); wide_edges(c); c.record_mut().box_sizing_border_box = true; }, none, 0},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
@@ -133,8 +133,8 @@ TEST(ContainerNaturalWidth, Paths) {
 
 TEST(ContainerNaturalWidth, SaturatesInsteadOfWrapping) {
     ContainerFlowable c = container({});
-    c.width = CssLength::absolute(Pt::from_raw(canvas::kPtRawMax - 10));
-    c.margin = edges(0, 0, 0, 1e6);
+    c.record_mut().width = CssLength::absolute(Pt::from_raw(canvas::kPtRawMax - 10));
+    c.record_mut().margin = edges(0, 0, 0, 1e6);
     EXPECT_EQ(c.natural_width(), Pt::from_raw(canvas::kPtRawMax));
 }
 
@@ -165,26 +165,26 @@ TEST(ContainerBaselines, FirstAndLast) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
-        c.margin = edges(1, 0, 0, 0);
-        c.padding = edges(16, 0, 0, 0);
-        c.border_widths = edges(256, 0, 0, 0);
+        c.record_mut().margin = edges(1, 0, 0, 0);
+        c.record_mut().padding = edges(16, 0, 0, 0);
+        c.record_mut().border_widths = edges(256, 0, 0, 0);
         const auto as_pt = [](std::optional<double> v) { return v ? std::optional(pt(*v)) : std::nullopt; };
         EXPECT_EQ(c.first_baseline(pt(400)), as_pt(test_case.first));
         EXPECT_EQ(c.last_baseline(pt(400)), as_pt(test_case.last));
         EXPECT_EQ(c.inline_baseline(pt(400)), as_pt(test_case.last));
     }
     ContainerFlowable negative = container(boxes(block("a", with_baselines(5, 5, 10))));
-    negative.margin = edges(-100, 0, 0, 0);
-    negative.border_widths = edges(1, 0, 0, 0);
+    negative.record_mut().margin = edges(-100, 0, 0, 0);
+    negative.record_mut().border_widths = edges(1, 0, 0, 0);
     EXPECT_EQ(negative.first_baseline(pt(400)), pt(-94));
 }
 
 // No children; margins 1, 2, 4, 8, borders 16, 32, 64, 128, paddings 256, 512, 1024, 2048.
 ContainerFlowable powers_of_two(std::vector<FlowableBox> children) {
     ContainerFlowable c = container(std::move(children));
-    c.margin = edges(1, 2, 4, 8);
-    c.border_widths = edges(16, 32, 64, 128);
-    c.padding = edges(256, 512, 1024, 2048);
+    c.record_mut().margin = edges(1, 2, 4, 8);
+    c.record_mut().border_widths = edges(16, 32, 64, 128);
+    c.record_mut().padding = edges(256, 512, 1024, 2048);
     return c;
 }
 
@@ -223,17 +223,18 @@ TEST(ContainerIntrinsicWidths, BoxExtrasAndChildren) {
     BlockKind::Settings off_grid;
     off_grid.min_content = raw_pt(10.0004);
     ContainerFlowable rounded = container(boxes(block("a", off_grid)));
-    rounded.margin = {abs_len(0), CssLength::absolute(raw_pt(0.0004)), abs_len(0), CssLength::absolute(raw_pt(0.0004))};
+    rounded.record_mut().margin = {abs_len(0), CssLength::absolute(raw_pt(0.0004)), abs_len(0),
+                                   CssLength::absolute(raw_pt(0.0004))};
     EXPECT_EQ(rounded.min_content_width(pt(400)), pt(10));
 
     // Negative margins: intrinsic widths stop at 0, the extras go negative.
     ContainerFlowable negative = container({});
-    negative.margin = edges(0, -20000, 0, 0);
+    negative.record_mut().margin = edges(0, -20000, 0, 0);
     EXPECT_EQ(negative.min_content_width(pt(400)), Pt{});
     EXPECT_EQ(negative.horizontal_extras(pt(400)), pt(-20000));
 
     ContainerFlowable auto_margins = container({});
-    auto_margins.margin = {CssLength(), CssLength(), abs_len(5), abs_len(7)};
+    auto_margins.record_mut().margin = {CssLength(), CssLength(), abs_len(5), abs_len(7)};
     EXPECT_EQ(auto_margins.horizontal_extras(pt(400)), pt(7));
     EXPECT_EQ(auto_margins.outer_height(pt(10), pt(400), pt(9)), pt(15));
 }
@@ -243,7 +244,7 @@ TEST(ContainerIntrinsicWidths, WidestUnbreakable) {
     a.unbreakable = pt(30);
     b.unbreakable = pt(70);
     ContainerFlowable c = container(boxes(block("a", a), block("n", none), block("b", b)));
-    c.padding = edges(0, 50, 0, 50);
+    c.record_mut().padding = edges(0, 50, 0, 50);
     EXPECT_EQ(c.widest_unbreakable_width(pt(400)), pt(70));
     EXPECT_EQ(container(boxes(block("n", none))).widest_unbreakable_width(pt(400)), std::nullopt);
 }
@@ -263,33 +264,33 @@ TEST(ContainerOuterWidths, Limits) {
         std::optional<double> expected;
     };
     const auto sides = [](ContainerFlowable& c) {
-        c.margin = edges(0, 10, 0, 10);
-        c.border_widths = edges(0, 1, 0, 1);
-        c.padding = edges(0, 5, 0, 5);
+        c.record_mut().margin = edges(0, 10, 0, 10);
+        c.record_mut().border_widths = edges(0, 1, 0, 1);
+        c.record_mut().padding = edges(0, 5, 0, 5);
     };
     const Case cases[] = {
         {"auto max", [](auto&) {}, 400, true, std::nullopt},
-        {"inherit max", [](auto& c) { c.max_width = CssLength::keyword(Kind::Inherit); }, 400, true, std::nullopt},
-        {"content-box min", [&](auto& c) { sides(c); c.min_width = abs_len(100); }, 400, false, 132},
-        {"border-box min", [&](auto& c) { sides(c); c.min_width = abs_len(100); c.box_sizing_border_box = true; }, 400, false, 120},
+        {"inherit max", [](auto& c) { c.record_mut().max_width = CssLength::keyword(Kind::Inherit); }, 400, true, std::nullopt},
+        {"content-box min", [&](auto& c) { sides(c); c.record_mut().min_width = abs_len(100); }, 400, false, 132},
+        {"border-box min", [&](auto& c) { sides(c); c.record_mut().min_width = abs_len(100); c.record_mut().box_sizing_border_box = true; }, 400, false, 120},
         {"border-box max below the edges",
          [](auto& c) {
-             c.margin = edges(0, 3, 0, 5);
-             c.border_widths = edges(0, 1, 0, 1);
-             c.padding = edges(0, 10, 0, 10);
-             c.max_width = abs_len(4);
-             c.box_sizing_border_box = true;
+             c.record_mut().margin = edges(0, 3, 0, 5);
+             c.record_mut().border_widths = edges(0, 1, 0, 1);
+             c.record_mut().padding = edges(0, 10, 0, 10);
+             c.record_mut().max_width = abs_len(4);
+             c.record_mut().box_sizing_border_box = true;
          },
          400, true, 30},
-        {"negative length", [&](auto& c) { sides(c); c.max_width = abs_len(-5); }, 400, true, 32},
-        {"fit-content narrow", [](auto& c) { c.max_width = CssLength::keyword(Kind::FitContent); }, 50, true, 100},
-        {"fit-content middle", [](auto& c) { c.max_width = CssLength::keyword(Kind::FitContent); }, 150, true, 150},
-        {"fit-content wide", [](auto& c) { c.max_width = CssLength::keyword(Kind::FitContent); }, 350, true, 300},
-        {"overflow hidden", [&](auto& c) { sides(c); c.overflow_x = style::Overflow::Hidden; }, 400, false, 32},
-        {"automatic min with a width", [](auto& c) { c.padding = edges(0, 10, 0, 10); c.width = abs_len(50); }, 400, false, 70},
-        {"automatic min with a wide width", [](auto& c) { c.padding = edges(0, 10, 0, 10); c.width = abs_len(250); }, 400, false, 120},
-        {"automatic min with auto width", [](auto& c) { c.padding = edges(0, 10, 0, 10); }, 400, false, 120},
-        {"percent max", [](auto& c) { c.padding = edges(0, 10, 0, 10); c.max_width = pct(0.5f); }, 400, true, 220},
+        {"negative length", [&](auto& c) { sides(c); c.record_mut().max_width = abs_len(-5); }, 400, true, 32},
+        {"fit-content narrow", [](auto& c) { c.record_mut().max_width = CssLength::keyword(Kind::FitContent); }, 50, true, 100},
+        {"fit-content middle", [](auto& c) { c.record_mut().max_width = CssLength::keyword(Kind::FitContent); }, 150, true, 150},
+        {"fit-content wide", [](auto& c) { c.record_mut().max_width = CssLength::keyword(Kind::FitContent); }, 350, true, 300},
+        {"overflow hidden", [&](auto& c) { sides(c); c.record_mut().overflow_x = style::Overflow::Hidden; }, 400, false, 32},
+        {"automatic min with a width", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); c.record_mut().width = abs_len(50); }, 400, false, 70},
+        {"automatic min with a wide width", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); c.record_mut().width = abs_len(250); }, 400, false, 120},
+        {"automatic min with auto width", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); }, 400, false, 120},
+        {"percent max", [](auto& c) { c.record_mut().padding = edges(0, 10, 0, 10); c.record_mut().max_width = pct(0.5f); }, 400, true, 220},
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(content(100, 300));
@@ -300,7 +301,7 @@ TEST(ContainerOuterWidths, Limits) {
     }
     ContainerFlowable silent = container(boxes(block("s", BlockKind::Settings{})));
     EXPECT_EQ(silent.outer_min_width(pt(400)), std::nullopt);
-    silent.max_width = CssLength::keyword(Kind::FitContent);
+    silent.record_mut().max_width = CssLength::keyword(Kind::FitContent);
     EXPECT_EQ(silent.outer_max_width(pt(400)), std::nullopt);
 }
 
@@ -312,35 +313,35 @@ TEST(ContainerOuterHeights, Limits) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"max content box", [](auto& c) { c.max_height = abs_len(100); }, true, 1465},
-        {"max border box", [](auto& c) { c.max_height = abs_len(100); c.box_sizing_border_box = true; }, true, 1365},
-        {"max border box large", [](auto& c) { c.max_height = abs_len(2000); c.box_sizing_border_box = true; }, true, 2005},
-        {"max negative", [](auto& c) { c.max_height = abs_len(-50); }, true, 1365},
+        {"max content box", [](auto& c) { c.record_mut().max_height = abs_len(100); }, true, 1465},
+        {"max border box", [](auto& c) { c.record_mut().max_height = abs_len(100); c.record_mut().box_sizing_border_box = true; }, true, 1365},
+        {"max border box large", [](auto& c) { c.record_mut().max_height = abs_len(2000); c.record_mut().box_sizing_border_box = true; }, true, 2005},
+        {"max negative", [](auto& c) { c.record_mut().max_height = abs_len(-50); }, true, 1365},
         {"max auto", [](auto&) {}, true, std::nullopt},
-        {"max percent", [](auto& c) { c.max_height = pct(0.5f); }, true, 1715},
-        {"max em", [](auto& c) { c.max_height = CssLength::em(2.0f); }, true, 1389},
-        {"max min-content", [](auto& c) { c.max_height = CssLength::keyword(Kind::MinContent); }, true, 1365},
-        {"min", [](auto& c) { c.min_height = abs_len(50); }, false, 1415},
-        {"min border box", [](auto& c) { c.min_height = abs_len(50); c.box_sizing_border_box = true; }, false, 1365},
-        {"min large", [](auto& c) { c.min_height = abs_len(2000); }, false, 3365},
-        {"min negative", [](auto& c) { c.min_height = abs_len(-5); }, false, 1365},
-        {"min ignores height", [](auto& c) { c.min_height = abs_len(70); c.height = abs_len(50); }, false, 1435},
+        {"max percent", [](auto& c) { c.record_mut().max_height = pct(0.5f); }, true, 1715},
+        {"max em", [](auto& c) { c.record_mut().max_height = CssLength::em(2.0f); }, true, 1389},
+        {"max min-content", [](auto& c) { c.record_mut().max_height = CssLength::keyword(Kind::MinContent); }, true, 1365},
+        {"min", [](auto& c) { c.record_mut().min_height = abs_len(50); }, false, 1415},
+        {"min border box", [](auto& c) { c.record_mut().min_height = abs_len(50); c.record_mut().box_sizing_border_box = true; }, false, 1365},
+        {"min large", [](auto& c) { c.record_mut().min_height = abs_len(2000); }, false, 3365},
+        {"min negative", [](auto& c) { c.record_mut().min_height = abs_len(-5); }, false, 1365},
+        {"min ignores height", [](auto& c) { c.record_mut().min_height = abs_len(70); c.record_mut().height = abs_len(50); }, false, 1435},
         {"automatic", [](auto&) {}, false, 1495},
-        {"automatic with height", [](auto& c) { c.height = abs_len(50); }, false, 1415},
-        {"automatic with height border box", [](auto& c) { c.height = abs_len(50); c.box_sizing_border_box = true; }, false, 1365},
-        {"automatic with a tall height", [](auto& c) { c.height = abs_len(2000); }, false, 1495},
-        {"automatic with a negative height", [](auto& c) { c.height = abs_len(-50); }, false, 1365},
-        {"automatic with min-content height", [](auto& c) { c.height = CssLength::keyword(Kind::MinContent); }, false, 1495},
-        {"hidden overflow", [](auto& c) { c.overflow_y = style::Overflow::Hidden; }, false, 1365},
+        {"automatic with height", [](auto& c) { c.record_mut().height = abs_len(50); }, false, 1415},
+        {"automatic with height border box", [](auto& c) { c.record_mut().height = abs_len(50); c.record_mut().box_sizing_border_box = true; }, false, 1365},
+        {"automatic with a tall height", [](auto& c) { c.record_mut().height = abs_len(2000); }, false, 1495},
+        {"automatic with a negative height", [](auto& c) { c.record_mut().height = abs_len(-50); }, false, 1365},
+        {"automatic with min-content height", [](auto& c) { c.record_mut().height = CssLength::keyword(Kind::MinContent); }, false, 1495},
+        {"hidden overflow", [](auto& c) { c.record_mut().overflow_y = style::Overflow::Hidden; }, false, 1365},
     };
     for (const Case& test_case : cases) {
         BlockKind::Settings out;
         out.height = pt(1000);
         out.out_of_flow = true;
         ContainerFlowable c = container(boxes(block("a", 100), block("b", 30), block("o", out)));
-        c.margin = edges(1, 0, 4, 0);
-        c.border_widths = edges(16, 0, 64, 0);
-        c.padding = edges(256, 0, 1024, 0);
+        c.record_mut().margin = edges(1, 0, 4, 0);
+        c.record_mut().border_widths = edges(16, 0, 64, 0);
+        c.record_mut().padding = edges(256, 0, 1024, 0);
         test_case.setup(c);
         const std::optional<Pt> answer = test_case.max ? c.outer_max_height(pt(400), pt(700)) : c.outer_min_height(pt(400), pt(700));
         const std::optional<Pt> expected = test_case.expected ? std::optional(pt(*test_case.expected)) : std::nullopt;
@@ -389,7 +390,7 @@ TEST(ContainerBreakHints, TakenFromTheChildren) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
-        c.own_break_hints = test_case.own;
+        c.record_mut().own_break_hints = test_case.own;
         EXPECT_EQ(c.break_hints(), test_case.expected) << test_case.name;
     }
 }
@@ -421,7 +422,7 @@ TEST(ContainerFlags, SmallAnswers) {
     c.with_role("Caption");
     EXPECT_TRUE(c.is_caption());
 
-    c.margin = {CssLength(), pct(0.1f), CssLength::keyword(Kind::Inherit), abs_len(3)};
+    c.record_mut().margin = {CssLength(), pct(0.1f), CssLength::keyword(Kind::Inherit), abs_len(3)};
     const std::optional<MarginSet> set = c.margins(pt(200));
     ASSERT_TRUE(set);
     EXPECT_EQ(*set, (MarginSet{std::nullopt, pt(20), Pt{}, pt(3)}));
@@ -438,7 +439,7 @@ TEST(ContainerFlags, SmallAnswers) {
                                  HeightCase{CssLength::calc(calc_zero), false, false, true},
                                  HeightCase{CssLength::calc(calc_five), false, true, false},
                                  HeightCase{abs_len(10), false, false, true}}) {
-        c.height = hc.height;
+        c.record_mut().height = hc.height;
         EXPECT_EQ(c.has_auto_height(), hc.automatic);
         EXPECT_EQ(c.has_percentage_height(), hc.percentage);
         EXPECT_EQ(c.is_atomic(), hc.atomic_when_empty);
@@ -483,10 +484,10 @@ TEST(ContainerQueries, SingleLineHeightPassesThroughABareBox) {
     };
     const Case cases[] = {
         {"bare", [](auto&) {}, true},
-        {"inherit min-height", [](auto& c) { c.min_height = CssLength::keyword(Kind::Inherit); }, true},
-        {"padding", [](auto& c) { c.padding = edges(0.75, 0, 0, 0); }, false},
-        {"height", [](auto& c) { c.height = abs_len(10); }, false},
-        {"background", [](auto& c) { c.background_color = canvas::Color{1, 0, 0}; }, false},
+        {"inherit min-height", [](auto& c) { c.record_mut().min_height = CssLength::keyword(Kind::Inherit); }, true},
+        {"padding", [](auto& c) { c.record_mut().padding = edges(0.75, 0, 0, 0); }, false},
+        {"height", [](auto& c) { c.record_mut().height = abs_len(10); }, false},
+        {"background", [](auto& c) { c.record_mut().background_color = canvas::Color{1, 0, 0}; }, false},
         {"shadow", [](auto& c) { c.set_box_shadows({css::CssShadow{}}); }, false},
     };
     for (const Case& test_case : cases) {

@@ -27,11 +27,11 @@ public:
         for (int i = 0; i < count; ++i) children.push_back(make_child(depth, expected));
         ContainerFlowable c = container(std::move(children));
         const double edge = pick(0, 3) * 2.0;
-        c.margin = edges(edge, 0, pick(0, 2) * 3.0, 0);
-        c.border_widths = edges(pick(0, 1), 0, pick(0, 1), 0);
-        c.padding = edges(pick(0, 2), 0, pick(0, 2), 0);
-        c.fragmented_flow_off = pick(0, 5) == 0;
-        if (pick(0, 6) == 0) c.own_break_hints.break_before = BreakValue::Page;
+        c.record_mut().margin = edges(edge, 0, pick(0, 2) * 3.0, 0);
+        c.record_mut().border_widths = edges(pick(0, 1), 0, pick(0, 1), 0);
+        c.record_mut().padding = edges(pick(0, 2), 0, pick(0, 2), 0);
+        c.record_mut().fragmented_flow_off = pick(0, 5) == 0;
+        if (pick(0, 6) == 0) c.record_mut().own_break_hints.break_before = BreakValue::Page;
         return std::make_unique<ContainerFlowable>(std::move(c));
     }
 

@@ -164,17 +164,17 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
         {"a decorated box sliced across pages",
          [&](const Counters& n) {
              ContainerFlowable c = container(blocks(n, 40, plain));
-             c.margin = edges(10, 0, 6, 0);
-             c.border_widths = edges(2, 0, 3, 0);
-             c.padding = edges(8, 0, 4, 0);
+             c.record_mut().margin = edges(10, 0, 6, 0);
+             c.record_mut().border_widths = edges(2, 0, 3, 0);
+             c.record_mut().padding = edges(8, 0, 4, 0);
              return boxed(std::move(c));
          }},
         {"a cloned decoration on every fragment",
          [&](const Counters& n) {
              ContainerFlowable c = container(blocks(n, 40, plain));
-             c.border_widths = edges(2, 0, 3, 0);
-             c.padding = edges(8, 0, 4, 0);
-             c.fragmented_flow_off = true;
+             c.record_mut().border_widths = edges(2, 0, 3, 0);
+             c.record_mut().padding = edges(8, 0, 4, 0);
+             c.record_mut().fragmented_flow_off = true;
              return boxed(std::move(c));
          }},
         {"orphans and widows cut a carried child in two",
@@ -217,7 +217,7 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
              ContainerFlowable c = container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
                  if (i == 39) s.margins = VerticalMargins{pt(4), pt(25)};
              }));
-             c.min_height = abs_len(60);
+             c.record_mut().min_height = abs_len(60);
              return boxed(std::move(c));
          }},
         {"a float before the cut, clearance after it",
@@ -253,7 +253,7 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
                  std::vector<FlowableBox> children;
                  for (int i = 0; i < 6; ++i) children.push_back(counted("s" + std::to_string(s) + "b" + std::to_string(i), varied(s + i), n));
                  ContainerFlowable section = container(std::move(children));
-                 section.margin = edges(6, 0, 9, 0);
+                 section.record_mut().margin = edges(6, 0, 9, 0);
                  sections.push_back(boxed(std::move(section)));
              }
              return boxed(container(std::move(sections)));
@@ -269,14 +269,14 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
         {"a definite height",
          [&](const Counters& n) {
              ContainerFlowable c = container(blocks(n, 40, plain));
-             c.height = abs_len(900);
+             c.record_mut().height = abs_len(900);
              return boxed(std::move(c));
          },
          false},
         {"a percentage height pins the children",
          [&](const Counters& n) {
              ContainerFlowable c = container(blocks(n, 40, plain));
-             c.height = pct(1.5F);
+             c.record_mut().height = pct(1.5F);
              return boxed(std::move(c));
          },
          // Its children are offered a height that follows the frame's, and the inspection's
@@ -361,7 +361,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
                 children.push_back(test_case.sectioned ? boxed(container(boxes(std::move(child)))) : std::move(child));
             }
             ContainerFlowable long_one = container(std::move(children));
-            long_one.height = test_case.height;
+            long_one.record_mut().height = test_case.height;
             FlowableBox story = boxed(std::move(long_one));
             if (test_case.nested) story = boxed(container(boxes(std::move(story))));
 
@@ -397,7 +397,7 @@ TEST(ContainerRestLayout, SectionsOfALongStoryLetGoOfTheirLayoutsOnceMeasured) {
         std::vector<FlowableBox> sections;
         for (std::size_t s = 0; s < test_case.sections; ++s) {
             ContainerFlowable section = container(boxes(block("s" + std::to_string(s), 10.0 + s % 7)));
-            section.margin = edges(static_cast<double>(s % 3), 0, 4, 0);
+            section.record_mut().margin = edges(static_cast<double>(s % 3), 0, 4, 0);
             sections.push_back(boxed(std::move(section)));
         }
         const ContainerFlowable story = container(std::move(sections));

@@ -38,19 +38,19 @@ std::string child_labels(const FlowableBox& fragment) {
 
 ContainerFlowable decorated(std::vector<FlowableBox> children) {
     ContainerFlowable c = container(std::move(children));
-    c.margin = edges(10, 0, 10, 0);
-    c.border_widths = edges(2, 0, 2, 0);
-    c.padding = edges(8, 0, 8, 0);
+    c.record_mut().margin = edges(10, 0, 10, 0);
+    c.record_mut().border_widths = edges(2, 0, 2, 0);
+    c.record_mut().padding = edges(8, 0, 8, 0);
     return c;
 }
 
 TEST(ContainerSplit, RefusesClippedBoxes) {
     for (auto overflow : {style::Overflow::Hidden, style::Overflow::Clip}) {
         ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
-        c.overflow_y = overflow;
+        c.record_mut().overflow_y = overflow;
         EXPECT_FALSE(c.split(pt(400), pt(150)));
-        c.overflow_y = style::Overflow::Visible;
-        c.overflow_x = overflow;
+        c.record_mut().overflow_y = style::Overflow::Visible;
+        c.record_mut().overflow_x = overflow;
         EXPECT_FALSE(c.split(pt(400), pt(150)));
     }
 }
@@ -70,30 +70,30 @@ TEST(ContainerSplit, FixedHeightCut) {
         {"plain",
          [] {
              ContainerFlowable c = container(boxes(block("a", 100)));
-             c.height = abs_len(300);
+             c.record_mut().height = abs_len(300);
              return c;
          },
          200, 200, 100, "a;", "", 0, 200, 300},
         {"decorated",
          [] {
              ContainerFlowable c = decorated(boxes(block("a", 100)));
-             c.height = abs_len(300);
+             c.record_mut().height = abs_len(300);
              return c;
          },
          200, 180, 120, "a;", "", 0, 190, 320},
         {"decorated border box",
          [] {
              ContainerFlowable c = decorated(boxes(block("a", 100)));
-             c.height = abs_len(320);
-             c.box_sizing_border_box = true;
+             c.record_mut().height = abs_len(320);
+             c.record_mut().box_sizing_border_box = true;
              return c;
          },
          200, 190, 130, "a;", "", 0, 190, 320},
         {"no space left under border box",
          [] {
              ContainerFlowable c = decorated({});
-             c.height = abs_len(300);
-             c.box_sizing_border_box = true;
+             c.record_mut().height = abs_len(300);
+             c.record_mut().box_sizing_border_box = true;
              return c;
          },
          15, 10, 290, "", "", 0, 10, 300, false},
@@ -104,19 +104,19 @@ TEST(ContainerSplit, FixedHeightCut) {
         ASSERT_TRUE(cut) << test_case.name;
         const ContainerFlowable& first = as_container(cut->first);
         const ContainerFlowable& rest = as_container(cut->rest);
-        EXPECT_EQ(first.height, abs_len(*test_case.first_height)) << test_case.name;
-        EXPECT_EQ(rest.height, abs_len(*test_case.rest_height)) << test_case.name;
+        EXPECT_EQ(first.record().height, abs_len(*test_case.first_height)) << test_case.name;
+        EXPECT_EQ(rest.record().height, abs_len(*test_case.rest_height)) << test_case.name;
         EXPECT_EQ(child_labels(cut->first), test_case.first_children) << test_case.name;
         EXPECT_EQ(child_labels(cut->rest), test_case.rest_children) << test_case.name;
-        ASSERT_TRUE(first.fragmented_flow && rest.fragmented_flow) << test_case.name;
-        EXPECT_EQ(first.fragmented_flow->offset, pt(test_case.first_offset)) << test_case.name;
-        EXPECT_EQ(rest.fragmented_flow->offset, pt(test_case.rest_offset)) << test_case.name;
-        EXPECT_EQ(rest.fragmented_flow->extent, pt(test_case.total)) << test_case.name;
+        ASSERT_TRUE(first.record().fragmented_flow && rest.record().fragmented_flow) << test_case.name;
+        EXPECT_EQ(first.record().fragmented_flow->offset, pt(test_case.first_offset)) << test_case.name;
+        EXPECT_EQ(rest.record().fragmented_flow->offset, pt(test_case.rest_offset)) << test_case.name;
+        EXPECT_EQ(rest.record().fragmented_flow->extent, pt(test_case.total)) << test_case.name;
         // The first fragment keeps its top decoration, the remainder its bottom one.
-        EXPECT_EQ(first.margin[2], abs_len(0));
-        EXPECT_EQ(first.padding[2], abs_len(0));
-        EXPECT_EQ(rest.margin[0], abs_len(0));
-        EXPECT_EQ(rest.border_widths[0], abs_len(0));
+        EXPECT_EQ(first.record().margin[2], abs_len(0));
+        EXPECT_EQ(first.record().padding[2], abs_len(0));
+        EXPECT_EQ(rest.record().margin[0], abs_len(0));
+        EXPECT_EQ(rest.record().border_widths[0], abs_len(0));
         EXPECT_NE(first.layout_cache, c.layout_cache);
         EXPECT_NE(rest.layout_cache, first.layout_cache);
         // The first fragment fits the space it was cut for.
@@ -128,21 +128,21 @@ TEST(ContainerSplit, FixedHeightCut) {
 
 TEST(ContainerSplit, FixedHeightCutRepeatsWithTheRunningOffset) {
     ContainerFlowable c = decorated({});
-    c.height = abs_len(300);
+    c.record_mut().height = abs_len(300);
     SplitResult first = c.split(pt(400), pt(200));
     ASSERT_TRUE(first);
     SplitResult second = first->rest->split(pt(400), pt(50));
     ASSERT_TRUE(second);
     // The remainder has no top edges: the offset advances by the whole new space.
-    EXPECT_EQ(as_container(second->rest).fragmented_flow->offset, pt(190 + 50));
-    EXPECT_EQ(as_container(second->rest).fragmented_flow->extent, pt(320));
+    EXPECT_EQ(as_container(second->rest).record().fragmented_flow->offset, pt(190 + 50));
+    EXPECT_EQ(as_container(second->rest).record().fragmented_flow->extent, pt(320));
 }
 
 // Both radii of the cut corners are zeroed: horizontal ones first, then vertical ones.
 TEST(ContainerSplit, CutCornersUseTheRadiusOrder) {
     ContainerFlowable c = container({});
-    c.height = abs_len(300);
-    c.border_radii = std::array<CssLength, 8>{abs_len(10), abs_len(20), abs_len(30), abs_len(40),
+    c.record_mut().height = abs_len(300);
+    c.record_mut().border_radii = std::array<CssLength, 8>{abs_len(10), abs_len(20), abs_len(30), abs_len(40),
                                               abs_len(1),  abs_len(2),  abs_len(3),  abs_len(4)};
     SplitResult cut = c.split(pt(400), pt(150));
     ASSERT_TRUE(cut);
@@ -150,35 +150,35 @@ TEST(ContainerSplit, CutCornersUseTheRadiusOrder) {
                                                   abs_len(1),  abs_len(2),  abs_len(0), abs_len(0)};
     const std::array<CssLength, 8> rest_radii = {abs_len(0), abs_len(0), abs_len(30), abs_len(40),
                                                  abs_len(0), abs_len(0), abs_len(3),  abs_len(4)};
-    EXPECT_EQ(as_container(cut->first).radii(), first_radii);
-    EXPECT_EQ(as_container(cut->rest).radii(), rest_radii);
+    EXPECT_EQ(as_container(cut->first).record().radii(), first_radii);
+    EXPECT_EQ(as_container(cut->rest).record().radii(), rest_radii);
     // The slice keeps the whole box's radii.
-    EXPECT_EQ(as_container(cut->rest).fragmented_flow->radius_lengths, c.radii());
+    EXPECT_EQ(as_container(cut->rest).record().fragmented_flow->radius_lengths, c.record().radii());
     // The whole box keeps its own radii: the cut wrote copies.
-    EXPECT_EQ(c.radii()[kHorizontalBottomRight], abs_len(30));
+    EXPECT_EQ(c.record().radii()[kHorizontalBottomRight], abs_len(30));
 }
 
 TEST(ContainerSplit, FixedHeightUsesTheClampedContentBox) {
     ContainerFlowable c = container({});
-    c.height = abs_len(300);
-    c.max_height = abs_len(200);
+    c.record_mut().height = abs_len(300);
+    c.record_mut().max_height = abs_len(200);
     SplitResult cut = c.split(pt(400), pt(150));
     ASSERT_TRUE(cut);
-    EXPECT_EQ(as_container(cut->first).height, abs_len(150));
-    EXPECT_EQ(as_container(cut->rest).height, abs_len(50));
+    EXPECT_EQ(as_container(cut->first).record().height, abs_len(150));
+    EXPECT_EQ(as_container(cut->rest).record().height, abs_len(50));
 }
 
 TEST(ContainerSplit, CloneDecorationKeepsEveryEdge) {
     ContainerFlowable c = decorated(boxes(block("a", 100), block("b", 100), block("c", 100)));
-    c.fragmented_flow_off = true;
+    c.record_mut().fragmented_flow_off = true;
     SplitResult cut = c.split(pt(400), pt(250));
     ASSERT_TRUE(cut);
     for (const FlowableBox* part : {&cut->first, &cut->rest}) {
         const ContainerFlowable& fragment = as_container(*part);
-        EXPECT_EQ(fragment.margin, c.margin);
-        EXPECT_EQ(fragment.border_widths, c.border_widths);
-        EXPECT_EQ(fragment.padding, c.padding);
-        EXPECT_FALSE(fragment.fragmented_flow);
+        EXPECT_EQ(fragment.record().margin, c.record().margin);
+        EXPECT_EQ(fragment.record().border_widths, c.record().border_widths);
+        EXPECT_EQ(fragment.record().padding, c.record().padding);
+        EXPECT_FALSE(fragment.record().fragmented_flow);
     }
     // Under clone the bottom decoration takes space too: 250 - 40 leaves two children.
     EXPECT_EQ(child_labels(cut->first), "a;b;");
@@ -209,7 +209,7 @@ TEST(ContainerSplit, OverflowingFirstChildLetsTheRestGoOn) {
         {"clipping box",
          [] {
              ContainerFlowable c = container(boxes(block("a", 200), block("b", 10)));
-             c.overflow_y = style::Overflow::Hidden;
+             c.record_mut().overflow_y = style::Overflow::Hidden;
              return c;
          },
          false, "", ""},
@@ -279,8 +279,9 @@ TEST(ContainerSplit, ChildrenPassOutcomes) {
         if (!cut) continue;
         EXPECT_EQ(child_labels(cut->first), test_case.first) << test_case.name;
         EXPECT_EQ(child_labels(cut->rest), test_case.rest) << test_case.name;
-        EXPECT_EQ(as_container(cut->rest).own_break_hints.break_before, test_case.rest_before) << test_case.name;
-        EXPECT_EQ(as_container(cut->first).own_break_hints.break_after, BreakValue::Auto) << test_case.name;
+        EXPECT_EQ(as_container(cut->rest).record().own_break_hints.break_before,
+                  test_case.rest_before) << test_case.name;
+        EXPECT_EQ(as_container(cut->first).record().own_break_hints.break_after, BreakValue::Auto) << test_case.name;
         EXPECT_LE(cut->first->wrap(pt(400), kUnbounded).height, pt(test_case.avail)) << test_case.name;
     }
 }
@@ -315,7 +316,7 @@ TEST(ContainerSplit, MonolithicChildrenMoveWhole) {
     SplitResult cut = fits_a_page.split(pt(400), pt(100));
     ASSERT_TRUE(cut);
     EXPECT_EQ(child_labels(cut->rest), "img;");
-    EXPECT_TRUE(as_container(cut->rest).carried_child);
+    EXPECT_TRUE(as_container(cut->rest).record().carried_child);
 }
 
 TEST(ContainerSplit, SmallOverflowProbe) {
@@ -325,7 +326,7 @@ TEST(ContainerSplit, SmallOverflowProbe) {
     };
     for (const Case& test_case : {Case{0.5, true}, Case{1.5, true}, Case{1.6, false}}) {
         ContainerFlowable fixed = container(boxes(block("inner", 10)));
-        fixed.height = abs_len(50 + test_case.overflow);
+        fixed.record_mut().height = abs_len(50 + test_case.overflow);
         const ContainerFlowable parent =
             container(boxes(block("a", 50), std::make_unique<ContainerFlowable>(std::move(fixed)), block("c", 10)));
         SplitResult cut = parent.split(pt(400), pt(100));
@@ -334,7 +335,7 @@ TEST(ContainerSplit, SmallOverflowProbe) {
         // Placed whole through the probe, the first fragment fills its space; otherwise the box
         // is cut at its height and its empty rest carried.
         const ContainerFlowable& first = as_container(cut->first);
-        EXPECT_EQ(first.height.is(Kind::Absolute), test_case.placed) << test_case.overflow;
+        EXPECT_EQ(first.record().height.is(Kind::Absolute), test_case.placed) << test_case.overflow;
         EXPECT_EQ(child_labels(cut->rest), test_case.placed ? "c;" : "[0];c;") << test_case.overflow;
     }
 }
@@ -372,15 +373,15 @@ TEST(ContainerSplit, FragmentHeights) {
     };
     const CssLength automatic;
     const Case cases[] = {
-        {"definite height", [](auto& c) { c.height = abs_len(300); c.overflow_x = style::Overflow::Visible; }, automatic,
+        {"definite height", [](auto& c) { c.record_mut().height = abs_len(300); c.record_mut().overflow_x = style::Overflow::Visible; }, automatic,
          abs_len(120), automatic, abs_len(120)},
         {"definite height with min-height",
          [](auto& c) {
-             c.height = abs_len(300);
-             c.min_height = abs_len(250);
+             c.record_mut().height = abs_len(300);
+             c.record_mut().min_height = abs_len(250);
          },
          automatic, abs_len(120), automatic, abs_len(120)},
-        {"auto height with min-height", [](auto& c) { c.min_height = abs_len(100); }, automatic, automatic, automatic, abs_len(0)},
+        {"auto height with min-height", [](auto& c) { c.record_mut().min_height = abs_len(100); }, automatic, automatic, automatic, abs_len(0)},
         {"auto height", [](auto&) {}, automatic, automatic, automatic, automatic},
     };
     for (const Case& test_case : cases) {
@@ -391,24 +392,24 @@ TEST(ContainerSplit, FragmentHeights) {
         ASSERT_TRUE(cut) << test_case.name;
         const ContainerFlowable& first = as_container(cut->first);
         const ContainerFlowable& rest = as_container(cut->rest);
-        EXPECT_EQ(first.height, test_case.first_height) << test_case.name;
-        EXPECT_EQ(rest.height, test_case.rest_height) << test_case.name;
-        EXPECT_EQ(first.min_height, test_case.first_min) << test_case.name;
-        EXPECT_EQ(rest.min_height, test_case.rest_min) << test_case.name;
-        EXPECT_EQ(first.min_border_box_height, pt(180)) << test_case.name;
-        EXPECT_FALSE(rest.min_border_box_height) << test_case.name;
+        EXPECT_EQ(first.record().height, test_case.first_height) << test_case.name;
+        EXPECT_EQ(rest.record().height, test_case.rest_height) << test_case.name;
+        EXPECT_EQ(first.record().min_height, test_case.first_min) << test_case.name;
+        EXPECT_EQ(rest.record().min_height, test_case.rest_min) << test_case.name;
+        EXPECT_EQ(first.record().min_border_box_height, pt(180)) << test_case.name;
+        EXPECT_FALSE(rest.record().min_border_box_height) << test_case.name;
     }
 }
 
 TEST(ContainerSplit, BorderBoxCutHeightAndTheFrame) {
     ContainerFlowable c = container(boxes(block("a", 100), block("b", 100), block("c", 100)));
-    c.margin = edges(10, 0, 0, 0);
-    c.height = abs_len(400);
-    c.box_sizing_border_box = true;
+    c.record_mut().margin = edges(10, 0, 0, 0);
+    c.record_mut().height = abs_len(400);
+    c.record_mut().box_sizing_border_box = true;
     SplitResult cut = c.split(pt(400), pt(200));
     ASSERT_TRUE(cut);
     // 400 less the 190 pt cut height.
-    EXPECT_EQ(as_container(cut->rest).height, abs_len(210));
+    EXPECT_EQ(as_container(cut->rest).record().height, abs_len(210));
     // The first fragment's margin box fills the frame, its kept top margin included.
     EXPECT_EQ(cut->first->wrap(pt(400), pt(200)).height, pt(200));
 }
@@ -418,14 +419,14 @@ TEST(ContainerSplit, SliceOffsetsGrowFragmentByFragment) {
     for (int i = 0; i < 5; ++i) c.children.push_back(block("x" + std::to_string(i), 50));
     SplitResult first_cut = c.split(pt(400), pt(120));
     ASSERT_TRUE(first_cut);
-    const SliceGeometry& base = *as_container(first_cut->first).fragmented_flow;
+    const SliceGeometry& base = *as_container(first_cut->first).record().fragmented_flow;
     EXPECT_EQ(base.offset, Pt{});
     EXPECT_EQ(base.extent, pt(2 + 8 + 250 + 8 + 2));
-    const SliceGeometry& next = *as_container(first_cut->rest).fragmented_flow;
+    const SliceGeometry& next = *as_container(first_cut->rest).record().fragmented_flow;
     EXPECT_EQ(next.offset, pt(110));
     SplitResult second_cut = first_cut->rest->split(pt(400), pt(120));
     ASSERT_TRUE(second_cut);
-    EXPECT_EQ(as_container(second_cut->rest).fragmented_flow->offset, pt(230));
+    EXPECT_EQ(as_container(second_cut->rest).record().fragmented_flow->offset, pt(230));
 }
 
 TEST(ContainerSplit, OutOfFlowChildrenAreDistributed) {
@@ -492,7 +493,7 @@ TEST(ContainerSplit, KeepWholeContainersCarryTheirPositionedBoxes) {
     anchored.out_of_flow = anchored.bottom_anchored = true;
     ContainerFlowable inner = container(boxes(block("p", 10), block("abs", anchored)));
     ContainerFlowable c = container(boxes(std::make_unique<ContainerFlowable>(std::move(inner)), block("b", 95)));
-    c.contains_positioned = true;
+    c.record_mut().contains_positioned = true;
     SplitResult cut = c.split(pt(400), pt(100));
     ASSERT_TRUE(cut);
     EXPECT_EQ(child_labels(cut->first), "[1];");
@@ -517,20 +518,21 @@ TEST(ContainerFragments, FragmentedFlowHeight) {
     for (const Case& test_case : {Case{"shorter", 120, 5, 145}, Case{"just shorter", 144.999, 5, 145},
                                   Case{"equal", 145, 5, std::nullopt}, Case{"negative margin", 120, -500, std::nullopt}}) {
         ContainerFlowable c = container(boxes(block("a", 100)));
-        c.margin = edges(test_case.margin_top, 0, 6, 0);
-        c.border_widths = edges(7, 0, 8, 0);
-        c.padding = edges(9, 0, 10, 0);
-        c.fragmented_flow = SliceGeometry{};
-        c.box_sizing_border_box = true;
+        c.record_mut().margin = edges(test_case.margin_top, 0, 6, 0);
+        c.record_mut().border_widths = edges(7, 0, 8, 0);
+        c.record_mut().padding = edges(9, 0, 10, 0);
+        c.record_mut().fragmented_flow = SliceGeometry{};
+        c.record_mut().box_sizing_border_box = true;
         // A border box of natural - margins pt.
-        c.height = CssLength::absolute(canvas::pt_sub(pt(test_case.natural_height), pt(test_case.margin_top + 6)));
+        c.record_mut().height = CssLength::absolute(canvas::pt_sub(pt(test_case.natural_height),
+                                                                   pt(test_case.margin_top + 6)));
         const std::optional<Pt> answer = c.wrap_fragmented_flow(pt(400), kUnbounded);
         EXPECT_EQ(answer, test_case.expected ? std::optional(pt(*test_case.expected)) : std::nullopt) << test_case.name;
     }
     ContainerFlowable automatic = container(boxes(block("a", 100)));
-    automatic.fragmented_flow = SliceGeometry{};
+    automatic.record_mut().fragmented_flow = SliceGeometry{};
     EXPECT_EQ(automatic.wrap_fragmented_flow(pt(400), kUnbounded), std::nullopt);
-    automatic.height = CssLength::em(1.0f);
+    automatic.record_mut().height = CssLength::em(1.0f);
     EXPECT_EQ(automatic.wrap_fragmented_flow(pt(400), kUnbounded), pt(100));
 }
 
@@ -553,8 +555,8 @@ TEST(ContainerFragments, CanSliceAtHeight) {
     };
     for (const Case& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
-        c.margin = edges(test_case.start, 0, 200 - test_case.start - 7, 0);
-        c.height = abs_len(7);
+        c.record_mut().margin = edges(test_case.start, 0, 200 - test_case.start - 7, 0);
+        c.record_mut().height = abs_len(7);
         EXPECT_EQ(c.overflows_fixed_height(pt(400), pt(test_case.limit)), test_case.answer) << test_case.name;
     }
     ContainerFlowable automatic = container({});
@@ -577,7 +579,7 @@ TEST(ContainerFragments, GridRowFragment) {
     EXPECT_EQ(cut.state, FragmentState::Cut);
     EXPECT_EQ(child_labels(cut.first), "a;");
 
-    c.height = abs_len(100);
+    c.record_mut().height = abs_len(100);
     c.children.clear();
     EXPECT_EQ(c.split_grid_row_fragment(pt(400), pt(200)).state, FragmentState::NoCut);
 }

@@ -243,7 +243,7 @@ TEST(ParagraphFlowableTest, JustifiedLastLineAndLineBeforeAForcedBreakStartAtThe
 
     ParagraphFlowable rtl = flowable("aaa bbb");
     text::Paragraph para = rtl.paragraph();
-    para.style.direction = style::Direction::Rtl;
+    para.style.mut().direction = style::Direction::Rtl;
     ParagraphFlowable right(std::move(para));
     right.set_alignment(TextAlignment::Justify);
     canvas::Canvas rtl_canvas = a4_canvas();
@@ -291,7 +291,7 @@ TEST(ParagraphFlowableTest, PixelOffsetCopyDrawsThreeQuartersOfAPointLower) {
     EXPECT_EQ(pt_to_milli(commands_of<canvas::DrawString>(b)[0].y) - pt_to_milli(commands_of<canvas::DrawString>(a)[0].y), 750);
 
     text::Paragraph vertical = p.paragraph();
-    vertical.style.writing_mode = style::WritingMode::VerticalRl;
+    vertical.style.mut().writing_mode = style::WritingMode::VerticalRl;
     const ParagraphFlowable column(std::move(vertical));
     EXPECT_TRUE(column.fills_given_height());
     EXPECT_EQ(static_cast<const ParagraphFlowable&>(*column.variant_copy_c()).pixel_offset(), Pt{});
@@ -338,7 +338,7 @@ TEST(ParagraphFlowableTest, WidthsMetricsAndMarkedCopies) {
     EXPECT_FALSE(p.has_text_decoration());
 
     text::Paragraph underlined = p.paragraph();
-    underlined.style.underline = true;
+    underlined.style.mut().underline = true;
     const ParagraphFlowable u(std::move(underlined));
     EXPECT_TRUE(u.has_text_decoration());
     EXPECT_FALSE(u.without_text_decoration()->has_text_decoration());
@@ -352,7 +352,7 @@ TEST(ParagraphFlowableTest, WidthsMetricsAndMarkedCopies) {
 
 TEST(ParagraphFlowableTest, InvisibleTextTakesItsSpaceButDrawsNothing) {
     text::Paragraph hidden = Paragraph::from_text("hidden");
-    hidden.style.visible = false;
+    hidden.style.mut().visible = false;
     const ParagraphFlowable p(std::move(hidden));
     canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(14400));
@@ -398,7 +398,7 @@ TEST(ParagraphFlowableTest, FirstLineTextTransformIsDrawnOnLineZeroOnly) {
 TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
     // 10 pt without a registry: every upright character advances one em, sideways text 0.6 em.
     text::Paragraph para = Paragraph::from_text("\xE6\xBC\xA2\xE5\xAD\x97 ab\n\xE6\xBC\xA2", style_at(10000));
-    para.style.writing_mode = style::WritingMode::VerticalRl;
+    para.style.mut().writing_mode = style::WritingMode::VerticalRl;
     const ParagraphFlowable p(std::move(para));
     // Columns: "漢字 ab" (20 + 3 x 6 = 38 pt) and "漢" (10 pt), 12 pt apart.
     EXPECT_EQ(p.wrap(pt_from_milli(100000), pt_from_milli(200000)), (WrapSize{pt_from_milli(24000), pt_from_milli(38000)}));
@@ -451,7 +451,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
     };
     for (const Case& c : cases) {
         text::Paragraph para = Paragraph::from_text(c.text, style_at(10000));
-        para.style.writing_mode = c.mode;
+        para.style.mut().writing_mode = c.mode;
         ParagraphFlowable p(std::move(para));
         p.set_alignment(c.alignment);
         canvas::Canvas canvas = a4_canvas();
@@ -467,7 +467,7 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
 
     // The turn brackets exactly its run: origin, rotation, inverse origin, then the text.
     text::Paragraph para = Paragraph::from_text(kan + "ab", style_at(10000));
-    para.style.writing_mode = style::WritingMode::VerticalRl;
+    para.style.mut().writing_mode = style::WritingMode::VerticalRl;
     canvas::Canvas canvas = a4_canvas();
     ParagraphFlowable(std::move(para)).draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(12000), pt_from_milli(100000));
     std::vector<canvas::CommandKind> kinds;
@@ -522,11 +522,11 @@ TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline)
 
 TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
     text::Paragraph para = Paragraph::from_text("Deco", style_at(10000));
-    para.style.underline = true;
-    para.style.line_through = true;
+    para.style.mut().underline = true;
+    para.style.mut().line_through = true;
     style::CssShadow shadow;
     shadow.blur = css::CssLength::absolute(pt_from_milli(2000));
-    para.style.text_shadows = {shadow};
+    para.style.mut().text_shadows = {shadow};
     const ParagraphFlowable p(std::move(para));
     canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));

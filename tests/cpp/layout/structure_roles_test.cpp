@@ -37,9 +37,9 @@ TEST(StructureRoles, ContainersOfOneRoleShareIt) {
     ContainerFlowable b({}, pts(12), pts(12));
     a.with_role("LI");
     b.with_role("LI");
-    ASSERT_TRUE(a.role && b.role);
-    EXPECT_EQ(*a.role, "LI");
-    EXPECT_EQ(a.role, b.role);
+    ASSERT_TRUE(a.record().role && b.record().role);
+    EXPECT_EQ(*a.record().role, "LI");
+    EXPECT_EQ(a.record().role, b.record().role);
     EXPECT_FALSE(a.is_caption());
     EXPECT_TRUE(b.with_role("Caption").is_caption());
 }

@@ -248,7 +248,7 @@ TEST(FlexGridBuilder, InlineGridOfFixedTracksIsAsWideAsThey) {
             grid_box = box;
     }
     ASSERT_NE(grid_box, nullptr);
-    EXPECT_EQ(grid_box->width, CssLength::absolute(milli(120000)));
+    EXPECT_EQ(grid_box->record().width, CssLength::absolute(milli(120000)));
 }
 
 TEST(FlexGridBuilder, SubgridTakesTheSpannedParentTracks) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/png_encode.h"
+#include "layout/container_flowable.h"
 #include "golden.h"
 #include "story/list_markers.h"
 #include "story_build_support.h"
@@ -207,6 +208,33 @@ TEST(ListBuilders, SvgImageMarkerIsADrawingOfOneEm) {
         EXPECT_EQ(count_of(text, c.marker), 1u) << text;
         EXPECT_EQ(count_of(text, "ListBulletFlowable"), 0u) << text;
     }
+}
+
+// Alike items hold one box record; an item whose style differs keeps its own, and the shared
+// record is never written through another box.
+TEST(ListBuilders, AlikeItemsShareTheirBoxRecords) {
+    const Story story =
+        StoryFixture().build("<ul><li>a</li><li>b</li><li>c</li><li style='margin-left:5pt'>d</li></ul>");
+    std::vector<const layout::ContainerFlowable*> items;
+    std::vector<const layout::ContainerFlowable*> bodies;
+    for (const layout::ContainerFlowable* box : testing::all_of_kind<layout::ContainerFlowable>(story)) {
+        if (!box->record().role) continue;
+        if (*box->record().role == "LI") items.push_back(box);
+        if (*box->record().role == "LBody") bodies.push_back(box);
+    }
+    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(&items[0]->record(), &items[1]->record());
+    EXPECT_EQ(&items[0]->record(), &items[2]->record());
+    EXPECT_NE(&items[0]->record(), &items[3]->record());
+    EXPECT_EQ(items[3]->record().margin[3], css::CssLength::absolute(milli(5000)));
+    EXPECT_EQ(items[0]->record().margin[3], css::CssLength::absolute(Pt{}));
+    for (const layout::ContainerFlowable* body : bodies) EXPECT_EQ(&body->record(), &bodies[0]->record());
+
+    layout::ContainerFlowable copy = items[1]->clone();
+    copy.record_mut().margin[3] = css::CssLength::absolute(milli(7000));
+    EXPECT_EQ(items[1]->record().margin[3], css::CssLength::absolute(Pt{}));
+    EXPECT_EQ(&items[0]->record(), &items[1]->record());
 }
 
 }  // namespace

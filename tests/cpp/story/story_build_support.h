@@ -11,6 +11,7 @@
 #include "layout/flowable_dump.h"
 #include "layout/forwarding_flowable.h"
 #include "layout/inline_block_layout_flowable.h"
+#include "layout/list_item_flowable.h"
 #include "layout/meta_flowable.h"
 #include "layout/overlay_flowable.h"
 #include "story/story_builder.h"
@@ -37,7 +38,8 @@ inline std::string story_dump(std::string_view html, std::string_view css = "") 
     return StoryFixture(css).dump_of(html);
 }
 
-// Every flowable of the story, depth first (through boxes, wrappers, flex items and overlays).
+// Every flowable of the story, depth first (through boxes, wrappers, list items, flex items and
+// overlays).
 inline std::vector<const layout::Flowable*> all_flowables(const Story& story) {
     std::vector<const layout::Flowable*> out;
     std::vector<const layout::Flowable*> stack;
@@ -57,6 +59,9 @@ inline std::vector<const layout::Flowable*> all_flowables(const Story& story) {
             for (const auto& item : flex->items) children.push_back(item.child.get());
         } else if (const auto* overlay = dynamic_cast<const layout::OverlayFlowable*>(f)) {
             for (const auto& layer : overlay->layers()) children.push_back(layer.flowable.get());
+        } else if (const auto* item = dynamic_cast<const layout::ListItemFlowable*>(f)) {
+            children.push_back(&item->marker());
+            children.push_back(&item->body());
         } else if (const auto* run = dynamic_cast<const layout::InlineBlockLayoutFlowable*>(f)) {
             for (const auto& item : run->run().items) children.push_back(item.flowable.get());
         }

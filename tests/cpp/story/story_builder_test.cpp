@@ -167,13 +167,33 @@ TEST(StoryBuilder, DriverRecordsInOrder) {
 }
 
 // Sibling chains reach past the nearest sibling: each step goes on in the parent's list.
+// Runs of one text style hold one style storage; a run styled otherwise keeps its own, and a
+// copy that changes its style leaves the shared one as it was.
+TEST(StoryBuilder, AlikeRunsShareTheirTextStyle) {
+    const Story story = StoryFixture().build("<p>one</p><p>two</p><p style='color:red'>three</p><div>four</div>");
+    std::map<std::string, const text::Paragraph*> paragraph_of;
+    for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
+        paragraph_of[f->paragraph().text.str()] = &f->paragraph();
+    ASSERT_EQ(paragraph_of.size(), 4u);
+    const text::Paragraph& one = *paragraph_of["one"];
+    EXPECT_TRUE(paragraph_of["two"]->style.shares_storage_with(one.style));
+    EXPECT_TRUE(paragraph_of["four"]->style.shares_storage_with(one.style));
+    EXPECT_FALSE(paragraph_of["three"]->style.shares_storage_with(one.style));
+    EXPECT_NE(paragraph_of["three"]->style->color, one.style->color);
+
+    text::Paragraph copy = one;
+    copy.style.mut().underline = true;
+    EXPECT_FALSE(one.style->underline);
+    EXPECT_TRUE(paragraph_of["two"]->style.shares_storage_with(one.style));
+}
+
 TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
     const Story story = StoryFixture("h1 + p + p { font-size: 20pt } h1 ~ p ~ ul { background-color: red }")
                             .build("<div><h1>T</h1><p>one</p><p>two</p><p>three</p><ul><li>a</li></ul></div>"
                                    "<div><p>x</p><p>y</p><ul><li>b</li></ul></div>");
     std::map<std::string, const text::ParagraphStyle*> style_of;
     for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
-        style_of[f->paragraph().text.str()] = &f->paragraph().style;
+        style_of[f->paragraph().text.str()] = &*f->paragraph().style;
     for (const char* text : {"one", "two", "three", "y"}) ASSERT_TRUE(style_of.contains(text)) << text;
     EXPECT_EQ(style_of["two"]->font_size, canvas::pt_from_milli(20000));
     EXPECT_NE(style_of["one"]->font_size, canvas::pt_from_milli(20000));
@@ -181,7 +201,7 @@ TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
     EXPECT_NE(style_of["y"]->font_size, canvas::pt_from_milli(20000));
     std::vector<bool> lists_filled;
     for (const auto* box : testing::all_of_kind<layout::ContainerFlowable>(story))
-        if (box->role && *box->role == "L") lists_filled.push_back(box->background_color.has_value());
+        if (box->record().role && *box->record().role == "L") lists_filled.push_back(box->record().background_color.has_value());
     EXPECT_EQ(lists_filled, (std::vector<bool>{true, false}));
 }
 
@@ -196,7 +216,7 @@ TEST(StoryBuilder, ChainedSiblingsAnswerTestsOfTheirOwnRelatives) {
                    "<div><h2>U</h2><p>five</p><p class=x>six</p><p>seven</p></div>");
     std::map<std::string, canvas::Pt> size_of;
     for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
-        size_of[f->paragraph().text.str()] = f->paragraph().style.font_size;
+        size_of[f->paragraph().text.str()] = f->paragraph().style->font_size;
     ASSERT_TRUE(size_of.contains("two"));
     const canvas::Pt plain = size_of["two"];
     const struct {
@@ -264,10 +284,10 @@ TEST(StoryBuildEnv, ImageReferencesResolveInTheRenderTable) {
     for (const auto* image : images) EXPECT_TRUE(image->settings().source.shares_storage_with(resolved.resource_id));
     const auto boxes = testing::all_of_kind<layout::ContainerFlowable>(story);
     const auto painted = std::find_if(boxes.begin(), boxes.end(), [](const layout::ContainerFlowable* box) {
-        return !box->background_layers.value_or_default().images.empty();
+        return !box->record().background_layers.value_or_default().images.empty();
     });
     ASSERT_NE(painted, boxes.end());
-    const auto& url = std::get<css::CssImage::Image>((*painted)->background_layers->images[0].value);
+    const auto& url = std::get<css::CssImage::Image>((*painted)->record().background_layers->images[0].value);
     EXPECT_EQ(url.resource, resolved.image);
     EXPECT_TRUE(table->problems().empty());
 }

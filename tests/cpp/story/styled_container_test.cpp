@@ -39,7 +39,7 @@ TEST(StoryStyledContainer, PlainEmptyBoxes) {
     const auto carrier = build_styled_container(s, {}, "P", false);
     ASSERT_TRUE(carrier.has_value());
     EXPECT_TRUE(as_container(*carrier).children.empty());
-    EXPECT_EQ(*as_container(*carrier).role, "P");
+    EXPECT_EQ(*as_container(*carrier).record().role, "P");
     EXPECT_EQ((*carrier)->break_hints().break_before, style::BreakValue::Page);
     EXPECT_TRUE(styled_container_item({}, testing::default_style(), std::nullopt, false).empty());
 }
@@ -124,7 +124,7 @@ TEST(StoryStyledContainer, PositionedBoxesContainTheirPositionedDescendants) {
         c.apply(s);
         const auto made = build_styled_container(s, one_block(), std::nullopt, false);
         ASSERT_TRUE(made) << c.name;
-        EXPECT_EQ(as_container(*made).contains_positioned, c.expected) << c.name;
+        EXPECT_EQ(as_container(*made).record().contains_positioned, c.expected) << c.name;
     }
 }
 
@@ -137,23 +137,23 @@ TEST(StoryStyledContainer, BorderColoursAndGutters) {
     const auto made = build_styled_container(s, one_block(), std::nullopt, false);
     ASSERT_TRUE(made.has_value());
     const ContainerFlowable& c = as_container(*made);
-    EXPECT_EQ(c.border_colors[0], (canvas::Color{1, 0, 0}));
-    EXPECT_EQ(c.border_colors[3], (canvas::Color{0, 1, 0}));
+    EXPECT_EQ(c.record().border_colors[0], (canvas::Color{1, 0, 0}));
+    EXPECT_EQ(c.record().border_colors[3], (canvas::Color{0, 1, 0}));
     const CssLength gutter = CssLength::absolute(milli(11250));
-    EXPECT_EQ(c.gutters()[1], gutter);
-    EXPECT_EQ(c.gutters()[3], CssLength::absolute(canvas::Pt{}));
+    EXPECT_EQ(c.record().gutters()[1], gutter);
+    EXPECT_EQ(c.record().gutters()[3], CssLength::absolute(canvas::Pt{}));
     s.border_color.reset();
     s.direction = style::Direction::Rtl;
     const auto rtl_box = build_styled_container(s, one_block(), std::nullopt, false);
     const ContainerFlowable& rtl = as_container(*rtl_box);
-    EXPECT_EQ(rtl.border_colors[0], (canvas::Color{0, 0, 1}));
-    EXPECT_EQ(rtl.gutters()[3], gutter);
-    EXPECT_EQ(rtl.gutters()[1], CssLength::absolute(canvas::Pt{}));
+    EXPECT_EQ(rtl.record().border_colors[0], (canvas::Color{0, 0, 1}));
+    EXPECT_EQ(rtl.record().gutters()[3], gutter);
+    EXPECT_EQ(rtl.record().gutters()[1], CssLength::absolute(canvas::Pt{}));
     s.scrollbar_gutter = 2;
     const auto both_box = build_styled_container(s, one_block(), std::nullopt, false);
     const ContainerFlowable& both = as_container(*both_box);
-    EXPECT_EQ(both.gutters()[1], gutter);
-    EXPECT_EQ(both.gutters()[3], gutter);
+    EXPECT_EQ(both.record().gutters()[1], gutter);
+    EXPECT_EQ(both.record().gutters()[3], gutter);
 }
 
 TEST(StoryStyledContainer, InlineBlockWidthAndKeepFlag) {
@@ -163,10 +163,10 @@ TEST(StoryStyledContainer, InlineBlockWidthAndKeepFlag) {
     s.opacity = -0.5f;
     const auto made = build_styled_container(s, one_block(), "Lbl", false);
     const ContainerFlowable& c = as_container(*made);
-    EXPECT_TRUE(c.width.is(CssLength::Kind::FitContent));
-    EXPECT_TRUE(c.fragmented_flow_off);
-    EXPECT_EQ(c.opacity, 0.0f);
-    EXPECT_EQ(*c.role, "Lbl");
+    EXPECT_TRUE(c.record().width.is(CssLength::Kind::FitContent));
+    EXPECT_TRUE(c.record().fragmented_flow_off);
+    EXPECT_EQ(c.record().opacity, 0.0f);
+    EXPECT_EQ(*c.record().role, "Lbl");
 }
 
 TEST(StoryWrappers, FloatClearAndPositioned) {

@@ -458,7 +458,8 @@ TEST(TableBuilder, CollapsedBordersLeaveTheWrapperWithoutBorder) {
             for (const auto& child : c->children)
                 if (dynamic_cast<const TableFlowable*>(child.get())) wrapper = c;
         ASSERT_NE(wrapper, nullptr) << model;
-        EXPECT_EQ(wrapper->border_widths[0], abs_milli(std::string_view(model) == "collapse" ? 0 : 2000)) << model;
+        EXPECT_EQ(wrapper->record().border_widths[0],
+                  abs_milli(std::string_view(model) == "collapse" ? 0 : 2000)) << model;
     }
 }
 

@@ -34,8 +34,8 @@ Paragraph paragraph_of(const BreakCase& c) {
     p.preserve_spaces = c.preserve;
     p.no_wrap = c.no_wrap;
     p.break_spaces = c.break_spaces;
-    p.style.word_break = c.word_break;
-    p.style.hyphens = c.hyphens;
+    p.style.mut().word_break = c.word_break;
+    p.style.mut().hyphens = c.hyphens;
     return p;
 }
 
@@ -166,9 +166,9 @@ TEST(LayoutLines, IndentsFirstHangingAndEachLine) {
     };
     for (const Case& c : cases) {
         Paragraph p = paragraph_at("aa bb\ncc dd");
-        p.style.text_indent = CssLength::absolute(pt(6000));
-        p.style.text_indent_hanging = c.hanging;
-        p.style.text_indent_each_line = c.each_line;
+        p.style.mut().text_indent = CssLength::absolute(pt(6000));
+        p.style.mut().text_indent_hanging = c.hanging;
+        p.style.mut().text_indent_each_line = c.each_line;
         const SharedLines lines = p.layout_lines(pt(24000));
         ASSERT_EQ(texts_of(*lines), (Lines{"aa", "bb", "cc", "dd"}));
         for (std::size_t i = 0; i < 4; ++i) {
@@ -183,8 +183,8 @@ TEST(LayoutLines, SplitContinuationsAreNotReindentedAfterWraps) {
     Paragraph rest = paragraph_at("bb\ncc\ndd");
     rest.is_continuation = true;
     rest.piece_break_kinds = std::vector<std::uint8_t>{1, 2, 1};
-    rest.style.text_indent = CssLength::absolute(pt(6000));
-    rest.style.text_indent_each_line = true;
+    rest.style.mut().text_indent = CssLength::absolute(pt(6000));
+    rest.style.mut().text_indent_each_line = true;
     const SharedLines lines = rest.layout_lines(pt(60000));
     EXPECT_EQ(milli((*lines)[0].offset), 0);
     EXPECT_EQ(milli((*lines)[1].offset), 6000);
@@ -194,7 +194,7 @@ TEST(LayoutLines, SplitContinuationsAreNotReindentedAfterWraps) {
 
 TEST(LayoutLines, AContinuationIsBrokenAgainAtTheWidthItIsGiven) {
     Paragraph p = paragraph_at("aa bb cc dd\nee ff");
-    p.style.text_indent = CssLength::absolute(pt(6000));
+    p.style.mut().text_indent = CssLength::absolute(pt(6000));
     const SharedLines narrow = p.layout_lines(pt(30000));
     ASSERT_EQ(texts_of(*narrow), (Lines{"aa", "bb cc", "dd", "ee ff"}));
     // From line 1 at twice the width: the wrapped lines join, the line feed stays a forced
@@ -209,7 +209,7 @@ TEST(LayoutLines, AContinuationIsBrokenAgainAtTheWidthItIsGiven) {
 
 TEST(LayoutLines, LineClampKeepsMaxLinesWithAFittingEllipsis) {
     Paragraph p = paragraph_at("aaa bbb ccc ddd eee");
-    p.style.max_lines = 2;
+    p.style.mut().max_lines = 2;
     const SharedLines lines = p.layout_lines(pt(18000));
     ASSERT_EQ(lines->size(), 2u);
     EXPECT_EQ((*lines)[1].text, "bb\xE2\x80\xA6");
@@ -237,7 +237,7 @@ TEST(LayoutLines, FirstLineStyleContinuesFromWhereItsLineEnds) {
     // The clamp counts the first line with the rest.
     Paragraph clamped = paragraph_at("aa bb cc dd");
     clamped.first_line_style = first;
-    clamped.style.max_lines = 2;
+    clamped.style.mut().max_lines = 2;
     EXPECT_EQ(clamped.layout_lines(pt(30000))->size(), 2u);
 }
 
@@ -280,7 +280,7 @@ TEST(LayoutLines, FirstLineTextTransformSetsOnlyLineZeroAndReBreaks) {
         Paragraph p = paragraph_at(c.text);
         p.preserve_spaces = c.preserve;
         p.no_wrap = c.no_wrap;
-        p.style.word_break = c.word_break;
+        p.style.mut().word_break = c.word_break;
         auto first = std::make_shared<FirstLineStyle>();
         first->style = p.style;
         first->text_transform = c.code;
@@ -297,7 +297,7 @@ TEST(LayoutLines, FirstLineTextTransformSetsOnlyLineZeroAndReBreaks) {
     upper->style = vertical.style;
     upper->text_transform = TextTransformCode::Upper;
     vertical.first_line_style = upper;
-    vertical.style.writing_mode = style::WritingMode::VerticalRl;
+    vertical.style.mut().writing_mode = style::WritingMode::VerticalRl;
     EXPECT_EQ(vertical.line_texts(pt(12000)), (Lines{"ab", "cd"}));
 }
 
@@ -316,7 +316,7 @@ TEST(WordBreakingHelpers, HyphenSplitsAndCharacterBreaks) {
     EXPECT_EQ(hyphenate_at_soft_hyphens(p, "hy\xC2\xADphen", pt(60000)), (std::optional<Lines>(Lines{"hyphen"})));
     EXPECT_FALSE(hyphenate_at_soft_hyphens(p, "hyphen", pt(60000)).has_value());
     EXPECT_FALSE(hyphenate_at_soft_hyphens(p, "hyphen\xC2\xAD" "ation", pt(12000)).has_value());
-    p.style.hyphenate_character = std::string("=");
+    p.style.mut().hyphenate_character = std::string("=");
     EXPECT_EQ(hyphenate_at_soft_hyphens(p, "ab\xC2\xAD" "cd", pt(18000)), (std::optional<Lines>(Lines{"ab=", "cd"})));
 
     EXPECT_FALSE(split_word_after_hyphens(p, "abc", pt(6000)).has_value());
@@ -357,7 +357,7 @@ TEST(LinesAfter, TheFirstLineTakesTheFirstWidth) {
     // The first word must fit whole: it is never cut by characters or hyphens there.
     EXPECT_FALSE(p.layout_lines_after(pt(12000), pt(60000)).has_value());
     Paragraph cuttable = paragraph_at("abcdefgh ij");
-    cuttable.style.word_break = style::WordBreak::BreakAll;
+    cuttable.style.mut().word_break = style::WordBreak::BreakAll;
     EXPECT_FALSE(cuttable.layout_lines_after(pt(30000), pt(60000)).has_value());
     Paragraph kept = paragraph_at("one two three");
     kept.preserve_spaces = true;

@@ -65,7 +65,7 @@ TEST(ParagraphLineBoxHeight, FirstLineStyleOnlyForLineZeroAndOnlyWhenInForce) {
     EXPECT_EQ(milli(paragraph_line_box_height(p, 1)), 14400);
     p.initial_letter = InitialLetter{};
     EXPECT_EQ(milli(paragraph_line_box_height(p, 0)), 14400);
-    p.style.text_emphasis_style = 1;
+    p.style.mut().text_emphasis_style = 1;
     EXPECT_EQ(milli(paragraph_line_box_height(p, 1)), 23143);
 }
 

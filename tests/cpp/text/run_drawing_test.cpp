@@ -24,8 +24,8 @@ TEST(DrawRuns, WithoutRegistryOneStringInTheStandardVariant) {
                           Case{"Times", 700, "Times-Bold"}}) {
         canvas::Canvas canvas = page();
         Paragraph p = paragraph_at("");
-        p.style.font_name = SharedString(std::string(c.family));
-        p.style.font_weight = c.weight;
+        p.style.mut().font_name = SharedString(std::string(c.family));
+        p.style.mut().font_weight = c.weight;
         draw_runs_with_font_fallback(canvas, p, pt(10000), pt(20000), "a\xC2\xAD" "b", DrawDirection::None);
         const auto names = commands_of<canvas::SetFontName>(canvas);
         if (c.font == nullptr) EXPECT_TRUE(names.empty());  // the canvas already has Helvetica
@@ -40,7 +40,7 @@ TEST(DrawRuns, DirectionMarksTabsAndSmallCaps) {
 
     canvas::Canvas tabs = page();
     Paragraph tabbed = paragraph_at("");
-    tabbed.style.tab_size = CssLength::absolute(pt(48000));
+    tabbed.style.mut().tab_size = CssLength::absolute(pt(48000));
     draw_runs_with_font_fallback(tabs, tabbed, pt(0), pt(0), "a\tb\t\tc", DrawDirection::None);
     EXPECT_EQ(commands_of<canvas::DrawString>(tabs),
               (std::vector<canvas::DrawString>{{pt(0), pt(0), "a"}, {pt(48000), pt(0), "b"}, {pt(144000), pt(0), "c"}}));
@@ -48,7 +48,7 @@ TEST(DrawRuns, DirectionMarksTabsAndSmallCaps) {
     canvas::Canvas caps = page();
     canvas::canvas_set_font_size(caps, pt(20000));
     Paragraph small = paragraph_at("", 12000);
-    small.style.small_caps = 1;
+    small.style.mut().small_caps = 1;
     draw_runs_with_font_fallback(caps, small, pt(0), pt(100000), "Hello", DrawDirection::None);
     EXPECT_EQ(commands_of<canvas::SetFontSize>(caps),
               (std::vector<canvas::SetFontSize>{{pt(20000)}, {pt(12000)}, {pt(8250)}}));
@@ -239,8 +239,8 @@ TEST(BidiReorderRuns, LevelRunsInVisualOrderEachWithItsDirection) {
     };
     for (const Case& c : cases) {
         Paragraph p = paragraph_at("");
-        p.style.direction = c.direction;
-        p.style.bidi_mode = c.bidi_mode;
+        p.style.mut().direction = c.direction;
+        p.style.mut().bidi_mode = c.bidi_mode;
         canvas::Canvas canvas = page();
         bidi_reorder_runs(canvas, p, pt(0), pt(0), c.text);
         EXPECT_EQ(commands_of<canvas::DrawString>(canvas), c.strings) << c.name;
@@ -249,11 +249,11 @@ TEST(BidiReorderRuns, LevelRunsInVisualOrderEachWithItsDirection) {
 
 TEST(TextShadows, CopiesCarryTheDecorationsAroundTheirText) {
     Paragraph p = paragraph_at("", 12000);
-    p.style.underline = true;
-    p.style.line_through = true;
+    p.style.mut().underline = true;
+    p.style.mut().line_through = true;
     style::CssShadow shadow;
     shadow.offset_x = CssLength::absolute(pt(1000));
-    p.style.text_shadows = {shadow};
+    p.style.mut().text_shadows = {shadow};
     canvas::Canvas canvas = page();
     draw_text_shadows(canvas, p, pt(0), pt(0), "Hi", pt(14400));
     std::vector<canvas::CommandKind> kinds;
@@ -274,7 +274,7 @@ TEST(TextShadows, BlurredShadowBecomesAFilteredFormAtThePaddedPosition) {
     shadow.offset_y = CssLength::absolute(pt(3000));
     shadow.blur = CssLength::absolute(pt(4000));
     shadow.alpha = 0.5f;
-    p.style.text_shadows = {shadow};
+    p.style.mut().text_shadows = {shadow};
     canvas::Canvas canvas = page();
     draw_text_shadows(canvas, p, pt(100000), pt(200000), "Hi", pt(50000));
     const auto forms = commands_of<canvas::DefineForm>(canvas);
@@ -301,7 +301,7 @@ TEST(TextShadows, FormIdsDifferWhenTheirDrawingsDiffer) {
     Paragraph p = paragraph_at("", 12000);
     style::CssShadow shadow;
     shadow.blur = CssLength::absolute(pt(4000));
-    p.style.text_shadows = {shadow};
+    p.style.mut().text_shadows = {shadow};
     canvas::Canvas one = page();
     canvas::Canvas two = page();
     draw_text_shadows(one, p, pt(0), pt(0), "first page", pt(60000));
@@ -319,7 +319,7 @@ TEST(TextShadows, AlphaOrderAndUnblurredCopies) {
     plain.blur = CssLength::absolute(pt(10));
     style::CssShadow blurred;
     blurred.blur = CssLength::absolute(pt(11));
-    p.style.text_shadows = {invisible, plain, blurred};
+    p.style.mut().text_shadows = {invisible, plain, blurred};
     canvas::Canvas canvas = page();
     draw_text_shadows(canvas, p, pt(0), pt(0), "x", pt(6000));
     const auto& commands = canvas.commands();

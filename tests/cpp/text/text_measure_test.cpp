@@ -133,35 +133,35 @@ TEST(MeasureTextSegment, WithoutRegistryTextMeasuresInTheStandardVariantOfItsFam
     };
     for (const Case& c : cases) {
         Paragraph paragraph = paragraph_at("", c.font);
-        paragraph.style.font_name = SharedString(std::string(c.family));
-        paragraph.style.font_weight = c.weight;
-        paragraph.style.font_style = c.style;
+        paragraph.style.mut().font_name = SharedString(std::string(c.family));
+        paragraph.style.mut().font_weight = c.weight;
+        paragraph.style.mut().font_style = c.style;
         EXPECT_EQ(milli(measure_text_segment(paragraph, c.text)), c.expected) << c.family << " " << c.text;
     }
 }
 
 TEST(MeasureTextSegment, SpacingTabsAndSmallCaps) {
     Paragraph spaced = paragraph_at("");
-    spaced.style.letter_spacing = pt(1000);
-    spaced.style.word_spacing = pt(2000);
+    spaced.style.mut().letter_spacing = pt(1000);
+    spaced.style.mut().word_spacing = pt(2000);
     EXPECT_EQ(milli(measure_text_segment(spaced, "a b")), 18000 + 2000 + 2000);
 
     Paragraph tabbed = paragraph_at("");
-    tabbed.style.tab_size = CssLength::absolute(pt(20000));
+    tabbed.style.mut().tab_size = CssLength::absolute(pt(20000));
     EXPECT_EQ(milli(measure_text_segment(tabbed, "a\tb")), 20000 + 6000);
     EXPECT_EQ(milli(measure_text_segment(tabbed, "\t")), 20000);
     EXPECT_EQ(milli(measure_text_segment(tabbed, "abcd\t")), 40000);  // 24 pt passes the first stop
     Paragraph untabbed = paragraph_at("");
-    untabbed.style.tab_size = CssLength::absolute(pt(0));
+    untabbed.style.mut().tab_size = CssLength::absolute(pt(0));
     EXPECT_EQ(milli(measure_text_segment(untabbed, "a\tb")), 12000);
 
     Paragraph caps = paragraph_at("", 12000);
-    caps.style.small_caps = 1;
+    caps.style.mut().small_caps = 1;
     // A at 12 pt (7.2 pt), B at 8.25 pt (4.95 pt).
     EXPECT_EQ(milli(measure_text_segment(caps, "Ab")), 7200 + 4950);
     EXPECT_EQ(milli(measure_text_segment(caps, "AB12")), 4 * 7200);
     // A tab between two lower-case letters is a run of its own: one tab width.
-    caps.style.tab_size = CssLength::absolute(pt(30000));
+    caps.style.mut().tab_size = CssLength::absolute(pt(30000));
     EXPECT_EQ(milli(measure_text_segment(caps, "a\tb")), 4950 + 30000 + 4950);
 }
 
@@ -212,7 +212,7 @@ TEST(MeasureTextSegment, WithRegistryMatchesTheFaceAndAddsSpacing) {
                                                              true, true);
     EXPECT_EQ(measure_text_segment(p, "Hello world"), plain);
     EXPECT_GT(milli(plain), 0);
-    p.style.letter_spacing = pt(500);
+    p.style.mut().letter_spacing = pt(500);
     p = p.derive_with_text("", p.style, false);
     EXPECT_EQ(milli(measure_text_segment(p, "Hello world")), milli(plain) + 10 * 500);
 }

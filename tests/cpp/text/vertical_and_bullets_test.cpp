@@ -45,7 +45,7 @@ TEST(UprightCharMetrics, WithoutRegistryTheFontSizeSnappedAndAtLeastOnePoint) {
     for (const Case& c : {Case{10000, true, 9750}, Case{10125, true, 10500}, Case{10000, false, 10000},
                           Case{500, true, 1000}, Case{500, false, 1000}}) {
         Paragraph p = paragraph_at("", c.font);
-        p.style.css_derived = c.snap;
+        p.style.mut().css_derived = c.snap;
         EXPECT_EQ(upright_char_metrics(p, 0x6F22), (UprightCharMetrics{pt(c.advance), pt(0), pt(0)})) << c.font;
     }
 }
