@@ -28,10 +28,10 @@ bool starts_word(char32_t c) {
 
 // The byte offsets at which the words of the text start, each word taking the spaces after it;
 // a word without a letter of any script joins the word before it (or the first after it), since
-// shaping it alone would choose another script. One offset when the line must be shaped whole.
+// shaping it alone would choose another script. Nothing when the line must be shaped whole.
 std::vector<std::size_t> word_starts(std::string_view text) {
     const RunProperties line = detect_run_script(text);
-    if (detect_run_direction(text) == RunDirection::RightToLeft || line.arabic || line.devanagari) return {0};
+    if (detect_run_direction(text) == RunDirection::RightToLeft || line.arabic || line.devanagari) return {};
     std::vector<std::size_t> starts{0};
     bool after_space = false;
     fonts::for_each_char(text, [&](char32_t c, std::size_t at, std::size_t) {
@@ -42,7 +42,7 @@ std::vector<std::size_t> word_starts(std::string_view text) {
         if (after_space && starts_word(c)) starts.push_back(at);
         after_space = false;
     });
-    if (starts.size() < 2) return {0};
+    if (starts.size() < 2) return starts;
     const fonts::Tag undecided = fonts::make_tag("DFLT");
     std::vector<std::size_t> kept;
     bool group_decided = false;
@@ -52,7 +52,7 @@ std::vector<std::size_t> word_starts(std::string_view text) {
         const RunProperties own = detect_run_script(word);
         const bool decided = own.script != undecided;
         if ((decided && own.script != line.script) || detect_run_direction(word) != RunDirection::LeftToRight)
-            return {0};
+            return {};
         if (kept.empty() || (decided && group_decided)) {
             kept.push_back(starts[k]);
             group_decided = decided;
@@ -68,14 +68,14 @@ std::vector<std::size_t> word_starts(std::string_view text) {
 std::optional<fonts::ShapedRun> shape_text_line(const ShapingFace& face, std::string_view text_with_markers,
                                                 const fonts::ShapeWordFn& shape_word) {
     const std::string_view text = fonts::scan_feature_markers(text_with_markers).text;
-    // A line of one word (a table cell, a number) is that word.
-    if (text.find(' ') == std::string_view::npos) {
+    const std::vector<std::size_t> starts = word_starts(text);
+    // A line of one word (a table cell, a number with its unit) is that word.
+    if (starts.size() == 1) {
         const fonts::SharedShapedRun shaped = shape_word(text_with_markers);
         if (!shaped || !*shaped) return std::nullopt;
         return **shaped;
     }
-    const std::vector<std::size_t> starts = word_starts(text);
-    if (starts.size() < 2 || !face.space_isolated(detect_run_script(text).script, left_to_right_features()))
+    if (starts.empty() || !face.space_isolated(detect_run_script(text).script, left_to_right_features()))
         return shape_text_run(face, text_with_markers);
     const std::string_view markers = text_with_markers.substr(0, text_with_markers.size() - text.size());
     fonts::ShapedRun line;

@@ -57,8 +57,9 @@ TEST(WordShaping, ALineShapedAsItsWordsEqualsTheLineShapedWhole) {
         // A line without a space is a word of the cache, whatever the face's lookups.
         {"shaping_test.ttf", "fi\xCC\x81" "AV", WordPath::OneWord},
         {"space_context.ttf", "fiAV", WordPath::OneWord},
-        // A mark after a space belongs to the space.
-        {"shaping_test.ttf", "a \xCC\x81" "b", WordPath::Whole},
+        // A mark after a space belongs to the space: the line is one word.
+        {"shaping_test.ttf", "a \xCC\x81" "b", WordPath::OneWord},
+        {"shaping_test.ttf", "ab 12", WordPath::OneWord},
         // Right-to-left anywhere in the line, or a right-to-left word after an embedding.
         {"shaping_test.ttf", "\xD7\x90\xD7\x91 ab", WordPath::Whole},
         {"shaping_test.ttf", "ab \xD7\x90\xD7\x91", WordPath::Whole},
