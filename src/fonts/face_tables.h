@@ -11,6 +11,7 @@
 #include "fonts/glyph_source_texts.h"
 #include "fonts/layout_index.h"
 #include "fonts/sfnt.h"
+#include "fonts/space_lookups.h"
 
 namespace qm::fonts {
 
@@ -45,7 +46,14 @@ struct FaceTables {
     // The characters each glyph stands for, made on first use (most runs never ask).
     [[nodiscard]] const GlyphSourceTexts& source_texts() const;
 
+    // Whether no lookup of the features for the script, nor a kerning pair, can match or skip the
+    // space glyph, so that a line shapes as its space-separated words; worked out once per script.
+    [[nodiscard]] bool space_isolated(Tag script, const ShapingFeatures& features) const {
+        return space_isolation->get(*this, script, features);
+    }
+
     std::shared_ptr<const LazyGlyphSourceTexts> lazy_source_texts = std::make_shared<const LazyGlyphSourceTexts>();
+    std::shared_ptr<const SpaceIsolation> space_isolation = std::make_shared<const SpaceIsolation>();
 };
 
 // The tables of face 0 of the bytes, or nothing when they cannot be parsed.

@@ -42,6 +42,20 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
     return run;
 }
 
+std::optional<ShapedRun> shape_registered_line(const FontRegistry& registry, const FontFaceEntry& face,
+                                               std::string_view text_with_markers) {
+    const FaceTables* tables = face.tables();
+    if (tables == nullptr || !registry.shape_text_run) return std::nullopt;
+    const std::less<const FontFaceEntry*> before;
+    const FontFaceEntry* first = registry.faces.data();
+    const bool registered = !before(&face, first) && before(&face, first + registry.faces.size());
+    if (!registry.shape_text_line || !registered) return registry.shape_text_run(*tables, text_with_markers);
+    const auto face_index = static_cast<std::uint32_t>(&face - first);
+    return registry.shape_text_line(*tables, text_with_markers, [&](std::string_view word) {
+        return shape_registered_text(registry, face_index, word);
+    });
+}
+
 SharedShapedRun find_shaped_text(const FontRegistry& registry, const FontFaceEntry& face,
                                  std::string_view text_with_markers) {
     const std::less<const FontFaceEntry*> before;

@@ -28,8 +28,6 @@ struct ShapedWordKeyHash {
     std::size_t operator()(const ShapedWordKey& key) const noexcept;
 };
 
-using SharedShapedRun = std::shared_ptr<const std::optional<ShapedRun>>;
-
 constexpr std::size_t kShapedWordCacheLimit = 20000;
 // Texts longer than this are shaped but not kept: the cache is for words, not paragraphs.
 constexpr std::size_t kShapedWordMaxBytes = 256;
@@ -45,6 +43,12 @@ struct ShapedWordCache {
 // hook is set.
 [[nodiscard]] SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
                                                     std::string_view text_with_markers);
+
+// The run of a line of the registered face through the registry's line hook, its words taken
+// from the cache or shaped and kept there; through the run hook, whole, without the line hook.
+// Nothing when the face cannot shape the text or no hook is set.
+[[nodiscard]] std::optional<ShapedRun> shape_registered_line(const FontRegistry& registry, const FontFaceEntry& face,
+                                                             std::string_view text_with_markers);
 
 // The run cached for this text in a face of the registry, without shaping or keeping anything:
 // null when it was not shaped before or the face is not one of the registry's.

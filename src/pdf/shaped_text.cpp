@@ -402,7 +402,7 @@ std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& 
         return show;
     };
     if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text)) return encode(*cached);
-    return encode(registry.shape_text_run(*tables, text));
+    return encode(fonts::shape_registered_line(registry, face, text));
 }
 
 }  // namespace qm::pdf

@@ -99,6 +99,7 @@ LookupOutcome multiple_subst(GsubContext& ctx, std::size_t sub, GlyphRecords& re
     GlyphRecords copies(std::size_t{count} - 1, original);
     for (std::size_t i = 1; i < count; ++i) copies[i - 1].glyph_id = *t.u16(sequence + 2 + 2 * i);
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(p + 1), copies.begin(), copies.end());
+    ctx.budget->peak_records = std::max(ctx.budget->peak_records, records.size());
     return LookupOutcome::Applied;
 }
 
@@ -287,7 +288,8 @@ bool run_lookups(GsubContext& ctx, const std::vector<CollectedLookup>& lookups, 
 
 SubstitutionBudget substitution_budget(std::size_t input_records) {
     return SubstitutionBudget{kRecordGrowthFactor * input_records + kRecordGrowthAllowance,
-                              kApplicationsPerInputRecord * input_records + kApplicationsAllowance, false};
+                              kApplicationsPerInputRecord * input_records + kApplicationsAllowance, false,
+                              input_records};
 }
 
 LookupOutcome apply_gsub_lookup(GsubContext& ctx, std::uint16_t lookup_index, GlyphRecords& records,

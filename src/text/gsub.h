@@ -17,6 +17,7 @@ struct SubstitutionBudget {
     std::size_t max_records = 0;
     std::uint64_t applications_left = 0;
     bool exhausted = false;
+    std::size_t peak_records = 0;  // the most records the run held
 };
 inline constexpr std::size_t kRecordGrowthFactor = 4;
 inline constexpr std::size_t kRecordGrowthAllowance = 256;

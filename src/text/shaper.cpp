@@ -91,8 +91,7 @@ void move_shadda_before_harakat(GlyphRecords& records) {
 }
 
 // GSUB features by script, after the direction features.
-bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords& records) {
-    SubstitutionBudget budget = substitution_budget(records.size());
+bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords& records, SubstitutionBudget& budget) {
     GsubContext ctx{TableReader(*face.gsub), face.gdef, face.gsub_index, &budget};
     const Tag script = run.script;
     auto step = [&](std::initializer_list<std::string_view> names) {
@@ -260,8 +259,12 @@ std::optional<fonts::ShapedRun> shape_text_run(const ShapingFace& face, std::str
 
     if (rtl) mirror_records(face, records);
     mark_fractions(records, rtl);
-    if (face.gsub && layout_table_has_script(*face.gsub, run.script) && !substitute(face, run, records))
+    const std::size_t input_records = records.size();
+    SubstitutionBudget budget = substitution_budget(input_records);
+    const std::uint64_t applications = budget.applications_left;
+    if (face.gsub && layout_table_has_script(*face.gsub, run.script) && !substitute(face, run, records, budget))
         return std::nullopt;
+    out.work = {input_records, budget.peak_records, applications - budget.applications_left, budget.exhausted};
     if (run.arabic) move_shadda_before_harakat(records);
     set_advances(face, run, records);
     if (!position(face, run, records)) return std::nullopt;

@@ -233,7 +233,7 @@ fonts::FontFaceEntry registered_face(const std::vector<std::uint8_t>& bytes) {
 // A fixed shaper: glyph 0x12 (advance 600 in the face, shaped 550), glyph 0x34 with an offset
 // of 30 units, glyph 0 for a missing character; clusters 0, 1 and 2.
 std::optional<fonts::ShapedRun> fixed_shaper(const fonts::FaceTables&, std::string_view) {
-    return fonts::ShapedRun{{{0, 550, 0, 0, 0, 0x12}, {1, 600, 0, 30, 0, 0x34}, {2, 600, 0, 0, 0, 0}}, 1000};
+    return fonts::ShapedRun{{{0, 550, 0, 0, 0, 0x12}, {1, 600, 0, 30, 0, 0x34}, {2, 600, 0, 0, 0, 0}}, 1000, {}};
 }
 
 TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
@@ -257,13 +257,13 @@ TEST(ShapedText, ShowOperatorsUndoGlyphOffsetsAndRecordClusterTexts) {
 // (cluster 3, the bytes of U+202C) shaped to the space glyph 3 with no advance.
 std::optional<fonts::ShapedRun> marked_shaper(const fonts::FaceTables&, std::string_view) {
     return fonts::ShapedRun{
-        {{0, 600, 0, 0, 0, 0x12}, {1, 0, 0, -300, 250, 0x34}, {2, 0, 0, -300, -100, 0x35}, {3, 0, 0, 0, 0, 3}}, 1000};
+        {{0, 600, 0, 0, 0, 0x12}, {1, 0, 0, -300, 250, 0x34}, {2, 0, 0, -300, -100, 0x35}, {3, 0, 0, 0, 0, 3}}, 1000, {}};
 }
 
 // DejaVu Sans maps "a" to glyph 68 and U+0301 to glyph 690; glyph 5000 is no character's.
 std::optional<fonts::ShapedRun> cluster_shaper(const fonts::FaceTables&, std::string_view) {
     return fonts::ShapedRun{{{0, 600, 0, 0, 0, 68}, {0, 0, 0, 0, 0, 690}, {3, 600, 0, 0, 0, 5000}, {3, 0, 0, 0, 0, 690}},
-                            1000};
+                            1000, {}};
 }
 
 TEST(ShapedText, GlyphsOfOneClusterShareItsTextWithoutRepeatingIt) {
@@ -279,13 +279,13 @@ TEST(ShapedText, GlyphsOfOneClusterShareItsTextWithoutRepeatingIt) {
 // One cluster "ab" shaped three ways (DejaVu Sans maps "a" to 68 and "b" to 69; 5000 and 5001
 // are no character's glyphs).
 std::optional<fonts::ShapedRun> swapped_cluster_shaper(const fonts::FaceTables&, std::string_view) {
-    return fonts::ShapedRun{{{0, 600, 0, 0, 0, 69}, {0, 600, 0, 0, 0, 68}}, 1000};
+    return fonts::ShapedRun{{{0, 600, 0, 0, 0, 69}, {0, 600, 0, 0, 0, 68}}, 1000, {}};
 }
 std::optional<fonts::ShapedRun> conjunct_cluster_shaper(const fonts::FaceTables&, std::string_view) {
-    return fonts::ShapedRun{{{0, 300, 0, 0, 0, 5000}, {0, 600, 0, 0, 0, 5001}}, 1000};
+    return fonts::ShapedRun{{{0, 300, 0, 0, 0, 5000}, {0, 600, 0, 0, 0, 5001}}, 1000, {}};
 }
 std::optional<fonts::ShapedRun> marked_cluster_shaper(const fonts::FaceTables&, std::string_view) {
-    return fonts::ShapedRun{{{0, 600, 0, 0, 0, 68}, {0, 600, 0, 0, 0, 69}, {0, 0, 0, 0, 0, 5001}}, 1000};
+    return fonts::ShapedRun{{{0, 600, 0, 0, 0, 68}, {0, 600, 0, 0, 0, 69}, {0, 0, 0, 0, 0, 5001}}, 1000, {}};
 }
 
 TEST(ShapedText, ClustersThatDoNotReadBackInOrderCarryTheirTextAsReplacementText) {
@@ -324,7 +324,7 @@ TEST(ShapedText, ClustersThatDoNotReadBackInOrderCarryTheirTextAsReplacementText
 std::optional<fonts::ShapedRun> two_words_shaper(const fonts::FaceTables&, std::string_view) {
     return fonts::ShapedRun{
         {{0, 600, 0, 0, 0, 69}, {0, 600, 0, 0, 0, 68}, {2, 300, 0, 0, 0, 3}, {3, 600, 0, 0, 0, 68}, {4, 600, 0, 0, 0, 69}},
-        1000};
+        1000, {}};
 }
 
 TEST(ShapedText, ReplacementTextCoversOneWordWithoutTheSpaceAfterIt) {
