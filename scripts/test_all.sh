@@ -29,8 +29,9 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM
 cmake --build build/asan -j "$jobs"
 
 # The wheel under test is optimised lightly: at -O1 its compiles cost less than at -O0 or -O2,
-# and the tests run the same code as the release -O3 build.
-wheel=$(CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash scripts/build_wheel.sh \
+# and the tests run the same code as the release -O3 build. It is built in a folder of its own:
+# CMake keeps these flags in its cache, and `pip install .` in the default folder would inherit them.
+wheel=$(CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash scripts/build_wheel.sh -Cbuild-dir=build/wheel-test \
         -Ccmake.define.QM_WERROR=ON "-Ccmake.define.CMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
 venv=build/test-venv
 rm -rf "$venv"
