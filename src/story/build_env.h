@@ -2,7 +2,7 @@
 // BuildEnv: what every element builder of one story build reads (the cascade, fonts, assets, the
 // render's switches, the event log) and the walk's own state that changes as elements are built:
 // the identity records of the enclosing elements (the ancestor list, outermost first), the
-// caches that keep the build linear, and the layouts already reported as not built.
+// caches and budgets that keep the build linear, and the layouts already reported as not built.
 
 #include <chrono>
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
+#include "layout/grid/grid_limits.h"
 #include "story/story_items.h"
 #include "story/table_semantics_builder.h"
 #include "story/target_counters.h"
@@ -145,6 +146,9 @@ public:
         if (inputs_.losses != nullptr) ++inputs_.losses->flattened_elements;
     }
 
+    // The grid slots left to the build's grids.
+    layout::GridSlotBudget& grid_slots() { return grid_slots_; }
+
     // Memo of the plain-text subtree test, by element.
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
@@ -167,6 +171,7 @@ private:
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     TableSemanticsMap table_semantics_;
     StoryItems fixed_;
+    layout::GridSlotBudget grid_slots_;
     bool nesting_loss_reported_ = false;
 };
 

@@ -110,6 +110,8 @@ ContainerItem merge_story_items(StoryItems items, const ComputedStyle& container
 // --- Grid sizing ------------------------------------------------------------------------------
 
 struct GridModel {
+    // The most slots the grid may have (see GridSlotBudget).
+    std::uint32_t cell_limit = kMaxGridCells;
     std::uint32_t columns = 1;
     std::uint32_t rows = 1;
     // One track per column.
@@ -207,8 +209,10 @@ std::vector<const ComputedStyle*> in_flow_styles_in_order(const std::vector<Chil
     return out;
 }
 
-GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children) {
+GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children, std::uint32_t cell_limit) {
     GridModel g;
+    g.cell_limit = std::max<std::uint32_t>(cell_limit, 1);
+    const std::uint64_t max_columns = std::min(kMaxGridLines, g.cell_limit);
     std::uint32_t elements = 0;
     for (const Child& c : children) elements += c.style && !is_out_of_flow(*c.style) ? 1 : 0;
     const std::uint32_t n = std::max<std::uint32_t>(elements, 1);
@@ -243,22 +247,24 @@ GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children) 
         if (auto placed = item_axis_placement(s, *c.style, names, GridAxis::Columns, count))
             widest = std::max<std::uint64_t>(widest, std::uint64_t{placed->start} + placed->span);
     }
-    g.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(widest, kMaxGridLines));
+    // Lines past the limit are dropped, explicit ones too.
+    g.columns = static_cast<std::uint32_t>(std::min(widest, max_columns));
+    if (g.tracks.size() > g.columns) g.tracks.resize(g.columns);
     extend_tracks(g.tracks, s.grid_auto_columns.value_or_default(), g.columns);
 
     std::uint64_t rows = s.grid_rows ? *s.grid_rows : ceil_div(n, g.columns);
     rows = std::max<std::uint64_t>(std::max<std::uint64_t>(rows, areas.size()), 1);
-    g.rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, kMaxGridCells / g.columns));
+    g.rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, g.cell_limit / g.columns));
 
     if ((s.grid_auto_flow & 1) != 0) {
         // Column flow sizes the columns by a scratch placement.
-        GridPlacer scratch(s, g.columns, g.rows);
+        GridPlacer scratch(s, g.columns, g.rows, g.cell_limit);
         const std::uint64_t modulus = std::max<std::uint64_t>(elements, g.columns);
         std::uint64_t needed = g.columns;
         for (const GridSlot& slot : scratch.place_all(in_flow_styles_in_order(children)))
             needed = std::max<std::uint64_t>(needed, slot.slot % modulus + slot.column_span);
-        g.columns = static_cast<std::uint32_t>(std::min<std::uint64_t>(needed, kMaxGridLines));
-        g.rows = std::min<std::uint32_t>(g.rows, std::max<std::uint32_t>(kMaxGridCells / g.columns, 1));
+        g.columns = static_cast<std::uint32_t>(std::min(needed, max_columns));
+        g.rows = std::min<std::uint32_t>(g.rows, g.cell_limit / g.columns);
     }
     g.default_width = default_item_width(g.columns, s.gap);
     return g;
@@ -377,7 +383,7 @@ std::vector<ContainerItem> fill_slots(std::vector<ContainerItem> sorted, const G
     std::uint64_t last = occupied.end() > 0 ? occupied.end() - 1 : 0;
     for (const ContainerItem& item : sorted) last = std::max<std::uint64_t>(last, static_cast<std::uint64_t>(item.sort_key));
     const std::uint64_t c = model.columns;
-    const std::uint64_t count = std::min<std::uint64_t>((last / c + 1) * c, std::max<std::uint64_t>(kMaxGridCells / c, 1) * c);
+    const std::uint64_t count = std::min<std::uint64_t>((last / c + 1) * c, model.cell_limit / c * c);
     std::vector<ContainerItem> out;
     out.reserve(static_cast<std::size_t>(count));
     std::size_t next = 0;
@@ -553,10 +559,11 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     }
     if (!element.after.empty()) units.push_back(GridUnit{std::move(element.after), nullptr, kTrailingKey, true});
 
-    ItemBuilder builder{s, grid, grid ? size_grid(s, children) : GridModel{}, std::nullopt, {}};
+    ItemBuilder builder{s, grid, grid ? size_grid(s, children, env.grid_slots().cell_limit(units.size())) : GridModel{},
+                        std::nullopt, {}};
     std::vector<GridSlot> slots(units.size());
     if (grid) {
-        builder.placer.emplace(s, builder.model.columns, builder.model.rows);
+        builder.placer.emplace(s, builder.model.columns, builder.model.rows, builder.model.cell_limit);
         slots = place_grid_units(*builder.placer, units);
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -569,7 +576,10 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     std::stable_sort(items.begin(), items.end(), [](const ContainerItem& a, const ContainerItem& b) {
         return a.sort_key != b.sort_key ? a.sort_key < b.sort_key : a.doc_key < b.doc_key;
     });
-    if (grid) items = fill_slots(std::move(items), builder.model, builder.placer->occupied);
+    if (grid) {
+        items = fill_slots(std::move(items), builder.model, builder.placer->occupied);
+        env.grid_slots().spend(units.size(), items.size());
+    }
 
     std::vector<FlowableBox> content;
     content.push_back(make_flex(s, std::move(items), grid, builder.model));

@@ -350,34 +350,41 @@ ELEMENTS = 100_000
 # Far above what a render of ELEMENTS small boxes needs, far below what one that holds tens of
 # kilobytes per box reaches.
 PEAK_RSS_LIMIT_MIB = 1536
+# Far above what a few one-item grids need, far below the hundreds of megabytes of a grid laid
+# out with every slot up to its far-placed item.
+FAR_GRIDS = 8
+FAR_GRIDS_LIMIT_MIB = 256
 
 PEAK_RSS_RUNNER = textwrap.dedent(
     """
     import pathlib, sys
     import quillmark
     html = pathlib.Path(sys.argv[1]).read_text()
-    quillmark.PdfEngine().render_pdf_to_file(html, "", sys.argv[2])
+    quillmark.PdfEngine().render_pdf_to_file(html, sys.argv[2], sys.argv[3])
     status = pathlib.Path("/proc/self/status").read_text()
     print(int(status.split("VmHWM:")[1].split()[0]) // 1024)
     """
 )
 
+# Each element costs a bounded number of bytes, however far away its grid places it: the
+# document renders within the limit and shows every item.
+MEMORY_BOUND = [
+    ("list items", "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>", "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
+    ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
+    ("far-placed grid items", "<div class=g><div>item</div></div>" * FAR_GRIDS,
+     ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,
+     FAR_GRIDS_LIMIT_MIB),
+]
 
-# Each element costs a bounded number of bytes: a long run of small boxes renders within the limit.
-@pytest.mark.parametrize(
-    "html",
-    [
-        "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>",
-        "<div>item</div>" * ELEMENTS,
-    ],
-    ids=["list items", "blocks"],
-)
-def test_many_small_boxes_render_within_a_memory_bound(tmp_path, html):
+
+@pytest.mark.parametrize("html, css, items, limit_mib", [case[1:] for case in MEMORY_BOUND],
+                         ids=[case[0] for case in MEMORY_BOUND])
+def test_many_small_boxes_render_within_a_memory_bound(tmp_path, html, css, items, limit_mib):
     html_file = tmp_path / "doc.html"
     html_file.write_text(html)
     out = tmp_path / "out.pdf"
-    done = subprocess.run([sys.executable, "-c", PEAK_RSS_RUNNER, str(html_file), str(out)], capture_output=True,
-                          text=True, timeout=SECONDS, preexec_fn=limit_child)
+    done = subprocess.run([sys.executable, "-c", PEAK_RSS_RUNNER, str(html_file), css, str(out)],
+                          capture_output=True, text=True, timeout=SECONDS, preexec_fn=limit_child)
     assert done.returncode == 0, done.stderr[-2000:]
-    assert int(done.stdout) < PEAK_RSS_LIMIT_MIB
-    assert pdf_text(out).count("item") == ELEMENTS
+    assert int(done.stdout) < limit_mib
+    assert pdf_text(out).count("item") == items

@@ -179,10 +179,12 @@ std::optional<GridPlacement> item_axis_placement(const ComputedStyle& container,
     return resolve_grid_placement(start, end, count, names);
 }
 
-GridPlacer::GridPlacer(const ComputedStyle& style, std::uint32_t column_count, std::uint32_t row_count)
+GridPlacer::GridPlacer(const ComputedStyle& style, std::uint32_t column_count, std::uint32_t row_count,
+                       std::uint32_t cell_limit)
     : container(style),
-      columns(std::clamp<std::uint32_t>(column_count, 1, kMaxGridLines)),
-      rows(std::clamp<std::uint32_t>(row_count, 1, std::max<std::uint32_t>(kMaxGridCells / columns, 1))),
+      max_cells(std::clamp<std::uint32_t>(cell_limit, 1, kMaxGridCells)),
+      columns(std::clamp<std::uint32_t>(column_count, 1, std::min(kMaxGridLines, max_cells))),
+      rows(std::clamp<std::uint32_t>(row_count, 1, max_cells / columns)),
       column_flow((style.grid_auto_flow & 1) != 0),
       dense((style.grid_auto_flow & 2) != 0),
       vertical(style.writing_mode != style::WritingMode::HorizontalTb),
@@ -205,8 +207,8 @@ std::optional<GridPlacement> row_placement(const GridPlacer& grid, const Compute
                                std::max(template_count(grid.container, GridAxis::Rows), grid.rows));
 }
 
-// The rows a grid of `columns` columns may hold within kMaxGridCells slots.
-std::uint64_t max_row_count(std::uint32_t columns) { return std::max<std::uint64_t>(kMaxGridCells / columns, 1); }
+// The rows the grid may hold within its slots.
+std::uint64_t max_row_count(const GridPlacer& grid) { return grid.max_cells / grid.columns; }
 
 // What an item asks of auto-placement: its definite placements and the spans of both axes.
 struct ItemRequest {
@@ -245,7 +247,7 @@ ItemRequest item_request(const GridPlacer& grid, const ComputedStyle* item) {
 // Whether the item's cells from (row, column) on lie inside the grid's fixed axis and are free.
 bool fits_at(const GridPlacer& grid, const ItemRequest& request, std::uint64_t row, std::uint64_t column) {
     const std::uint64_t c = grid.columns;
-    const std::uint64_t max_rows = max_row_count(grid.columns);
+    const std::uint64_t max_rows = max_row_count(grid);
     if (!request.column && column + request.column_span > c) return false;
     if (grid.column_flow && !request.row && row + request.row_span > grid.rows) return false;
     for (std::uint64_t y = row; y < row + request.row_span && y < max_rows; ++y)
@@ -339,8 +341,8 @@ std::vector<GridSlot> GridPlacer::place_all(std::span<const ComputedStyle* const
 GridSlot GridPlacer::place(const ComputedStyle* item) {
     ItemRequest request = item_request(*this, item);
     CellPosition at = find_position(*this, request);
-    // At most kMaxGridCells slots: items clamped into the last allowed row.
-    const std::uint64_t max_rows = max_row_count(columns);
+    // At most max_cells slots: items clamped into the last allowed row.
+    const std::uint64_t max_rows = max_row_count(*this);
     at.row = std::min(at.row, max_rows - 1);
     request.row_span = static_cast<std::uint32_t>(std::min<std::uint64_t>(request.row_span, max_rows - at.row));
 

@@ -3,8 +3,8 @@
 // named lines, CSS auto-placement of items into the slots of a grid (CSS Grid Layout 1 §8.5),
 // the extra extent of items spanning several tracks and the flex sizing of a column.
 //
-// Author values never size an allocation: line indexes and spans are clamped per axis to
-// kMaxGridLines, a grid holds at most kMaxGridCells slots, and every placement search is bounded.
+// Author values never size an allocation: line indexes, spans and slots are held to the limits
+// of grid_limits.h, and every placement search is bounded.
 
 #include <cstdint>
 #include <optional>
@@ -15,12 +15,10 @@
 
 #include "canvas/pt.h"
 #include "css/value_types.h"
+#include "layout/grid/grid_limits.h"
 #include "style/computed_style.h"
 
 namespace qm::layout {
-
-inline constexpr std::uint32_t kMaxGridLines = 10000;
-inline constexpr std::uint32_t kMaxGridCells = 1000000;
 
 enum class GridAxis : std::uint8_t { Columns = 0, Rows = 1 };
 
@@ -70,9 +68,13 @@ private:
 
 // What one run of the container builder threads through every placement.
 struct GridPlacer {
-    GridPlacer(const style::ComputedStyle& container, std::uint32_t columns, std::uint32_t rows);
+    // At most `max_cells` slots (clamped to [1, kMaxGridCells]): columns, then rows, are clamped
+    // to fit, and an item placed past them lands in the last one.
+    GridPlacer(const style::ComputedStyle& container, std::uint32_t columns, std::uint32_t rows,
+               std::uint32_t max_cells = kMaxGridCells);
 
     const style::ComputedStyle& container;
+    std::uint32_t max_cells;
     std::uint32_t columns;
     std::uint32_t rows;
     bool column_flow;

@@ -5,6 +5,7 @@
 #include "css/value_grid.h"
 #include "golden.h"
 #include "layout/expanded_width_flowable.h"
+#include "layout/grid/grid_limits.h"
 #include "layout/small_flowables.h"
 #include "story/style_fixups.h"
 #include "story_build_support.h"
@@ -185,6 +186,30 @@ TEST(FlexGridBuilder, PlacementWidensTheGrid) {
 
 // A spanning item keeps its own column's sizing; its wrapper multiplies the mean width the
 // layout gives it over the columns it covers, whatever sizes them.
+// Every slot is laid out as an item, so the grids of one build spend on the slots that hold no
+// item at most the shared spare past their items' own: far-placed items are clamped into smaller
+// grids and kept, while a grid placed after the spare is gone keeps rows of spans as written.
+TEST(FlexGridBuilder, FarPlacedItemsSpendBoundedSlots) {
+    constexpr std::size_t far_grids = 8;
+    std::string html;
+    for (std::size_t i = 0; i < far_grids; ++i) html += "<div class=far><div>x</div></div>";
+    html += "<div class=rows>" + children(40) + "</div>";
+    const Built b(html, ".far{display:grid} .far>div{grid-column-start:10000;grid-row-start:3}"
+                        ".rows{display:grid;grid-template-columns:repeat(12,1fr)} .rows>div{grid-column:span 12}");
+    const auto grids = all_of_kind<FlexFlowable>(b.story);
+    ASSERT_EQ(grids.size(), far_grids + 1);
+    std::size_t slots = 0;
+    for (std::size_t g = 0; g < far_grids; ++g) {
+        slots += grids[g]->items.size();
+        std::size_t kept = 0;
+        for (const layout::FlexItem& item : grids[g]->items) kept += item.child->is_spacer() ? 0 : 1;
+        EXPECT_EQ(kept, 1u) << "grid " << g;
+    }
+    EXPECT_LE(slots, layout::kGridSpareSlots + far_grids * layout::kGridSlotsPerItem);
+    EXPECT_EQ(grids.back()->grid_columns, 12u);
+    EXPECT_EQ(grids.back()->items.size(), 40u * 12);
+}
+
 TEST(FlexGridBuilder, SpanningItemIsWidenedOverTheColumnsItCovers) {
     const Built b("<div class=g><div class=s>wide</div></div>",
                   ".g{display:grid;grid-template-columns:100px 100px 50px;column-gap:10px} .s{grid-column:2 / span 2}");

@@ -122,6 +122,22 @@ TEST(GridPlacement, HostileSpansAndFullRowsStayBounded) {
     EXPECT_EQ(widest.place(&far), (GridSlot{kMaxGridCells - kMaxGridLines, 1, 1}));
 }
 
+// A grid held to fewer slots drops the columns, then the rows, past them: an item placed beyond
+// lands in the last cell, its spans cut to fit, and the items after it still find free cells.
+TEST(GridPlacement, CellLimitClampsColumnsThenRows) {
+    style::ComputedStyle container;
+    GridPlacer narrow(container, kMaxGridLines, 100, 12);
+    EXPECT_EQ(narrow.columns, 12u);
+    EXPECT_EQ(narrow.rows, 1u);
+    const style::ComputedStyle far = item_at(line(10000), span(5), line(100), span(3));
+    EXPECT_EQ(narrow.place(&far), (GridSlot{11, 1, 1}));
+    EXPECT_EQ(narrow.place(nullptr), (GridSlot{0, 1, 1}));
+
+    GridPlacer short_grid(container, 4, 100, 10);
+    EXPECT_EQ(short_grid.rows, 2u);
+    EXPECT_EQ(short_grid.place(&far), (GridSlot{7, 1, 1}));
+}
+
 TEST(GridPlacement, SpanExtent) {
     style::ComputedStyle container;
     const std::vector<css::GridTrackSize> tracks{track("100px"), track("100px"), track("50px")};
