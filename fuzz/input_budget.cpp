@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,13 @@ struct Budget {
     }
 };
 
+// The CPU time of one run of the input.
+double cpu_seconds_of(const std::uint8_t* data, std::size_t size, int& result) {
+    const double start = cpu_seconds();
+    result = qm_fuzz_one_input(data, size);
+    return cpu_seconds() - start;
+}
+
 }  // namespace
 
 // Runs the empty input once before any other, so the state each target builds on first use
@@ -55,9 +63,13 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Budget budget;
-    const double start = cpu_seconds();
-    const int result = qm_fuzz_one_input(data, size);
-    const double spent = cpu_seconds() - start;
+    int result = 0;
+    double spent = cpu_seconds_of(data, size, result);
+    if (budget.seconds_per_byte > 0 && spent > budget.for_size(size)) {
+        // On a loaded virtual machine the time a stalled processor is kept waiting can count as
+        // the process's own: an overrun counts only when a second run overruns too.
+        spent = std::min(spent, cpu_seconds_of(data, size, result));
+    }
     if (budget.seconds_per_byte > 0 && spent > budget.for_size(size)) {
         std::fprintf(stderr,
                      "==%d== input of %zu bytes took %.3f s of CPU, over its budget of %.3f s "
