@@ -31,6 +31,12 @@ bool usable(const RgbaImage& image, float sigma) {
 std::uint32_t third_width(std::uint32_t d) { return d % 2 == 1 ? d : d + 1; }
 std::uint64_t spread(std::uint32_t d) { return (2 * std::uint64_t{d} + third_width(d) - 3) / 2; }
 
+// The fixed-point kernel's sums of a box up to 256 stay below 2^32 (255 * 256 * 256 * 257) and
+// their product with its reciprocal within 64 bits.
+bool fixed_point_sums(std::uint32_t d, std::uint64_t reciprocal) {
+    return reciprocal != 0 && d <= kMaxFixedPointBox && reciprocal <= UINT32_MAX;
+}
+
 // Columns blurred side by side in one pass; their sums and rings stay within a few hundred KiB.
 constexpr std::size_t kColumnBlock = 512;
 
@@ -102,7 +108,7 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
         for (std::uint32_t x = 0; x < width; ++x) row[x * step] = blurred[x];
     }
     const std::size_t row_step = std::size_t{width} * step;
-    if (reciprocal != 0) {
+    if (fixed_point_sums(d, reciprocal)) {
         for (std::size_t x = 0; x < width; x += kColumnBlock)
             blur_columns_fixed_point(base + x * step, std::min<std::size_t>(kColumnBlock, width - x), height, step,
                                      row_step, d, reciprocal);
@@ -154,9 +160,30 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
     std::uint64_t* t_ring = a_ring + d;
     std::uint64_t a = 0;  // sum of x[i - d + 1 .. i]
     std::uint64_t t = 0;  // sum of A[i - d + 1 .. i]
-    u128 b = 0;           // sum of T[i - K + 1 .. i]
     std::size_t ai = 0;   // i mod d
     std::size_t ti = 0;   // i mod K
+    if (fixed_point_sums(d, reciprocal)) {
+        // The line between d zeros and zeros enough for every step to read x[i] and x[i - d]
+        // without a test; B stays below 2^32, so its product with the reciprocal fits 64 bits.
+        scratch.padded.assign(total + d, 0);
+        std::copy_n(x, n, scratch.padded.data() + d);
+        const std::uint8_t* padded = scratch.padded.data();
+        std::uint64_t b = 0;
+        for (std::size_t i = 0; i < total; ++i) {
+            a = a + padded[i + d] - padded[i];
+            t = t + a - a_ring[ai];
+            a_ring[ai] = a;
+            if (++ai == d) ai = 0;
+            b = b + t - t_ring[ti];
+            t_ring[ti] = t;
+            if (++ti == k) ti = 0;
+            // Rounding may reach 256, so the result is clamped.
+            const std::uint64_t value = (b * reciprocal + (std::uint64_t{1} << 31)) >> 32;
+            out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+        }
+        return;
+    }
+    u128 b = 0;  // sum of T[i - K + 1 .. i]
     for (std::size_t i = 0; i < total; ++i) {
         a += i < n ? x[i] : 0;
         if (i >= d && i - d < n) a -= x[i - d];
@@ -168,9 +195,9 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
         b -= t_ring[ti];
         t_ring[ti] = t;
         if (++ti == k) ti = 0;
-        // The fixed-point reciprocal for the usual sizes; an exact rounded division for boxes
-        // whose sums pass 32 bits. Sums are wide enough never to wrap, and rounding may reach
-        // 256, so the result is clamped.
+        // A reciprocal given for a box beyond the fixed-point range, or an exact rounded
+        // division for boxes whose sums pass 32 bits. Sums are wide enough never to wrap, and
+        // rounding may reach 256, so the result is clamped.
         const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : div_round_half_away(b, product);
         out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
     }

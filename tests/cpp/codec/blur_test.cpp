@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "base/numeric.h"
 #include "codec_test_util.h"
 
 namespace qm::codec {
@@ -80,6 +81,34 @@ TEST(BoxBlur, LargeBoxesNeverWrapOpaqueToTransparent) {
     const Bytes opaque(4000, 255);
     const Bytes out1000 = blur_line(opaque, 1000);
     for (std::size_t i = 1500; i < 2500; ++i) ASSERT_EQ(out1000[(3 * 1000 - 2) / 2 + i], 255) << i;
+}
+
+TEST(BoxBlur, FixedPointLinesMatchTheSumsByTheirDefinition) {
+    // Each output byte from the three box sums written out term by term (outside the line: 0)
+    // and the fixed-point rounding, for the smallest box, an odd one and the largest in the
+    // fixed-point range, on lines with opaque stretches, where the sums are largest.
+    for (const std::uint32_t d : {2u, 7u, 256u}) {
+        SCOPED_TRACE(d);
+        Bytes line(600);
+        for (std::size_t i = 0; i < line.size(); ++i) line[i] = i % 150 < 100 ? 255 : static_cast<std::uint8_t>(i * 53 % 256);
+        const std::int64_t k = d % 2 == 1 ? d : d + 1, n = static_cast<std::int64_t>(line.size());
+        const std::int64_t j = (2 * std::int64_t{d} + k - 3) / 2, total = n + 2 * j;
+        auto x = [&](std::int64_t m) -> std::uint64_t { return m >= 0 && m < n ? line[static_cast<std::size_t>(m)] : 0; };
+        std::vector<std::uint64_t> a(static_cast<std::size_t>(total)), t(a.size());
+        for (std::int64_t i = 0; i < total; ++i)
+            for (std::int64_t m = i - d + 1; m <= i; ++m) a[static_cast<std::size_t>(i)] += x(m);
+        for (std::int64_t i = 0; i < total; ++i)
+            for (std::int64_t m = std::max<std::int64_t>(0, i - d + 1); m <= i; ++m) t[static_cast<std::size_t>(i)] += a[static_cast<std::size_t>(m)];
+        const std::uint64_t reciprocal = box_blur_reciprocal(d);
+        const Bytes out = blur_line(line, d);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(total));
+        for (std::int64_t i = 0; i < total; ++i) {
+            u128 b = 0;
+            for (std::int64_t m = std::max<std::int64_t>(0, i - k + 1); m <= i; ++m) b += t[static_cast<std::size_t>(m)];
+            const u128 value = (b * reciprocal + (u128{1} << 31)) >> 32;
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], value > 255 ? 255 : static_cast<std::uint8_t>(value)) << i;
+        }
+    }
 }
 
 TEST(GaussianBlur, BoxKernelSpreadsOnePixel) {
