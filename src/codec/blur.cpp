@@ -1,7 +1,9 @@
 #include "codec/blur.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric.h"
 
@@ -29,6 +31,63 @@ bool usable(const RgbaImage& image, float sigma) {
 std::uint32_t third_width(std::uint32_t d) { return d % 2 == 1 ? d : d + 1; }
 std::uint64_t spread(std::uint32_t d) { return (2 * std::uint64_t{d} + third_width(d) - 3) / 2; }
 
+// The fixed-point kernel's sums of a box up to 256 stay below 2^32 (255 * 256 * 256 * 257) and
+// their product with its reciprocal within 64 bits.
+bool fixed_point_sums(std::uint32_t d, std::uint64_t reciprocal) {
+    return reciprocal != 0 && d <= kMaxFixedPointBox && reciprocal <= UINT32_MAX;
+}
+
+// Columns blurred side by side in one pass; their sums and rings stay within a few hundred KiB.
+constexpr std::size_t kColumnBlock = 512;
+
+// The column pass of the fixed-point kernel over `w` columns at once, row by row: the running
+// sums of box3_blur_line kept per column, so the image is read and written in row order and the
+// loops over a row vectorise. The reciprocal's sums fit 32 bits (boxes up to 256) and their
+// product with it 64. The last d input rows are kept aside, for the output overwrites them.
+void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t height, std::size_t step,
+                              std::size_t row_step, std::uint32_t d, std::uint64_t reciprocal) {
+    const std::size_t k = third_width(d), j = static_cast<std::size_t>(spread(d));
+    std::vector<std::uint32_t> sums(3 * w, 0);
+    std::vector<std::uint32_t> a_ring(d * w, 0), t_ring(k * w, 0);
+    std::vector<std::uint8_t> x_ring(d * w, 0);
+    std::uint32_t* __restrict a = sums.data();
+    std::uint32_t* __restrict t = a + w;
+    std::uint32_t* __restrict b = t + w;
+    std::size_t ai = 0, ti = 0;
+    for (std::size_t i = 0; i < j + height; ++i) {
+        std::uint8_t* __restrict x_old = x_ring.data() + ai * w;  // input row i - d (zeros outside)
+        std::uint32_t* __restrict a_old = a_ring.data() + ai * w;
+        std::uint32_t* __restrict t_old = t_ring.data() + ti * w;
+        if (i < height) {
+            const std::uint8_t* __restrict in = base + i * row_step;
+            for (std::size_t c = 0; c < w; ++c) {
+                const std::uint8_t x = in[c * step];
+                a[c] = a[c] + x - x_old[c];
+                x_old[c] = x;
+            }
+        } else {
+            for (std::size_t c = 0; c < w; ++c) {
+                a[c] -= x_old[c];
+                x_old[c] = 0;
+            }
+        }
+        for (std::size_t c = 0; c < w; ++c) {
+            t[c] = t[c] + a[c] - a_old[c];
+            a_old[c] = a[c];
+            b[c] = b[c] + t[c] - t_old[c];
+            t_old[c] = t[c];
+        }
+        if (++ai == d) ai = 0;
+        if (++ti == k) ti = 0;
+        if (i < j) continue;
+        std::uint8_t* __restrict out = base + (i - j) * row_step;
+        for (std::size_t c = 0; c < w; ++c) {
+            const std::uint64_t value = (std::uint64_t{b[c]} * reciprocal + (std::uint64_t{1} << 31)) >> 32;
+            out[c * step] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+        }
+    }
+}
+
 // Blurs every row, then every column, of a plane of bytes with the given stride between
 // samples (4 for one channel of RGBA, 1 for a plane), keeping each line's aligned bytes.
 void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::size_t step, std::uint32_t d,
@@ -49,6 +108,12 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
         for (std::uint32_t x = 0; x < width; ++x) row[x * step] = blurred[x];
     }
     const std::size_t row_step = std::size_t{width} * step;
+    if (fixed_point_sums(d, reciprocal)) {
+        for (std::size_t x = 0; x < width; x += kColumnBlock)
+            blur_columns_fixed_point(base + x * step, std::min<std::size_t>(kColumnBlock, width - x), height, step,
+                                     row_step, d, reciprocal);
+        return;
+    }
     for (std::uint32_t x = 0; x < width; ++x) {
         std::uint8_t* col = base + std::size_t{x} * step;
         std::uint8_t any = 0;
@@ -95,9 +160,30 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
     std::uint64_t* t_ring = a_ring + d;
     std::uint64_t a = 0;  // sum of x[i - d + 1 .. i]
     std::uint64_t t = 0;  // sum of A[i - d + 1 .. i]
-    u128 b = 0;           // sum of T[i - K + 1 .. i]
     std::size_t ai = 0;   // i mod d
     std::size_t ti = 0;   // i mod K
+    if (fixed_point_sums(d, reciprocal)) {
+        // The line between d zeros and zeros enough for every step to read x[i] and x[i - d]
+        // without a test; B stays below 2^32, so its product with the reciprocal fits 64 bits.
+        scratch.padded.assign(total + d, 0);
+        std::copy_n(x, n, scratch.padded.data() + d);
+        const std::uint8_t* padded = scratch.padded.data();
+        std::uint64_t b = 0;
+        for (std::size_t i = 0; i < total; ++i) {
+            a = a + padded[i + d] - padded[i];
+            t = t + a - a_ring[ai];
+            a_ring[ai] = a;
+            if (++ai == d) ai = 0;
+            b = b + t - t_ring[ti];
+            t_ring[ti] = t;
+            if (++ti == k) ti = 0;
+            // Rounding may reach 256, so the result is clamped.
+            const std::uint64_t value = (b * reciprocal + (std::uint64_t{1} << 31)) >> 32;
+            out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+        }
+        return;
+    }
+    u128 b = 0;  // sum of T[i - K + 1 .. i]
     for (std::size_t i = 0; i < total; ++i) {
         a += i < n ? x[i] : 0;
         if (i >= d && i - d < n) a -= x[i - d];
@@ -109,9 +195,9 @@ void box3_blur_line(std::span<const std::uint8_t> line, std::uint32_t d, std::ui
         b -= t_ring[ti];
         t_ring[ti] = t;
         if (++ti == k) ti = 0;
-        // The fixed-point reciprocal for the usual sizes; an exact rounded division for boxes
-        // whose sums pass 32 bits. Sums are wide enough never to wrap, and rounding may reach
-        // 256, so the result is clamped.
+        // A reciprocal given for a box beyond the fixed-point range, or an exact rounded
+        // division for boxes whose sums pass 32 bits. Sums are wide enough never to wrap, and
+        // rounding may reach 256, so the result is clamped.
         const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : div_round_half_away(b, product);
         out[i] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
     }
@@ -152,15 +238,18 @@ RgbaImage gaussian_blur_box3_pixmap(const RgbaImage& image, float sigma) {
         colour[c] = std::min<std::uint32_t>(255, (image.pixels[most * 4 + c] * 255u + a_max / 2) / a_max);
     BoxBlurScratch scratch;
     blur_plane(alpha.data(), image.width, image.height, 1, d, box_blur_reciprocal(d), scratch);
+    // The premultiplied pixel of each alpha, looked up instead of worked out per pixel.
+    std::array<std::array<std::uint8_t, 4>, 256> shade{};
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (int c = 0; c < 3; ++c) shade[a][c] = static_cast<std::uint8_t>((colour[c] * a + 127) / 255);
+        shade[a][3] = static_cast<std::uint8_t>(a);
+    }
     RgbaImage out;
     out.width = image.width;
     out.height = image.height;
     out.pixels.resize(count * 4);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t a = alpha[i];
-        for (int c = 0; c < 3; ++c) out.pixels[i * 4 + c] = static_cast<std::uint8_t>((colour[c] * a + 127) / 255);
-        out.pixels[i * 4 + 3] = static_cast<std::uint8_t>(a);
-    }
+    std::uint8_t* pixels = out.pixels.data();
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(pixels + i * 4, shade[alpha[i]].data(), 4);
     return out;
 }
 

@@ -17,6 +17,7 @@ std::uint32_t box_blur_size(float sigma);
 // The scratch and output buffers of box3_blur_line, reused from line to line.
 struct BoxBlurScratch {
     std::vector<std::uint64_t> ring;
+    std::vector<std::uint8_t> padded;
     std::vector<std::uint8_t> out;
 };
 

@@ -1,6 +1,7 @@
 #include "raster/paint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -66,23 +67,18 @@ std::optional<float> radial_t(const RadialGradient& g, float px, float py) {
     return std::nullopt;
 }
 
-}  // namespace
-
-RgbaF paint_color_at(const RasterPaint& paint, float x, float y) {
-    if (const auto* solid = std::get_if<SolidPaint>(&paint.kind)) {
-        return {solid->r * solid->a, solid->g * solid->a, solid->b * solid->a, solid->a};
-    }
+// The gradient's parameter at the device point (x, y); absent where a radial gradient has no
+// circle through the point (transparent there).
+std::optional<float> gradient_parameter(const RasterPaint& paint, float x, float y) {
     if (const auto* lin = std::get_if<LinearGradient>(&paint.kind)) {
         const auto p = apply(lin->device_to_gradient, x, y);
         const float dx = lin->x1 - lin->x0, dy = lin->y1 - lin->y0;
         const float len2 = dx * dx + dy * dy;
-        const float t = len2 > 0 ? ((p[0] - lin->x0) * dx + (p[1] - lin->y0) * dy) / len2 : 0.0f;
-        return gradient_color_at(lin->stops, t, lin->hard_stops);
+        return len2 > 0 ? ((p[0] - lin->x0) * dx + (p[1] - lin->y0) * dy) / len2 : 0.0f;
     }
     if (const auto* rad = std::get_if<RadialGradient>(&paint.kind)) {
         const auto p = apply(rad->device_to_gradient, x, y);
-        const std::optional<float> t = radial_t(*rad, p[0], p[1]);
-        return t ? gradient_color_at(rad->stops, *t, rad->hard_stops) : RgbaF{};
+        return radial_t(*rad, p[0], p[1]);
     }
     const auto& conic = std::get<ConicGradient>(paint.kind);
     const auto p = apply(conic.device_to_gradient, x, y);
@@ -91,7 +87,38 @@ RgbaF paint_color_at(const RasterPaint& paint, float x, float y) {
                    std::numbers::pi;
     angle = std::fmod(angle - conic.start_angle_deg, 360.0);
     if (angle < 0) angle += 360.0;
-    return gradient_color_at(conic.stops, static_cast<float>(angle / 360.0), conic.hard_stops);
+    return static_cast<float>(angle / 360.0);
+}
+
+// The stops of a gradient paint (none for a solid one) and whether they are hard.
+struct GradientStops {
+    std::span<const RasterGradientStop> stops;
+    bool hard = false;
+};
+
+GradientStops gradient_stops(const RasterPaint& paint) {
+    return std::visit(
+        [](const auto& g) -> GradientStops {
+            if constexpr (std::is_same_v<std::decay_t<decltype(g)>, SolidPaint>) {
+                return {};
+            } else {
+                return {g.stops, g.hard_stops};
+            }
+        },
+        paint.kind);
+}
+
+RgbaF gradient_color(const GradientStops& g, std::optional<float> t) {
+    return t ? gradient_color_at(g.stops, *t, g.hard) : RgbaF{};
+}
+
+RgbaF solid_color(const SolidPaint& solid) { return {solid.r * solid.a, solid.g * solid.a, solid.b * solid.a, solid.a}; }
+
+}  // namespace
+
+RgbaF paint_color_at(const RasterPaint& paint, float x, float y) {
+    if (const auto* solid = std::get_if<SolidPaint>(&paint.kind)) return solid_color(*solid);
+    return gradient_color(gradient_stops(paint), gradient_parameter(paint, x, y));
 }
 
 namespace {
@@ -244,14 +271,88 @@ std::optional<PixelBounds> paint_coverage(Pixmap& target, const CoverageMask& ma
     return paint_coverage_at(target, mask, mask.x, mask.y, paint, clip);
 }
 
+namespace {
+
+std::uint32_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+std::uint32_t load_pixel(const std::uint8_t* px) {
+    std::uint32_t packed;
+    std::memcpy(&packed, px, 4);
+    return packed;
+}
+
+// What decides one composited pixel besides the blend mode: the source (a colour's float bits,
+// or a layer pixel's bytes), the coverage's bits and the backdrop pixel.
+struct CompositeInputs {
+    std::array<std::uint32_t, 4> source{};
+    std::uint32_t coverage = 0;
+    std::uint32_t backdrop = 0;
+    friend bool operator==(const CompositeInputs&, const CompositeInputs&) = default;
+};
+
+std::array<std::uint32_t, 4> color_bits(const RgbaF& c) {
+    return {float_bits(c.r), float_bits(c.g), float_bits(c.b), float_bits(c.a)};
+}
+
+// The last pixel composited and what it became. A pixel depends on its inputs alone, so a run
+// of equal inputs (a uniform paint over a uniform backdrop) is composited once and copied.
+class RepeatedComposite {
+public:
+    // `composite` writes the pixel at px from the inputs.
+    template <typename Composite>
+    void apply(std::uint8_t* px, const CompositeInputs& inputs, Composite&& composite) {
+        if (known_ && inputs == last_) {
+            std::memcpy(px, &result_, 4);
+            return;
+        }
+        composite();
+        last_ = inputs;
+        result_ = load_pixel(px);
+        known_ = true;
+    }
+
+private:
+    CompositeInputs last_;
+    std::uint32_t result_ = 0;
+    bool known_ = false;
+};
+
+// A gradient's colour at the last parameter asked for: along a row the parameter often stays
+// the same (a vertical gradient), and the stops are then searched once.
+class GradientSampler {
+public:
+    explicit GradientSampler(const RasterPaint& paint) : paint_(paint), stops_(gradient_stops(paint)) {}
+
+    const RgbaF& at(float x, float y) {
+        const std::optional<float> t = gradient_parameter(paint_, x, y);
+        // The parameter's bits, with one above them for a parameter that is present.
+        const std::uint64_t key = t ? (std::uint64_t{1} << 32) | float_bits(*t) : 0;
+        if (!known_ || key != key_) {
+            color_ = gradient_color(stops_, t);
+            key_ = key;
+            known_ = true;
+        }
+        return color_;
+    }
+
+private:
+    const RasterPaint& paint_;
+    GradientStops stops_;
+    RgbaF color_;
+    std::uint64_t key_ = 0;
+    bool known_ = false;
+};
+
+}  // namespace
+
 std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask& mask, std::int64_t left,
                                              std::int64_t top, const RasterPaint& paint, const ClipMask* clip) {
     if (target.width == 0 || target.height == 0) return std::nullopt;
-    const bool solid = std::holds_alternative<SolidPaint>(paint.kind);
-    const RgbaF solid_color = solid ? paint_color_at(paint, 0, 0) : RgbaF{};
-    const bool opaque_normal = solid && paint.blend == BlendMode::Normal && solid_color.a >= 1.0f;
-    const std::uint8_t opaque_px[4] = {unit_to_byte(solid_color.r), unit_to_byte(solid_color.g),
-                                       unit_to_byte(solid_color.b), 255};
+    const auto* solid = std::get_if<SolidPaint>(&paint.kind);
+    const RgbaF solid_rgba = solid ? solid_color(*solid) : RgbaF{};
+    const bool opaque_normal = solid && paint.blend == BlendMode::Normal && solid_rgba.a >= 1.0f;
+    const std::uint8_t opaque_px[4] = {unit_to_byte(solid_rgba.r), unit_to_byte(solid_rgba.g),
+                                       unit_to_byte(solid_rgba.b), 255};
     // The part of the mask that lies on the target where the clip lets paint through.
     const PixelBounds visible = visible_bounds(target, clip);
     const std::int64_t col0 = std::max<std::int64_t>(0, std::int64_t{visible.x0} - left);
@@ -259,28 +360,39 @@ std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask&
     const std::int64_t col1 = std::min<std::int64_t>(mask.width, std::int64_t{visible.x1} - left);
     const std::int64_t row1 = std::min<std::int64_t>(mask.height, std::int64_t{visible.y1} - top);
     if (col1 <= col0 || row1 <= row0) return std::nullopt;
+    const auto n = static_cast<std::size_t>(col1 - col0);
+    const auto x0 = static_cast<std::size_t>(left + col0);
+    const std::array<float, 256>& unit = byte_units();
+    std::vector<std::uint8_t> clipped(clip ? n : 0);
+    RepeatedComposite repeated;
+    std::optional<GradientSampler> gradient;
+    if (!solid) gradient.emplace(paint);
     for (std::int64_t row = row0; row < row1; ++row) {
         const auto y = static_cast<std::size_t>(top + row);
-        const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(row) * mask.width;
+        const std::uint8_t* cov = mask.coverage.data() + static_cast<std::size_t>(row) * mask.width + col0;
         // A solid clip lets the coverage through as it is.
-        const std::uint8_t* clip_row = clip ? clip->row(static_cast<std::uint32_t>(y)) : nullptr;
-        for (std::int64_t col = col0; col < col1; ++col) {
-            const auto x = static_cast<std::size_t>(left + col);
-            std::uint32_t c = cov[col];
-            if (clip_row) c = div255(c * clip_row[x - clip->box.x0]);
+        if (const std::uint8_t* clip_row = clip ? clip->row(static_cast<std::uint32_t>(y)) : nullptr) {
+            const std::uint8_t* through = clip_row + (x0 - clip->box.x0);
+            for (std::size_t i = 0; i < n; ++i) clipped[i] = static_cast<std::uint8_t>(div255(std::uint32_t{cov[i]} * through[i]));
+            cov = clipped.data();
+        }
+        std::uint8_t* out_row = target.bytes.data() + (y * target.width + x0) * 4;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t c = cov[i];
             if (c == 0) continue;
-            std::uint8_t* out = target.bytes.data() + (y * target.width + x) * 4;
+            std::uint8_t* out = out_row + i * 4;
             if (c == 255 && opaque_normal) {
-                std::copy(opaque_px, opaque_px + 4, out);
+                std::size_t end = i + 1;
+                while (end < n && cov[end] == 255) ++end;
+                for (std::size_t k = i; k < end; ++k) std::memcpy(out_row + k * 4, opaque_px, 4);
+                i = end - 1;
                 continue;
             }
-            if (solid && paint.blend == BlendMode::Normal) {
-                composite_normal(out, scaled_by_coverage(solid_color, byte_units()[c]));
-                continue;
-            }
-            const RgbaF src = solid ? solid_color
-                                    : paint_color_at(paint, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-            composite_pixel(out, src, static_cast<float>(c) / 255.0f, paint.blend);
+            const RgbaF& src = solid ? solid_rgba
+                                     : gradient->at(static_cast<float>(x0 + i) + 0.5f, static_cast<float>(y) + 0.5f);
+            const float coverage = unit[c];
+            repeated.apply(out, {color_bits(src), float_bits(coverage), load_pixel(out)},
+                           [&] { composite_pixel(out, src, coverage, paint.blend); });
         }
     }
     return PixelBounds{static_cast<std::uint32_t>(left + col0), static_cast<std::uint32_t>(top + row0),
@@ -297,19 +409,21 @@ std::optional<PixelBounds> composite_layer(Pixmap& target, const Pixmap& layer, 
     const PixelBounds box = painted ? intersect_bounds(visible_bounds(target, clip), *painted) : visible_bounds(target, clip);
     if (box.empty()) return std::nullopt;
     const bool skip_empty = blend != BlendMode::PlusLighter;
+    RepeatedComposite repeated;
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
         const std::size_t row = std::size_t{y} * target.width;
         const std::uint8_t* clip_row = clip ? clip->row(y) : nullptr;
         for (std::size_t i = row + box.x0; i < row + box.x1; ++i) {
             const std::uint8_t* s = &layer.bytes[i * 4];
-            std::uint32_t packed;
-            std::memcpy(&packed, s, 4);
+            const std::uint32_t packed = load_pixel(s);
             if (packed == 0 && skip_empty) continue;
             float coverage = opacity;
             if (clip_row) coverage *= static_cast<float>(clip_row[i - row - clip->box.x0]) / 255.0f;
             if (coverage <= 0) continue;
-            composite_pixel(&target.bytes[i * 4], {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage,
-                            blend);
+            std::uint8_t* px = &target.bytes[i * 4];
+            repeated.apply(px, {{packed, 0, 0, 0}, float_bits(coverage), load_pixel(px)}, [&] {
+                composite_pixel(px, {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage, blend);
+            });
         }
     }
     return box;

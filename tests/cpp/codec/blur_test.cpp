@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "base/numeric.h"
 #include "codec_test_util.h"
 
 namespace qm::codec {
@@ -82,6 +83,34 @@ TEST(BoxBlur, LargeBoxesNeverWrapOpaqueToTransparent) {
     for (std::size_t i = 1500; i < 2500; ++i) ASSERT_EQ(out1000[(3 * 1000 - 2) / 2 + i], 255) << i;
 }
 
+TEST(BoxBlur, FixedPointLinesMatchTheSumsByTheirDefinition) {
+    // Each output byte from the three box sums written out term by term (outside the line: 0)
+    // and the fixed-point rounding, for the smallest box, an odd one and the largest in the
+    // fixed-point range, on lines with opaque stretches, where the sums are largest.
+    for (const std::uint32_t d : {2u, 7u, 256u}) {
+        SCOPED_TRACE(d);
+        Bytes line(600);
+        for (std::size_t i = 0; i < line.size(); ++i) line[i] = i % 150 < 100 ? 255 : static_cast<std::uint8_t>(i * 53 % 256);
+        const std::int64_t k = d % 2 == 1 ? d : d + 1, n = static_cast<std::int64_t>(line.size());
+        const std::int64_t j = (2 * std::int64_t{d} + k - 3) / 2, total = n + 2 * j;
+        auto x = [&](std::int64_t m) -> std::uint64_t { return m >= 0 && m < n ? line[static_cast<std::size_t>(m)] : 0; };
+        std::vector<std::uint64_t> a(static_cast<std::size_t>(total)), t(a.size());
+        for (std::int64_t i = 0; i < total; ++i)
+            for (std::int64_t m = i - d + 1; m <= i; ++m) a[static_cast<std::size_t>(i)] += x(m);
+        for (std::int64_t i = 0; i < total; ++i)
+            for (std::int64_t m = std::max<std::int64_t>(0, i - d + 1); m <= i; ++m) t[static_cast<std::size_t>(i)] += a[static_cast<std::size_t>(m)];
+        const std::uint64_t reciprocal = box_blur_reciprocal(d);
+        const Bytes out = blur_line(line, d);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(total));
+        for (std::int64_t i = 0; i < total; ++i) {
+            u128 b = 0;
+            for (std::int64_t m = std::max<std::int64_t>(0, i - k + 1); m <= i; ++m) b += t[static_cast<std::size_t>(m)];
+            const u128 value = (b * reciprocal + (u128{1} << 31)) >> 32;
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], value > 255 ? 255 : static_cast<std::uint8_t>(value)) << i;
+        }
+    }
+}
+
 TEST(GaussianBlur, BoxKernelSpreadsOnePixel) {
     RgbaImage im = uniform(15, 15, {0, 0, 0, 0});
     for (int c = 0; c < 4; ++c) im.pixels[(7 * 15 + 7) * 4 + c] = 255;
@@ -107,6 +136,60 @@ TEST(GaussianBlur, EdgesFadeWithBoxesAndRepeatWithSamples) {
     EXPECT_LT(box.pixels[3], 255);                        // corner fades
     EXPECT_EQ(box.pixels[(10 * 20 + 10) * 4 + 3], 255);  // centre stays opaque
     EXPECT_EQ(gaussian_blur_sampled_rgba8(opaque, 2.0f), opaque);
+}
+
+// One channel of the image through box3_blur_line, every row and then every column.
+Bytes channel_blurred_line_by_line(const RgbaImage& im, std::size_t channel, std::uint32_t d) {
+    const std::size_t w = im.width, h = im.height;
+    const std::size_t j = (2 * std::size_t{d} + (d % 2 == 1 ? d : d + 1) - 3) / 2;
+    Bytes plane(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) plane[i] = im.pixels[i * 4 + channel];
+    for (std::size_t y = 0; y < h; ++y) {
+        const Bytes row(plane.begin() + static_cast<std::ptrdiff_t>(y * w), plane.begin() + static_cast<std::ptrdiff_t>((y + 1) * w));
+        const Bytes out = blur_line(row, d);
+        std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(j), w, plane.begin() + static_cast<std::ptrdiff_t>(y * w));
+    }
+    for (std::size_t x = 0; x < w; ++x) {
+        Bytes column(h);
+        for (std::size_t y = 0; y < h; ++y) column[y] = plane[y * w + x];
+        const Bytes out = blur_line(column, d);
+        for (std::size_t y = 0; y < h; ++y) plane[y * w + x] = out[j + y];
+    }
+    return plane;
+}
+
+TEST(GaussianBlur, ColumnsBlurredSideBySideMatchLineByLine) {
+    // The column pass runs over blocks of columns at once: across block edges, at odd widths,
+    // for the smallest boxes and the largest whose sums stay in 32 bits (opaque runs give the
+    // largest sums), each channel comes out as a line-by-line blur gives it.
+    struct Case {
+        std::uint32_t w, h;
+        float sigma;
+        std::uint32_t d;
+    } cases[] = {{1031, 6, 1.0f, 2}, {517, 23, 1.5f, 3}, {9, 40, 4.2f, 8}, {600, 5, 136.0f, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        ASSERT_EQ(box_blur_size(c.sigma), c.d);
+        RgbaImage im = uniform(c.w, c.h, {0, 0, 0, 0});
+        for (std::size_t i = 0; i < std::size_t{c.w} * c.h; ++i) {
+            // Opaque stretches, a gradient and stray pixels; colour never above alpha.
+            const std::uint8_t a = i % 97 < 60 ? 255 : static_cast<std::uint8_t>(i * 37 % 256);
+            const std::uint8_t px[4] = {static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(i % (a + 1u)), a, a};
+            std::copy_n(px, 4, &im.pixels[i * 4]);
+        }
+        const RgbaImage blurred = gaussian_blur_box3_rgba8(im, c.sigma);
+        const RgbaImage shadow = gaussian_blur_box3_pixmap(im, c.sigma);
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            const Bytes expected = channel_blurred_line_by_line(im, channel, c.d);
+            Bytes got(expected.size()), alpha(expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                got[i] = blurred.pixels[i * 4 + channel];
+                alpha[i] = shadow.pixels[i * 4 + 3];
+            }
+            EXPECT_EQ(got, expected) << "channel " << channel;
+            if (channel == 3) EXPECT_EQ(alpha, expected);
+        }
+    }
 }
 
 TEST(GaussianBlur, PixmapPaintsTheMostOpaqueColour) {

@@ -227,6 +227,77 @@ ClipMask cropped_clip(const ClipMask& whole, const PixelBounds& box) {
     return clip;
 }
 
+TEST(Paint, RunsOfEqualPixelsCompositeAsEachPixelAlone) {
+    // Painting copies runs of full coverage and repeats a pixel's result while its inputs stay
+    // the same: at run ends, row ends, clip edges and odd widths, over a backdrop that is uniform
+    // in places and varied in others, a mask paints what compositing each pixel by itself does.
+    const std::uint32_t w = 13, h = 4;
+    CoverageMask mask{0, 0, w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
+    const std::uint8_t rows[h][w] = {
+        {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255},
+        {0, 255, 255, 128, 128, 128, 0, 255, 1, 255, 255, 255, 7},
+        {128, 128, 0, 0, 255, 255, 255, 0, 255, 128, 128, 128, 255},
+        {255, 0, 255, 0, 255, 0, 1, 1, 1, 0, 255, 255, 0},
+    };
+    for (std::uint32_t y = 0; y < h; ++y) std::copy_n(rows[y], w, &mask.coverage[std::size_t{y} * w]);
+    Pixmap backdrop = varied_backdrop(w, h);
+    // The first two rows uniform, so that the repeated inputs meet a uniform backdrop.
+    for (std::size_t i = 0; i < 2 * std::size_t{w}; ++i) std::copy_n(std::array<std::uint8_t, 4>{90, 30, 60, 200}.data(), 4, &backdrop.bytes[i * 4]);
+    ClipMask clip{w, h, PixelBounds{2, 0, 11, h}, std::vector<std::uint8_t>(9 * std::size_t{h}, 255)};
+    for (std::uint32_t y = 0; y < h; ++y) clip.bytes[y * 9 + 4] = static_cast<std::uint8_t>(y * 60);
+    const LinearGradient vertical{{{1, 0, 0, 1, 0}, {0, 0, 1, 0.5f, 1}}, 0, 0, 0, 4, RasterTransform{}, false};
+    const LinearGradient sideways{{{1, 0.5f, 0, 1, 0}, {0, 1, 0, 1, 1}}, 0, 0, 13, 0, RasterTransform{}, false};
+    struct Case {
+        const char* name;
+        RasterPaint paint;
+        const ClipMask* clip;
+    };
+    const Case cases[] = {
+        {"opaque", {SolidPaint{0.2f, 0.4f, 0.8f, 1}}, nullptr},
+        {"opaque, clipped", {SolidPaint{0.2f, 0.4f, 0.8f, 1}}, &clip},
+        {"translucent", {SolidPaint{0.2f, 0.4f, 0.8f, 0.6f}}, nullptr},
+        {"opaque multiply, clipped", {SolidPaint{0.2f, 0.4f, 0.8f, 1}, true, BlendMode::Multiply}, &clip},
+        {"vertical gradient", {vertical}, nullptr},
+        {"vertical gradient, clipped", {vertical}, &clip},
+        {"sideways gradient, screen", {sideways, true, BlendMode::Screen}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixmap got = backdrop, expected = backdrop;
+        const auto changed = paint_coverage(got, mask, c.paint, c.clip);
+        ASSERT_TRUE(changed);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint32_t through = c.clip ? c.clip->at(x, y) : 255;
+                const std::uint32_t coverage = div255(std::uint32_t{rows[y][x]} * through);
+                if (coverage == 0) continue;
+                composite_pixel(&expected.bytes[(std::size_t{y} * w + x) * 4], paint_color_at(c.paint, x + 0.5f, y + 0.5f),
+                                static_cast<float>(coverage) / 255.0f, c.paint.blend);
+            }
+        EXPECT_EQ(got.bytes, expected.bytes);
+    }
+    // A layer with runs of equal pixels, composited through the clip.
+    Pixmap layer = Pixmap::transparent(w, h);
+    for (std::size_t i = 0; i < layer.pixel_count(); ++i) {
+        const std::array<std::uint8_t, 4> px = i % 5 == 4 ? std::array<std::uint8_t, 4>{0, 0, 0, 0}
+                                                          : std::array<std::uint8_t, 4>{20, 40, 60, static_cast<std::uint8_t>(i < 20 ? 80 : 160)};
+        std::copy_n(px.data(), 4, &layer.bytes[i * 4]);
+    }
+    for (const BlendMode mode : {BlendMode::Normal, BlendMode::PlusLighter}) {
+        Pixmap got = backdrop, expected = backdrop;
+        composite_layer(got, layer, 0.7f, mode, &clip);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = clip.box.x0; x < clip.box.x1; ++x) {
+                const std::uint8_t* s = &layer.bytes[(std::size_t{y} * w + x) * 4];
+                const float coverage = 0.7f * (static_cast<float>(clip.at(x, y)) / 255.0f);
+                if ((mode == BlendMode::Normal && s[3] == 0) || coverage <= 0) continue;
+                composite_pixel(&expected.bytes[(std::size_t{y} * w + x) * 4],
+                                {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage, mode);
+            }
+        EXPECT_EQ(got.bytes, expected.bytes) << static_cast<int>(mode);
+    }
+}
+
 TEST(Paint, WorkKeptToTheClipBoxGivesThePixelsOfTheWholeClip) {
     // The same clip with and without its box, for fills, images and layers in several blend
     // modes: the box only skips pixels the clip hides.
