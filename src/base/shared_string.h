@@ -22,6 +22,13 @@ public:
     SharedString() = default;
     SharedString(std::nullptr_t) {}  // NOLINT: absent
     explicit SharedString(std::string text) : ptr_(std::make_shared<const std::string>(std::move(text))) {}
+    // A text that outlives every holder, such as a function's static: copies share it without
+    // counting holders, so threads that copy it all the time write no shared count.
+    static SharedString lasting(const std::string& text) {
+        SharedString out;
+        out.ptr_ = std::shared_ptr<const std::string>(std::shared_ptr<const void>(), &text);
+        return out;
+    }
 
     bool has_value() const noexcept { return ptr_ != nullptr; }
     explicit operator bool() const noexcept { return has_value(); }

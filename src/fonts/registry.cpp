@@ -111,6 +111,7 @@ void register_face(FontRegistry& registry, const SfntTableDirectory& dir, std::s
         registry.variant_names.clear();
         registry.family_lists.clear();
     }
+    registry.generation.store(next_registry_generation(), std::memory_order_release);
     std::vector<std::string> candidates;
     candidates.reserve(names.aliases.size() + 1);
     candidates.push_back(names.primary);
@@ -184,10 +185,54 @@ FamilyListKey family_list_key(const FamilyListQuery& query) {
     return key;
 }
 
+std::uint64_t next_registry_generation() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+namespace {
+
+// What one thread found in the locked caches of a registry at one generation. Every worker
+// looks up the same few lists and names for each text run: through the memo it takes no lock,
+// and the lists are its own copies, so handing one out writes no count that other threads share.
+struct ThreadRegistryMemo {
+    const FontRegistry* registry = nullptr;
+    std::uint64_t generation = 0;
+    FamilyListMap family_lists;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
+};
+
+// A thread reads a few registries at most (an engine's, a document's own): one memo each.
+constexpr std::size_t kThreadRegistryMemos = 4;
+
+ThreadRegistryMemo& thread_registry_memo(const FontRegistry& registry) {
+    thread_local std::array<ThreadRegistryMemo, kThreadRegistryMemos> memos;
+    thread_local std::size_t next_replaced = 0;
+    // A generation is never given twice, so a registry made where a freed one lay misses too.
+    const std::uint64_t generation = registry.generation.load(std::memory_order_acquire);
+    for (ThreadRegistryMemo& memo : memos)
+        if (memo.registry == &registry && memo.generation == generation) return memo;
+    ThreadRegistryMemo& memo = memos[next_replaced];
+    next_replaced = (next_replaced + 1) % kThreadRegistryMemos;
+    memo = ThreadRegistryMemo{&registry, generation, {}, {}};
+    return memo;
+}
+
+}  // namespace
+
 std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& registry, const FamilyListQuery& query) {
-    std::shared_lock lock(registry.variant_lock);
-    const auto found = registry.family_lists.find(query);
-    return found != registry.family_lists.end() ? found->second : nullptr;
+    ThreadRegistryMemo& memo = thread_registry_memo(registry);
+    if (const auto known = memo.family_lists.find(query); known != memo.family_lists.end()) return known->second;
+    std::shared_ptr<const FamilyCandidates> found;
+    {
+        std::shared_lock lock(registry.variant_lock);
+        const auto entry = registry.family_lists.find(query);
+        if (entry == registry.family_lists.end()) return nullptr;
+        found = entry->second;
+    }
+    auto own = std::make_shared<const FamilyCandidates>(*found);
+    if (memo.family_lists.size() < kFamilyListCacheLimit) memo.family_lists.emplace(family_list_key(query), own);
+    return own;
 }
 
 std::shared_ptr<const FamilyCandidates> remember_family_list(const FontRegistry& registry,
@@ -198,6 +243,27 @@ std::shared_ptr<const FamilyCandidates> remember_family_list(const FontRegistry&
     if (registry.family_lists.size() < kFamilyListCacheLimit)
         return registry.family_lists.try_emplace(family_list_key(query), shared).first->second;
     return shared;
+}
+
+std::optional<std::shared_ptr<const std::string>> find_variant_name(const FontRegistry& registry,
+                                                                    const std::string& key) {
+    ThreadRegistryMemo& memo = thread_registry_memo(registry);
+    if (const auto known = memo.variant_names.find(key); known != memo.variant_names.end()) return known->second;
+    std::shared_ptr<const std::string> found;
+    {
+        std::shared_lock lock(registry.variant_lock);
+        const auto entry = registry.variant_names.find(key);
+        if (entry == registry.variant_names.end()) return std::nullopt;
+        found = entry->second;
+    }
+    if (memo.variant_names.size() < kVariantNameCacheLimit) memo.variant_names.emplace(key, found);
+    return found;
+}
+
+void remember_variant_name(const FontRegistry& registry, std::string key, std::shared_ptr<const std::string> name) {
+    std::lock_guard lock(registry.variant_lock);
+    if (registry.variant_names.size() < kVariantNameCacheLimit)
+        registry.variant_names.emplace(std::move(key), std::move(name));
 }
 
 std::size_t RegistryWidthKeyHash::operator()(const RegistryWidthKey& key) const noexcept {

@@ -2,6 +2,7 @@
 // The set of faces an engine knows by family name. Filled once by its owner, then shared
 // read-only; the only later changes go through the two locked caches.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -128,6 +129,13 @@ struct FamilyListEqual {
 
 [[nodiscard]] FamilyListKey family_list_key(const FamilyListQuery& query);
 
+using FamilyListMap =
+    std::unordered_map<FamilyListKey, std::shared_ptr<const FamilyCandidates>, FamilyListHash, FamilyListEqual>;
+
+// A number no registry was given before: each registry takes one when it is made and a new one
+// whenever a face is registered.
+[[nodiscard]] std::uint64_t next_registry_generation();
+
 struct FontRegistry {
     std::vector<FontFaceEntry> faces;
     // Every key a face claimed; a family key maps to the family's face nearest upright weight 400.
@@ -148,25 +156,34 @@ struct FontRegistry {
     // The face name a family list entry resolves to, by a key of the family, weight and slant
     // that the text area builds; null where the entry keeps the family name. Emptied whenever
     // a face is registered.
-    // Read by every text run of every worker, written a few times a document.
+    // Written a few times a document; each thread reads them through a memo of its own, which
+    // holds while the generation stays the same.
     mutable std::shared_mutex variant_lock;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
     // Whole family lists resolved to candidates, filled by the text area; emptied with the
     // variant names.
-    mutable std::unordered_map<FamilyListKey, std::shared_ptr<const FamilyCandidates>, FamilyListHash, FamilyListEqual>
-        family_lists;
+    mutable FamilyListMap family_lists;
+    std::atomic<std::uint64_t> generation{next_registry_generation()};
 };
 
 constexpr std::size_t kVariantNameCacheLimit = 4096;
 constexpr std::size_t kFamilyListCacheLimit = 4096;
 
-// The remembered candidates of a family list, or null.
+// The remembered candidates of a family list, or null. A list this thread met before comes
+// without a lock, as the thread's own copy.
 [[nodiscard]] std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& registry,
                                                                       const FamilyListQuery& query);
 // Remembers the candidates of a family list unless the memo is full; returns them either way.
 std::shared_ptr<const FamilyCandidates> remember_family_list(const FontRegistry& registry,
                                                              const FamilyListQuery& query,
                                                              FamilyCandidates candidates);
+
+// The remembered variant name under `key` (null: the entry keeps its family name), or nothing.
+// A key this thread met before comes without a lock.
+[[nodiscard]] std::optional<std::shared_ptr<const std::string>> find_variant_name(const FontRegistry& registry,
+                                                                                const std::string& key);
+// Remembers a variant name unless the memo is full.
+void remember_variant_name(const FontRegistry& registry, std::string key, std::shared_ptr<const std::string> name);
 
 // "invalid font data for {}" / "invalid font collection data for {}"; the engine shows it as
 // an asset error.

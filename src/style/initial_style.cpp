@@ -30,8 +30,9 @@ BackgroundPosition centered_position() {
 }
 
 SharedString default_font_name() {
-    static const SharedString kName("Helvetica");
-    return kName;
+    // Every default style of every thread holds it.
+    static const std::string kText("Helvetica");
+    return SharedString::lasting(kText);
 }
 
 Cow<SharedStringList> initial_font_families() {

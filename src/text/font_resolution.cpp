@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 
 namespace qm::text {
@@ -75,15 +74,9 @@ fonts::SharedName resolve_font_variant_name(const fonts::FontRegistry* registry,
     key.push_back(static_cast<char>(weight >> 8));
     key.push_back(static_cast<char>(weight & 0xFF));
     key.push_back(static_cast<char>(font_style.kind));
-    {
-        std::shared_lock lock(registry->variant_lock);
-        if (const auto found = registry->variant_names.find(key); found != registry->variant_names.end())
-            return found->second ? found->second : family_storage(family);
-    }
+    if (const auto found = fonts::find_variant_name(*registry, key)) return *found ? *found : family_storage(family);
     fonts::SharedName name = uncached_variant_name(registry, family, weight, font_style);
-    std::lock_guard lock(registry->variant_lock);
-    if (registry->variant_names.size() < fonts::kVariantNameCacheLimit)
-        registry->variant_names.emplace(std::move(key), name == family_storage(family) ? nullptr : name);
+    fonts::remember_variant_name(*registry, std::move(key), name == family_storage(family) ? nullptr : name);
     return name;
 }
 

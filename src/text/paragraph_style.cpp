@@ -6,12 +6,6 @@
 
 namespace qm::text {
 
-SharedString default_paragraph_font_name() {
-    // One storage for every default style, so copies and comparisons stay cheap.
-    static const SharedString kName(std::string("Helvetica"));
-    return kName;
-}
-
 std::uint64_t ParagraphStyleHash::operator()(const ParagraphStyle& style) const {
     Fnv1a64 hash;
     hash.update(style.font_name.view());

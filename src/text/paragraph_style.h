@@ -23,17 +23,16 @@ using canvas::Pt;
 using style::CssLength;
 using style::SharedString;
 
-// The default style's size, line height and family.
+// The default style's size and line height; its family is the computed style's default.
 inline constexpr std::int64_t kDefaultFontSizeMilli = 12000;
 inline constexpr std::int64_t kDefaultLineHeightMilli = 14400;
-SharedString default_paragraph_font_name();
 
 struct ParagraphStyle {
     // Fonts: the primary family, the other families in priority order, and the face already
     // resolved for each family (primary first; null where none is known yet) with the
     // unicode-range of the @font-face rule it came from (null, or past the end of the list:
     // every character).
-    SharedString font_name = default_paragraph_font_name();
+    SharedString font_name = style::default_font_name();
     std::vector<SharedString> font_fallbacks;
     std::vector<style::FontFaceHandle> resolved_faces;
     std::vector<style::SharedUnicodeRanges> resolved_face_ranges;

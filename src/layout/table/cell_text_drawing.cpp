@@ -150,12 +150,9 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     const text::ParagraphStyle& style = *cell.text_style;
     canvas::canvas_set_fill_color(canvas, style.color);
     canvas::canvas_set_font_size(canvas, style.font_size);
-    std::optional<text::Paragraph> shadow_paragraph;
-    if (!style.text_shadows.empty()) {
-        shadow_paragraph = text::Paragraph::from_text(std::string(), style);
-        shadow_paragraph->font_registry = cell.font_registry;
-    }
     if (text.lines->empty()) return;
+    // One paragraph draws every line and its shadows, rather than a copy of the style per line.
+    const text::Paragraph paragraph = cell_text_paragraph(cell);
     const fonts::FontRegistry* registry = cell.font_registry.get();
     const text::ResolvedFonts fonts =
         registry != nullptr ? text::resolve_text_style_fonts(*registry, style) : text::ResolvedFonts{};
@@ -177,21 +174,26 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
                          debug_points(text.text_y).c_str(), debug_points(placed.baseline).c_str(),
                          debug_points(placed.draw_y).c_str());
         const Pt width = decoration_width(style, placed.width);
-        if (shadow_paragraph) text::draw_text_shadows(canvas, *shadow_paragraph, placed.x, placed.draw_y, line.text, width);
+        if (!style.text_shadows.empty())
+            text::draw_text_shadows(canvas, paragraph, placed.x, placed.draw_y, line.text, width);
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, false);
         text::emit_text_constraint_meta(canvas, frame.content.left, frame.content.width, placed.width, line.width,
                                         style.letter_spacing, style.word_spacing, style.css_derived, cell.text_align);
-        draw_table_cell_text(cell, canvas, placed.x, placed.draw_y, line.text);
+        draw_table_cell_text(paragraph, canvas, placed.x, placed.draw_y, line.text);
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, true);
         line_top = canvas::pt_add(line_top, cell.line_height);
     }
 }
 
-void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text) {
-    // A cell's line is drawn as a paragraph's line is: in visual order, tabs at their stops,
-    // small capitals reduced, font runs with their fallback trace and spacing.
+text::Paragraph cell_text_paragraph(const TableCell& cell) {
     text::Paragraph paragraph = text::Paragraph::from_text(std::string(), *cell.text_style);
     paragraph.font_registry = cell.font_registry;
+    return paragraph;
+}
+
+void draw_table_cell_text(const text::Paragraph& paragraph, Canvas& canvas, Pt x, Pt y, std::string_view text) {
+    // A cell's line is drawn as a paragraph's line is: in visual order, tabs at their stops,
+    // small capitals reduced, font runs with their fallback trace and spacing.
     text::bidi_reorder_runs(canvas, paragraph, x, y, text);
 }
 

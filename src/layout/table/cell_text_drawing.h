@@ -9,6 +9,7 @@
 #include "canvas/canvas.h"
 #include "fonts/font_runs.h"
 #include "layout/table/table_flowable.h"
+#include "text/paragraph.h"
 
 namespace qm::layout {
 
@@ -71,8 +72,12 @@ struct CellTextFrame {
 void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell& cell, const AlignedCellText& text,
                     const CellTextFrame& frame);
 
-// One line's glyphs at (x, y) (y the top of the em box), as a paragraph line: in visual order,
-// tabs moved to tab stops, small capitals, font runs with their fallback trace and spacing.
-void draw_table_cell_text(const TableCell& cell, Canvas& canvas, Pt x, Pt y, std::string_view text);
+// The paragraph a cell's lines are drawn as: its text style and registry, no text of its own.
+[[nodiscard]] text::Paragraph cell_text_paragraph(const TableCell& cell);
+
+// One line's glyphs at (x, y) (y the top of the em box), as a line of the cell's paragraph: in
+// visual order, tabs moved to tab stops, small capitals, font runs with their fallback trace and
+// spacing.
+void draw_table_cell_text(const text::Paragraph& paragraph, Canvas& canvas, Pt x, Pt y, std::string_view text);
 
 }  // namespace qm::layout

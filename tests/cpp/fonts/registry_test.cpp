@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -465,6 +466,70 @@ TEST(Registry, FingerprintIgnoresTablePlacement) {
     b.push_back(0);
     EXPECT_NE(face_fingerprint(a), face_fingerprint(b));
     EXPECT_NE(face_fingerprint(ByteVec{1, 2, 3}), face_fingerprint(ByteVec{1, 2, 4}));
+}
+
+// The remembered family lists and variant names as a thread reads them after a lookup of its
+// own: a face registered since, or another registry made where a freed one lay, must not be
+// answered from what the thread saw before.
+FamilyCandidates candidates_named(const std::string& name) {
+    return FamilyCandidates{FamilyCandidate{std::make_shared<const std::string>(name), std::nullopt, false}};
+}
+
+std::string first_candidate(const FontRegistry& r, const FamilyListQuery& query) {
+    const auto found = find_family_list(r, query);
+    return found != nullptr ? *found->front().name : std::string("(none)");
+}
+
+TEST(RegistryMemo, LookupsAfterARegistrationMissWhatWasRememberedBefore) {
+    const FamilyListQuery query{"Memo Family", {}, 400, 0};
+    FontRegistry r;
+    (void)remember_family_list(r, query, candidates_named("Before"));
+    remember_variant_name(r, "memo-key", std::make_shared<const std::string>("Before-Bold"));
+    // Twice, so that the second answer comes from the thread's memo.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(first_candidate(r, query), "Before");
+        const auto variant = find_variant_name(r, "memo-key");
+        ASSERT_TRUE(variant.has_value());
+        EXPECT_EQ(**variant, "Before-Bold");
+    }
+    ASSERT_TRUE(register_font_data(r, named_face({{1, "Memo Family"}}), "memo.ttf", FontSourceKind::FontAsset).is_ok());
+    EXPECT_EQ(first_candidate(r, query), "(none)");
+    EXPECT_FALSE(find_variant_name(r, "memo-key").has_value());
+    (void)remember_family_list(r, query, candidates_named("After"));
+    EXPECT_EQ(first_candidate(r, query), "After");
+}
+
+TEST(RegistryMemo, ARegistryInAFreedOnesPlaceStartsEmpty) {
+    const FamilyListQuery query{"Memo Family", {}, 400, 0};
+    std::optional<FontRegistry> slot;
+    slot.emplace();
+    const FontRegistry* first = &*slot;
+    (void)remember_family_list(*slot, query, candidates_named("Old"));
+    EXPECT_EQ(first_candidate(*slot, query), "Old");
+    slot.reset();
+    slot.emplace();
+    ASSERT_EQ(&*slot, first);
+    EXPECT_EQ(first_candidate(*slot, query), "(none)");
+}
+
+TEST(RegistryMemo, ThreadsReadTheRememberedList) {
+    const FamilyListQuery query{"Memo Family", {}, 700, 1};
+    FontRegistry r;
+    const auto remembered = remember_family_list(r, query, candidates_named("Shared"));
+    constexpr int kMemoThreads = 8;
+    std::vector<std::shared_ptr<const FamilyCandidates>> seen(kMemoThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kMemoThreads; ++t)
+        threads.emplace_back([&, t] {
+            (void)find_family_list(r, query);
+            seen[t] = find_family_list(r, query);
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kMemoThreads; ++t) {
+        ASSERT_NE(seen[t], nullptr);
+        ASSERT_EQ(seen[t]->size(), 1u);
+        EXPECT_EQ(seen[t]->front().name, remembered->front().name);
+    }
 }
 
 TEST(WidthCache, FirstInFirstOutEviction) {

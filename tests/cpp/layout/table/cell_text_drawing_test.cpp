@@ -130,7 +130,7 @@ TEST(CellTextPlacement, NoWrapTopCellsRiseAQuarterPointWhenCentred) {
 TEST(CellText, DrawnAsOneStringWithoutARegistry) {
     TableCell cell = text_cell("");
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
-    draw_table_cell_text(cell, canvas, pt(10), pt(20), "a\tb");
+    draw_table_cell_text(cell_text_paragraph(cell), canvas, pt(10), pt(20), "a\tb");
     std::vector<double> xs;
     for (const canvas::CanvasCommand& command : canvas.commands())
         if (const auto* s = command.get_if<canvas::DrawString>()) xs.push_back(points(s->x));
@@ -145,7 +145,7 @@ TEST(CellText, UnregisteredFacesAreSpacedAsMeasured) {
     cell.font_registry = std::make_shared<const fonts::FontRegistry>();
     restyle(cell, [](text::ParagraphStyle& s) { s.letter_spacing = pt(1); });
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
-    draw_table_cell_text(cell, canvas, pt(10), pt(20), "abc");
+    draw_table_cell_text(cell_text_paragraph(cell), canvas, pt(10), pt(20), "abc");
     std::vector<double> xs;
     for (const canvas::CanvasCommand& command : canvas.commands())
         if (const auto* s = command.get_if<canvas::DrawString>()) xs.push_back(points(s->x));
