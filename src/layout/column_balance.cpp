@@ -70,7 +70,7 @@ struct Trial {
     std::vector<WrapSize> sizes;
     Pt height;
     std::size_t size() const { return fill.fragments.size(); }
-    void measure(std::span<const FlowableBox> children, Pt col_w) {
+    void measure(const ColumnChildren& children, Pt col_w) {
         if (!sizes.empty()) return;
         sizes.reserve(fill.fragments.size());
         for (const FilledPiece& piece : fill.fragments) {
@@ -83,7 +83,7 @@ struct Trial {
         }
     }
     Pt spread(std::uint32_t count) const { return spread_of(sizes, fill.assignments, count); }
-    ColumnPlacement placement(std::span<const FlowableBox> children) && {
+    ColumnPlacement placement(const ColumnChildren& children) && {
         ColumnPlacement placement;
         placement.fragments.reserve(fill.fragments.size());
         for (FilledPiece& piece : fill.fragments) {
@@ -98,13 +98,13 @@ struct Trial {
 
 // A probe-mode fill of the children at one column height, not yet measured; none unless
 // everything fits.
-std::optional<Trial> probe_trial(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
+std::optional<Trial> probe_trial(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {
     std::optional<PieceFill> fill = fill_pieces(children, count, col_w, col_h, true);
     if (!fill || !fill->fits_all()) return std::nullopt;
     return Trial{std::move(*fill), {}, col_h};
 }
 
-void print_candidate(const Trial& candidate, std::span<const FlowableBox> children) {
+void print_candidate(const Trial& candidate, const ColumnChildren& children) {
     const std::string assignments =
         debug_column_list(candidate.fill.assignments, [](std::uint32_t c) { return std::to_string(c); });
     const std::string sizes = debug_column_list(candidate.sizes, [](const WrapSize& s) { return debug_text(s); });
@@ -119,7 +119,7 @@ void print_candidate(const Trial& candidate, std::span<const FlowableBox> childr
 // The boundary refinement over a placement whose children all landed whole.
 SharedPlacement refine_boundaries(const MultiColumnFlowable& flowable, const Trial& best,
                                   std::uint32_t count, Pt col_w, Pt max_height) {
-    const std::span<const FlowableBox> children = flowable.children();
+    const ColumnChildren children = flowable.children();
     const bool debug = split_debug_enabled();
     const Pt milli = pt_from_milli(1);
     Pt preferred = best.spread(count);
@@ -200,7 +200,7 @@ SharedPlacement lowest_known(ColumnPlacementCache& cache, std::int64_t width_mil
 }
 
 SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
-    const std::span<const FlowableBox> children = flowable.children();
+    const ColumnChildren children = flowable.children();
     // Content taller than the columns hold at this height cannot balance within it, whatever
     // follows: only the content up to that capacity is measured.
     const i128 capacity = i128{pt_to_milli(avail_h)} * count;
@@ -311,14 +311,14 @@ ColumnSearchStateScope::~ColumnSearchStateScope() {
     tallest_page_here = outer_.tallest_page;
 }
 
-bool fits_balanced_columns(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w, Pt col_h) {
+bool fits_balanced_columns(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {
     // Filled as the search's trials are, nested boxes included; a scope would end a search running.
     QM_ASSERT(running_search == 0);
     const SearchScope scope;
     return probe_trial(children, count, col_w, col_h).has_value();
 }
 
-std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children, std::uint32_t count,
+std::optional<ColumnPlacement> probe_column_fit(const ColumnChildren& children, std::uint32_t count,
                                                 Pt col_w, Pt col_h) {
     std::optional<Trial> trial = probe_trial(children, count, col_w, col_h);
     if (!trial) return std::nullopt;

@@ -78,7 +78,7 @@ ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
     return ColumnGeometry{pt_nonneg(pt_from_milli(width)), count, gap};
 }
 
-std::vector<std::size_t> balanced_column_starts(std::span<const i128> before, std::uint32_t count) {
+std::vector<std::size_t> balanced_column_starts(const RunningSums& before, std::uint32_t count) {
     const std::size_t n = before.size() - 1;
     const std::uint32_t k = std::max<std::uint32_t>(count, 1);
     std::vector<std::size_t> starts;
@@ -125,7 +125,7 @@ std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::ui
     before.reserve(extents.size() + 1);
     before.push_back(0);
     for (Pt extent : extents) before.push_back(before.back() + pt_to_milli(extent));
-    const std::vector<std::size_t> starts = balanced_column_starts(before, count);
+    const std::vector<std::size_t> starts = balanced_column_starts(RunningSums{before, std::nullopt}, count);
     std::vector<std::uint32_t> columns;
     columns.reserve(extents.size());
     for (std::size_t c = 0; c <= starts.size(); ++c) {
@@ -161,7 +161,7 @@ std::vector<std::uint32_t> MultiColumnFlowable::assign_columns(std::span<const W
     return columns;
 }
 
-std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w, Pt col_h,
+std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t count, Pt col_w, Pt col_h,
                                      bool probe) {
     // Columns taller than any page (a box of definite height) hold rests that no page does.
     const std::optional<Pt> page = tallest_page();
@@ -288,7 +288,8 @@ std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint
     return settle_fill(std::move(*pieces), items.size(), [&](std::size_t i) { return std::move(items[i]); });
 }
 
-ColumnFill settle_copied(PieceFill pieces, std::span<const FlowableBox> items) {
+ColumnFill placed_copies(PieceFill pieces, const ColumnChildren& items) {
+    pieces.pending.reset();
     return settle_fill(std::move(pieces), items.size(), [&](std::size_t i) { return items[i]->clone_box(); });
 }
 

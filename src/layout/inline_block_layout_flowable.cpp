@@ -60,19 +60,21 @@ void InlineBlockLayoutFlowable::drop_own_layouts(std::vector<const Flowable*>& c
     for (const InlineItem& item : run_.items) children.push_back(item.flowable.get());
 }
 
-InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avail_w) const {
-    if (kept_ && kept_->layout->width_key == canvas::pt_to_milli(avail_w)) {
+InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avail_w, bool by_items) const {
+    if (kept_ && kept_->layout->width_key == canvas::pt_to_milli(avail_w) && (kept_->items_as_laid_out || !by_items)) {
         const KeptLines& kept = *kept_;
         return LineView{kept.layout,
                         kept.first,
+                        kept.end,
                         kept.first_item,
                         kept.first_source.get(),
                         kept.layout->lines[kept.first].top,
-                        (*kept.widest_from)[kept.first]};
+                        kept.widest->widest(kept.first, kept.end)};
     }
     std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
     const Pt width = layout->width;
-    return LineView{std::move(layout), 0, 0, nullptr, Pt{}, width};
+    const std::size_t lines = layout->lines.size();
+    return LineView{std::move(layout), 0, lines, 0, nullptr, Pt{}, width};
 }
 
 InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
@@ -108,12 +110,12 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
         trace::PerfContext::log_counts("layout.inline.counts",
                                        {trace::CountPair{"items", static_cast<std::uint64_t>(run_.items.size())}});
     text::finish_layout_timer("layout.inline.wrap", started);
-    return {pt_min(view.width, avail_w), pt_sub(view.layout->height, view.top)};
+    return {pt_min(view.width, avail_w), pt_sub(view.bottom(), view.top)};
 }
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
-    const LineView view = layout_at(w);
+    const LineView view = layout_at(w, true);
     const InlineLayout& layout = *view.layout;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
@@ -184,7 +186,7 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
 }
 
 SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
-    const LineView view = layout_at(avail_w);
+    const LineView view = layout_at(avail_w, true);
     const std::size_t n = view.size();
     std::size_t k = 0;
     while (k < n && pt_add(view.line_top(k), view.line(k).height) <= avail_h) ++k;
@@ -204,7 +206,7 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
 }
 
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
-    const LineView view = layout_at(avail_w);
+    const LineView view = layout_at(avail_w, true);
     for (std::size_t line = 0; line < view.size(); ++line) {
         for (const PlacedInlineItem& placed : view.line(line).items) {
             const std::vector<FootnoteEntry> entries =
@@ -296,22 +298,29 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     // The rest starts below the floats around the head.
     rest_run.outer_floats.reset();
     auto rest_block = std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run));
-    // Then the rest's item i is the layout's item start + i, unless floats moved.
-    if (layout.floats.empty() && !run_.outer_floats && keeps_item_order) {
-        std::shared_ptr<const Flowable> first_source;
-        if (start == 0 && view.first_source != nullptr) first_source = kept_->first_source;
-        else if (straddles) first_source = std::shared_ptr<const Flowable>(straddling.flowable->clone_box());
-        std::shared_ptr<const std::vector<Pt>> widest_from = kept_ && view.layout == kept_->layout ? kept_->widest_from : nullptr;
-        if (!widest_from) {
-            std::vector<Pt> widest(layout.lines.size() + 1);
-            for (std::size_t i = layout.lines.size(); i-- > 0;) widest[i] = pt_max(widest[i + 1], layout.lines[i].content);
-            widest_from = std::make_shared<const std::vector<Pt>>(std::move(widest));
+    auto head_block = std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head))));
+    // The parts show the lines of this layout, the rest's item i being the layout's item
+    // start + i, unless floats moved.
+    if (layout.floats.empty() && !run_.outer_floats) {
+        std::shared_ptr<const WidestLines> widest = kept_ && view.layout == kept_->layout ? kept_->widest : nullptr;
+        if (!widest) {
+            std::vector<Pt> contents;
+            contents.reserve(layout.lines.size());
+            for (const InlineLine& laid_out : layout.lines) contents.push_back(laid_out.content);
+            widest = std::make_shared<const WidestLines>(contents);
         }
-        rest_block->kept_ = std::make_shared<const KeptLines>(KeptLines{view.layout, view.first + line,
-                                                                        view.first_item + start, std::move(first_source),
-                                                                        std::move(widest_from)});
+        const std::shared_ptr<const Flowable> kept_source = view.first_source != nullptr ? kept_->first_source : nullptr;
+        head_block->kept_ = std::make_shared<const KeptLines>(
+            KeptLines{view.layout, view.first, view.first + line, view.first_item, kept_source, widest, !straddles});
+        if (keeps_item_order) {
+            std::shared_ptr<const Flowable> first_source;
+            if (start == 0 && kept_source) first_source = kept_source;
+            else if (straddles) first_source = std::shared_ptr<const Flowable>(straddling.flowable->clone_box());
+            rest_block->kept_ = std::make_shared<const KeptLines>(KeptLines{
+                view.layout, view.first + line, view.end, view.first_item + start, std::move(first_source), widest, true});
+        }
     }
-    return SplitPair{with_items(std::move(head)), std::move(rest_block)};
+    return SplitPair{std::move(head_block), std::move(rest_block)};
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {

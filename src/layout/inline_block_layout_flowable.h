@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/inline_layout.h"
+#include "layout/widest_lines.h"
 
 namespace qm::layout {
 
@@ -88,36 +89,47 @@ public:
     [[nodiscard]] FlowableBox without_text_decoration() const override;
 
 private:
-    // The lines a split's rest keeps from the layout it was cut from, at the width of the cut:
+    // The lines a split's parts keep from the layout they were cut from, at the width of the cut:
     // asked at that width again, the rest shows them from its first line on instead of laying out
     // its whole remaining run once more, which made each page of a long paragraph cost the whole
-    // length still to come. Kept only where the layout holds no floats, so that the rest's item i
-    // is the layout's item first_item + i.
+    // length still to come, and the first part shows the lines above the cut instead of laying
+    // out its items again for every height a search tries. Kept only where the layout holds no
+    // floats, so that the part's item i is the layout's item first_item + i, but for the lines of
+    // a text run broken above a cut, which the first part holds as items of their own.
     struct KeptLines {
         std::shared_ptr<const InlineLayout> layout;
         std::size_t first = 0;
+        // One past the last line shown.
+        std::size_t end = 0;
         std::uint32_t first_item = 0;
         // The text the layout's pieces of item first_item were cut from, when the rest's first
         // item is a continuation of it instead.
         std::shared_ptr<const Flowable> first_source;
-        // By line: the widest content from that line to the end.
-        std::shared_ptr<const std::vector<Pt>> widest_from;
+        // The widest content of any run of the layout's lines.
+        std::shared_ptr<const WidestLines> widest;
+        // Item i is the layout's item first_item + i on every line: cuts and draws read the
+        // items through the kept lines only then.
+        bool items_as_laid_out = true;
     };
-    // The lines shown at a width: the kept ones from their first, or the run's own layout.
+    // The lines shown at a width: the kept ones, or the run's own layout.
     struct LineView {
         std::shared_ptr<const InlineLayout> layout;
         std::size_t first = 0;
+        std::size_t end = 0;
         std::uint32_t first_item = 0;
         const Flowable* first_source = nullptr;
         Pt top;    // of the first line shown
         Pt width;  // the widest line shown
-        std::size_t size() const { return layout->lines.size() - first; }
+        std::size_t size() const { return end - first; }
+        // Below the last line shown.
+        Pt bottom() const { return end == layout->lines.size() ? layout->height : layout->lines[end].top; }
         const InlineLine& line(std::size_t i) const { return layout->lines[first + i]; }
         Pt line_top(std::size_t i) const { return canvas::pt_sub(line(i).top, top); }
         // The run's index of a placed item, or of the first item of a line.
         std::uint32_t item(std::uint32_t layout_item) const { return layout_item - first_item; }
     };
-    LineView layout_at(Pt avail_w) const;
+    // `by_items`: a view whose item i is the layout's item first_item + i, for reading items.
+    LineView layout_at(Pt avail_w, bool by_items = false) const;
     // The block cut before line `line` (> 0) of the view: parts with fresh caches, or none
     // when a part would be empty.
     SplitResult cut_before_line(const LineView& view, std::size_t line) const;

@@ -18,13 +18,6 @@ using canvas::pt_min;
 using canvas::pt_mul_int;
 using canvas::pt_sub;
 
-std::vector<FlowableBox> clone_range(std::span<const FlowableBox> list, std::size_t begin, std::size_t end) {
-    std::vector<FlowableBox> copies;
-    copies.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) copies.push_back(list[i]->clone_box());
-    return copies;
-}
-
 // Copies of the children of every set of a chain, in order.
 std::vector<FlowableBox> chain_children(const MultiColumnFlowable& first_set) {
     std::vector<FlowableBox> children;
@@ -34,10 +27,9 @@ std::vector<FlowableBox> chain_children(const MultiColumnFlowable& first_set) {
     return children;
 }
 
-// Whether a forced page break falls between child b - 1 and child b (b at least 1).
-bool forced_break_before(std::span<const FlowableBox> children, std::size_t b) {
-    return forces_page_break(children[b]->break_hints().break_before) ||
-           forces_page_break(children[b - 1]->break_hints().break_after);
+// Whether a forced page break falls between two neighbours.
+bool forced_break_between(const Flowable& before, const Flowable& after) {
+    return forces_page_break(after.break_hints().break_before) || forces_page_break(before.break_hints().break_after);
 }
 
 // A child's height in a column, never negative: whole, and less its bottom margin.
@@ -58,6 +50,18 @@ Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
 }
 
 }  // namespace
+
+ColumnChildren ColumnChildren::first(std::size_t count) const {
+    if (lead_ == nullptr) return ColumnChildren(list_.first(count));
+    return ColumnChildren(count == 0 ? nullptr : lead_, list_.first(count == 0 ? 0 : count - 1));
+}
+
+std::vector<FlowableBox> ColumnChildren::copies() const {
+    std::vector<FlowableBox> boxes;
+    boxes.reserve(size());
+    for (const FlowableBox& child : *this) boxes.push_back(child->clone_box());
+    return boxes;
+}
 
 MultiColumnFlowable::MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children)
     : MultiColumnFlowable(std::move(style), std::move(children), std::nullopt, nullptr) {}
@@ -108,6 +112,7 @@ MultiColumnFlowable::MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& 
     : style_(set.style_),
       children_(set.children_),
       first_(set.first_),
+      lead_(set.lead_),
       facts_(set.facts_),
       column_assignments_(set.column_assignments_),
       placement_cache_(set.placement_cache_),
@@ -136,8 +141,21 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::rest_from(std::size_t 
     auto rest = std::make_unique<MultiColumnFlowable>(style_, std::vector<FlowableBox>{});
     rest->children_ = children_;
     rest->facts_ = facts_;
-    rest->first_ = first_ + index;
+    // The lead stays only with a rest that holds everything.
+    if (lead_ && index == 0) {
+        rest->lead_ = lead_;
+        rest->first_ = first_;
+    } else {
+        rest->first_ = first_ + index - (lead_ ? 1 : 0);
+    }
     rest->page_rest_ = true;
+    return rest;
+}
+
+std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::rest_after(FilledPiece pending) const {
+    if (!pending.part) return rest_from(pending.item);
+    std::unique_ptr<MultiColumnFlowable> rest = rest_from(pending.item + 1);
+    rest->lead_ = std::make_shared<const FlowableBox>(std::move(pending.part));
     return rest;
 }
 
@@ -172,12 +190,20 @@ std::span<const std::size_t> MultiColumnFlowable::forced_break_places() const {
     const std::vector<std::size_t>& places = found_once(*facts_, &ColumnChildFacts::forced_breaks, [&] {
         std::vector<std::size_t> found;
         for (std::size_t b = 1; b < all.size(); ++b) {
-            if (forced_break_before(all, b)) found.push_back(b);
+            if (forced_break_between(*all[b - 1], *all[b])) found.push_back(b);
         }
         return found;
     });
-    // A break before this record's first child is behind it.
+    // A break before the list's first child here is behind it, or after the lead.
     return places_after(places, first_);
+}
+
+bool MultiColumnFlowable::forced_break_after_lead() const {
+    return lead_ && first_ < children_->size() && forced_break_between(**lead_, *(*children_)[first_]);
+}
+
+std::size_t MultiColumnFlowable::forced_break_count() const {
+    return forced_break_places().size() + (forced_break_after_lead() ? 1 : 0);
 }
 
 std::span<const std::size_t> MultiColumnFlowable::holders_of(std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
@@ -199,14 +225,16 @@ std::span<const std::size_t> MultiColumnFlowable::footnote_holders() const {
 }
 
 bool MultiColumnFlowable::breaks_beyond_columns(const ColumnGeometry& geometry, Pt avail_h) const {
-    if (holders_of(&ColumnChildFacts::column_breakers, breaks_column).empty()) return false;
+    if (holders_of(&ColumnChildFacts::column_breakers, breaks_column).empty() && !(lead_ && breaks_column(*lead_)))
+        return false;
     const std::optional<PieceFill> fill = fill_pieces(children(), geometry.count, geometry.width, avail_h, true);
     return fill && !fill->fits_all();
 }
 
 std::size_t MultiColumnFlowable::first_forced_break() const {
+    if (forced_break_after_lead()) return 1;
     const std::span<const std::size_t> places = forced_break_places();
-    return places.empty() ? children().size() : places.front() - first_;
+    return places.empty() ? children().size() : local_index(places.front());
 }
 
 MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const ColumnGeometry& geometry,
@@ -257,7 +285,7 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::refilled(const ColumnG
                                                                    Pt column_height) const {
     if (!column_assignments_ || continuation_ || !is_bounded(column_height)) return nullptr;
     if (tallest_column(column_content(geometry, column_height), geometry) <= column_height) return nullptr;
-    return part(clone_flowable_list(children()), std::nullopt);
+    return part(children().copies(), std::nullopt);
 }
 
 WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
@@ -268,7 +296,7 @@ WrapSize MultiColumnFlowable::wrap_uncached(Pt avail_w, Pt avail_h) const {
     // height has: the box never passes for fitting a page whole, and its split cuts there.
     const Pt page = forced_break_page_height(avail_h);
     Pt height = pt_add(content_height(avail_w, avail_h, geometry),
-                       pt_mul_int(page, static_cast<std::int64_t>(forced_break_places().size())));
+                       pt_mul_int(page, static_cast<std::int64_t>(forced_break_count())));
     // So too where column breaks move content on past the last column.
     if (height <= avail_h && !column_assignments_ && !continuation_ &&
         breaks_beyond_columns(geometry, avail_h)) {
@@ -283,7 +311,7 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
     // An in-order fill is measured as it is drawn: one column set is the box itself.
     if (fills_in_order(avail_h) && !column_assignments_ && !continuation_) {
         const std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, clone_flowable_list(children()), count, col_w, avail_h);
+            split_into_column_sets(*this, children().copies(), count, col_w, avail_h);
         if (sets && !sets->continuation_) return sets->wrap(avail_w, avail_h).height;
     }
     if (const std::optional<Pt> beyond = height_beyond_any_page(geometry, avail_h)) return *beyond;
@@ -309,8 +337,8 @@ std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeomet
             without_margins += canvas::pt_to_milli(column_heights(*child, geometry.width, avail_h).less_margin);
         }
     } else {
-        const std::vector<i128>& before = summed_heights(geometry.width, avail_h)->before_less_margins;
-        without_margins = before.back() - before[first_];
+        const RunningSums before = running_heights(*summed_heights(geometry.width, avail_h), true, geometry.width, avail_h);
+        without_margins = before[before.size() - 1] - before[0];
     }
     const i128 count = geometry.count;
     // While a search runs the rest stands in a trial column, which may be taller than a page.
@@ -357,9 +385,20 @@ std::shared_ptr<const ColumnChildFacts::SummedHeights> MultiColumnFlowable::summ
     return fresh;
 }
 
+RunningSums MultiColumnFlowable::running_heights(const ColumnChildFacts::SummedHeights& sums, bool less_margins,
+                                                 Pt col_w, Pt avail_h) const {
+    const std::vector<i128>& list = less_margins ? sums.before_less_margins : sums.before;
+    RunningSums running{std::span<const i128>(list).subspan(first_), std::nullopt};
+    if (lead_) {
+        const ColumnHeights heights = column_heights(**lead_, col_w, avail_h);
+        running.lead = canvas::pt_to_milli(less_margins ? heights.less_margin : heights.whole);
+    }
+    return running;
+}
+
 Pt MultiColumnFlowable::tallest_by_height(const ColumnGeometry& geometry, Pt avail_h) const {
     const std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = summed_heights(geometry.width, avail_h);
-    const std::span<const i128> before = std::span<const i128>(sums->before).subspan(first_);
+    const RunningSums before = running_heights(*sums, false, geometry.width, avail_h);
     const std::vector<std::size_t> starts = balanced_column_starts(before, geometry.count);
     // Each column holding any: its height and its last child.
     std::vector<std::pair<Pt, std::size_t>> columns;
@@ -450,7 +489,7 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     const ChildLayoutsKept filling_columns;
     if (is_vertical()) return std::nullopt;
     if (continuation_) {
-        FlowableBox first = part(clone_flowable_list(children()), column_assignments_);
+        FlowableBox first = part(children().copies(), column_assignments_);
         return SplitPair{std::move(first), continuation_->clone()};
     }
     const std::size_t n = children().size();
@@ -475,12 +514,12 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
     // Columns by height alone pass over column breaks: a part before the break that holds any
     // works its columns out afresh.
-    const std::span<const FlowableBox> before_break = children().first(forced);
+    const ColumnChildren before_break = children().first(forced);
     std::optional<std::vector<std::uint32_t>> first_columns;
     if (std::none_of(before_break.begin(), before_break.end(), breaks_column)) {
         first_columns = std::vector<std::uint32_t>(columns.begin(), columns.begin() + forced);
     }
-    std::unique_ptr<MultiColumnFlowable> first = part(clone_range(children(), 0, forced), std::move(first_columns));
+    std::unique_ptr<MultiColumnFlowable> first = part(before_break.copies(), std::move(first_columns));
     // Columns the whole content gave it that are taller than the page are dropped, not only
     // redrawn: measured without a height limit the part would be as tall as they are.
     if (std::unique_ptr<MultiColumnFlowable> fresh = first->refilled(geometry, avail_h)) first = std::move(fresh);
@@ -489,7 +528,7 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
         rest->break_before_ = forced_break_page_side(children()[forced - 1]->break_hints().break_after);
         return SplitPair{std::move(first), std::move(rest)};
     }
-    const std::unique_ptr<MultiColumnFlowable> before = part(clone_range(children(), 0, forced), std::nullopt);
+    const std::unique_ptr<MultiColumnFlowable> before = part(before_break.copies(), std::nullopt);
     std::optional<Cut> cut = before->cut_columns(avail_h, geometry);
     if (!cut) return std::nullopt;
     std::vector<FlowableBox> rest = chain_children(*cut->rest);
@@ -506,7 +545,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
     // rest keeps its columns filled in order on the next page too.
     if (fills_in_order(avail_h)) {
         std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, avail_h);
+            split_into_column_sets(*this, children().copies(), geometry.count, geometry.width, avail_h);
         if (!sets || !sets->continuation_) return std::nullopt;
         std::unique_ptr<MultiColumnFlowable> rest = std::move(sets->continuation_);
         // Only the first set of a longer chain would be placed with the rest: the sets after
@@ -583,7 +622,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         --split_index;
         placed.resize(split_index);
     }
-    return Cut{part(clone_range(children(), 0, split_index), std::move(placed)), rest_from(split_index)};
+    return Cut{part(children().first(split_index).copies(), std::move(placed)), rest_from(split_index)};
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,
@@ -594,9 +633,9 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const C
     // next one came along; asked before anything is copied.
     const std::size_t whole = pieces->next - 1;
     if (whole < beyond || (whole == beyond && pieces->fragments.size() <= whole)) return std::nullopt;
-    ColumnFill fill = settle_copied(std::move(*pieces), children());
-    return Cut{part(std::move(fill.fragments), std::move(fill.assignments)),
-               part(std::move(fill.remainder), std::nullopt)};
+    FilledPiece pending = std::move(*pieces->pending);
+    ColumnFill fill = placed_copies(std::move(*pieces), children());
+    return Cut{part(std::move(fill.fragments), std::move(fill.assignments)), rest_after(std::move(pending))};
 }
 
 // --- Draw --------------------------------------------------------------------------------------
@@ -617,7 +656,7 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const bool unsaved = !column_assignments_ && !continuation_;
     const auto drew_column_sets = [&] {
         const std::unique_ptr<MultiColumnFlowable> sets =
-            split_into_column_sets(*this, clone_flowable_list(children()), geometry.count, geometry.width, h);
+            split_into_column_sets(*this, children().copies(), geometry.count, geometry.width, h);
         if (sets && !sets->continuation_) {
             sets->draw(canvas, x, y, w, h);
             return true;
@@ -704,6 +743,9 @@ BreakHints MultiColumnFlowable::break_hints() const {
 std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;
     for (const MultiColumnFlowable* set = this; set != nullptr; set = set->continuation_.get()) {
+        if (set->lead_) {
+            for (FootnoteEntry& entry : (*set->lead_)->footnotes()) entries.push_back(std::move(entry));
+        }
         for (const std::size_t holder : set->footnote_holders()) {
             for (FootnoteEntry& entry : (*set->children_)[holder]->footnotes()) entries.push_back(std::move(entry));
         }
@@ -712,11 +754,13 @@ std::vector<FootnoteEntry> MultiColumnFlowable::footnotes() const {
 }
 
 bool MultiColumnFlowable::contains_out_of_flow() const {
-    return std::any_of(children().begin(), children().end(), [](const FlowableBox& c) { return c->contains_out_of_flow(); });
+    const ColumnChildren all = children();
+    return std::any_of(all.begin(), all.end(), [](const FlowableBox& c) { return c->contains_out_of_flow(); });
 }
 
 bool MultiColumnFlowable::contains_replaced() const {
-    return std::any_of(children().begin(), children().end(), [](const FlowableBox& c) { return c->contains_replaced(); });
+    const ColumnChildren all = children();
+    return std::any_of(all.begin(), all.end(), [](const FlowableBox& c) { return c->contains_replaced(); });
 }
 
 std::optional<Pt> MultiColumnFlowable::widest_unbreakable_width(Pt avail_w) const {

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "base/index_iterator.h"
 #include "canvas/paint_values.h"
 #include "css/value_types.h"
 #include "layout/balanced_search.h"
@@ -110,6 +111,40 @@ struct ColumnPlacementCache {
     std::vector<TrialWrap> trial_wraps;
 };
 
+// The children of a box in columns: the part of a child that a cut handed on, when there is one,
+// then a stretch of a list shared with the boxes cut from it. A cut's rest holds what follows by
+// reference, so a cut costs what it places, not all that is still to come.
+class ColumnChildren {
+public:
+    using Iterator = IndexIterator<ColumnChildren, FlowableBox>;
+
+    ColumnChildren() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor): any list of boxes is a run of children.
+    ColumnChildren(std::span<const FlowableBox> list) : list_(list) {}
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    ColumnChildren(const std::vector<FlowableBox>& list) : list_(list) {}
+    ColumnChildren(const FlowableBox* lead, std::span<const FlowableBox> list) : lead_(lead), list_(list) {}
+
+    std::size_t size() const { return (lead_ != nullptr ? 1 : 0) + list_.size(); }
+    bool empty() const { return size() == 0; }
+    const FlowableBox& operator[](std::size_t index) const {
+        if (lead_ == nullptr) return list_[index];
+        return index == 0 ? *lead_ : list_[index - 1];
+    }
+    const FlowableBox& front() const { return (*this)[0]; }
+    const FlowableBox& back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    // The first `count` children.
+    ColumnChildren first(std::size_t count) const;
+    // Copies of the children.
+    [[nodiscard]] std::vector<FlowableBox> copies() const;
+
+private:
+    const FlowableBox* lead_ = nullptr;
+    std::span<const FlowableBox> list_;
+};
+
 // What the children of one list answer once and for all, found on first use and shared by the
 // copies and rests cut from the list: a page's rest would otherwise ask every child it still
 // holds, page after page. The mutex is held only to read or store them.
@@ -134,6 +169,27 @@ struct ColumnChildFacts {
     std::vector<std::shared_ptr<const SummedHeights>> summed_heights;
 };
 
+// The running sums of the extents of a run of pieces: entry i the extents before piece i, give or
+// take one offset for all, the total last. A lead is the extent of one more piece before those
+// the sums cover.
+struct RunningSums {
+    std::span<const i128> sums;
+    std::optional<i128> lead;
+    std::size_t size() const { return sums.size() + (lead ? 1 : 0); }
+    i128 operator[](std::size_t index) const {
+        if (!lead) return sums[index];
+        return index == 0 ? sums[0] - *lead : sums[index - 1];
+    }
+};
+
+// A piece a fill placed or handed back: an input item whole, by its index, or a part cut from
+// one, owned.
+struct FilledPiece {
+    std::size_t item = 0;
+    FlowableBox part;
+    const Flowable& in(const ColumnChildren& items) const { return part ? *part : *items[item]; }
+};
+
 class MultiColumnFlowable final : public Flowable {
 public:
     MultiColumnFlowable(ColumnStyle style, std::vector<FlowableBox> children);
@@ -153,8 +209,11 @@ public:
     MultiColumnFlowable& operator=(const MultiColumnFlowable&) = delete;
 
     const ColumnStyle& style() const { return style_; }
-    // The children from the first this record holds on: a cut's rest shares the list it was cut from.
-    std::span<const FlowableBox> children() const { return std::span<const FlowableBox>(*children_).subspan(first_); }
+    // The part of a child a cut handed on, then the children from the first this record holds on: a
+    // cut's rest shares the list it was cut from.
+    ColumnChildren children() const {
+        return ColumnChildren(lead_ ? lead_.get() : nullptr, std::span<const FlowableBox>(*children_).subspan(first_));
+    }
     const std::optional<std::vector<std::uint32_t>>& column_assignments() const { return column_assignments_; }
     const MultiColumnFlowable* continuation() const { return continuation_.get(); }
     const std::shared_ptr<ColumnPlacementCache>& placement_cache() const { return placement_cache_; }
@@ -199,10 +258,16 @@ private:
     struct SharedCopy {};
     // The set alone, without its continuation, sharing children and cache.
     MultiColumnFlowable(SharedCopy, const MultiColumnFlowable& set);
-    // The places of the forced breaks after this record's first child, and of the children
-    // with footnotes, as indices into the shared list.
+    // The places of the forced breaks after this record's first child of the shared list, and
+    // of the children of that list with footnotes, as indices into it.
     std::span<const std::size_t> forced_break_places() const;
     std::span<const std::size_t> footnote_holders() const;
+    // Whether a forced page break falls between the lead and the shared list's first child.
+    bool forced_break_after_lead() const;
+    // The forced page breaks between the children.
+    std::size_t forced_break_count() const;
+    // The index into children() of the shared list's child `index`.
+    std::size_t local_index(std::size_t index) const { return index - first_ + (lead_ ? 1 : 0); }
     // The children from this record's first on that `holds` picks, found once for the shared
     // list in `slot`, as indices into it.
     std::span<const std::size_t> holders_of(std::optional<std::vector<std::size_t>> ColumnChildFacts::*slot,
@@ -217,6 +282,13 @@ private:
                                               std::optional<std::vector<std::uint32_t>> columns) const;
     // The children from `index` on, handed on by a cut without copying them, and a fresh cache.
     std::unique_ptr<MultiColumnFlowable> rest_from(std::size_t index) const;
+    // What a fill of the children hands back: the piece it could not place, then the children
+    // after it, shared.
+    std::unique_ptr<MultiColumnFlowable> rest_after(FilledPiece pending) const;
+    // The running sums of the children's heights at this size, the lead's (whole or less its
+    // bottom margin) before those of the shared list.
+    RunningSums running_heights(const ColumnChildFacts::SummedHeights& sums, bool less_margins, Pt col_w,
+                                Pt avail_h) const;
     // What the columns hold at one height: the balanced placement's fragments, else the own
     // children wrapped at the column width and assigned by height.
     struct ColumnContent {
@@ -276,6 +348,8 @@ private:
     ColumnStyle style_;
     std::shared_ptr<const std::vector<FlowableBox>> children_;
     std::size_t first_ = 0;
+    // The part of the child before first_ that a cut handed on, shown before the list.
+    std::shared_ptr<const FlowableBox> lead_;
     // Shared with children_.
     std::shared_ptr<ColumnChildFacts> facts_;
     std::optional<std::vector<std::uint32_t>> column_assignments_;
@@ -304,7 +378,7 @@ private:
 [[nodiscard]] std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count);
 // The same columns from the running sums of the extents (entry i: the extents before piece i, in
 // milli-points, the total last): the first piece of each column after the first that holds any.
-[[nodiscard]] std::vector<std::size_t> balanced_column_starts(std::span<const i128> before, std::uint32_t count);
+[[nodiscard]] std::vector<std::size_t> balanced_column_starts(const RunningSums& before, std::uint32_t count);
 
 // The pieces placed into `count` columns of one size, in order, and what did not fit.
 struct ColumnFill {
@@ -318,14 +392,6 @@ struct ColumnFill {
 [[nodiscard]] bool avoids_break_between(const Flowable& before, const Flowable& after);
 // Whether a child asks for a column break before or after itself.
 [[nodiscard]] bool breaks_column(const FlowableBox& child);
-
-// A piece a fill placed or handed back: an input item whole, by its index, or a part cut from
-// one, owned.
-struct FilledPiece {
-    std::size_t item = 0;
-    FlowableBox part;
-    const Flowable& in(std::span<const FlowableBox> items) const { return part ? *part : *items[item]; }
-};
 
 // A fill over borrowed items: the placed pieces with their columns, and what did not fit, the
 // pending piece and the items from `next` on. Whole items are not copied, so a trial fill
@@ -342,14 +408,14 @@ struct PieceFill {
 // allows it and honouring the column and avoid break values. Probe mode (used by the balanced
 // search) refuses atomic pieces that do not fit and accepts any cut. None when nothing could
 // be placed.
-[[nodiscard]] std::optional<PieceFill> fill_pieces(std::span<const FlowableBox> items, std::uint32_t count, Pt col_w,
+[[nodiscard]] std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t count, Pt col_w,
                                                    Pt col_h, bool probe);
 // The same fill over owned items, which go into the fragments and the remainder.
 [[nodiscard]] std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w,
                                                      Pt col_h, bool probe);
-// A fill over borrowed items as boxes of its own: copies of the whole items it placed or
-// hands on, and the parts it cut.
-[[nodiscard]] ColumnFill settle_copied(PieceFill pieces, std::span<const FlowableBox> items);
+// The pieces a fill over borrowed items placed, as boxes of their own: copies of the whole items
+// and the parts it cut. What it handed back is left to the caller.
+[[nodiscard]] ColumnFill placed_copies(PieceFill pieces, const ColumnChildren& items);
 
 // The children cut into a chain of column sets, each holding what one set of columns shows
 // with its saved columns; the chain's first set, or null when a fill places nothing.
@@ -368,10 +434,10 @@ struct PieceFill {
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
 // Whether a trial fill of the search places all the children in columns of this height.
-[[nodiscard]] bool fits_balanced_columns(std::span<const FlowableBox> children, std::uint32_t count, Pt col_w,
+[[nodiscard]] bool fits_balanced_columns(const ColumnChildren& children, std::uint32_t count, Pt col_w,
                                          Pt col_h);
 // A probe-mode fill of copies of the children; none unless everything fits.
-[[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(std::span<const FlowableBox> children,
+[[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(const ColumnChildren& children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);
 // The tallest column minus the shortest, empty columns counting 0.
 [[nodiscard]] Pt column_spread(const ColumnPlacement& placement, std::uint32_t count);

@@ -69,20 +69,16 @@ ParagraphFlowable::LineView ParagraphFlowable::lines_at(Pt width) const {
     return LineView{paragraph_.layout_lines(width), 0, nullptr};
 }
 
-ParagraphFlowable::WidestLines::WidestLines(const text::ParagraphLines& lines)
-    : size_(lines.size()), tree_(2 * lines.size()) {
-    for (std::size_t i = 0; i < size_; ++i) tree_[size_ + i] = lines[i].extent;
-    for (std::size_t i = size_; i-- > 1;) tree_[i] = pt_max(tree_[2 * i], tree_[2 * i + 1]);
+namespace {
+
+std::shared_ptr<const WidestLines> widest_paragraph_lines(const ParagraphLines& lines) {
+    std::vector<Pt> extents;
+    extents.reserve(lines.size());
+    for (const ParagraphLine& line : lines) extents.push_back(line.extent);
+    return std::make_shared<const WidestLines>(extents);
 }
 
-Pt ParagraphFlowable::WidestLines::widest(std::size_t begin, std::size_t end) const {
-    Pt widest{};
-    for (std::size_t lo = begin + size_, hi = end + size_; lo < hi; lo /= 2, hi /= 2) {
-        if (lo % 2 == 1) widest = pt_max(widest, tree_[lo++]);
-        if (hi % 2 == 1) widest = pt_max(widest, tree_[--hi]);
-    }
-    return widest;
-}
+}  // namespace
 
 Pt ParagraphFlowable::max_extent(const LineView& lines, std::size_t count) {
     if (lines.widest) return lines.widest->widest(lines.first, lines.first + count);
@@ -207,7 +203,7 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     // the rest's own breaking differ from the lines kept.
     if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {
         std::shared_ptr<const WidestLines> widest =
-            lines.widest ? lines.widest : std::make_shared<const WidestLines>(*lines.lines);
+            lines.widest ? lines.widest : widest_paragraph_lines(*lines.lines);
         rest->kept_ = std::make_shared<const KeptLines>(KeptLines{lines.lines, lines.first + k, avail_w, std::move(widest)});
     }
     return SplitPair{std::move(first), std::move(rest)};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "layout/flowable.h"
+#include "layout/widest_lines.h"
 #include "text/line_alignment.h"
 #include "text/paragraph.h"
 
@@ -91,18 +92,6 @@ private:
     // asked at that width again, the rest shows them from its first line on instead of breaking
     // its whole remaining text once more, which made each page of a long paragraph cost its
     // whole remaining length. The widest extent of any run of them is kept beside them.
-    class WidestLines {
-    public:
-        explicit WidestLines(const text::ParagraphLines& lines);
-        // The widest extent of lines [begin, end), 0 for none, in time logarithmic in their
-        // count: the first part of a long paragraph cut at many heights reads few of its lines.
-        Pt widest(std::size_t begin, std::size_t end) const;
-
-    private:
-        std::size_t size_;
-        // A segment tree: the leaves from size_ on, each node the widest of its two children.
-        std::vector<Pt> tree_;
-    };
     struct KeptLines {
         text::SharedLines lines;
         std::size_t first = 0;

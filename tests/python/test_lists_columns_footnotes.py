@@ -686,3 +686,15 @@ def test_notes_that_crowd_small_pages_all_appear_once_in_call_order(tmp_path, bo
     # A note body taller than the page's foot goes on over the pages after, every word once.
     long_words = [word for _, word in tokens_by_page(path, r"L\d+q")]
     assert long_words == re.findall(r"L\d+q", body)
+
+
+@pytest.mark.parametrize("bottom", [16, 24])
+def test_long_paragraphs_with_bottom_margins_in_columns_beyond_the_largest_page_all_render(bottom):
+    # Three columns of forty long paragraphs on small pages come to more than the largest page
+    # holds: each page's rest, measured without a height limit, still comes out shorter than the
+    # box it was cut from, so the pages go on to the end instead of the render failing.
+    body = "".join(f'<p style="margin: 0 0 {bottom}pt">p{i} ' + "word " * 199 + "</p>" for i in range(40))
+    pdf = PdfEngine().render_pdf(f'<div class="c">{body}</div>', "@page { size: 300pt 400pt } .c { columns: 3 }")
+    found = [w.text for w in probe_words(pdf)]
+    assert [text for text in found if text != "word"] == [f"p{i}" for i in range(40)]
+    assert found.count("word") == 40 * 199

@@ -369,6 +369,65 @@ TEST(InlineBlockLayoutFlowable, TextOverSeveralLinesAfterAnEmptyStrutGoesOnLineB
     EXPECT_EQ(cut->rest->wrap(pts(60), pts(1000)), (WrapSize{pts(54), pts(24)}));
 }
 
+// A block of the same items as `part` and its settings, with a layout of its own.
+InlineBlockLayoutFlowable laid_out_afresh(const FlowableBox& part) {
+    InlineRun run;
+    run.items = as_block(part).run().items.copy();
+    run.continues = as_block(part).run().continues;
+    return InlineBlockLayoutFlowable(std::move(run));
+}
+
+// Cut at every height, as a balanced search of columns tries them, the first parts show the
+// lines laid out above the cut instead of laying out their items again, which made each height
+// cost a layout of the run's first part; shown, measured or cut again, they answer as a block of
+// their items laid out afresh. Boxes three to a line, and boxes around a text run that the cuts
+// go through.
+TEST(InlineBlockLayoutFlowable, FirstPartsOfACutShowTheLinesAboveIt) {
+    for (const bool with_text : {false, true}) {
+        const Piece word = piece("w", 30, 10);
+        InlineRun run;
+        for (int i = 0; i < 60; ++i) {
+            run.items.push_back(InlineItem{std::make_unique<Piece>(word), {}});
+            if (with_text && i == 20) run.items.push_back(InlineItem{courier_text("aaaa bbbb cccc dddd eeee ffff"), {}});
+        }
+        const InlineBlockLayoutFlowable block(std::move(run));
+        const std::string shape = with_text ? "text" : "boxes";
+        const Pt width = pts(100);
+        const Pt whole = block.wrap(width, pts(1000)).height;
+        const int measured_once = *word.wraps;
+        for (std::int64_t h = 10; h < canvas::pt_to_milli(whole) / 1000; h += 5) {
+            const SplitResult cut = block.split(width, pts(h));
+            if (!cut) continue;
+            EXPECT_LE(cut->first->wrap(width, pts(h)).height, pts(h)) << shape << " " << h;
+            EXPECT_EQ(canvas::pt_add(cut->first->wrap(width, pts(h)).height, cut->rest->wrap(width, pts(1000)).height),
+                      whole)
+                << shape << " " << h;
+        }
+        EXPECT_EQ(*word.wraps, measured_once) << shape;
+        // What the first parts answer is what their own items laid out give.
+        for (const std::int64_t h : {35, 60, 94}) {
+            const SplitResult cut = block.split(width, pts(h));
+            ASSERT_TRUE(cut) << shape << " " << h;
+            const InlineBlockLayoutFlowable fresh = laid_out_afresh(cut->first);
+            EXPECT_EQ(cut->first->wrap(width, pts(h)), fresh.wrap(width, pts(h))) << shape << " " << h;
+            EXPECT_EQ(cut->first->first_baseline(width), fresh.first_baseline(width)) << shape << " " << h;
+            EXPECT_EQ(cut->first->last_baseline(width), fresh.last_baseline(width)) << shape << " " << h;
+            EXPECT_EQ(drawn(*cut->first, pts(5), pts(7), width, pts(h)), drawn(fresh, pts(5), pts(7), width, pts(h)))
+                << shape << " " << h;
+            const SplitResult again = cut->first->split(width, pts(h / 2));
+            const SplitResult fresh_again = fresh.split(width, pts(h / 2));
+            ASSERT_EQ(again.has_value(), fresh_again.has_value()) << shape << " " << h;
+            if (!again) continue;
+            EXPECT_EQ(drawn(*again->first, pts(5), pts(7), width, pts(h)),
+                      drawn(*fresh_again->first, pts(5), pts(7), width, pts(h)))
+                << shape << " " << h;
+            EXPECT_EQ(drawn(*again->rest, pts(5), pts(7), width, pts(h)),
+                      drawn(*fresh_again->rest, pts(5), pts(7), width, pts(h)))
+                << shape << " " << h;
+        }
+    }
+}
+
 TEST(InlineBlockLayoutFlowable, PlainCopiesShareTheLayoutModifiedCopiesLayOutAgain) {
     const Piece a = piece("a", 30, 10);
     const InlineBlockLayoutFlowable original = inline_block({a});

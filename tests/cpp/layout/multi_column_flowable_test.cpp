@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "container_test_kinds.h"
 #include "layout/multi_column_flowable.h"
@@ -304,22 +305,77 @@ TEST(MultiColumnSplit, APageCutMeasuresOnlyWhatItsColumnsHold) {
     }
 }
 
-// The rest of a page cut shares the children still to come with the box it was cut from.
+// What a page of height h takes of `rest` at the width 300: all of it when it fits, measured at
+// `measured_at`, else the first part of its cut; null when it cannot be cut.
+FlowableBox take_page(FlowableBox& rest, Pt h, Pt measured_at) {
+    if (rest->wrap(pt(300), measured_at).height <= h) return std::move(rest);
+    SplitResult parts = rest->split(pt(300), h);
+    if (!parts) return nullptr;
+    rest = std::move(parts->rest);
+    return std::move(parts->first);
+}
+
+// Hints that let a cut leave a single line on either side.
+BreakHints lone_lines_allowed() {
+    BreakHints hints;
+    hints.orphans = 1;
+    hints.widows = 1;
+    return hints;
+}
+
+// The rest of a page cut shares the children still to come with the box it was cut from, after
+// the part of a child cut at the columns' end, when one was: children of 10 pt placed whole, and
+// children of three lines of 10 pt, the fourth and the seventh cut on the first page.
 TEST(MultiColumnSplit, APageCutHandsOnTheRestWithoutCopyingIt) {
     ColumnStyle style = three_columns();
     style.column_count = 2;
-    std::vector<FlowableBox> children;
-    for (int i = 0; i < 100; ++i) children.push_back(block("c" + std::to_string(i), 10));
-    const MultiColumnFlowable box(style, std::move(children));
-    SplitResult parts = box.split(pt(300), pt(100));
-    ASSERT_TRUE(parts);
-    const std::span<const FlowableBox> rest = as_columns(parts->rest).children();
-    ASSERT_EQ(rest.size(), 80u);
-    for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(rest[i].get(), box.children()[20 + i].get()) << i;
-    // Cut again, the rest of the rest still shares them.
-    SplitResult again = parts->rest->split(pt(300), pt(100));
-    ASSERT_TRUE(again);
-    EXPECT_EQ(as_columns(again->rest).children().front().get(), box.children()[40].get());
+    for (const bool of_lines : {false, true}) {
+        std::vector<FlowableBox> children;
+        for (int i = 0; i < 100; ++i) {
+            const std::string name = "c" + std::to_string(i);
+            children.push_back(of_lines ? std::make_unique<LinesKind>(name, 0, 3, pt(10), lone_lines_allowed())
+                                        : block(name, 10));
+        }
+        const MultiColumnFlowable box(style, std::move(children));
+        const std::string shape = of_lines ? "lines" : "blocks";
+        // The first child of the box a rest shares.
+        const auto shares_from = [&](const FlowableBox& rest, std::size_t next, bool after_a_part) {
+            const ColumnChildren held = as_columns(rest).children();
+            const std::size_t lead = after_a_part ? 1 : 0;
+            ASSERT_EQ(held.size(), lead + 100 - next) << shape;
+            if (after_a_part) {
+                for (const FlowableBox& child : box.children()) EXPECT_NE(held[0].get(), child.get()) << shape;
+            }
+            for (std::size_t i = lead; i < held.size(); ++i) {
+                EXPECT_EQ(held[i].get(), box.children()[next + i - lead].get()) << shape << " " << i;
+            }
+        };
+        SplitResult parts = box.split(pt(300), pt(100));
+        ASSERT_TRUE(parts) << shape;
+        shares_from(parts->rest, of_lines ? 7 : 20, of_lines);
+        // Cut again, the rest of the rest still shares them.
+        SplitResult again = parts->rest->split(pt(300), pt(100));
+        ASSERT_TRUE(again) << shape;
+        shares_from(again->rest, of_lines ? 14 : 40, of_lines);
+        // Every line is drawn once, in order, the cut parts included.
+        std::vector<std::string> drawn;
+        FlowableBox rest = std::move(again->rest);
+        for (const FlowableBox* here : {&parts->first, &again->first}) {
+            for (const auto& [label, where] : drawn_metas(**here, Pt{}, Pt{}, pt(300), pt(100))) drawn.push_back(label);
+        }
+        for (int page = 0; rest && page < 100; ++page) {
+            const FlowableBox here = take_page(rest, pt(100), pt(100));
+            ASSERT_TRUE(here) << shape;
+            for (const auto& [label, where] : drawn_metas(*here, Pt{}, Pt{}, pt(300), pt(100))) drawn.push_back(label);
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; i < 100; ++i) {
+            for (int line = 0; line < (of_lines ? 3 : 1); ++line) {
+                expected.push_back("c" + std::to_string(i) + (of_lines ? ":" + std::to_string(line) : ""));
+            }
+        }
+        EXPECT_EQ(drawn, expected) << shape;
+    }
 }
 
 // Measured without a height limit, the rest of a page cut that no page could hold is as tall as
@@ -586,16 +642,6 @@ TEST(MultiColumnSplit, ColumnBreaksBeyondThePagesColumnsStartTheNextPage) {
 // breaks still start pages and every footnote is found once; the questions about break values
 // and footnotes grow with the children, not with the children times the pages (each page's
 // rest once asked all it still held).
-// What a page of height h takes of `rest` at the width 300: all of it when it fits, measured at
-// `measured_at`, else the first part of its cut; null when it cannot be cut.
-FlowableBox take_page(FlowableBox& rest, Pt h, Pt measured_at) {
-    if (rest->wrap(pt(300), measured_at).height <= h) return std::move(rest);
-    SplitResult parts = rest->split(pt(300), h);
-    if (!parts) return nullptr;
-    rest = std::move(parts->rest);
-    return std::move(parts->first);
-}
-
 struct ColumnPagingCount {
     int placed = 0;
     bool in_order = true;
@@ -717,13 +763,18 @@ TEST(MultiColumnSplit, RestsBeyondAnyPageMeasureEachChildOnce) {
 // The rest of a page cut measured at a height its columns cannot balance within, as a parent's
 // cut measures it: as tall as a box of the same children not cut from a list, the children
 // summed once for the list instead of measured again on every page. Uneven children with
-// bottom margins, two and three columns.
+// bottom margins, and children of lines that the cuts go through, two and three columns.
 TEST(MultiColumnSplit, UnbalancedRestsMeasureAsTheirChildrenWithoutMeasuringThemAgain) {
     for (const std::uint32_t count : {2u, 3u}) {
         const auto wraps = std::make_shared<int>(0);
         constexpr int kChildren = 300;
         std::vector<FlowableBox> children;
         for (int i = 0; i < kChildren; ++i) {
+            if (i % 5 == 2) {
+                children.push_back(
+                    std::make_unique<LinesKind>("l" + std::to_string(i), 0, 2 + i % 4, pt(5), lone_lines_allowed()));
+                continue;
+            }
             BlockKind::Settings settings;
             settings.height = pt(5 + (i * 7) % 23);
             if (i % 3 == 0) settings.margins = VerticalMargins{Pt{}, pt(4)};
@@ -733,20 +784,25 @@ TEST(MultiColumnSplit, UnbalancedRestsMeasureAsTheirChildrenWithoutMeasuringThem
         }
         ColumnStyle style = three_columns();
         style.column_count = count;
+        std::set<const Flowable*> whole;
+        for (const FlowableBox& child : children) whole.insert(child.get());
         FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
         const Pt h = pt(60);
         int wraps_measuring = 0;
+        int rests_after_a_part = 0;
         for (int page = 0; rest && page < kChildren; ++page) {
             const int before = *wraps;
             const Pt measured = rest->wrap(pt(300), h).height;
             wraps_measuring += *wraps - before;
+            if (!whole.contains(as_columns(rest).children().front().get())) ++rests_after_a_part;
             if (measured <= h) break;
-            const MultiColumnFlowable fresh(style, clone_flowable_list(as_columns(rest).children()));
+            const MultiColumnFlowable fresh(style, as_columns(rest).children().copies());
             EXPECT_EQ(measured, fresh.wrap(pt(300), h).height) << count << " columns, page " << page;
             SplitResult parts = rest->split(pt(300), h);
             ASSERT_TRUE(parts);
             rest = std::move(parts->rest);
         }
+        EXPECT_GT(rests_after_a_part, 0) << count << " columns";
         EXPECT_LE(wraps_measuring, 4 * kChildren) << count << " columns";
     }
 }
