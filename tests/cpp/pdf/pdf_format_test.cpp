@@ -362,7 +362,7 @@ TEST(ShapedText, TheWritersListedShowAgreesWithTheEncodedRun) {
         registry.shape_text_run = c.shaper;
         const canvas::Pt size = canvas::pt_from_milli(11000);
         const auto encoded = shape_text_for_pdf(registry.faces[0], c.text, size, c.shaper);
-        const auto shown = shape_run_show(registry, registry.faces[0], c.text, size.value);
+        const auto shown = shape_run_show(registry, registry.faces[0], c.text, size.value, nullptr);
         ASSERT_TRUE(encoded) << c.name;
         ASSERT_TRUE(shown.show && shown.glyph_texts) << c.name;
         EXPECT_EQ(*shown.show, *encoded->tj) << c.name;
