@@ -113,7 +113,7 @@ std::vector<ValueSpan> find_value_spans(std::string_view text, const ValueMap& v
 std::optional<pdf::PdfShow> shaped_show_parts(const fonts::FontRegistry& registry, const TextPatch& patch,
                                               std::string_view text) {
     if (!patch.face_index) return std::nullopt;
-    return pdf::shape_registered_show_for_pdf(registry, registry.faces[*patch.face_index], text, patch.font_size);
+    return pdf::shape_registered_show_for_pdf(registry, registry.faces[*patch.face_index], text, patch.font_size, nullptr);
 }
 
 std::optional<pdf::EncodedShow> shaped_show(const fonts::FontRegistry& registry, const TextPatch& patch,

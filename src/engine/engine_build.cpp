@@ -165,7 +165,7 @@ Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const Built
     auto registry = std::make_shared<fonts::FontRegistry>();
     registry->shape_beyond_width_table = options.font_registry_flag;
     registry->shape_text_run = text::shape_text_run;
-    registry->shape_text_line = text::shape_text_line;
+    registry->shape_line_words = text::shape_line_words;
     // Other files of a font directory are passed over; a font file that gives no face, and a
     // configured file that is no font file at all, are reported once the JIT log is open.
     std::vector<assets::AssetProblem> font_problems;

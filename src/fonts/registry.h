@@ -150,7 +150,7 @@ struct FontRegistry {
     // The shaper, wired in by whoever builds the registry; without one, shaping yields no run.
     ShapeTextRunFn shape_text_run = nullptr;
     // Lines shaped as their words through the cache of shaped words, where that is exact.
-    ShapeTextLineFn shape_text_line = nullptr;
+    ShapeLineWordsFn shape_line_words = nullptr;
     mutable std::mutex shaped_lock;
     mutable ShapedWordCache shaped_words;
     // The face name a family list entry resolves to, by a key of the family, weight and slant

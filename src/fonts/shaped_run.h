@@ -46,9 +46,17 @@ using ShapeTextRunFn = std::optional<ShapedRun> (*)(const FaceTables& face, std:
 
 // shape_word(text with markers): the run of one word of a line, shaped or taken from a cache.
 using ShapeWordFn = std::function<SharedShapedRun(std::string_view)>;
-// shape_text_line(face, text, shape_word): the run of a line, put together from the runs of its
-// words where that gives the glyphs of shaping it whole, else shaped whole.
-using ShapeTextLineFn = std::optional<ShapedRun> (*)(const FaceTables& face, std::string_view text,
-                                                     const ShapeWordFn& shape_word);
+
+// One word of a line shaped apart: its run, whose clusters count from the word's start, and the
+// byte offset of the word in the line's text after its leading feature markers.
+struct ShapedLineWord {
+    std::size_t offset = 0;
+    SharedShapedRun run;
+};
+// shape_line_words(face, text, shape_word): the words of a line through shape_word, where laying
+// their runs end to end gives the glyphs of shaping the line whole; nothing when the line is to
+// be shaped whole. A line that does not split is one word, which may have no run.
+using ShapeLineWordsFn = std::optional<std::vector<ShapedLineWord>> (*)(const FaceTables& face, std::string_view text,
+                                                                        const ShapeWordFn& shape_word);
 
 }  // namespace qm::fonts

@@ -5,6 +5,7 @@
 
 #include "base/fnv1a.h"
 #include "base/spin_wait.h"
+#include "fonts/face_tables.h"
 #include "fonts/registry.h"
 
 namespace qm::fonts {
@@ -42,18 +43,46 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
     return run;
 }
 
+std::optional<std::vector<ShapedLineWord>> shape_registered_line_words(const FontRegistry& registry,
+                                                                       const FontFaceEntry& face,
+                                                                       std::string_view text_with_markers) {
+    const FaceTables* tables = face.tables();
+    if (tables == nullptr || !registry.shape_text_run || !registry.shape_line_words) return std::nullopt;
+    const std::less<const FontFaceEntry*> before;
+    const FontFaceEntry* first = registry.faces.data();
+    if (before(&face, first) || !before(&face, first + registry.faces.size())) return std::nullopt;
+    const auto face_index = static_cast<std::uint32_t>(&face - first);
+    return registry.shape_line_words(*tables, text_with_markers, [&](std::string_view word) {
+        return shape_registered_text(registry, face_index, word);
+    });
+}
+
+std::optional<ShapedRun> join_line_words(const std::vector<ShapedLineWord>& words, std::uint16_t units_per_em) {
+    for (const ShapedLineWord& word : words)
+        if (!word.run || !*word.run) return std::nullopt;
+    if (words.size() == 1) return **words.front().run;
+    ShapedRun line;
+    line.units_per_em = units_per_em;
+    for (const ShapedLineWord& word : words) {
+        const ShapedRun& run = **word.run;
+        for (ShapedGlyph glyph : run.glyphs) {
+            glyph.cluster += static_cast<std::uint32_t>(word.offset);
+            line.glyphs.push_back(glyph);
+        }
+        line.work.input_records += run.work.input_records;
+        line.work.peak_records += run.work.peak_records;
+        line.work.applications += run.work.applications;
+    }
+    return line;
+}
+
 std::optional<ShapedRun> shape_registered_line(const FontRegistry& registry, const FontFaceEntry& face,
                                                std::string_view text_with_markers) {
     const FaceTables* tables = face.tables();
     if (tables == nullptr || !registry.shape_text_run) return std::nullopt;
-    const std::less<const FontFaceEntry*> before;
-    const FontFaceEntry* first = registry.faces.data();
-    const bool registered = !before(&face, first) && before(&face, first + registry.faces.size());
-    if (!registry.shape_text_line || !registered) return registry.shape_text_run(*tables, text_with_markers);
-    const auto face_index = static_cast<std::uint32_t>(&face - first);
-    return registry.shape_text_line(*tables, text_with_markers, [&](std::string_view word) {
-        return shape_registered_text(registry, face_index, word);
-    });
+    if (auto words = shape_registered_line_words(registry, face, text_with_markers))
+        return join_line_words(*words, tables->units_per_em);
+    return registry.shape_text_run(*tables, text_with_markers);
 }
 
 SharedShapedRun find_shaped_text(const FontRegistry& registry, const FontFaceEntry& face,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "fonts/shaped_run.h"
 
@@ -44,9 +45,18 @@ struct ShapedWordCache {
 [[nodiscard]] SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
                                                     std::string_view text_with_markers);
 
-// The run of a line of the registered face through the registry's line hook, its words taken
-// from the cache or shaped and kept there; through the run hook, whole, without the line hook.
-// Nothing when the face cannot shape the text or no hook is set.
+// The words of a line of the registered face through the registry's line hook, each taken from
+// the cache or shaped and kept there. Nothing when the line is to be shaped whole: no hooks, a
+// face that is not the registry's, or a line whose words would not give its glyphs.
+[[nodiscard]] std::optional<std::vector<ShapedLineWord>> shape_registered_line_words(
+    const FontRegistry& registry, const FontFaceEntry& face, std::string_view text_with_markers);
+
+// The run of a line from its words laid end to end; nothing when a word has none.
+[[nodiscard]] std::optional<ShapedRun> join_line_words(const std::vector<ShapedLineWord>& words,
+                                                       std::uint16_t units_per_em);
+
+// The run of a line of the registered face from its words (shape_registered_line_words), else
+// through the run hook, whole. Nothing when the face cannot shape the text or no hook is set.
 [[nodiscard]] std::optional<ShapedRun> shape_registered_line(const FontRegistry& registry, const FontFaceEntry& face,
                                                              std::string_view text_with_markers);
 

@@ -11,6 +11,7 @@
 #include "canvas/artifact_depth.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
+#include "pdf/pdf_color.h"
 #include "pdf/pdf_document_writer.h"
 
 namespace qm::pdf {
@@ -26,6 +27,7 @@ struct ContentState {
     std::string font_name;
     canvas::I32F32 font_size;
     canvas::Color fill;
+    ColorOperatorMemo colors;
     std::vector<SavedTextState> saved;
     // The page or form whose content this is, and where its top left corner lies on the page
     // (known for forms drawn unscaled that hold filtered groups).

@@ -245,10 +245,10 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             break;
         case CommandKind::SetFillColor:
             state.fill = command.get<SetFillColor>().color;
-            append_fill_color(out, state.fill, cmyk);
+            state.colors.append(out, state.fill, cmyk, false);
             break;
         case CommandKind::SetStrokeColor:
-            append_stroke_color(out, command.get<SetStrokeColor>().color, cmyk);
+            state.colors.append(out, command.get<SetStrokeColor>().color, cmyk, true);
             break;
         case CommandKind::SetLineWidth:
             append_pdf_length(out, command.get<SetLineWidth>().width);

@@ -1,6 +1,7 @@
 #include "pdf/pdf_color.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/numeric.h"
@@ -63,6 +64,32 @@ std::string format_stroke_color(const canvas::Color& color, bool cmyk) {
     std::string out;
     append_stroke_color(out, color, cmyk);
     return out;
+}
+
+void ColorOperatorMemo::append(std::string& out, const canvas::Color& color, bool cmyk, bool stroke) {
+    const std::array<std::uint32_t, 3> bits{std::bit_cast<std::uint32_t>(color.r), std::bit_cast<std::uint32_t>(color.g),
+                                            std::bit_cast<std::uint32_t>(color.b)};
+    for (std::size_t i = 0; i < used_; ++i) {
+        const Entry& entry = entries_[i];
+        if (entry.bits == bits && entry.cmyk == cmyk && entry.stroke == stroke) {
+            out += entry.text;
+            return;
+        }
+    }
+    std::size_t slot = next_;
+    if (used_ < kEntries) {
+        slot = used_++;
+    } else {
+        next_ = (next_ + 1) % kEntries;
+    }
+    Entry& entry = entries_[slot];
+    entry.bits = bits;
+    entry.cmyk = cmyk;
+    entry.stroke = stroke;
+    entry.text.clear();
+    if (stroke) append_stroke_color(entry.text, color, cmyk);
+    else append_fill_color(entry.text, color, cmyk);
+    out += entry.text;
 }
 
 }  // namespace qm::pdf

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "canvas/paint_values.h"
@@ -27,5 +28,25 @@ void append_fill_color(std::string& out, const canvas::Color& color, bool cmyk);
 void append_stroke_color(std::string& out, const canvas::Color& color, bool cmyk);
 // The components as factors joined by single blanks.
 [[nodiscard]] std::string color_components_text(const canvas::Color& color, bool cmyk);
+
+// The colour operators a content stream wrote last, kept by the colour's bits: a page sets the
+// same few colours over and over, and formatting their components costs more than finding them.
+class ColorOperatorMemo {
+public:
+    // append_fill_color, or append_stroke_color when stroke.
+    void append(std::string& out, const canvas::Color& color, bool cmyk, bool stroke);
+
+private:
+    struct Entry {
+        std::array<std::uint32_t, 3> bits{};
+        bool cmyk = false;
+        bool stroke = false;
+        std::string text;
+    };
+    static constexpr std::size_t kEntries = 8;
+    std::array<Entry, kEntries> entries_;
+    std::size_t used_ = 0;
+    std::size_t next_ = 0;  // the entry the next new colour takes once all are used
+};
 
 }  // namespace qm::pdf

@@ -536,6 +536,8 @@ private:
     };
     // Per part of the document's pages: the runs it draws first.
     std::vector<std::vector<RunShapingJob>> runs_to_shape_;
+    // The shows of the words of the shaped runs, for the document's runs that share words.
+    std::unique_ptr<WordShowMemo> word_shows_ = std::make_unique<WordShowMemo>();
 
     ImageResourceLookup image_lookup_;
     RasterServices raster_services_;

@@ -11,11 +11,20 @@ namespace qm::pdf {
 
 namespace {
 
+// Every number of every content stream asks for its power of ten: a table, not a loop.
+constexpr std::array<std::uint64_t, kMaxFormatDecimals + 1> kPowersOfTen = [] {
+    std::array<std::uint64_t, kMaxFormatDecimals + 1> powers{};
+    std::uint64_t p = 1;
+    for (std::uint64_t& power : powers) {
+        power = p;
+        p *= 10;
+    }
+    return powers;
+}();
+
 std::uint64_t power_of_ten(std::uint32_t decimals) {
     QM_VERIFY(decimals <= kMaxFormatDecimals);
-    std::uint64_t p = 1;
-    for (std::uint32_t i = 0; i < decimals; ++i) p *= 10;
-    return p;
+    return kPowersOfTen[decimals];
 }
 
 void append_code_unit(std::string& out, std::uint32_t unit) { out += hex_digits(unit, 4); }

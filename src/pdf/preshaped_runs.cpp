@@ -17,8 +17,8 @@ bool writes_composite_face(const PdfDocumentOptions& options, std::string_view c
 }
 
 EncodedShow shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
-                           std::string_view text, canvas::I32F32 font_size) {
-    std::optional<PdfShow> show = shape_registered_show_for_pdf(registry, face, text, canvas::Pt{font_size});
+                           std::string_view text, canvas::I32F32 font_size, WordShowMemo* memo) {
+    std::optional<PdfShow> show = shape_registered_show_for_pdf(registry, face, text, canvas::Pt{font_size}, memo);
     if (!show) return {};
     return EncodedShow{std::make_shared<const std::string>(std::move(show->tj)),
                        std::make_shared<const GlyphTextList>(std::move(show->glyph_texts))};
@@ -49,11 +49,12 @@ void for_each_shaped_run(const fonts::FontRegistry& registry, const PdfDocumentO
 PreshapedRuns RunPreshaper::shape(std::span<const canvas::Page> pages) const {
     PreshapedRuns runs;
     if (!registry_) return runs;
+    WordShowMemo word_shows;
     for_each_shaped_run(
         *registry_, options_, pages, [](ShapedRunFont&) {},
         [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
             auto [entry, added] = runs.try_emplace(std::move(key));
-            if (added) entry->second = PreshapedRun{&face, shape_run_show(*registry_, face, run.text, run.font_size)};
+            if (added) entry->second = PreshapedRun{&face, shape_run_show(*registry_, face, run.text, run.font_size, &word_shows)};
         });
     return runs;
 }

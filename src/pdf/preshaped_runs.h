@@ -17,6 +17,7 @@
 #include "pdf/compiled_text.h"
 #include "pdf/document_options.h"
 #include "pdf/drawn_text_runs.h"
+#include "pdf/shaped_text.h"
 
 namespace qm::pdf {
 
@@ -25,9 +26,10 @@ namespace qm::pdf {
                                          const fonts::FontFaceEntry* face);
 
 // A run's show operators and the text of each glyph; no show when shaping gave nothing. Shaped
-// with the registry's hook, or taken from its cache when layout shaped the text already.
+// with the registry's hook, or taken from its cache when layout shaped the text already; the
+// shows of its words from `memo` (see shape_registered_show_for_pdf).
 [[nodiscard]] EncodedShow shape_run_show(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
-                                            std::string_view text, canvas::I32F32 font_size);
+                                         std::string_view text, canvas::I32F32 font_size, WordShowMemo* memo);
 
 // The font of a run as the shaping cache knows it: its normalized key and the face its text is
 // shaped with (null: not shaped).

@@ -11,8 +11,8 @@
 #include "fonts/cmap.h"
 #include "fonts/face_tables.h"
 #include "fonts/font_text.h"
-#include "fonts/layout_coverage.h"
 #include "fonts/registry.h"
+#include "fonts/shaped_words.h"
 #include "pdf/compiled_flow.h"
 #include "pdf/pdf_format.h"
 
@@ -252,12 +252,30 @@ std::string truncate_with_ellipsis(std::string_view text, std::uint32_t n) {
 
 namespace {
 
-// The show operators of a shaped run, nothing when no glyph code results. `advance(i)` is the
-// face's own advance of glyph i; `add_text(glyph, text)` is given each glyph's text in glyph
-// order, the glyph's earlier texts first.
+// The show of a shaped run as far as written: its complete operators, then the TJ array left
+// open and the text rise in force.
+struct RunShows {
+    std::string shows;
+    std::string items;
+    std::int32_t rise = 0;
+    bool any_glyph = false;
+};
+
+void close_tj_array(RunShows& out) {
+    if (!out.items.empty()) {
+        out.shows += '[';
+        out.shows += out.items;
+        out.shows += "] TJ\n";
+    }
+    out.items.clear();
+}
+
+// The show of a shaped run, left open. `advance(i)` is the face's own advance of glyph i;
+// `add_text(glyph, text)` is given each glyph's text in glyph order, the glyph's earlier texts
+// first.
 template <typename Advance, typename AddText>
-std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::string_view text, canvas::Pt font_size,
-                                            const fonts::ShapedRun& shaped, Advance&& advance, AddText&& add_text) {
+RunShows encode_run_glyphs(const fonts::FaceTables& face, std::string_view text, canvas::Pt font_size,
+                           const fonts::ShapedRun& shaped, Advance&& advance, AddText&& add_text) {
     const std::string_view proper = text.substr(leading_marker_bytes(text));
     const std::size_t length = proper.size();
     const std::uint16_t units = shaped.units_per_em == 0 ? 1 : shaped.units_per_em;
@@ -269,22 +287,15 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
     if (boundaries.empty() || boundaries.back() != length) boundaries.push_back(length);
 
-    std::string shows;  // complete operators
-    std::string items;  // the open TJ array
-    bool any_glyph = false;
-    std::int32_t rise = 0;
+    RunShows out;
+    std::string& shows = out.shows;
+    std::string& items = out.items;
+    std::int32_t& rise = out.rise;
     auto add_item = [&](std::string_view item) {
         if (!items.empty()) items += ' ';
         items += item;
     };
-    auto close_array = [&] {
-        if (!items.empty()) {
-            shows += '[';
-            shows += items;
-            shows += "] TJ\n";
-        }
-        items.clear();
-    };
+    auto close_array = [&] { close_tj_array(out); };
     // A glyph raised or lowered by the shaper (a stacked or below-base mark) is shown with the
     // text rise of its y offset.
     auto set_rise = [&](std::int32_t y_offset) {
@@ -344,13 +355,21 @@ std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::
             static_cast<std::int64_t>(advance(i)) - g.x_advance + static_cast<std::int64_t>(g.x_offset);
         if (!items.empty()) items += ' ';
         append_tj_glyph_item(items, g.glyph_id, correction, units);
-        any_glyph = true;
+        out.any_glyph = true;
         close_marked_cluster();
     }
-    if (!any_glyph) return std::nullopt;
-    close_array();
-    if (rise != 0) shows += "0 Ts\n";
-    return shows;
+    return out;
+}
+
+// The show operators of a shaped run, nothing when no glyph code results.
+template <typename Advance, typename AddText>
+std::optional<std::string> encode_run_shows(const fonts::FaceTables& face, std::string_view text, canvas::Pt font_size,
+                                            const fonts::ShapedRun& shaped, Advance&& advance, AddText&& add_text) {
+    RunShows out = encode_run_glyphs(face, text, font_size, shaped, advance, add_text);
+    if (!out.any_glyph) return std::nullopt;
+    close_tj_array(out);
+    if (out.rise != 0) out.shows += "0 Ts\n";
+    return std::move(out.shows);
 }
 
 std::optional<PdfShapedRun> encode_shaped_run(const fonts::FaceTables& face, std::string_view text,
@@ -377,32 +396,125 @@ std::optional<PdfShapedRun> shape_text_for_pdf(const fonts::FontFaceEntry& face_
     return encode_shaped_run(*face, text, font_size, shaper(*face, text));
 }
 
+std::shared_ptr<const WordShow> WordShowMemo::find(const fonts::SharedShapedRun& run) const {
+    const std::lock_guard lock(lock_);
+    const auto it = shows_.find(run.get());
+    return it == shows_.end() ? nullptr : it->second.show;
+}
+
+std::shared_ptr<const WordShow> WordShowMemo::keep(const fonts::SharedShapedRun& run, WordShow show) {
+    auto shared = std::make_shared<const WordShow>(std::move(show));
+    const std::lock_guard lock(lock_);
+    if (shows_.size() < kLimit) shows_.try_emplace(run.get(), Entry{run, shared});
+    return shared;
+}
+
+namespace {
+
+std::optional<PdfShow> encode_registered_show(const fonts::FaceTables& tables, std::string_view text,
+                                              canvas::Pt font_size, const std::optional<fonts::ShapedRun>& shaped) {
+    if (!shaped) return std::nullopt;
+    PdfShow show;
+    std::optional<std::string> tj = encode_run_shows(
+        tables, text, font_size, *shaped,
+        [&](std::size_t i) { return tables.metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
+        [&](std::uint16_t glyph, std::string_view t) { show.glyph_texts.emplace_back(glyph, t); });
+    if (!tj) return std::nullopt;
+    show.tj = std::move(*tj);
+    sort_glyph_texts(show.glyph_texts);
+    return show;
+}
+
+// Whether every glyph has a cluster of its own inside the word, the first at its first byte.
+bool clusters_inside_word(const fonts::ShapedRun& run, std::size_t length) {
+    if (run.glyphs.empty()) return false;
+    std::uint32_t first = run.glyphs.front().cluster;
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const std::uint32_t cluster = run.glyphs[i].cluster;
+        if (cluster >= length || (i > 0 && cluster == run.glyphs[i - 1].cluster)) return false;
+        first = std::min(first, cluster);
+    }
+    return first == 0;
+}
+
+WordShow encode_word_show(const fonts::FaceTables& tables, std::string_view word, const fonts::ShapedRun& run) {
+    WordShow show;
+    GlyphTextList texts;
+    // No size: a plain word raises no glyph, and the items of another word are not kept.
+    RunShows shows = encode_run_glyphs(
+        tables, word, canvas::Pt{}, run,
+        [&](std::size_t i) { return tables.metrics.advance_width(run.glyphs[i].glyph_id).value_or(0); },
+        [&](std::uint16_t glyph, std::string_view t) { texts.emplace_back(glyph, t); });
+    show.plain = shows.shows.empty() && shows.rise == 0 && run.units_per_em == tables.units_per_em &&
+                 clusters_inside_word(run, word.size() - leading_marker_bytes(word));
+    if (!show.plain) return show;
+    show.items = std::move(shows.items);
+    show.glyph_texts = take_sorted_glyph_texts(texts);
+    show.any_glyph = shows.any_glyph;
+    return show;
+}
+
+// The show of a line from the shows of its words; nothing when a word is not plain. An empty
+// show when no glyph code results.
+std::optional<PdfShow> show_from_words(const fonts::FaceTables& tables, std::string_view text,
+                                       const std::vector<fonts::ShapedLineWord>& words, WordShowMemo& memo) {
+    const std::size_t marker_bytes = leading_marker_bytes(text);
+    const std::string_view markers = text.substr(0, marker_bytes);
+    const std::string_view proper = text.substr(marker_bytes);
+    PdfShow show;
+    std::string items;
+    bool any_glyph = false;
+    std::string word;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const fonts::SharedShapedRun& run = words[k].run;
+        if (!run || !*run) return PdfShow{};
+        std::shared_ptr<const WordShow> word_show = memo.find(run);
+        if (!word_show) {
+            const std::size_t end = k + 1 < words.size() ? words[k + 1].offset : proper.size();
+            word.assign(markers);
+            word.append(proper.substr(words[k].offset, end - words[k].offset));
+            word_show = memo.keep(run, encode_word_show(tables, word, **run));
+        }
+        if (!word_show->plain) return std::nullopt;
+        if (!word_show->items.empty()) {
+            if (!items.empty()) items += ' ';
+            items += word_show->items;
+        }
+        any_glyph = any_glyph || word_show->any_glyph;
+        show.glyph_texts.insert(show.glyph_texts.end(), word_show->glyph_texts.begin(), word_show->glyph_texts.end());
+    }
+    if (!any_glyph) return PdfShow{};
+    show.tj.reserve(items.size() + 6);
+    show.tj += '[';
+    show.tj += items;
+    show.tj += "] TJ\n";
+    sort_glyph_texts(show.glyph_texts);
+    return show;
+}
+
+}  // namespace
+
 std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& registry,
                                                      const fonts::FontFaceEntry& face, std::string_view text,
-                                                     canvas::Pt font_size) {
+                                                     canvas::Pt font_size, WordShowMemo* memo) {
     const fonts::FaceTables* tables = face.tables();
     if (registry.shape_text_run == nullptr || tables == nullptr) return std::nullopt;
-    const auto encode = [&](const std::optional<fonts::ShapedRun>& shaped) -> std::optional<PdfShow> {
-        if (!shaped) return std::nullopt;
-        PdfShow show;
-        // Each glyph is listed once, and once more when its first text was empty.
-        fonts::GlyphSet listed, listed_with_text;
-        std::optional<std::string> tj = encode_run_shows(
-            *tables, text, font_size, *shaped,
-            [&](std::size_t i) { return tables->metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
-            [&](std::uint16_t glyph, std::string_view t) {
-                const bool first = t.empty() ? listed.insert(glyph) : listed_with_text.insert(glyph);
-                if (!first) return;
-                listed.insert(glyph);
-                show.glyph_texts.emplace_back(glyph, std::string(t));
-            });
-        if (!tj) return std::nullopt;
-        show.tj = std::move(*tj);
-        sort_glyph_texts(show.glyph_texts);
+    if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text))
+        return encode_registered_show(*tables, text, font_size, *cached);
+    const std::optional<std::vector<fonts::ShapedLineWord>> words =
+        fonts::shape_registered_line_words(registry, face, text);
+    if (!words) return encode_registered_show(*tables, text, font_size, registry.shape_text_run(*tables, text));
+    // A line of one word is shown once per writer anyway.
+    if (words->size() == 1) {
+        const fonts::SharedShapedRun& run = words->front().run;
+        return run ? encode_registered_show(*tables, text, font_size, *run) : std::nullopt;
+    }
+    WordShowMemo call_memo;
+    if (std::optional<PdfShow> show = show_from_words(*tables, text, *words, memo != nullptr ? *memo : call_memo)) {
+        if (show->tj.empty()) return std::nullopt;
         return show;
-    };
-    if (const fonts::SharedShapedRun cached = fonts::find_shaped_text(registry, face, text)) return encode(*cached);
-    return encode(fonts::shape_registered_line(registry, face, text));
+    }
+    return encode_registered_show(*tables, text, font_size, fonts::join_line_words(*words, tables->units_per_em));
 }
 
 }  // namespace qm::pdf

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas/pt.h"
@@ -37,17 +39,50 @@ struct PdfShapedRun {
                                                              std::string_view text, canvas::Pt font_size,
                                                              fonts::ShapeTextRunFn shaper);
 
+// The show of one word of a line and the texts of its glyphs, sorted by glyph with one entry per
+// glyph (see take_sorted_glyph_texts). A plain word shows its glyphs as TJ array items alone:
+// no text rise, no replacement text, one glyph per cluster and its clusters inside the word from
+// its first byte on, so that the items of a line's plain words, joined in one array, are the show
+// of the line.
+struct WordShow {
+    std::string items;  // empty unless plain
+    GlyphTextList glyph_texts;
+    bool any_glyph = false;
+    bool plain = false;
+};
+
+// The shows of the words a writer met, by their shaped run, which it keeps so that no other run
+// takes its address: the registry's cache hands out one run per face and word, so a word is
+// encoded once however many lines hold it. Shared by the threads that shape a document's runs.
+class WordShowMemo {
+public:
+    [[nodiscard]] std::shared_ptr<const WordShow> find(const fonts::SharedShapedRun& run) const;
+    // Keeps the show unless the memo is full; returns it either way.
+    std::shared_ptr<const WordShow> keep(const fonts::SharedShapedRun& run, WordShow show);
+
+private:
+    static constexpr std::size_t kLimit = 8192;
+    struct Entry {
+        fonts::SharedShapedRun run;
+        std::shared_ptr<const WordShow> show;
+    };
+    mutable std::mutex lock_;
+    std::unordered_map<const std::optional<fonts::ShapedRun>*, Entry> shows_;
+};
+
 // The same show for a face of the registry with its shaping hook, with the texts as a list sorted
-// by glyph: each glyph listed once, and once more when its first text was empty. A run the
+// by glyph with one entry per glyph: its first text that is not empty, if any. A run the
 // registry already shaped (while layout measured the text) is taken from its cache instead of
-// being shaped again.
+// being shaped again; a line that splits into words is shown from the shows of its words,
+// taken from `memo` when it holds them (null: a memo of this call alone).
 struct PdfShow {
     std::string tj;
     GlyphTextList glyph_texts;
 };
 [[nodiscard]] std::optional<PdfShow> shape_registered_show_for_pdf(const fonts::FontRegistry& registry,
                                                                    const fonts::FontFaceEntry& face,
-                                                                   std::string_view text, canvas::Pt font_size);
+                                                                   std::string_view text, canvas::Pt font_size,
+                                                                   WordShowMemo* memo);
 
 // distance * 1000 / units_per_em with at most 5 decimals.
 [[nodiscard]] std::string format_tj_adjustment(std::int64_t distance, std::uint16_t units_per_em);

@@ -168,8 +168,9 @@ void PdfDocumentWriter::shape_document_runs(std::size_t part) {
     const fonts::FontRegistry& registry = *font_registry_;
     // Only what the page pass writes is kept, not the glyphs, and each run only from the part
     // that first draws it to its last draw.
-    std::vector<EncodedShow> shaped = parallel_map(jobs, [&registry](std::uint32_t, const RunShapingJob& job) {
-        return shape_run_show(registry, *job.face, job.text, job.size);
+    WordShowMemo* word_shows = word_shows_.get();
+    std::vector<EncodedShow> shaped = parallel_map(jobs, [&registry, word_shows](std::uint32_t, const RunShapingJob& job) {
+        return shape_run_show(registry, *job.face, job.text, job.size, word_shows);
     });
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         ShapedShow& show = *jobs[i].entry;
@@ -218,7 +219,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         if (it == shaped_show_cache_.end()) it = shaped_show_cache_.try_emplace(shaped_key_scratch_).first;
         ShapedShow& entry = it->second;
         if (!entry.ready) {
-            entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size);
+            entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size, word_shows_.get());
             entry.ready = true;
         }
         const bool shown = entry.shaped.show != nullptr;

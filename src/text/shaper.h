@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "fonts/shaped_run.h"
 #include "text/glyph_record.h"
@@ -29,12 +30,14 @@ struct RunProperties {
 // Matches fonts::ShapeTextRunFn, the registry's shaping hook.
 [[nodiscard]] std::optional<fonts::ShapedRun> shape_text_run(const ShapingFace& face, std::string_view text);
 
-// A line as its words, each with the spaces after it, laid end to end: shaped through
-// `shape_word` when that gives exactly the glyphs of shaping the line whole (the face's lookups
-// never reach across a space, one script and left-to-right throughout, no word starting with a
-// mark), else shaped whole. A line that does not split is one word. Matches fonts::ShapeTextLineFn.
-[[nodiscard]] std::optional<fonts::ShapedRun> shape_text_line(const ShapingFace& face, std::string_view text,
-                                                              const fonts::ShapeWordFn& shape_word);
+// A line as its words, each with the spaces after it, shaped through `shape_word` where laying
+// them end to end gives exactly the glyphs of shaping the line whole (the face's lookups never
+// reach across a space, one script and left-to-right throughout, no word starting with a mark);
+// nothing when the line is to be shaped whole. A line that does not split is one word. Matches
+// fonts::ShapeLineWordsFn.
+[[nodiscard]] std::optional<std::vector<fonts::ShapedLineWord>> shape_line_words(const ShapingFace& face,
+                                                                                 std::string_view text,
+                                                                                 const fonts::ShapeWordFn& shape_word);
 
 // The stages the driver runs, for tests and the benchmark.
 [[nodiscard]] RunDirection detect_run_direction(std::string_view text);

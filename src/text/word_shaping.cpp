@@ -65,44 +65,37 @@ std::vector<std::size_t> word_starts(std::string_view text) {
 
 }  // namespace
 
-std::optional<fonts::ShapedRun> shape_text_line(const ShapingFace& face, std::string_view text_with_markers,
-                                                const fonts::ShapeWordFn& shape_word) {
+std::optional<std::vector<fonts::ShapedLineWord>> shape_line_words(const ShapingFace& face,
+                                                                   std::string_view text_with_markers,
+                                                                   const fonts::ShapeWordFn& shape_word) {
     const std::string_view text = fonts::scan_feature_markers(text_with_markers).text;
     const std::vector<std::size_t> starts = word_starts(text);
     // A line of one word (a table cell, a number with its unit) is that word.
-    if (starts.size() == 1) {
-        const fonts::SharedShapedRun shaped = shape_word(text_with_markers);
-        if (!shaped || !*shaped) return std::nullopt;
-        return **shaped;
-    }
+    if (starts.size() == 1) return std::vector<fonts::ShapedLineWord>{{0, shape_word(text_with_markers)}};
     if (starts.empty() || !face.space_isolated(detect_run_script(text).script, left_to_right_features()))
-        return shape_text_run(face, text_with_markers);
+        return std::nullopt;
     const std::string_view markers = text_with_markers.substr(0, text_with_markers.size() - text.size());
-    fonts::ShapedRun line;
-    line.units_per_em = face.units_per_em;
-    fonts::ShapingWork& work = line.work;
+    std::vector<fonts::ShapedLineWord> words;
+    words.reserve(starts.size());
+    fonts::ShapingWork work;
     std::string word;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
         word.assign(markers);
         word.append(text.substr(starts[k], end - starts[k]));
-        const fonts::SharedShapedRun shaped = shape_word(word);
-        if (!shaped || !*shaped || (*shaped)->work.exhausted) return shape_text_run(face, text_with_markers);
-        const fonts::ShapedRun& run = **shaped;
-        for (fonts::ShapedGlyph glyph : run.glyphs) {
-            glyph.cluster += static_cast<std::uint32_t>(starts[k]);
-            line.glyphs.push_back(glyph);
-        }
-        work.input_records += run.work.input_records;
-        work.peak_records += run.work.peak_records;
-        work.applications += run.work.applications;
+        fonts::SharedShapedRun shaped = shape_word(word);
+        if (!shaped || !*shaped || (*shaped)->work.exhausted) return std::nullopt;
+        const fonts::ShapingWork& spent = (*shaped)->work;
+        work.input_records += spent.input_records;
+        work.peak_records += spent.peak_records;
+        work.applications += spent.applications;
+        words.push_back({starts[k], std::move(shaped)});
     }
     // The whole line would have run out of substitution work where the words together spent more
     // than its bounds allow; its records never outnumber the words' peaks added up.
     const SubstitutionBudget bounds = substitution_budget(work.input_records);
-    if (work.applications > bounds.applications_left || work.peak_records > bounds.max_records)
-        return shape_text_run(face, text_with_markers);
-    return line;
+    if (work.applications > bounds.applications_left || work.peak_records > bounds.max_records) return std::nullopt;
+    return words;
 }
 
 }  // namespace qm::text

@@ -193,6 +193,23 @@ Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metric
     return canvas::pt_from_milli(sum);
 }
 
+std::vector<Pt> fragment_row_heights(const TableFlowable& table, std::span<const Pt> column_widths,
+                                     std::uint32_t column_count, Pt row_gap, CollapsedBorderMemo* borders) {
+    const std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
+    if (!metrics) return layout_table_rows(table, column_widths, column_count, row_gap, borders);
+    const std::uint32_t h = rendered_header_count(table);
+    const RowRange body = table.body_range;
+    const std::uint32_t total = rendered_row_count(table);
+    std::vector<Pt> heights;
+    heights.reserve(total);
+    for (std::uint32_t r = 0; r < total; ++r) {
+        const bool between_edge_rows = r > h && r + 1 < h + body.length();
+        heights.push_back(between_edge_rows ? metrics->heights[body.start + (r - h)]
+                                            : table_row_own_height(table, r, column_widths, column_count, borders));
+    }
+    return heights;
+}
+
 namespace {
 
 // The outer side metrics of a collapsed fragment.

@@ -37,6 +37,7 @@ struct TableBorderSignature {
 [[nodiscard]] TableFlowable body_probe(const TableFlowable& table);
 
 class BodyCellBorders;
+class CollapsedBorderMemo;
 
 // What a set of metrics holds: the row heights are wanted for the real column widths, the
 // outer borders for the trial widths the width of the columns is found with, so each is
@@ -94,6 +95,12 @@ struct RowMetricsCache {
 // The sum of every rendered row's height, as a full row layout of the fragment gives it.
 [[nodiscard]] Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics,
                                       std::span<const Pt> column_widths, std::uint32_t column_count);
+
+// One height per rendered row, as layout_table_rows gives them: the body rows between the first
+// and the last from the metrics where the fragment qualifies for them, the others laid out.
+[[nodiscard]] std::vector<Pt> fragment_row_heights(const TableFlowable& table, std::span<const Pt> column_widths,
+                                                   std::uint32_t column_count, Pt row_gap,
+                                                   CollapsedBorderMemo* borders);
 
 // The widest outer left and right borders of the fragment's rows, or none when the fragment
 // does not qualify for metrics (then every row is walked).

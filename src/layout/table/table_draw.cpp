@@ -11,6 +11,7 @@
 
 #include "canvas/canvas.h"
 #include "css/value_length.h"
+#include "layout/table/body_row_metrics.h"
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/fragment_measure.h"
 #include "layout/table/row_layout.h"
@@ -153,7 +154,7 @@ struct TableFrame {
           borders(table, widths, geometry.column_count) {
         if (layout.prepared == nullptr)
             layout.row_heights =
-                layout_table_rows(table, widths, geometry.column_count, geometry.vertical_spacing, &borders);
+                fragment_row_heights(table, widths, geometry.column_count, geometry.vertical_spacing, &borders);
         outer = !table.separate_borders && !table.fixed_layout ? borders.outer() : EdgeInsets{};
     }
     TableFrame(const TableFrame&) = delete;

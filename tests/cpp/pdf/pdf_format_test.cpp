@@ -114,6 +114,30 @@ TEST(PdfColors, RgbAndCmykOperators) {
     }
 }
 
+// The memo writes what the operators write, for a colour met again as fill or stroke, in RGB or
+// CMYK, and after more colours than it keeps have pushed it out.
+TEST(PdfColors, TheOperatorMemoWritesTheOperatorsOfEachColour) {
+    std::vector<canvas::Color> colors{{1, 0.5f, 0}, {0, 0, 0}, {1.2f, NAN, 0}, {-0.0f, 0, 0}};
+    for (int k = 1; k <= 12; ++k) colors.push_back({k / 13.0f, 0.25f, 1 - k / 13.0f});
+    ColorOperatorMemo memo;
+    std::string memoised;
+    std::string direct;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            // Early colours come back often, later ones push the oldest out.
+            for (const std::size_t k : {i, i / 4}) {
+                for (const bool cmyk : {false, true}) {
+                    memo.append(memoised, colors[k], cmyk, false);
+                    append_fill_color(direct, colors[k], cmyk);
+                    memo.append(memoised, colors[k], cmyk, true);
+                    append_stroke_color(direct, colors[k], cmyk);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(memoised, direct);
+}
+
 TEST(WinAnsi, EncodesEscapesAndCountsLosses) {
     const struct {
         const char* in;
@@ -362,7 +386,7 @@ TEST(ShapedText, TheWritersListedShowAgreesWithTheEncodedRun) {
         registry.shape_text_run = c.shaper;
         const canvas::Pt size = canvas::pt_from_milli(11000);
         const auto encoded = shape_text_for_pdf(registry.faces[0], c.text, size, c.shaper);
-        const auto shown = shape_run_show(registry, registry.faces[0], c.text, size.value);
+        const auto shown = shape_run_show(registry, registry.faces[0], c.text, size.value, nullptr);
         ASSERT_TRUE(encoded) << c.name;
         ASSERT_TRUE(shown.show && shown.glyph_texts) << c.name;
         EXPECT_EQ(*shown.show, *encoded->tj) << c.name;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fonts/face_tables.h"
+#include "fonts/shaped_words.h"
 #include "text/opentype_common_tables.h"
 #include "text/shaper.h"
 #include "shaping_fonts.h"
@@ -23,6 +24,13 @@ std::string describe_word_run(const std::optional<fonts::ShapedRun>& run) {
         out << g.glyph_id << "@" << g.cluster << " " << g.x_advance << "," << g.y_advance << " " << g.x_offset << ","
             << g.y_offset << "; ";
     return out.str();
+}
+
+// The line's run as a writer puts it together: its words laid end to end, else shaped whole.
+std::optional<fonts::ShapedRun> shape_line_from_words(const fonts::FaceTables& face, std::string_view text,
+                                                      const fonts::ShapeWordFn& shape_word) {
+    if (auto words = shape_line_words(face, text, shape_word)) return fonts::join_line_words(*words, face.units_per_em);
+    return shape_text_run(face, text);
 }
 
 enum class WordPath { Words, OneWord, Whole, Either };
@@ -90,7 +98,7 @@ TEST(WordShaping, ALineShapedAsItsWordsEqualsTheLineShapedWhole) {
             return std::make_shared<const std::optional<fonts::ShapedRun>>(shape_text_run(*face, word));
         };
         const std::optional<fonts::ShapedRun> whole = shape_text_run(*face, c.text);
-        const std::optional<fonts::ShapedRun> line = shape_text_line(*face, c.text, shape_word);
+        const std::optional<fonts::ShapedRun> line = shape_line_from_words(*face, c.text, shape_word);
         EXPECT_EQ(describe_word_run(line), describe_word_run(whole)) << c.font << ": " << c.text;
         ASSERT_TRUE(line) << c.text;
         EXPECT_EQ(line->units_per_em, whole->units_per_em) << c.text;
@@ -134,7 +142,7 @@ TEST(WordShaping, AWordThatCannotBeShapedShapesTheLineWhole) {
     const fonts::ShapeWordFn failing = [](std::string_view) {
         return std::make_shared<const std::optional<fonts::ShapedRun>>();
     };
-    EXPECT_EQ(describe_word_run(shape_text_line(*face, "AV fi", failing)),
+    EXPECT_EQ(describe_word_run(shape_line_from_words(*face, "AV fi", failing)),
               describe_word_run(shape_text_run(*face, "AV fi")));
 }
 

@@ -238,6 +238,9 @@ TEST(BodyRowMetrics, EachPartAnswersAsTheFullWalkWhicheverIsAskedFirst) {
                         EXPECT_EQ(points(fragment_body_row_height(fragment, *metrics, widths, 3, i)),
                                   points(rows[h + i - fragment.body_range.start]))
                             << "body row " << i;
+                    // A draw's row heights: the rows beside the header and the footer laid out.
+                    CollapsedBorderMemo memo(fragment, widths, 3);
+                    EXPECT_EQ(fragment_row_heights(fragment, widths, 3, Pt{}, &memo), rows);
                 };
                 auto check_sides = [&] {
                     const EdgeInsets outer = table_outer_border_widths(fragment, widths, 3);
@@ -291,6 +294,8 @@ TEST(RowLayoutWithBorderMemo, AnswersAsWithoutIt) {
                                             << " header " << fragment.header_included);
             CollapsedBorderMemo memo(fragment, widths, 3);
             EXPECT_EQ(layout_table_rows(fragment, widths, 3, pt(2), &memo), layout_table_rows(fragment, widths, 3, pt(2)));
+            // Spans and a table height leave no metrics: every row is laid out.
+            EXPECT_EQ(fragment_row_heights(fragment, widths, 3, pt(2), &memo), layout_table_rows(fragment, widths, 3, pt(2)));
             for (std::uint32_t r = 0; r < rendered_row_count(fragment); ++r) {
                 const std::optional<RenderedRow> found = rendered_row(fragment, r);
                 if (!found) continue;
