@@ -5,7 +5,7 @@
 //
 // QM_FUZZ_BUDGET_BASE_MS and QM_FUZZ_BUDGET_US_PER_BYTE override the two parts; a per-byte cost
 // of 0 turns the check off.
-#include <time.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +18,13 @@ extern "C" int qm_fuzz_one_input(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-// Process CPU time, so work handed to worker threads counts and a busy machine does not.
+// The process's user CPU time, so work handed to worker threads counts and a busy machine does
+// not. Kernel time is left out: under memory pressure the kernel charges seconds of reclaim to
+// whichever process faults, which made inputs that run in milliseconds look like growth.
 double cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
 }
 
 double setting(const char* name, double fallback) {
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (budget.seconds_per_byte > 0 && spent > budget.for_size(size)) {
         std::fprintf(stderr,
-                     "==%d== input of %zu bytes took %.3f s of CPU, over its budget of %.3f s "
+                     "==%d== input of %zu bytes took %.3f s of user CPU, over its budget of %.3f s "
                      "(%.0f ms + %.0f us per byte): work grows faster than the input\n",
                      static_cast<int>(::getpid()), size, spent, budget.for_size(size), budget.base_seconds * 1e3,
                      budget.seconds_per_byte * 1e6);

@@ -336,6 +336,16 @@ private:
     bool on_ = split_debug_enabled();
 };
 
+// The remainder's border-box height in the frame, which its slice of the decoration ends at. The
+// layout stays in the remainder's cache: its parent's remainder lays it out at the same width
+// just after, and in a deep nest each level would otherwise lay out anew the rests of all the
+// levels below it. A layout padded for forced breaks is not the one the slice ends at.
+Pt rest_border_box_height(const ContainerFlowable& rest, const SplitFrame& frame) {
+    const std::shared_ptr<const ContainerLayout> kept = container_layout_entry(rest, frame.avail_w, frame.avail_h);
+    if (!kept->reads_available_height) return kept->border_box_height;
+    return container_wrap_uncached(rest, frame.avail_w, frame.avail_h, false).border_box_height;
+}
+
 // The two fragment containers from the lists of the children pass.
 SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass,
                             const SplitDebugLines& debug) {
@@ -433,8 +443,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         SliceGeometry rest_slice = base;
         rest_slice.offset = pt_add(base.offset, fill_height);
         rest.record_mut().fragmented_flow = rest_slice;
-        const ContainerLayout rest_layout = container_wrap_uncached(rest, frame.avail_w, frame.avail_h, false);
-        rest.record_mut().fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_layout.border_box_height);
+        rest.record_mut().fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_border_box_height(rest, frame));
     }
 
     debug.returned(first, rest, frame);
