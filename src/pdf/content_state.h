@@ -48,6 +48,8 @@ struct ContentState {
     std::size_t override_cursor = 0;
     const CompiledTextOverride* active_override = nullptr;
     std::vector<CompiledTextSlot>* text_slot_sink = nullptr;
+    // Set while a worker formats the page: what its text changes in the writer goes here.
+    PdfDocumentWriter::DeferredText* deferred_text = nullptr;
 };
 
 // Number helpers of content streams.

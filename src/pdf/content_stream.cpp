@@ -56,6 +56,30 @@ bool is_left_out_of_text_layer(canvas::CommandKind kind) {
     }
 }
 
+// Commands whose operators in untagged content depend on the writer only through the fonts of
+// their text (tags write nothing there); the rest name resources or optional content, or draw
+// glyphs through fonts made on first use.
+bool formats_without_resources_untagged(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    switch (kind) {
+        case K::SaveState: case K::RestoreState: case K::Translate: case K::CssTransformOrigin: case K::Scale:
+        case K::Rotate: case K::ConcatMatrix: case K::Meta: case K::SetFillColor: case K::SetStrokeColor:
+        case K::SetLineWidth: case K::SetLineCap: case K::SetLineJoin: case K::SetMiterLimit: case K::SetDash:
+        case K::SetFontName: case K::SetFontSize: case K::SetTextRenderingMode: case K::ClipRect: case K::ClipPath:
+        case K::MoveTo: case K::LineTo: case K::CurveTo: case K::ClosePath: case K::Fill: case K::FillEvenOdd:
+        case K::Stroke: case K::FillStroke: case K::FillStrokeEvenOdd: case K::DrawRect: case K::DrawString:
+        case K::DrawStringTransformed: case K::BeginTag: case K::BeginTagActualText: case K::EndTag:
+        case K::BeginArtifact: case K::EndMarkedContent:
+            return true;
+        case K::SetOpacity: case K::SetBlendMode: case K::BeginOptionalContent: case K::DrawGlyphRun:
+        case K::DrawSyntheticBoldGlyphRun: case K::ShadingFill: case K::DrawImage: case K::DefineForm:
+        case K::DefineIsolatedForm: case K::DrawForm: case K::DrawFilteredForm: case K::DrawMaskedForm:
+        case K::ApplyBackdropFilter:
+            return false;
+    }
+    return false;
+}
+
 std::string_view blend_mode_name(canvas::BlendMode mode) {
     const auto index = static_cast<std::size_t>(mode);
     return canvas::kBlendModeNames[index < canvas::kPdfBlendModeCount ? index : 0];
@@ -111,7 +135,7 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
                                                                 std::span<const CompiledTextOverride> text_overrides,
                                                                 std::vector<CompiledTextSlot>* text_slot_sink,
                                                                 std::array<canvas::Pt, 2> origin,
-                                                                std::string written) {
+                                                                std::string written, DeferredText* deferred_text) {
     for (std::size_t i = 0; i < text_overrides.size(); ++i) {
         const bool ordered = i == 0 || text_overrides[i].command_index > text_overrides[i - 1].command_index;
         if (!ordered || text_overrides[i].command_index >= commands.size())
@@ -132,8 +156,28 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
     }
     state.overrides = text_overrides;
     state.text_slot_sink = text_slot_sink;
+    state.deferred_text = deferred_text;
     TRY(write_commands(state, commands));
     return std::move(state.content);
+}
+
+bool PdfDocumentWriter::formats_on_worker(const canvas::Page& page) const {
+    return !emits_tagged_structure(options_.pdf_profile) &&
+           std::all_of(page.commands.begin(), page.commands.end(),
+                       [](const canvas::CanvasCommand& command) { return formats_without_resources_untagged(command.kind()); });
+}
+
+WriterResult<Unit> PdfDocumentWriter::resolve_page_fonts(const canvas::Page& page) {
+    CurrentFontTracker font;
+    for (const canvas::CanvasCommand& command : page.commands) {
+        if (font.apply(command)) continue;
+        const canvas::CommandKind kind = command.kind();
+        if (kind != canvas::CommandKind::DrawString && kind != canvas::CommandKind::DrawStringTransformed) continue;
+        if (known_font(font.current()) != nullptr) continue;
+        TRY(resolve_font(font.current()));
+        QM_VERIFY(known_font(font.current()) != nullptr);
+    }
+    return Unit{};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_commands(ContentState& state,

@@ -5,6 +5,7 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "base/stop_request.h"
 #include "codec/deflate.h"
 #include "pdf/font_names.h"
@@ -263,20 +264,67 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     const std::span<const canvas::Page> pages(document.pages);
     count_document_runs(pages, kPagesShapedAhead, preshaped);
     // A stop request ends the document early; the caller reports it and discards the output.
-    for (std::size_t i = 0; i < pages.size() && !stop_requested(); ++i) {
-        if (i % kPagesShapedAhead == 0) shape_document_runs(i / kPagesShapedAhead);
-        const canvas::Page& page = pages[i];
-        const std::uint32_t page_index = next_page_index();
-        const canvas::PageInfo info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
-        const std::uint32_t node = current_page_tree_node();
-        const std::uint32_t content_object = reserve_object_numbers(2);
-        open_page_tree_node_->kids.push_back(content_object + 1);
-        std::string content = TRY(render_page_content(page.commands, page_index, info));
-        page_rendered(i);
-        TRY(queue_page({std::move(content), content_object, content_object + 1, node, page_index, info}));
+    for (std::size_t first = 0; first < pages.size() && !stop_requested(); first += kPagesShapedAhead) {
+        shape_document_runs(first / kPagesShapedAhead);
+        const std::span<const canvas::Page> part = pages.subspan(first, std::min(kPagesShapedAhead, pages.size() - first));
+        if (std::all_of(part.begin(), part.end(), [this](const canvas::Page& page) { return formats_on_worker(page); })) {
+            TRY(write_pages_on_workers(part, first, page_rendered));
+            continue;
+        }
+        for (std::size_t i = 0; i < part.size() && !stop_requested(); ++i) {
+            const PageSlot slot = reserve_page_slot(part[i], next_page_index());
+            std::string content = TRY(render_page_content(part[i].commands, slot.page_index, slot.info));
+            page_rendered(first + i);
+            TRY(queue_page({std::move(content), slot.content_object, slot.content_object + 1, slot.node,
+                            slot.page_index, slot.info}));
+        }
     }
     // Callers go on with pages written by index, so the document ends with its queue written.
     return encode_pages_parallel();
+}
+
+PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::Page& page, std::uint32_t page_index) {
+    PageSlot slot;
+    slot.page_index = page_index;
+    slot.info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
+    slot.node = current_page_tree_node();
+    slot.content_object = reserve_object_numbers(2);
+    open_page_tree_node_->kids.push_back(slot.content_object + 1);
+    return slot;
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages, std::size_t first,
+                                                             const std::function<void(std::size_t)>& page_rendered) {
+    // Object numbers go to pages and fonts in the order writing page by page gives them.
+    std::vector<PageSlot> slots;
+    slots.reserve(pages.size());
+    const std::uint32_t first_index = next_page_index();
+    for (std::size_t i = 0; i < pages.size() && !stop_requested(); ++i) {
+        slots.push_back(reserve_page_slot(pages[i], saturating_add(first_index, saturating_u32(i))));
+        TRY(resolve_page_fonts(pages[i]));
+    }
+    struct FormattedPage {
+        std::string content;
+        DeferredText text;
+    };
+    std::vector<WriterResult<FormattedPage>> formatted =
+        parallel_map(std::span<const PageSlot>(slots), [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<FormattedPage> {
+            FormattedPage page;
+            page.content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
+            return page;
+        });
+    // Cache entries stay until every page's effects are applied: later pages may point at them.
+    std::vector<const std::string*> retired;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        FormattedPage page = TRY(std::move(formatted[i]));
+        for (TextEffect& effect : page.text.effects) apply_text_effect(effect, &retired);
+        page_rendered(first + i);
+        const PageSlot& slot = slots[i];
+        TRY(queue_page({std::move(page.content), slot.content_object, slot.content_object + 1, slot.node,
+                        slot.page_index, slot.info}));
+    }
+    for (const std::string* key : retired) shaped_show_cache_.erase(shaped_show_cache_.find(*key));
+    return Unit{};
 }
 
 WriterResult<std::string> PdfDocumentWriter::write_page(const std::vector<canvas::CanvasCommand>& commands,
@@ -288,11 +336,17 @@ WriterResult<std::string> PdfDocumentWriter::write_page(const std::vector<canvas
 WriterResult<std::string> PdfDocumentWriter::render_page_content(const std::vector<canvas::CanvasCommand>& commands,
                                                                  std::uint32_t page_index,
                                                                  const canvas::PageInfo& info) {
+    return render_page_content(commands, page_index, info, nullptr);
+}
+
+WriterResult<std::string> PdfDocumentWriter::render_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                                 std::uint32_t page_index, const canvas::PageInfo& info,
+                                                                 DeferredText* deferred_text) {
     // The frame is written around the commands in place: a page's content is not copied.
     std::string content;
     const PageFrame frame = open_page_frame(content, info);
     content = TRY(write_page_content(commands, {info.width, info.height}, true, page_index, {}, nullptr, {},
-                                     std::move(content)));
+                                     std::move(content), deferred_text));
     close_page_frame(content, frame);
     return content;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/sha256.h"
@@ -151,6 +152,11 @@ struct PdfWriterStatistics {
 struct ContentState;
 
 class PdfDocumentWriter {
+    // What writing a page's text changes in the writer, kept in drawing order for a page whose
+    // content a worker formats and applied on the writer's thread in page order.
+    struct DeferredText;
+    friend struct ContentState;
+
 public:
     // Validates the options for their profile (nothing is written on failure), then writes
     // the header and reserves the fixed objects: 1 catalog, 2 page-tree root, 3 resources.
@@ -222,7 +228,8 @@ public:
                                                                std::span<const CompiledTextOverride> text_overrides,
                                                                std::vector<CompiledTextSlot>* text_slot_sink,
                                                                std::array<canvas::Pt, 2> origin = {},
-                                                               std::string written = {});
+                                                               std::string written = {},
+                                                               DeferredText* deferred_text = nullptr);
     [[nodiscard]] WriterResult<std::string> opacity_ext_gstate(std::uint16_t fill_per_mille,
                                                                std::uint16_t stroke_per_mille);
 
@@ -272,7 +279,8 @@ public:
     [[nodiscard]] WriterResult<bool> write_text_run(std::string& content, std::string_view font_name,
                                                     canvas::I32F32 font_size, canvas::Pt page_height,
                                                     const TextPlacement& placement, canvas::Pt x, std::string_view text,
-                                                    const EncodedShow* override_show);
+                                                    const EncodedShow* override_show,
+                                                    DeferredText* deferred_text = nullptr);
     std::optional<std::string> type3_font_for_glyph(std::string_view font_name, std::uint16_t glyph_id,
                                                     std::uint32_t stroke_ratio);
     [[nodiscard]] WriterResult<Unit> write_font_file_stream(std::uint32_t number, std::span<const std::uint8_t> program,
@@ -351,6 +359,26 @@ private:
                                                           std::uint32_t document_index,
                                                           const PreshapedRuns* preshaped,
                                                           const std::function<void(std::size_t)>& page_rendered);
+    // The page's index, geometry, page-tree node and its two object numbers (content, page).
+    struct PageSlot {
+        std::uint32_t page_index = 0;
+        canvas::PageInfo info;
+        std::uint32_t node = 0;
+        std::uint32_t content_object = 0;
+    };
+    [[nodiscard]] PageSlot reserve_page_slot(const canvas::Page& page, std::uint32_t page_index);
+    // Whether the page's content names no resource but fonts and opens no structure, so that a
+    // worker can format it once its fonts are resolved.
+    [[nodiscard]] bool formats_on_worker(const canvas::Page& page) const;
+    // Resolves the fonts the page's text is drawn with, in drawing order, as writing it would.
+    [[nodiscard]] WriterResult<Unit> resolve_page_fonts(const canvas::Page& page);
+    // Pages that all format on workers: their fonts resolved in page order, their content
+    // formatted on workers, then their text's changes applied and the pages queued in page order.
+    [[nodiscard]] WriterResult<Unit> write_pages_on_workers(std::span<const canvas::Page> pages, std::size_t first,
+                                                            const std::function<void(std::size_t)>& page_rendered);
+    [[nodiscard]] WriterResult<std::string> render_page_content(const std::vector<canvas::CanvasCommand>& commands,
+                                                                std::uint32_t page_index, const canvas::PageInfo& info,
+                                                                DeferredText* deferred_text);
     [[nodiscard]] WriterResult<Unit> write_command(ContentState& state, const canvas::CanvasCommand& command,
                                                    std::uint32_t index);
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
@@ -435,7 +463,7 @@ private:
     void write_synthetic_bold_glyph_run(ContentState& state, const canvas::DrawSyntheticBoldGlyphRun& run);
     void write_string_bytes(std::string& content, FontResource& font, std::string_view font_key,
                             canvas::I32F32 font_size, const TextPlacement& placement, std::string_view font_name,
-                            std::string_view text, const EncodedShow* override_show);
+                            std::string_view text, const EncodedShow* override_show, DeferredText* deferred_text);
     void report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
                                std::uint32_t fallback, bool flat);
     [[nodiscard]] WriterResult<Unit> write_font_objects();
@@ -526,8 +554,43 @@ private:
         bool written = false;
     };
     std::unordered_map<std::string, ShapedShow> shaped_show_cache_;
+    // A run shown from the cache; its glyph texts join the font's when it is first written.
+    struct ShownRun {
+        const std::string* key = nullptr;  // the entry's own key
+        ShapedShow* entry = nullptr;
+        FontResource* font = nullptr;
+    };
+    // A run shaped where the cache had no show for it yet.
+    struct ShapedRun {
+        std::string key;
+        EncodedShow shaped;
+        FontResource* font = nullptr;
+    };
+    struct GlyphTextUse {
+        FontResource* font = nullptr;
+        std::uint16_t glyph = 0;
+        std::string_view text;  // in the page's commands
+    };
+    struct ListedGlyphTexts {
+        FontResource* font = nullptr;
+        const GlyphTextList* texts = nullptr;
+    };
+    struct WinAnsiReport {
+        std::string font_name;
+        std::string_view text;  // in the page's commands
+        std::uint32_t lossy = 0, fallback = 0;
+        bool flat = false;
+    };
+    using TextEffect = std::variant<ShownRun, ShapedRun, GlyphTextUse, ListedGlyphTexts, WinAnsiReport>;
+    // Applies one change; a counted run's last draw lets its cache entry go, at once or, with
+    // `retired`, once the caller is done with the entries its effects point at.
+    void apply_text_effect(TextEffect& effect, std::vector<const std::string*>* retired);
     // The key of the run being written, its buffer kept from run to run.
     std::string shaped_key_scratch_;
+    struct DeferredText {
+        std::vector<TextEffect> effects;
+        std::string key_scratch;
+    };
     struct RunShapingJob {
         ShapedShow* entry = nullptr;  // the cache's nodes stay where they are
         const fonts::FontFaceEntry* face = nullptr;

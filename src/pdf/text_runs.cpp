@@ -1,6 +1,9 @@
 // Text in content streams: font resources ("F1", "F2", ...), text objects for DrawString and
 // DrawStringTransformed, glyph runs through one-byte Type3 fonts, and font program streams.
 
+#include <type_traits>
+#include <variant>
+
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "base/parallel.h"
@@ -184,19 +187,29 @@ void PdfDocumentWriter::shape_document_runs(std::size_t part) {
 WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::string_view font_name,
                                                      canvas::I32F32 font_size, canvas::Pt page_height,
                                                      const TextPlacement& placement, canvas::Pt x,
-                                                     std::string_view text, const EncodedShow* override_show) {
-    const ResolvedFontName* resolved = known_font(font_name);
-    if (resolved == nullptr) {
-        TRY(resolve_font(font_name));
+                                                     std::string_view text, const EncodedShow* override_show,
+                                                     DeferredText* deferred_text) {
+    const ResolvedFontName* resolved = nullptr;
+    if (deferred_text != nullptr) {
+        // The writer's thread resolved the page's fonts before handing the page out.
+        auto known = resolved_font_names_.find(font_name);
+        QM_VERIFY(known != resolved_font_names_.end());
+        resolved = &known->second;
+    } else {
         resolved = known_font(font_name);
-        QM_VERIFY(resolved != nullptr);
+        if (resolved == nullptr) {
+            TRY(resolve_font(font_name));
+            resolved = known_font(font_name);
+            QM_VERIFY(resolved != nullptr);
+        }
     }
     FontResource& font = *resolved->font;
     append_font_selection(content, font.resource_name, font_size);
     content += text_matrix_factors(placement);
     append_pdf_length(content, x);
     append_text_position_tail(content, placement, font_size, page_height);
-    write_string_bytes(content, font, resolved->key, font_size, placement, font_name, text, override_show);
+    write_string_bytes(content, font, resolved->key, font_size, placement, font_name, text, override_show,
+                       deferred_text);
     content += "ET\n";
     return true;
 }
@@ -204,32 +217,35 @@ WriterResult<bool> PdfDocumentWriter::write_text_run(std::string& content, std::
 void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& font, std::string_view font_key,
                                            canvas::I32F32 font_size, const TextPlacement& placement,
                                            std::string_view font_name, std::string_view text,
-                                           const EncodedShow* override_show) {
-    auto merge_glyph_texts = [&font](const auto& texts) {
-        for (const auto& [glyph, glyph_text] : texts) add_glyph_text(font.glyph_texts, glyph, glyph_text);
+                                           const EncodedShow* override_show, DeferredText* deferred_text) {
+    // On a worker nothing of the writer changes here: the changes are kept for the writer's thread.
+    const auto take_effect = [&](TextEffect effect) {
+        if (deferred_text != nullptr)
+            deferred_text->effects.push_back(std::move(effect));
+        else
+            apply_text_effect(effect, nullptr);
     };
     if (font.composite && override_show != nullptr) {
-        if (override_show->glyph_texts) merge_glyph_texts(*override_show->glyph_texts);
+        if (override_show->glyph_texts) take_effect(ListedGlyphTexts{&font, override_show->glyph_texts.get()});
         if (override_show->show) content += *override_show->show;
         return;
     }
     if (font.composite && options_.shaped_text() && font.face != nullptr && font_registry_) {
-        assign_shaped_run_cache_key(shaped_key_scratch_, font_key, canvas::Pt{font_size}, text);
-        auto it = shaped_show_cache_.find(shaped_key_scratch_);
-        if (it == shaped_show_cache_.end()) it = shaped_show_cache_.try_emplace(shaped_key_scratch_).first;
-        ShapedShow& entry = it->second;
-        if (!entry.ready) {
-            entry.shaped = shape_run_show(*font_registry_, *font.face, text, font_size, word_shows_.get());
-            entry.ready = true;
+        std::string& key = deferred_text != nullptr ? deferred_text->key_scratch : shaped_key_scratch_;
+        assign_shaped_run_cache_key(key, font_key, canvas::Pt{font_size}, text);
+        // The show is written before the effect, which may let the cache entry go.
+        auto it = shaped_show_cache_.find(key);
+        bool shown = false;
+        if (it != shaped_show_cache_.end() && it->second.ready) {
+            shown = it->second.shaped.show != nullptr;
+            if (shown) content += *it->second.shaped.show;
+            take_effect(ShownRun{&it->first, &it->second, &font});
+        } else {
+            ShapedRun shaped{key, shape_run_show(*font_registry_, *font.face, text, font_size, word_shows_.get()), &font};
+            shown = shaped.shaped.show != nullptr;
+            if (shown) content += *shaped.shaped.show;
+            take_effect(std::move(shaped));
         }
-        const bool shown = entry.shaped.show != nullptr;
-        if (shown) {
-            if (!entry.written) merge_glyph_texts(*entry.shaped.glyph_texts);
-            entry.written = true;
-            content += *entry.shaped.show;
-        }
-        // A run drawn again after its counted draws is shaped again, to the same show.
-        if (entry.draws_left > 0 && --entry.draws_left == 0 && !entry.queued) shaped_show_cache_.erase(it);
         if (shown) return;
     }
     if (font.composite) {
@@ -238,24 +254,64 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         const fonts::FaceTables* tables = font.face != nullptr ? font.face->tables() : nullptr;
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
             if (fonts::is_bidi_format_char(cp)) return;
-            auto known = font.glyph_of_char.find(cp);
-            if (known == font.glyph_of_char.end()) {
-                const std::uint16_t glyph =
-                    tables ? fonts::face_cmap_glyph(tables->cmap, tables->dir.font_data, cp).value_or(0) : 0;
-                known = font.glyph_of_char.emplace(cp, glyph).first;
+            std::uint16_t glyph = 0;
+            if (auto known = font.glyph_of_char.find(cp); known != font.glyph_of_char.end()) {
+                glyph = known->second;
+            } else {
+                glyph = tables ? fonts::face_cmap_glyph(tables->cmap, tables->dir.font_data, cp).value_or(0) : 0;
+                // The memo belongs to the writer's thread.
+                if (deferred_text == nullptr) font.glyph_of_char.emplace(cp, glyph);
             }
-            const std::uint16_t glyph = known->second;
             append_hex_digits(content, glyph, 4);
-            if (glyph != 0) add_glyph_text(font.glyph_texts, glyph, rest.substr(at, length));
+            if (glyph != 0) take_effect(GlyphTextUse{&font, glyph, rest.substr(at, length)});
         });
         content += "> Tj\n";
         return;
     }
     const WinAnsiLiteral literal = encode_winansi_literal(text);
-    report_winansi_events(font_name, text, literal.lossy, literal.fallback, !placement.matrix);
+    if (literal.lossy > 0 || literal.fallback > 0)
+        take_effect(WinAnsiReport{std::string(font_name), text, literal.lossy, literal.fallback, !placement.matrix});
     content += '(';
     content += literal.bytes;
     content += ") Tj\n";
+}
+
+void PdfDocumentWriter::apply_text_effect(TextEffect& effect, std::vector<const std::string*>* retired) {
+    const auto show_run = [&](const std::string* key, ShapedShow& entry, FontResource& font) {
+        if (entry.shaped.show) {
+            if (!entry.written)
+                for (const auto& [glyph, glyph_text] : *entry.shaped.glyph_texts)
+                    add_glyph_text(font.glyph_texts, glyph, glyph_text);
+            entry.written = true;
+        }
+        // A run drawn again after its counted draws is shaped again, to the same show.
+        if (entry.draws_left == 0 || --entry.draws_left != 0 || entry.queued) return;
+        if (retired != nullptr)
+            retired->push_back(key);
+        else
+            shaped_show_cache_.erase(shaped_show_cache_.find(*key));
+    };
+    std::visit(
+        [&](auto& change) {
+            using Change = std::decay_t<decltype(change)>;
+            if constexpr (std::is_same_v<Change, ShownRun>) {
+                show_run(change.key, *change.entry, *change.font);
+            } else if constexpr (std::is_same_v<Change, ShapedRun>) {
+                auto [it, added] = shaped_show_cache_.try_emplace(std::move(change.key));
+                if (!it->second.ready) {
+                    it->second.shaped = std::move(change.shaped);
+                    it->second.ready = true;
+                }
+                show_run(&it->first, it->second, *change.font);
+            } else if constexpr (std::is_same_v<Change, GlyphTextUse>) {
+                add_glyph_text(change.font->glyph_texts, change.glyph, change.text);
+            } else if constexpr (std::is_same_v<Change, ListedGlyphTexts>) {
+                for (const auto& [glyph, glyph_text] : *change.texts) add_glyph_text(change.font->glyph_texts, glyph, glyph_text);
+            } else {
+                report_winansi_events(change.font_name, change.text, change.lossy, change.fallback, change.flat);
+            }
+        },
+        effect);
 }
 
 void PdfDocumentWriter::report_winansi_events(std::string_view font_name, std::string_view text, std::uint32_t lossy,
@@ -321,7 +377,7 @@ WriterResult<Unit> PdfDocumentWriter::write_text_command(ContentState& state, co
     }
     const std::size_t start = state.content.size();
     const bool written = TRY(write_text_run(state.content, state.font_name, state.font_size, state.page_height,
-                                            placement, x, text, override_show));
+                                            placement, x, text, override_show, state.deferred_text));
     if (written && entry != nullptr && state.text_slot_sink != nullptr) {
         state.text_slot_sink->push_back({placement.matrix, placement.m00, placement.m01, placement.m10, placement.m11,
                                          placement.y, state.font_name, index, state.font_size,

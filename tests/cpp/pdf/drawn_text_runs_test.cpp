@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <utility>
 
 #include "base/parallel.h"
 #include "fonts/text_width.h"
 #include "pdf/drawn_text_runs.h"
 #include "pdf/preshaped_runs.h"
 #include "pdf_test_support.h"
+#include "trace/event_log.h"
 
 namespace qm::pdf {
 namespace {
@@ -183,6 +186,74 @@ TEST(ShapedDocumentRuns, RunsAreLetGoAfterTheirLastDraw) {
             ASSERT_TRUE(std::move(writer).value().finish().is_ok());
             EXPECT_EQ(test::to_text(out), expected) << pages << " pages, " << workers << " workers";
         }
+    }
+}
+
+// Pages of text and vector paint are formatted on workers; a page with any other command makes
+// its part of the document written page by page. A blend mode of Normal writes nothing, so
+// either way gives the same file and the same log: fonts numbered in drawing order (Courier first
+// drawn in the second part), glyph texts of shaped and unshaped runs, runs drawn across parts
+// let go and drawn again, text that WinAnsi cannot hold reported in page order.
+TEST(ShapedDocumentRuns, PagesFormattedOnWorkersWriteAsPagesWrittenInTurn) {
+    auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << "DejaVu Sans is not installed";
+    registry->shape_text_run = letter_shaper;
+    constexpr int kPages = 150;
+    const auto document_with = [&](const auto& written_in_turn) {
+        canvas::Document document;
+        document.page_size = {pt(200), pt(200)};
+        for (int page = 0; page < kPages; ++page) {
+            std::vector<CanvasCommand> commands{SetFillColor{Color{0.2f, 0.4f, 0.6f}},
+                                                DrawRect{pt(5), pt(5), pt(50), pt(8)},
+                                                SaveState{},
+                                                SetFontName{"DejaVu Sans"},
+                                                SetFontSize{pt(9 + page % 2)},
+                                                DrawString{pt(10), pt(20), "Heading"},
+                                                DrawString{pt(10), pt(30), "Line " + std::to_string(page % 7)},
+                                                DrawString{pt(10), pt(40), "Zebra " + std::to_string(page % 3)},
+                                                RestoreState{},
+                                                DrawString{pt(10), pt(50), "caf\xC3\xA9 \xE4\xB8\xAD " + std::to_string(page)}};
+            if (page >= 70) {
+                commands.push_back(SetFontName{"Courier"});
+                commands.push_back(DrawStringTransformed{pt(10), pt(60), "late font", 1.0f, 0.0f, 0.0f, 1.0f});
+            }
+            if (written_in_turn(page)) commands.push_back(SetBlendMode{});
+            document.pages.push_back({std::move(commands)});
+        }
+        return document;
+    };
+    const auto write = [&](const canvas::Document& document) {
+        test::TempDir folder;
+        const std::string log_path = folder.path() + "/jit.log";
+        std::string pdf;
+        {
+            auto log = trace::EventLog::open(log_path, trace::EventLogKind::Jit);
+            EXPECT_TRUE(log.is_ok());
+            pdf = test::write_to_memory(document, PdfDocumentOptions{}, registry, log.is_ok() ? log.value() : nullptr);
+        }
+        // The log's lines but those that carry a time.
+        std::ifstream in(log_path, std::ios::binary);
+        std::string lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("\"ms\":") == std::string::npos) lines += line + "\n";
+        return std::make_pair(pdf, lines);
+    };
+    const WorkerCountOverride workers(4);
+    const auto expected = write(document_with([](int) { return true; }));
+    ASSERT_EQ(expected.first.rfind("%PDF-", 0), 0u) << expected.first.substr(0, 200);
+    ASSERT_NE(expected.second.find("pdf.winansi.lossy"), std::string::npos);
+    const struct {
+        const char* name;
+        bool (*written_in_turn)(int page);
+    } cases[] = {
+        {"every part on workers", [](int) { return false; }},
+        {"the middle part in turn", [](int page) { return page == 100; }},
+        {"the first part in turn", [](int page) { return page == 0; }},
+    };
+    for (const auto& c : cases) {
+        const auto written = write(document_with(c.written_in_turn));
+        EXPECT_EQ(written.first, expected.first) << c.name;
+        EXPECT_EQ(written.second, expected.second) << c.name;
     }
 }
 
