@@ -32,18 +32,6 @@ bool forced_break_between(const Flowable& before, const Flowable& after) {
     return forces_page_break(after.break_hints().break_before) || forces_page_break(before.break_hints().break_after);
 }
 
-// A child's height in a column, never negative: whole, and less its bottom margin.
-struct ColumnHeights {
-    Pt whole;
-    Pt less_margin;
-};
-
-ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
-    const Pt whole = pt_nonneg(child.wrap(col_w, avail_h).height);
-    const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
-    return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom))) : whole};
-}
-
 // The column's left edge of slot `slot` (negative slots lie left of x).
 Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
     return pt_add(x, pt_mul_int(pt_add(geometry.width, geometry.gap), slot));

@@ -393,6 +393,15 @@ struct ColumnFill {
 // Whether a child asks for a column break before or after itself.
 [[nodiscard]] bool breaks_column(const FlowableBox& child);
 
+// A child's height in a column, never negative: whole, and less its bottom margin, which a
+// break after it truncates.
+struct ColumnHeights {
+    Pt whole;
+    Pt less_margin;
+};
+
+[[nodiscard]] ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h);
+
 // A fill over borrowed items: the placed pieces with their columns, and what did not fit, the
 // pending piece and the items from `next` on. Whole items are not copied, so a trial fill
 // costs the measures of the items, not copies of them.
