@@ -315,11 +315,11 @@ ColumnSearchStateScope::~ColumnSearchStateScope() {
     tallest_page_here = outer_.tallest_page;
 }
 
-bool fits_balanced_columns(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {
+std::optional<PieceFill> trial_column_fill(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {
     // Filled as the search's trials are, nested boxes included; a scope would end a search running.
     QM_ASSERT(running_search == 0);
     const SearchScope scope;
-    return probe_trial(children, count, col_w, col_h).has_value();
+    return fill_pieces(children, count, col_w, col_h, true);
 }
 
 std::optional<ColumnPlacement> probe_column_fit(const ColumnChildren& children, std::uint32_t count,

@@ -702,7 +702,17 @@ def test_long_paragraphs_with_bottom_margins_in_columns_beyond_the_largest_page_
 
 @pytest.mark.parametrize(
     ("paragraphs", "columns", "top", "bottom", "words"),
-    [(5, 3, 0, 60, 60), (3, 3, 0, 200, 200), (10, 3, 0, 200, 60), (1, 3, 0, 120, 250), (2, 3, 15, 45, 90), (2, 2, 15, 330, 90), (2, 4, 0, 120, 250)],
+    [
+        (5, 3, 0, 60, 60),
+        (3, 3, 0, 200, 200),
+        (10, 3, 0, 200, 60),
+        (1, 3, 0, 120, 250),
+        (2, 3, 15, 45, 90),
+        (2, 2, 15, 330, 90),
+        (2, 4, 0, 120, 250),
+        # Margins so tall that each column holds one paragraph: the rest takes several pages.
+        (7, 2, 0, 330, 30),
+    ],
 )
 def test_paragraphs_whose_bottom_margins_meet_column_ends_render_every_word_in_order(paragraphs, columns, top, bottom, words):
     # A bottom margin that ends a column is truncated there: a paragraph whose lines fit the
