@@ -202,20 +202,24 @@ SharedPlacement lowest_known(ColumnPlacementCache& cache, std::int64_t width_mil
 SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w, Pt avail_h) {
     const ColumnChildren children = flowable.children();
     // Content taller than the columns hold at this height cannot balance within it, whatever
-    // follows: only the content up to that capacity is measured.
+    // follows: only the content up to that capacity is measured. A column's last bottom margin
+    // is truncated at its end, so the margins count towards neither the capacity nor the share.
     const i128 capacity = i128{pt_to_milli(avail_h)} * count;
     Pt total;
+    Pt less_margins;
     Pt tallest;
     for (const FlowableBox& child : children) {
-        const Pt height = pt_nonneg(child->wrap(col_w, avail_h).height);
-        total = pt_add(total, height);
-        tallest = pt_max(tallest, height);
-        if (pt_to_milli(total) > capacity) return nullptr;
+        const ColumnHeights heights = column_heights(*child, col_w, avail_h);
+        total = pt_add(total, heights.whole);
+        less_margins = pt_add(less_margins, heights.less_margin);
+        tallest = pt_max(tallest, heights.whole);
+        if (pt_to_milli(less_margins) > capacity) return nullptr;
     }
     const auto total_milli = static_cast<std::uint64_t>(pt_to_milli(total));
+    const auto less_margins_milli = static_cast<std::uint64_t>(pt_to_milli(less_margins));
     const std::uint64_t hi_bound = std::min(total_milli, static_cast<std::uint64_t>(pt_to_milli(avail_h)));
     if (hi_bound == 0) return nullptr;
-    std::uint64_t lo = std::max<std::uint64_t>((total_milli + count - 1) / count, 1);
+    std::uint64_t lo = std::max<std::uint64_t>((less_margins_milli + count - 1) / count, 1);
     std::uint64_t hi = hi_bound;
     if (hi < lo) return nullptr;
     const auto at = [](std::uint64_t milli) { return pt_from_milli(static_cast<std::int64_t>(milli)); };
@@ -311,11 +315,11 @@ ColumnSearchStateScope::~ColumnSearchStateScope() {
     tallest_page_here = outer_.tallest_page;
 }
 
-bool fits_balanced_columns(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {
+std::optional<PieceFill> trial_column_fill(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {
     // Filled as the search's trials are, nested boxes included; a scope would end a search running.
     QM_ASSERT(running_search == 0);
     const SearchScope scope;
-    return probe_trial(children, count, col_w, col_h).has_value();
+    return fill_pieces(children, count, col_w, col_h, true);
 }
 
 std::optional<ColumnPlacement> probe_column_fit(const ColumnChildren& children, std::uint32_t count,

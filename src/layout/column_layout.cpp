@@ -55,6 +55,12 @@ bool breaks_column(const FlowableBox& child) {
     return hints.break_before == BreakValue::Column || hints.break_after == BreakValue::Column;
 }
 
+ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
+    const Pt whole = pt_nonneg(child.wrap(col_w, avail_h).height);
+    const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
+    return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom))) : whole};
+}
+
 ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
     const Pt gap = style.column_gap_normal ? style.font_size
                                            : pt_nonneg(css::resolve_length_to_pt(style.column_gap, available,
@@ -175,6 +181,11 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
         used = Pt{};
     };
     const auto hand_back = [&] { fill.pending = std::move(pending); };
+    const auto place_pending = [&] {
+        fill.fragments.push_back(std::move(*pending));
+        pending.reset();
+        fill.assignments.push_back(column);
+    };
     while (true) {
         if (!pending) {
             if (fill.next == items.size()) break;
@@ -190,15 +201,20 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
             hand_back();
             break;
         }
-        const Pt height = piece.wrap(col_w, col_h).height;
-        const Pt clamped = pt_nonneg(height);
+        const ColumnHeights heights = column_heights(piece, col_w, col_h);
+        const Pt height = heights.whole;
         const Pt remaining = pt_nonneg(pt_sub(col_h, used));
         if (height <= remaining) {
-            fill.fragments.push_back(std::move(*pending));
-            pending.reset();
-            fill.assignments.push_back(column);
-            used = pt_add(used, clamped);
+            place_pending();
+            used = pt_add(used, height);
             if (hints.break_after == BreakValue::Column) next_column();
+            continue;
+        }
+        // A bottom margin at the column's end is truncated by the break after it: the piece
+        // ends the column if all but that margin fits.
+        if (heights.less_margin <= remaining) {
+            place_pending();
+            next_column();
             continue;
         }
         const bool has_next_column = column + 1 < count;
@@ -219,11 +235,11 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
             ++column;
             used = previous;
         };
-        if (kept_with_previous && pt_add(previous, clamped) <= col_h) {
+        if (kept_with_previous && pt_add(previous, height) <= col_h) {
             move_previous_along();
             continue;
         }
-        if (avoids_break_inside_column(hints.break_inside) && has_next_column && used != Pt{} && clamped <= col_h) {
+        if (avoids_break_inside_column(hints.break_inside) && has_next_column && used != Pt{} && height <= col_h) {
             next_column();
             continue;
         }

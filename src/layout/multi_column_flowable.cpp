@@ -32,18 +32,6 @@ bool forced_break_between(const Flowable& before, const Flowable& after) {
     return forces_page_break(after.break_hints().break_before) || forces_page_break(before.break_hints().break_after);
 }
 
-// A child's height in a column, never negative: whole, and less its bottom margin.
-struct ColumnHeights {
-    Pt whole;
-    Pt less_margin;
-};
-
-ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
-    const Pt whole = pt_nonneg(child.wrap(col_w, avail_h).height);
-    const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
-    return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom))) : whole};
-}
-
 // The column's left edge of slot `slot` (negative slots lie left of x).
 Pt slot_x(Pt x, std::int64_t slot, const ColumnGeometry& geometry) {
     return pt_add(x, pt_mul_int(pt_add(geometry.width, geometry.gap), slot));
@@ -331,13 +319,15 @@ std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeomet
     // Each column's height counts its children whole but for its last bottom margin, so the
     // tallest one is at least this share.
     i128 without_margins = 0;
+    std::shared_ptr<const ColumnChildFacts::SummedHeights> sums;
     if (running_balanced_search() != 0) {
         // The children may answer otherwise while a search runs: nothing is kept.
         for (const FlowableBox& child : children()) {
             without_margins += canvas::pt_to_milli(column_heights(*child, geometry.width, avail_h).less_margin);
         }
     } else {
-        const RunningSums before = running_heights(*summed_heights(geometry.width, avail_h), true, geometry.width, avail_h);
+        sums = summed_heights(geometry.width, avail_h);
+        const RunningSums before = running_heights(*sums, true, geometry.width, avail_h);
         without_margins = before[before.size() - 1] - before[0];
     }
     const i128 count = geometry.count;
@@ -345,12 +335,23 @@ std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeomet
     const std::optional<Pt> page = running_balanced_search() == 0 ? tallest_page() : std::nullopt;
     const i128 page_milli =
         page ? std::min(canvas::pt_to_milli(*page), canvas::kLargestPageSideMilli) : canvas::kLargestPageSideMilli;
-    const Pt share = canvas::pt_from_milli((without_margins + count - 1) / count);
+    const auto share_of = [&](i128 milli) { return canvas::pt_from_milli(static_cast<std::int64_t>((milli + count - 1) / count)); };
+    const Pt share = share_of(without_margins);
     if (without_margins > count * page_milli) return share;
     const Pt page_height = canvas::pt_from_milli(static_cast<std::int64_t>(page_milli));
-    if (!page || fits_balanced_columns(children(), geometry.count, geometry.width, page_height)) return std::nullopt;
-    // Within the even share of a page but cut where no page's columns hold it all.
-    return pt_max(share, pt_add(page_height, canvas::pt_from_milli(1)));
+    if (!page) return std::nullopt;
+    const std::optional<PieceFill> fill = trial_column_fill(children(), geometry.count, geometry.width, page_height);
+    if (fill && fill->fits_all()) return std::nullopt;
+    // Within the even share of a page but cut where no page's columns hold it all: more than
+    // the page by the share of what its columns leave, which shrinks as each page takes its
+    // part, so every rest measures less than the one it was cut from.
+    i128 left = without_margins;
+    if (fill) {
+        const RunningSums before = running_heights(*sums, true, geometry.width, avail_h);
+        left = before[before.size() - 1] - before[fill->next] +
+               canvas::pt_to_milli(column_heights(fill->pending->in(children()), geometry.width, avail_h).less_margin);
+    }
+    return pt_max(share, pt_add(page_height, pt_add(share_of(left), canvas::pt_from_milli(1))));
 }
 
 std::shared_ptr<const ColumnChildFacts::SummedHeights> MultiColumnFlowable::summed_heights(Pt col_w,

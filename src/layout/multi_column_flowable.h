@@ -305,11 +305,11 @@ private:
     Pt content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const;
     // The rest of a page cut measured in an unbounded height when the columns of the tallest
     // page (of the pagination running, else the largest page) cannot hold its content: the even
-    // share of the content, each child's bottom margin left out, or just more than that page
-    // where the share is less, instead of a balance over all of it. No page holds either
-    // height, and the share still shrinks as each page takes its part; the rest is balanced
-    // only once a page could hold it (CSS Multi-column 1 §7.1: only the last fragment is
-    // balanced). None where the balanced height is measured.
+    // share of the content, each child's bottom margin left out, or where the share is less,
+    // more than that page by the share of what its columns leave, instead of a balance over all
+    // of it. No page holds either height, and both shrink as each page takes its part; the rest
+    // is balanced only once a page could hold it (CSS Multi-column 1 §7.1: only the last
+    // fragment is balanced). None where the balanced height is measured.
     std::optional<Pt> height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
     // The running sums of the heights of the whole shared list at the column width and this
     // height, found once for it; outside a balanced search only.
@@ -393,6 +393,15 @@ struct ColumnFill {
 // Whether a child asks for a column break before or after itself.
 [[nodiscard]] bool breaks_column(const FlowableBox& child);
 
+// A child's height in a column, never negative: whole, and less its bottom margin, which a
+// break after it truncates.
+struct ColumnHeights {
+    Pt whole;
+    Pt less_margin;
+};
+
+[[nodiscard]] ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h);
+
 // A fill over borrowed items: the placed pieces with their columns, and what did not fit, the
 // pending piece and the items from `next` on. Whole items are not copied, so a trial fill
 // costs the measures of the items, not copies of them.
@@ -433,9 +442,10 @@ struct PieceFill {
 // on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
-// Whether a trial fill of the search places all the children in columns of this height.
-[[nodiscard]] bool fits_balanced_columns(const ColumnChildren& children, std::uint32_t count, Pt col_w,
-                                         Pt col_h);
+// A trial fill of the search in columns of this height, as the search fills them; none when
+// nothing could be placed.
+[[nodiscard]] std::optional<PieceFill> trial_column_fill(const ColumnChildren& children, std::uint32_t count,
+                                                         Pt col_w, Pt col_h);
 // A probe-mode fill of copies of the children; none unless everything fits.
 [[nodiscard]] std::optional<ColumnPlacement> probe_column_fit(const ColumnChildren& children,
                                                               std::uint32_t count, Pt col_w, Pt col_h);

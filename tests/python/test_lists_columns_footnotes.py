@@ -698,3 +698,31 @@ def test_long_paragraphs_with_bottom_margins_in_columns_beyond_the_largest_page_
     found = [w.text for w in probe_words(pdf)]
     assert [text for text in found if text != "word"] == [f"p{i}" for i in range(40)]
     assert found.count("word") == 40 * 199
+
+
+@pytest.mark.parametrize(
+    ("paragraphs", "columns", "top", "bottom", "words"),
+    [
+        (5, 3, 0, 60, 60),
+        (3, 3, 0, 200, 200),
+        (10, 3, 0, 200, 60),
+        (1, 3, 0, 120, 250),
+        (2, 3, 15, 45, 90),
+        (2, 2, 15, 330, 90),
+        (2, 4, 0, 120, 250),
+        # Margins so tall that each column holds one paragraph: the rest takes several pages.
+        (7, 2, 0, 330, 30),
+    ],
+)
+def test_paragraphs_whose_bottom_margins_meet_column_ends_render_every_word_in_order(paragraphs, columns, top, bottom, words):
+    # A bottom margin that ends a column is truncated there: a paragraph whose lines fit the
+    # column stays in it, and the rest left for the next page fits that page's columns.
+    body = "".join("<p>" + " ".join(f"a{i}x{j}" for j in range(words)) + "</p>" for i in range(paragraphs))
+    css = f"@page {{ size: 300pt 400pt; margin: 20pt }} body {{ columns: {columns} }} p {{ margin: {top}pt 0 {bottom}pt }}"
+    found = probe_words(PdfEngine().render_pdf(body, css))
+    pitch = 260 / columns
+    # Words in reading order: page, column, then down the column.
+    read = sorted(found, key=lambda w: (w.page, int((w.box.x0 - 20 + 1) // pitch), w.box.y0))
+    assert [w.text for w in read] == [f"a{i}x{j}" for i in range(paragraphs) for j in range(words)]
+    # No line hangs below the page area.
+    assert max(w.box.y1 for w in found) <= 380

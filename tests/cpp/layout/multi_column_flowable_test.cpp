@@ -432,6 +432,31 @@ TEST(MultiColumnSplit, BottomMarginsMayOverhangAColumnsEnd) {
     }
 }
 
+// A bottom margin at a column's end is truncated there: a child whose content fits the room
+// left stays in the column and ends it.
+TEST(MultiColumnSplit, BottomMarginsAtColumnEndsAreTruncated) {
+    // Children as (height with the bottom margin, bottom margin), in two columns of 10 pt.
+    struct FitCase {
+        std::initializer_list<std::pair<double, double>> children;
+        bool fits;
+    };
+    const FitCase fits_in_10[] = {
+        {{{15, 5}, {15, 5}}, true},
+        {{{13, 5}, {1, 0}}, true},
+        {{{4, 0}, {11, 5}, {10, 0}}, true},
+        {{{15, 5}, {15, 5}, {1, 0}}, false},
+        {{{15, 5}, {10.001, 0}}, false},
+        {{{15, 4}}, false},
+    };
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    for (const auto& [children, fits] : fits_in_10) {
+        const MultiColumnFlowable box(style, blocks_with_margin(children));
+        const std::optional<PieceFill> fill = trial_column_fill(box.children(), 2, pt(145), pt(10));
+        EXPECT_EQ(fill && fill->fits_all(), fits) << children.size();
+    }
+}
+
 BlockKind::Settings hinted(double height, BreakValue before, BreakValue after) {
     BlockKind::Settings s;
     s.height = pt(height);
