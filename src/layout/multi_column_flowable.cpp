@@ -337,14 +337,14 @@ std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeomet
         page ? std::min(canvas::pt_to_milli(*page), canvas::kLargestPageSideMilli) : canvas::kLargestPageSideMilli;
     const auto share_of = [&](i128 milli) { return canvas::pt_from_milli(static_cast<std::int64_t>((milli + count - 1) / count)); };
     const Pt share = share_of(without_margins);
-    if (without_margins > count * page_milli) return share;
+    if (!page) return without_margins > count * page_milli ? std::optional<Pt>(share) : std::nullopt;
     const Pt page_height = canvas::pt_from_milli(static_cast<std::int64_t>(page_milli));
-    if (!page) return std::nullopt;
     const std::optional<PieceFill> fill = trial_column_fill(children(), geometry.count, geometry.width, page_height);
     if (fill && fill->fits_all()) return std::nullopt;
-    // Within the even share of a page but cut where no page's columns hold it all: more than
-    // the page by the share of what its columns leave, which shrinks as each page takes its
-    // part, so every rest measures less than the one it was cut from.
+    // The even share, or more than the page by the share of what its columns leave where that
+    // is more, content beyond the columns included: both shrink as each page takes its part, so
+    // every rest measures less than the one it was cut from, where the share alone for content
+    // beyond the columns came out less than the rest cut from it.
     i128 left = without_margins;
     if (fill) {
         const RunningSums before = running_heights(*sums, true, geometry.width, avail_h);

@@ -305,11 +305,12 @@ private:
     Pt content_height(Pt avail_w, Pt avail_h, const ColumnGeometry& geometry) const;
     // The rest of a page cut measured in an unbounded height when the columns of the tallest
     // page (of the pagination running, else the largest page) cannot hold its content: the even
-    // share of the content, each child's bottom margin left out, or where the share is less,
-    // more than that page by the share of what its columns leave, instead of a balance over all
-    // of it. No page holds either height, and both shrink as each page takes its part; the rest
-    // is balanced only once a page could hold it (CSS Multi-column 1 §7.1: only the last
-    // fragment is balanced). None where the balanced height is measured.
+    // share of the content, each child's bottom margin left out, or more than that page by the
+    // share of what its columns leave where that is more; without a pagination the share of
+    // content beyond the largest page. Either instead of a balance over all of it.
+    // No page holds that height, and it shrinks as each page takes its part; the rest is
+    // balanced only once a page could hold it, as only the last fragment of columns is. None
+    // where the balanced height is measured.
     std::optional<Pt> height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
     // The running sums of the heights of the whole shared list at the column width and this
     // height, found once for it; outside a balanced search only.

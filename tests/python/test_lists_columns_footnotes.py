@@ -712,6 +712,7 @@ def test_long_paragraphs_with_bottom_margins_in_columns_beyond_the_largest_page_
         (2, 4, 0, 120, 250),
         # Margins so tall that each column holds one paragraph: the rest takes several pages.
         (7, 2, 0, 330, 30),
+        (16, 2, 0, 330, 30),
     ],
 )
 def test_paragraphs_whose_bottom_margins_meet_column_ends_render_every_word_in_order(paragraphs, columns, top, bottom, words):

@@ -906,6 +906,45 @@ TEST(MultiColumnSplit, RestsMeasuredAgainstTheTallestPageLayOutLinearly) {
     EXPECT_LE(large.laid_out, 6 * small.laid_out);
 }
 
+// Children whose bottom margins are so tall that each column holds one of them, paged as an
+// automatic-height parent pages them: each rest, measured without a height limit, is shorter
+// than the one it was cut from, across the rests beyond the page's columns, those the page
+// leaves part of and the last, which it holds. A rest no shorter ends the pagination.
+TEST(MultiColumnSplit, RestsShrinkPageAfterPageWhenEachColumnHoldsOneChild) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    const Pt h = pt(100);
+    const TallestPageScope pages(h);
+    constexpr int kChildren = 16;
+    std::vector<FlowableBox> children;
+    for (int i = 0; i < kChildren; ++i) {
+        // 40 pt of content and a bottom margin of 90 pt.
+        BlockKind::Settings settings;
+        settings.height = pt(130);
+        settings.margins = VerticalMargins{Pt{}, pt(90)};
+        children.push_back(block("c" + std::to_string(i), settings));
+    }
+    FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+    std::optional<Pt> previous;
+    std::vector<std::string> drawn;
+    for (int page = 0; rest && page < kChildren; ++page) {
+        const Pt measured = rest->wrap(pt(300), canvas::kPtUnbounded).height;
+        if (previous) {
+            EXPECT_LT(measured, *previous) << "page " << page;
+        }
+        previous = measured;
+        // What no cut splits the page shows whole.
+        SplitResult parts = rest->split(pt(300), h);
+        const FlowableBox here = parts ? std::move(parts->first) : std::move(rest);
+        rest = parts ? std::move(parts->rest) : nullptr;
+        for (const auto& [label, where] : drawn_metas(*here, Pt{}, Pt{}, pt(300), h)) drawn.push_back(label);
+    }
+    EXPECT_FALSE(rest);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kChildren; ++i) expected.push_back("c" + std::to_string(i));
+    EXPECT_EQ(drawn, expected);
+}
+
 // One child taller than the page is cut inside, so the box still splits.
 TEST(MultiColumnSplit, SingleTallChildIsCut) {
     ColumnStyle style = three_columns();
