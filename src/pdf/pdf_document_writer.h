@@ -174,7 +174,6 @@ class PdfDocumentWriter {
     // formatting the form again (a drawing copies every form it draws, so copies multiply
     // with every level of forms drawing forms).
     struct TaggedCopyRecording {
-        std::string circumstances;
         std::string content;
         std::vector<TaggedCopyStep> steps;
         // The stream compressed, when every copy's stream is the same: no form's name varies in it.
@@ -483,9 +482,9 @@ private:
     void count_form_definitions(std::span<const canvas::CanvasCommand> commands);
     // One more copy of a tagged form, refused past its share of copies per definition.
     [[nodiscard]] WriterResult<Unit> count_tagged_form_copy(const std::string& key);
-    // What the bytes of a tagged form's copy depend on besides the form: text only or not, the
-    // open elements it is drawn in (each with marked content or without), the forms being
-    // written around it and the number of forms registered.
+    // What the bytes of a tagged form's copy depend on besides the form and the forms
+    // registered: text only or not, the open elements it is drawn in (each with marked content
+    // or without) and the forms being written around it.
     [[nodiscard]] std::string tagged_copy_circumstances(const ContentState& state) const;
     // A structure element opened by a tag of the state's content, nested in its open element.
     void open_structure_element(ContentState& state, StructureElementRecord record, bool figure_without_alternative);
@@ -671,8 +670,10 @@ private:
     std::unordered_map<std::string, bool> forms_holding_tags_;
     std::unordered_map<std::string, std::uint64_t> form_definitions_;
     std::unordered_map<std::string, std::uint64_t> tagged_form_copies_;
-    // The last recorded copy of each tagged form copied more than once.
-    std::unordered_map<std::string, TaggedCopyRecording> tagged_copy_recordings_;
+    // Recorded copies of tagged forms copied more than once, by form and circumstances; shared
+    // with the copies replaying them, as a form registered meanwhile lets them all go.
+    std::unordered_map<std::string, std::shared_ptr<const TaggedCopyRecording>> tagged_copy_recordings_;
+    std::size_t tagged_copy_recordings_forms_ = 0;
     std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
     std::set<std::string> known_losses_reported_;
 

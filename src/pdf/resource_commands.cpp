@@ -353,8 +353,6 @@ std::string PdfDocumentWriter::tagged_copy_circumstances(const ContentState& sta
         circumstances += '\0';
         circumstances += key;
     }
-    circumstances += '\0';
-    circumstances += std::to_string(registered_forms_.size());
     return circumstances;
 }
 
@@ -396,14 +394,18 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(co
     TRY(count_tagged_form_copy(key));
     // Only a form copied before is recorded: most are copied once, and records stay small.
     const bool copied_before = tagged_form_copies_[key] > 1;
-    std::string circumstances;
-    // Nodes stay where they are while nested copies record other forms.
-    TaggedCopyRecording* recorded = nullptr;
+    // A form registered since the recordings may change what any of them draws.
+    if (tagged_copy_recordings_forms_ != registered_forms_.size()) {
+        tagged_copy_recordings_.clear();
+        tagged_copy_recordings_forms_ = registered_forms_.size();
+    }
+    const std::size_t forms_at_start = registered_forms_.size();
+    std::string recording_key;
+    std::shared_ptr<const TaggedCopyRecording> recorded;
     if (copied_before) {
-        circumstances = tagged_copy_circumstances(state);
-        const auto found = tagged_copy_recordings_.find(key);
-        if (found != tagged_copy_recordings_.end() && found->second.circumstances == circumstances)
-            recorded = &found->second;
+        recording_key = key + '\0' + tagged_copy_circumstances(state);
+        if (const auto found = tagged_copy_recordings_.find(recording_key); found != tagged_copy_recordings_.end())
+            recorded = found->second;
     }
     forms_in_progress_.insert(key);
     const std::uint32_t object = next_object_number();
@@ -437,10 +439,10 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(co
                                     stream, recorded != nullptr && recorded->compressed ? &*recorded->compressed
                                             : compressed                               ? &*compressed
                                                                                        : nullptr));
-    if (inner.copy_steps != nullptr)
-        tagged_copy_recordings_[key] = TaggedCopyRecording{std::move(circumstances), std::move(inner.content),
-                                                           std::move(steps),
-                                                           same_stream ? std::move(compressed) : std::nullopt};
+    // A copy that registered forms drew with fewer known than a replay would.
+    if (inner.copy_steps != nullptr && forms_at_start == registered_forms_.size())
+        tagged_copy_recordings_[recording_key] = std::make_shared<const TaggedCopyRecording>(TaggedCopyRecording{
+            std::move(inner.content), std::move(steps), same_stream ? std::move(compressed) : std::nullopt});
     std::string name = "Fm" + std::to_string(next_form_number_++);
     form_xobjects_.emplace_back(name, object);
     return std::optional<std::string>(std::move(name));
