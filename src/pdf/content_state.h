@@ -50,6 +50,8 @@ struct ContentState {
     std::vector<CompiledTextSlot>* text_slot_sink = nullptr;
     // Set while a worker formats the page: what its text changes in the writer goes here.
     PdfDocumentWriter::DeferredText* deferred_text = nullptr;
+    // Set while a tagged form's copy is recorded: its steps go here.
+    std::vector<PdfDocumentWriter::TaggedCopyStep>* copy_steps = nullptr;
 };
 
 // Number helpers of content streams.

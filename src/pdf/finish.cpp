@@ -332,6 +332,8 @@ void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metada
         {"content_stream_ratio_ppm", ratio},
         {"page_content_streams", s.page_content_streams},
         {"page_content_reused_references", s.page_content_reused_references},
+        {"tagged_form_copies", s.tagged_form_copies},
+        {"tagged_form_copies_formatted", s.tagged_form_copies_formatted},
     };
     const std::vector<std::pair<std::string_view, std::uint64_t>> font_programs = {
         {"font_program_source_bytes", s.font_program_source_bytes},

@@ -39,25 +39,35 @@ void PdfDocumentWriter::report_figure_without_alternative(std::uint32_t page_ind
     jit_log_->add_count("jit.known_loss.figure_alt_missing", 1);
 }
 
+void PdfDocumentWriter::open_structure_element(ContentState& state, StructureElementRecord record,
+                                               bool figure_without_alternative) {
+    if (figure_without_alternative) report_figure_without_alternative(state.page_index);
+    if (state.copy_steps != nullptr) {
+        TaggedCopyStep& step = state.copy_steps->emplace_back();
+        step.kind = TaggedCopyStep::Kind::OpenElement;
+        step.at = state.content.size();
+        step.element = record;
+        step.figure_without_alternative = figure_without_alternative;
+    }
+    record.parent = state.open_tags.empty() ? std::nullopt : std::optional<std::uint32_t>(state.open_tags.back());
+    const std::uint32_t index = saturating_u32(structure_elements_.size());
+    if (const auto& order = record.document_order) {
+        // Deferred painting closes the element the content was drawn in before it comes.
+        if (order->parent) {
+            const auto found = page_elements_by_sequence_.find(*order->parent);
+            if (found != page_elements_by_sequence_.end()) record.parent = found->second;
+        }
+        page_elements_by_sequence_[order->sequence] = index;
+    }
+    record.page_index = state.page_index;
+    record.document_first_element = first_structure_element_;
+    record.form_stream = state.form_stream;
+    state.open_tags.push_back(index);
+    structure_elements_.push_back(std::move(record));
+}
+
 void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::CanvasCommand& command) {
     std::string& out = state.content;
-    auto open_tag = [&](StructureElementRecord record) {
-        record.parent = state.open_tags.empty() ? std::nullopt : std::optional<std::uint32_t>(state.open_tags.back());
-        const std::uint32_t index = saturating_u32(structure_elements_.size());
-        if (const auto& order = record.document_order) {
-            // Deferred painting closes the element the content was drawn in before it comes.
-            if (order->parent) {
-                const auto found = page_elements_by_sequence_.find(*order->parent);
-                if (found != page_elements_by_sequence_.end()) record.parent = found->second;
-            }
-            page_elements_by_sequence_[order->sequence] = index;
-        }
-        record.page_index = state.page_index;
-        record.document_first_element = first_structure_element_;
-        record.form_stream = state.form_stream;
-        state.open_tags.push_back(index);
-        structure_elements_.push_back(std::move(record));
-    };
     auto suppressed = [&] {
         if (!state.artifacts.inside() && state.suppressed_tags == 0) return false;
         state.suppressed_tags = saturating_add(state.suppressed_tags, 1u);
@@ -68,9 +78,8 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         out += tag->group_only ? "/" + escape_pdf_name(tag->role) + " BMC\n"
                                : "/" + escape_pdf_name(tag->role) + " <</MCID " + std::to_string(tag->mcid.value_or(0)) +
                                      ">> BDC\n";
-        if (tag->role == "Figure" && claims_accessibility(options_.pdf_profile) &&
-            (!tag->alt || trim_white_space(*tag->alt).empty()))
-            report_figure_without_alternative(state.page_index);
+        const bool figure_without_alternative = tag->role == "Figure" && claims_accessibility(options_.pdf_profile) &&
+                                                (!tag->alt || trim_white_space(*tag->alt).empty());
         StructureElementRecord record;
         record.mcid = tag->group_only ? std::nullopt : tag->mcid;
         record.column_span = tag->column_span;
@@ -80,7 +89,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.scope = tag->scope;
         record.table_semantics = tag->table_semantics;
         record.document_order = tag->document_order;
-        open_tag(std::move(record));
+        open_structure_element(state, std::move(record), figure_without_alternative);
     } else if (const auto* actual = command.get_if<canvas::BeginTagActualText>()) {
         if (!state.tagged || suppressed()) return;
         out += "/" + escape_pdf_name(actual->role) + " <</MCID " + std::to_string(actual->mcid) + " /ActualText " +
@@ -90,7 +99,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.role = actual->role;
         record.actual_text = actual->actual_text;
         record.document_order = actual->document_order;
-        open_tag(std::move(record));
+        open_structure_element(state, std::move(record), false);
     } else if (command.is<canvas::EndTag>()) {
         if (!state.tagged) return;
         if (state.suppressed_tags > 0) {
@@ -98,7 +107,13 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
             return;
         }
         out += "EMC\n";
-        if (!state.open_tags.empty()) state.open_tags.pop_back();
+        if (state.open_tags.empty()) return;
+        state.open_tags.pop_back();
+        if (state.copy_steps != nullptr) {
+            TaggedCopyStep& step = state.copy_steps->emplace_back();
+            step.kind = TaggedCopyStep::Kind::CloseElement;
+            step.at = state.content.size();
+        }
     } else if (const auto* artifact = command.get_if<canvas::BeginArtifact>()) {
         out += artifact_operator(artifact->subtype);
         state.artifacts.follow(command);

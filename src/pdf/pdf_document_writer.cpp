@@ -149,20 +149,27 @@ WriterResult<Unit> PdfDocumentWriter::write_raw_stream_object(std::uint32_t numb
 
 WriterResult<Unit> PdfDocumentWriter::write_stream_object(std::uint32_t number, std::string_view entries,
                                                           std::string_view data) {
-    const std::uint32_t length = saturating_u32(data.size());
-    stats_.content_stream_raw_bytes = saturating_add(stats_.content_stream_raw_bytes, length);
-    if (!options_.compress_streams || data.size() < options_.compression_min_bytes) {
-        stats_.content_stream_encoded_bytes = saturating_add(stats_.content_stream_encoded_bytes, length);
-        return write_raw_stream_object(number, entries, data);
-    }
-    const std::vector<std::uint8_t> compressed = codec::zlib_compress_parallel(text_as_bytes(data), kStreamCompressionEffort);
-    stats_.content_stream_encoded_bytes =
-        saturating_add(stats_.content_stream_encoded_bytes, saturating_u32(compressed.size()));
+    const std::optional<std::string> compressed = compress_stream_data(data);
+    return write_encoded_stream_object(number, entries, data, compressed ? &*compressed : nullptr);
+}
+
+std::optional<std::string> PdfDocumentWriter::compress_stream_data(std::string_view data) {
+    if (!options_.compress_streams || data.size() < options_.compression_min_bytes) return std::nullopt;
     stats_.content_stream_compressed = saturating_add(stats_.content_stream_compressed, 1u);
+    return codec::zlib_compress_parallel_text(text_as_bytes(data), kStreamCompressionEffort);
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_encoded_stream_object(std::uint32_t number, std::string_view entries,
+                                                                  std::string_view data,
+                                                                  const std::string* compressed) {
+    stats_.content_stream_raw_bytes = saturating_add(stats_.content_stream_raw_bytes, saturating_u32(data.size()));
+    stats_.content_stream_encoded_bytes = saturating_add(
+        stats_.content_stream_encoded_bytes, saturating_u32(compressed != nullptr ? compressed->size() : data.size()));
+    if (compressed == nullptr) return write_raw_stream_object(number, entries, data);
     const std::string_view trimmed = trim_white_space(entries);
     const std::string filtered =
         trimmed.empty() ? "/Filter /FlateDecode" : std::string(trimmed) + " /Filter /FlateDecode";
-    return write_raw_stream_object(number, filtered, bytes_as_text(compressed));
+    return write_raw_stream_object(number, filtered, *compressed);
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_icc_profile_stream(std::uint32_t number, std::uint8_t components,

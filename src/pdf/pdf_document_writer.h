@@ -147,6 +147,9 @@ struct PdfWriterStatistics {
     std::uint32_t font_program_subsets = 0;
     std::uint32_t font_program_compressed = 0;
     std::uint32_t font_program_subset_glyphs = 0;
+    // Copies of tagged forms written, and those whose content was formatted rather than repeated.
+    std::uint32_t tagged_form_copies = 0;
+    std::uint32_t tagged_form_copies_formatted = 0;
 };
 
 struct ContentState;
@@ -155,6 +158,27 @@ class PdfDocumentWriter {
     // What writing a page's text changes in the writer, kept in drawing order for a page whose
     // content a worker formats and applied on the writer's thread in page order.
     struct DeferredText;
+    // What a tagged form's copy did besides appending bytes, at its offset in the content: an
+    // element opened or closed, or a tagged form drawn (copied), its name there.
+    struct TaggedCopyStep {
+        enum class Kind : std::uint8_t { OpenElement, CloseElement, DrawForm };
+        Kind kind = Kind::CloseElement;
+        std::size_t at = 0;
+        StructureElementRecord element;  // as its tag gave it
+        bool figure_without_alternative = false;
+        std::string form_key;
+        std::size_t name_size = 0;
+        bool text_only = false;
+    };
+    // A copy's content and steps, which a copy in the same circumstances repeats instead of
+    // formatting the form again (a drawing copies every form it draws, so copies multiply
+    // with every level of forms drawing forms).
+    struct TaggedCopyRecording {
+        std::string content;
+        std::vector<TaggedCopyStep> steps;
+        // The stream compressed, when every copy's stream is the same: no form's name varies in it.
+        std::optional<std::string> compressed;
+    };
     friend struct ContentState;
 
 public:
@@ -182,6 +206,11 @@ public:
     // Flate-compresses data of at least compression_min_bytes when compression is on.
     [[nodiscard]] WriterResult<Unit> write_stream_object(std::uint32_t number, std::string_view entries,
                                                          std::string_view data);
+    // The data as write_stream_object compresses it; nothing when it is written as it is.
+    [[nodiscard]] std::optional<std::string> compress_stream_data(std::string_view data);
+    // A stream of the data, as its compressed bytes when `compressed` is not null.
+    [[nodiscard]] WriterResult<Unit> write_encoded_stream_object(std::uint32_t number, std::string_view entries,
+                                                                 std::string_view data, const std::string* compressed);
     [[nodiscard]] WriterResult<Unit> write_icc_profile_stream(std::uint32_t number, std::uint8_t components,
                                                               std::span<const std::uint8_t> icc);
     // A name tree of at most 64 entries or kids per node, the root at `root`.
@@ -453,6 +482,15 @@ private:
     void count_form_definitions(std::span<const canvas::CanvasCommand> commands);
     // One more copy of a tagged form, refused past its share of copies per definition.
     [[nodiscard]] WriterResult<Unit> count_tagged_form_copy(const std::string& key);
+    // What the bytes of a tagged form's copy depend on besides the form and the forms
+    // registered: text only or not, the open elements it is drawn in (each with marked content
+    // or without) and the forms being written around it.
+    [[nodiscard]] std::string tagged_copy_circumstances(const ContentState& state) const;
+    // A structure element opened by a tag of the state's content, nested in its open element.
+    void open_structure_element(ContentState& state, StructureElementRecord record, bool figure_without_alternative);
+    // The recorded copy's content again, for a copy of its own: its elements opened anew and
+    // the tagged forms it draws copied again, their names in place of the recorded ones.
+    [[nodiscard]] WriterResult<Unit> replay_tagged_copy(ContentState& inner, const TaggedCopyRecording& recording);
     void report_known_loss(std::string_view code, std::string_view detail);
     // A Figure element without a text alternative under an accessibility claim: one
     // "jit.known_loss" line per figure, with its page; the file is still written.
@@ -632,6 +670,10 @@ private:
     std::unordered_map<std::string, bool> forms_holding_tags_;
     std::unordered_map<std::string, std::uint64_t> form_definitions_;
     std::unordered_map<std::string, std::uint64_t> tagged_form_copies_;
+    // Recorded copies of tagged forms copied more than once, by form and circumstances; shared
+    // with the copies replaying them, as a form registered meanwhile lets them all go.
+    std::unordered_map<std::string, std::shared_ptr<const TaggedCopyRecording>> tagged_copy_recordings_;
+    std::size_t tagged_copy_recordings_forms_ = 0;
     std::unordered_map<std::string, std::string> soft_mask_ext_gstates_;
     std::set<std::string> known_losses_reported_;
 

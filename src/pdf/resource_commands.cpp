@@ -11,6 +11,7 @@
 #include "base/angles.h"
 #include "base/hex_text.h"
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "base/utf8.h"
 #include "canvas/command_walk.h"
 #include "canvas/form_digest.h"
@@ -279,6 +280,14 @@ WriterResult<Unit> PdfDocumentWriter::place_form(ContentState& state, const std:
     if (canvas::pt_to_f64(form.height) > kTinySize) sy = canvas::pt_to_f32(height) / canvas::pt_to_f32(form.height);
     std::string drawn = placement(state.page_height, factor_text(sx), factor_text(sy), x, y, height, *name);
     if (!soft_mask.empty()) drawn.insert(drawn.find(" cm\n") + 4, "/" + std::string(soft_mask) + " gs\n");
+    if (tagged && state.copy_steps != nullptr) {
+        TaggedCopyStep& step = state.copy_steps->emplace_back();
+        step.kind = TaggedCopyStep::Kind::DrawForm;
+        step.at = state.content.size() + drawn.rfind(*name);
+        step.form_key = key;
+        step.name_size = name->size();
+        step.text_only = state.text_only;
+    }
     state.content += drawn;
     return Unit{};
 }
@@ -337,11 +346,67 @@ WriterResult<Unit> PdfDocumentWriter::count_tagged_form_copy(const std::string& 
         " defined): each drawing copies its structure, and forms drawing one another multiply the copies"));
 }
 
+std::string PdfDocumentWriter::tagged_copy_circumstances(const ContentState& state) const {
+    std::string circumstances(1, state.text_only ? 't' : 'p');
+    for (const std::uint32_t open : state.open_tags) circumstances += structure_elements_[open].mcid ? 'm' : 'g';
+    for (const std::string& key : forms_in_progress_) {
+        circumstances += '\0';
+        circumstances += key;
+    }
+    return circumstances;
+}
+
+WriterResult<Unit> PdfDocumentWriter::replay_tagged_copy(ContentState& inner, const TaggedCopyRecording& recording) {
+    const bool text_only = inner.text_only;
+    std::size_t from = 0;
+    for (const TaggedCopyStep& step : recording.steps) {
+        inner.content.append(recording.content, from, step.at - from);
+        from = step.at;
+        switch (step.kind) {
+            case TaggedCopyStep::Kind::OpenElement:
+                open_structure_element(inner, step.element, step.figure_without_alternative);
+                break;
+            case TaggedCopyStep::Kind::CloseElement:
+                inner.open_tags.pop_back();
+                break;
+            case TaggedCopyStep::Kind::DrawForm: {
+                const auto found = registered_forms_.find(step.form_key);
+                QM_VERIFY(found != registered_forms_.end());
+                inner.text_only = step.text_only;
+                const std::optional<std::string> name = TRY(write_tagged_form(inner, step.form_key, found->second));
+                inner.text_only = text_only;
+                // The forms in progress are those of the recording, so the form is copied as it was then.
+                QM_VERIFY(name.has_value());
+                inner.content += *name;
+                from += step.name_size;
+                break;
+            }
+        }
+    }
+    inner.content.append(recording.content, from);
+    return Unit{};
+}
+
 WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(const ContentState& state,
                                                                              const std::string& key,
                                                                              const RegisteredForm& form) {
     if (forms_in_progress_.contains(key)) return std::optional<std::string>();
     TRY(count_tagged_form_copy(key));
+    // Only a form copied before is recorded: most are copied once, and records stay small.
+    const bool copied_before = tagged_form_copies_[key] > 1;
+    // A form registered since the recordings may change what any of them draws.
+    if (tagged_copy_recordings_forms_ != registered_forms_.size()) {
+        tagged_copy_recordings_.clear();
+        tagged_copy_recordings_forms_ = registered_forms_.size();
+    }
+    const std::size_t forms_at_start = registered_forms_.size();
+    std::string recording_key;
+    std::shared_ptr<const TaggedCopyRecording> recorded;
+    if (copied_before) {
+        recording_key = key + '\0' + tagged_copy_circumstances(state);
+        if (const auto found = tagged_copy_recordings_.find(recording_key); found != tagged_copy_recordings_.end())
+            recorded = found->second;
+    }
     forms_in_progress_.insert(key);
     const std::uint32_t object = next_object_number();
     ContentState inner;
@@ -352,16 +417,32 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(co
     inner.open_tags = state.open_tags;
     inner.form_stream = TaggedFormStream{object, next_parent_tree_key_++};
     inner.text_only = state.text_only;
-    auto written = write_commands(inner, form.commands);
+    std::vector<TaggedCopyStep> steps;
+    if (copied_before && recorded == nullptr) inner.copy_steps = &steps;
+    auto written = recorded != nullptr ? replay_tagged_copy(inner, *recorded) : write_commands(inner, form.commands);
     forms_in_progress_.erase(key);
     if (written.is_err()) return make_err(std::move(written).error());
+    stats_.tagged_form_copies = saturating_add(stats_.tagged_form_copies, 1u);
+    if (recorded == nullptr) stats_.tagged_form_copies_formatted = saturating_add(stats_.tagged_form_copies_formatted, 1u);
     const auto isolated = isolated_forms_.find(key);
-    TRY(write_stream_object(object,
-                            form_dictionary(form.width, form.height,
-                                            isolated != isolated_forms_.end() && isolated->second) +
-                                " /StructParents " + std::to_string(inner.form_stream->parent_tree_key),
-                            form_content_defaults(options_.cmyk_output()) + (inner.text_only ? "3 Tr\n" : "") +
-                                inner.content));
+    const std::string stream =
+        form_content_defaults(options_.cmyk_output()) + (inner.text_only ? "3 Tr\n" : "") + inner.content;
+    const bool same_stream = std::none_of(steps.begin(), steps.end(), [](const TaggedCopyStep& step) {
+        return step.kind == TaggedCopyStep::Kind::DrawForm;
+    });
+    std::optional<std::string> compressed;
+    if (recorded == nullptr || !recorded->compressed) compressed = compress_stream_data(stream);
+    TRY(write_encoded_stream_object(object,
+                                    form_dictionary(form.width, form.height,
+                                                    isolated != isolated_forms_.end() && isolated->second) +
+                                        " /StructParents " + std::to_string(inner.form_stream->parent_tree_key),
+                                    stream, recorded != nullptr && recorded->compressed ? &*recorded->compressed
+                                            : compressed                               ? &*compressed
+                                                                                       : nullptr));
+    // A copy that registered forms drew with fewer known than a replay would.
+    if (inner.copy_steps != nullptr && forms_at_start == registered_forms_.size())
+        tagged_copy_recordings_[recording_key] = std::make_shared<const TaggedCopyRecording>(TaggedCopyRecording{
+            std::move(inner.content), std::move(steps), same_stream ? std::move(compressed) : std::nullopt});
     std::string name = "Fm" + std::to_string(next_form_number_++);
     form_xobjects_.emplace_back(name, object);
     return std::optional<std::string>(std::move(name));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "base/base64.h"
 #include "codec/inflate.h"
@@ -405,6 +408,119 @@ TEST(Forms, TaggedFormCopiesAreLimitedPerDefinition) {
         EXPECT_EQ(written.find("error: tagged form " + std::string(c.refused) + " is drawn more than 100 times per definition"), 0u)
             << c.name << ": " << written.substr(0, 300);
     }
+}
+
+// Forms `levels` deep, each level drawing the one below `times` times, the page drawing the top
+// level `times` times inside a marked element. The bottom level holds a Figure over a conic fan
+// of some three hundred wedges; every other level a group element around its drawings and a
+// marked paragraph over painting; with `bottom_too`, the levels above the second draw the bottom
+// level once more themselves, in other circumstances than the second level does. With
+// `distinct`, each drawing draws a form of its own with the same content, so that no form is
+// copied twice.
+Document forms_drawing_forms(int levels, int times, bool distinct, bool bottom_too = false) {
+    const Shading fan{Shading::Conic{50, 50, 100, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 0.5f}}, false}};
+    std::vector<CanvasCommand> page;
+    int next_id = 0;
+    std::function<std::string(int)> define = [&](int level) {
+        const std::string id = "r" + std::to_string(level) + (distinct ? "." + std::to_string(next_id++) : "");
+        std::vector<CanvasCommand> content;
+        if (level == 0) {
+            content = {tag("Figure", 0), ShadingFill{fan}, EndTag{}};
+        } else {
+            content.push_back(tag("Div", std::nullopt));
+            std::string below;
+            for (int i = 0; i < times; ++i) {
+                if (distinct || i == 0) below = define(level - 1);
+                content.push_back(DrawForm{pt(0), pt(0), pt(10), pt(10), below});
+            }
+            if (bottom_too && level > 1)
+                content.push_back(DrawForm{pt(0), pt(0), pt(10), pt(10), distinct ? define(0) : "r0"});
+            content.push_back(EndTag{});
+            content.push_back(tag("P", 1));
+            content.push_back(DrawRect{pt(1), pt(1), pt(2), pt(2)});
+            content.push_back(EndTag{});
+        }
+        page.push_back(DefineIsolatedForm{id, pt(10), pt(10), std::move(content)});
+        return id;
+    };
+    std::vector<CanvasCommand> drawings{tag("Sect", 0)};
+    std::string top;
+    for (int i = 0; i < times; ++i) {
+        if (distinct || i == 0) top = define(levels - 1);
+        drawings.push_back(DrawForm{pt(0), pt(0), pt(10), pt(10), top});
+    }
+    drawings.push_back(EndTag{});
+    page.insert(page.end(), drawings.begin(), drawings.end());
+    return test::one_page(std::move(page));
+}
+
+// A form drawn again in the same circumstances repeats its first copy's content instead of
+// formatting and compressing it again, its tags still joining the structure once per drawing.
+TEST(Forms, CopiesOfTaggedFormsDrawingOneAnotherAreFormattedOncePerForm) {
+    const struct {
+        int levels, times;
+        bool bottom_too;
+    } cases[] = {{1, 50, false}, {3, 4, false}, {4, 3, false}, {4, 2, true}};
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(c.levels) + " levels drawn " + std::to_string(c.times) + " times" +
+                                  (c.bottom_too ? ", the bottom also from above" : "");
+        PdfDocumentOptions options;
+        options.pdf_profile = PdfProfile::Tagged;
+        // Only the fan's streams are long enough to be compressed.
+        options.compression_min_bytes = 4096;
+        Page page(options);
+        const std::string content =
+            page.run(forms_drawing_forms(c.levels, c.times, false, c.bottom_too).pages[0].commands);
+        ASSERT_FALSE(content.starts_with("error")) << label << ": " << content;
+        // Copies per level, top first; the levels above the second add their own bottom copy.
+        std::vector<std::uint32_t> level_copies{static_cast<std::uint32_t>(c.times)};
+        for (int level = c.levels - 2; level >= 0; --level) level_copies.push_back(level_copies.back() * c.times);
+        std::uint32_t bottom_copies = level_copies.back();
+        if (c.bottom_too)
+            for (int level = 2; level < c.levels; ++level) bottom_copies += level_copies[c.levels - 1 - level];
+        std::uint32_t copies = bottom_copies;
+        for (std::size_t i = 0; i + 1 < level_copies.size(); ++i) copies += level_copies[i];
+        const PdfWriterStatistics& stats = page.writer.statistics();
+        EXPECT_EQ(stats.tagged_form_copies, copies) << label;
+        // Twice per form, and once for each further circumstances the bottom form is drawn in.
+        EXPECT_LE(stats.tagged_form_copies_formatted, 2u * c.levels + (c.bottom_too ? 2 : 0)) << label;
+        EXPECT_LE(stats.content_stream_compressed, c.bottom_too ? 4u : 2u) << label;
+
+        // Each drawing of the bottom form has a stream and a Figure of its own, in the Div of
+        // the copy that drew it.
+        std::set<std::uint32_t> streams, parent_tree_keys;
+        std::map<std::uint32_t, int> figures_per_parent;
+        const auto& elements = page.writer.structure_elements();
+        for (const StructureElementRecord& element : elements) {
+            if (element.role != "Figure") continue;
+            ASSERT_TRUE(element.form_stream && element.parent) << label;
+            streams.insert(element.form_stream->object);
+            parent_tree_keys.insert(element.form_stream->parent_tree_key);
+            ++figures_per_parent[*element.parent];
+            EXPECT_EQ(elements[*element.parent].role, c.levels == 1 ? "Sect" : "Div") << label;
+        }
+        EXPECT_EQ(streams.size(), bottom_copies) << label;
+        EXPECT_EQ(parent_tree_keys.size(), bottom_copies) << label;
+        if (c.bottom_too) continue;
+        EXPECT_EQ(figures_per_parent.size(), bottom_copies / c.times) << label;
+        for (const auto& [parent, figures] : figures_per_parent) EXPECT_EQ(figures, c.times) << label;
+    }
+}
+
+// Repeating a copy writes the file that formatting every copy afresh writes.
+TEST(Forms, RepeatedTaggedFormCopiesWriteWhatFreshCopiesWrite) {
+    PdfDocumentOptions options;
+    options.pdf_profile = PdfProfile::Tagged;
+    const std::string repeated = test::write_to_memory(forms_drawing_forms(4, 3, false), options);
+    ASSERT_TRUE(repeated.starts_with("%PDF-")) << repeated.substr(0, 300);
+    EXPECT_EQ(occurrences(repeated, "/I true /K false >> /StructParents"), 3u + 9 + 27 + 81);
+    EXPECT_TRUE(repeated == test::write_to_memory(forms_drawing_forms(4, 3, true), options));
+    EXPECT_TRUE(test::write_to_memory(forms_drawing_forms(4, 2, false, true), options) ==
+                test::write_to_memory(forms_drawing_forms(4, 2, true, true), options));
+    if (!test::tool_available("qpdf")) return;
+    test::TempDir dir;
+    const test::ToolRun check = test::run_tool("qpdf --check " + dir.file("repeated.pdf", repeated));
+    EXPECT_EQ(check.status, 0) << check.output;
 }
 
 // Bands of a long document: every page defines its header and footer where it draws them, and
