@@ -1,14 +1,16 @@
 #pragma once
-// The one parallel map of the system and the worker count every spawner uses.
+// The parallel maps of the system and the worker count every spawner uses.
 //
 // Threads live for one call: parallel_map splits its items into contiguous chunks, runs each
 // chunk on its own scoped worker thread, joins every worker and returns the results in input
-// order. Work started from inside a worker runs inline on that worker, so only one level of
-// nested maps is ever parallel. A worker that fails (a qm::Panic or any other exception)
-// makes the call fail with the panic "a scoped thread panicked" once every worker has ended;
-// a worker that runs out of memory makes it throw std::bad_alloc instead, after the join too.
+// order; parallel_map_dealt hands the items to its workers one at a time instead. Work started
+// from inside a worker runs inline on that worker, so only one level of nested maps is ever
+// parallel. A worker that fails (a qm::Panic or any other exception) makes the call fail with
+// the panic "a scoped thread panicked" once every worker has ended; a worker that runs out of
+// memory makes it throw std::bad_alloc instead, after the join too.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -144,6 +146,21 @@ using ChunkBody = void (*)(void* context, std::size_t chunk);
 // not be started.
 void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context);
 
+// The worker threads a map of n items starts: fewer than two means none.
+inline std::size_t map_worker_count(std::size_t n) {
+    QM_VERIFY(n <= UINT32_MAX);
+    return std::min<std::size_t>(n, spawn_worker_count());
+}
+
+// The items mapped in order on the calling thread.
+template <typename R, typename Item, typename Task>
+std::vector<R> map_in_order(std::span<const Item> items, Task& task) {
+    std::vector<R> results;
+    results.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) results.push_back(task(static_cast<std::uint32_t>(i), items[i]));
+    return results;
+}
+
 }  // namespace parallel_detail
 
 // Applies task(index, item) to every item and returns the results in input order. The task
@@ -153,15 +170,8 @@ auto parallel_map(std::span<const Item> items, Task&& task)
     -> std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> {
     using R = std::invoke_result_t<Task&, std::uint32_t, const Item&>;
     const std::size_t n = items.size();
-    QM_VERIFY(n <= UINT32_MAX);
-    std::vector<R> results;
-    const std::size_t workers = std::min<std::size_t>(n, spawn_worker_count());
-    if (workers < 2) {
-        results.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            results.push_back(task(static_cast<std::uint32_t>(i), items[i]));
-        return results;
-    }
+    const std::size_t workers = parallel_detail::map_worker_count(n);
+    if (workers < 2) return parallel_detail::map_in_order<R>(items, task);
     const std::size_t chunk_size = (n + workers - 1) / workers;
     const std::size_t chunk_count = (n + chunk_size - 1) / chunk_size;
     std::vector<std::vector<R>> parts(chunk_count);
@@ -185,6 +195,7 @@ auto parallel_map(std::span<const Item> items, Task&& task)
     };
     parallel_detail::run_scoped_chunks(chunk_count, body, &context);
 
+    std::vector<R> results;
     results.reserve(n);
     for (auto& part : parts)
         for (auto& value : part) results.push_back(std::move(value));
@@ -196,16 +207,44 @@ auto parallel_map(const std::vector<Item>& items, Task&& task) {
     return parallel_map(std::span<const Item>(items), std::forward<Task>(task));
 }
 
+// parallel_map with the items dealt out one at a time, in input order, to whichever worker is
+// free, for items whose costs differ widely (whole documents): with fixed chunks the call lasts
+// as long as its costliest chunk while the other workers sit idle.
+template <typename Item, typename Task>
+auto parallel_map_dealt(std::span<const Item> items, Task&& task)
+    -> std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> {
+    using R = std::invoke_result_t<Task&, std::uint32_t, const Item&>;
+    const std::size_t n = items.size();
+    const std::size_t workers = parallel_detail::map_worker_count(n);
+    if (workers < 2) return parallel_detail::map_in_order<R>(items, task);
+    std::vector<std::optional<R>> slots(n);
+    struct Context {
+        std::span<const Item> items;
+        Task& task;
+        std::vector<std::optional<R>>& slots;
+        std::atomic<std::size_t> next{0};
+    } context{items, task, slots};
+    auto body = [](void* raw, std::size_t) {
+        auto& ctx = *static_cast<Context*>(raw);
+        // Each item's slot is written by the one worker that took it; the join publishes it.
+        for (std::size_t i = ctx.next.fetch_add(1, std::memory_order_relaxed); i < ctx.items.size();
+             i = ctx.next.fetch_add(1, std::memory_order_relaxed))
+            ctx.slots[i].emplace(ctx.task(static_cast<std::uint32_t>(i), ctx.items[i]));
+    };
+    parallel_detail::run_scoped_chunks(workers, body, &context);
+    std::vector<R> results;
+    results.reserve(n);
+    for (std::optional<R>& slot : slots) results.push_back(std::move(*slot));
+    return results;
+}
+
 // parallel_map for lists of at least min_items items; shorter lists are mapped in order on the
 // calling thread, where starting and joining threads would cost more than the items take.
 template <typename Item, typename Task>
 auto parallel_map_from(std::size_t min_items, std::span<const Item> items, Task&& task)
     -> std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> {
     if (items.size() >= min_items) return parallel_map(items, std::forward<Task>(task));
-    std::vector<std::invoke_result_t<Task&, std::uint32_t, const Item&>> results;
-    results.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) results.push_back(task(static_cast<std::uint32_t>(i), items[i]));
-    return results;
+    return parallel_detail::map_in_order<std::invoke_result_t<Task&, std::uint32_t, const Item&>>(items, task);
 }
 
 }  // namespace qm

@@ -48,12 +48,12 @@ Result<PdfBytes, engine::EngineError> render_many_with_css_to_buffer(const engin
     return render_document_set(engine, std::move(documents));
 }
 
-Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_chunks(
+Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_on_workers(
     const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css) {
     const PreparedStyle prepared = renderer.prepare(css, std::nullopt);
     // Every document is rendered, also after a failure: which one fails first in input order
-    // must not depend on the chunking.
-    std::vector<Rendered> results = parallel_map(htmls, [&](std::uint32_t index, const std::string& html) -> Rendered {
+    // must not depend on which worker took which document.
+    std::vector<Rendered> results = parallel_map_dealt(htmls, [&](std::uint32_t index, const std::string& html) -> Rendered {
         TRY(engine::unless_stopped());
         return prepared.render(index, html);
     });
@@ -64,7 +64,7 @@ Result<PdfBytes, engine::EngineError> render_documents_parallel(const engine::Pd
                                                                const DocumentRenderer& renderer,
                                                                std::span<const std::string> htmls,
                                                                std::string_view css) {
-    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(renderer, htmls, css));
+    std::vector<RenderedDocument> documents = TRY(render_documents_on_workers(renderer, htmls, css));
     PdfBytes bytes = TRY(render_document_set(engine, std::move(documents)));
     TRY(engine::unless_stopped());
     return bytes;
@@ -75,7 +75,7 @@ Result<PageDataBatch, engine::EngineError> write_documents_parallel_with_page_da
                                                                                  std::span<const std::string> htmls,
                                                                                  std::string_view css,
                                                                                  pdf::PdfSink& sink) {
-    std::vector<RenderedDocument> documents = TRY(render_documents_in_chunks(renderer, htmls, css));
+    std::vector<RenderedDocument> documents = TRY(render_documents_on_workers(renderer, htmls, css));
     PageDataBatch batch;
     batch.page_data.reserve(documents.size());
     for (RenderedDocument& document : documents) batch.page_data.push_back(std::move(document.page_data));

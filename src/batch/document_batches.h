@@ -37,17 +37,17 @@ using HtmlCssPair = std::pair<std::string, std::string>;
                                                                                   const DocumentRenderer& renderer,
                                                                                   std::span<const HtmlCssPair> pairs);
 
-// One preparation for all, documents rendered in chunks of consecutive documents, one worker
-// thread per chunk (on the calling thread with fewer than two workers), kept in input order.
-[[nodiscard]] Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_in_chunks(
+// One preparation for all, documents dealt out one at a time to the worker threads (rendered on
+// the calling thread with fewer than two workers), kept in input order.
+[[nodiscard]] Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_on_workers(
     const DocumentRenderer& renderer, std::span<const std::string> htmls, std::string_view css);
 
-// The chunked render written as a document set.
+// The render on workers written as a document set.
 [[nodiscard]] Result<PdfBytes, engine::EngineError> render_documents_parallel(
     const engine::PdfEngine& engine, const DocumentRenderer& renderer, std::span<const std::string> htmls,
     std::string_view css);
 
-// The chunked render written as a document set into the sink, with each document's page data.
+// The render on workers written as a document set into the sink, with each document's page data.
 struct PageDataBatch {
     std::uint64_t bytes_written = 0;
     std::vector<std::optional<paginate::PageDataTotals>> page_data;

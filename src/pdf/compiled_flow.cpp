@@ -54,7 +54,7 @@ std::vector<std::string> scan_command_fonts(const std::vector<canvas::CanvasComm
         tracker.apply(command);
         if ((command.is<canvas::DrawString>() || command.is<canvas::DrawStringTransformed>()) &&
             std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
-            fonts.push_back(tracker.current());
+            fonts.emplace_back(tracker.current());
     }
     return fonts;
 }
@@ -73,7 +73,7 @@ std::optional<std::vector<std::string>> compiled_text_slot_layout(const std::vec
             case K::DrawString:
             case K::DrawStringTransformed:
                 if (std::find(fonts.begin(), fonts.end(), tracker.current()) == fonts.end())
-                    fonts.push_back(tracker.current());
+                    fonts.emplace_back(tracker.current());
                 break;
             default: tracker.apply(command); break;
         }

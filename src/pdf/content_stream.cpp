@@ -169,10 +169,14 @@ bool PdfDocumentWriter::formats_on_worker(const canvas::Page& page) const {
 
 WriterResult<Unit> PdfDocumentWriter::resolve_page_fonts(const canvas::Page& page) {
     CurrentFontTracker font;
+    // Runs mostly come in the font of the run before: a name is looked up once in a row.
+    std::optional<std::string_view> last_resolved;
     for (const canvas::CanvasCommand& command : page.commands) {
         if (font.apply(command)) continue;
         const canvas::CommandKind kind = command.kind();
         if (kind != canvas::CommandKind::DrawString && kind != canvas::CommandKind::DrawStringTransformed) continue;
+        if (last_resolved == font.current()) continue;
+        last_resolved = font.current();
         if (known_font(font.current()) != nullptr) continue;
         TRY(resolve_font(font.current()));
         QM_VERIFY(known_font(font.current()) != nullptr);

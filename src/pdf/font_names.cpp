@@ -36,7 +36,7 @@ bool CurrentFontTracker::apply(const canvas::CanvasCommand& command) {
         saved_.push_back(current_);
     } else if (command.is<canvas::RestoreState>()) {
         if (!saved_.empty()) {
-            current_ = std::move(saved_.back());
+            current_ = saved_.back();
             saved_.pop_back();
         }
     } else if (const auto* set = command.get_if<canvas::SetFontName>()) {

@@ -35,16 +35,16 @@ inline constexpr std::string_view kDefaultFontName = "Helvetica";
 [[nodiscard]] std::string subset_font_name(std::string_view face_name, const std::optional<fonts::SubsetTag>& tag);
 
 // The current font name of a command list as SetFontName, SaveState and RestoreState change it
-// (a RestoreState with nothing saved changes nothing).
+// (a RestoreState with nothing saved changes nothing). The name points into the commands applied.
 class CurrentFontTracker {
 public:
     // True when the command selected a font.
     bool apply(const canvas::CanvasCommand& command);
-    [[nodiscard]] const std::string& current() const noexcept { return current_; }
+    [[nodiscard]] std::string_view current() const noexcept { return current_; }
 
 private:
-    std::string current_{kDefaultFontName};
-    std::vector<std::string> saved_;
+    std::string_view current_{kDefaultFontName};
+    std::vector<std::string_view> saved_;
 };
 
 // The font names the text commands of a list draw with (forms included, glyph runs not).

@@ -1,7 +1,9 @@
 // Text in content streams: font resources ("F1", "F2", ...), text objects for DrawString and
 // DrawStringTransformed, glyph runs through one-byte Type3 fonts, and font program streams.
 
+#include <deque>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 #include "base/numeric.h"
@@ -133,35 +135,71 @@ WriterResult<Unit> PdfDocumentWriter::resolve_font(std::string_view name) {
     return Unit{};
 }
 
+namespace {
+
+// A run of one part, the first time the part draws it, with the number of its draws there.
+struct PartRun {
+    std::string key;
+    const fonts::FontFaceEntry* face = nullptr;
+    std::string_view text;
+    canvas::I32F32 font_size;
+    std::uint32_t draws = 0;
+    const PreshapedRun* preshaped = nullptr;  // shaped ahead with the same face
+};
+
+}  // namespace
+
 void PdfDocumentWriter::count_document_runs(std::span<const canvas::Page> pages, std::size_t pages_per_part,
                                             const PreshapedRuns* preshaped) {
     runs_to_shape_.clear();
     if (!font_registry_) return;
-    // A font resolved by an earlier document keeps the face it was resolved with.
-    const auto settle = [this](ShapedRunFont& font) {
-        if (auto resolved = fonts_by_name_.find(font.key); resolved != fonts_by_name_.end())
-            font.face = resolved->second.composite ? resolved->second.face : nullptr;
-    };
-    for (std::size_t first = 0; first < pages.size(); first += pages_per_part) {
+    std::vector<std::span<const canvas::Page>> parts;
+    for (std::size_t first = 0; first < pages.size(); first += pages_per_part)
+        parts.push_back(pages.subspan(first, std::min(pages_per_part, pages.size() - first)));
+    // Workers find each part's runs, which only read the writer; its thread then counts them
+    // into the cache in page order.
+    const fonts::FontRegistry& registry = *font_registry_;
+    std::vector<std::deque<PartRun>> part_runs = parallel_map(
+        std::span<const std::span<const canvas::Page>>(parts),
+        [&](std::uint32_t, std::span<const canvas::Page> part) {
+            // A font resolved by an earlier document keeps the face it was resolved with.
+            const auto settle = [this](ShapedRunFont& font) {
+                if (auto resolved = fonts_by_name_.find(font.key); resolved != fonts_by_name_.end())
+                    font.face = resolved->second.composite ? resolved->second.face : nullptr;
+            };
+            // A deque, so that the keys the index points at stay where they are.
+            std::deque<PartRun> runs;
+            std::unordered_map<std::string_view, PartRun*> index;
+            const auto count = [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
+                if (auto known = index.find(key); known != index.end()) {
+                    ++known->second->draws;
+                    return;
+                }
+                PartRun& added = runs.emplace_back(PartRun{std::move(key), &face, run.text, run.font_size, 1, nullptr});
+                if (preshaped != nullptr) {
+                    auto ready = preshaped->find(added.key);
+                    if (ready != preshaped->end() && ready->second.face == &face) added.preshaped = &ready->second;
+                }
+                index.emplace(added.key, &added);
+            };
+            for_each_shaped_run(registry, options_, part, settle, count);
+            return runs;
+        });
+    for (std::deque<PartRun>& runs : part_runs) {
         std::vector<RunShapingJob>& jobs = runs_to_shape_.emplace_back();
-        const auto part = pages.subspan(first, std::min(pages_per_part, pages.size() - first));
-        for_each_shaped_run(*font_registry_, options_, part, settle,
-                            [&](std::string key, const fonts::FontFaceEntry& face, const DrawnTextRun& run) {
-                                auto [entry, added] = shaped_show_cache_.try_emplace(std::move(key));
-                                ShapedShow& show = entry->second;
-                                show.draws_left = saturating_add(show.draws_left, 1u);
-                                if (!added) return;
-                                if (preshaped != nullptr) {
-                                    auto ready = preshaped->find(entry->first);
-                                    if (ready != preshaped->end() && ready->second.face == &face) {
-                                        show.shaped = ready->second.shaped;
-                                        show.ready = true;
-                                        return;
-                                    }
-                                }
-                                show.queued = true;
-                                jobs.push_back({&show, &face, run.text, run.font_size});
-                            });
+        for (PartRun& run : runs) {
+            auto [entry, added] = shaped_show_cache_.try_emplace(std::move(run.key));
+            ShapedShow& show = entry->second;
+            show.draws_left = saturating_add(show.draws_left, run.draws);
+            if (!added) continue;
+            if (run.preshaped != nullptr) {
+                show.shaped = run.preshaped->shaped;
+                show.ready = true;
+                continue;
+            }
+            show.queued = true;
+            jobs.push_back({&show, run.face, run.text, run.font_size});
+        }
     }
 }
 

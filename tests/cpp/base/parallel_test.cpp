@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/available_parallelism.h"
@@ -347,6 +348,61 @@ TEST(ParallelMap, OutOfMemoryInAWorkerIsRethrownAfterTheJoin) {
                                     }),
                  std::bad_alloc);
     EXPECT_EQ(finished.load(), 1);
+    EXPECT_FALSE(in_parallel_worker());
+}
+
+// The first item holds its worker until every other item is done: the other worker must take
+// all of them, which fixed chunks would leave queued behind the first.
+TEST(ParallelMapDealt, FreeWorkersTakeTheItemsBehindASlowOne) {
+    WorkerCountOverride workers(2);
+    const auto items = iota_items(10);
+    std::atomic<int> others_done{0};
+    const auto out = parallel_map_dealt(std::span<const int>(items), [&](std::uint32_t index, const int& item) {
+        EXPECT_TRUE(in_parallel_worker());
+        if (index == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (others_done.load() < 9 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        } else {
+            others_done.fetch_add(1);
+        }
+        return std::make_pair(std::to_string(item * item), std::this_thread::get_id());
+    });
+    ASSERT_EQ(out.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i].first, std::to_string(i * i));
+    EXPECT_NE(out[0].second, out[1].second);
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(out[i].second, out[1].second) << "item " << i;
+}
+
+// One worker or none maps on the calling thread; a failing item fails the call after the join,
+// whichever worker took it.
+TEST(ParallelMapDealt, InlineWithoutWorkersAndFailuresAfterTheJoin) {
+    {
+        WorkerCountOverride workers(1);
+        const auto caller = std::this_thread::get_id();
+        const auto items = iota_items(3);
+        const auto out = parallel_map_dealt(std::span<const int>(items), [&](std::uint32_t index, const int&) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            return std::make_unique<std::uint32_t>(index);
+        });
+        ASSERT_EQ(out.size(), 3u);
+        for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(*out[i], i);
+    }
+    WorkerCountOverride workers(3);
+    const auto items = iota_items(12);
+    std::atomic<int> done{0};
+    try {
+        (void)parallel_map_dealt(std::span<const int>(items), [&](std::uint32_t index, const int&) {
+            if (index == 4) QM_PANIC("task broke");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            done.fetch_add(1);
+            return index;
+        });
+        ADD_FAILURE() << "no failure raised";
+    } catch (const Panic& panic) {
+        EXPECT_EQ(panic.message(), "a scoped thread panicked");
+    }
+    // The other workers went on with the items after the failing one.
+    EXPECT_EQ(done.load(), 11);
     EXPECT_FALSE(in_parallel_worker());
 }
 
