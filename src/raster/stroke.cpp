@@ -352,17 +352,16 @@ std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pix
     return fill_polylines(lines, target, paint, rule, clip);
 }
 
-std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
-                                              const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
-    if (!std::isfinite(style.width) || style.width < 0) return std::nullopt;
+std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
+                                     const RasterTransform& t, const PixelBounds* visible) {
+    if (!std::isfinite(style.width) || style.width < 0) return {};
     const bool hairline = style.width == 0;
-    if (!hairline && !invertible(t)) return std::nullopt;
-    const PixelBounds visible = visible_bounds(target, clip);
-    if (visible.empty()) return std::nullopt;
+    if (!hairline && !invertible(t)) return {};
     const float hw = hairline ? 0.5f : style.width / 2;
     // What lies farther than the outline can reach from the visible pixels draws nothing: it is
     // flattened coarsely (unless dashed, where its length counts) and left out of the outline.
-    const std::optional<StrokeReach> reach = stroke_reach(visible, style, hw, hairline ? RasterTransform{} : t);
+    std::optional<StrokeReach> reach;
+    if (visible != nullptr) reach = stroke_reach(*visible, style, hw, hairline ? RasterTransform{} : t);
     const bool coarse = !style.dash && reach;
     // Flattened with device precision and stroked in user space (a hairline in device space).
     const PolylineBounds* keep = coarse ? &reach->box : nullptr;
@@ -391,7 +390,14 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
         for (Polyline& polygon : outline.polygons)
             for (auto& p : polygon.points) p = apply(t, p[0], p[1]);
     }
-    return fill_polylines(outline.polygons, target, paint, FillRule::NonZero, clip);
+    return std::move(outline.polygons);
+}
+
+std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                                              const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
+    const PixelBounds visible = visible_bounds(target, clip);
+    if (visible.empty()) return std::nullopt;
+    return fill_polylines(stroke_outline(path, style, t, &visible), target, paint, FillRule::NonZero, clip);
 }
 
 }  // namespace qm::raster
