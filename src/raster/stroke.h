@@ -31,7 +31,8 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
                                               const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
 
 // The device polygons, each convex, whose union filled with the nonzero rule is the stroke; what
-// raster_stroke_path fills. Given the visible pixels, what cannot reach them is left out.
+// raster_stroke_path fills. Given the visible pixels, pieces that cannot change them are left
+// out, and when one piece covers them all the visible box alone stands for the stroke.
 std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
                                      const RasterTransform& t, const PixelBounds* visible);
 
