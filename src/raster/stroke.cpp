@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include "base/numeric.h"
@@ -55,31 +56,128 @@ bool within_reach(const Polyline& line, const StrokeReach* reach) {
     return true;
 }
 
-// Polygons of the stroke outline, each turned counter-clockwise so that overlaps add up.
+// How a convex piece of the outline lies to the visible pixels.
+enum class Meeting : std::uint8_t { Apart, Partly, Covers };
+
+// The visible pixels that the outline's pieces are weighed against. Under the nonzero rule a
+// pixel's coverage is the sum of the pieces' areas in it, clamped: a convex piece a slack away
+// from every visible pixel adds nothing to them, and one that holds them all with that margin
+// covers each fully whatever the others add. The slack takes in the rounding of coverage along
+// edges with far ends, which grows with their coordinates.
+class VisibleArea {
+public:
+    explicit VisibleArea(const PixelBounds& box) : x0_(box.x0), y0_(box.y0), x1_(box.x1), y1_(box.y1) {}
+
+    Meeting meet(std::span<const P> polygon) const {
+        double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+        double magnitude = 0, area = 0;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const P& a = polygon[i];
+            const P& b = polygon[(i + 1) % polygon.size()];
+            min_x = std::min<double>(min_x, a[0]);
+            min_y = std::min<double>(min_y, a[1]);
+            max_x = std::max<double>(max_x, a[0]);
+            max_y = std::max<double>(max_y, a[1]);
+            magnitude = std::max({magnitude, std::fabs(static_cast<double>(a[0])), std::fabs(static_cast<double>(a[1]))});
+            area += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
+        }
+        // Points past the float range are left to coverage as they are.
+        if (!std::isfinite(magnitude) || !std::isfinite(area)) return Meeting::Partly;
+        const double slack = slack_at(magnitude);
+        if (box_apart(min_x, min_y, max_x, max_y, slack)) return Meeting::Apart;
+        if (area == 0) return Meeting::Partly;
+        const double inside = area > 0 ? 1 : -1;
+        bool covers = true;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const P& a = polygon[i];
+            const P& b = polygon[(i + 1) % polygon.size()];
+            const double dx = static_cast<double>(b[0]) - a[0], dy = static_cast<double>(b[1]) - a[1];
+            const double len = std::hypot(dx, dy);
+            if (len == 0) continue;
+            // The box's corners by their distance from the edge's line, positive on the inner side.
+            double nearest = INFINITY, farthest = -INFINITY;
+            for (const double x : {x0_, x1_}) {
+                for (const double y : {y0_, y1_}) {
+                    const double d = inside * (dx * (y - a[1]) - dy * (x - a[0])) / len;
+                    nearest = std::min(nearest, d);
+                    farthest = std::max(farthest, d);
+                }
+            }
+            if (farthest < -slack) return Meeting::Apart;
+            if (nearest < slack) covers = false;
+        }
+        return covers ? Meeting::Covers : Meeting::Partly;
+    }
+    // Whether the box of half extents ex, ey around `center` is a slack away from every visible pixel.
+    bool apart(P center, double ex, double ey) const {
+        const double cx = center[0], cy = center[1];
+        const double magnitude = std::max(std::fabs(cx) + ex, std::fabs(cy) + ey);
+        return std::isfinite(magnitude) && box_apart(cx - ex, cy - ey, cx + ex, cy + ey, slack_at(magnitude));
+    }
+
+private:
+    static double slack_at(double magnitude) { return 2 + magnitude * 1e-6; }
+    bool box_apart(double min_x, double min_y, double max_x, double max_y, double slack) const {
+        return max_x < x0_ - slack || min_x > x1_ + slack || max_y < y0_ - slack || min_y > y1_ + slack;
+    }
+
+    double x0_, y0_, x1_, y1_;
+};
+
+// Polygons of the stroke outline on the device, each turned counter-clockwise in user space so
+// that overlaps add up. With a visible area, pieces apart from it are left out, and once one
+// covers it the others no longer matter.
 struct Outline {
     std::vector<Polyline> polygons;
     int circle_points = 16;
+    const RasterTransform* to_device = nullptr;  // null: the points are device points
+    const VisibleArea* visible = nullptr;
+    bool covers_visible = false;
 
-    void add(std::vector<P> points) {
-        if (points.size() < 3) return;
+    void add(std::initializer_list<P> points) { add(std::span<const P>(points.begin(), points.size())); }
+    void add(std::span<const P> points) {
+        if (points.size() < 3 || covers_visible) return;
         double area = 0;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const P& a = points[i];
             const P& b = points[(i + 1) % points.size()];
             area += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
         }
-        if (area < 0) std::reverse(points.begin(), points.end());
-        polygons.push_back(Polyline{std::move(points), true});
+        std::vector<P> device(points.begin(), points.end());
+        if (to_device != nullptr)
+            for (P& p : device) p = apply(*to_device, p[0], p[1]);
+        if (area < 0) std::reverse(device.begin(), device.end());
+        if (visible != nullptr) {
+            const Meeting meeting = visible->meet(device);
+            if (meeting == Meeting::Apart) return;
+            if (meeting == Meeting::Covers) {
+                covers_visible = true;
+                polygons.clear();
+                return;
+            }
+        }
+        polygons.push_back(Polyline{std::move(device), true});
     }
     void circle(P c, float r) {
-        std::vector<P> points(static_cast<std::size_t>(circle_points));
+        if (covers_visible) return;
+        if (visible != nullptr) {
+            // The image of the circle lies within the box of the ellipse it maps to.
+            const RasterTransform t = to_device != nullptr ? *to_device : RasterTransform{};
+            const double ex = static_cast<double>(r) * std::hypot(t.m0, t.m1);
+            const double ey = static_cast<double>(r) * std::hypot(t.m2, t.m3);
+            if (visible->apart(apply(t, c[0], c[1]), ex, ey)) return;
+        }
+        circle_scratch.resize(static_cast<std::size_t>(circle_points));
         for (int i = 0; i < circle_points; ++i) {
             const double a = 2 * std::numbers::pi * i / circle_points;
-            points[static_cast<std::size_t>(i)] = {c[0] + r * static_cast<float>(std::cos(a)),
-                                                   c[1] + r * static_cast<float>(std::sin(a))};
+            circle_scratch[static_cast<std::size_t>(i)] = {c[0] + r * static_cast<float>(std::cos(a)),
+                                                           c[1] + r * static_cast<float>(std::sin(a))};
         }
-        add(std::move(points));
+        add(std::span<const P>(circle_scratch));
     }
+
+private:
+    std::vector<P> circle_scratch;
 };
 
 P normal(P a, P b, float hw) {
@@ -352,17 +450,16 @@ std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pix
     return fill_polylines(lines, target, paint, rule, clip);
 }
 
-std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
-                                              const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
-    if (!std::isfinite(style.width) || style.width < 0) return std::nullopt;
+std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
+                                     const RasterTransform& t, const PixelBounds* visible) {
+    if (!std::isfinite(style.width) || style.width < 0) return {};
     const bool hairline = style.width == 0;
-    if (!hairline && !invertible(t)) return std::nullopt;
-    const PixelBounds visible = visible_bounds(target, clip);
-    if (visible.empty()) return std::nullopt;
+    if (!hairline && !invertible(t)) return {};
     const float hw = hairline ? 0.5f : style.width / 2;
     // What lies farther than the outline can reach from the visible pixels draws nothing: it is
     // flattened coarsely (unless dashed, where its length counts) and left out of the outline.
-    const std::optional<StrokeReach> reach = stroke_reach(visible, style, hw, hairline ? RasterTransform{} : t);
+    std::optional<StrokeReach> reach;
+    if (visible != nullptr) reach = stroke_reach(*visible, style, hw, hairline ? RasterTransform{} : t);
     const bool coarse = !style.dash && reach;
     // Flattened with device precision and stroked in user space (a hairline in device space).
     const PolylineBounds* keep = coarse ? &reach->box : nullptr;
@@ -384,14 +481,28 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
     const float device_radius = hairline ? 0.5f : hw * std::sqrt(std::fabs(t.m0 * t.m3 - t.m1 * t.m2));
     Outline outline;
     outline.circle_points = std::clamp(saturating_cast<int>(std::ceil(device_radius * 2)), 16, 96);
+    outline.to_device = hairline ? nullptr : &t;
+    std::optional<VisibleArea> area;
+    if (visible != nullptr) outline.visible = &area.emplace(*visible);
     StrokeStyle used = style;
     if (hairline) used.join = 2;
-    for (const Polyline& line : lines) stroke_polyline(outline, line, used, hw);
-    if (!hairline) {
-        for (Polyline& polygon : outline.polygons)
-            for (auto& p : polygon.points) p = apply(t, p[0], p[1]);
+    for (const Polyline& line : lines) {
+        stroke_polyline(outline, line, used, hw);
+        if (outline.covers_visible) {
+            // One piece holds every visible pixel: the visible box stands for the stroke.
+            const auto x0 = static_cast<float>(visible->x0), y0 = static_cast<float>(visible->y0);
+            const auto x1 = static_cast<float>(visible->x1), y1 = static_cast<float>(visible->y1);
+            return {Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true}};
+        }
     }
-    return fill_polylines(outline.polygons, target, paint, FillRule::NonZero, clip);
+    return std::move(outline.polygons);
+}
+
+std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
+                                              const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
+    const PixelBounds visible = visible_bounds(target, clip);
+    if (visible.empty()) return std::nullopt;
+    return fill_polylines(stroke_outline(path, style, t, &visible), target, paint, FillRule::NonZero, clip);
 }
 
 }  // namespace qm::raster

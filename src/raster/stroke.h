@@ -30,6 +30,12 @@ std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pix
 std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                               const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
 
+// The device polygons, each convex, whose union filled with the nonzero rule is the stroke; what
+// raster_stroke_path fills. Given the visible pixels, pieces that cannot change them are left
+// out, and when one piece covers them all the visible box alone stands for the stroke.
+std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
+                                     const RasterTransform& t, const PixelBounds* visible);
+
 // Where a stroke can change pixels: the points whose image under `to_device` lies in `box`, the
 // visible pixels grown by the stroke's reach (half width, caps, miters).
 struct StrokeReach {
