@@ -323,6 +323,9 @@ private:
     void give_row_context(TableCell& cell) const;
     // Likewise one record of each padding and border-width set the cells use lately.
     layout::CellSideLengths shared_sides(const layout::SideLengths& sides);
+    // The text style of a cell style record: alike cells share one record, which then gives its
+    // text style without building and comparing it again.
+    layout::CellTextStyle cell_text_style(const std::shared_ptr<const ComputedStyle>& style);
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
     void write_event(const std::string& line) const;
     void report_performance(SteadyClock::time_point started) const;
@@ -346,6 +349,9 @@ private:
     // One immutable copy of each text style the table's cells use lately (a striped table
     // alternates two) with the widths measured in it, shared by every cell that has it.
     layout::CellTextStyles text_styles_;
+    // The latest cell style records with their text styles; held, so that no other record
+    // takes an address seen here.
+    std::vector<std::pair<std::shared_ptr<const ComputedStyle>, layout::CellTextStyle>> record_text_styles_;
     std::vector<layout::CellSideLengths> side_lengths_;
 
     // What the row being built gives its cells.
@@ -592,6 +598,13 @@ layout::CellSideLengths TableBuilder::shared_sides(const layout::SideLengths& si
     return side_lengths_.emplace_back(sides);
 }
 
+layout::CellTextStyle TableBuilder::cell_text_style(const std::shared_ptr<const ComputedStyle>& style) {
+    for (const auto& [record, text_style] : record_text_styles_)
+        if (record == style) return text_style;
+    if (record_text_styles_.size() == kSharedCellRecords) record_text_styles_.erase(record_text_styles_.begin());
+    return record_text_styles_.emplace_back(style, text_styles_.share(run_text_style(*style))).second;
+}
+
 void TableBuilder::place_placeholder(TableRow& row, const TableCell& spanning) const {
     TableCell cell = TableCell::placeholder_from(spanning);
     give_row_context(cell);
@@ -800,18 +813,18 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
     if (!cs.box_shadow.value_or_default().empty())
         shadow = std::make_shared<const layout::CellShadow>(cs.first_box_shadow.value_or_default());
 
-    text::ParagraphStyle text_style = run_text_style(cs);
+    layout::CellTextStyle text_style = cell_text_style(style_record);
     if (!body.text.empty()) {
         const PhaseTimer timer(timings_.glyph_report);
         ++counters_.glyph_report_calls;
-        report_text_glyphs(env_, text_style, body.text);
+        report_text_glyphs(env_, *text_style.style, body.text);
     }
     const bool th = node->is_element_named("th");
     const style::WhiteSpace ws = cs.white_space;
     const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
                          cs.text_wrap_mode == style::TextWrapMode::NoWrap;
     TableCell cell = TableCell::make(
-        std::move(body.text), text_styles_.share(std::move(text_style)), table_cell_text_align(cs),
+        std::move(body.text), std::move(text_style), table_cell_text_align(cs),
         layout_alignment(resolve_vertical_align(cs, Pt{cs.font_size})), shared_sides(cell_padding(cs)),
         shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
         th ? std::optional<std::string>(header_scope(node)) : std::nullopt, spans.columns, Pt{cs.root_font_size},

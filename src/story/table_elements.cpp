@@ -257,7 +257,6 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         table.border_spacing = {two_pixels, two_pixels};
     }
     table = std::move(table).with_table_role();
-    const std::optional<Pt> table_width = table.natural_width();
     widen_captions(captions, table, style);
     const bool has_captions = !captions.empty();
     const bool separate = table.separate_borders;
@@ -283,8 +282,10 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
             }
             width = CssLength::absolute(total);
         }
-    } else if (has_captions && !separate && style.width.is(Kind::Absolute) && table_width) {
-        width = CssLength::absolute(canvas::pt_max(style.width.absolute_value(), *table_width));
+    } else if (has_captions && !separate && style.width.is(Kind::Absolute)) {
+        // Measured only here: measuring a long table walks every cell.
+        if (const std::optional<Pt> table_width = table.natural_width())
+            width = CssLength::absolute(canvas::pt_max(style.width.absolute_value(), *table_width));
     }
 
     std::unique_ptr<layout::ContainerFlowable> box = table_box(std::move(table), style, width);

@@ -2,7 +2,7 @@
 // modes: no wrapping (lines end at line feeds), character breaking with white space kept, and
 // greedy word wrapping with white space collapsed. Every width comes from text_width, which
 // caches by exact text for all the cells of one text style; line layouts are cached per cell by
-// width.
+// width, and the text's extents once per cell.
 
 #include <algorithm>
 #include <array>
@@ -145,9 +145,26 @@ Pt TableCell::text_width(std::string_view text) const {
 
 Pt TableCell::widest_line_width() const {
     if (content) return pt_nonneg(content->natural_width().value_or(Pt{}));
-    Pt widest{};
-    for_each_line_piece(text, [&](std::string_view piece) { widest = canvas::pt_max(widest, text_width(piece)); });
-    return widest;
+    return text_extents().max_content;
+}
+
+CellTextExtents TableCell::text_extents() const {
+    const std::uint8_t mode = no_wrap ? 2 : preserve_spaces ? 1 : 0;
+    return cache->text_extents(text, mode, [&] {
+        Pt widest_line{};
+        for_each_line_piece(text, [&](std::string_view piece) { widest_line = canvas::pt_max(widest_line, text_width(piece)); });
+        if (no_wrap) return CellTextExtents{widest_line, widest_line};
+        Pt widest_piece{};
+        if (preserve_spaces) {
+            fonts::for_each_char(text, [&](char32_t, std::size_t at, std::size_t length) {
+                widest_piece = canvas::pt_max(widest_piece, text_width(std::string_view(text).substr(at, length)));
+            });
+        } else {
+            for_each_word(text, [&](std::string_view word) { widest_piece = canvas::pt_max(widest_piece, text_width(word)); });
+            if (widest_piece == Pt{}) widest_piece = text_width(text);
+        }
+        return CellTextExtents{widest_piece, widest_line};
+    });
 }
 
 CellLines TableCell::lines(Pt width) const {
@@ -160,7 +177,7 @@ CellLines TableCell::lines(Pt width) const {
         return std::make_shared<const ParagraphLines>();
     }
 
-    const auto cached = lines_cache->with_entries([&](text::LineCacheEntries& entries) -> CellLines {
+    const auto cached = cache->lines.with_entries([&](text::LineCacheEntries& entries) -> CellLines {
         CellLines hit = text::line_cache_find(entries, key);
         if (hit) {
             log_line_counts(text.size(), hit->size(), true);
@@ -195,7 +212,7 @@ CellLines TableCell::lines(Pt width) const {
         result->push_back(ParagraphLine{std::move(line), w, w, Pt{}, 0, 0});
     }
     CellLines lines_out = std::move(result);
-    lines_cache->with_entries([&](text::LineCacheEntries& entries) {
+    cache->lines.with_entries([&](text::LineCacheEntries& entries) {
         text::line_cache_insert(entries, key, lines_out);
         return true;
     });
@@ -206,7 +223,7 @@ CellLines TableCell::lines(Pt width) const {
 
 void TableCell::release_line_cache() const {
     // Widths stay: they are shared by every cell of the text style, drawn or not.
-    if (lines_cache) lines_cache->with_entries([](text::LineCacheEntries& entries) {
+    if (cache) cache->lines.with_entries([](text::LineCacheEntries& entries) {
         entries.clear();
         return true;
     });

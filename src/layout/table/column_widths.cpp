@@ -57,20 +57,6 @@ struct CellWidthMeasure {
     Pt span_width;
 };
 
-Pt widest_character(const TableCell& cell) {
-    Pt widest{};
-    fonts::for_each_char(cell.text, [&](char32_t, std::size_t at, std::size_t length) {
-        widest = canvas::pt_max(widest, cell.text_width(std::string_view(cell.text).substr(at, length)));
-    });
-    return widest;
-}
-
-Pt widest_word(const TableCell& cell) {
-    Pt widest{};
-    for_each_word(cell.text, [&](std::string_view word) { widest = canvas::pt_max(widest, cell.text_width(word)); });
-    return widest;
-}
-
 CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column, const TableCell& cell) {
     CellWidthMeasure m;
     m.column = column;
@@ -100,15 +86,10 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         const Pt natural = cell.content->natural_width().value_or(Pt{});
         min_width = cell.content->min_content_width(m.span_width).value_or(natural);
         max_width = canvas::pt_max(min_width, cell.content->max_content_width(m.span_width).value_or(natural));
-    } else if (cell.no_wrap) {
-        min_width = max_width = cell.widest_line_width();
-    } else if (cell.preserve_spaces) {
-        min_width = widest_character(cell);
-        max_width = cell.widest_line_width();
     } else {
-        min_width = widest_word(cell);
-        if (min_width == Pt{}) min_width = cell.text_width(cell.text);
-        max_width = cell.widest_line_width();
+        const CellTextExtents extents = cell.text_extents();
+        min_width = extents.min_content;
+        max_width = extents.max_content;
     }
     m.min_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(min_width, padding), border));
     m.max_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border));

@@ -94,7 +94,7 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.font_registry = std::move(font_registry);
     cell.preserve_spaces = preserve_spaces;
     cell.no_wrap = no_wrap;
-    cell.lines_cache = std::make_shared<CellLineCache>();
+    cell.cache = std::make_shared<CellCache>();
     return cell;
 }
 
@@ -117,6 +117,8 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
     cell.content = CellContent{};
     cell.visible = false;
     cell.has_replaced_content = false;
+    // The spanning cell's extents are those of its text, which the placeholder has not.
+    cell.cache = std::make_shared<CellCache>();
     return cell;
 }
 

@@ -4,7 +4,8 @@
 // keep settings and the per-column declarations. A TableRow is a list of TableCell records in
 // column order; a grid slot covered by a cell that spans rows from an earlier row holds a
 // placeholder cell. Cells carry the measures of their text style (text widths, line baselines),
-// shared by every cell set in it, and a small line-layout cache behind its own mutex shared by every copy of the cell;
+// shared by every cell set in it, and a small cache of their lines and extents behind its own
+// mutex shared by every copy of the cell;
 // the TableData carries the prepared layout, filled once on first eligible use and never
 // replaced.
 
@@ -147,6 +148,41 @@ private:
 // Line layouts by width in milli-points (at most 4).
 using CellLineCache = text::LineCache;
 
+// The widths a text cell asks of its columns: its widest unbreakable piece and its widest line.
+struct CellTextExtents {
+    Pt min_content;
+    Pt max_content;
+};
+
+// What one cell keeps of its own text for every copy of the cell: its line layouts, and its
+// extents, which every column width computation asks for again. The extents are kept with the
+// text and wrapping mode they were measured for.
+class CellCache {
+public:
+    CellLineCache lines;
+
+    template <typename Measure>
+    CellTextExtents text_extents(std::string_view text, std::uint8_t mode, Measure&& measure) {
+        {
+            std::lock_guard lock(mutex_);
+            if (extents_ && extents_mode_ == mode && extents_text_ == text) return *extents_;
+        }
+        // Measured without the lock.
+        const CellTextExtents measured = measure();
+        std::lock_guard lock(mutex_);
+        extents_text_.assign(text);
+        extents_mode_ = mode;
+        extents_ = measured;
+        return measured;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string extents_text_;
+    std::uint8_t extents_mode_ = 0;
+    std::optional<CellTextExtents> extents_;
+};
+
 // What the cells of one text style measure alike: the widths of texts, and where a line's
 // baseline sits below its top for the latest few line heights.
 class CellStyleMeasures {
@@ -220,7 +256,7 @@ struct TableCell {
     std::shared_ptr<const CellShadow> shadow;
     // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
     std::optional<std::string> scope;
-    std::shared_ptr<CellLineCache> lines_cache;
+    std::shared_ptr<CellCache> cache;
     std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
     TableSemanticsRef owner;    // the th/td element's table semantics
@@ -282,6 +318,9 @@ struct TableCell {
     // The widest line when nothing wraps: block content's natural width, or the widest piece of
     // the text between line feeds.
     [[nodiscard]] Pt widest_line_width() const;
+    // The text's min- and max-content widths as the cell's wrapping mode breaks it (block
+    // content left out), measured once per text and mode.
+    [[nodiscard]] CellTextExtents text_extents() const;
     // The text broken into lines at width (below 1 pt counts as 1 pt), cached per cell.
     [[nodiscard]] CellLines lines(Pt width) const;
     // Empties the line cache and gives its storage back, for a cell whose row is drawn and not

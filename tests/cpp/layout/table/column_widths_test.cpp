@@ -46,6 +46,44 @@ TEST(CellTextWidth, WidestLine) {
     EXPECT_EQ(points(text_cell("").widest_line_width()), 0);
 }
 
+TEST(CellTextWidth, ExtentsFollowTheWrappingMode) {
+    enum class Mode { Words, PreserveSpaces, NoWrap };
+    struct Case {
+        const char* text;
+        Mode mode;
+        double min;
+        double max;
+    };
+    // Courier at 10 pt: 6 pt a character.
+    const std::vector<Case> cases = {
+        {"ab abcd\na", Mode::Words, 24, 42},           // widest word, widest line
+        {"   ", Mode::Words, 18, 18},                  // no word: the whole text
+        {"", Mode::Words, 0, 0},
+        {"ab  cd", Mode::PreserveSpaces, 6, 36},       // widest character
+        {"a long line\nnext", Mode::NoWrap, 66, 66},  // nothing breaks but line feeds
+    };
+    for (const Case& c : cases) {
+        TableCell cell = text_cell(c.text);
+        cell.preserve_spaces = c.mode == Mode::PreserveSpaces;
+        cell.no_wrap = c.mode == Mode::NoWrap;
+        for (int round = 0; round < 2; ++round) {
+            const CellTextExtents extents = cell.text_extents();
+            EXPECT_EQ(points(extents.min_content), c.min) << c.text << " / " << round;
+            EXPECT_EQ(points(extents.max_content), c.max) << c.text << " / " << round;
+        }
+    }
+}
+
+TEST(CellTextWidth, PlaceholderMeasuresNoneOfTheSpanningText) {
+    TableCell spanning = text_cell("abcd efg");
+    spanning.rowspan = 2;
+    ASSERT_EQ(points(spanning.text_extents().max_content), 48);
+    const TableCell placeholder = TableCell::placeholder_from(spanning);
+    EXPECT_EQ(points(placeholder.text_extents().min_content), 0);
+    EXPECT_EQ(points(placeholder.widest_line_width()), 0);
+    EXPECT_EQ(points(spanning.clone().widest_line_width()), 48);
+}
+
 TEST(CellLines, WordMode) {
     struct Case {
         const char* text;
