@@ -8,6 +8,7 @@
 #include "codec/checksum.h"
 #include "codec/deflate.h"
 #include "codec/png_decode.h"
+#include "codec/png_filters.h"
 
 namespace qm::codec {
 
@@ -27,41 +28,71 @@ std::uint8_t byte_cost(std::uint8_t v) { return std::min(v, static_cast<std::uin
 
 enum PngFilter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
-// The Paeth predictor in 16-bit arithmetic, which its differences of at most 510 fit: the
-// encoder's loops then vectorise in lanes twice as many as int ones.
-inline std::uint8_t paeth_narrow(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const auto p = static_cast<std::int16_t>(b - c);
-    const auto q = static_cast<std::int16_t>(a - c);
-    const auto pa = static_cast<std::int16_t>(p < 0 ? -p : p);
-    const auto pb = static_cast<std::int16_t>(q < 0 ? -q : q);
-    const auto sum = static_cast<std::int16_t>(p + q);
-    const auto pc = static_cast<std::int16_t>(sum < 0 ? -sum : sum);
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
-
 template <PngFilter F>
 std::uint8_t filtered_byte(std::uint8_t x, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     if constexpr (F == kNone) return static_cast<std::uint8_t>(x);
     if constexpr (F == kSub) return static_cast<std::uint8_t>(x - a);
     if constexpr (F == kUp) return static_cast<std::uint8_t>(x - b);
     if constexpr (F == kAverage) return static_cast<std::uint8_t>(x - ((a + b) >> 1));
-    return static_cast<std::uint8_t>(x - paeth_narrow(a, b, c));
+    return static_cast<std::uint8_t>(x - png_paeth(a, b, c));
 }
 
-// The first pixel has no left neighbour; the rest goes in blocks of sixteen bytes, loops of a
-// fixed count that vectorise at every optimisation level.
+// Sixteen bytes side by side, and eight 16-bit sums; the compiler lowers them to the target's
+// vector instructions.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Sums8 = std::uint16_t __attribute__((vector_size(16)));
+
+Bytes16 load16(const std::uint8_t* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+Bytes16 min16(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
+Bytes16 max16(Bytes16 a, Bytes16 b) { return a < b ? b : a; }
+
+// The Paeth predictor of sixteen bytes in byte lanes: |p - a| = |b - c| and |p - b| = |a - c|,
+// and |p - c| = |(b - c) + (a - c)| is the sum of the two when b and a lie on the same side of
+// c, else their difference. The sum saturates at 255, which changes no comparison: both other
+// distances are at most 255.
+[[gnu::always_inline]] inline Bytes16 paeth16(Bytes16 a, Bytes16 b, Bytes16 c) {
+    const Bytes16 pa = max16(b, c) - min16(b, c), pb = max16(a, c) - min16(a, c);
+    const Bytes16 sum = pa + pb;
+    const Bytes16 saturated = sum | reinterpret_cast<Bytes16>(sum < pa);
+    const Bytes16 apart = max16(pa, pb) - min16(pa, pb);
+    const Bytes16 pc = reinterpret_cast<Bytes16>((b >= c) == (a >= c)) ? saturated : apart;
+    return ((pa <= pb) & (pa <= pc)) ? a : (pb <= pc ? b : c);
+}
+
 template <PngFilter F>
-void write_filtered(const std::uint8_t* __restrict x, const std::uint8_t* __restrict b, std::size_t n,
-                    std::uint8_t* __restrict dst) {
+[[gnu::always_inline]] inline Bytes16 filtered16(Bytes16 x, Bytes16 a, Bytes16 b, Bytes16 c) {
+    if constexpr (F == kNone) return x;
+    if constexpr (F == kSub) return x - a;
+    if constexpr (F == kUp) return x - b;
+    if constexpr (F == kAverage) return x - ((a & b) + ((a ^ b) >> 1));
+    return x - paeth16(a, b, c);
+}
+
+// Sixteen filtered bytes from x, with the pixel before each at x - 4 and b the row above.
+template <PngFilter F>
+[[gnu::always_inline]] inline Bytes16 filtered16_at(const std::uint8_t* x, const std::uint8_t* b) {
+    return filtered16<F>(load16(x), load16(x - 4), load16(b), load16(b - 4));
+}
+
+// byte_cost of each byte, summed in pairs into 16-bit lanes.
+Sums8 pair_costs(Bytes16 v) {
+    const auto pairs = reinterpret_cast<Sums8>(min16(v, Bytes16{} - v));
+    return (pairs & 0xFF) + (pairs >> 8);
+}
+
+// The first pixel has no left neighbour; the rest goes in blocks of sixteen bytes.
+template <PngFilter F>
+void write_filtered(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
     const std::size_t first = std::min<std::size_t>(4, n);
     std::size_t i = 0;
     for (; i < first; ++i) dst[i] = filtered_byte<F>(x[i], 0, b[i], 0);
     for (; i + 16 <= n; i += 16) {
-        const std::uint8_t* xs = x + i;
-        const std::uint8_t* bs = b + i;
-        std::uint8_t* __restrict out = dst + i;
-        for (int k = 0; k < 16; ++k) out[k] = filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]);
+        const Bytes16 out = filtered16_at<F>(x + i, b + i);
+        std::memcpy(dst + i, &out, sizeof out);
     }
     for (; i < n; ++i) dst[i] = filtered_byte<F>(x[i], x[i - 4], b[i], b[i - 4]);
 }
@@ -76,47 +107,56 @@ void write_filtered(PngFilter filter, const std::uint8_t* x, const std::uint8_t*
     }
 }
 
-// Bytes costed between two tests against the bound: their costs of at most 128 each are summed
-// in 16 bits, which keeps the loop's lanes narrow.
-constexpr int kCostBlock = 64;
+constexpr std::size_t kFilterCount = 5;
+using FilterCosts = std::array<std::uint64_t, kFilterCount>;
 
-// The cost of the row through the filter (the sum of byte_cost over its filtered bytes),
-// worked out as the bytes are made, without storing them. The count stops once it reaches
-// `bound`: such a filter cannot be the least costly, and the part left need not be read.
-template <PngFilter F>
-std::uint64_t filtered_cost(const std::uint8_t* __restrict x, const std::uint8_t* __restrict b, std::size_t n,
-                            std::uint64_t bound) {
+// The costs of `count` bytes through every filter, added to `costs`; the first pixel of a row
+// has zeros for its left neighbours (First).
+template <bool First>
+void add_costs(const std::uint8_t* x, const std::uint8_t* b, std::size_t count, FilterCosts& costs) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t a = First ? 0 : (x + k)[-4], c = First ? 0 : (b + k)[-4];
+        costs[kNone] += byte_cost(filtered_byte<kNone>(x[k], a, b[k], c));
+        costs[kSub] += byte_cost(filtered_byte<kSub>(x[k], a, b[k], c));
+        costs[kUp] += byte_cost(filtered_byte<kUp>(x[k], a, b[k], c));
+        costs[kAverage] += byte_cost(filtered_byte<kAverage>(x[k], a, b[k], c));
+        costs[kPaeth] += byte_cost(filtered_byte<kPaeth>(x[k], a, b[k], c));
+    }
+}
+
+std::uint64_t lane_sum(Sums8 sums) {
+    std::uint64_t total = 0;
+    for (int i = 0; i < 8; ++i) total += sums[i];
+    return total;
+}
+
+// Blocks of sixteen bytes summed into the 16-bit lanes before they are added up: each block
+// adds at most 256 to a lane.
+constexpr std::size_t kBlocksPerSum = 255;
+
+// The cost of the row through each filter (the sum of byte_cost over its filtered bytes), all
+// five in one pass over the row that stores nothing.
+FilterCosts row_costs(const std::uint8_t* x, const std::uint8_t* b, std::size_t n) {
+    FilterCosts costs{};
     const std::size_t first = std::min<std::size_t>(4, n);
-    std::uint64_t cost = 0;
-    std::size_t i = 0;
-    for (; i < first; ++i) cost += byte_cost(filtered_byte<F>(x[i], 0, b[i], 0));
-    for (; i + kCostBlock <= n && cost < bound; i += kCostBlock) {
-        const std::uint8_t* xs = x + i;
-        const std::uint8_t* bs = b + i;
-        std::uint16_t sum = 0;
-        for (int k = 0; k < kCostBlock; ++k) sum += byte_cost(filtered_byte<F>(xs[k], xs[k - 4], bs[k], bs[k - 4]));
-        cost += sum;
+    add_costs<true>(x, b, first, costs);
+    std::size_t i = first;
+    while (i + 16 <= n) {
+        std::array<Sums8, kFilterCount> sums{};
+        for (std::size_t block = 0; block < kBlocksPerSum && i + 16 <= n; ++block, i += 16) {
+            sums[kNone] += pair_costs(filtered16_at<kNone>(x + i, b + i));
+            sums[kSub] += pair_costs(filtered16_at<kSub>(x + i, b + i));
+            sums[kUp] += pair_costs(filtered16_at<kUp>(x + i, b + i));
+            sums[kAverage] += pair_costs(filtered16_at<kAverage>(x + i, b + i));
+            sums[kPaeth] += pair_costs(filtered16_at<kPaeth>(x + i, b + i));
+        }
+        for (std::size_t f = 0; f < kFilterCount; ++f) costs[f] += lane_sum(sums[f]);
     }
-    if (cost >= bound) return cost;
-    for (; i < n; ++i) cost += byte_cost(filtered_byte<F>(x[i], x[i - 4], b[i], b[i - 4]));
-    return cost;
+    add_costs<false>(x + i, b + i, n - i, costs);
+    return costs;
 }
 
-std::uint64_t filtered_cost(PngFilter filter, const std::uint8_t* x, const std::uint8_t* b, std::size_t n,
-                            std::uint64_t bound) {
-    switch (filter) {
-        case kNone: return filtered_cost<kNone>(x, b, n, bound);
-        case kSub: return filtered_cost<kSub>(x, b, n, bound);
-        case kUp: return filtered_cost<kUp>(x, b, n, bound);
-        case kAverage: return filtered_cost<kAverage>(x, b, n, bound);
-        case kPaeth: return filtered_cost<kPaeth>(x, b, n, bound);
-    }
-    return UINT64_MAX;
-}
-
-// The filter whose row costs least (the first of equal ones), then the row through it into dst:
-// each filter is costed in a pass that stores nothing and stops where it can no longer win, and
-// only the chosen one is written.
+// The filter whose row costs least (the first of equal ones), then the row through it into dst.
 // A row equal to the one above costs nothing through Up; only an all-zero row costs nothing
 // through None, which comes first.
 void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std::uint8_t* dst) {
@@ -124,14 +164,9 @@ void filter_row(const std::uint8_t* x, const std::uint8_t* b, std::size_t n, std
     if (std::memcmp(x, b, n) == 0) {
         best = std::all_of(x, x + n, [](std::uint8_t v) { return v == 0; }) ? kNone : kUp;
     } else {
-        std::uint64_t best_cost = UINT64_MAX;
-        for (std::uint8_t f = kNone; f <= kPaeth; ++f) {
-            const std::uint64_t cost = filtered_cost(static_cast<PngFilter>(f), x, b, n, best_cost);
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = static_cast<PngFilter>(f);
-            }
-        }
+        const FilterCosts costs = row_costs(x, b, n);
+        for (std::uint8_t f = kSub; f <= kPaeth; ++f)
+            if (costs[f] < costs[best]) best = static_cast<PngFilter>(f);
     }
     *dst++ = best;
     write_filtered(best, x, b, n, dst);
