@@ -187,7 +187,9 @@ TEST(GaussianBlur, ColumnsBlurredSideBySideMatchLineByLine) {
                 alpha[i] = shadow.pixels[i * 4 + 3];
             }
             EXPECT_EQ(got, expected) << "channel " << channel;
-            if (channel == 3) EXPECT_EQ(alpha, expected);
+            if (channel == 3) {
+                EXPECT_EQ(alpha, expected);
+            }
         }
     }
 }

@@ -591,7 +591,9 @@ FlowableBox open_line_box_nesting(int depth, const std::shared_ptr<int>& wraps) 
     for (int level = depth; level-- > 0;) {
         std::vector<FlowableBox> children;
         for (int i = 0; i < 3; ++i) {
-            auto line = std::make_unique<BlockKind>("l" + std::to_string(level), BlockKind::Settings{.height = pt(10)});
+            BlockKind::Settings settings;
+            settings.height = pt(10);
+            auto line = std::make_unique<BlockKind>("l" + std::to_string(level), settings);
             line->wraps = wraps;
             children.push_back(std::move(line));
         }
