@@ -6,8 +6,12 @@ passes positional arguments to ``_dispatch``. All logic lives in the native modu
 
 from __future__ import annotations
 
-from collections.abc import Iterable
-from typing import Any
+# Type checkers take this name as true; at run time the annotations stay strings, so importing
+# typing (most of the facade's import time) is left to them.
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from collections.abc import Iterable
+    from typing import Any
 
 from quillmark import _quillmark
 
