@@ -102,9 +102,12 @@ TEST(WordShaping, ALineShapedAsItsWordsEqualsTheLineShapedWhole) {
         EXPECT_EQ(describe_word_run(line), describe_word_run(whole)) << c.font << ": " << c.text;
         ASSERT_TRUE(line) << c.text;
         EXPECT_EQ(line->units_per_em, whole->units_per_em) << c.text;
-        if (c.path == WordPath::Words) EXPECT_GE(words_shaped, 2) << c.font << ": " << c.text;
-        if (c.path == WordPath::OneWord) EXPECT_EQ(words_shaped, 1) << c.font << ": " << c.text;
-        if (c.path == WordPath::Whole) EXPECT_EQ(words_shaped, 0) << c.font << ": " << c.text;
+        switch (c.path) {
+        case WordPath::Words: EXPECT_GE(words_shaped, 2) << c.font << ": " << c.text; break;
+        case WordPath::OneWord: EXPECT_EQ(words_shaped, 1) << c.font << ": " << c.text; break;
+        case WordPath::Whole: EXPECT_EQ(words_shaped, 0) << c.font << ": " << c.text; break;
+        case WordPath::Either: break;
+        }
     }
 }
 
