@@ -183,11 +183,27 @@ private:
     std::optional<CellTextExtents> extents_;
 };
 
+struct CellTextDrawing;
+
 // What the cells of one text style measure alike: the widths of texts, and where a line's
-// baseline sits below its top for the latest few line heights.
+// baseline sits below its top for the latest few line heights; and what they draw their
+// lines with.
 class CellStyleMeasures {
 public:
     text::SharedTextWidths widths;
+
+    // The record make() gives, made once.
+    template <typename Make>
+    std::shared_ptr<const CellTextDrawing> drawing(Make&& make) {
+        {
+            std::lock_guard lock(mutex_);
+            if (drawing_) return drawing_;
+        }
+        std::shared_ptr<const CellTextDrawing> made = make();
+        std::lock_guard lock(mutex_);
+        if (!drawing_) drawing_ = std::move(made);
+        return drawing_;
+    }
 
     // The offset in milli-points that compute() gives for this line height, computed once.
     template <typename Compute>
@@ -209,6 +225,7 @@ private:
     static constexpr std::size_t kRememberedLineHeights = 4;
     std::mutex mutex_;
     std::vector<std::pair<std::int64_t, std::int64_t>> baseline_offsets_;
+    std::shared_ptr<const CellTextDrawing> drawing_;
 };
 
 // The text style of a cell made without one.
