@@ -44,10 +44,10 @@ bool bidi_quick_path(const ParagraphStyle& style, std::string_view text) {
 }
 
 void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,
-                       std::string_view text) {
+                       std::string_view text, const ResolvedFonts* resolved) {
     const ParagraphStyle& style = paragraph.style;
     if (bidi_quick_path(style, text)) {
-        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None);
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None, resolved);
         return;
     }
     const bool rtl = style.direction == style::Direction::Rtl;
@@ -62,7 +62,7 @@ void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canva
         style.bidi_mode == 5 ? std::nullopt : std::optional<std::uint8_t>(rtl ? 1 : 0);
     const BidiAnalysis analysis = analyze_bidi(analysed, default_level);
     if (analysis.paragraphs.empty()) {
-        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None);
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, DrawDirection::None, resolved);
         return;
     }
     // Every bidirectional paragraph of the line is drawn, one after the other.
@@ -73,7 +73,7 @@ void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canva
             const std::string run_text = without_bidi_controls(analysed.substr(run.start, run.end - run.start));
             if (run_text.empty()) continue;
             const DrawDirection direction = (run.level & 1) != 0 ? DrawDirection::RightToLeft : DrawDirection::LeftToRight;
-            draw_runs_with_font_fallback(canvas, paragraph, pen, y, run_text, direction);
+            draw_runs_with_font_fallback(canvas, paragraph, pen, y, run_text, direction, resolved);
             pen = canvas::pt_add(pen, measure_text_segment(paragraph, run_text));
         }
     }

@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "text/paragraph.h"
+#include "text/resolved_fonts.h"
 
 namespace qm::text {
 
@@ -14,8 +15,9 @@ namespace qm::text {
 // style and no character of type AL, R, RLE, RLI or RLO.
 [[nodiscard]] bool bidi_quick_path(const ParagraphStyle& style, std::string_view text);
 
-// y is the top of the em box.
+// y is the top of the em box. resolved: the paragraph's style resolved in its registry, when
+// the caller has it.
 void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,
-                       std::string_view text);
+                       std::string_view text, const ResolvedFonts* resolved = nullptr);
 
 }  // namespace qm::text

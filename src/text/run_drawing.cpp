@@ -116,10 +116,9 @@ std::string visual_simple_text(std::string_view text, DrawDirection direction) {
 }
 
 void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
-                    DrawDirection direction) {
+                    DrawDirection direction, const ResolvedFonts& resolved) {
     const fonts::FontRegistry& registry = *paragraph.font_registry;
     const ParagraphStyle& s = paragraph.style;
-    const ResolvedFonts resolved = resolve_text_style_fonts(registry, s);
     const std::vector<fonts::FontRun> runs =
         fonts::split_text_into_font_runs(registry, *resolved.families, resolved.unicode_ranges, text,
                                          resolved.fallback_request);
@@ -136,6 +135,7 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
     Pt pen = x;
     const std::string* current_font = nullptr;
     for (const FontPiece& piece : pieces) {
+        const bool last = &piece == &pieces.back();
         const std::string& font = *piece.font;
         const std::string_view piece_text = text.substr(piece.begin, piece.end - piece.begin);
         if (current_font == nullptr || *current_font != font) {
@@ -150,6 +150,8 @@ void draw_font_runs(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt
         const std::string drawn = piece.face.has_value() ? mark_run_direction(piece_text, direction)
                                                          : visual_simple_text(piece_text, direction);
         record_glyph_run(registry, canvas, s, font, *resolved.primary, pen, y, drawn, painter);
+        // Nothing is drawn after the last piece.
+        if (last) break;
         pen = canvas::pt_add(pen, fonts::measure_face_text_width(registry, piece.face, font, s.font_size, piece_text,
                                                                  kerning, ligatures));
         pen = canvas::pt_add(pen, piece.after);
@@ -169,9 +171,9 @@ std::string mark_run_direction(std::string_view text, DrawDirection direction) {
 }
 
 void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
-                                  std::string_view text, DrawDirection direction) {
+                                  std::string_view text, DrawDirection direction, const ResolvedFonts* resolved) {
     if (std::optional<std::string> stripped = strip_soft_hyphens(text)) {
-        draw_runs_with_font_fallback(canvas, paragraph, x, y, *stripped, direction);
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, *stripped, direction, resolved);
         return;
     }
     if (text.find('\t') != std::string_view::npos) {
@@ -189,7 +191,12 @@ void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& parag
         record_string(canvas, x, y, mark_run_direction(text, direction));
         return;
     }
-    draw_font_runs(canvas, paragraph, x, y, text, direction);
+    if (resolved != nullptr) {
+        draw_font_runs(canvas, paragraph, x, y, text, direction, *resolved);
+        return;
+    }
+    draw_font_runs(canvas, paragraph, x, y, text, direction,
+                   resolve_text_style_fonts(*paragraph.font_registry, paragraph.style));
 }
 
 void draw_text_run_styled(const fonts::FontRegistry& registry, canvas::Canvas& canvas, const ParagraphStyle& s,

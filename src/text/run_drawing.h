@@ -11,6 +11,7 @@
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
 #include "text/paragraph.h"
+#include "text/resolved_fonts.h"
 
 namespace qm::text {
 
@@ -20,9 +21,11 @@ enum class DrawDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, None
 // U+202D text U+202C, U+202E text U+202C, or the text unchanged.
 [[nodiscard]] std::string mark_run_direction(std::string_view text, DrawDirection direction);
 
-// y is the top of the em box (baseline at y + font size).
+// y is the top of the em box (baseline at y + font size). resolved: the paragraph's style
+// resolved in its registry, when the caller has it.
 void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,
-                                  std::string_view text, DrawDirection direction);
+                                  std::string_view text, DrawDirection direction,
+                                  const ResolvedFonts* resolved = nullptr);
 
 // The end of every registry-backed text path: font name and size, feature markers, and the
 // text drawn plain, slanted or emboldened when the face lacks the style's weight or slant.

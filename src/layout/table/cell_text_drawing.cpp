@@ -151,11 +151,11 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     canvas::canvas_set_fill_color(canvas, style.color);
     canvas::canvas_set_font_size(canvas, style.font_size);
     if (text.lines->empty()) return;
-    // One paragraph draws every line and its shadows, rather than a copy of the style per line.
-    const text::Paragraph paragraph = cell_text_paragraph(cell);
+    // One paragraph and one font resolution draw every line of every cell of the style.
+    const std::shared_ptr<const CellTextDrawing> drawing = cell_text_drawing(cell);
     const fonts::FontRegistry* registry = cell.font_registry.get();
-    const text::ResolvedFonts fonts =
-        registry != nullptr ? text::resolve_text_style_fonts(*registry, style) : text::ResolvedFonts{};
+    const text::Paragraph& paragraph = drawing->paragraph;
+    const text::ResolvedFonts& fonts = drawing->fonts;
     const Pt first_top = canvas::pt_max(frame.content.top, text.text_y);
     Pt line_top = first_top;
     const bool debug = table_verbose_debug_enabled();
@@ -179,7 +179,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, false);
         text::emit_text_constraint_meta(canvas, frame.content.left, frame.content.width, placed.width, line.width,
                                         style.letter_spacing, style.word_spacing, style.css_derived, cell.text_align);
-        draw_table_cell_text(paragraph, canvas, placed.x, placed.draw_y, line.text);
+        draw_table_cell_text(paragraph, canvas, placed.x, placed.draw_y, line.text, registry != nullptr ? &fonts : nullptr);
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, true);
         line_top = canvas::pt_add(line_top, cell.line_height);
     }
@@ -191,10 +191,27 @@ text::Paragraph cell_text_paragraph(const TableCell& cell) {
     return paragraph;
 }
 
-void draw_table_cell_text(const text::Paragraph& paragraph, Canvas& canvas, Pt x, Pt y, std::string_view text) {
+std::shared_ptr<const CellTextDrawing> cell_text_drawing(const TableCell& cell) {
+    auto make = [&] {
+        auto made = std::make_shared<CellTextDrawing>();
+        made->style = cell.text_style;
+        made->registry = cell.font_registry;
+        made->paragraph = cell_text_paragraph(cell);
+        if (cell.font_registry != nullptr)
+            made->fonts = text::resolve_text_style_fonts(*cell.font_registry, *cell.text_style);
+        return std::shared_ptr<const CellTextDrawing>(std::move(made));
+    };
+    if (cell.style_measures == nullptr) return make();
+    std::shared_ptr<const CellTextDrawing> kept = cell.style_measures->drawing(make);
+    if (kept->style == cell.text_style && kept->registry == cell.font_registry) return kept;
+    return make();
+}
+
+void draw_table_cell_text(const text::Paragraph& paragraph, Canvas& canvas, Pt x, Pt y, std::string_view text,
+                          const text::ResolvedFonts* fonts) {
     // A cell's line is drawn as a paragraph's line is: in visual order, tabs at their stops,
     // small capitals reduced, font runs with their fallback trace and spacing.
-    text::bidi_reorder_runs(canvas, paragraph, x, y, text);
+    text::bidi_reorder_runs(canvas, paragraph, x, y, text, fonts);
 }
 
 }  // namespace qm::layout

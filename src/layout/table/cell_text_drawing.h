@@ -10,6 +10,7 @@
 #include "fonts/font_runs.h"
 #include "layout/table/table_flowable.h"
 #include "text/paragraph.h"
+#include "text/resolved_fonts.h"
 
 namespace qm::layout {
 
@@ -75,9 +76,22 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
 // The paragraph a cell's lines are drawn as: its text style and registry, no text of its own.
 [[nodiscard]] text::Paragraph cell_text_paragraph(const TableCell& cell);
 
+// What a cell's lines are drawn with, made for the style and registry it names.
+struct CellTextDrawing {
+    std::shared_ptr<const text::ParagraphStyle> style;
+    std::shared_ptr<const fonts::FontRegistry> registry;
+    text::Paragraph paragraph;
+    text::ResolvedFonts fonts;  // empty without a registry
+};
+
+// The cell's record: the one its text style's measures keep when that was made for the cell's
+// style and registry, else one of its own.
+[[nodiscard]] std::shared_ptr<const CellTextDrawing> cell_text_drawing(const TableCell& cell);
+
 // One line's glyphs at (x, y) (y the top of the em box), as a line of the cell's paragraph: in
 // visual order, tabs moved to tab stops, small capitals, font runs with their fallback trace and
-// spacing.
-void draw_table_cell_text(const text::Paragraph& paragraph, Canvas& canvas, Pt x, Pt y, std::string_view text);
+// spacing. fonts: the paragraph's style resolved, when the caller has it.
+void draw_table_cell_text(const text::Paragraph& paragraph, Canvas& canvas, Pt x, Pt y, std::string_view text,
+                          const text::ResolvedFonts* fonts = nullptr);
 
 }  // namespace qm::layout

@@ -9,6 +9,7 @@
 // the TableData carries the prepared layout, filled once on first eligible use and never
 // replaced.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/fnv1a.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
 #include "canvas/table_semantics.h"
@@ -156,38 +158,67 @@ struct CellTextExtents {
 
 // What one cell keeps of its own text for every copy of the cell: its line layouts, and its
 // extents, which every column width computation asks for again. The extents are kept with the
-// text and wrapping mode they were measured for.
+// wrapping mode and a digest of the text they were measured for: the cell holds its text once.
 class CellCache {
 public:
     CellLineCache lines;
 
     template <typename Measure>
     CellTextExtents text_extents(std::string_view text, std::uint8_t mode, Measure&& measure) {
+        const ExtentsKey key = extents_key(text, mode);
         {
             std::lock_guard lock(mutex_);
-            if (extents_ && extents_mode_ == mode && extents_text_ == text) return *extents_;
+            if (extents_ && extents_key_ == key) return *extents_;
         }
         // Measured without the lock.
         const CellTextExtents measured = measure();
         std::lock_guard lock(mutex_);
-        extents_text_.assign(text);
-        extents_mode_ = mode;
+        extents_key_ = key;
         extents_ = measured;
         return measured;
     }
 
 private:
+    struct ExtentsKey {
+        std::uint64_t text_digest = 0;
+        std::uint32_t text_size = 0;
+        std::uint8_t mode = 0;
+        friend bool operator==(const ExtentsKey&, const ExtentsKey&) = default;
+    };
+    static ExtentsKey extents_key(std::string_view text, std::uint8_t mode) {
+        Fnv1a64 digest;
+        digest.update(text);
+        // A size beyond 32 bits stops at the bound; the digest still tells such texts apart.
+        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+        return ExtentsKey{digest.digest(), size, mode};
+    }
+
     std::mutex mutex_;
-    std::string extents_text_;
-    std::uint8_t extents_mode_ = 0;
+    ExtentsKey extents_key_;
     std::optional<CellTextExtents> extents_;
 };
 
+struct CellTextDrawing;
+
 // What the cells of one text style measure alike: the widths of texts, and where a line's
-// baseline sits below its top for the latest few line heights.
+// baseline sits below its top for the latest few line heights; and what they draw their
+// lines with.
 class CellStyleMeasures {
 public:
     text::SharedTextWidths widths;
+
+    // The record make() gives, made once.
+    template <typename Make>
+    std::shared_ptr<const CellTextDrawing> drawing(Make&& make) {
+        {
+            std::lock_guard lock(mutex_);
+            if (drawing_) return drawing_;
+        }
+        std::shared_ptr<const CellTextDrawing> made = make();
+        std::lock_guard lock(mutex_);
+        if (!drawing_) drawing_ = std::move(made);
+        return drawing_;
+    }
 
     // The offset in milli-points that compute() gives for this line height, computed once.
     template <typename Compute>
@@ -209,6 +240,7 @@ private:
     static constexpr std::size_t kRememberedLineHeights = 4;
     std::mutex mutex_;
     std::vector<std::pair<std::int64_t, std::int64_t>> baseline_offsets_;
+    std::shared_ptr<const CellTextDrawing> drawing_;
 };
 
 // The text style of a cell made without one.

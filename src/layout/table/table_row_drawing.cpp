@@ -241,11 +241,10 @@ PlacedCellContent place_cell_content(const TableCell& cell, const CellContentBox
 
 // The content box, the clip to the padding box, and block content placed by its vertical
 // alignment. Answers whether the cell held block content.
-bool draw_cell_content(const RowContext& ctx, const CellFrame& f, CellContentBox& content, Pt baseline_shift) {
+bool draw_cell_content(const RowContext& ctx, const CellFrame& f, const CellBoxes& boxes, Pt baseline_shift) {
     const TableCell& cell = *f.cell;
-    const CellBoxes boxes = cell_boxes(f);
     const Rect& padding_box = boxes.padding_box;
-    content = boxes.content;
+    const CellContentBox& content = boxes.content;
     if (cell.overflow_clip) {
         canvas::canvas_save_state(ctx.canvas);
         canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
@@ -489,12 +488,28 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
-    const std::optional<Pt> row_baseline =
-        row_baselines(table, borders_memo, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
-                      prepared_cell_lines, row_heights, vertical_spacing)
-            .aligned;
+    // Each cell's frame, boxes and own baseline, worked out once for the row's baseline
+    // (CSS 2.1 §17.5.3) and for drawing.
+    struct PlacedCell {
+        CellFrame frame;
+        std::uint32_t visible = 0;
+        CellBoxes boxes;
+        std::optional<Pt> own_baseline;  // baseline-aligned cells only
+    };
+    std::vector<PlacedCell> placed_cells;
+    placed_cells.reserve(cells.size());
+    std::optional<Pt> row_baseline;
     for_each_cell_frame(table, borders_memo, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
                         row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t visible) {
+        PlacedCell& placed = placed_cells.emplace_back(PlacedCell{f, visible, cell_boxes(f), std::nullopt});
+        if (!aligns_on_row_baseline(*f.cell)) return;
+        const Pt own = own_cell_baseline(f, placed.boxes.content, prepared_cell_lines, centered_collapsed);
+        placed.own_baseline = own;
+        row_baseline = row_baseline ? canvas::pt_max(*row_baseline, own) : own;
+    });
+    for (const PlacedCell& placed : placed_cells) {
+        const CellFrame& f = placed.frame;
+        const std::uint32_t visible = placed.visible;
         const TableCell& cell = *f.cell;
         const std::uint32_t index = f.index;
         const bool scope_open = cell.owner_id != nullptr;
@@ -524,12 +539,10 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 paint_collapsed_left_seam(ctx, f);
             }
             Pt baseline_shift{};
-            if (row_baseline && aligns_on_row_baseline(cell)) {
-                const Pt own = own_cell_baseline(f, cell_boxes(f).content, prepared_cell_lines, centered_collapsed);
-                baseline_shift = pt_nonneg(canvas::pt_sub(*row_baseline, own));
-            }
-            CellContentBox content;
-            if (!draw_cell_content(ctx, f, content, baseline_shift)) {
+            if (row_baseline && placed.own_baseline)
+                baseline_shift = pt_nonneg(canvas::pt_sub(*row_baseline, *placed.own_baseline));
+            const CellContentBox& content = placed.boxes.content;
+            if (!draw_cell_content(ctx, f, placed.boxes, baseline_shift)) {
                 const AlignedCellText text = align_cell_text(table, cell, index, row_index, content, prepared_cell_lines,
                                                              centered_collapsed, vertical_spacing, baseline_shift);
                 const CellTextFrame frame{f.box.y,
@@ -546,7 +559,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
         }
         if (tag_open) canvas::canvas_end_tag(canvas);
         if (scope_open) canvas::canvas_meta(canvas, "__qm_diag_scope_end", "table-cell");
-    });
+    }
     if (row_tag) canvas::canvas_end_tag(canvas);
     return row_height;
 }

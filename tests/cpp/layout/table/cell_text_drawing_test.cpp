@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
+#include "canvas/debug_text.h"
 #include "table_test_support.h"
 
 namespace qm::layout {
@@ -151,6 +152,52 @@ TEST(CellText, UnregisteredFacesAreSpacedAsMeasured) {
         if (const auto* s = command.get_if<canvas::DrawString>()) xs.push_back(points(s->x));
     EXPECT_EQ(xs, (std::vector<double>{10, 17, 24}));
     EXPECT_EQ(points(cell.text_width("abc")), 6 + 1 + 6 + 1 + 6);
+}
+
+// The commands of a cell's text drawn in a content box at (10, 20).
+std::string drawn_cell_text(const TableCell& cell) {
+    const TableFlowable table = TableFlowable::make({});
+    const CellContentBox box{pt(10), pt(20), pt(200), pt(40)};
+    const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr, false, Pt{});
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    draw_cell_text(canvas, table, cell, text, CellTextFrame{pt(20), pt(40), Pt{}, Pt{}, box});
+    return canvas::debug_text(canvas.commands());
+}
+
+// The cells of one style record draw through what the record keeps for its style; a copy
+// given another style or registry after the record was first drawn with draws as a cell of
+// its own record would, not in the record's style.
+TEST(CellText, ACellRestyledAwayFromItsRecordDrawsInItsOwnStyle) {
+    struct Case {
+        const char* name;
+        void (*change)(TableCell&);
+    };
+    const std::vector<Case> cases = {
+        {"bold", [](TableCell& c) { restyle(c, [](text::ParagraphStyle& s) { s.font_weight = 700; }); }},
+        {"family", [](TableCell& c) {
+             restyle(c, [](text::ParagraphStyle& s) { s.font_name = text::SharedString(std::string("Times")); });
+         }},
+        {"letter spacing", [](TableCell& c) { restyle(c, [](text::ParagraphStyle& s) { s.letter_spacing = pt(2); }); }},
+        {"no registry", [](TableCell& c) { c.font_registry = nullptr; }},
+    };
+    // Drawn character by character: a face the registry does not hold, letter spaced.
+    auto spaced_cell = [] {
+        TableCell cell = text_cell("abc");
+        cell.font_registry = std::make_shared<const fonts::FontRegistry>();
+        restyle(cell, [](text::ParagraphStyle& s) { s.letter_spacing = pt(1); });
+        return cell;
+    };
+    for (const Case& c : cases) {
+        const TableCell first = spaced_cell();
+        TableCell copy = first.clone();
+        c.change(copy);
+        TableCell alone = spaced_cell();
+        c.change(alone);
+        const std::string first_drawn = drawn_cell_text(first);
+        EXPECT_EQ(drawn_cell_text(copy), drawn_cell_text(alone)) << c.name;
+        EXPECT_NE(drawn_cell_text(copy), first_drawn) << c.name;
+        EXPECT_EQ(drawn_cell_text(first), first_drawn) << c.name;
+    }
 }
 
 TEST(TableRanges, FragmentsPastTheRowsAreClamped) {

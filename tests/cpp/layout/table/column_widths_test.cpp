@@ -74,6 +74,31 @@ TEST(CellTextWidth, ExtentsFollowTheWrappingMode) {
     }
 }
 
+// The extents follow the text they were measured for: a text changed after measuring, to one
+// of the same size or not, is measured again.
+TEST(CellTextWidth, ExtentsFollowAChangedText) {
+    struct Case {
+        const char* before;
+        const char* after;
+        double min;
+        double max;
+    };
+    // Courier at 10 pt: 6 pt a character.
+    const std::vector<Case> cases = {
+        {"ab cd", "abc d", 18, 30},     // same size, another widest word
+        {"ab cd", "ab cd ef", 12, 48},  // longer
+        {"abcdef", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TableCell cell = text_cell(c.before);
+        (void)cell.text_extents();
+        cell.text = c.after;
+        const CellTextExtents extents = cell.text_extents();
+        EXPECT_EQ(points(extents.min_content), c.min) << c.before << " -> " << c.after;
+        EXPECT_EQ(points(extents.max_content), c.max) << c.before << " -> " << c.after;
+    }
+}
+
 TEST(CellTextWidth, PlaceholderMeasuresNoneOfTheSpanningText) {
     TableCell spanning = text_cell("abcd efg");
     spanning.rowspan = 2;
