@@ -253,21 +253,6 @@ PolylineBounds grown_box(const PixelBounds& box, double margin) {
             static_cast<float>(box.x1 + margin), static_cast<float>(box.y1 + margin)};
 }
 
-// The visible pixels grown by how far the stroke's outline reaches from its line: half the width,
-// times the miter limit for miter joins and the square root of 2 for square caps, scaled by
-// the transform's largest stretch (its Frobenius norm bounds it), and 2 pixels for anti-aliasing
-// and rounding. Absent when that is not finite.
-std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, float hw,
-                                        const RasterTransform& to_device) {
-    double factor = 1;
-    if (style.cap == 2) factor = std::numbers::sqrt2;
-    if (style.join == 0) factor = std::max<double>(factor, style.miter_limit);
-    const double stretch = std::hypot(std::hypot(to_device.m0, to_device.m1), std::hypot(to_device.m2, to_device.m3));
-    const double margin = hw * factor * stretch + 2;
-    if (!std::isfinite(margin)) return std::nullopt;
-    return StrokeReach{to_device, grown_box(visible, margin)};
-}
-
 std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
                                           FillRule rule, const ClipMask* clip) {
     if (lines.empty()) return std::nullopt;
@@ -393,6 +378,24 @@ private:
 
 }  // namespace
 
+// The visible pixels grown by how far the stroke's outline reaches from its line: half the width,
+// times the miter limit for miter joins and the square root of 2 for square caps, scaled by
+// the transform's largest stretch (its Frobenius norm bounds it), and 2 pixels for anti-aliasing
+// and rounding. A hairline is one device pixel wide whatever the transform.
+std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, const RasterTransform& t) {
+    if (!std::isfinite(style.width) || style.width < 0) return std::nullopt;
+    const bool hairline = style.width == 0;
+    const double hw = hairline ? 0.5 : style.width / 2.0;
+    const RasterTransform to_device = hairline ? RasterTransform{} : t;
+    double factor = 1;
+    if (style.cap == 2) factor = std::numbers::sqrt2;
+    if (style.join == 0) factor = std::max<double>(factor, style.miter_limit);
+    const double stretch = std::hypot(std::hypot(to_device.m0, to_device.m1), std::hypot(to_device.m2, to_device.m3));
+    const double margin = hw * factor * stretch + 2;
+    if (!std::isfinite(margin)) return std::nullopt;
+    return StrokeReach{to_device, grown_box(visible, margin)};
+}
+
 std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset,
                                      const StrokeReach* reach) {
     double total = 0;
@@ -459,7 +462,7 @@ std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const Stro
     // What lies farther than the outline can reach from the visible pixels draws nothing: it is
     // flattened coarsely (unless dashed, where its length counts) and left out of the outline.
     std::optional<StrokeReach> reach;
-    if (visible != nullptr) reach = stroke_reach(*visible, style, hw, hairline ? RasterTransform{} : t);
+    if (visible != nullptr) reach = stroke_reach(*visible, style, t);
     const bool coarse = !style.dash && reach;
     // Flattened with device precision and stroked in user space (a hairline in device space).
     const PolylineBounds* keep = coarse ? &reach->box : nullptr;

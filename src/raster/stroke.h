@@ -42,6 +42,9 @@ struct StrokeReach {
     RasterTransform to_device;
     PolylineBounds box;
 };
+// The reach of a stroke drawn with `t` onto the visible pixels; absent for a width that draws
+// nothing or a reach that is not finite.
+std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, const RasterTransform& t);
 
 // The "on" pieces of the polylines under the dash pattern (an empty one: solid); a closed
 // polyline that is on at its start and its end gives one piece across the start. With a reach,
