@@ -3,6 +3,12 @@
 // a width of 1e5 pixels, and a narrow clip. Reports the time to build the outline and, as
 // `pieces`, how many dashes are cut within the stroke's reach (goal: following the visible
 // pixels, not the length of line within the reach, which grows with the width).
+//
+// Measured (median ms, pieces) before and after cutting only the dashes whose outline can meet
+// the visible pixels: 0: 76, 141420 -> 0.018, 36; 1: 87, 152139 -> 0.003, 3; 2: 13.4, 18333 ->
+// 8.5, 3805; 3: 7.8, 37734 -> 1.6, 6690; 4: 120, 282877 -> 12.2, 50035; 5: 43, 141389 -> 0.002,
+// 5. Round and square caps reach half the width along the line, so in 2 to 4 every dash that
+// close still meets the target: their pieces follow the width over the dash period.
 
 #include <benchmark/benchmark.h>
 
