@@ -1,9 +1,12 @@
 #include "raster/stroke.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include "base/numeric.h"
 
@@ -47,6 +50,133 @@ std::optional<std::pair<double, double>> reach_interval(P a, P b, const StrokeRe
         return std::nullopt;
     return std::pair{t0, t1};
 }
+
+// The visible pixels of a reach taken back into path units, a convex quadrilateral, against which
+// the dashes along a straight stretch are weighed by the stroke's spread. A dash's outline is its
+// stretch widened by `across` on either side and lengthened by `along` at either end, apart from
+// the joins at the stretch's corners; so only the dashes meeting the window's extent along the
+// stretch, within the band `across` about it, can show, and a corner matters when the window is
+// within its reach. Cutting the walk where the window's extent ends leaves a cap pointing
+// away from the window; a corner that matters is kept with a stretch long enough to give its
+// join its direction.
+class DashWindow {
+public:
+    static std::optional<DashWindow> of(const StrokeReach* reach) {
+        if (reach == nullptr || !reach->visible) return std::nullopt;
+        const RasterTransform& t = reach->to_device;
+        const double det = static_cast<double>(t.m0) * t.m3 - static_cast<double>(t.m1) * t.m2;
+        if (!std::isfinite(det) || det == 0) return std::nullopt;
+        DashWindow window;
+        window.spread_ = reach->spread;
+        const PolylineBounds& box = *reach->visible;
+        const double xs[] = {box.min_x, box.max_x, box.max_x, box.min_x};
+        const double ys[] = {box.min_y, box.min_y, box.max_y, box.max_y};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double x = xs[i] - t.m4, y = ys[i] - t.m5;
+            window.corners_[i] = {(t.m3 * x - t.m1 * y) / det, (t.m0 * y - t.m2 * x) / det};
+            if (!std::isfinite(window.corners_[i][0]) || !std::isfinite(window.corners_[i][1])) return std::nullopt;
+        }
+        return window;
+    }
+
+    // How far from p, a corner between the stretches from `prev` and to `next`, the outline can
+    // reach: its join (a miter's tip, else the half width), or a cap there when the walk ends a
+    // piece at the corner for the window leaving the next stretch out.
+    double corner_reach(P prev, P p, P next) const {
+        const double cap = spread_.along > 0 ? std::hypot(spread_.along, spread_.across) : 0;
+        const double ax = static_cast<double>(p[0]) - prev[0], ay = static_cast<double>(p[1]) - prev[1];
+        const double bx = static_cast<double>(next[0]) - p[0], by = static_cast<double>(next[1]) - p[1];
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        if (!(la > 0) || !(lb > 0)) return cap;  // no join
+        if (spread_.miter_limit <= 0) return std::max(cap, spread_.across);
+        // The tip is 1 / cos(turn / 2) half widths out; past the limit (give or take the rounding
+        // of the pieces' own directions) the join is a bevel.
+        const double half_turn_cos = std::sqrt(std::max(0.0, (1 + (ax * bx + ay * by) / (la * lb)) / 2));
+        const double tip = 1 / half_turn_cos;
+        return std::max(cap, spread_.across * (tip <= spread_.miter_limit * (1 + 1e-3) ? tip : 1));
+    }
+
+    // The part [t0, t1] of `within` of the segment from a to b to walk; none when no dash on it can show.
+    // `start_reach` and `end_reach` are the corner reaches at a and b, negative at a line's ends.
+    std::optional<std::pair<double, double>> narrow(P a, P b, std::pair<double, double> within, double start_reach,
+                                                    double end_reach) const {
+        const double dx = static_cast<double>(b[0]) - a[0], dy = static_cast<double>(b[1]) - a[1];
+        const double len = std::hypot(dx, dy);
+        if (!(len > 0) || !std::isfinite(len)) return within;
+        // The window in the stretch's frame: s along it from a, w across it.
+        const double ux = dx / len, uy = dy / len;
+        std::array<D, 4> window;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const double qx = corners_[i][0] - a[0], qy = corners_[i][1] - a[1];
+            window[i] = {qx * ux + qy * uy, qy * ux - qx * uy};
+        }
+        // The float points of the pieces are as far off as their magnitude's rounding.
+        const double slack = 1e-6 * std::max({std::fabs(a[0]), std::fabs(a[1]), std::fabs(b[0]), std::fabs(b[1])});
+        const double across = spread_.across + slack, along = spread_.along + slack;
+        double lo = INFINITY, hi = -INFINITY;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (const auto extent = extent_in_band(window[i], window[(i + 1) % 4], across)) {
+                lo = std::min(lo, extent->first - along);
+                hi = std::max(hi, extent->second + along);
+            }
+        }
+        const double join_stretch = std::min(len, across);
+        if (start_reach >= 0 && distance_to(window, 0) <= start_reach + slack) {
+            lo = std::min(lo, 0.0);
+            hi = std::max(hi, join_stretch);
+        }
+        if (end_reach >= 0 && distance_to(window, len) <= end_reach + slack) {
+            lo = std::min(lo, len - join_stretch);
+            hi = std::max(hi, len);
+        }
+        const double t0 = std::max(within.first, lo / len), t1 = std::min(within.second, hi / len);
+        if (!(t0 <= t1)) return std::nullopt;
+        return std::pair{t0, t1};
+    }
+
+private:
+    using D = std::array<double, 2>;
+
+    // The range of s over the part of the edge from p to q with |w| <= band; none when it has none.
+    static std::optional<std::pair<double, double>> extent_in_band(D p, D q, double band) {
+        double u0 = 0, u1 = 1;
+        const double dw = q[1] - p[1];
+        if (dw == 0) {
+            if (std::fabs(p[1]) > band) return std::nullopt;
+        } else {
+            const double ua = (-band - p[1]) / dw, ub = (band - p[1]) / dw;
+            u0 = std::max(u0, std::min(ua, ub));
+            u1 = std::min(u1, std::max(ua, ub));
+            if (u0 > u1) return std::nullopt;
+        }
+        const double s0 = p[0] + u0 * (q[0] - p[0]), s1 = p[0] + u1 * (q[0] - p[0]);
+        return std::pair{std::min(s0, s1), std::max(s0, s1)};
+    }
+    // The distance from the point s along the stretch to the window: 0 inside it.
+    static double distance_to(const std::array<D, 4>& window, double s) {
+        double nearest = INFINITY;
+        int side = 0;
+        bool inside = true;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const D p = window[i], q = window[(i + 1) % 4];
+            const double ex = q[0] - p[0], ey = q[1] - p[1];
+            const double px = s - p[0], py = -p[1];
+            const double cross = ex * py - ey * px;
+            const int turn = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+            if (turn != 0) {
+                if (side != 0 && turn != side) inside = false;
+                side = turn;
+            }
+            const double edge2 = ex * ex + ey * ey;
+            const double k = edge2 > 0 ? std::clamp((px * ex + py * ey) / edge2, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, std::hypot(px - k * ex, py - k * ey));
+        }
+        return inside ? 0 : nearest;
+    }
+
+    std::array<D, 4> corners_{};
+    StrokeSpread spread_;
+};
 
 bool within_reach(const Polyline& line, const StrokeReach* reach) {
     for (std::size_t i = 0; i < segment_count(line); ++i) {
@@ -253,21 +383,6 @@ PolylineBounds grown_box(const PixelBounds& box, double margin) {
             static_cast<float>(box.x1 + margin), static_cast<float>(box.y1 + margin)};
 }
 
-// The visible pixels grown by how far the stroke's outline reaches from its line: half the width,
-// times the miter limit for miter joins and the square root of 2 for square caps, scaled by
-// the transform's largest stretch (its Frobenius norm bounds it), and 2 pixels for anti-aliasing
-// and rounding. Absent when that is not finite.
-std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, float hw,
-                                        const RasterTransform& to_device) {
-    double factor = 1;
-    if (style.cap == 2) factor = std::numbers::sqrt2;
-    if (style.join == 0) factor = std::max<double>(factor, style.miter_limit);
-    const double stretch = std::hypot(std::hypot(to_device.m0, to_device.m1), std::hypot(to_device.m2, to_device.m3));
-    const double margin = hw * factor * stretch + 2;
-    if (!std::isfinite(margin)) return std::nullopt;
-    return StrokeReach{to_device, grown_box(visible, margin)};
-}
-
 std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
                                           FillRule rule, const ClipMask* clip) {
     if (lines.empty()) return std::nullopt;
@@ -393,6 +508,25 @@ private:
 
 }  // namespace
 
+// The visible pixels grown by how far the stroke's outline reaches from its line: half the width,
+// times the miter limit for miter joins and the square root of 2 for square caps, scaled by
+// the transform's largest stretch (its Frobenius norm bounds it), and 2 pixels for anti-aliasing
+// and rounding. A hairline is one device pixel wide whatever the transform.
+std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, const RasterTransform& t) {
+    if (!std::isfinite(style.width) || style.width < 0) return std::nullopt;
+    const bool hairline = style.width == 0;
+    const double hw = hairline ? 0.5 : style.width / 2.0;
+    const RasterTransform to_device = hairline ? RasterTransform{} : t;
+    double factor = 1;
+    if (style.cap == 2) factor = std::numbers::sqrt2;
+    if (style.join == 0) factor = std::max<double>(factor, style.miter_limit);
+    const double stretch = std::hypot(std::hypot(to_device.m0, to_device.m1), std::hypot(to_device.m2, to_device.m3));
+    const double margin = hw * factor * stretch + 2;
+    if (!std::isfinite(margin)) return std::nullopt;
+    const StrokeSpread spread{hw, style.cap == 0 ? 0 : hw, !hairline && style.join == 0 ? style.miter_limit : 0.0f};
+    return StrokeReach{to_device, grown_box(visible, margin), grown_box(visible, 2), spread};
+}
+
 std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset,
                                      const StrokeReach* reach) {
     double total = 0;
@@ -414,6 +548,7 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
         }
         if (path_length / total * static_cast<double>(pattern.size()) > kMaxDashPieces) pattern = {};
     }
+    const std::optional<DashWindow> window = pattern.empty() ? std::nullopt : DashWindow::of(reach);
     std::vector<Polyline> out;
     for (const Polyline& line : lines) {
         if (pattern.empty() && within_reach(line, reach)) {
@@ -425,7 +560,14 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
         const std::size_t n = line.points.size();
         for (std::size_t i = 0; i < segment_count(line); ++i) {
             const P a = line.points[i], b = line.points[(i + 1) % n];
-            const auto within = reach_interval(a, b, reach);
+            auto within = reach_interval(a, b, reach);
+            if (within && window) {
+                // A line's own ends have caps, which the window weighs along with the dashes' ends.
+                const bool starts = line.closed || i > 0, ends = line.closed || i + 2 < n;
+                const double start_reach = starts ? window->corner_reach(line.points[(i + n - 1) % n], a, b) : -1;
+                const double end_reach = ends ? window->corner_reach(a, b, line.points[(i + 2) % n]) : -1;
+                within = window->narrow(a, b, *within, start_reach, end_reach);
+            }
             if (!within) {
                 cutter.skip(length(a, b), b);
                 continue;
@@ -459,7 +601,7 @@ std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const Stro
     // What lies farther than the outline can reach from the visible pixels draws nothing: it is
     // flattened coarsely (unless dashed, where its length counts) and left out of the outline.
     std::optional<StrokeReach> reach;
-    if (visible != nullptr) reach = stroke_reach(*visible, style, hw, hairline ? RasterTransform{} : t);
+    if (visible != nullptr) reach = stroke_reach(*visible, style, t);
     const bool coarse = !style.dash && reach;
     // Flattened with device precision and stroked in user space (a hairline in device space).
     const PolylineBounds* keep = coarse ? &reach->box : nullptr;

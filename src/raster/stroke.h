@@ -36,17 +36,35 @@ std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, P
 std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
                                      const RasterTransform& t, const PixelBounds* visible);
 
+// How a stroke's outline spreads about its line, in path units: across it on either side, along
+// it past the end of a dash (its cap), and the miter limit of miter joins (0 for other joins,
+// which stay within `across` of their corner).
+struct StrokeSpread {
+    double across = 0;
+    double along = 0;
+    float miter_limit = 0;
+};
+
 // Where a stroke can change pixels: the points whose image under `to_device` lies in `box`, the
-// visible pixels grown by the stroke's reach (half width, caps, miters).
+// visible pixels grown by the stroke's reach (half width, caps, miters). With the visible pixels
+// (grown by a rounding slack) and the stroke's spread, a dashed stretch is narrowed further to
+// the dashes whose outline can meet those pixels, so that a wide or magnified stroke cuts only
+// what can show rather than all of the line within its reach.
 struct StrokeReach {
     RasterTransform to_device;
     PolylineBounds box;
+    std::optional<PolylineBounds> visible = std::nullopt;
+    StrokeSpread spread{};
 };
+// The reach of a stroke drawn with `t` onto the visible pixels; absent for a width that draws
+// nothing or a reach that is not finite.
+std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const StrokeStyle& style, const RasterTransform& t);
 
 // The "on" pieces of the polylines under the dash pattern (an empty one: solid); a closed
 // polyline that is on at its start and its end gives one piece across the start. With a reach,
-// the stretches outside it are left out and the pattern moves on over them unbroken, so the
-// pieces inside are those of the whole line.
+// the stretches outside it (and, dashed, with the visible pixels, the stretches whose dashes
+// cannot meet them) are left out and the pattern moves on over them unbroken, so the pieces
+// inside are those of the whole line.
 std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset,
                                      const StrokeReach* reach = nullptr);
 

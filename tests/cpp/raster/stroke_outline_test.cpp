@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
+#include <vector>
 
 #include "raster/coverage.h"
 #include "raster/stroke.h"
@@ -47,16 +49,83 @@ TEST(StrokeOutline, UnderAHugeScaleOnlyPiecesMeetingTheVisiblePixelsAreBuilt) {
     EXPECT_EQ(point_count(stroke_outline(kLineAndLoop, style_of(2, 1, 1), covering, &visible)), 4u);
 }
 
+StrokeStyle dashed_style(float width, std::uint8_t cap, std::uint8_t join, std::vector<float> pattern) {
+    StrokeStyle style = style_of(width, cap, join);
+    style.dash = std::move(pattern);
+    return style;
+}
+
+// A stroke onto the visible pixels of the target.
+struct StrokeCase {
+    const char* name;
+    RasterPath path;
+    StrokeStyle style;
+    RasterTransform t;
+    PixelBounds visible;
+};
+
+// Scales of a thousand and a million about the middle of the target.
+const RasterTransform kKilo{1e3f, 0, 0, 1e3f, 32, 24};
+const RasterTransform kMega{1e6f, 0, 0, 1e6f, 32, 24};
+
+// Dashed strokes far wider than the target or magnified far past it: only the dashes whose outline
+// can meet the visible pixels are cut, however much of the line lies within the stroke's reach
+// (tens to hundreds of thousands of dashes in each).
+TEST(StrokeOutline, AWideOrMagnifiedDashIsCutOnlyWhereItsDashesCanMeetTheVisiblePixels) {
+    struct Case {
+        StrokeCase stroke;
+        std::size_t most;
+    };
+    const RasterPath long_line = {move_seg(-1000, 0), line_seg(1000, 0)};
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    // With its slack the target is 68 pixels along a level line: 34 periods of 2 pixels, and the
+    // dashes cut at either end.
+    const StrokeStyle fine = dashed_style(50, 0, 2, {1e-3f, 1e-3f});
+    const Case cases[] = {
+        {{"50 wide, 1-pixel dashes under 1e3", long_line, fine, kKilo, whole}, 40},
+        {{"the same through a clip 2 pixels wide", long_line, fine, kKilo, {30, 0, 32, kTargetHeight}}, 8},
+        {{"a zero-length gap, two dashes to a 3-pixel period",
+          long_line,
+          dashed_style(50, 0, 2, {1e-3f, 0, 1e-3f, 1e-3f}),
+          kKilo,
+          whole},
+         50},
+        {{"zero-length dashes every 2 pixels", long_line, dashed_style(50, 0, 2, {0, 2e-3f}), kKilo, whole}, 40},
+        {{"slanting 20-pixel dashes under 1e6",
+          {move_seg(-5, -2), line_seg(5, 2)},
+          dashed_style(1, 0, 0, {2e-5f, 2e-5f}),
+          kMega,
+          whole},
+         8},
+        {{"1e5 pixels wide, 1-pixel dashes",
+          {move_seg(-1e6f, 20), line_seg(1e6f, 30)},
+          dashed_style(1e5f, 0, 0, {1, 1}),
+          {},
+          whole},
+         40},
+        // 2e4 pixels wide: the corners of the flattened curve within a half width of the target
+        // are kept with their joins, some 2e4 pixels of line in 4-pixel periods.
+        {{"a curve 2e4 pixels wide under 1e4",
+          {move_seg(-20, 0), cubic_seg(-5, 30, 5, -30, 20, 0)},
+          dashed_style(2, 0, 0, {2e-4f, 2e-4f}),
+          {1e4f, 0, 0, 1e4f, 32, 24},
+          whole},
+         6000},
+    };
+    for (const auto& [c, most] : cases) {
+        const std::optional<StrokeReach> reach = stroke_reach(c.visible, c.style, c.t);
+        ASSERT_TRUE(reach) << c.name;
+        const std::vector<Polyline> lines = flatten_raster_path_in_path_units(c.path, c.t, nullptr);
+        const std::size_t pieces = dash_polylines(lines, *c.style.dash, c.style.dash_offset, &*reach).size();
+        EXPECT_LE(pieces, most) << c.name;
+        EXPECT_GT(pieces, 0u) << c.name;
+    }
+}
+
 // Leaving out pieces gives the visible pixels the coverage of the whole outline there (within the
 // rounding that flattening far curves coarsely brings).
 TEST(StrokeOutline, LeavingOutPiecesKeepsTheCoverageOfEveryVisiblePixel) {
-    struct Case {
-        const char* name;
-        RasterPath path;
-        StrokeStyle style;
-        RasterTransform t;
-        PixelBounds visible;
-    };
+    using Case = StrokeCase;
     const RasterPath wave = {move_seg(0, 0), cubic_seg(30, -20, 40, 70, 70, 20), cubic_seg(90, -10, 20, 40, 10, 60),
                              line_seg(60, 45), close_seg()};
     StrokeStyle dashed = style_of(30, 2, 0);
@@ -65,6 +134,19 @@ TEST(StrokeOutline, LeavingOutPiecesKeepsTheCoverageOfEveryVisiblePixel) {
     StrokeStyle sharp = style_of(2, 0, 0);
     sharp.miter_limit = 10;
     const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    // Under kKilo the visible box is [-0.032, 0.032] × [-0.024, 0.024]. Fine dashes along lines
+    // that start a little before it and run on far past it. (The lines stay short enough in
+    // dashes that the whole outline's walk from their start cuts the visible dashes where a walk
+    // from the box's edge does: over hundreds of thousands the two part by rounding.)
+    const RasterPath level = {move_seg(-0.2f, 0), line_seg(20, 0)};
+    StrokeStyle fine = dashed_style(50, 0, 2, {1e-3f, 1e-3f});
+    fine.dash_offset = 3e-4f;
+    // Two corners just outside the box, 20 pixels wide: a right angle below its right edge, and
+    // one pointing into it whose miter reaches inside.
+    const RasterPath corners = {move_seg(-0.3f, 0.03f), line_seg(0.04f, 0.03f), line_seg(0.04f, -0.3f),
+                                move_seg(0.1f, -0.05f), line_seg(0.04f, 0),     line_seg(0.1f, 0.05f)};
+    // A curve through the box and out past its corners.
+    const RasterPath bend = {move_seg(-0.1f, 0.05f), cubic_seg(-0.02f, -0.08f, 0.03f, 0.09f, 0.1f, -0.04f)};
     const Case cases[] = {
         {"edge through the box, round", kLineAndLoop, style_of(2, 1, 1), kMillion, whole},
         {"edge through the box, miter", kLineAndLoop, sharp, kMillion, whole},
@@ -78,6 +160,27 @@ TEST(StrokeOutline, LeavingOutPiecesKeepsTheCoverageOfEveryVisiblePixel) {
         {"wide dashes over curves", wave, dashed, {4, 0, 1, -3, -100, 120}, {10, 5, 50, 40}},
         {"plain width, round", wave, style_of(6, 1, 1), {0.8f, 0, 0, 0.8f, 5, 2}, {20, 10, 40, 30}},
         {"hairline", wave, style_of(0, 0, 0), {3, 0, 0, 3, -60, -40}, whole},
+        {"fine dashes 50 wide", level, fine, kKilo, whole},
+        {"fine dashes 50 wide, narrow box", level, fine, kKilo, {30, 0, 32, kTargetHeight}},
+        {"slanting dashes 2000 pixels wide",
+         {move_seg(-2e-2f, -8e-3f), line_seg(0.5f, 0.2f)},
+         dashed_style(0.2f, 0, 0, {2e-3f, 2e-3f}),
+         {1e4f, 0, 0, 1e4f, 32, 24},
+         whole},
+        {"1e5 pixels wide, 1-pixel dashes",
+         {move_seg(-2000, 20), line_seg(2e5f, 30)},
+         dashed_style(1e5f, 0, 0, {1, 1}),
+         {},
+         whole},
+        {"dashed bend 200 pixels wide", bend, dashed_style(0.2f, 0, 0, {2e-3f, 2e-3f}), kKilo, whole},
+        {"dashed bend 200 pixels wide, narrow box",
+         bend,
+         dashed_style(0.2f, 0, 0, {2e-3f, 2e-3f}),
+         kKilo,
+         {30, 0, 32, kTargetHeight}},
+        {"dashed corners, miter", corners, dashed_style(0.02f, 0, 0, {3e-3f, 1e-3f}), kKilo, whole},
+        {"dots and dashes at corners, round", corners, dashed_style(0.02f, 1, 1, {0, 4e-3f, 2e-3f, 0}), kKilo, whole},
+        {"dashed corners, square caps, bevel", corners, dashed_style(0.02f, 2, 2, {3e-3f, 1e-3f}), kKilo, whole},
     };
     for (const Case& c : cases) {
         const auto whole_outline = stroke_outline(c.path, c.style, c.t, nullptr);
