@@ -2,12 +2,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "base/panic.h"
 
 namespace qm::codec {
 
 namespace {
+
+// Per chunk position, links that a chunk writes before it reads them, so that growing the
+// buffer for a longer chunk need not clear it.
+template <typename Link>
+class LinkBuffer {
+public:
+    // Room for the links of `length` positions; earlier links are not kept.
+    Link* room_for(std::size_t length) {
+        if (capacity_ < length) {
+            links_ = std::make_unique_for_overwrite<Link[]>(length);
+            capacity_ = length;
+        }
+        return links_.get();
+    }
+
+private:
+    std::unique_ptr<Link[]> links_;
+    std::size_t capacity_ = 0;
+};
 
 // The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
@@ -19,7 +39,7 @@ struct LzMatchState {
     // Per chunk position, the distance back to the next older position with the same hash, 0
     // for none. Links longer than the DEFLATE window are stored as none: a walk stops at such
     // a candidate anyway, and 16-bit links halve the memory the walk touches.
-    std::vector<std::uint16_t> previous;
+    LinkBuffer<std::uint16_t> previous;
     // For long walks, the same link side by side with the one of the position after that:
     // such a walk then fetches two candidates per memory access, which halves its chain of
     // dependent loads.
@@ -27,7 +47,7 @@ struct LzMatchState {
         std::uint16_t one = 0;
         std::uint16_t two = 0;
     };
-    std::vector<LinkPair> pairs;
+    LinkBuffer<LinkPair> pairs;
     bool in_use = false;
 };
 
@@ -105,17 +125,22 @@ inline std::int32_t run_end(const std::uint8_t* chunk, std::int32_t from, std::i
 
 namespace {
 
+// Paired walks run only on chunks too long for a lazy parse, so their parse is always greedy.
+static_assert(kLzPairedWalkFrom >= kLzLazyChunkUpTo);
+
 // The parse of chunk[0, L) into tokens, greedy or lazy, with one link per position (Paired
-// false) or a pair of them (true); both examine the same candidates in the same order.
-template <bool Paired>
+// false) or a pair of them (true); both examine the same candidates in the same order. Greedy
+// parses search from one place only, where the search is inlined.
+template <bool Paired, bool Lazy>
 void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk, std::int32_t L,
               std::uint32_t candidates, std::vector<LzToken>& tokens) {
+    static_assert(!(Paired && Lazy));
+    const auto length = static_cast<std::size_t>(L);
     const bool fastest = candidates <= kLzGreedyUpTo;
-    const bool lazy = !fastest && static_cast<std::size_t>(L) <= kLzLazyChunkUpTo;
     std::int32_t* heads = state.heads.data();
-    std::uint16_t* previous = state.previous.data();
-    LzMatchState::LinkPair* pairs = state.pairs.data();
-    const std::uint32_t hash_bits = lz_hash_bits(static_cast<std::size_t>(L));
+    std::uint16_t* previous = Paired ? nullptr : state.previous.room_for(length);
+    LzMatchState::LinkPair* pairs = Paired ? state.pairs.room_for(length) : nullptr;
+    const std::uint32_t hash_bits = lz_hash_bits(length);
 
     auto insert = [&](std::int32_t pos) -> std::int32_t {
         std::int32_t& head = heads[hash3(chunk, pos, hash_bits)];
@@ -209,7 +234,7 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         if (best.distance == 0) return Match{};
         // Lazy parses drop the shortest matches from far away: their codes cost about as much
         // as the literals they replace.
-        if (lazy && best.length == kLzMinMatch && best.distance > kLzLazyFarDistance) return Match{};
+        if (Lazy && best.length == kLzMinMatch && best.distance > kLzLazyFarDistance) return Match{};
         return best;
     };
 
@@ -229,7 +254,7 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         // Lazy parses look one byte further while the match is short: a longer match there
         // makes this byte a literal.
         std::int32_t inserted = p + 1;
-        while (lazy && match.length < kLzLazyLength && p + 4 <= L) {
+        while (Lazy && match.length < kLzLazyLength && p + 4 <= L) {
             const std::uint32_t limit = match.length >= kLzGoodLength ? std::max(1u, candidates / 4) : candidates;
             const Match next = find(p + 1, insert(p + 1), limit, match.length);
             inserted = p + 2;
@@ -271,13 +296,12 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
     tokens.reserve(length / 2);
     // Candidates examined per position: effort 0 still looks at the newest one.
     const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
-    if (candidates > kLzPairedWalkAbove && length > kLzPairedWalkFrom) {
-        if (state.pairs.size() < length) state.pairs.resize(length);
-        tokenise<true>(state, base, chunk, L, candidates, tokens);
-    } else {
-        if (state.previous.size() < length) state.previous.resize(length);
-        tokenise<false>(state, base, chunk, L, candidates, tokens);
-    }
+    if (candidates > kLzPairedWalkAbove && length > kLzPairedWalkFrom)
+        tokenise<true, false>(state, base, chunk, L, candidates, tokens);
+    else if (candidates > kLzGreedyUpTo && length <= kLzLazyChunkUpTo)
+        tokenise<false, true>(state, base, chunk, L, candidates, tokens);
+    else
+        tokenise<false, false>(state, base, chunk, L, candidates, tokens);
     return tokens;
 }
 

@@ -1,5 +1,9 @@
 #include "fonts/cmap.h"
 
+#include <algorithm>
+
+#include "base/panic.h"
+
 namespace qm::fonts {
 namespace {
 
@@ -25,36 +29,105 @@ std::optional<std::uint32_t> lookup_format2(const TableReader& r, std::uint32_t 
     return (std::uint32_t{*raw} + *delta) & 0xFFFF;
 }
 
-std::optional<std::uint32_t> lookup_format4(const TableReader& r, std::uint32_t code) {
-    if (code > 0xFFFF) return std::nullopt;
+// Where the four arrays of a format 4 subtable lie; nothing when the subtable cannot hold them.
+struct Format4Layout {
+    std::size_t seg_count = 0;
+    std::size_t ends = 14;
+    std::size_t starts = 0;
+    std::size_t deltas = 0;
+    std::size_t ranges = 0;
+};
+
+std::optional<Format4Layout> format4_layout(const TableReader& r) {
     auto seg_x2 = r.u16(6);
     if (!seg_x2) return std::nullopt;
-    const std::size_t seg_count = *seg_x2 / 2;
-    if (seg_count == 0 || !r.has(0, 16 + 8 * seg_count)) return std::nullopt;
-    const std::size_t ends = 14, starts = 16 + 2 * seg_count, deltas = starts + 2 * seg_count,
-                      ranges = deltas + 2 * seg_count;
-    std::size_t lo = 0, hi = seg_count;
+    Format4Layout l;
+    l.seg_count = *seg_x2 / 2;
+    if (l.seg_count == 0 || !r.has(0, 16 + 8 * l.seg_count)) return std::nullopt;
+    l.starts = 16 + 2 * l.seg_count;
+    l.deltas = l.starts + 2 * l.seg_count;
+    l.ranges = l.deltas + 2 * l.seg_count;
+    return l;
+}
+
+// One segment's fields, read once for all the code points it maps.
+struct Format4Segment {
+    std::uint32_t end = 0;
+    std::uint32_t start = 0;
+    std::uint16_t delta = 0;
+    std::size_t range_at = 0;
+    std::uint16_t range = 0;
+};
+
+Format4Segment format4_segment(const TableReader& r, const Format4Layout& l, std::size_t seg) {
+    return {*r.u16(l.ends + 2 * seg), *r.u16(l.starts + 2 * seg), *r.u16(l.deltas + 2 * seg), l.ranges + 2 * seg,
+            *r.u16(l.ranges + 2 * seg)};
+}
+
+// The glyph of a code point from the segment's start up to 0xFFFF, in the segment whose end is
+// the first not below it.
+std::optional<std::uint32_t> format4_segment_glyph(const TableReader& r, const Format4Segment& s, std::uint32_t code) {
+    if (s.range == 0) return (code + s.delta) & 0xFFFF;
+    auto raw = r.u16(s.range_at + s.range + 2 * std::size_t(code - s.start));
+    if (!raw || *raw == 0) return std::nullopt;
+    return (std::uint32_t{*raw} + s.delta) & 0xFFFF;
+}
+
+std::optional<std::uint32_t> lookup_format4(const TableReader& r, std::uint32_t code) {
+    if (code > 0xFFFF) return std::nullopt;
+    const auto l = format4_layout(r);
+    if (!l) return std::nullopt;
+    std::size_t lo = 0, hi = l->seg_count;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (*r.u16(ends + 2 * mid) < code) lo = mid + 1;
+        if (*r.u16(l->ends + 2 * mid) < code) lo = mid + 1;
         else hi = mid;
     }
-    if (lo == seg_count) return std::nullopt;
-    const std::uint16_t start = *r.u16(starts + 2 * lo);
-    if (start > code) return std::nullopt;
-    const std::uint16_t delta = *r.u16(deltas + 2 * lo);
-    const std::size_t range_at = ranges + 2 * lo;
-    const std::uint16_t range = *r.u16(range_at);
-    if (range == 0) return (code + delta) & 0xFFFF;
-    auto raw = r.u16(range_at + range + 2 * std::size_t(code - start));
-    if (!raw || *raw == 0) return std::nullopt;
-    return (std::uint32_t{*raw} + delta) & 0xFFFF;
+    if (lo == l->seg_count) return std::nullopt;
+    const Format4Segment segment = format4_segment(r, *l, lo);
+    if (segment.start > code) return std::nullopt;
+    return format4_segment_glyph(r, segment, code);
+}
+
+// Format 4 glyphs of consecutive code points from `first`, in one pass over the segments; false
+// when their ends are out of order, where that pass would not find what the search finds.
+bool format4_glyphs(const TableReader& r, std::uint32_t first, std::span<std::uint16_t> glyphs) {
+    const auto l = format4_layout(r);
+    if (!l) return true;
+    for (std::size_t seg = 1; seg < l->seg_count; ++seg)
+        if (*r.u16(l->ends + 2 * seg) < *r.u16(l->ends + 2 * (seg - 1))) return false;
+    // Each segment maps the code points after the end of the one before, from its start on.
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + glyphs.size(), 0x10000);
+    std::uint64_t code = first;
+    for (std::size_t seg = 0; seg < l->seg_count && code < end; ++seg) {
+        const Format4Segment segment = format4_segment(r, *l, seg);
+        if (segment.end < code) continue;
+        const std::uint64_t to = std::min<std::uint64_t>(segment.end + 1, end);
+        for (std::uint64_t c = std::max<std::uint64_t>(code, segment.start); c < to; ++c)
+            glyphs[c - first] = valid_glyph(format4_segment_glyph(r, segment, static_cast<std::uint32_t>(c))).value_or(0);
+        code = to;
+    }
+    return true;
+}
+
+// The number of groups of a format 12 or 13 subtable; 0 when it has none or cannot hold them.
+std::uint32_t group_count(const TableReader& r) {
+    if (r.size() < 16) return 0;
+    const std::uint32_t n = *r.u32(12);
+    return r.has(16, 12 * std::size_t{n}) ? n : 0;
+}
+
+// The glyph a code point inside group `at` (its record's offset) maps to.
+std::optional<std::uint32_t> group_glyph(const TableReader& r, std::size_t at, std::uint32_t code, bool constant) {
+    const std::uint32_t glyph = *r.u32(at + 8);
+    if (constant) return glyph;
+    std::uint32_t out = 0;
+    if (__builtin_add_overflow(glyph, code - *r.u32(at), &out)) return std::nullopt;
+    return out;
 }
 
 std::optional<std::uint32_t> lookup_groups(const TableReader& r, std::uint32_t code, bool constant) {
-    if (r.size() < 16) return std::nullopt;
-    const std::uint32_t n = *r.u32(12);
-    if (n == 0 || !r.has(16, 12 * std::size_t{n})) return std::nullopt;
+    const std::uint32_t n = group_count(r);
     std::size_t lo = 0, hi = n;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
@@ -62,15 +135,32 @@ std::optional<std::uint32_t> lookup_groups(const TableReader& r, std::uint32_t c
         const std::uint32_t start = *r.u32(at), end = *r.u32(at + 4);
         if (code < start) hi = mid;
         else if (code > end) lo = mid + 1;
-        else {
-            const std::uint32_t glyph = *r.u32(at + 8);
-            if (constant) return glyph;
-            std::uint32_t out = 0;
-            if (__builtin_add_overflow(glyph, code - start, &out)) return std::nullopt;
-            return out;
-        }
+        else return group_glyph(r, at, code, constant);
     }
     return std::nullopt;
+}
+
+// Format 12 or 13 glyphs of consecutive code points from `first`, in one pass over the groups;
+// false when the groups are not disjoint and in order, where that pass would not find what the
+// search finds.
+bool group_glyphs(const TableReader& r, std::uint32_t first, std::span<std::uint16_t> glyphs, bool constant) {
+    const std::uint32_t n = group_count(r);
+    for (std::size_t g = 0; g < n; ++g) {
+        const std::size_t at = 16 + 12 * g;
+        if (*r.u32(at) > *r.u32(at + 4) || (g + 1 < n && *r.u32(at + 4) >= *r.u32(at + 12))) return false;
+    }
+    const std::uint64_t end = std::uint64_t{first} + glyphs.size();
+    std::uint64_t code = first;
+    for (std::size_t g = 0; g < n && code < end; ++g) {
+        const std::size_t at = 16 + 12 * g;
+        const std::uint32_t group_end = *r.u32(at + 4);
+        if (group_end < code) continue;
+        const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{group_end} + 1, end);
+        for (std::uint64_t c = std::max<std::uint64_t>(code, *r.u32(at)); c < to; ++c)
+            glyphs[c - first] = valid_glyph(group_glyph(r, at, static_cast<std::uint32_t>(c), constant)).value_or(0);
+        code = to;
+    }
+    return true;
 }
 
 }  // namespace
@@ -161,6 +251,17 @@ std::optional<std::uint16_t> cmap_lookup_glyph(Bytes subtable, std::uint32_t cod
     return valid_glyph(glyph);
 }
 
+std::vector<std::uint16_t> cmap_lookup_glyphs(Bytes subtable, std::uint32_t first, std::uint32_t count) {
+    std::vector<std::uint16_t> glyphs(count, 0);
+    const TableReader r(subtable);
+    const auto format = r.u16(0);
+    if (format == std::uint16_t{4} && format4_glyphs(r, first, glyphs)) return glyphs;
+    if ((format == std::uint16_t{12} || format == std::uint16_t{13}) && group_glyphs(r, first, glyphs, *format == 13))
+        return glyphs;
+    for (std::uint32_t i = 0; i < count; ++i) glyphs[i] = cmap_lookup_glyph(subtable, first + i).value_or(0);
+    return glyphs;
+}
+
 std::vector<std::pair<std::uint32_t, std::uint32_t>> cmap_code_ranges(Bytes subtable) {
     const TableReader r(subtable);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
@@ -211,12 +312,15 @@ std::optional<FallbackCmapSubtable> best_cmap_subtable(const SfntTableDirectory&
 namespace {
 
 bool is_scalar_value(std::uint32_t code_point) {
-    return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+    return code_point < kCodePointEnd && (code_point < 0xD800 || code_point > 0xDFFF);
 }
+
+// Symbol faces map their characters from here on, in the private-use area.
+constexpr std::uint32_t kSymbolAreaOffset = 0xF000;
 
 std::optional<std::uint16_t> fallback_lookup(Bytes subtable, std::uint32_t code_point) {
     if (auto g = cmap_lookup_glyph(subtable, code_point)) return g;
-    if (code_point <= 0xFFFFFFFFu - 0xF000u) return cmap_lookup_glyph(subtable, code_point + 0xF000);
+    if (code_point <= 0xFFFFFFFFu - kSymbolAreaOffset) return cmap_lookup_glyph(subtable, code_point + kSymbolAreaOffset);
     return std::nullopt;
 }
 
@@ -276,6 +380,26 @@ std::optional<std::uint16_t> face_cmap_glyph(const FaceCmap& cmap, Bytes font_da
         if (auto g = face_cmap_unicode_glyph(cmap, font_data, code_point)) return g;
     if (cmap.fallback) return fallback_lookup(face_cmap_subtable(font_data, *cmap.fallback), code_point);
     return std::nullopt;
+}
+
+std::vector<std::uint16_t> face_cmap_glyphs(const FaceCmap& cmap, Bytes font_data, std::uint32_t first,
+                                            std::uint32_t count) {
+    QM_ASSERT(first <= kCodePointEnd && count <= kCodePointEnd - first);
+    std::vector<std::uint16_t> glyphs(count, 0);
+    // Fills the glyphs still missing from another lookup's, the code points that lookup answers.
+    const auto fill = [&](const std::vector<std::uint16_t>& found, auto&& answers) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (glyphs[i] == 0 && answers(first + i)) glyphs[i] = found[i];
+    };
+    const auto every = [](std::uint32_t) { return true; };
+    for (const auto& location : cmap.unicode)
+        fill(cmap_lookup_glyphs(face_cmap_subtable(font_data, location), first, count), is_scalar_value);
+    if (cmap.fallback) {
+        const Bytes subtable = face_cmap_subtable(font_data, *cmap.fallback);
+        fill(cmap_lookup_glyphs(subtable, first, count), every);
+        fill(cmap_lookup_glyphs(subtable, first + kSymbolAreaOffset, count), every);
+    }
+    return glyphs;
 }
 
 }  // namespace qm::fonts

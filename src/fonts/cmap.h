@@ -12,6 +12,8 @@
 
 namespace qm::fonts {
 
+inline constexpr std::uint32_t kCodePointEnd = 0x110000;
+
 struct CmapSubtable {
     std::uint8_t platform_id = 0;
     std::uint16_t encoding_id = 0;
@@ -26,6 +28,9 @@ struct FallbackCmapSubtable {
 [[nodiscard]] std::vector<CmapSubtable> parse_cmap_subtables(const SfntTableDirectory& dir);
 [[nodiscard]] bool is_unicode_cmap_subtable(const CmapSubtable& sub);
 [[nodiscard]] std::optional<std::uint16_t> cmap_lookup_glyph(Bytes subtable, std::uint32_t code_point);
+// What cmap_lookup_glyph gives each code point of [first, first + count), 0 for none: in one
+// pass over the segments or groups of a format 4, 12 or 13 subtable that holds them in order.
+[[nodiscard]] std::vector<std::uint16_t> cmap_lookup_glyphs(Bytes subtable, std::uint32_t first, std::uint32_t count);
 // The code point ranges (first, last) a subtable of format 0, 4, 6, 10, 12 or 13 maps from, as
 // stored (in increasing order in a well-formed table); a code point inside a range may still
 // map to no glyph. Nothing for other formats.
@@ -67,5 +72,9 @@ struct FaceCmap {
 // What char_to_glyph answers, without re-reading the encoding records.
 [[nodiscard]] std::optional<std::uint16_t> face_cmap_glyph(const FaceCmap& cmap, Bytes font_data,
                                                            std::uint32_t code_point);
+// What face_cmap_glyph gives each code point of [first, first + count), 0 for none, one subtable
+// at a time; the range lies below kCodePointEnd.
+[[nodiscard]] std::vector<std::uint16_t> face_cmap_glyphs(const FaceCmap& cmap, Bytes font_data, std::uint32_t first,
+                                                          std::uint32_t count);
 
 }  // namespace qm::fonts

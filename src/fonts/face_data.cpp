@@ -110,10 +110,11 @@ bool FaceData::covers(std::uint32_t code_point) const {
 bool FaceData::low_coverage(std::uint32_t code_point) const {
     if (!low_coverage_ready_.load(std::memory_order_acquire)) {
         std::call_once(low_coverage_once_, [this] {
-            if (tables_)
+            if (tables_) {
+                const std::vector<std::uint16_t> glyphs = face_cmap_glyphs(tables_->cmap, bytes_, 0, kLowCoverageLimit);
                 for (std::uint32_t c = 0; c < kLowCoverageLimit; ++c)
-                    if (face_cmap_glyph(tables_->cmap, bytes_, c).has_value())
-                        low_coverage_[c / 64] |= std::uint64_t{1} << (c % 64);
+                    if (glyphs[c] != 0) low_coverage_[c / 64] |= std::uint64_t{1} << (c % 64);
+            }
             low_coverage_ready_.store(true, std::memory_order_release);
         });
     }

@@ -137,10 +137,10 @@ FaceWidthTable compute_face_width_table(const SfntTableDirectory& dir) {
     FaceWidthTable t;
     const std::uint16_t upem = face_units_per_em(dir);
     const FaceCmap cmap = read_face_cmap(dir);
+    const std::vector<std::uint16_t> glyphs = face_cmap_glyphs(cmap, dir.font_data, t.first_char, kMetricsTableSize);
     for (std::size_t i = 0; i < kMetricsTableSize; ++i) {
-        const auto glyph = face_cmap_glyph(cmap, dir.font_data, static_cast<std::uint32_t>(t.first_char + i));
-        const std::uint16_t g = glyph.value_or(0);
-        const std::uint16_t advance = glyph ? hmtx_advance_width(dir, g).value_or(0) : 0;
+        const std::uint16_t g = glyphs[i];
+        const std::uint16_t advance = g != 0 ? hmtx_advance_width(dir, g).value_or(0) : 0;
         t.glyph_ids[i] = g;
         t.advances[i] = advance;
         t.widths[i] = scaled_u16(advance, upem);

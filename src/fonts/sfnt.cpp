@@ -1,6 +1,8 @@
 #include "fonts/sfnt.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "base/numeric.h"
 
@@ -56,19 +58,48 @@ std::optional<std::int16_t> kern_format3_value(TableReader body, std::uint16_t l
     return *body.i16(values_at + 2 * std::size_t{k});
 }
 
+// Byte sums of whole words in two 16-bit lanes each: `even` adds the words' bytes 0 and 2, `odd`
+// bytes 1 and 3, as they lie in memory. Blocks of kChecksumBlockWords keep every lane below
+// 2^16, and the block's fixed length lets the compiler vectorise the loop.
+struct ChecksumLanes {
+    std::uint32_t even = 0;
+    std::uint32_t odd = 0;
+
+    void add(const std::uint8_t* p, std::size_t words) {
+        for (std::size_t i = 0; i < words; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, p + 4 * i, 4);
+            even += word & 0x00FF00FFu;
+            odd += (word >> 8) & 0x00FF00FFu;
+        }
+    }
+    // The big-endian word sum: the first byte of each word is its most significant.
+    [[nodiscard]] std::uint32_t sum() const {
+        static_assert(std::endian::native == std::endian::little);
+        return ((even & 0xFFFFu) << 24) + ((odd & 0xFFFFu) << 16) + ((even >> 16) << 8) + (odd >> 16);
+    }
+};
+constexpr std::size_t kChecksumBlockWords = 256;
+
 }  // namespace
 
 std::uint32_t sfnt_checksum(Bytes data) {
     std::uint32_t sum = 0;
-    const std::size_t whole = data.size() & ~std::size_t{3};
+    const std::size_t words = data.size() / 4;
     const std::uint8_t* p = data.data();
-    for (std::size_t i = 0; i < whole; i += 4)
-        sum += (std::uint32_t{p[i]} << 24) | (std::uint32_t{p[i + 1]} << 16) | (std::uint32_t{p[i + 2]} << 8) | p[i + 3];
+    std::size_t word = 0;
+    for (; word + kChecksumBlockWords <= words; word += kChecksumBlockWords) {
+        ChecksumLanes block;
+        block.add(p + 4 * word, kChecksumBlockWords);
+        sum += block.sum();
+    }
+    ChecksumLanes rest;
+    rest.add(p + 4 * word, words - word);
+    sum += rest.sum();
     // A last partial word counts as if padded with zero bytes.
     std::uint32_t tail = 0;
-    for (std::size_t i = whole; i < whole + 4; ++i) tail = (tail << 8) | (i < data.size() ? p[i] : 0u);
-    if (whole < data.size()) sum += tail;
-    return sum;
+    for (std::size_t i = 4 * words; i < 4 * words + 4; ++i) tail = (tail << 8) | (i < data.size() ? p[i] : 0u);
+    return sum + tail;
 }
 
 bool is_sfnt_version(Tag v) {

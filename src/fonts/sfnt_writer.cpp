@@ -35,6 +35,7 @@ std::optional<std::vector<std::uint8_t>> write_sfnt_file(std::uint32_t version, 
     put_u16be(out, 8, log2);
     put_u16be(out, 10, static_cast<std::uint16_t>(16 * n - 16 * power));
     std::optional<std::size_t> head_at;
+    std::uint32_t tables_sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         out.resize((out.size() + 3) & ~std::size_t{3}, 0);
         const std::size_t offset = out.size();
@@ -42,15 +43,19 @@ std::optional<std::vector<std::uint8_t>> write_sfnt_file(std::uint32_t version, 
         out.insert(out.end(), tables[i].data.begin(), tables[i].data.end());
         const std::size_t rec = 12 + 16 * i;
         std::copy(tables[i].tag.begin(), tables[i].tag.end(), out.begin() + static_cast<std::ptrdiff_t>(rec));
-        put_u32be(out, rec + 4, sfnt_checksum(tables[i].data));
+        const std::uint32_t table_sum = sfnt_checksum(tables[i].data);
+        tables_sum += table_sum;
+        put_u32be(out, rec + 4, table_sum);
         put_u32be(out, rec + 8, static_cast<std::uint32_t>(offset));
         put_u32be(out, rec + 12, static_cast<std::uint32_t>(tables[i].data.size()));
         if (tables[i].tag == make_tag("head")) head_at = offset;
     }
     out.resize((out.size() + 3) & ~std::size_t{3}, 0);
     if (out.size() > 0xFFFFFFFFu) return std::nullopt;
-    put_u32be(out, *head_at + 8, kChecksumMagic - sfnt_checksum(out));
-    if (sfnt_checksum(out) != kChecksumMagic) return std::nullopt;
+    // Every table starts on a word and is padded with zeros, so the file sums to its header and
+    // directory plus its tables' sums.
+    const std::uint32_t file_sum = sfnt_checksum(Bytes(out).first(12 + 16 * n)) + tables_sum;
+    put_u32be(out, *head_at + 8, kChecksumMagic - file_sum);
     return out;
 }
 

@@ -152,9 +152,12 @@ std::optional<RebuiltGlyf> rebuild_glyf_loca(Bytes glyf, const std::vector<std::
     RebuiltGlyf out;
     std::vector<std::size_t> new_offsets;
     new_offsets.reserve(std::size_t{num_glyphs} + 1);
+    // The set holds the kept glyphs in ascending order: walk it beside the glyph ids.
+    auto next_kept = retained.begin();
     for (std::uint32_t g = 0; g < num_glyphs; ++g) {
         new_offsets.push_back(out.glyf.size());
-        if (!retained.contains(static_cast<std::uint16_t>(g))) continue;
+        if (next_kept == retained.end() || *next_kept != g) continue;
+        ++next_kept;
         auto span = record_span(offsets, static_cast<std::uint16_t>(g), glyf.size());
         if (!span) return std::nullopt;
         out.glyf.insert(out.glyf.end(), glyf.begin() + static_cast<std::ptrdiff_t>(span->first),

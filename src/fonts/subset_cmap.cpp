@@ -77,15 +77,17 @@ std::vector<std::uint8_t> subset_fallback_cmap(const SfntTableDirectory& face,
             encoding = kEncodingSymbol;
         }
 
+    // Each code maps through the first source that has a glyph for it.
+    std::vector<std::uint16_t> glyphs(0xFFFF, 0);
+    for (Bytes source : sources) {
+        const std::vector<std::uint16_t> found = cmap_lookup_glyphs(source, 0, 0xFFFF);
+        for (std::size_t code = 0; code < glyphs.size(); ++code)
+            if (glyphs[code] == 0) glyphs[code] = found[code];
+    }
     std::vector<CmapMapping> mappings;
-    if (!sources.empty())
-        for (std::uint32_t code = 0; code < 0xFFFF; ++code)
-            for (Bytes source : sources)
-                if (auto glyph = cmap_lookup_glyph(source, code)) {
-                    if (new_of_old[*glyph] > 0)
-                        mappings.push_back({static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(new_of_old[*glyph])});
-                    break;
-                }
+    for (std::size_t code = 0; code < glyphs.size(); ++code)
+        if (glyphs[code] != 0 && new_of_old[glyphs[code]] > 0)
+            mappings.push_back({static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(new_of_old[glyphs[code]])});
     return build_format4_cmap(encoding, mappings);
 }
 

@@ -124,6 +124,41 @@ TEST(CmapLookup, Format4IdRangeOffset) {
     EXPECT_EQ(lookup(t.b, 0x62), std::nullopt);
 }
 
+// A range's glyphs come from one pass over the segments or groups when they lie in order, and
+// from a search per code point otherwise (there a pass would miss 0x61 and 0x45): the same
+// glyphs as lookups one by one.
+TEST(CmapLookup, GlyphsOfARangeAreThoseOfLookupsOneByOne) {
+    BE with_array;
+    with_array.u16(4).u16(0).u16(0).u16(4).u16(0).u16(0).u16(0);
+    with_array.u16(0x62).u16(0xFFFF).u16(0).u16(0x61).u16(0xFFFF).i16(1).i16(1).u16(4).u16(0).u16(20).u16(0);
+    set_u16(with_array.b, 2, static_cast<std::uint32_t>(with_array.size()));
+    const ByteVec f4 = cmap_format4({{0x41, 0x43, 10 - 0x41}, {0x100, 0x100, -0x100}, {0x20AC, 0x20AC, -0x20AC + 7}});
+    const struct {
+        const char* name;
+        ByteVec sub;
+        std::uint32_t first, count;
+    } cases[] = {
+        {"f4 in order", f4, 0, 0x2100},
+        {"f4 glyph array", with_array.b, 0x5F, 6},
+        {"f4 ends out of order", cmap_format4({{0x61, 0x7A, 3}, {0x41, 0x5A, 40}, {0x30, 0x39, 90}}), 0x20, 0x80},
+        {"f4 across the end of the BMP", cmap_format4({{0xFFF0, 0xFFFE, 5}}), 0xFFE0, 0x40},
+        {"f12 in order", groups(12, {{0x41, 0x5A, 3}, {0x1F600, 0x1F64F, 500}}), 0x30, 0x40},
+        {"f12 second group", groups(12, {{0x41, 0x5A, 3}, {0x1F600, 0x1F64F, 500}}), 0x1F5F0, 0x80},
+        {"f12 glyph beyond 65535", groups(12, {{0x41, 0x5A, 65530}}), 0x40, 0x20},
+        {"f12 out of order", groups(12, {{0x61, 0x7A, 3}, {0x41, 0x5A, 100}}), 0x30, 0x60},
+        {"f12 overlapping", groups(12, {{0x41, 0x5A, 3}, {0x50, 0x60, 200}}), 0x30, 0x40},
+        {"f13", groups(13, {{0x4E00, 0x4E10, 77}}), 0x4DF0, 0x40},
+        {"f6", format6(0x30, {4, 5, 6}), 0x2E, 8},
+        {"f0", format0({{0x41, 3}}), 0x3F, 0x108},
+        {"too short", ByteVec{0}, 0, 8},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint16_t> one_by_one;
+        for (std::uint32_t i = 0; i < c.count; ++i) one_by_one.push_back(lookup(c.sub, c.first + i).value_or(0));
+        EXPECT_EQ(cmap_lookup_glyphs(c.sub, c.first, c.count), one_by_one) << c.name;
+    }
+}
+
 struct Face {
     ByteVec data;
     SfntTableDirectory dir;
@@ -219,8 +254,31 @@ TEST(CmapRealFace, DejaVuSansMatchesFontTools) {
         EXPECT_EQ(face_cmap_unicode_glyph(cmap, moved, cp), cmap_has_glyph(dir, cp)) << cp;
     }
     EXPECT_TRUE(cmap.variation_selectors.empty());
+    const std::vector<std::uint16_t> range = face_cmap_glyphs(cmap, data, 0, 0x20000);
+    for (std::uint32_t cp = 0; cp < 0x20000; ++cp)
+        ASSERT_EQ(range[cp], face_cmap_glyph(cmap, data, cp).value_or(0)) << cp;
     // A shorter buffer than the index was made for answers nothing instead of reading past it.
     EXPECT_EQ(face_cmap_glyph(cmap, Bytes(moved).first(64), 0x41), std::nullopt);
+}
+
+// A face's glyphs for a range are those of its lookups one by one: Unicode subtables in turn,
+// surrogates only through a fallback, symbol faces also through the private-use area.
+TEST(CmapIndex, GlyphsOfARangeAreThoseOfLookupsOneByOne) {
+    const Face faces[] = {
+        face_with_cmap({{0, 3, cmap_format4({{0x41, 0x42, 5 - 0x41}})}, {3, 1, cmap_format4({{0x40, 0x44, 20 - 0x40}})}}),
+        face_with_cmap({{3, 1, cmap_format4({{0xD7FE, 0xD801, 4}})}}),
+        face_with_cmap({{1, 0, cmap_format4({{0xD7FE, 0xD801, 4}})}}),
+        face_with_cmap({{3, 0, cmap_format4({{0x3E, 0x41, 9 - 0x3E}, {0xF041, 0xF044, 5 - 0xF041}})}}),
+    };
+    for (const Face& face : faces) {
+        const FaceCmap cmap = read_face_cmap(face.dir);
+        for (const std::uint32_t first : {0x30u, 0xD7F0u, 0xF030u, 0x10FFE0u}) {
+            std::vector<std::uint16_t> one_by_one;
+            for (std::uint32_t cp = first; cp < first + 0x20; ++cp)
+                one_by_one.push_back(face_cmap_glyph(cmap, face.data, cp).value_or(0));
+            EXPECT_EQ(face_cmap_glyphs(cmap, face.data, first, 0x20), one_by_one) << first;
+        }
+    }
 }
 
 TEST(CmapIndex, SymbolFaceFallsBackThroughThePrivateUseArea) {

@@ -94,12 +94,18 @@ TEST(SfntParse, CollectionFaceOffsetsCountFromFileStart) {
 }
 
 // Table checksums sum big-endian words; a last partial word is padded with zero bytes, and
-// the sum wraps.
+// the sum wraps, also over tables of many words with every byte at its largest.
 TEST(SfntChecksum, WordsAreBigEndianAndTheLastIsZeroPadded) {
+    ByteVec counting;
+    for (int word = 0; word < 300; ++word) counting.insert(counting.end(), {0x01, 0x02, 0x03, 0x04});
     const struct {
         ByteVec data;
         std::uint32_t sum;
     } cases[] = {
+        {ByteVec(1024, 0xFF), 0xFFFFFF00u},
+        {ByteVec(2051, 0xFF), 0xFFFFFD00u},
+        {ByteVec(4100, 0x80), 0x82828080u},
+        {counting, 0x2E5B88B0u},
         {{}, 0},
         {{0x12}, 0x12000000u},
         {{0x12, 0x34, 0x56}, 0x12345600u},
