@@ -484,8 +484,17 @@ TEST(ParallelMap, ConcurrentCallersEachGetTheirOwnWorkers) {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // A child forked after maps ran has none of its parent's workers; its maps start their own.
 TEST(ParallelMapDeathTest, ForkedChildMapsOnThreadsOfItsOwn) {
+    if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a threaded process";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
