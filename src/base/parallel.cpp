@@ -1,6 +1,7 @@
 #include "base/parallel.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -42,30 +43,43 @@ int start_thread(pthread_t& thread, void* (*entry)(void*), void* argument) {
 
 std::string spawn_failure(int error) { return "failed to spawn thread: " + std::system_category().message(error); }
 
+// Runs a worker's body with its starter's stop request. A failure must not escape the thread
+// (that would end the process); it is carried to the caller, which fails the whole call after
+// the join. Running out of memory is carried as such, so the caller sees the same failure as
+// on its own thread.
+template <typename Body>
+JoinOutcome run_worker_body(const StopRequest* stop_request, Body&& body) {
+    const StopScope stop(stop_request);
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        return JoinOutcome::OutOfMemory;
+    } catch (...) {
+        return JoinOutcome::Failed;
+    }
+    return JoinOutcome::Finished;
+}
+
+// The worse of two ends: running out of memory, then failing, then finishing.
+JoinOutcome worse(JoinOutcome a, JoinOutcome b) {
+    if (a == JoinOutcome::OutOfMemory || b == JoinOutcome::OutOfMemory) return JoinOutcome::OutOfMemory;
+    if (a == JoinOutcome::Failed || b == JoinOutcome::Failed) return JoinOutcome::Failed;
+    return JoinOutcome::Finished;
+}
+
 }  // namespace
 
 struct ScopedThreads::Worker {
     std::function<void()> body;
     const StopRequest* stop = nullptr;
     pthread_t thread{};
-    bool failed = false;
-    bool out_of_memory = false;
+    JoinOutcome outcome = JoinOutcome::Finished;
 };
 
 void* ScopedThreads::thread_main(void* raw) {
     auto& worker = *static_cast<Worker*>(raw);
     tls_in_parallel_worker = true;
-    const StopScope stop(worker.stop);
-    // A failure must not escape the thread (that would end the process); it is carried to the
-    // caller, which fails the whole call after the join. Running out of memory is carried as
-    // such, so the caller sees the same failure as on its own thread.
-    try {
-        worker.body();
-    } catch (const std::bad_alloc&) {
-        worker.out_of_memory = true;
-    } catch (...) {
-        worker.failed = true;
-    }
+    worker.outcome = run_worker_body(worker.stop, worker.body);
     return nullptr;
 }
 
@@ -145,8 +159,7 @@ JoinOutcome ScopedThreads::join_all() {
     JoinOutcome outcome = JoinOutcome::Finished;
     for (const auto& worker : workers_) {
         QM_VERIFY(pthread_join(worker->thread, nullptr) == 0);
-        if (worker->out_of_memory) outcome = JoinOutcome::OutOfMemory;
-        else if (worker->failed && outcome == JoinOutcome::Finished) outcome = JoinOutcome::Failed;
+        outcome = worse(outcome, worker->outcome);
     }
     workers_.clear();
     return outcome;
@@ -211,18 +224,136 @@ void rethrow_failure(JoinOutcome outcome) {
     if (outcome == JoinOutcome::Failed) throw Panic("a scoped thread panicked");
 }
 
+namespace {
+
+// Threads that stay parked between maps and take the chunks of the next one: a map's chunks
+// often take less time than starting and ending a thread with its stack, and a render runs
+// hundreds of maps. The pool grows to the most threads that maps running at once have asked
+// for, and its threads live until the process ends.
+class WorkerPool {
+public:
+    // The chunks of one map and how its workers ended.
+    struct Batch {
+        parallel_detail::ChunkBody body;
+        void* context;
+        const StopRequest* stop;
+        std::mutex mutex;
+        std::condition_variable all_ended;
+        std::size_t running = 0;
+        JoinOutcome outcome = JoinOutcome::Finished;
+    };
+
+    // The pool of this process; a child forked from a process with a pool starts its own, since
+    // the threads did not come along.
+    static WorkerPool& current() {
+        static std::mutex created_lock;
+        static WorkerPool* pool = nullptr;
+        const std::lock_guard lock(created_lock);
+        // The old pool is left behind in a forked child: its threads and locks are not there.
+        if (pool == nullptr || pool->owner_ != getpid()) pool = new WorkerPool();
+        return *pool;
+    }
+
+    // Hands chunk k of the batch to the k-th of `count` distinct threads; the error is the
+    // system's when a thread could not be started, after which fewer chunks run.
+    std::optional<std::string> start(Batch& batch, std::size_t count) {
+        std::vector<Worker*> taken;
+        taken.reserve(count);
+        {
+            const std::lock_guard lock(mutex_);
+            while (taken.size() < count && !idle_.empty()) {
+                taken.push_back(idle_.back());
+                idle_.pop_back();
+            }
+        }
+        std::optional<std::string> spawn_error;
+        while (taken.size() < count) {
+            auto worker = std::make_unique<Worker>();
+            worker->pool = this;
+            if (const int error = start_thread(worker->thread, worker_main, worker.get()); error != 0) {
+                spawn_error = spawn_failure(error);
+                break;
+            }
+            // Workers are never destroyed: the thread keeps using its record until the process ends.
+            taken.push_back(worker.release());
+        }
+        {
+            const std::lock_guard lock(batch.mutex);
+            batch.running = taken.size();
+        }
+        for (std::size_t k = 0; k < taken.size(); ++k) taken[k]->hand(batch, k);
+        return spawn_error;
+    }
+
+    // Waits until every worker the batch started has ended and says how the worst ended.
+    static JoinOutcome join(Batch& batch) {
+        std::unique_lock lock(batch.mutex);
+        batch.all_ended.wait(lock, [&] { return batch.running == 0; });
+        return batch.outcome;
+    }
+
+private:
+    struct Worker {
+        WorkerPool* pool = nullptr;
+        pthread_t thread{};
+        std::mutex mutex;
+        std::condition_variable handed;
+        Batch* batch = nullptr;
+        std::size_t chunk = 0;
+
+        void hand(Batch& next, std::size_t next_chunk) {
+            {
+                const std::lock_guard lock(mutex);
+                batch = &next;
+                chunk = next_chunk;
+            }
+            handed.notify_one();
+        }
+    };
+
+    WorkerPool() : owner_(getpid()) {}
+
+    static void* worker_main(void* raw) {
+        auto& worker = *static_cast<Worker*>(raw);
+        tls_in_parallel_worker = true;
+        while (true) {
+            Batch* batch = nullptr;
+            std::size_t chunk = 0;
+            {
+                std::unique_lock lock(worker.mutex);
+                worker.handed.wait(lock, [&] { return worker.batch != nullptr; });
+                batch = std::exchange(worker.batch, nullptr);
+                chunk = worker.chunk;
+            }
+            const JoinOutcome outcome =
+                run_worker_body(batch->stop, [batch, chunk] { batch->body(batch->context, chunk); });
+            // Back among the idle before the batch can end, so that the caller's next map finds it.
+            {
+                const std::lock_guard lock(worker.pool->mutex_);
+                worker.pool->idle_.push_back(&worker);
+            }
+            // The caller may free the batch as soon as the lock is let go.
+            const std::lock_guard lock(batch->mutex);
+            batch->outcome = worse(batch->outcome, outcome);
+            if (--batch->running == 0) batch->all_ended.notify_one();
+        }
+    }
+
+    const pid_t owner_;
+    std::mutex mutex_;
+    std::vector<Worker*> idle_;
+};
+
+}  // namespace
+
 namespace parallel_detail {
 
 void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context) {
-    std::optional<std::string> spawn_error;
-    ScopedThreads threads;
-    for (std::size_t k = 0; k < chunk_count && !spawn_error; ++k) {
-        if (auto spawned = threads.spawn([body, context, k] { body(context, k); }); spawned.is_err())
-            spawn_error = spawned.error();
-    }
-    // Every started worker is joined before anything is reported, so no thread outlives the
+    WorkerPool::Batch batch{body, context, current_stop_request(), {}, {}, 0, JoinOutcome::Finished};
+    const std::optional<std::string> spawn_error = WorkerPool::current().start(batch, chunk_count);
+    // Every started worker has ended before anything is reported, so no thread outlives the
     // items and results it borrows.
-    const JoinOutcome outcome = threads.join_all();
+    const JoinOutcome outcome = WorkerPool::join(batch);
     if (spawn_error) throw Panic(*spawn_error);
     rethrow_failure(outcome);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The parallel maps of the system and the worker count every spawner uses.
 //
-// Threads live for one call: parallel_map splits its items into contiguous chunks, runs each
-// chunk on its own scoped worker thread, joins every worker and returns the results in input
-// order; parallel_map_dealt hands the items to its workers one at a time instead. Work started
+// parallel_map splits its items into contiguous chunks, runs each chunk on a worker thread of
+// its own, waits for every worker and returns the results in input order; parallel_map_dealt
+// hands the items to its workers one at a time instead. The workers are kept parked between
+// calls, for the next map of the process to take up, and live until the process ends. Work started
 // from inside a worker runs inline on that worker, so only one level of nested maps is ever
 // parallel. A worker that fails (a qm::Panic or any other exception) makes the call fail with
 // the panic "a scoped thread panicked" once every worker has ended; a worker that runs out of
@@ -141,8 +142,8 @@ namespace parallel_detail {
 
 using ChunkBody = void (*)(void* context, std::size_t chunk);
 
-// Runs body(context, k) for every k below chunk_count, each on its own scoped worker thread,
-// and joins them all. Throws qm::Panic after the join when a worker failed or a thread could
+// Runs body(context, k) for every k below chunk_count, each on a worker thread of its own,
+// and waits for them all. Throws qm::Panic after the join when a worker failed or a thread could
 // not be started.
 void run_scoped_chunks(std::size_t chunk_count, ChunkBody body, void* context);
 

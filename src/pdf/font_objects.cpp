@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "fonts/glyph_query.h"
 #include "fonts/subset.h"
 #include "pdf/cmaps.h"
@@ -60,9 +61,63 @@ std::string cid_set(std::uint32_t glyphs) {
     return bytes;
 }
 
+// The glyphs an embedded font's program keeps: a composite font the glyphs of its text, or a
+// space when it has none; a simple font those of its width table.
+std::set<std::uint16_t> program_glyphs(const fonts::FontRegistry& registry, const fonts::FontFaceEntry& face,
+                                       FontResource& font) {
+    std::set<std::uint16_t> glyphs;
+    if (font.kind == FontKind::Composite) {
+        if (font.glyph_texts.empty()) {
+            const std::uint16_t space = fonts::font_glyph_id_for_char(registry, font.canonical_name, ' ');
+            if (space != 0) font.glyph_texts.emplace(space, " ");
+        }
+        for (const auto& [glyph, text] : font.glyph_texts) glyphs.insert(glyph);
+    } else {
+        for (std::uint16_t glyph : face.width_table().glyph_ids)
+            if (glyph != 0) glyphs.insert(glyph);
+    }
+    return glyphs;
+}
+
+std::shared_ptr<const fonts::TrueTypeSubset> truetype_subset(const fonts::FontRegistry& registry,
+                                                             const FontResource& font,
+                                                             const std::set<std::uint16_t>& glyphs) {
+    return fonts::subset_registered_font(registry, font.canonical_name, glyphs);
+}
+
+std::shared_ptr<const fonts::CffSubset> cff_subset(const fonts::FontRegistry& registry, const FontResource& font,
+                                                   const std::set<std::uint16_t>& glyphs) {
+    return font.kind == FontKind::Composite ? fonts::subset_registered_cff_font(registry, font.canonical_name, glyphs)
+                                            : nullptr;
+}
+
+// The subsets of the embedded fonts made on worker threads, one font a worker, into the
+// registry's subset cache, where writing the fonts in order finds them: subsetting and
+// compressing the programs one after another was the longest step of finishing a document.
+// What the cache lets go is made again when written.
+void subset_embedded_fonts(const fonts::FontRegistry& registry, std::map<std::string, FontResource>& fonts_by_name) {
+    struct Job {
+        const FontResource* font;
+        std::set<std::uint16_t> glyphs;
+    };
+    std::vector<Job> jobs;
+    for (auto& [key, font] : fonts_by_name) {
+        if (font.kind == FontKind::Standard) continue;
+        const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font.canonical_name);
+        if (face == nullptr || face->font_data().empty()) continue;
+        jobs.push_back({&font, program_glyphs(registry, *face, font)});
+    }
+    if (jobs.size() < 2) return;
+    (void)parallel_map(std::span<const Job>(jobs), [&registry](std::uint32_t, const Job& job) {
+        if (!truetype_subset(registry, *job.font, job.glyphs)) (void)cff_subset(registry, *job.font, job.glyphs);
+        return Unit{};
+    });
+}
+
 }  // namespace
 
 WriterResult<Unit> PdfDocumentWriter::write_font_objects() {
+    if (font_registry_) subset_embedded_fonts(*font_registry_, fonts_by_name_);
     for (auto& [key, font] : fonts_by_name_) {
         if (font.kind == FontKind::Standard) {
             const std::optional<std::string_view> standard = standard14_base_font_name(font.canonical_name);
@@ -147,25 +202,13 @@ WriterResult<Unit> PdfDocumentWriter::write_embedded_font(const fonts::FontRegis
         return make_err(WriterIoError{WriterIoErrorKind::NotFound,
                                       "font file changed since it was registered: " + face->source_label});
     const bool composite = font.kind == FontKind::Composite;
-    std::set<std::uint16_t> glyphs;
-    if (composite) {
-        if (font.glyph_texts.empty()) {
-            const std::uint16_t space = fonts::font_glyph_id_for_char(registry, font.canonical_name, ' ');
-            if (space != 0) font.glyph_texts.emplace(space, " ");
-        }
-        for (const auto& [glyph, text] : font.glyph_texts) glyphs.insert(glyph);
-    } else {
-        for (std::uint16_t glyph : face->width_table().glyph_ids)
-            if (glyph != 0) glyphs.insert(glyph);
-    }
+    const std::set<std::uint16_t> glyphs = program_glyphs(registry, *face, font);
     std::span<const std::uint8_t> program = face->font_data();
     std::optional<std::span<const std::uint8_t>> compressed;
     std::optional<fonts::SubsetTag> tag;
     std::optional<std::uint32_t> subset_glyphs;
-    std::shared_ptr<const fonts::TrueTypeSubset> truetype =
-        fonts::subset_registered_font(registry, font.canonical_name, glyphs);
-    std::shared_ptr<const fonts::CffSubset> cff =
-        composite && !truetype ? fonts::subset_registered_cff_font(registry, font.canonical_name, glyphs) : nullptr;
+    std::shared_ptr<const fonts::TrueTypeSubset> truetype = truetype_subset(registry, font, glyphs);
+    std::shared_ptr<const fonts::CffSubset> cff = truetype ? nullptr : cff_subset(registry, font, glyphs);
     if (truetype) {
         program = truetype->font_data;
         if (truetype->compressed_data) compressed = *truetype->compressed_data;

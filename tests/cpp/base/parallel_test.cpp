@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,10 +16,12 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/available_parallelism.h"
+#include "base/stop_request.h"
 
 namespace qm {
 namespace {
@@ -414,6 +419,99 @@ TEST(ParallelMap, TaskReadsSharedItemsConcurrently) {
                                       [](std::uint32_t, const std::string& s) { return s.size(); });
     ASSERT_EQ(lengths.size(), items.size());
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(lengths[i], items[i].size());
+}
+
+
+// The kernel's id of the calling thread: unlike a std::thread::id, a thread started later
+// never has the id of one that ended a moment ago.
+pid_t kernel_thread_id() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+std::set<pid_t> worker_ids_of_map(int items) {
+    const auto ids = parallel_map(iota_items(items), [](std::uint32_t, const int&) { return kernel_thread_id(); });
+    return std::set<pid_t>(ids.begin(), ids.end());
+}
+
+// A render runs hundreds of maps; each must not start and end threads of its own.
+TEST(ParallelMap, LaterMapsRunOnTheThreadsOfEarlierOnes) {
+    WorkerCountOverride workers(4);
+    const std::set<pid_t> first = worker_ids_of_map(4);
+    ASSERT_EQ(first.size(), 4u);
+    struct Case {
+        int items;
+        std::size_t threads;
+    } cases[] = {{4, 4}, {8, 4}, {3, 3}, {2, 2}};
+    for (const auto& c : cases) {
+        const std::set<pid_t> later = worker_ids_of_map(c.items);
+        EXPECT_EQ(later.size(), c.threads) << c.items;
+        for (const pid_t id : later) EXPECT_TRUE(first.count(id) == 1) << c.items << " items ran on a new thread";
+    }
+}
+
+// Maps started at once from several threads each get a thread per chunk, their own results
+// and the stop request of their own caller.
+TEST(ParallelMap, ConcurrentCallersEachGetTheirOwnWorkers) {
+    constexpr int kCallers = 3;
+    std::vector<StopRequest> stops(kCallers);
+    stops[1].request();
+    const auto callers = iota_items(kCallers);
+    const auto outcomes = [&] {
+        std::vector<std::thread> threads;
+        std::vector<std::pair<bool, std::set<pid_t>>> seen(kCallers);
+        for (int caller = 0; caller < kCallers; ++caller)
+            threads.emplace_back([&, caller] {
+                const StopScope stop(&stops[caller]);
+                WorkerCountOverride workers(4);
+                const auto items = iota_items(40);
+                const auto out = parallel_map(items, [&](std::uint32_t, const int& item) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    return std::make_tuple(item * 10 + caller, kernel_thread_id(), stop_requested());
+                });
+                bool right = out.size() == items.size();
+                std::set<pid_t> ids;
+                for (std::size_t i = 0; i < out.size(); ++i) {
+                    right = right && std::get<0>(out[i]) == items[i] * 10 + caller &&
+                            std::get<2>(out[i]) == (caller == 1);
+                    ids.insert(std::get<1>(out[i]));
+                }
+                seen[caller] = {right, ids};
+            });
+        for (std::thread& thread : threads) thread.join();
+        return seen;
+    }();
+    for (int caller = 0; caller < kCallers; ++caller) {
+        EXPECT_TRUE(outcomes[caller].first) << "caller " << caller;
+        EXPECT_EQ(outcomes[caller].second.size(), 4u) << "caller " << caller;
+    }
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// A child forked after maps ran has none of its parent's workers; its maps start their own.
+TEST(ParallelMapDeathTest, ForkedChildMapsOnThreadsOfItsOwn) {
+    if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer starts no thread in a child forked from a threaded process";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WorkerCountOverride workers(3);
+            const std::set<pid_t> parent = worker_ids_of_map(3);
+            const pid_t child = fork();
+            if (child == 0) {
+                const std::set<pid_t> own = worker_ids_of_map(6);
+                bool fresh = own.size() == 3;
+                for (const pid_t id : own) fresh = fresh && parent.count(id) == 0;
+                _exit(fresh ? 0 : 1);
+            }
+            int status = 0;
+            const bool reaped = child > 0 && waitpid(child, &status, 0) == child;
+            std::exit(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 
