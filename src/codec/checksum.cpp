@@ -2,57 +2,90 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#include "codec/byte_vectors.h"
 
 namespace qm::codec {
 
 namespace {
 
-constexpr std::size_t kAdlerLanes = 32;
+using Wide4 = std::uint32_t __attribute__((vector_size(16)));
+
+// Bytes are summed in groups of 32 and blocks of up to 16 groups, in 16-bit lanes that each
+// take one byte place of a group: a lane's sum over a block stays below 16 · 255 and the sum of
+// its values before each group below 2^16.
+constexpr std::size_t kAdlerGroup = 32;
+constexpr std::size_t kAdlerBlockGroups = 16;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The even and the odd lanes of a vector, each in a lane of twice the width.
+template <typename Wide, typename Narrow>
+std::array<Wide, 2> even_odd_lanes(Narrow v) {
+    constexpr unsigned kBits = 8 * sizeof(v[0]);
+    const auto w = reinterpret_cast<Wide>(v);
+    const Wide low = w & ((1u << kBits) - 1), high = w >> kBits;
+    return kLittleEndian ? std::array<Wide, 2>{low, high} : std::array<Wide, 2>{high, low};
+}
+std::uint64_t lane_total(Wide4 v) { return std::uint64_t{v[0]} + v[1] + v[2] + v[3]; }
+
+// The sums after `groups` whole groups at p. Byte k of a group adds to s1 once and to s2
+// (32 - k) times plus 32 times the s1 it started from: per lane, the sums add the bytes and the
+// `before` sums the lane's sum ahead of each group, which gives the sequential sums' terms
+// without a sum across the lanes per group.
+void adler32_block(std::uint64_t& s1, std::uint64_t& s2, const std::uint8_t* p, std::size_t groups) {
+    Sums8 even_a{}, odd_a{}, even_b{}, odd_b{};
+    Sums8 before_even_a{}, before_odd_a{}, before_even_b{}, before_odd_b{};
+    for (std::size_t g = 0; g < groups; ++g, p += kAdlerGroup) {
+        const auto [a0, a1] = even_odd_lanes<Sums8>(load16(p));
+        const auto [b0, b1] = even_odd_lanes<Sums8>(load16(p + 16));
+        before_even_a += even_a;
+        before_odd_a += odd_a;
+        before_even_b += even_b;
+        before_odd_b += odd_b;
+        even_a += a0;
+        odd_a += a1;
+        even_b += b0;
+        odd_b += b1;
+    }
+    Wide4 total{}, ahead{}, weighted{};
+    // Lane i of a sum whose first lane holds byte place k holds place k + 2i, weighed 32 - k - 2i.
+    auto add = [&](Sums8 sums, Sums8 before, std::uint32_t first_place) {
+        const std::uint32_t w = kAdlerGroup - first_place;
+        const Wide4 even_weights{w, w - 4, w - 8, w - 12};
+        const auto [even, odd] = even_odd_lanes<Wide4>(sums);
+        const auto [before_even, before_odd] = even_odd_lanes<Wide4>(before);
+        total += even + odd;
+        ahead += before_even + before_odd;
+        weighted += even * even_weights + odd * (even_weights - 2);
+    };
+    add(even_a, before_even_a, 0);
+    add(odd_a, before_odd_a, 1);
+    add(even_b, before_even_b, 16);
+    add(odd_b, before_odd_b, 17);
+    s2 = (s2 + kAdlerGroup * groups * s1 + kAdlerGroup * lane_total(ahead) + lane_total(weighted)) % kAdlerModulus;
+    s1 = (s1 + lane_total(total)) % kAdlerModulus;
+}
 
 }  // namespace
 
 void adler32_update(AdlerSums& sums, std::span<const std::uint8_t> bytes) noexcept {
-    std::uint32_t s1 = sums.s1;
-    std::uint32_t s2 = sums.s2;
-    std::size_t index = 0;
-    while (index < bytes.size()) {
-        const std::size_t run = std::min(kAdlerRun, bytes.size() - index);
-        const std::uint8_t* p = bytes.data() + index;
-        std::size_t i = 0;
-        // Thirty-two bytes at once, in a form that vectorises in narrow lanes: lane k sums byte
-        // k of each group in 16 bits (a run's 173 groups of 0xFF stay below 2^16), and
-        // `weighted` adds after each group the sum of all groups so far, so that it ends as
-        // the sum of each group times the number of groups from it to the end. Byte k of a
-        // group of G from the end counts 32G - k times into s2; the result is the sequential
-        // sums'.
-        std::array<std::uint16_t, kAdlerLanes> lanes{};
-        std::uint32_t so_far = 0;
-        std::uint32_t weighted = 0;
-        std::uint64_t groups = 0;
-        for (; i + kAdlerLanes <= run; i += kAdlerLanes, ++groups) {
-            std::uint32_t group = 0;
-            for (std::size_t k = 0; k < kAdlerLanes; ++k) {
-                lanes[k] = static_cast<std::uint16_t>(lanes[k] + p[i + k]);
-                group += p[i + k];
-            }
-            so_far += group;
-            weighted += so_far;
-        }
-        std::uint64_t lane_offsets = 0;
-        for (std::size_t k = 0; k < kAdlerLanes; ++k) lane_offsets += k * std::uint64_t{lanes[k]};
-        s2 = static_cast<std::uint32_t>(
-            (s2 + kAdlerLanes * groups * s1 + kAdlerLanes * std::uint64_t{weighted} - lane_offsets) % kAdlerModulus);
-        s1 = static_cast<std::uint32_t>((s1 + so_far) % kAdlerModulus);
-        for (; i < run; ++i) {
-            s1 += p[i];
-            s2 += s1;
-        }
-        s1 %= kAdlerModulus;
-        s2 %= kAdlerModulus;
-        index += run;
+    std::uint64_t s1 = sums.s1;
+    std::uint64_t s2 = sums.s2;
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left >= kAdlerGroup) {
+        const std::size_t groups = std::min(kAdlerBlockGroups, left / kAdlerGroup);
+        adler32_block(s1, s2, p, groups);
+        p += groups * kAdlerGroup;
+        left -= groups * kAdlerGroup;
     }
-    sums.s1 = s1;
-    sums.s2 = s2;
+    for (; left > 0; --left, ++p) {
+        s1 += *p;
+        s2 += s1;
+    }
+    sums.s1 = static_cast<std::uint32_t>(s1 % kAdlerModulus);
+    sums.s2 = static_cast<std::uint32_t>(s2 % kAdlerModulus);
     sums.length += static_cast<std::uint32_t>(bytes.size());
 }
 

@@ -18,10 +18,8 @@ struct AdlerSums {
 };
 
 inline constexpr std::uint32_t kAdlerModulus = 65521;
-// The most bytes that can be summed before s2 must be reduced (RFC 1950, 9.).
-inline constexpr std::size_t kAdlerRun = 5552;
 
-// Adds bytes to the sums, reducing after runs of at most 5,552 bytes.
+// Adds bytes to the sums, 512 at a time in vector lanes.
 void adler32_update(AdlerSums& sums, std::span<const std::uint8_t> bytes) noexcept;
 std::uint32_t adler32(std::span<const std::uint8_t> bytes) noexcept;
 // Appends the sums of a following piece to the sums of everything before it.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/base64.h"
+#include "codec/byte_vectors.h"
 #include "codec/checksum.h"
 #include "codec/deflate.h"
 #include "codec/png_decode.h"
@@ -37,16 +38,6 @@ std::uint8_t filtered_byte(std::uint8_t x, std::uint8_t a, std::uint8_t b, std::
     return static_cast<std::uint8_t>(x - png_paeth(a, b, c));
 }
 
-// Sixteen bytes side by side, and eight 16-bit sums; the compiler lowers them to the target's
-// vector instructions.
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-using Sums8 = std::uint16_t __attribute__((vector_size(16)));
-
-Bytes16 load16(const std::uint8_t* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 Bytes16 min16(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
 Bytes16 max16(Bytes16 a, Bytes16 b) { return a < b ? b : a; }
 

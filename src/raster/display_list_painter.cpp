@@ -39,6 +39,13 @@ struct PathBuilder {
     RasterPath segs;
 };
 
+// A fill of a form flattened on the page, kept to be painted into a layer smaller than the page.
+struct RecordedFill {
+    std::vector<Polyline> lines;
+    RasterPaint paint;
+    FillRule rule = FillRule::NonZero;
+};
+
 // Forms being painted, so that a form drawing itself draws nothing the second time.
 struct Nesting {
     std::unordered_set<std::string> active;
@@ -47,9 +54,12 @@ struct Nesting {
 
 class Painter {
 public:
+    // With a recording, fills are flattened onto it instead of painted; the commands must hold
+    // no other drawing.
     Painter(Pixmap& target, const RasterTransform& base, float h, float w, RasterResources& resources, Nesting& nesting,
-            RasterState state)
-        : target_(target), base_(base), h_(h), w_(w), res_(resources), nesting_(nesting), state_(std::move(state)) {}
+            RasterState state, std::vector<RecordedFill>* recording = nullptr)
+        : target_(target), base_(base), h_(h), w_(w), res_(resources), nesting_(nesting), state_(std::move(state)),
+          recording_(recording) {}
 
     void run(std::span<const CanvasCommand> commands) {
         for (const CanvasCommand& command : commands) step(command);
@@ -107,9 +117,17 @@ private:
         return std::exchange(path_.segs, {});
     }
 
+    void fill(std::span<const RasterSeg> path, const RasterPaint& paint, FillRule rule) {
+        if (recording_ != nullptr) {
+            recording_->push_back({flatten_fill_path(path, target_, device(), clip()), paint, rule});
+            return;
+        }
+        mark(raster_fill_path(path, target_, paint, rule, device(), clip()));
+    }
+
     void fill_rect_user(float x, float y, float w, float h, const RasterPaint& paint) {
         if (!finite_all({x, y, w, h}) || !(w > 0.0f) || !(h > 0.0f)) return;
-        mark(raster_fill_path(rect_path(x, y, w, h), target_, paint, FillRule::NonZero, device(), clip()));
+        fill(rect_path(x, y, w, h), paint, FillRule::NonZero);
     }
 
     void intersect_clip(std::span<const RasterSeg> path, FillRule rule) {
@@ -142,7 +160,7 @@ private:
         if (!pending_) return;
         const RasterPath path = take_path();
         if (path.empty()) return;
-        mark(raster_fill_path(path, target_, fill_paint(), rule, device(), clip()));
+        fill(path, fill_paint(), rule);
         if (and_stroke) mark(raster_stroke_path(path, target_, stroke_paint(), stroke_style(), device(), clip()));
     }
 
@@ -231,7 +249,8 @@ private:
         return child;
     }
 
-    // A layer of the target's size, counted against the live-layer budget while it lives.
+    // A layer of the target's size or of a part of it, counted against the live-layer budget
+    // while it lives.
     struct Layer {
         Pixmap pixels;
         RasterResources& res;
@@ -241,20 +260,21 @@ private:
         Layer(const Layer&) = delete;
         Layer& operator=(const Layer&) = delete;
     };
-    std::optional<Layer> new_layer() {
-        const std::uint64_t bytes = target_.pixel_count() * 4;
-        if (bytes == 0 || target_.pixel_count() > kMaxRasterPixels) return std::nullopt;
-        if (res_.live_layer_bytes + bytes > kMaxLiveLayerBytes) return std::nullopt;
-        return std::optional<Layer>(std::in_place, Pixmap::transparent(target_.width, target_.height), res_);
+    std::optional<Layer> new_layer() { return new_layer(target_.width, target_.height); }
+    std::optional<Layer> new_layer(std::uint32_t width, std::uint32_t height) {
+        const std::uint64_t pixels = std::uint64_t{width} * height;
+        if (pixels == 0 || pixels > kMaxRasterPixels) return std::nullopt;
+        if (res_.live_layer_bytes + pixels * 4 > kMaxLiveLayerBytes) return std::nullopt;
+        return std::optional<Layer>(std::in_place, Pixmap::transparent(width, height), res_);
     }
 
     // The form's content painted into `into`, placed in the box (x, y, w, h) as a drawn form is;
     // `adjust` sets up the child state and `changed` grows by the pixels painted. Nothing when
     // the id is unknown, the nesting too deep, or the form is already being painted (a form that
-    // draws itself).
+    // draws itself). With a recording, the fills are recorded instead (see the constructor).
     template <typename Adjust>
     bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, std::optional<PixelBounds>& changed,
-                    Adjust&& adjust) {
+                    Adjust&& adjust, std::vector<RecordedFill>* recording = nullptr) {
         const FormDefinition* found = res_.form(id);
         if (found == nullptr) return false;
         const FormDefinition form = *found;
@@ -266,7 +286,7 @@ private:
         adjust(child);
         nesting_.active.insert(id);
         ++nesting_.depth;
-        Painter painter(into, base_, form.height, form.width, res_, nesting_, std::move(child));
+        Painter painter(into, base_, form.height, form.width, res_, nesting_, std::move(child), recording);
         painter.run(form.commands);
         changed = unite_bounds(changed, painter.changed());
         --nesting_.depth;
@@ -373,16 +393,99 @@ private:
         return true;
     }
 
+    // A filtered form's content is painted whole, unclipped: the filter spreads it (a blur, a
+    // shadow's offset) before the clip applies, so what lies outside the clip can show inside it.
+    static void unclipped_filter_content(RasterState& child) {
+        child.blend_mode = 0;
+        child.clip.reset();
+    }
+
+    // Whether a form holds nothing but state, transforms, colours and path fills.
+    static bool colour_fills_only(std::span<const CanvasCommand> commands) {
+        return std::all_of(commands.begin(), commands.end(), [](const CanvasCommand& command) {
+            switch (command.kind()) {
+                case CommandKind::SaveState:
+                case CommandKind::RestoreState:
+                case CommandKind::Translate:
+                case CommandKind::CssTransformOrigin:
+                case CommandKind::Scale:
+                case CommandKind::Rotate:
+                case CommandKind::ConcatMatrix:
+                case CommandKind::SetFillColor:
+                case CommandKind::SetOpacity:
+                case CommandKind::SetBlendMode:
+                case CommandKind::MoveTo:
+                case CommandKind::LineTo:
+                case CommandKind::CurveTo:
+                case CommandKind::ClosePath:
+                case CommandKind::Fill:
+                case CommandKind::FillEvenOdd:
+                case CommandKind::DrawRect: return true;
+                default: return false;
+            }
+        });
+    }
+
+    // A CSS shadow's form of colour fills under a blur alone, painted into a layer over the box of
+    // its fills and the blur's reach instead of one over the page. The fills are flattened on the
+    // page and moved by whole pixels, which leaves their coordinates exact, so the layer gets the
+    // bytes a page-size one would. False when the form takes a page-size layer.
+    bool draw_bounded_shadow(const DrawFilteredForm& cmd) {
+        PaintFilterSpec blur_only;
+        blur_only.blur_radius = cmd.filter.blur_radius;
+        if (!cmd.css_shadow || !(cmd.filter == blur_only)) return false;
+        const FormDefinition* form = res_.form(cmd.resource_id);
+        if (form == nullptr || !colour_fills_only(form->commands)) return false;
+        std::vector<RecordedFill> fills;
+        std::optional<PixelBounds> unchanged;
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, unchanged,
+                        unclipped_filter_content, &fills))
+            return true;
+        std::optional<PolylineBounds> box;
+        for (const RecordedFill& fill : fills) {
+            if (const std::optional<PolylineBounds> b = polyline_bounds(fill.lines)) {
+                box = box ? PolylineBounds{std::min(box->min_x, b->min_x), std::min(box->min_y, b->min_y),
+                                           std::max(box->max_x, b->max_x), std::max(box->max_y, b->max_y)}
+                          : *b;
+            }
+        }
+        if (!box) return true;
+        // Beyond 2^24 a float's step exceeds a pixel and a whole-pixel move may round.
+        constexpr float kExactPixels = 16777216.0f;
+        if (!(box->max_x < kExactPixels) || !(box->max_y < kExactPixels)) return false;
+        // Where the fills' coverage lies, as each fill's coverage frame is set on the page.
+        auto edge = [](double v, std::uint32_t limit) {
+            return saturating_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
+        };
+        const PixelBounds frame{edge(std::floor(box->min_x) - 1, target_.width), edge(std::floor(box->min_y) - 1, target_.height),
+                                edge(std::ceil(box->max_x) + 1, target_.width), edge(std::ceil(box->max_y) + 1, target_.height)};
+        if (frame.empty()) return true;
+        const float sigma = std::max(f(cmd.filter.blur_radius), 0.0f) * blur_scale(device());
+        const PixelBounds window = grow_bounds(frame, blur_layer_reach(sigma) + 1, target_.width, target_.height);
+        std::optional<Layer> layer = new_layer(window.x1 - window.x0, window.y1 - window.y0);
+        if (!layer) return true;
+        const auto left = static_cast<float>(window.x0), top = static_cast<float>(window.y0);
+        for (RecordedFill& fill : fills) {
+            for (Polyline& line : fill.lines) {
+                for (std::array<float, 2>& point : line.points) {
+                    point[0] -= left;
+                    point[1] -= top;
+                }
+            }
+            layer->painted = unite_bounds(layer->painted, fill_polylines(fill.lines, layer->pixels, fill.paint, fill.rule, nullptr));
+        }
+        if (!blur_layer(layer->pixels, sigma, true, layer->painted) || !layer->painted) return true;
+        mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, 1.0f, blend_of(state_.blend_mode), clip(),
+                                layer->painted));
+        return true;
+    }
+
     void draw_filtered_form(const DrawFilteredForm& cmd) {
+        if (draw_bounded_shadow(cmd)) return;
         std::optional<Layer> layer = new_layer();
         if (!layer) return;
-        auto unclipped = [](RasterState& child) {
-            child.blend_mode = 0;
-            child.clip.reset();
-        };
-        // The content is painted whole, unclipped: the filter spreads it (a blur, a shadow's
-        // offset) before the clip applies, so what lies outside the clip can show inside it.
-        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, layer->painted, unclipped))
+        if (!paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, layer->painted,
+                        unclipped_filter_content))
             return;
         const PaintFilterSpec& filter = cmd.filter;
         SpreadRegion spread;
@@ -801,6 +904,7 @@ private:
     bool pending_ = false;
     std::optional<RasterPath> text_clip_;  // outlines of text drawn in clip modes since the last clip
     std::optional<PixelBounds> changed_;
+    std::vector<RecordedFill>* recording_;
 };
 
 }  // namespace

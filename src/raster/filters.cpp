@@ -149,6 +149,10 @@ bool blur_layer(Pixmap& layer, float sigma, bool css_shadow) {
     return blur_layer(layer, sigma, css_shadow, whole);
 }
 
+std::uint64_t blur_layer_reach(float sigma) {
+    return sigma > 0.05f ? 2 * std::uint64_t{codec::box_blur_size(sigma)} + 2 : 0;
+}
+
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow, std::optional<PixelBounds>& painted) {
     if (!(sigma > 0.05f)) return true;
     if (layer.pixel_count() > codec::kMaxImagePixels) return false;
@@ -157,7 +161,7 @@ bool blur_layer(Pixmap& layer, float sigma, bool css_shadow, std::optional<Pixel
     const std::optional<PixelBounds> exact = painted ? painted_bounds(layer, *painted) : std::nullopt;
     painted = exact;
     if (!exact) return true;
-    const PixelBounds reach = grow_bounds(*exact, 2 * std::uint64_t{codec::box_blur_size(sigma)} + 2, layer.width, layer.height);
+    const PixelBounds reach = grow_bounds(*exact, blur_layer_reach(sigma), layer.width, layer.height);
     painted = reach;
     const codec::RgbaImage image = as_image(crop_pixmap(layer, reach));
     const codec::RgbaImage blurred =

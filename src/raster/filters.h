@@ -38,6 +38,8 @@ bool blur_layer(Pixmap& layer, float sigma, bool css_shadow);
 // The same for a layer transparent outside `painted` (absent: wholly transparent), which
 // becomes the box the blur spread the pixels over.
 bool blur_layer(Pixmap& layer, float sigma, bool css_shadow, std::optional<PixelBounds>& painted);
+// How many pixels beyond the painted ones such a blur can change; 0 when it does not blur.
+std::uint64_t blur_layer_reach(float sigma);
 
 // Transfer functions between sRGB and linear light, on values clamped to 0..1.
 float srgb_to_linear(float c);

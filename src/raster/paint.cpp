@@ -402,25 +402,37 @@ std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask&
 std::optional<PixelBounds> composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend,
                                            const ClipMask* clip, std::optional<PixelBounds> painted) {
     if (layer.width != target.width || layer.height != target.height) return std::nullopt;
+    return composite_layer_at(target, layer, 0, 0, opacity, blend, clip, painted);
+}
+
+std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& layer, std::uint32_t left, std::uint32_t top,
+                                              float opacity, BlendMode blend, const ClipMask* clip,
+                                              std::optional<PixelBounds> painted) {
+    if (std::uint64_t{left} + layer.width > target.width || std::uint64_t{top} + layer.height > target.height)
+        return std::nullopt;
     opacity = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
     if (opacity <= 0) return std::nullopt;
     // Transparent layer pixels change nothing (plus-lighter adds zeros), so only the painted
     // part of the layer under the clip is visited.
-    const PixelBounds box = painted ? intersect_bounds(visible_bounds(target, clip), *painted) : visible_bounds(target, clip);
+    const PixelBounds part = intersect_bounds(painted.value_or(PixelBounds{0, 0, layer.width, layer.height}),
+                                              PixelBounds{0, 0, layer.width, layer.height});
+    const PixelBounds box = intersect_bounds(visible_bounds(target, clip),
+                                             PixelBounds{part.x0 + left, part.y0 + top, part.x1 + left, part.y1 + top});
     if (box.empty()) return std::nullopt;
     const bool skip_empty = blend != BlendMode::PlusLighter;
     RepeatedComposite repeated;
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
-        const std::size_t row = std::size_t{y} * target.width;
+        std::uint8_t* target_row = &target.bytes[std::size_t{y} * target.width * 4];
+        const std::uint8_t* layer_row = &layer.bytes[std::size_t{y - top} * layer.width * 4];
         const std::uint8_t* clip_row = clip ? clip->row(y) : nullptr;
-        for (std::size_t i = row + box.x0; i < row + box.x1; ++i) {
-            const std::uint8_t* s = &layer.bytes[i * 4];
+        for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+            const std::uint8_t* s = &layer_row[std::size_t{x - left} * 4];
             const std::uint32_t packed = load_pixel(s);
             if (packed == 0 && skip_empty) continue;
             float coverage = opacity;
-            if (clip_row) coverage *= static_cast<float>(clip_row[i - row - clip->box.x0]) / 255.0f;
+            if (clip_row) coverage *= static_cast<float>(clip_row[x - clip->box.x0]) / 255.0f;
             if (coverage <= 0) continue;
-            std::uint8_t* px = &target.bytes[i * 4];
+            std::uint8_t* px = &target_row[std::size_t{x} * 4];
             repeated.apply(px, {{packed, 0, 0, 0}, float_bits(coverage), load_pixel(px)}, [&] {
                 composite_pixel(px, {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage, blend);
             });

@@ -93,5 +93,10 @@ std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask&
 // outside it (absent: the whole layer). Returns the box of pixels it may have changed.
 std::optional<PixelBounds> composite_layer(Pixmap& target, const Pixmap& layer, float opacity, BlendMode blend,
                                            const ClipMask* clip, std::optional<PixelBounds> painted = std::nullopt);
+// The same for a layer that lies at (left, top) of the target, wholly within it; `painted` is in
+// the layer's pixels.
+std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& layer, std::uint32_t left, std::uint32_t top,
+                                              float opacity, BlendMode blend, const ClipMask* clip,
+                                              std::optional<PixelBounds> painted = std::nullopt);
 
 }  // namespace qm::raster

@@ -383,14 +383,6 @@ PolylineBounds grown_box(const PixelBounds& box, double margin) {
             static_cast<float>(box.x1 + margin), static_cast<float>(box.y1 + margin)};
 }
 
-std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
-                                          FillRule rule, const ClipMask* clip) {
-    if (lines.empty()) return std::nullopt;
-    const std::optional<CoverageMask> mask = rasterize_coverage(lines, rule, target.width, target.height,
-                                                                paint.anti_alias, visible_bounds(target, clip));
-    return mask ? paint_coverage(target, *mask, paint, clip) : std::nullopt;
-}
-
 // Where a walk along a line is in the dash pattern: the entry, the length left of it and whether
 // it is on. An empty pattern is a solid line, on all along.
 class DashPosition {
@@ -583,13 +575,25 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
     return out;
 }
 
+std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
+                                          FillRule rule, const ClipMask* clip) {
+    if (lines.empty()) return std::nullopt;
+    const std::optional<CoverageMask> mask = rasterize_coverage(lines, rule, target.width, target.height,
+                                                                paint.anti_alias, visible_bounds(target, clip));
+    return mask ? paint_coverage(target, *mask, paint, clip) : std::nullopt;
+}
+
+std::vector<Polyline> flatten_fill_path(std::span<const RasterSeg> path, const Pixmap& target, const RasterTransform& t,
+                                        const ClipMask* clip) {
+    const PixelBounds visible = visible_bounds(target, clip);
+    if (visible.empty()) return {};
+    const PolylineBounds keep = grown_box(visible, 1);
+    return flatten_raster_path(path, t, &keep);
+}
+
 std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                             FillRule rule, const RasterTransform& t, const ClipMask* clip) {
-    const PixelBounds visible = visible_bounds(target, clip);
-    if (visible.empty()) return std::nullopt;
-    const PolylineBounds keep = grown_box(visible, 1);
-    const std::vector<Polyline> lines = flatten_raster_path(path, t, &keep);
-    return fill_polylines(lines, target, paint, rule, clip);
+    return fill_polylines(flatten_fill_path(path, target, t, clip), target, paint, rule, clip);
 }
 
 std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,

@@ -24,11 +24,19 @@ struct StrokeStyle {
     std::uint8_t join = 0;  // 0 miter, 1 round, other bevel
 };
 
-// Both return the box of pixels they may have changed (nothing when none).
+// Both return the box of pixels they may have changed (nothing when none). A fill is the path
+// flattened for the target, then its polylines filled.
 std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                             FillRule rule, const RasterTransform& t, const ClipMask* clip);
 std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                               const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip);
+// The path mapped through `t` and flattened, its curves beyond the pixels visible through the
+// clip replaced by chords; nothing when no pixel is visible.
+std::vector<Polyline> flatten_fill_path(std::span<const RasterSeg> path, const Pixmap& target, const RasterTransform& t,
+                                        const ClipMask* clip);
+// Fills device polylines (each implicitly closed) onto the target through the clip.
+std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
+                                          FillRule rule, const ClipMask* clip);
 
 // The device polygons, each convex, whose union filled with the nonzero rule is the stroke; what
 // raster_stroke_path fills. Given the visible pixels, pieces that cannot change them are left

@@ -495,10 +495,12 @@ std::uint32_t adler32_bytewise(const Bytes& bytes) {
     return (s2 << 16) | s1;
 }
 
-// Lengths around the 32-byte groups and the 5,552-byte runs, all-0xFF bytes where the sums
-// grow fastest, and pieces that start mid-group.
+// Lengths around the 32-byte groups, the 512-byte blocks and the 5,552 bytes after which the
+// sums of 0xFF bytes first pass 2^32, all-0xFF bytes where the sums grow fastest, and pieces
+// that start mid-group.
 TEST(Adler32, EqualsTheBytewiseSumsAtGroupAndRunEdges) {
-    const std::size_t lengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 5520, 5551, 5552, 5553, 5584, 11104, 11137, 100003};
+    const std::size_t lengths[] = {0,    1,    31,   32,    33,    63,   64,  65,  480, 511, 512, 513, 543, 1024, 1055,
+                                   5520, 5551, 5552, 5553, 5584, 11104, 11137, 100003, 1000000};
     for (const std::size_t n : lengths) {
         const Bytes high(n, 0xFF);
         EXPECT_EQ(adler32(high), adler32_bytewise(high)) << "0xFF x " << n;

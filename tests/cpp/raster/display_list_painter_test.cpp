@@ -15,13 +15,15 @@ using namespace canvas;
 
 using test::pt;
 
-// Paints onto a white w x h pixmap at 72 DPI (one pixel per point), the page h points tall.
+// Paints onto a white pixmap of a w x h point page at `scale` pixels a point (72 DPI by default).
 Pixmap paint(const std::vector<CanvasCommand>& commands, std::uint32_t w = 40, std::uint32_t h = 40,
-             RasterResources* shared = nullptr) {
-    Pixmap p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255)};
+             RasterResources* shared = nullptr, float scale = 1) {
+    const auto pw = static_cast<std::uint32_t>(std::ceil(static_cast<float>(w) * scale));
+    const auto ph = static_cast<std::uint32_t>(std::ceil(static_cast<float>(h) * scale));
+    Pixmap p{pw, ph, std::vector<std::uint8_t>(std::size_t{pw} * ph * 4, 255)};
     RasterResources own(nullptr, nullptr, true);
-    paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, static_cast<float>(h)}, static_cast<float>(h),
-                       static_cast<float>(w), shared ? *shared : own);
+    paint_display_list(commands, p, RasterTransform{scale, 0, 0, -scale, 0, static_cast<float>(h) * scale},
+                       static_cast<float>(h), static_cast<float>(w), shared ? *shared : own);
     return p;
 }
 
@@ -149,6 +151,95 @@ TEST(Interpreter, AClipAppliesOnceToALayerAfterItsFilter) {
                                         ClipRect{pt(0), pt(0), pt(10.5), pt(40)},
                                         DrawForm{pt(0), pt(0), pt(40), pt(40), "g"}};
     EXPECT_NEAR(px(paint(group), 10, 20)[0], 128, 2);
+}
+
+// The path of a rectangle with quarter-circle corners of radius r, as the box painters record it.
+std::vector<CanvasCommand> rounded_box(double x, double y, double w, double h, double r) {
+    const double k = 0.5523 * r;
+    return {MoveTo{pt(x + r), pt(y)},
+            LineTo{pt(x + w - r), pt(y)},
+            CurveTo{pt(x + w - r + k), pt(y), pt(x + w), pt(y + r - k), pt(x + w), pt(y + r)},
+            LineTo{pt(x + w), pt(y + h - r)},
+            CurveTo{pt(x + w), pt(y + h - r + k), pt(x + w - r + k), pt(y + h), pt(x + w - r), pt(y + h)},
+            LineTo{pt(x + r), pt(y + h)},
+            CurveTo{pt(x + r - k), pt(y + h), pt(x), pt(y + h - r + k), pt(x), pt(y + h - r)},
+            LineTo{pt(x), pt(y + r)},
+            CurveTo{pt(x), pt(y + r - k), pt(x + r - k), pt(y), pt(x + r), pt(y)},
+            ClosePath{}};
+}
+
+TEST(Interpreter, BlurredShadowFormsPaintAsOnAPageSizeLayer) {
+    // A shadow's form of colour fills blurred alone gets a layer of the shadow's size; the same
+    // form through a list of one blur takes a layer of the page's. Both must give the same bytes,
+    // on a 120 x 90 pt page at 150 DPI, so that the shapes fall between pixels.
+    auto shape = [](double x, double y, double w, double h, double r) {
+        std::vector<CanvasCommand> c = {SetFillColor{{0.1f, 0.2f, 0.3f}}, SetOpacity{0.45f, 0.45f}};
+        const auto path = rounded_box(x, y, w, h, r);
+        c.insert(c.end(), path.begin(), path.end());
+        c.push_back(Fill{});
+        return c;
+    };
+    std::vector<CanvasCommand> inset_ring = {SetFillColor{{0.3f, 0, 0}}, SetOpacity{0.7f, 0.7f},
+                                             MoveTo{pt(2), pt(2)},      LineTo{pt(50), pt(2)},
+                                             LineTo{pt(50), pt(40)},    LineTo{pt(2), pt(40)},
+                                             ClosePath{}};
+    const auto hole = rounded_box(9, 8, 34, 26, 6);
+    inset_ring.insert(inset_ring.end(), hole.begin(), hole.end());
+    inset_ring.push_back(FillEvenOdd{});
+    std::vector<CanvasCommand> two_fills = shape(4, 4, 30, 20, 0);
+    two_fills.push_back(SetBlendMode{BlendMode::Multiply});
+    two_fills.push_back(SetFillColor{{0.9f, 0.6f, 0}});
+    two_fills.push_back(rect(14, 10, 30, 22));
+    const std::vector<CanvasCommand> outside_ring = {MoveTo{pt(0), pt(0)},     LineTo{pt(120), pt(0)},
+                                                     LineTo{pt(120), pt(90)},  LineTo{pt(0), pt(90)},
+                                                     ClosePath{},              MoveTo{pt(30.2), pt(25.6)},
+                                                     LineTo{pt(75.4), pt(25.6)}, LineTo{pt(75.4), pt(55.1)},
+                                                     LineTo{pt(30.2), pt(55.1)}, ClosePath{},
+                                                     ClipPath{true}};
+    struct Case {
+        const char* name;
+        std::vector<CanvasCommand> before;  // the clip and transform the form is drawn under
+        std::vector<CanvasCommand> content;
+        double x, y, w, h, blur;
+        bool paints;
+    };
+    const std::vector<Case> cases = {
+        {"a rounded shadow inside the page", {}, shape(6.1, 6.1, 40, 28, 5), 25.3, 20.7, 52, 40, 3, true},
+        {"an offset shadow grown by a spread", {}, shape(2.7, 2.7, 50.6, 36.6, 7.4), 33.6, 27.9, 56, 42, 2.5, true},
+        {"a shadow shrunk by a spread", {}, shape(10.3, 9.8, 19.4, 12.1, 0), 40.05, 30.35, 40, 32, 4.25, true},
+        {"a wide blur", {}, shape(25, 25, 30, 20, 4), 20, 15, 80, 70, 12, true},
+        {"a blur that spreads less than a pixel", {}, shape(3, 3, 20, 20, 2), 50.5, 30.25, 26, 26, 0.02, true},
+        {"near the top left corner", {}, shape(6, 6, 30, 20, 3), 1.3, 0.6, 42, 32, 3, true},
+        {"across the top left corner", {}, shape(6, 6, 30, 20, 3), -12.6, -9.1, 42, 32, 3, true},
+        {"across the bottom right corner", {}, shape(6, 6, 40, 30, 3), 92.4, 70.3, 52, 42, 3.5, true},
+        {"over the whole page", {}, shape(12, 12, 150, 110, 10), -20, -20, 174, 134, 6, true},
+        {"off the page", {}, shape(6, 6, 30, 20, 3), 150, 100, 42, 32, 3, false},
+        {"an inset ring under its box's clip", {ClipRect{pt(30.4), pt(20.8), pt(52), pt(42)}}, inset_ring, 30.4,
+         20.8, 52, 42, 3, true},
+        {"two fills, the second multiplied", {}, two_fills, 40.7, 30.2, 48, 36, 2, true},
+        {"outside a box under an even-odd clip", outside_ring, shape(6, 6, 45.2, 29.5, 4), 24.2, 19.6, 57.2, 41.5, 3,
+         true},
+        {"under a rotation", {Translate{pt(60), pt(45)}, Rotate{0.37f}}, shape(6, 6, 30, 20, 5), -21, -16, 42, 32, 3,
+         true},
+        {"under a scale and a clip", {ClipRect{pt(10), pt(10), pt(60), pt(50)}, Scale{1.7f, 0.8f}},
+         shape(6, 6, 30, 20, 5), 10.3, 31.7, 42, 32, 2, true},
+    };
+    for (const Case& c : cases) {
+        auto page = [&](PaintFilterSpec filter) {
+            std::vector<CanvasCommand> commands = {DefineForm{"shadow", pt(c.w), pt(c.h), c.content}};
+            commands.insert(commands.end(), c.before.begin(), c.before.end());
+            commands.push_back(DrawFilteredForm{pt(c.x), pt(c.y), pt(c.w), pt(c.h), "shadow", std::move(filter), true});
+            return paint(commands, 120, 90, nullptr, 150.0f / 72.0f);
+        };
+        PaintFilterSpec bounded;
+        bounded.blur_radius = pt(c.blur);
+        PaintFilterSpec page_size;
+        page_size.operations = {{FilterOperation::Blur{pt(c.blur)}}};
+        const Pixmap got = page(bounded);
+        EXPECT_EQ(got.bytes, page(page_size).bytes) << c.name;
+        const bool painted = std::any_of(got.bytes.begin(), got.bytes.end(), [](std::uint8_t b) { return b != 255; });
+        EXPECT_EQ(painted, c.paints) << c.name;
+    }
 }
 
 TEST(Interpreter, StrokesFollowTheState) {
