@@ -87,6 +87,19 @@ std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() con
     return cache_->footnote_holders;
 }
 
+BreakHints ChildRun::break_hints(std::size_t index) const {
+    {
+        std::lock_guard<std::mutex> guard(cache_->lock);
+        if (index < cache_->break_hints.size() && cache_->break_hints[index]) return *cache_->break_hints[index];
+    }
+    // Asked without the lock, like the facts.
+    const BreakHints hints = children_[index]->break_hints();
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    if (cache_->break_hints.empty()) cache_->break_hints.resize(children_.size());
+    cache_->break_hints[index] = hints;
+    return hints;
+}
+
 std::vector<std::size_t> ChildRun::footnote_holders(std::size_t first, std::size_t last) const {
     const std::shared_ptr<const std::vector<std::size_t>> holders = footnote_holders();
     const auto low = std::lower_bound(holders->begin(), holders->end(), first);
@@ -303,6 +316,12 @@ std::vector<FootnoteEntry> ChildList::footnotes() const {
     }
     for (const SharedFlowable& child : after_) take(*child);
     return entries;
+}
+
+BreakHints ChildList::break_hints_of(std::size_t index) const {
+    const std::size_t in_run = index - before_.size();
+    if (index >= before_.size() && in_run < run_count_) return run_->break_hints(run_first_ + in_run);
+    return (*this)[index]->break_hints();
 }
 
 std::optional<std::size_t> ChildList::first_with_footnotes() const {

@@ -383,7 +383,7 @@ StepRecord FlowWalk::step(std::size_t i) {
     previous_margins_ = margins;
     const Pt top = top_collapse(i);
     offsets_.push_back(pt_sub(position_, top));
-    const BreakHints hints = child.break_hints();
+    const BreakHints hints = c_.children.break_hints_of(i);
     if (previous_hints_) {
         record.forced_breaks = forced_breaks_between(*previous_hints_, hints);
         forced_breaks_ += record.forced_breaks;
