@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/lazy_shared.h"
 #include "base/panic.h"
 #include "layout/flowable.h"
 
@@ -79,6 +80,8 @@ std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() con
     auto holders = std::make_shared<std::vector<std::size_t>>();
     const std::size_t first = hold_unreleased();
     for (std::size_t i = first; i < children_.size(); ++i) {
+        // Each child is asked once here: what its answer cached goes with the answer.
+        const TransientCaches child_caches;
         if (!children_[i]->footnotes().empty()) holders->push_back(i);
     }
     let_go_from(first);
