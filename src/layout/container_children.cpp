@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/lazy_shared.h"
 #include "base/panic.h"
 #include "layout/flowable.h"
 
@@ -79,12 +80,27 @@ std::shared_ptr<const std::vector<std::size_t>> ChildRun::footnote_holders() con
     auto holders = std::make_shared<std::vector<std::size_t>>();
     const std::size_t first = hold_unreleased();
     for (std::size_t i = first; i < children_.size(); ++i) {
+        // Each child is asked once here: what its answer cached goes with the answer.
+        const TransientCaches child_caches;
         if (!children_[i]->footnotes().empty()) holders->push_back(i);
     }
     let_go_from(first);
     std::lock_guard<std::mutex> guard(cache_->lock);
     cache_->footnote_holders = std::move(holders);
     return cache_->footnote_holders;
+}
+
+BreakHints ChildRun::break_hints(std::size_t index) const {
+    {
+        std::lock_guard<std::mutex> guard(cache_->lock);
+        if (index < cache_->break_hints.size() && cache_->break_hints[index]) return *cache_->break_hints[index];
+    }
+    // Asked without the lock, like the facts.
+    const BreakHints hints = children_[index]->break_hints();
+    std::lock_guard<std::mutex> guard(cache_->lock);
+    if (cache_->break_hints.empty()) cache_->break_hints.resize(children_.size());
+    cache_->break_hints[index] = hints;
+    return hints;
 }
 
 std::vector<std::size_t> ChildRun::footnote_holders(std::size_t first, std::size_t last) const {
@@ -303,6 +319,12 @@ std::vector<FootnoteEntry> ChildList::footnotes() const {
     }
     for (const SharedFlowable& child : after_) take(*child);
     return entries;
+}
+
+BreakHints ChildList::break_hints_of(std::size_t index) const {
+    const std::size_t in_run = index - before_.size();
+    if (index >= before_.size() && in_run < run_count_) return run_->break_hints(run_first_ + in_run);
+    return (*this)[index]->break_hints();
 }
 
 std::optional<std::size_t> ChildList::first_with_footnotes() const {

@@ -30,6 +30,7 @@
 
 #include "base/index_iterator.h"
 #include "base/recent_values.h"
+#include "layout/break_hints.h"
 #include "layout/flowable_box.h"
 #include "layout/footnote_entry.h"
 
@@ -63,6 +64,9 @@ public:
     // The indices in [first, last) of the children that have footnotes, ascending. Every child
     // is asked for its footnotes once, on first use.
     std::vector<std::size_t> footnote_holders(std::size_t first, std::size_t last) const;
+    // The break hints of child `index`, asked of it once: every walk over the run asks each
+    // child, and a child measured in a walk that lets go of its layouts may keep no answer.
+    BreakHints break_hints(std::size_t index) const;
 
     // A layout's key: the content width and the height offered to the children, in whole
     // milli-points.
@@ -104,6 +108,8 @@ private:
         std::shared_ptr<const Facts> facts;
         // Apart from the facts: asking a child for its footnotes may cost a walk of its own.
         std::shared_ptr<const std::vector<std::size_t>> footnote_holders;
+        // By child index; empty until a child is asked.
+        std::vector<std::optional<BreakHints>> break_hints;
         RecentValues<LayoutKey, std::shared_ptr<const FlowTrace>, kKeptLayoutKeys> traces;
         RecentValues<LayoutKey, std::shared_ptr<const PinScan>, kKeptLayoutKeys> pin_scans;
         // How many holders each first index has.
@@ -164,6 +170,8 @@ public:
     [[nodiscard]] std::size_t in_flow_non_marker_count() const;
     // The footnotes of the children, child after child; each child that has some is asked once.
     [[nodiscard]] std::vector<FootnoteEntry> footnotes() const;
+    // The break hints of child `index`, through the run's when the run holds it.
+    [[nodiscard]] BreakHints break_hints_of(std::size_t index) const;
     // The first child that has footnotes.
     [[nodiscard]] std::optional<std::size_t> first_with_footnotes() const;
 

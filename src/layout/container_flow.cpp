@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/lazy_shared.h"
 #include "layout/beside_floats_flowable.h"
 #include "layout/break_hints.h"
 #include "layout/container_children.h"
@@ -173,6 +175,7 @@ public:
     ChildFlow finish();
 
 private:
+    StepRecord lay_out_child(std::size_t i);
     // The floats around the container narrow its lines and are cleared like its own.
     void seed_outer_floats(const std::vector<FloatBox>& floats);
     // A float placed in the walk's formatting context: it narrows the room and is cleared.
@@ -336,6 +339,13 @@ SharedFlowable FlowWalk::whole_beside_floats(const SharedFlowable& child, Pt top
 }
 
 StepRecord FlowWalk::step(std::size_t i) {
+    // The caches a child's layout makes go with the layouts it lets go of, not only their content.
+    std::optional<TransientCaches> child_caches;
+    if (drops_child_layouts_) child_caches.emplace();
+    return lay_out_child(i);
+}
+
+StepRecord FlowWalk::lay_out_child(std::size_t i) {
     const Flowable& child = *c_.children[i];
     StepRecord record;
     record.entry = position_;
@@ -383,7 +393,7 @@ StepRecord FlowWalk::step(std::size_t i) {
     previous_margins_ = margins;
     const Pt top = top_collapse(i);
     offsets_.push_back(pt_sub(position_, top));
-    const BreakHints hints = child.break_hints();
+    const BreakHints hints = c_.children.break_hints_of(i);
     if (previous_hints_) {
         record.forced_breaks = forced_breaks_between(*previous_hints_, hints);
         forced_breaks_ += record.forced_breaks;

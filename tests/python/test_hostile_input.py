@@ -350,6 +350,9 @@ ELEMENTS = 100_000
 # Far above what a render of ELEMENTS small boxes needs, far below what one that holds tens of
 # kilobytes per box reaches.
 PEAK_RSS_LIMIT_MIB = 1536
+# Close above what a long list of short items needs: its items, not an emptied layout cache kept
+# for every box measured.
+LIST_ITEMS_LIMIT_MIB = 310
 # Far above what a few one-item grids need, far below the hundreds of megabytes of a grid laid
 # out with every slot up to its far-placed item.
 FAR_GRIDS = 8
@@ -369,7 +372,7 @@ PEAK_RSS_RUNNER = textwrap.dedent(
 # Each element costs a bounded number of bytes, however far away its grid places it: the
 # document renders within the limit and shows every item.
 MEMORY_BOUND = [
-    ("list items", "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>", "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
+    ("list items", "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>", "", ELEMENTS, LIST_ITEMS_LIMIT_MIB),
     ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
     ("far-placed grid items", "<div class=g><div>item</div></div>" * FAR_GRIDS,
      ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,

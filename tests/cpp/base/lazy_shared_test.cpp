@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,68 @@ TEST(BaseLazyShared, ThreadsAskingFirstTogetherGetOneObject) {
     for (std::thread& thread : threads) thread.join();
     for (const LazySharedCounted* object : seen) EXPECT_EQ(object, cache.existing());
     EXPECT_EQ(lazy_shared_live.load(), 1);
+}
+
+// Asked inside a transient scope, a holder that has no object yet gets one that lives only as
+// long as the scope: copies asked in the scope share it, the slot keeps none, and an object the
+// slot made before the scope is used as it is and outlives it.
+TEST(BaseLazyShared, TransientScopeKeepsWhatItMakesUntilItEnds) {
+    const LazyShared<LazySharedCounted> fresh;
+    const LazyShared<LazySharedCounted> copy = fresh;
+    const LazyShared<LazySharedCounted> made;
+    made->value = 9;
+    {
+        const TransientCaches scope;
+        fresh->value = 4;
+        EXPECT_EQ(&*copy, &*fresh);
+        EXPECT_EQ(copy->value, 4);
+        EXPECT_EQ(fresh.existing(), nullptr);
+        EXPECT_EQ(&*made, made.existing());
+        made->value = 10;
+        EXPECT_EQ(lazy_shared_live.load(), 2);
+    }
+    EXPECT_EQ(lazy_shared_live.load(), 1);
+    EXPECT_EQ(fresh.existing(), nullptr);
+    EXPECT_EQ(fresh->value, 0);
+    EXPECT_EQ(made->value, 10);
+    EXPECT_EQ(lazy_shared_live.load(), 2);
+}
+
+// A scope inside another finds what the outer one made and frees only its own; the holders it
+// was asked for may be gone before it ends.
+TEST(BaseLazyShared, NestedTransientScopesFreeTheirOwnObjects) {
+    const LazyShared<LazySharedCounted> outer_cache;
+    {
+        const TransientCaches outer;
+        outer_cache->value = 1;
+        {
+            const TransientCaches inner;
+            EXPECT_EQ(outer_cache->value, 1);
+            auto gone = std::make_unique<LazyShared<LazySharedCounted>>();
+            (*gone)->value = 2;
+            gone.reset();
+            const LazyShared<LazySharedCounted> inner_cache;
+            EXPECT_EQ(inner_cache->value, 0);
+            EXPECT_EQ(lazy_shared_live.load(), 3);
+        }
+        EXPECT_EQ(lazy_shared_live.load(), 1);
+        EXPECT_EQ(outer_cache->value, 1);
+    }
+    EXPECT_EQ(lazy_shared_live.load(), 0);
+}
+
+// Another thread never sees a scope's objects: it makes its own in the slot, which from then on
+// answers on every thread.
+TEST(BaseLazyShared, TransientObjectsStayOnTheirThread) {
+    const LazyShared<LazySharedCounted> cache;
+    const TransientCaches scope;
+    cache->value = 6;
+    const LazySharedCounted* other = nullptr;
+    std::thread([&] { other = &*cache; }).join();
+    EXPECT_EQ(other, cache.existing());
+    EXPECT_EQ(other->value, 0);
+    EXPECT_EQ(&*cache, other);
+    EXPECT_EQ(lazy_shared_live.load(), 2);
 }
 
 }  // namespace
