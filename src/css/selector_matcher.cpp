@@ -454,12 +454,13 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.remaining == f.floor) {
+            // The last frame failing ends the search: nothing is left to remember it for.
+            if (stack.size() == 1) return false;
             if (f.pool != nullptr) {
                 std::size_t& prefix = exhausted[MemoKey{&selector.compounds[f.k], f.pool}];
                 prefix = std::max(prefix, f.count);
             }
             stack.pop_back();
-            if (stack.empty()) return false;
             const Frame& parent = stack.back();
             failed.insert(MemoKey{&selector.compounds[parent.k], parent.chosen});
             continue;

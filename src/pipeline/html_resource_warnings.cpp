@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "base/keyword_text.h"
@@ -58,8 +59,8 @@ struct StyleBlocks {
 StyleBlocks find_style_blocks(const NodeRef& document) {
     StyleBlocks blocks;
     std::vector<std::pair<NodeRef, bool>> stack;
-    for (NodeRef& child : Node::children(document)) stack.emplace_back(std::move(child), false);
-    std::reverse(stack.begin(), stack.end());
+    const std::span<const NodeRef> top = document->child_handles();
+    for (auto it = top.rbegin(); it != top.rend(); ++it) stack.emplace_back(*it, false);
     std::string text;
     while (!stack.empty()) {
         auto [node, inside_svg] = std::move(stack.back());
@@ -72,8 +73,8 @@ StyleBlocks find_style_blocks(const NodeRef& document) {
             Node::text_content(node, text);
             blocks.has_import = blocks.has_import || contains(text, "@import");
         }
-        std::vector<NodeRef> children = Node::children(node);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(std::move(*it), in_svg);
+        const std::span<const NodeRef> children = node->child_handles();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, in_svg);
     }
     return blocks;
 }

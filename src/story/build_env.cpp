@@ -23,10 +23,8 @@ css::ElementInfo BuildEnv::element_info(const html::NodeRef& element) {
 style::ComputedStyle BuildEnv::resolve_style(const css::ElementInfo& info, const html::NodeRef& element,
                                              const style::ComputedStyle& parent,
                                              std::span<const style::CompiledStyleRule* const> matched) {
-    const std::optional<std::string> inline_style = dom_style_attribute(element);
-    const std::optional<std::string_view> inline_text =
-        inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt;
-    style::ComputedStyle style = style::resolve_element_style(cascade(), info, parent, inline_text, ancestors_, matched);
+    style::ComputedStyle style =
+        style::resolve_element_style(cascade(), info, parent, dom_style_attribute(element), ancestors_, matched);
     resolve_image_values(style);
     return style;
 }
@@ -131,11 +129,9 @@ void BuildEnv::log_count(std::string_view name, std::string_view key, std::uint6
     inputs_.event_log->log_counts(name, inputs_.doc_id, {trace::CountPair{key, value}});
 }
 
-std::optional<std::string> dom_style_attribute(const html::NodeRef& node) {
+std::optional<std::string_view> dom_style_attribute(const html::NodeRef& node) {
     if (!node->is_element()) return std::nullopt;
-    const std::optional<std::string_view> value = node->attribute("style");
-    if (!value) return std::nullopt;
-    return std::string(*value);
+    return node->attribute("style");
 }
 
 }  // namespace qm::story

@@ -175,7 +175,7 @@ private:
     bool nesting_loss_reported_ = false;
 };
 
-// An element's "style" attribute, copied; nothing for a non-element or when it is absent.
-[[nodiscard]] std::optional<std::string> dom_style_attribute(const html::NodeRef& node);
+// An element's "style" attribute, viewed in place; nothing for a non-element or when it is absent.
+[[nodiscard]] std::optional<std::string_view> dom_style_attribute(const html::NodeRef& node);
 
 }  // namespace qm::story

@@ -1,6 +1,7 @@
 #include "story/child_walk.h"
 
 #include <algorithm>
+#include <span>
 
 #include "base/keyword_text.h"
 #include "base/stop_request.h"
@@ -33,7 +34,7 @@ void append_items(StoryItems& to, StoryItems items) {
 
 StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style, BuildEnv& env,
                                StoryBuildContext& context) {
-    const std::vector<html::NodeRef> children = html::Node::children(element);
+    const std::span<const html::NodeRef> children = element->child_handles();
     // Text is set in line boxes with the inline elements beside it; where blocks stand among
     // them, each run of inline content forms one anonymous block box (CSS 2.1 §9.2.1.1). In a
     // flex or grid container each run is an item of its own instead.
@@ -88,10 +89,9 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
 
 StoryItems block_content_items(const html::NodeRef& element, const css::ElementInfo& info,
                                const style::ComputedStyle& style, BuildEnv& env, StoryBuildContext& context) {
-    StoryBuildContext before_context = context;
-    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env, before_context);
-    StoryBuildContext after_context = context;
-    StoryItems after = build_pseudo_element_items(info, style, css::PseudoElement::After, env, after_context);
+    GeneratedBoxes boxes = build_generated_boxes_apart(info, style, env, context);
+    StoryItems before = std::move(boxes.before);
+    StoryItems after = std::move(boxes.after);
     env.ancestors().push_back(info);
     const auto all_inline = [](const StoryItems& items) {
         return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });

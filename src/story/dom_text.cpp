@@ -1,7 +1,7 @@
 #include "story/dom_text.h"
 
 #include <algorithm>
-
+#include <span>
 #include <vector>
 
 #include "base/keyword_text.h"
@@ -26,13 +26,13 @@ void collect_text_content(const html::NodeRef& node, std::string& out) {
             continue;
         }
         if (current->is_element_named("style") || current->is_element_named("script")) continue;
-        std::vector<html::NodeRef> children = html::Node::children(current);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+        const std::span<const html::NodeRef> children = current->child_handles();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
 }
 
 bool has_element_child(const html::NodeRef& node) {
-    const std::vector<html::NodeRef> children = html::Node::children(node);
+    const std::span<const html::NodeRef> children = node->child_handles();
     return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
 }
 

@@ -155,7 +155,7 @@ bool image_overflows(BuildEnv& env, const html::NodeRef& node, const css::Elemen
     if (!own) return false;
     env.ancestors().push_back(info);
     bool overflows = false;
-    for (const html::NodeRef& child : html::Node::children(node)) {
+    for (const html::NodeRef& child : node->child_handles()) {
         if (!child->is_element_named("img")) continue;
         const auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         if (child_style->display == DisplayKind::None) continue;
@@ -204,14 +204,11 @@ std::vector<std::string> enter_element_counters(const ElementBuild& element, Bui
 
 // The ::before and ::after items of the element, each built against a copy of the context.
 void build_generated_boxes(ElementBuild& element, BuildEnv& env, const StoryBuildContext& context) {
-    StoryBuildContext before_context = context;
-    element.before =
-        build_pseudo_element_items(element.info, element.style, css::PseudoElement::Before, env, before_context);
-    StoryBuildContext after_context = context;
-    element.after = build_pseudo_element_items(element.info, element.style, css::PseudoElement::After, env, after_context);
+    GeneratedBoxes boxes = build_generated_boxes_apart(element.info, element.style, env, context);
+    element.before = std::move(boxes.before);
+    element.after = std::move(boxes.after);
     element.has_generated = !element.before.empty() || !element.after.empty();
-    element.quotes_moved =
-        before_context.quote_depth != context.quote_depth || after_context.quote_depth != context.quote_depth;
+    element.quotes_moved = boxes.quotes_moved;
 }
 
 // What the element's box adds around its built items: a spacer for an element with nothing to

@@ -483,7 +483,8 @@ std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<Cont
     std::vector<layout::FlexItemInput> inputs;
     inputs.reserve(items.size());
     for (ContainerItem& item : items)
-        inputs.push_back(layout::FlexItemInput{item.basis, std::move(item.flowable), item.grow, item.shrink, item.align_self});
+        inputs.push_back(layout::FlexItemInput{item.basis, std::move(item.flowable), item.grow, item.shrink, item.align_self,
+                                               item.z_index, item.justify_self});
     const bool multi_line = grid || s.flex_wrap != style::FlexWrap::NoWrap;
     std::unique_ptr<FlexFlowable> flex = FlexFlowable::make(
         std::move(inputs), axes.main_vertical, static_cast<std::uint8_t>(s.justify_content),
@@ -497,10 +498,6 @@ std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<Cont
     flex->set_height_limited(!layout::is_auto_like(s.min_height) || !layout::is_auto_like(s.max_height));
     flex->set_inline_level(s.display == DisplayKind::InlineFlex || s.display == DisplayKind::InlineGrid);
     flex->set_justify_items(s.justify_items);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        flex->set_item_order(i, items[i].z_index);
-        flex->set_item_justify_self(i, items[i].justify_self);
-    }
     if (grid) {
         flex->set_grid_columns(model.columns);
         flex->set_column_tracks(records_of(model.tracks));
@@ -530,7 +527,7 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
     const ComputedStyle& s = element.style;
     const bool grid = is_grid(s.display);
     std::vector<Child> children;
-    for (const html::NodeRef& node : html::Node::children(element.node)) {
+    for (const html::NodeRef& node : element.node->child_handles()) {
         Child child{node, nullptr};
         if (node->is_element()) child.style = env.resolve_element_style_boxed(env.element_info(node), node, s);
         children.push_back(std::move(child));

@@ -75,7 +75,7 @@ StoryItems definition_list_items(const ElementBuild& element, BuildEnv& env, Sto
     StoryItems out;
     StoryItems group;
     bool group_has_description = false;
-    for (const html::NodeRef& child : html::Node::children(element.node)) {
+    for (const html::NodeRef& child : element.node->child_handles()) {
         StoryItems items = html_element_to_story(child, element.style, env, context);
         const bool term = child->is_element_named("dt");
         const bool description = child->is_element_named("dd");

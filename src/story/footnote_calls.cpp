@@ -64,7 +64,7 @@ FlowableBox mixed_body(ElementBuild& element, FlowableBox marker, BuildEnv& env,
 }
 
 bool has_non_text_child(const html::NodeRef& node) {
-    for (const html::NodeRef& child : html::Node::children(node))
+    for (const html::NodeRef& child : node->child_handles())
         if (!child->is_text()) return true;
     return false;
 }

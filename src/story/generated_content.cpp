@@ -257,23 +257,52 @@ StoryItems build_generated_content(const ComputedStyle& pseudo_style, css::Pseud
     return all_text ? generated.text_form(*items) : generated.mixed_form(*items);
 }
 
+namespace {
+
+// The items of a ::before or ::after box of the given style, wrapped for its position.
+StoryItems pseudo_box_items(ComputedStyle& pseudo_style, const ComputedStyle& style, css::PseudoElement pseudo,
+                            BuildEnv& env, StoryBuildContext& context) {
+    // The ::before and ::after boxes of a flex or grid container are flex or grid items like its
+    // children, and so block-level (CSS Flexbox 1 §4, CSS Grid 1 §6).
+    if (is_flex_or_grid(style.display)) pseudo_style.display = blockified_display(pseudo_style.display);
+    StoryItems items = build_generated_content(pseudo_style, pseudo, env, context);
+    switch (pseudo_style.position) {
+        case style::Position::Relative: return wrap_relative_positioned(std::move(items), pseudo_style);
+        case style::Position::Absolute: return wrap_absolute_positioned(std::move(items), pseudo_style);
+        case style::Position::Fixed:
+            // The page is its containing block: the story holds it at its top level.
+            env.hoist_fixed(wrap_absolute_positioned(std::move(items), pseudo_style));
+            return {};
+        default: return items;
+    }
+}
+
+// The box's items against a copy of `context`, made only when there is a box.
+StoryItems pseudo_box_items_apart(const css::ElementInfo& info, const ComputedStyle& style, css::PseudoElement pseudo,
+                                  BuildEnv& env, const StoryBuildContext& context, bool& quotes_moved) {
+    std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
+    if (!pseudo_style) return {};
+    StoryBuildContext own = context;
+    StoryItems items = pseudo_box_items(*pseudo_style, style, pseudo, env, own);
+    quotes_moved = quotes_moved || own.quote_depth != context.quote_depth;
+    return items;
+}
+
+}  // namespace
+
 StoryItems build_pseudo_element_items(const css::ElementInfo& info, const ComputedStyle& style,
                                       css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context) {
     std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
     if (!pseudo_style) return {};
-    // The ::before and ::after boxes of a flex or grid container are flex or grid items like its
-    // children, and so block-level (CSS Flexbox 1 §4, CSS Grid 1 §6).
-    if (is_flex_or_grid(style.display)) pseudo_style->display = blockified_display(pseudo_style->display);
-    StoryItems items = build_generated_content(*pseudo_style, pseudo, env, context);
-    switch (pseudo_style->position) {
-        case style::Position::Relative: return wrap_relative_positioned(std::move(items), *pseudo_style);
-        case style::Position::Absolute: return wrap_absolute_positioned(std::move(items), *pseudo_style);
-        case style::Position::Fixed:
-            // The page is its containing block: the story holds it at its top level.
-            env.hoist_fixed(wrap_absolute_positioned(std::move(items), *pseudo_style));
-            return {};
-        default: return items;
-    }
+    return pseudo_box_items(*pseudo_style, style, pseudo, env, context);
+}
+
+GeneratedBoxes build_generated_boxes_apart(const css::ElementInfo& info, const ComputedStyle& style, BuildEnv& env,
+                                           const StoryBuildContext& context) {
+    GeneratedBoxes boxes;
+    boxes.before = pseudo_box_items_apart(info, style, css::PseudoElement::Before, env, context, boxes.quotes_moved);
+    boxes.after = pseudo_box_items_apart(info, style, css::PseudoElement::After, env, context, boxes.quotes_moved);
+    return boxes;
 }
 
 }  // namespace qm::story

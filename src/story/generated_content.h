@@ -19,6 +19,17 @@ namespace qm::story {
                                                     css::PseudoElement pseudo, BuildEnv& env,
                                                     StoryBuildContext& context);
 
+// An element's ::before and ::after items, each built against its own copy of `context` so
+// that neither box's counter and quote changes reach the other box or the element's content.
+struct GeneratedBoxes {
+    StoryItems before;
+    StoryItems after;
+    // Whether either box moved the quotation depth.
+    bool quotes_moved = false;
+};
+[[nodiscard]] GeneratedBoxes build_generated_boxes_apart(const css::ElementInfo& info, const style::ComputedStyle& style,
+                                                         BuildEnv& env, const StoryBuildContext& context);
+
 // The items of one pseudo-element from its computed style. Its counter changes stay in
 // `context`.
 [[nodiscard]] StoryItems build_generated_content(const style::ComputedStyle& pseudo_style, css::PseudoElement pseudo,

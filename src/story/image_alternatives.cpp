@@ -18,7 +18,7 @@ std::optional<std::string> unless_blank(std::optional<std::string> text) {
 }
 
 std::optional<std::string> title_child_text(const html::NodeRef& node) {
-    for (const html::NodeRef& child : html::Node::children(node)) {
+    for (const html::NodeRef& child : node->child_handles()) {
         if (!child->is_element() || ascii_lowercase(child->local_name()) != "title") continue;
         std::string text;
         html::Node::text_content(child, text);

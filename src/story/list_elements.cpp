@@ -65,7 +65,7 @@ bool names_list_item(const ComputedStyle& style) {
 }
 
 bool has_list_child(const html::NodeRef& node) {
-    for (const html::NodeRef& child : html::Node::children(node))
+    for (const html::NodeRef& child : node->child_handles())
         if (child->is_element_named("ol") || child->is_element_named("ul")) return true;
     return false;
 }
@@ -246,7 +246,7 @@ ListNumbering list_numbering(const ElementBuild& list) {
         numbering.ordinal = *start;
     } else if (reversed) {
         std::int32_t items = 0;
-        for (const html::NodeRef& child : html::Node::children(list.node))
+        for (const html::NodeRef& child : list.node->child_handles())
             if (child->is_element_named("li") && items < std::numeric_limits<std::int32_t>::max()) ++items;
         numbering.ordinal = std::max(items, 1);
     }
@@ -269,10 +269,9 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
 
     enter_counter_scope(context);
-    StoryBuildContext before_context = context;
-    StoryItems before = build_pseudo_element_items(info, item_style, css::PseudoElement::Before, env, before_context);
-    StoryBuildContext after_context = context;
-    StoryItems after = build_pseudo_element_items(info, item_style, css::PseudoElement::After, env, after_context);
+    GeneratedBoxes boxes = build_generated_boxes_apart(info, item_style, env, context);
+    StoryItems before = std::move(boxes.before);
+    StoryItems after = std::move(boxes.after);
     numbering.ordinal = saturating_add(numbering.ordinal, numbering.step);
     const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(info, item_style, false);
 
@@ -300,7 +299,7 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
                                     [](const css::ElementInfo& info) { return info.tag == "li"; });
     StoryItems items;
     std::size_t index = 0;
-    for (const html::NodeRef& child : html::Node::children(list.node)) {
+    for (const html::NodeRef& child : list.node->child_handles()) {
         if (!child->is_element()) continue;
         css::ElementInfo info = env.element_info(child);
         const std::unique_ptr<ComputedStyle> style = env.resolve_element_style_boxed(info, child, list.style);
@@ -309,7 +308,7 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
         if (li && style->display == DisplayKind::None) continue;
         if (li && style->display == DisplayKind::Contents) {
             env.ancestors().push_back(std::move(info));
-            for (const html::NodeRef& grandchild : html::Node::children(child))
+            for (const html::NodeRef& grandchild : child->child_handles())
                 for (StoryItem& item : html_element_to_story(grandchild, *style, env, context))
                     items.push_back(std::move(item));
             env.ancestors().pop_back();

@@ -66,7 +66,7 @@ ScopeCount count_reversed_counter_scope(const html::NodeRef& element, const css:
     if (auto before = env.pseudo_style_boxed(info, style, css::PseudoElement::Before); generates_box(before))
         if (count_box(*before, name, count)) return count;
     env.ancestors().push_back(info);
-    for (const html::NodeRef& child : html::Node::children(element)) {
+    for (const html::NodeRef& child : element->child_handles()) {
         if (!child->is_element()) continue;
         css::ElementInfo child_info = env.element_info(child);
         const auto child_record = env.resolve_element_style_boxed(child_info, child, style);

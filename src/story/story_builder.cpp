@@ -30,15 +30,10 @@ std::optional<CanvasBackground> background_of(const style::ComputedStyle& style)
     return CanvasBackground{*slot, style.background_alpha};
 }
 
-std::optional<std::string> inline_style_of(const html::NodeRef& element) { return dom_style_attribute(element); }
-
 style::ComputedStyle resolve(const style::CascadeContext& cascade, const css::ElementInfo& info,
                              const html::NodeRef& element, const style::ComputedStyle& parent,
                              std::span<const css::ElementInfo> ancestors) {
-    const std::optional<std::string> inline_style = inline_style_of(element);
-    return style::resolve_element_style(cascade, info, parent,
-                                        inline_style ? std::optional<std::string_view>(*inline_style) : std::nullopt,
-                                        ancestors);
+    return style::resolve_element_style(cascade, info, parent, dom_style_attribute(element), ancestors);
 }
 
 }  // namespace

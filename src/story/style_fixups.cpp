@@ -155,7 +155,7 @@ std::string mask_element_data_uri(const html::NodeRef& mask) {
     }
     svg::append_escaped_attribute(text, height);
     text += "\">";
-    for (const html::NodeRef& child : html::Node::children(mask)) svg::serialize_inline_svg(child, text);
+    for (const html::NodeRef& child : mask->child_handles()) svg::serialize_inline_svg(child, text);
     text += "</svg>";
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     return "data:image/svg+xml;base64," + base64_encode(std::span(bytes, text.size()), kBase64Standard, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 
 #include "base/keyword_text.h"
 #include "layout/nested_groups.h"
@@ -53,7 +54,7 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     auto memo = env.plain_text_memo().find(element.get());
     if (memo != env.plain_text_memo().end()) return memo->second;
     bool plain = true;
-    for (const html::NodeRef& child : html::Node::children(element)) {
+    for (const html::NodeRef& child : element->child_handles()) {
         if (!child->is_element()) continue;
         const std::string tag = ascii_lowercase(child->local_name());
         css::ElementInfo info = env.element_info(child);
@@ -79,7 +80,7 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
 }
 
 bool has_element_children(const html::NodeRef& node) {
-    const std::vector<html::NodeRef> children = html::Node::children(node);
+    const std::span<const html::NodeRef> children = node->child_handles();
     return std::any_of(children.begin(), children.end(), [](const html::NodeRef& c) { return c->is_element(); });
 }
 
@@ -90,7 +91,7 @@ bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const Co
 
 bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style) {
     bool found = false;
-    for (const html::NodeRef& child : html::Node::children(element)) {
+    for (const html::NodeRef& child : element->child_handles()) {
         if (child->is_text()) {
             if (!process_white_space(child->text(), style.white_space, true).empty()) found = true;
             continue;

@@ -90,7 +90,7 @@ bool makes_anonymous_cell(const html::NodeRef& node, DisplayKind display) {
         const std::optional<std::string_view> type = node->attribute("type");
         return !type || ascii_lowercase(trim_white_space(*type)) != "hidden";
     }
-    return is_replaced_tag(ascii_lowercase(node->local_name())) || !html::Node::children(node).empty();
+    return is_replaced_tag(ascii_lowercase(node->local_name())) || node->child_count() != 0;
 }
 
 // A cell of a planned row: a cell element, or an anonymous cell around a run of text and other
@@ -109,7 +109,7 @@ void add_to_anonymous_cell(std::vector<CellSource>& cells, const html::NodeRef& 
 // as one anonymous cell (CSS 2.1 §17.2.1). The ancestor list ends with the row's record.
 std::vector<CellSource> row_cells(const html::NodeRef& row, const ComputedStyle& row_style, BuildEnv& env) {
     std::vector<CellSource> cells;
-    for (const html::NodeRef& child : html::Node::children(row)) {
+    for (const html::NodeRef& child : row->child_handles()) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(cells, child);
             continue;
@@ -382,7 +382,7 @@ void TableBuilder::plan_group_rows(const RowGroup& group, Section section, std::
     std::vector<PlannedRow> rows;
     std::vector<CellSource> pending_cells;
     auto close_anonymous_row = [&] { close_anonymous_row_into(rows, pending_cells); };
-    for (const html::NodeRef& child : html::Node::children(group.node)) {
+    for (const html::NodeRef& child : group.node->child_handles()) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(pending_cells, child);
             continue;
@@ -505,7 +505,7 @@ void TableBuilder::second_walk() {
         const std::size_t first = columns_.widths.size();
         bool has_cols = false;
         env_.ancestors().push_back(info);
-        for (const html::NodeRef& column : html::Node::children(child)) {
+        for (const html::NodeRef& column : child->child_handles()) {
             if (!column->is_element() || !column->is_element_named("col")) continue;
             has_cols = true;
             const auto column_style = env_.resolve_element_style_boxed(env_.element_info(column), column, *style);

@@ -236,7 +236,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
     const std::optional<Pt> cellspacing = html_length_attribute(element.node, "cellspacing");
 
     Captions captions;
-    for (const html::NodeRef& child : html::Node::children(element.node)) {
+    for (const html::NodeRef& child : element.node->child_handles()) {
         if (!child->is_element() || child->local_name() != "caption") continue;
         const auto caption_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         if (caption_style->display == DisplayKind::None) continue;
@@ -306,7 +306,7 @@ StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildC
 
     bool has_parts = false;
     Captions captions;
-    for (const html::NodeRef& child : html::Node::children(element.node)) {
+    for (const html::NodeRef& child : element.node->child_handles()) {
         if (!child->is_element()) continue;
         const auto child_style = env.resolve_element_style_boxed(env.element_info(child), child, style);
         const DisplayKind display = child_style->display;

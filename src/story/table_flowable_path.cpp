@@ -28,7 +28,7 @@ bool is_collapsed(const ComputedStyle& style) { return style.visibility == style
 // One flag per declared column: the column or its group has visibility: collapse.
 std::vector<bool> collapsed_column_flags(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env) {
     std::vector<bool> flags;
-    for (const html::NodeRef& child : html::Node::children(table)) {
+    for (const html::NodeRef& child : table->child_handles()) {
         if (!child->is_element()) continue;
         css::ElementInfo info = env.element_info(child);
         const auto style = env.resolve_element_style_boxed(info, child, table_style);
@@ -38,7 +38,7 @@ std::vector<bool> collapsed_column_flags(const html::NodeRef& table, const Compu
             style::set_container_fields(info, *style);
             env.ancestors().push_back(info);
             const std::size_t before = flags.size();
-            for (const html::NodeRef& column : html::Node::children(child)) {
+            for (const html::NodeRef& column : child->child_handles()) {
                 if (!column->is_element()) continue;
                 const auto column_style = env.resolve_element_style_boxed(env.element_info(column), column, *style);
                 if (column_style->display == DisplayKind::TableColumn)
@@ -66,7 +66,7 @@ std::unique_ptr<ComputedStyle> anonymous_cell_style(const ComputedStyle& parent)
 // not only white space; the ancestor list ends with the element's record.
 std::vector<StyledNode> styled_children(const html::NodeRef& node, const ComputedStyle& style, BuildEnv& env) {
     std::vector<StyledNode> out;
-    for (const html::NodeRef& child : html::Node::children(node)) {
+    for (const html::NodeRef& child : node->child_handles()) {
         if (is_visible_text(child)) {
             out.emplace_back(child, anonymous_cell_style(style));
             continue;
@@ -228,7 +228,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
         loose.clear();
     };
 
-    for (const html::NodeRef& child : html::Node::children(element.node)) {
+    for (const html::NodeRef& child : element.node->child_handles()) {
         if (is_visible_text(child)) {
             flush();
             loose.push_back(child);

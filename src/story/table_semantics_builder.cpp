@@ -38,7 +38,7 @@ std::optional<std::string_view> attribute_ci(const html::Node& node, std::string
 bool is_table_white_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 bool is_empty_cell(const html::NodeRef& cell) {
-    for (const html::NodeRef& child : html::Node::children(cell)) {
+    for (const html::NodeRef& child : cell->child_handles()) {
         if (child->is_element()) return false;
         if (child->is_text())
             for (char c : child->text())

@@ -131,29 +131,33 @@ std::uint32_t layer_key(const CompiledStyleRule& rule, bool important, const std
     return count > rank ? count - rank : 0;
 }
 
-// The rules of one kind that match the element or its pseudo-element, in cascade order.
-std::vector<const CompiledStyleRule*> matching_style_rules(const CascadeContext& context, const ElementInfo& element,
-                                                           std::span<const ElementInfo> ancestors,
-                                                           PseudoElement pseudo, bool important) {
+// Appends the rules of one kind that match the element or its pseudo-element, in cascade order.
+void append_matching_style_rules(const CascadeContext& context, const ElementInfo& element,
+                                 std::span<const ElementInfo> ancestors, PseudoElement pseudo, bool important,
+                                 std::vector<const CompiledStyleRule*>& out) {
     const CompiledStylesheet& sheet = context.stylesheet();
     const auto& rules = important ? sheet.important_rules : sheet.normal_rules;
     const RuleIndex& index = important ? context.styles().important_index : context.styles().normal_index;
-    std::vector<std::uint32_t> candidates;
+    // Every element and pseudo-element collects candidates: the thread keeps one buffer for them.
+    thread_local std::vector<std::uint32_t> candidates;
     collect_candidate_rules(index, element, candidates);
-    std::vector<const CompiledStyleRule*> kept;
+    const std::size_t first = out.size();
     for (const std::uint32_t position : candidates) {
         if (position >= rules.size()) continue;
         const CompiledStyleRule& rule = rules[position];
-        if (rule_applies(context, rule, element, ancestors, pseudo)) kept.push_back(&rule);
+        if (rule_applies(context, rule, element, ancestors, pseudo)) out.push_back(&rule);
     }
+    // The candidates come in rule order, so the rule's place in its list settles ties as a
+    // stable sort would, without the stable sort's buffer.
     const auto& layers = context.styles().layer_ranks;
-    std::stable_sort(kept.begin(), kept.end(), [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
-        const std::uint32_t ka = layer_key(*a, important, layers), kb = layer_key(*b, important, layers);
-        if (ka != kb) return ka < kb;
-        if (a->specificity != b->specificity) return a->specificity < b->specificity;
-        return a->source_order < b->source_order;
-    });
-    return kept;
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+              [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
+                  const std::uint32_t ka = layer_key(*a, important, layers), kb = layer_key(*b, important, layers);
+                  if (ka != kb) return ka < kb;
+                  if (a->specificity != b->specificity) return a->specificity < b->specificity;
+                  if (a->source_order != b->source_order) return a->source_order < b->source_order;
+                  return a < b;
+              });
 }
 
 bool declares_font_weight(const SpecifiedStyle& block) {
@@ -523,12 +527,13 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
 
 std::vector<const CompiledStyleRule*> matched_element_rules(const CascadeContext& context, const ElementInfo& element,
                                                             std::span<const ElementInfo> ancestors) {
-    std::vector<const CompiledStyleRule*> rules = matching_style_rules(context, element, ancestors, PseudoElement::None, false);
-    rules.push_back(nullptr);
-    const std::vector<const CompiledStyleRule*> important =
-        matching_style_rules(context, element, ancestors, PseudoElement::None, true);
-    rules.insert(rules.end(), important.begin(), important.end());
-    return rules;
+    // Gathered in the thread's buffer, so the answer is allocated once at its size.
+    thread_local std::vector<const CompiledStyleRule*> found;
+    found.clear();
+    append_matching_style_rules(context, element, ancestors, PseudoElement::None, false, found);
+    found.push_back(nullptr);
+    append_matching_style_rules(context, element, ancestors, PseudoElement::None, true, found);
+    return {found.begin(), found.end()};
 }
 
 std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context, const ElementInfo& element,
@@ -538,7 +543,8 @@ std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context,
     if (pseudo == PseudoElement::Marker && !is_list_item(originating, element)) return std::nullopt;
     if (!context.styles().has_rules_for(pseudo)) return std::nullopt;
     // Matched before the record is seeded: most elements have no rule for most pseudo-elements.
-    const auto rules = matching_style_rules(context, element, ancestors, pseudo, false);
+    std::vector<const CompiledStyleRule*> rules;
+    append_matching_style_rules(context, element, ancestors, pseudo, false, rules);
     if (rules.empty()) return std::nullopt;
     SubstitutingCascade cascades(context, element, originating, pseudo,
                                  [&](ElementCascade& cascade) { cascade.apply_rules(rules, false); });

@@ -1,6 +1,7 @@
 #include "style/element_identity.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "base/keyword_text.h"
@@ -49,7 +50,7 @@ std::vector<std::string> class_list(std::string_view text) {
 }
 
 bool element_is_empty(const NodeRef& element) {
-    for (const NodeRef& child : html::Node::children(element)) {
+    for (const NodeRef& child : element->child_handles()) {
         if (child->is_element()) return false;
         if (child->is_text() && !child->text().empty()) return false;
     }
@@ -62,25 +63,34 @@ ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const Node
     auto found = by_parent_.find(parent.get());
     if (found != by_parent_.end()) return found->second;
     Children out;
-    for (NodeRef& child : html::Node::children(parent))
-        if (child->is_element()) out.elements.push_back(std::move(child));
-    std::unordered_map<std::string, std::uint32_t> type_counts;
+    out.elements.reserve(parent->child_count());
+    for (const NodeRef& child : parent->child_handles())
+        if (child->is_element()) out.elements.push_back(child);
+    const std::size_t n = out.elements.size();
     std::vector<std::string> tags;
-    tags.reserve(out.elements.size());
-    for (const NodeRef& e : out.elements) {
-        tags.push_back(ascii_lowercase(e->local_name()));
-        ++type_counts[tags.back()];
-    }
-    std::unordered_map<std::string, std::uint32_t> seen;
-    out.positions.reserve(out.elements.size());
-    const auto count = static_cast<std::uint32_t>(out.elements.size());
-    for (std::size_t i = 0; i < out.elements.size(); ++i) {
-        SiblingPosition p;
-        p.child_position = static_cast<std::uint32_t>(i + 1);
-        p.child_count = count;
-        p.type_position = ++seen[tags[i]];
-        p.type_count = type_counts[tags[i]];
-        out.positions.emplace(out.elements[i].get(), p);
+    tags.reserve(n);
+    for (const NodeRef& e : out.elements) tags.push_back(ascii_lowercase(e->local_name()));
+    // The children in runs of one tag, each run in document order: a child's place in its run
+    // is its type position and the run's length its type count.
+    std::vector<std::uint32_t> by_tag(n);
+    std::iota(by_tag.begin(), by_tag.end(), 0U);
+    std::sort(by_tag.begin(), by_tag.end(),
+              [&tags](std::uint32_t a, std::uint32_t b) { return tags[a] != tags[b] ? tags[a] < tags[b] : a < b; });
+    out.positions.reserve(n);
+    const auto count = static_cast<std::uint32_t>(n);
+    for (std::size_t run = 0; run < n;) {
+        std::size_t end = run + 1;
+        while (end < n && tags[by_tag[end]] == tags[by_tag[run]]) ++end;
+        for (std::size_t k = run; k < end; ++k) {
+            const std::uint32_t i = by_tag[k];
+            SiblingPosition p;
+            p.child_position = i + 1;
+            p.child_count = count;
+            p.type_position = static_cast<std::uint32_t>(k - run + 1);
+            p.type_count = static_cast<std::uint32_t>(end - run);
+            out.positions.emplace(out.elements[i].get(), p);
+        }
+        run = end;
     }
     return by_parent_.emplace(parent.get(), std::move(out)).first->second;
 }

@@ -34,6 +34,8 @@ std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inpu
         item.grow = non_negative_factor(input.grow);
         item.shrink = non_negative_factor(input.shrink);
         item.align_self = input.align_self;
+        item.order = input.order;
+        item.justify_self = input.justify_self;
         items.push_back(std::move(item));
     }
     flex->items = std::move(items);

@@ -45,6 +45,9 @@ struct FlexItemInput {
     float grow = 0.0f;
     float shrink = 0.0f;
     std::uint8_t align_self = kAlignAuto;
+    // Paint order (the z-index) and justify-self, as FlexItem holds them.
+    std::int32_t order = 0;
+    std::uint8_t justify_self = kAlignAuto;
 };
 
 // Everything of a flex container but its items and its cache: what a split fragment copies.

@@ -32,6 +32,11 @@ TEST(StoryElementIdentity, PositionsCountElementSiblingsOnly) {
         {"<ul><li>a</li><!-- c --><li id=t>b</li></ul>", "t", {2, 2, 2, 2}},
         {"<div><h1>x</h1><p id=t>a</p><p>b</p></div>", "t", {2, 3, 1, 2}},
         {"<div><P id=t>a</P><p>b</p><span></span></div>", "t", {1, 3, 1, 2}},
+        // Tags interleaved: each counts only its own kind, in document order.
+        {"<div><p>1</p><span></span><p>2</p><b></b><p id=t>3</p><span></span></div>", "t", {5, 6, 3, 3}},
+        {"<div><p>1</p><span id=t></span><p>2</p><b></b><SPAN></SPAN></div>", "t", {2, 5, 1, 2}},
+        {"<div><b></b><a></a><b></b><a id=t></a><b></b></div>", "t", {4, 5, 2, 2}},
+        {"<div><b></b><a></a><b id=t></b><a></a><b></b></div>", "t", {3, 5, 2, 3}},
     };
     for (const Case& c : cases) {
         const css::ElementInfo info = info_of(c.html, c.id);

@@ -12,6 +12,8 @@ TEST(FlexFlowable, ConstructorFloorsFactorsAndSetsDefaults) {
     std::vector<FlexItemInput> items;
     items.push_back(flex_input({}, -1.0f, std::nanf("")));
     items.push_back(flex_input({}, 0.0f, 2.5f));
+    items.back().order = -3;
+    items.back().justify_self = kAlignEnd;
     auto flex = make_container(std::move(items), {.gap = CssLength::absolute(pts(10))});
     EXPECT_EQ(flex->items[0].grow, 0.0f);
     EXPECT_EQ(flex->items[0].shrink, 0.0f);
@@ -21,6 +23,8 @@ TEST(FlexFlowable, ConstructorFloorsFactorsAndSetsDefaults) {
     EXPECT_EQ(flex->justify_items, kAlignStretch);
     EXPECT_EQ(flex->items[0].justify_self, kAlignAuto);
     EXPECT_EQ(flex->items[0].order, 0);
+    EXPECT_EQ(flex->items[1].order, -3);
+    EXPECT_EQ(flex->items[1].justify_self, kAlignEnd);
     EXPECT_FALSE(flex->grid_columns.has_value());
     EXPECT_EQ(flex->type_name(), "quillmark::flowable::FlexFlowable");
     EXPECT_TRUE(flex->fills_given_height());
