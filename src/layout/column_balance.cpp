@@ -83,6 +83,25 @@ struct Trial {
         }
     }
     Pt spread(std::uint32_t count) const { return spread_of(sizes, fill.assignments, count); }
+    // Whether the measured pieces assigned by height stand taller than the trial's columns, as
+    // the box measures them: a column's last bottom margin left out where they come out uneven.
+    bool taller_by_height(const MultiColumnFlowable& flowable, std::uint32_t count, Pt col_w) const {
+        // One piece to a column keeps its margins in equal columns, but in a rest a cut handed on,
+        // which must measure less than the content it was cut from.
+        if (sizes.size() <= count && !flowable.is_page_rest()) return false;
+        const ColumnChildren children = flowable.children();
+        std::vector<i128> before{0};
+        before.reserve(sizes.size() + 1);
+        for (const WrapSize& size : sizes) before.push_back(before.back() + pt_to_milli(pt_nonneg(size.height)));
+        const std::vector<ColumnByHeight> columns = columns_by_height(RunningSums{before, std::nullopt}, count);
+        const bool uneven = std::any_of(columns.begin(), columns.end(), [&](const ColumnByHeight& column) {
+            return column.extent != columns.front().extent;
+        });
+        return std::any_of(columns.begin(), columns.end(), [&](const ColumnByHeight& column) {
+            const Flowable& last = fill.fragments[column.last].in(children);
+            return height < (uneven ? less_bottom_margin(column.extent, last, col_w) : column.extent);
+        });
+    }
     ColumnPlacement placement(const ColumnChildren& children) && {
         ColumnPlacement placement;
         placement.fragments.reserve(fill.fragments.size());
@@ -259,8 +278,11 @@ SharedPlacement search(const MultiColumnFlowable& flowable, std::uint32_t count,
     if (best->size() != n || best->sizes.size() != n || best->fill.assignments.size() != n) return nullptr;
     if (SharedPlacement refined = refine_boundaries(flowable, *best, count, col_w, at(hi_bound))) return refined;
     // Whole children are otherwise assigned by their heights alone; a column break among them
-    // is honoured only by the fill.
-    if (!std::any_of(children.begin(), children.end(), breaks_column)) return nullptr;
+    // is honoured only by the fill, and so are columns by height that stand taller than the
+    // height the fill holds them in: the last children stay in one column when too few are
+    // left to move on, however tall that column grows.
+    const bool breaks = std::any_of(children.begin(), children.end(), breaks_column);
+    if (!breaks && !best->taller_by_height(flowable, count, col_w)) return nullptr;
     return std::make_shared<const ColumnPlacement>(std::move(*best).placement(children));
 }
 

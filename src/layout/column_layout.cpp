@@ -126,6 +126,26 @@ std::vector<std::size_t> balanced_column_starts(const RunningSums& before, std::
     return starts;
 }
 
+std::vector<ColumnByHeight> columns_by_height(const RunningSums& before, std::uint32_t count) {
+    const std::vector<std::size_t> starts = balanced_column_starts(before, count);
+    std::vector<ColumnByHeight> columns;
+    std::size_t start = 0;
+    for (std::size_t c = 0; c <= starts.size(); ++c) {
+        const std::size_t end = c < starts.size() ? starts[c] : before.size() - 1;
+        if (start < end) {
+            const Pt extent = pt_from_milli(static_cast<std::int64_t>(before[end] - before[start]));
+            columns.push_back(ColumnByHeight{extent, end - 1});
+        }
+        start = end;
+    }
+    return columns;
+}
+
+Pt less_bottom_margin(Pt column_height, const Flowable& last, Pt col_w) {
+    const std::optional<VerticalMargins> margins = last.vertical_margins(col_w);
+    return margins ? pt_nonneg(pt_sub(column_height, pt_nonneg(margins->bottom))) : column_height;
+}
+
 std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count) {
     std::vector<i128> before;
     before.reserve(extents.size() + 1);

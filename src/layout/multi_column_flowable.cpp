@@ -399,29 +399,16 @@ RunningSums MultiColumnFlowable::running_heights(const ColumnChildFacts::SummedH
 
 Pt MultiColumnFlowable::tallest_by_height(const ColumnGeometry& geometry, Pt avail_h) const {
     const std::shared_ptr<const ColumnChildFacts::SummedHeights> sums = summed_heights(geometry.width, avail_h);
-    const RunningSums before = running_heights(*sums, false, geometry.width, avail_h);
-    const std::vector<std::size_t> starts = balanced_column_starts(before, geometry.count);
-    // Each column holding any: its height and its last child.
-    std::vector<std::pair<Pt, std::size_t>> columns;
-    std::size_t start = 0;
-    for (std::size_t c = 0; c <= starts.size(); ++c) {
-        const std::size_t end = c < starts.size() ? starts[c] : before.size() - 1;
-        if (start < end) {
-            columns.emplace_back(canvas::pt_from_milli(static_cast<std::int64_t>(before[end] - before[start])), end - 1);
-        }
-        start = end;
-    }
-    const bool uneven = std::any_of(columns.begin(), columns.end(),
-                                    [&](const auto& column) { return column.first != columns.front().first; });
+    const std::vector<ColumnByHeight> columns =
+        columns_by_height(running_heights(*sums, false, geometry.width, avail_h), geometry.count);
+    const bool uneven = std::any_of(columns.begin(), columns.end(), [&](const ColumnByHeight& column) {
+        return column.extent != columns.front().extent;
+    });
     Pt height;
-    for (auto [column_height, last] : columns) {
+    for (const ColumnByHeight& column : columns) {
         // A column's last bottom margin does not count towards its height.
-        if (uneven) {
-            if (const std::optional<VerticalMargins> margins = children()[last]->vertical_margins(geometry.width)) {
-                column_height = pt_nonneg(pt_sub(column_height, pt_nonneg(margins->bottom)));
-            }
-        }
-        height = pt_max(height, column_height);
+        height = pt_max(height, uneven ? less_bottom_margin(column.extent, *children()[column.last], geometry.width)
+                                       : column.extent);
     }
     return height;
 }
@@ -452,10 +439,7 @@ Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const Colum
     // A column's last bottom margin does not count towards its height.
     if (content.placement || column_assignments_ || uneven) {
         for (std::uint32_t c = 0; c < count; ++c) {
-            if (!last[c]) continue;
-            if (const std::optional<VerticalMargins> margins = pieces[*last[c]]->vertical_margins(geometry.width)) {
-                heights[c] = pt_nonneg(pt_sub(heights[c], pt_nonneg(margins->bottom)));
-            }
+            if (last[c]) heights[c] = less_bottom_margin(heights[c], *pieces[*last[c]], geometry.width);
         }
     }
     Pt height;

@@ -218,6 +218,8 @@ public:
     const MultiColumnFlowable* continuation() const { return continuation_.get(); }
     const std::shared_ptr<ColumnPlacementCache>& placement_cache() const { return placement_cache_; }
     bool is_vertical() const { return style_.writing_mode != 0; }
+    // What a cut handed on: the content still to come after a page or a column.
+    bool is_page_rest() const { return page_rest_; }
     bool fills_in_order() const { return style_.column_fill == static_cast<std::uint8_t>(ColumnFillMode::Auto); }
     // Columns of an unbounded height are balanced whatever column-fill says: filled in order,
     // the first would take all the content.
@@ -380,6 +382,15 @@ private:
 // The same columns from the running sums of the extents (entry i: the extents before piece i, in
 // milli-points, the total last): the first piece of each column after the first that holds any.
 [[nodiscard]] std::vector<std::size_t> balanced_column_starts(const RunningSums& before, std::uint32_t count);
+// The columns of pieces assigned by height, from the running sums of their extents: the extent
+// and the last piece of each column that holds any.
+struct ColumnByHeight {
+    Pt extent;
+    std::size_t last = 0;
+};
+[[nodiscard]] std::vector<ColumnByHeight> columns_by_height(const RunningSums& before, std::uint32_t count);
+// A column's height less the bottom margin of its last piece, which the break after it truncates.
+[[nodiscard]] Pt less_bottom_margin(Pt column_height, const Flowable& last, Pt col_w);
 
 // The pieces placed into `count` columns of one size, in order, and what did not fit.
 struct ColumnFill {
@@ -438,9 +449,10 @@ struct PieceFill {
 
 // The lowest column height at which the content fits the columns, with the content cut there
 // and, where cutting a column's first child evens the columns out, cut at that boundary; null
-// when balancing does not apply or nothing fits. Memoised in the flowable's cache by width,
-// height and count, and the lowest fit by the content's total height. While one search runs
-// on a thread, nested boxes do not search.
+// when balancing does not apply or nothing fits, and for whole children whose columns by height
+// stand no taller than that height, column breaks aside. Memoised in the flowable's cache by
+// width, height and count, and the lowest fit by the content's total height. While one search
+// runs on a thread, nested boxes do not search.
 [[nodiscard]] SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::uint32_t count,
                                                    Pt col_w, Pt avail_h);
 // A trial fill of the search in columns of this height, as the search fills them; none when

@@ -713,6 +713,16 @@ def test_long_paragraphs_with_bottom_margins_in_columns_beyond_the_largest_page_
         # Margins so tall that each column holds one paragraph: the rest takes several pages.
         (7, 2, 0, 330, 30),
         (16, 2, 0, 330, 30),
+        # Rests of whole paragraphs that columns by height would stack in one column taller than
+        # the page, though they fit its columns side by side.
+        (5, 2, 15, 120, 30),
+        (7, 3, 15, 45, 30),
+        (7, 4, 15, 330, 30),
+        (10, 4, 15, 330, 30),
+        (16, 3, 15, 330, 30),
+        (20, 5, 30, 330, 24),
+        (5, 2, 25, 45, 40),
+        (16, 2, 20, 30, 40),
     ],
 )
 def test_paragraphs_whose_bottom_margins_meet_column_ends_render_every_word_in_order(paragraphs, columns, top, bottom, words):

@@ -457,6 +457,37 @@ TEST(MultiColumnSplit, BottomMarginsAtColumnEndsAreTruncated) {
     }
 }
 
+// Whole children that the assignment by height stacks taller than the fill holds them (the last
+// children stay in one column when too few are left to move on) take the fill's columns: the box
+// measures no taller than the height they fit in, at a page's height as without a limit, so a
+// page that the split finds holds it whole does hold it.
+TEST(BalancedSearch, WholeChildrenStackedTallerByHeightTakeTheFillsColumns) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    // Children as (height with the bottom margin, bottom margin).
+    struct Case {
+        std::initializer_list<std::pair<double, double>> children;
+        std::optional<Columns> placed;
+        double height;
+    };
+    const Case cases[] = {
+        {{{10, 0}, {30, 20}, {30, 20}}, Columns{0, 0, 1}, 20},
+        {{{10, 0}, {10, 0}, {10, 0}, {30, 0}}, Columns{0, 0, 0, 1}, 30},
+        // By height as low as the fill: no placement.
+        {{{10, 0}, {10, 0}, {10, 0}, {10, 0}}, std::nullopt, 20},
+    };
+    for (const Case& c : cases) {
+        const MultiColumnFlowable box(style, blocks_with_margin(c.children));
+        for (const Pt h : {pt(50), canvas::kPtUnbounded}) {
+            const SharedPlacement placement = balance_column_split(box, 2, pt(145), h);
+            EXPECT_EQ(placement ? std::optional<Columns>(placement->assignments) : std::nullopt, c.placed)
+                << c.height << " at " << canvas::debug_text(h);
+            EXPECT_EQ(box.wrap(pt(300), h).height, pt(c.height)) << c.height << " at " << canvas::debug_text(h);
+        }
+        EXPECT_FALSE(box.split(pt(300), pt(50))) << c.height;
+    }
+}
+
 BlockKind::Settings hinted(double height, BreakValue before, BreakValue after) {
     BlockKind::Settings s;
     s.height = pt(height);

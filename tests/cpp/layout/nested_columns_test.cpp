@@ -141,7 +141,7 @@ const NestCase kNests[] = {
          children.push_back(block("span", 20));
          children.push_back(four_deep({0, 1, 0, 0}));
          return columns_of(two_columns(), std::move(children));
-     }, 0x8d7659935f0baa1cull, 25071},
+     }, 0xe4d2ea6090bcfbe8ull, 25672},
 };
 
 // `depth` boxes nested, each holding the next box and a paragraph of its own; the innermost box
