@@ -165,17 +165,18 @@ std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& tabl
 }
 
 Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& metrics,
-                            std::span<const Pt> column_widths, std::uint32_t column_count, std::uint32_t i) {
+                            std::span<const Pt> column_widths, std::uint32_t column_count, std::uint32_t i,
+                            CollapsedBorderMemo* borders) {
     const RowRange body = table.body_range;
     if (i == body.start || i + 1 == body.end) {
         const std::uint32_t r = rendered_header_count(table) + (i - body.start);
-        return table_row_own_height(table, r, column_widths, column_count);
+        return table_row_own_height(table, r, column_widths, column_count, borders);
     }
     return metrics.heights[i];
 }
 
 Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics, std::span<const Pt> column_widths,
-                        std::uint32_t column_count) {
+                        std::uint32_t column_count, CollapsedBorderMemo* borders) {
     const std::uint32_t h = rendered_header_count(table);
     const RowRange body = table.body_range;
     const std::uint32_t total = rendered_row_count(table);
@@ -183,7 +184,7 @@ Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metric
     // Header rows, the first and the last body rows and the footer rows with their real
     // neighbours; the body rows between them from the metrics.
     auto explicit_row = [&](std::uint32_t r) {
-        sum += canvas::pt_to_milli(table_row_own_height(table, r, column_widths, column_count));
+        sum += canvas::pt_to_milli(table_row_own_height(table, r, column_widths, column_count, borders));
     };
     for (std::uint32_t r = 0; r < h; ++r) explicit_row(r);
     explicit_row(h);

@@ -87,14 +87,17 @@ struct RowMetricsCache {
     RowMetricsPart part = RowMetricsPart::Heights);
 
 // The height of body row i of the fragment: the edge rows measured with their real
-// neighbours, the others from the metrics.
+// neighbours, the others from the metrics. The rows measured here read their collapsed borders
+// through the memo when one is given (one for the fragment at these column widths).
 [[nodiscard]] Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& metrics,
                                           std::span<const Pt> column_widths, std::uint32_t column_count,
-                                          std::uint32_t i);
+                                          std::uint32_t i, CollapsedBorderMemo* borders = nullptr);
 
-// The sum of every rendered row's height, as a full row layout of the fragment gives it.
+// The sum of every rendered row's height, as a full row layout of the fragment gives it; the
+// memo as above.
 [[nodiscard]] Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics,
-                                      std::span<const Pt> column_widths, std::uint32_t column_count);
+                                      std::span<const Pt> column_widths, std::uint32_t column_count,
+                                      CollapsedBorderMemo* borders = nullptr);
 
 // One height per rendered row, as layout_table_rows gives them: the body rows between the first
 // and the last from the metrics where the fragment qualifies for them, the others laid out.

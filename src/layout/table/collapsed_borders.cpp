@@ -633,6 +633,10 @@ EdgeInsets CollapsedBorderMemo::edges(std::uint32_t row, std::uint32_t column, s
 
 EdgeInsets CollapsedBorderMemo::outer() { return outer_border_widths(table_, widths_, count_, false, memoised()); }
 
+EdgeInsets CollapsedBorderMemo::outer_top_and_bottom() {
+    return outer_border_widths(table_, widths_, count_, true, memoised());
+}
+
 Pt table_grid_extent(const TableFlowable& table, Pt table_width, std::uint32_t column_count) {
     if (table.separate_borders) return Pt{};
     const std::uint32_t n = std::max<std::uint32_t>(column_count, 1);
@@ -705,11 +709,12 @@ Pt table_width_for_columns(const TableFlowable& table, Pt available_width, std::
 }
 
 Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> column_widths,
-                            std::uint32_t column_count) {
+                            std::uint32_t column_count, CollapsedBorderMemo* borders) {
     if (table.separate_borders) return Pt{};
     if (table.fixed_layout) return last_row_bottom_border_width(table, column_widths, column_count);
-    const EdgeInsets outer = outer_border_widths(table, column_widths, column_count, true,
-                                                 direct_geometry(table, column_widths, column_count));
+    const EdgeInsets outer = borders != nullptr ? borders->outer_top_and_bottom()
+                                                : outer_border_widths(table, column_widths, column_count, true,
+                                                                      direct_geometry(table, column_widths, column_count));
     return canvas::pt_add(half_width(outer.top), half_width(outer.bottom));
 }
 

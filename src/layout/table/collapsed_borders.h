@@ -125,6 +125,8 @@ public:
                                    const std::array<Pt, 4>& widths);
     // table_outer_border_widths.
     [[nodiscard]] EdgeInsets outer();
+    // Its top and bottom alone (left and right 0), from the rows on those sides.
+    [[nodiscard]] EdgeInsets outer_top_and_bottom();
 
 private:
     struct Entry {
@@ -169,8 +171,8 @@ private:
 [[nodiscard]] Pt width_inside_outer_borders(Pt available_width, const OuterSideWidths& outer);
 // The collapsed outer border allowance that no row height holds: the last row's bottom border
 // with the fixed layout, half the top and half the bottom outer border otherwise; 0 with
-// separate borders.
+// separate borders. Borders read from the memo (the fragment's at these widths) when given.
 [[nodiscard]] Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> column_widths,
-                                          std::uint32_t column_count);
+                                          std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 }  // namespace qm::layout

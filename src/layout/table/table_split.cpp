@@ -21,7 +21,10 @@ namespace {
 class FragmentHeights {
 public:
     FragmentHeights(const TableFlowable& table, const FragmentGeometry& geometry, const FragmentLayout& layout)
-        : table_(table), geometry_(geometry), layout_(layout) {
+        : table_(table),
+          geometry_(geometry),
+          layout_(layout),
+          borders_(table, layout.column_widths(), geometry.column_count) {
         const std::uint32_t h = rendered_header_count(table);
         const std::uint32_t body_length = table.body_range.length();
         if (layout.prepared != nullptr) {
@@ -32,7 +35,7 @@ public:
         const std::uint32_t total = rendered_row_count(table);
         for (std::uint32_t r = 0; r < h; ++r) header_ = canvas::pt_add(header_, row_height(r));
         for (std::uint32_t r = h + body_length; r < total; ++r) footer_ = canvas::pt_add(footer_, row_height(r));
-        allowance_ = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count);
+        allowance_ = collapsed_edge_allowance(table, layout.column_widths(), geometry.column_count, &borders_);
     }
 
     Pt header() const { return header_; }
@@ -40,25 +43,29 @@ public:
     Pt allowance() const { return allowance_; }
 
     // Body row i of the fragment.
-    Pt body(std::uint32_t i) const {
+    Pt body(std::uint32_t i) {
         if (layout_.prepared != nullptr) {
             const auto& heights = layout_.prepared->body_row_heights;
             return i < heights.size() ? heights[i] : Pt{};
         }
         if (layout_.metrics)
-            return fragment_body_row_height(table_, *layout_.metrics, layout_.column_widths(), geometry_.column_count, i);
+            return fragment_body_row_height(table_, *layout_.metrics, layout_.column_widths(), geometry_.column_count, i,
+                                            &borders_);
         return layout_.row_heights[rendered_header_count(table_) + (i - table_.body_range.start)];
     }
 
 private:
-    Pt row_height(std::uint32_t r) const {
-        if (layout_.metrics) return table_row_own_height(table_, r, layout_.column_widths(), geometry_.column_count);
+    Pt row_height(std::uint32_t r) {
+        if (layout_.metrics)
+            return table_row_own_height(table_, r, layout_.column_widths(), geometry_.column_count, &borders_);
         return layout_.row_heights[r];
     }
 
     const TableFlowable& table_;
     const FragmentGeometry& geometry_;
     const FragmentLayout& layout_;
+    // The collapsed borders of the rows measured here and of the edge allowance.
+    CollapsedBorderMemo borders_;
     Pt header_;
     Pt footer_;
     Pt allowance_;
@@ -83,7 +90,7 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     const FragmentGeometry geometry = fragment_geometry(*this, avail_w);
     const Pt vs = geometry.vertical_spacing;
     const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::Summary);
-    const FragmentHeights heights(*this, geometry, layout);
+    FragmentHeights heights(*this, geometry, layout);
 
     std::uint32_t header_content = 0;
     if (header_included)

@@ -34,11 +34,14 @@ WrapSize TableFlowable::wrap(Pt avail_w, Pt avail_h) const {
         height = canvas::pt_add(height, prepared_range_height(*layout.prepared, body_range));
         if (footer_included) height = canvas::pt_add(height, prepared_range_height(*layout.prepared, footer_range));
     } else {
+        // The rows measured here and the edge allowance ask for the same few cells' borders.
+        CollapsedBorderMemo borders(*this, layout.column_widths(), geometry.column_count);
         if (layout.metrics)
             height = canvas::pt_add(height, fragment_rows_height(*this, *layout.metrics, layout.column_widths(),
-                                                                 geometry.column_count));
+                                                                 geometry.column_count, &borders));
         for (const Pt row : layout.row_heights) height = canvas::pt_add(height, row);
-        height = canvas::pt_add(height, collapsed_edge_allowance(*this, layout.column_widths(), geometry.column_count));
+        height = canvas::pt_add(height, collapsed_edge_allowance(*this, layout.column_widths(), geometry.column_count,
+                                                                 &borders));
     }
 
     std::uint64_t content_rows = 0;

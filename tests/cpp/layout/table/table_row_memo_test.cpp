@@ -241,6 +241,15 @@ TEST(BodyRowMetrics, EachPartAnswersAsTheFullWalkWhicheverIsAskedFirst) {
                     // A draw's row heights: the rows beside the header and the footer laid out.
                     CollapsedBorderMemo memo(fragment, widths, 3);
                     EXPECT_EQ(fragment_row_heights(fragment, widths, 3, Pt{}, &memo), rows);
+                    // Wrap and split measure the edge rows and the edge allowance through one memo.
+                    CollapsedBorderMemo edges(fragment, widths, 3);
+                    EXPECT_EQ(points(fragment_rows_height(fragment, *metrics, widths, 3, &edges)), points(summed(rows)));
+                    for (std::uint32_t i = fragment.body_range.start; i < fragment.body_range.end; ++i)
+                        EXPECT_EQ(points(fragment_body_row_height(fragment, *metrics, widths, 3, i, &edges)),
+                                  points(rows[h + i - fragment.body_range.start]))
+                            << "body row " << i << " with a memo";
+                    EXPECT_EQ(points(collapsed_edge_allowance(fragment, widths, 3, &edges)),
+                              points(collapsed_edge_allowance(fragment, widths, 3)));
                 };
                 auto check_sides = [&] {
                     const EdgeInsets outer = table_outer_border_widths(fragment, widths, 3);
