@@ -109,7 +109,8 @@ bool holds_out_of_flow(const TableRow& row) {
                        [](const TableCell& cell) { return cell.content && cell.content->contains_out_of_flow(); });
 }
 
-// A rendered row's height and its cells' lines: the prepared layout's, or laid out afresh.
+// A rendered row's height and its cells' lines: the prepared layout's, or laid out afresh, or
+// none, for the draw to lay out.
 struct RenderedRowLayout {
     Pt height;
     const std::vector<CellLines>* prepared_lines = nullptr;
@@ -136,6 +137,10 @@ RenderedRowLayout lay_out_rendered_row(const TableFlowable& table, const Fragmen
             out.height = out.fresh.height;
             out.fresh_lines = out.prepared_lines == nullptr;
         }
+    } else if (!table.separate_borders && position < layout.row_heights.size() && !is_collapsed_row(row)) {
+        // The height is known, and the draw lays each cell's lines out in the box it places the
+        // cell in, which with no spacing between the columns is the box a row layout gives it.
+        out.height = layout.row_heights[position];
     } else {
         out.fresh = layout_rows_for_draw(table, position, row, widths, count, &borders);
         out.fresh_lines = true;

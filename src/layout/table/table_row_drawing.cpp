@@ -439,6 +439,26 @@ void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& border
     }
 }
 
+// The lines of a row's text cells: those its row layout gives, else each laid out in the content
+// box the draw places it in, as a row layout lays it out (none in columns of no width).
+class RowCellLines {
+public:
+    RowCellLines(const std::vector<CellLines>* laid_out, std::size_t cell_count) : laid_out_(laid_out) {
+        if (laid_out_ == nullptr) placed_.resize(cell_count);
+    }
+    // Before the cell's lines are read.
+    void place(const CellFrame& f, const CellContentBox& content) {
+        if (laid_out_ != nullptr || f.cell->content) return;
+        placed_[f.index] = f.columns.width > Pt{} ? f.cell->lines(content.width)
+                                                  : std::make_shared<const text::ParagraphLines>();
+    }
+    const std::vector<CellLines>* lines() const { return laid_out_ != nullptr ? laid_out_ : &placed_; }
+
+private:
+    const std::vector<CellLines>* laid_out_;
+    std::vector<CellLines> placed_;
+};
+
 // A baseline-aligned cell's own baseline where its content box puts it, before the row moves it.
 Pt own_cell_baseline(const CellFrame& f, const CellContentBox& content,
                      const std::vector<CellLines>* prepared_cell_lines, bool centered_collapsed) {
@@ -461,14 +481,16 @@ RowBaselines row_baselines(const TableFlowable& table, CollapsedBorderMemo& bord
                            std::span<const Pt> row_heights, Pt vertical_spacing) {
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
     RowBaselines out;
+    RowCellLines lines(prepared_cell_lines, cells.size());
     for_each_cell_frame(table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
                         row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t) {
         const CellContentBox content = cell_boxes(f).content;
+        lines.place(f, content);
         const Pt content_bottom = canvas::pt_add(content.top, content.height);
         out.lowest_content_bottom =
             out.lowest_content_bottom ? canvas::pt_max(*out.lowest_content_bottom, content_bottom) : content_bottom;
         if (!aligns_on_row_baseline(*f.cell)) return;
-        const Pt baseline = own_cell_baseline(f, content, prepared_cell_lines, centered_collapsed);
+        const Pt baseline = own_cell_baseline(f, content, lines.lines(), centered_collapsed);
         out.aligned = out.aligned ? canvas::pt_max(*out.aligned, baseline) : baseline;
     });
     return out;
@@ -498,12 +520,14 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     };
     std::vector<PlacedCell> placed_cells;
     placed_cells.reserve(cells.size());
+    RowCellLines lines(prepared_cell_lines, cells.size());
     std::optional<Pt> row_baseline;
     for_each_cell_frame(table, borders_memo, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
                         row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t visible) {
         PlacedCell& placed = placed_cells.emplace_back(PlacedCell{f, visible, cell_boxes(f), std::nullopt});
+        lines.place(f, placed.boxes.content);
         if (!aligns_on_row_baseline(*f.cell)) return;
-        const Pt own = own_cell_baseline(f, placed.boxes.content, prepared_cell_lines, centered_collapsed);
+        const Pt own = own_cell_baseline(f, placed.boxes.content, lines.lines(), centered_collapsed);
         placed.own_baseline = own;
         row_baseline = row_baseline ? canvas::pt_max(*row_baseline, own) : own;
     });
@@ -543,7 +567,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 baseline_shift = pt_nonneg(canvas::pt_sub(*row_baseline, *placed.own_baseline));
             const CellContentBox& content = placed.boxes.content;
             if (!draw_cell_content(ctx, f, placed.boxes, baseline_shift)) {
-                const AlignedCellText text = align_cell_text(table, cell, index, row_index, content, prepared_cell_lines,
+                const AlignedCellText text = align_cell_text(table, cell, index, row_index, content, lines.lines(),
                                                              centered_collapsed, vertical_spacing, baseline_shift);
                 const CellTextFrame frame{f.box.y,
                                           f.box.height,

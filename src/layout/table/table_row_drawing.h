@@ -19,7 +19,8 @@ namespace qm::layout {
 // Paints the row at rendered index row_index whose top is y; x is the row's left end, the
 // first column starting one horizontal spacing to its right. row_heights are those of every
 // rendered row (empty with the prepared layout, which holds no cell spanning rows); borders
-// answers for the fragment's collapsed borders at column_widths. Returns row_height.
+// answers for the fragment's collapsed borders at column_widths. Without prepared_cell_lines each
+// text cell's lines are laid out in its content box. Returns row_height.
 Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
               std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
               Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,

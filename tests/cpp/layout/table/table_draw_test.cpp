@@ -6,6 +6,7 @@
 
 #include "canvas/canvas.h"
 #include "layout/table/collapsed_borders.h"
+#include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
 #include "layout/table/table_row_drawing.h"
 #include "layout/table/table_rows.h"
@@ -302,6 +303,53 @@ TEST(DrawTable, CellPositionsWithSpacing) {
         }
         ASSERT_EQ(xs.size(), 3u) << rtl;
         EXPECT_EQ(xs, rtl ? (std::vector<double>{245, 180, 105}) : (std::vector<double>{105, 160, 225}));
+    }
+}
+
+TEST(DrawTable, CollapsedCellsWithoutGivenLinesDrawTheRowLayoutsLines) {
+    // Each row drawn with no lines given lays its cells' lines out itself; it must draw what it
+    // draws with the lines of the row's layout, a column of no width holding none.
+    struct Case {
+        const char* name;
+        std::vector<Pt> widths;
+        bool fixed;
+        std::uint32_t first_colspan;
+    };
+    const std::vector<Case> cases = {
+        {"a column of no width", {pt(40), Pt{}, pt(60)}, false, 1},
+        {"narrow columns that wrap", {pt(25), pt(31), pt(18)}, false, 1},
+        {"fixed layout", {pt(25), pt(31), pt(18)}, true, 1},
+        {"a cell over two columns", {pt(25), Pt{}, pt(30)}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TableRow> rows;
+        for (int r = 0; r < 3; ++r) {
+            TableRow row;
+            for (std::uint32_t k = 0; k < (c.first_colspan == 2 ? 2u : 3u); ++k) {
+                TableCell cell = text_cell("lorem ipsum dolor " + std::to_string(r) + std::to_string(k));
+                cell.padding = sides(1, 2 + k, 1, 3);
+                cell.border_widths = sides(1 + r, 2, 1, 1 + k);
+                if (k == 0) cell.colspan = c.first_colspan;
+                row.push_back(std::move(cell));
+            }
+            rows.push_back(std::move(row));
+        }
+        TableFlowable table = TableFlowable::make(std::move(rows));
+        table.separate_borders = false;
+        table.fixed_layout = c.fixed;
+        for (std::uint32_t r = 0; r < 3; ++r) {
+            const TableRow& row = table.data->body_rows[r];
+            CollapsedBorderMemo borders(table, c.widths, 3);
+            const RowLayout laid_out = layout_rows_for_draw(table, r, row, c.widths, 3, &borders);
+            canvas::Canvas given = canvas::canvas_new(pt(600), pt(800));
+            draw_table(given, table, borders, Pt{}, Pt{}, c.widths, Pt{}, row, laid_out.height, r,
+                       &laid_out.cell_lines, {}, Pt{});
+            canvas::Canvas own = canvas::canvas_new(pt(600), pt(800));
+            draw_table(own, table, borders, Pt{}, Pt{}, c.widths, Pt{}, row, laid_out.height, r, nullptr, {}, Pt{});
+            ASSERT_FALSE(command_ptrs_of<canvas::DrawString>(given).empty());
+            EXPECT_TRUE(given.commands() == own.commands()) << "row " << r;
+        }
     }
 }
 
