@@ -47,6 +47,11 @@ struct BuildLosses {
     std::uint64_t flattened_elements = 0;
 };
 
+// Styles of an element's children that a test of its subtree resolved before they are built, by
+// child node, each against the element's style with the element's record ending the ancestor
+// list: the child walk that follows takes them instead of resolving them again.
+using ChildStyles = std::unordered_map<const html::Node*, std::unique_ptr<style::ComputedStyle>>;
+
 struct BuildInputs {
     const style::CascadeContext* cascade = nullptr;
     std::shared_ptr<const fonts::FontRegistry> fonts;

@@ -33,7 +33,7 @@ void append_items(StoryItems& to, StoryItems items) {
 }  // namespace
 
 StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style, BuildEnv& env,
-                               StoryBuildContext& context) {
+                               StoryBuildContext& context, ChildStyles* kept) {
     const std::span<const html::NodeRef> children = element->child_handles();
     // Text is set in line boxes with the inline elements beside it; where blocks stand among
     // them, each run of inline content forms one anonymous block box (CSS 2.1 §9.2.1.1). In a
@@ -69,7 +69,10 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
             const bool trim_end = trims && last_meaningful <= i;
             child_items = build_text_node_items(child->text(), style, trim_start, trim_end, env, true);
         } else {
-            child_items = html_element_to_story(child, style, env, context, &table_part);
+            std::unique_ptr<style::ComputedStyle> resolved;
+            if (kept != nullptr)
+                if (auto found = kept->find(child.get()); found != kept->end()) resolved = std::move(found->second);
+            child_items = html_element_to_story(child, style, env, context, &table_part, std::move(resolved));
         }
         if (table_part) {
             table_parts.push_back(child);
@@ -96,9 +99,11 @@ StoryItems block_content_items(const html::NodeRef& element, const css::ElementI
     const auto all_inline = [](const StoryItems& items) {
         return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
     };
-    const bool inline_only = all_inline(before) && all_inline(after) && children_are_inline_content(env, element, style);
-    StoryItems items = concat_generated_items(collect_child_items(element, style, env, context), std::move(before),
-                                              std::move(after));
+    ChildStyles child_styles;
+    const bool inline_only =
+        all_inline(before) && all_inline(after) && children_are_inline_content(env, element, style, &child_styles);
+    StoryItems items = concat_generated_items(collect_child_items(element, style, env, context, &child_styles),
+                                              std::move(before), std::move(after));
     if (inline_only)
         items = coerce_inline_items(std::move(items), resolve_vertical_align(style, canvas::Pt{style.font_size}), style,
                                     env, false);

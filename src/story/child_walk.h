@@ -15,9 +15,10 @@
 
 namespace qm::story {
 
-// `style` is the element's; the ancestor list ends with the element's own record.
+// `style` is the element's; the ancestor list ends with the element's own record. A child whose
+// style is in `kept` is built with it.
 [[nodiscard]] StoryItems collect_child_items(const html::NodeRef& element, const style::ComputedStyle& style,
-                                             BuildEnv& env, StoryBuildContext& context);
+                                             BuildEnv& env, StoryBuildContext& context, ChildStyles* kept = nullptr);
 
 // The items of an element laid out as a block of its own (a table cell, a caption): its
 // ::before box, its children and its ::after box, coerced into one inline formatting context when

@@ -18,13 +18,13 @@
 namespace qm::story {
 
 struct ElementBuild {
-    // Styles the element against its parent; the record lives on the heap (the dispatcher
-    // recurses once per level of nesting).
+    // Styles the element against its parent, or takes `resolved` when that style was resolved
+    // already; the record lives on the heap (the dispatcher recurses once per level of nesting).
     ElementBuild(html::NodeRef element, css::ElementInfo identity, const style::ComputedStyle& parent_style,
-                 BuildEnv& env)
+                 BuildEnv& env, std::unique_ptr<style::ComputedStyle> resolved = nullptr)
         : node(std::move(element)),
           info(std::move(identity)),
-          style(env.resolve_style(info, node, parent_style)),
+          style(resolved ? std::move(*resolved) : env.resolve_style(info, node, parent_style)),
           parent(&parent_style) {}
 
     html::NodeRef node;

@@ -286,7 +286,7 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
 }  // namespace
 
 StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env,
-                                 StoryBuildContext& context, bool* table_part) {
+                                 StoryBuildContext& context, bool* table_part, std::unique_ptr<ComputedStyle> resolved) {
     if (node->is_text()) return build_text_node_items(node->text(), parent, true, true, env, false);
     if (!node->is_element()) return {};
     // An element without element children adds one level at most, and is built as usual.
@@ -304,7 +304,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
 
     started = Clock::now();
     // On the heap: the walk recurses once per level of nesting, and a style record is large.
-    const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env));
+    const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env, std::move(resolved)));
     ElementBuild& element = *element_record;
     apply_style_fixups(node, element.style);
     apply_subgrid_tracks(element.style, parent);

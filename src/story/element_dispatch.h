@@ -16,9 +16,11 @@ namespace qm::story {
 // doctypes give nothing. The ancestor list holds the node's enclosing elements. A child walk
 // that wraps table-internal boxes standing outside a table into anonymous tables passes
 // `table_part`: such an element (not floated, not absolutely positioned) then gives no items and
-// sets it, and the walk builds it with its neighbours.
+// sets it, and the walk builds it with its neighbours. `resolved`: the element's style against
+// `parent`, when a test of the parent's subtree resolved it already.
 [[nodiscard]] StoryItems html_element_to_story(const html::NodeRef& node, const style::ComputedStyle& parent,
-                                               BuildEnv& env, StoryBuildContext& context, bool* table_part = nullptr);
+                                               BuildEnv& env, StoryBuildContext& context, bool* table_part = nullptr,
+                                               std::unique_ptr<style::ComputedStyle> resolved = nullptr);
 
 // Applies the element's counter-reset, counter-increment and counter-set, with the start value
 // of each reversed() reset without a value computed from the element's subtree so that the

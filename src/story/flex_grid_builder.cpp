@@ -490,19 +490,21 @@ std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<Cont
         std::move(inputs), axes.main_vertical, static_cast<std::uint8_t>(s.justify_content),
         static_cast<std::uint8_t>(s.align_items), static_cast<std::uint8_t>(s.align_content), horizontal_gap, multi_line,
         font_of(s), root_of(s));
-    flex->set_vertical_gap(vertical_gap);
-    flex->set_main_reversed(axes.main_reversed);
-    flex->set_cross_reversed(axes.cross_reversed);
-    flex->set_wrap_reverse(!grid && s.flex_wrap == style::FlexWrap::WrapReverse);
-    flex->set_definite_height(!layout::is_auto_like(s.height));
-    flex->set_height_limited(!layout::is_auto_like(s.min_height) || !layout::is_auto_like(s.max_height));
-    flex->set_inline_level(s.display == DisplayKind::InlineFlex || s.display == DisplayKind::InlineGrid);
-    flex->set_justify_items(s.justify_items);
+    // The container has laid nothing out yet: its settings are written in place, without the
+    // setters' fresh cache each.
+    flex->vertical_gap = vertical_gap;
+    flex->main_reversed = axes.main_reversed;
+    flex->cross_reversed = axes.cross_reversed;
+    flex->wrap_reverse = !grid && s.flex_wrap == style::FlexWrap::WrapReverse;
+    flex->definite_height = !layout::is_auto_like(s.height);
+    flex->height_limited = !layout::is_auto_like(s.min_height) || !layout::is_auto_like(s.max_height);
+    flex->inline_level = s.display == DisplayKind::InlineFlex || s.display == DisplayKind::InlineGrid;
+    flex->justify_items = s.justify_items;
     if (grid) {
-        flex->set_grid_columns(model.columns);
-        flex->set_column_tracks(records_of(model.tracks));
-        flex->set_row_tracks(records_of(row_track_list(s, model.rows, items.size(), model.columns)));
-        flex->set_column_widths(std::nullopt);
+        flex->grid_columns = model.columns;
+        flex->column_tracks = records_of(model.tracks);
+        flex->row_tracks = records_of(row_track_list(s, model.rows, items.size(), model.columns));
+        flex->column_widths = std::nullopt;
     }
     return flex;
 }

@@ -114,14 +114,16 @@ StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, Stor
     if (is_flex_or_grid(display)) return build_grid_container(element, env, context);
     const bool boxed_display =
         display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::InlineBlock;
-    if (boxed_display && !element.has_generated && children_are_plain_text(env, element.node, element.style))
+    ChildStyles child_styles;
+    if (boxed_display && !element.has_generated &&
+        children_are_plain_text(env, element.node, element.style, &child_styles))
         return single_paragraph_form(element, roles, env, context);
     if (element.info.tag == "dl")
         return container_form(element, definition_list_items(element, env, context), false, roles, env);
     const bool inline_only = all_inline(element.before) && all_inline(element.after) &&
-                             children_are_inline_content(env, element.node, element.style);
-    return container_form(element, collect_child_items(element.node, element.style, env, context), inline_only, roles,
-                          env);
+                             children_are_inline_content(env, element.node, element.style, &child_styles);
+    return container_form(element, collect_child_items(element.node, element.style, env, context, &child_styles),
+                          inline_only, roles, env);
 }
 
 StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {

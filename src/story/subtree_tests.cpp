@@ -48,9 +48,23 @@ auto with_ancestor(BuildEnv& env, css::ElementInfo info, Body body) {
     return result;
 }
 
+// The child's style against the element's `style`: the one kept in `kept`, or resolved now and
+// kept there; without `kept`, held by `owned`.
+const ComputedStyle& child_style(BuildEnv& env, const css::ElementInfo& info, const html::NodeRef& child,
+                                 const ComputedStyle& style, ChildStyles* kept, std::unique_ptr<ComputedStyle>& owned) {
+    if (kept == nullptr) {
+        owned = env.resolve_element_style_boxed(info, child, style);
+        return *owned;
+    }
+    std::unique_ptr<ComputedStyle>& slot = (*kept)[child.get()];
+    if (!slot) slot = env.resolve_element_style_boxed(info, child, style);
+    return *slot;
+}
+
 }  // namespace
 
-bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style) {
+bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style,
+                             ChildStyles* kept) {
     auto memo = env.plain_text_memo().find(element.get());
     if (memo != env.plain_text_memo().end()) return memo->second;
     bool plain = true;
@@ -58,8 +72,8 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
         if (!child->is_element()) continue;
         const std::string tag = ascii_lowercase(child->local_name());
         css::ElementInfo info = env.element_info(child);
-        const auto child_record = env.resolve_element_style_boxed(info, child, style);
-        const ComputedStyle& child_style = *child_record;
+        std::unique_ptr<ComputedStyle> owned;
+        const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
         // A child that is not displayed fails too: the single run would be the element's whole
         // text content, the hidden child's text with it.
         if (auto flag = child->attribute("data-qm-a11y-only"); flag && attribute_value_is_true(*flag)) plain = false;
@@ -89,7 +103,8 @@ bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const Co
            env.pseudo_style(info, style, css::PseudoElement::After).has_value();
 }
 
-bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style) {
+bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style,
+                                 ChildStyles* kept) {
     bool found = false;
     for (const html::NodeRef& child : element->child_handles()) {
         if (child->is_text()) {
@@ -99,8 +114,8 @@ bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, co
         if (!child->is_element()) continue;
         const std::string tag = ascii_lowercase(child->local_name());
         css::ElementInfo info = env.element_info(child);
-        const auto child_record = env.resolve_element_style_boxed(info, child, style);
-        const ComputedStyle& child_style = *child_record;
+        std::unique_ptr<ComputedStyle> owned;
+        const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
         if (child_style.display == DisplayKind::None) continue;
         if (tag == "br") {
             found = true;

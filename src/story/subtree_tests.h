@@ -12,8 +12,10 @@ namespace qm::story {
 
 // Text, hidden children and inline children that add no box, no generated content and no other
 // text style, recursively; replaced and embedded elements and data-qm-a11y-only children fail.
-// Remembered per element for the rest of the build.
-[[nodiscard]] bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const style::ComputedStyle& style);
+// Remembered per element for the rest of the build. The children's styles it resolves go into
+// `kept` when given.
+[[nodiscard]] bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const style::ComputedStyle& style,
+                                           ChildStyles* kept = nullptr);
 
 // An element child is among the node's children.
 [[nodiscard]] bool has_element_children(const html::NodeRef& node);
@@ -22,8 +24,9 @@ namespace qm::story {
 [[nodiscard]] bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const style::ComputedStyle& style);
 
 // Text that is not only white space, br, inline-level elements and the content of display:
-// contents children; hr and embedded media elements, and block-level children, fail.
+// contents children; hr and embedded media elements, and block-level children, fail. Reads and
+// fills `kept` as children_are_plain_text does.
 [[nodiscard]] bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element,
-                                               const style::ComputedStyle& style);
+                                               const style::ComputedStyle& style, ChildStyles* kept = nullptr);
 
 }  // namespace qm::story

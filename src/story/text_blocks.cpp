@@ -137,13 +137,13 @@ void size_drop_cap(const BuildEnv& env, const text::ParagraphStyle& heading, tex
     letter.line_height_normal = false;
 }
 StoryItems container_form(ElementBuild& element, std::optional<std::string_view> role, BuildEnv& env,
-                          StoryBuildContext& context) {
+                          StoryBuildContext& context, ChildStyles& child_styles) {
     const auto all_inline = [](const StoryItems& items) {
         return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
     };
     const bool inline_only = all_inline(element.before) && all_inline(element.after) &&
-                             children_are_inline_content(env, element.node, element.style);
-    StoryItems items = concat_generated_items(collect_child_items(element.node, element.style, env, context),
+                             children_are_inline_content(env, element.node, element.style, &child_styles);
+    StoryItems items = concat_generated_items(collect_child_items(element.node, element.style, env, context, &child_styles),
                                               std::move(element.before), std::move(element.after));
     items = coerce_block_content(std::move(items), inline_only,
                                  resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
@@ -317,8 +317,9 @@ std::string_view text_block_role(std::string_view tag) {
 
 StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const std::string_view role = text_block_role(element.info.tag);
-    if (!children_are_plain_text(env, element.node, element.style) || element.has_generated)
-        return container_form(element, role, env, context);
+    ChildStyles child_styles;
+    if (!children_are_plain_text(env, element.node, element.style, &child_styles) || element.has_generated)
+        return container_form(element, role, env, context, child_styles);
     return single_paragraph_block(element, role, env, context);
 }
 

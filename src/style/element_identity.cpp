@@ -1,7 +1,9 @@
 #include "style/element_identity.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <span>
 #include <utility>
 
 #include "base/keyword_text.h"
@@ -49,6 +51,11 @@ std::vector<std::string> class_list(std::string_view text) {
     return out;
 }
 
+bool has_element_child(const html::Node& node) {
+    const std::span<const NodeRef> children = node.child_handles();
+    return std::any_of(children.begin(), children.end(), [](const NodeRef& child) { return child->is_element(); });
+}
+
 bool element_is_empty(const NodeRef& element) {
     for (const NodeRef& child : element->child_handles()) {
         if (child->is_element()) return false;
@@ -60,8 +67,15 @@ bool element_is_empty(const NodeRef& element) {
 }  // namespace
 
 ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const NodeRef& parent) {
+    if (parent.get() == last_parent_) return *last_children_;
     auto found = by_parent_.find(parent.get());
-    if (found != by_parent_.end()) return found->second;
+    if (found == by_parent_.end()) found = by_parent_.emplace(parent.get(), read_children(parent)).first;
+    last_parent_ = parent.get();
+    last_children_ = &found->second;
+    return found->second;
+}
+
+ElementIdentityBuilder::Children ElementIdentityBuilder::read_children(const NodeRef& parent) {
     Children out;
     out.elements.reserve(parent->child_count());
     for (const NodeRef& child : parent->child_handles())
@@ -88,11 +102,13 @@ ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const Node
             p.child_count = count;
             p.type_position = static_cast<std::uint32_t>(k - run + 1);
             p.type_count = static_cast<std::uint32_t>(end - run);
-            out.positions.emplace(out.elements[i].get(), p);
+            out.positions.emplace_back(out.elements[i].get(), p);
         }
         run = end;
     }
-    return by_parent_.emplace(parent.get(), std::move(out)).first->second;
+    std::sort(out.positions.begin(), out.positions.end(),
+              [](const auto& a, const auto& b) { return std::less<const html::Node*>()(a.first, b.first); });
+    return out;
 }
 
 css::ElementInfo ElementIdentityBuilder::read(const NodeRef& element, bool is_root, css::ElementInfoList preceding) {
@@ -124,7 +140,10 @@ std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const Nod
             break;
         }
     }
-    for (const html::Node* below : unknown) known.emplace(below, source);
+    // Only a node with element children is passed by later lookups; a leaf asked again takes
+    // one step to its parent, cheaper than keeping an entry for every leaf.
+    for (const html::Node* below : unknown)
+        if (has_element_child(*below)) known.emplace(below, source);
     if (source == nullptr) return std::nullopt;
     return std::string(*source->attribute(name));
 }
@@ -163,8 +182,11 @@ SiblingPosition ElementIdentityBuilder::position_of(const NodeRef& element) {
     std::optional<NodeRef> parent = html::Node::parent(element);
     if (!parent) return {};
     const auto& positions = children_of(*parent).positions;
-    auto found = positions.find(element.get());
-    return found == positions.end() ? SiblingPosition{} : found->second;
+    const auto found =
+        std::lower_bound(positions.begin(), positions.end(), element.get(), [](const auto& entry, const html::Node* node) {
+            return std::less<const html::Node*>()(entry.first, node);
+        });
+    return found == positions.end() || found->first != element.get() ? SiblingPosition{} : found->second;
 }
 
 css::ElementInfo ElementIdentityBuilder::build(const NodeRef& element, bool with_relatives) {

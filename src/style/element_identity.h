@@ -52,11 +52,13 @@ public:
 private:
     struct Children {
         std::vector<html::NodeRef> elements;
-        std::unordered_map<const html::Node*, SiblingPosition> positions;
+        // By node address, for a binary search: one allocation per parent, not one per child.
+        std::vector<std::pair<const html::Node*, SiblingPosition>> positions;
         std::optional<css::ElementInfoList> subtrees;  // each child's record with its subtree
     };
 
     Children& children_of(const html::NodeRef& parent);
+    static Children read_children(const html::NodeRef& parent);
     const css::ElementInfoList& subtree_records(const html::NodeRef& parent);
     css::ElementInfo read(const html::NodeRef& element, bool is_root, css::ElementInfoList preceding);
 
@@ -64,6 +66,9 @@ private:
     using AttributeSources = std::unordered_map<const html::Node*, const html::Node*>;
 
     std::unordered_map<const html::Node*, Children> by_parent_;
+    // The parent asked for last: siblings are asked for one after another.
+    const html::Node* last_parent_ = nullptr;
+    Children* last_children_ = nullptr;
     // By name: only lang and dir are asked for, so a list is searched faster than a hash.
     std::vector<std::pair<std::string, AttributeSources>> attribute_sources_;
     // The nodes one lookup passes before it finds the source, kept from lookup to lookup.

@@ -1,5 +1,7 @@
 #include "style/style_sharing.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -65,6 +67,13 @@ bool StyleSharingCache::same_identity(const Identity& kept, const css::ElementIn
     return true;
 }
 
+std::size_t StyleSharingCache::identity_index(const css::ElementInfo& element) {
+    for (std::size_t i = 0; i < identities_.size(); ++i)
+        if (same_identity(identities_[i], element)) return i;
+    identities_.push_back(identity_of(element));
+    return identities_.size() - 1;
+}
+
 std::vector<bool> StyleSharingCache::matches_of(std::span<const CompiledStyleRule* const> rules,
                                                 const css::ElementInfo& element,
                                                 std::span<const css::ElementInfo> ancestors) const {
@@ -82,9 +91,20 @@ std::shared_ptr<const ComputedStyle> StyleSharingCache::find(const css::ElementI
     // Alike elements have the same candidate rules (the index reads only tag, id and classes),
     // so the telling ones are tried once for every variant alike to this element.
     std::optional<std::vector<bool>> matches;
+    // Each kept identity is compared once with the element and once with the parent: -1 not
+    // yet, then 0 or 1.
+    std::array<std::int8_t, 2 * kMaxVariants> element_alike;
+    std::array<std::int8_t, 2 * kMaxVariants> parent_alike;
+    element_alike.fill(-1);
+    parent_alike.fill(-1);
+    const auto alike = [this](std::int8_t& known, std::size_t index, const css::ElementInfo& record) {
+        if (known < 0) known = same_identity(identities_[index], record) ? 1 : 0;
+        return known == 1;
+    };
     for (const Variant& variant : variants_) {
         if (variant.parent_style.get() != parent || variant.namespace_id != namespace_id ||
-            !same_identity(variant.element, element) || !same_identity(variant.parent, ancestors.back()))
+            !alike(element_alike[variant.element], variant.element, element) ||
+            !alike(parent_alike[variant.parent], variant.parent, ancestors.back()))
             continue;
         if (!matches) matches = matches_of(variant.telling_rules, element, ancestors);
         if (*matches != variant.telling_matches) continue;
@@ -101,8 +121,8 @@ void StyleSharingCache::remember(const css::ElementInfo& element, html::Namespac
                                  std::shared_ptr<const ComputedStyle> style) {
     Variant variant;
     variant.namespace_id = namespace_id;
-    variant.element = identity_of(element);
-    variant.parent = identity_of(ancestors.back());
+    variant.element = identity_index(element);
+    variant.parent = identity_index(ancestors.back());
     variant.parent_style = parent;
     std::vector<std::uint32_t> candidates;
     for (const bool important : {false, true}) {

@@ -51,7 +51,10 @@ public:
     }
 
     // Forgets every variant.
-    void clear() { variants_.clear(); }
+    void clear() {
+        variants_.clear();
+        identities_.clear();
+    }
 
     std::size_t hits() const { return hits_; }
     std::size_t misses() const { return misses_; }
@@ -65,8 +68,10 @@ private:
     };
     struct Variant {
         html::NamespaceId namespace_id = html::NamespaceId::Xhtml;
-        Identity element;
-        Identity parent;
+        // Indexes into identities_: variants that differ only in the telling matches, or that
+        // share a parent, keep one identity, which a lookup compares once.
+        std::size_t element = 0;
+        std::size_t parent = 0;
         // Held so that no other style can take its address while the variant is kept.
         std::shared_ptr<const ComputedStyle> parent_style;
         // The candidate rules that may tell alike elements apart, and which of them matched.
@@ -83,11 +88,14 @@ private:
                   std::span<const css::ElementInfo> ancestors, const std::shared_ptr<const ComputedStyle>& parent,
                   std::shared_ptr<const ComputedStyle> style);
     Identity identity_of(const css::ElementInfo& element) const;
+    // The index of the kept identity alike to the element's, kept first when there is none.
+    std::size_t identity_index(const css::ElementInfo& element);
     bool same_identity(const Identity& kept, const css::ElementInfo& element) const;
     std::vector<bool> matches_of(std::span<const CompiledStyleRule* const> rules, const css::ElementInfo& element,
                                  std::span<const css::ElementInfo> ancestors) const;
 
     const CascadeContext& context_;
+    std::vector<Identity> identities_;
     std::vector<Variant> variants_;
     std::size_t hits_ = 0;
     std::size_t misses_ = 0;

@@ -310,3 +310,50 @@ TEST(StoryBuilder, GeneratedContentImagesShareTheSource) {
 
 }  // namespace
 }  // namespace qm::story
+
+namespace qm::story {
+namespace {
+
+// How often one build resolves the style of each element, by the cascade's "node" label.
+std::map<std::string, int> style_resolutions(std::string_view html, std::string_view css) {
+    const qm::test::Directory scratch;
+    const std::string path = scratch.file("cascade.log");
+    {
+        auto log = trace::EventLog::open(path, trace::EventLogKind::Jit);
+        EXPECT_TRUE(log.is_ok());
+        const StandaloneStyles styles(css, log->get());
+        (void)parse_html_and_build_story(html, styles.inputs());
+    }
+    std::map<std::string, int> counts;
+    std::ifstream in(path);
+    constexpr std::string_view kComputed = "{\"type\":\"css.computed\",\"node\":\"";
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with(kComputed)) continue;
+        const std::size_t from = kComputed.size();
+        ++counts[line.substr(from, line.find('"', from) - from)];
+    }
+    return counts;
+}
+
+// The children that the plain-text and inline-content tests style before the children are built
+// are styled once: the build takes the tests' styles.
+TEST(StoryBuilder, ChildrenStyledByTheSubtreeTestsAreStyledOnce) {
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* css;
+    };
+    const Case cases[] = {
+        {"block", "<div><span>a</span><b>c</b><div class=x>b</div></div>", ""},
+        {"text block", "<h1><span>a</span><img alt=i></h1>", ""},
+        {"styled children", "<div><span class=x>a</span><i>b</i></div>", ".x { padding: 2pt } i { display: block }"},
+    };
+    for (const Case& c : cases) {
+        const std::map<std::string, int> counts = style_resolutions(c.html, c.css);
+        EXPECT_FALSE(counts.empty()) << c.name;
+        for (const auto& [node, count] : counts) EXPECT_EQ(count, 1) << c.name << ": " << node;
+    }
+}
+
+}  // namespace
+}  // namespace qm::story
