@@ -48,17 +48,21 @@ auto with_ancestor(BuildEnv& env, css::ElementInfo info, Body body) {
     return result;
 }
 
+// Style records are large: an element with very many children resolves the rest again in its
+// child walk rather than hold them all at once.
+constexpr std::size_t kKeptChildStylesLimit = 256;
+
 // The child's style against the element's `style`: the one kept in `kept`, or resolved now and
-// kept there; without `kept`, held by `owned`.
+// kept there while there is room; otherwise held by `owned`.
 const ComputedStyle& child_style(BuildEnv& env, const css::ElementInfo& info, const html::NodeRef& child,
                                  const ComputedStyle& style, ChildStyles* kept, std::unique_ptr<ComputedStyle>& owned) {
-    if (kept == nullptr) {
-        owned = env.resolve_element_style_boxed(info, child, style);
-        return *owned;
+    if (kept != nullptr) {
+        if (const auto found = kept->find(child.get()); found != kept->end()) return *found->second;
+        if (kept->size() < kKeptChildStylesLimit)
+            return *kept->emplace(child.get(), env.resolve_element_style_boxed(info, child, style)).first->second;
     }
-    std::unique_ptr<ComputedStyle>& slot = (*kept)[child.get()];
-    if (!slot) slot = env.resolve_element_style_boxed(info, child, style);
-    return *slot;
+    owned = env.resolve_element_style_boxed(info, child, style);
+    return *owned;
 }
 
 }  // namespace

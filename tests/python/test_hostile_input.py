@@ -353,6 +353,9 @@ PEAK_RSS_LIMIT_MIB = 1536
 # Close above what a long list of short items needs: its items, not an emptied layout cache kept
 # for every box measured.
 LIST_ITEMS_LIMIT_MIB = 315
+# Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
+# all of them held at once.
+INLINE_CHILDREN_LIMIT_MIB = 256
 # Far above what a few one-item grids need, far below the hundreds of megabytes of a grid laid
 # out with every slot up to its far-placed item.
 FAR_GRIDS = 8
@@ -374,6 +377,8 @@ PEAK_RSS_RUNNER = textwrap.dedent(
 MEMORY_BOUND = [
     ("list items", "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>", "", ELEMENTS, LIST_ITEMS_LIMIT_MIB),
     ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
+    ("inline children of one paragraph", "<p>" + "<span>item</span> " * ELEMENTS + "</p>", "", ELEMENTS,
+     INLINE_CHILDREN_LIMIT_MIB),
     ("far-placed grid items", "<div class=g><div>item</div></div>" * FAR_GRIDS,
      ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,
      FAR_GRIDS_LIMIT_MIB),
