@@ -224,7 +224,7 @@ void rethrow_failure(JoinOutcome outcome) {
     if (outcome == JoinOutcome::Failed) throw Panic("a scoped thread panicked");
 }
 
-namespace {
+namespace parallel_detail {
 
 // Threads that stay parked between maps and take the chunks of the next one: a map's chunks
 // often take less time than starting and ending a thread with its stack, and a render runs
@@ -344,7 +344,42 @@ private:
     std::vector<Worker*> idle_;
 };
 
-}  // namespace
+}  // namespace parallel_detail
+
+struct BackgroundTask::State {
+    std::function<void()> body;
+    std::exception_ptr failure;
+    parallel_detail::WorkerPool::Batch batch{&State::run, nullptr, nullptr, {}, {}, 0, JoinOutcome::Finished};
+
+    static void run(void* raw, std::size_t) {
+        auto& state = *static_cast<State*>(raw);
+        // Carried to the caller as it is, which throws it again from finish().
+        try {
+            state.body();
+        } catch (...) {
+            state.failure = std::current_exception();
+        }
+    }
+};
+
+BackgroundTask::BackgroundTask(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+std::unique_ptr<BackgroundTask> BackgroundTask::start(std::function<void()> body) {
+    auto state = std::make_unique<State>();
+    state->body = std::move(body);
+    state->batch.context = state.get();
+    state->batch.stop = current_stop_request();
+    // No worker started: the batch has nothing running, and the body runs here.
+    if (parallel_detail::WorkerPool::current().start(state->batch, 1)) State::run(state.get(), 0);
+    return std::unique_ptr<BackgroundTask>(new BackgroundTask(std::move(state)));
+}
+
+BackgroundTask::~BackgroundTask() { (void)parallel_detail::WorkerPool::join(state_->batch); }
+
+void BackgroundTask::finish() {
+    (void)parallel_detail::WorkerPool::join(state_->batch);
+    if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
+}
 
 namespace parallel_detail {
 

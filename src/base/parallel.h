@@ -138,6 +138,27 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// One body handed to a parked worker of the pool while the calling thread goes on with its own
+// work, which it overlaps. The body runs as a parallel worker with the caller's stop request.
+// What it throws, finish() throws again on the calling thread, the very exception, so a failure
+// surfaces as it would have inline. Without a thread to run on, the body runs inline at start.
+class BackgroundTask {
+public:
+    [[nodiscard]] static std::unique_ptr<BackgroundTask> start(std::function<void()> body);
+    // Waits for the body if it still runs; what it threw is dropped.
+    ~BackgroundTask();
+    BackgroundTask(const BackgroundTask&) = delete;
+    BackgroundTask& operator=(const BackgroundTask&) = delete;
+
+    // Waits for the body to end and throws what it threw.
+    void finish();
+
+private:
+    struct State;
+    explicit BackgroundTask(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
 namespace parallel_detail {
 
 using ChunkBody = void (*)(void* context, std::size_t chunk);

@@ -354,6 +354,12 @@ void canvas_share_document_order(Canvas& nested, const Canvas& target);
 [[nodiscard]] std::shared_ptr<const std::vector<std::uint32_t>> canvas_push_document_index(Canvas& canvas,
                                                                                            std::uint32_t index);
 void canvas_restore_document_index(Canvas& canvas, std::shared_ptr<const std::vector<std::uint32_t>> previous);
+// The sequence the next tracked element gets: how many a canvas that tracks from 0 has given.
+[[nodiscard]] std::uint32_t canvas_next_document_sequence(const Canvas& canvas);
+// Moves every recorded sequence and parent `base` on (saturating), in the forms defined in
+// `commands` too: pages drawn each on a canvas of its own then number their elements as one
+// canvas drawing them in order would have.
+void shift_document_order(std::vector<CanvasCommand>& commands, std::uint32_t base);
 
 // ---- Scoped guards ------------------------------------------------------------------------
 // Every draw pops what it pushed; these make that hold on every path.

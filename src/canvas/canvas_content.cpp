@@ -175,6 +175,37 @@ void canvas_restore_document_index(Canvas& canvas, std::shared_ptr<const std::ve
     I::order_path(canvas) = std::move(previous);
 }
 
+std::uint32_t canvas_next_document_sequence(const Canvas& canvas) {
+    const std::shared_ptr<std::uint32_t>& next = I::next_order_sequence(canvas);
+    return next ? *next : 0;
+}
+
+void shift_document_order(std::vector<CanvasCommand>& commands, std::uint32_t base) {
+    if (base == 0) return;
+    auto shift = [base](std::optional<DocumentOrder>& order) {
+        if (!order) return;
+        order->sequence = saturating_add(base, order->sequence);
+        if (order->parent) order->parent = saturating_add(base, *order->parent);
+    };
+    // Forms nest to any depth: their lists wait on a stack rather than deepening the call stack.
+    std::vector<std::vector<CanvasCommand>*> lists{&commands};
+    while (!lists.empty()) {
+        std::vector<CanvasCommand>& list = *lists.back();
+        lists.pop_back();
+        for (CanvasCommand& command : list) {
+            if (auto* tag = command.get_if<BeginTag>()) {
+                shift(tag->document_order);
+            } else if (auto* actual = command.get_if<BeginTagActualText>()) {
+                shift(actual->document_order);
+            } else if (auto* form = command.get_if<DefineForm>()) {
+                lists.push_back(&form->commands);
+            } else if (auto* isolated = command.get_if<DefineIsolatedForm>()) {
+                lists.push_back(&isolated->commands);
+            }
+        }
+    }
+}
+
 void canvas_end_tag(Canvas& canvas) {
     if (left_out(canvas)) return;
     std::vector<std::uint32_t>& open = I::open_sequences(canvas);

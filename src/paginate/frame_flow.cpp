@@ -1,5 +1,6 @@
 #include "paginate/frame_flow.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,10 @@ std::optional<CutWithNotes> cut_beside_notes(const Flowable& flowable, const Fra
     return shortest;
 }
 
+void mark_bbox(PageDrawing& page, const Rect& placed) {
+    page.meta(canvas::kMetaBbox, canvas::rect_marker_text(placed));
+}
+
 void defer_all(FrameCursor& cursor, std::vector<FootnoteEntry>& entries) {
     for (FootnoteEntry& entry : entries) cursor.deferred_footnotes.push_back(std::move(entry));
     entries.clear();
@@ -86,12 +91,12 @@ void defer_all(FrameCursor& cursor, std::vector<FootnoteEntry>& entries) {
 
 // Draws what is placed at the cursor with the footnotes that go with it, and moves the cursor
 // below it.
-void draw_with_notes(const Flowable& flowable, layout::WrapSize size, Pt avail_h, FrameNotes& notes,
-                     FrameCursor& cursor, Canvas& canvas, PlacementRecord& record) {
+void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, FrameNotes& notes,
+                     FrameCursor& cursor, PageDrawing& page, PlacementRecord& record) {
     const Pt top = pt_add(cursor.y, cursor.cursor_y);
-    draw_in_page_area(flowable, cursor, canvas, top, cursor.width, avail_h);
+    draw_in_page_area(std::move(flowable), cursor, page, top, cursor.width, avail_h);
     record.placed = Rect{cursor.x, top, size.width, size.height};
-    canvas::canvas_mark_bbox(canvas, cursor.x, top, size.width, size.height);
+    mark_bbox(page, *record.placed);
     cursor.cursor_y = pt_add(cursor.cursor_y, size.height);
     add_footnote_area(std::move(notes.selection.placed), cursor, notes.height);
     defer_all(cursor, notes.selection.deferred);
@@ -118,6 +123,13 @@ std::string_view placement_result_name(PlacementResult result) {
 }
 
 PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canvas& canvas) {
+    PageDrawing page;
+    PlacementOutcome outcome = place_in_frame(cursor, std::move(flowable), page);
+    page.replay(canvas);
+    return outcome;
+}
+
+PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageDrawing& page) {
     const Pt remaining = pt_sub(pt_sub(cursor.height, cursor.cursor_y), cursor.footnote_height);
     const Pt avail_h = pt_max(remaining, Pt{});
     PlacementOutcome outcome;
@@ -161,7 +173,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
 
     const Pt top = pt_add(cursor.y, cursor.cursor_y);
     if (!short_of_room) {
-        draw_with_notes(*flowable, size, content_h, notes, cursor, canvas, record);
+        draw_with_notes(std::move(flowable), size, content_h, notes, cursor, page, record);
         record.reason = kReasonFitsInRemainingHeight;
         record.result = PlacementResult::Placed;
         outcome.result = PlacementResult::Placed;
@@ -183,7 +195,8 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
         const Pt first_avail = pt_sub(remaining, first_notes.height);
         const layout::WrapSize first = split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
         if (first.height > Pt{} && first.height <= first_avail) {
-            draw_with_notes(*split->first, first, pt_max(first_avail, Pt{}), first_notes, cursor, canvas, record);
+            draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,
+                            record);
             record.reason = kReasonSplitToFit;
             record.result = PlacementResult::Split;
             outcome.result = PlacementResult::Split;
@@ -198,7 +211,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
 
     if (std::optional<CutWithNotes> cut = cut_beside_notes(*flowable, cursor, remaining)) {
         const Pt first_avail = pt_max(pt_sub(remaining, cut->notes.height), Pt{});
-        draw_with_notes(*cut->split->first, cut->first, first_avail, cut->notes, cursor, canvas, record);
+        draw_with_notes(std::move(cut->split->first), cut->first, first_avail, cut->notes, cursor, page, record);
         record.reason = kReasonSplitToFit;
         record.result = PlacementResult::Split;
         outcome.result = PlacementResult::Split;
@@ -217,9 +230,10 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
         record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
         notes = frame_notes(*forced->first, cursor);
     }
-    draw_in_page_area(cut ? *forced->first : *flowable, cursor, canvas, top, cursor.width, avail_h);
+    draw_in_page_area(cut ? std::move(forced->first) : std::move(flowable), cursor, page, top, cursor.width,
+                      avail_h);
     record.placed = Rect{cursor.x, top, cursor.width, avail_h};
-    canvas::canvas_mark_bbox(canvas, cursor.x, top, cursor.width, avail_h);
+    mark_bbox(page, *record.placed);
     cursor.cursor_y = cursor.height;
     defer_all(cursor, notes.selection.placed);
     defer_all(cursor, notes.selection.deferred);
@@ -230,11 +244,15 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, Canva
     return outcome;
 }
 
-void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canvas& canvas, Pt y,
-                       Pt avail_w, Pt avail_h) {
-    canvas::canvas_meta_owned(canvas, kMetaHtmlPageArea, canvas::rect_marker_text(cursor.frame()));
-    const canvas::PageAreaGuard page_area(canvas, cursor.frame());
-    flowable.draw(canvas, cursor.x, y, avail_w, avail_h);
+void draw_in_page_area(FlowableBox flowable, const FrameCursor& cursor, PageDrawing& page, Pt y, Pt avail_w,
+                       Pt avail_h) {
+    const Rect frame = cursor.frame();
+    page.meta(kMetaHtmlPageArea, canvas::rect_marker_text(frame));
+    page.add([drawn = std::shared_ptr<const Flowable>(std::move(flowable)), frame, y, avail_w,
+              avail_h](Canvas& canvas) {
+        const canvas::PageAreaGuard page_area(canvas, frame);
+        drawn->draw(canvas, frame.x, y, avail_w, avail_h);
+    });
 }
 
 void add_footnote_area(std::vector<FootnoteEntry> entries, FrameCursor& cursor, Pt area_height) {
@@ -244,15 +262,26 @@ void add_footnote_area(std::vector<FootnoteEntry> entries, FrameCursor& cursor, 
 }
 
 void draw_frame_footnotes(FrameCursor& cursor, Canvas& canvas) {
-    Pt top = pt_sub(pt_add(cursor.y, cursor.height), cursor.footnote_height);
-    for (const FootnoteGroup& group : cursor.footnote_groups) {
-        canvas::canvas_save_state(canvas);
-        canvas::canvas_clip_rect(canvas, cursor.x, top, cursor.width, group.height);
-        draw_footnote_entries(group.entries, canvas, cursor.x, top, cursor.width);
-        canvas::canvas_restore_state(canvas);
-        top = pt_add(top, group.height);
-    }
+    PageDrawing page;
+    draw_frame_footnotes(cursor, page);
+    page.replay(canvas);
+}
+
+void draw_frame_footnotes(FrameCursor& cursor, PageDrawing& page) {
+    if (cursor.footnote_groups.empty()) return;
+    auto groups = std::make_shared<const std::vector<FootnoteGroup>>(std::move(cursor.footnote_groups));
     cursor.footnote_groups.clear();
+    page.add([groups, x = cursor.x, width = cursor.width,
+              top = pt_sub(pt_add(cursor.y, cursor.height), cursor.footnote_height)](Canvas& canvas) {
+        Pt group_top = top;
+        for (const FootnoteGroup& group : *groups) {
+            canvas::canvas_save_state(canvas);
+            canvas::canvas_clip_rect(canvas, x, group_top, width, group.height);
+            draw_footnote_entries(group.entries, canvas, x, group_top, width);
+            canvas::canvas_restore_state(canvas);
+            group_top = pt_add(group_top, group.height);
+        }
+    });
 }
 
 }  // namespace qm::paginate

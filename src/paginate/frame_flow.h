@@ -1,7 +1,8 @@
 #pragma once
 // One flowable and one frame: placed whole, split with its first part placed, or handed back to
-// move on. Whatever is placed is drawn at once, with the footnotes that travel with it in the
-// footnote area at the bottom of the frame. Lengths are compared exactly on the milli-point grid.
+// move on. Whatever is placed is drawn, with the footnotes that travel with it in the footnote
+// area at the bottom of the frame: recorded into the page's drawing, which owns what it draws,
+// or at once on a canvas. Lengths are compared exactly on the milli-point grid.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "canvas/canvas.h"
 #include "layout/flowable.h"
+#include "paginate/page_drawing.h"
 
 namespace qm::paginate {
 
@@ -87,13 +89,15 @@ struct PlacementOutcome {
 // is forced into it: drawn with the rest of the frame, which it fills; its footnotes are then
 // all deferred to the cursor, since the frame has no room left for them.
 [[nodiscard]] PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable,
+                                              PageDrawing& page);
+[[nodiscard]] PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable,
                                               Canvas& canvas);
 
 // The marker that names the page area a flowable is drawn in: "x,y,w,h" in milli-points.
 inline constexpr std::string_view kMetaHtmlPageArea = "__qm_html_page_area";
 
 // Draws one flowable at the frame's left edge and y, inside the frame's page area.
-void draw_in_page_area(const Flowable& flowable, const FrameCursor& cursor, Canvas& canvas, Pt y,
+void draw_in_page_area(FlowableBox flowable, const FrameCursor& cursor, PageDrawing& page, Pt y,
                        Pt avail_w, Pt avail_h);
 
 // Reserves room at the bottom of the frame for the footnotes placed with one flowable: the
@@ -102,6 +106,7 @@ void add_footnote_area(std::vector<FootnoteEntry> entries, FrameCursor& cursor, 
 
 // Draws the frame's footnote areas at its bottom, the earliest at the top so that the notes
 // read in call order, each clipped to its area; the cursor keeps no areas after it.
+void draw_frame_footnotes(FrameCursor& cursor, PageDrawing& page);
 void draw_frame_footnotes(FrameCursor& cursor, Canvas& canvas);
 
 }  // namespace qm::paginate

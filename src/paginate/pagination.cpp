@@ -15,6 +15,7 @@
 #include "layout/flowable_kinds.h"
 #include "layout/footnote_flowables.h"
 #include "paginate/frame_flow.h"
+#include "paginate/page_drawing.h"
 #include "paginate/pagination_events.h"
 #include "paginate/running_elements.h"
 #include "trace/event_log.h"
@@ -120,6 +121,20 @@ void sort_by_z_index(std::vector<FlowableBox>& list) {
     });
 }
 
+// Boxes drawn over the whole page, the page's size as their available size.
+void draw_page_boxes(const std::vector<FlowableBox>& list, Canvas& canvas) {
+    const canvas::Size size = canvas.page_size();
+    for (const FlowableBox& flowable : list) flowable->draw(canvas, Pt{}, Pt{}, size.width, size.height);
+}
+
+// A fixed box stands in the page area, the first frame of the page (CSS 2.1 §10.1).
+void draw_fixed_boxes(const std::vector<FlowableBox>& list, const std::optional<Rect>& page_area,
+                      Canvas& canvas) {
+    if (list.empty() || !page_area) return draw_page_boxes(list, canvas);
+    const canvas::PageAreaGuard guard(canvas, *page_area);
+    draw_page_boxes(list, canvas);
+}
+
 // The flowable being handled and what the driver read of it.
 struct CurrentFlowable {
     FlowableBox flowable;
@@ -153,14 +168,13 @@ public:
           event_log_(input.event_log.get()),
           doc_id_(input.doc_id),
           first_template_(select_page_template(templates_, 1, false, std::nullopt)),
-          canvas_(canvas::canvas_new(first_template_.page_width, first_template_.page_height)) {
-        if (!input.records_structure_tags) canvas::canvas_leave_out_structure_tags(canvas_);
+          drawer_(canvas::Size{first_template_.page_width, first_template_.page_height},
+                  input.records_structure_tags) {
         classify(input.story);
     }
 
     Result<PaginationResult, PaginationError> run() {
         page_start_ = Clock::now();
-        canvas::canvas_track_document_order(canvas_);
         start_page(first_template_);
         std::uint32_t taken = 0;
         // A stop request ends the pages where they are; the caller reports it.
@@ -170,14 +184,15 @@ public:
             queue_.pop_front();
             current.source_order = taken;
             taken = saturating_add(taken, 1);
-            if (auto error = handle(current)) return make_err(std::move(*error));
+            if (auto error = handle(current)) {
+                // What the pages drawn so far threw comes first, as it would have on one canvas.
+                drawer_.add(std::exchange(drawing_, PageDrawing{}), PageTiming{});
+                (void)drawer_.finish();
+                return make_err(std::move(*error));
+            }
         }
         finish_page();
-        PaginationResult result;
-        result.document = canvas::canvas_into_document(std::move(canvas_));
-        result.timings = std::move(timings_);
-        result.ms_sum = ms_sum_;
-        return result;
+        return drawer_.finish();
     }
 
 private:
@@ -223,7 +238,9 @@ private:
         if (is_fresh_page()) {
             const PageTemplate& restart =
                 select_page_template(templates_, page_, false, page_name_);
-            canvas::canvas_reset_page(canvas_, restart.page_width, restart.page_height);
+            drawing_.add([width = restart.page_width, height = restart.page_height](Canvas& canvas) {
+                canvas::canvas_reset_page(canvas, width, height);
+            });
             drawn_count_ = 0;
             start_page(restart);
             return Step::BreakBefore;
@@ -269,7 +286,7 @@ private:
             const layout::WrapSize whole = current.flowable->wrap(cursor.width, cursor.height);
             description = failure_description(current.type_name, whole, cursor, current.hints);
         }
-        PlacementOutcome outcome = place_in_frame(cursor, std::move(current.flowable), canvas_);
+        PlacementOutcome outcome = place_in_frame(cursor, std::move(current.flowable), drawing_);
         std::vector<FootnoteEntry> deferred = std::move(cursor.deferred_footnotes);
         cursor.deferred_footnotes.clear();
         const FramePosition here{page_, index};
@@ -277,7 +294,7 @@ private:
                                            : FramePosition{page_, index + 1};
         switch (outcome.result) {
             case PlacementResult::Placed: {
-                record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
+                record_layout_event(drawing_, current.subject(), index, is_last, placed_before,
                                     outcome.record, std::nullopt);
                 record_content_overflow(event_log_, doc_id_, page_, outcome.record, current.subject());
                 ++drawn_count_;
@@ -288,7 +305,7 @@ private:
                 return PlaceResult::Finished;
             }
             case PlacementResult::Split: {
-                record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
+                record_layout_event(drawing_, current.subject(), index, is_last, placed_before,
                                     outcome.record, std::nullopt);
                 transition(kTransitionFlowableSplit, here, next, current);
                 ++drawn_count_;
@@ -317,7 +334,7 @@ private:
                 const std::string_view severity = !is_last        ? kSeverityFrameAdvance
                                                   : placed_before ? kSeverityPageAdvance
                                                                   : kSeverityFatal;
-                record_layout_event(canvas_, current.subject(), index, is_last, placed_before,
+                record_layout_event(drawing_, current.subject(), index, is_last, placed_before,
                                     outcome.record, severity);
                 transition(kTransitionFrameOverflow, here, next, current);
                 if (!is_last || placed_before) {
@@ -366,7 +383,7 @@ private:
 
     void transition(std::string_view reason, FramePosition from, FramePosition to,
                     const CurrentFlowable& current) {
-        record_page_transition(canvas_, event_log_, doc_id_, from, to, reason, current.subject());
+        record_page_transition(drawing_, event_log_, doc_id_, from, to, reason, current.subject());
     }
 
     void classify(std::vector<FlowableBox>& story) {
@@ -387,24 +404,29 @@ private:
         sort_by_z_index(first_page_above_);
     }
 
+    // The lists live as long as the driver, which outlives the drawing of its pages.
     void draw_repeated(const std::vector<FlowableBox>& list) {
-        const canvas::Size size = canvas_.page_size();
-        for (const FlowableBox& flowable : list) {
-            flowable->draw(canvas_, Pt{}, Pt{}, size.width, size.height);
-            ++drawn_count_;
-        }
+        if (list.empty()) return;
+        drawing_.add([&list](Canvas& canvas) { draw_page_boxes(list, canvas); });
+        drawn_count_ = saturating_add(drawn_count_, saturating_u32(list.size()));
     }
 
-    // A fixed box stands in the page area, the first frame of the page (CSS 2.1 §10.1).
+    std::optional<Rect> fixed_page_area() const {
+        if (cursors_.empty()) return std::nullopt;
+        return cursors_.front().frame();
+    }
+
     void draw_fixed(const std::vector<FlowableBox>& list) {
-        if (list.empty() || cursors_.empty()) return draw_repeated(list);
-        const canvas::PageAreaGuard page_area(canvas_, cursors_.front().frame());
-        draw_repeated(list);
+        if (list.empty()) return;
+        drawing_.add([&list, area = fixed_page_area()](Canvas& canvas) { draw_fixed_boxes(list, area, canvas); });
+        drawn_count_ = saturating_add(drawn_count_, saturating_u32(list.size()));
     }
 
     // Page start from the presentation on; the size is already set.
     void start_page(const PageTemplate& page_template) {
-        canvas::canvas_set_page_presentation(canvas_, page_template.presentation);
+        drawing_.add([presentation = page_template.presentation](Canvas& canvas) {
+            canvas::canvas_set_page_presentation(canvas, presentation);
+        });
         cursors_.clear();
         for (const Rect& frame : page_template.frames) {
             cursors_.push_back(FrameCursor::for_frame(frame));
@@ -417,9 +439,11 @@ private:
             context.page_number = page_;
             context.page_count = page_;
             context.page_counter = capped_counter(page_);
-            page_template.painter->paint(canvas_, context);
+            drawing_.add([painter = page_template.painter, context = std::move(context)](Canvas& canvas) {
+                painter->paint(canvas, context);
+            });
         }
-        canvas::canvas_meta(canvas_, kMetaPageTemplate, page_template.name);
+        drawing_.meta(kMetaPageTemplate, page_template.name);
         draw_fixed(fixed_below_);
         if (page_ == 1) draw_repeated(first_page_below_);
     }
@@ -430,26 +454,27 @@ private:
         page_ = saturating_add(page_, 1);
         const PageTemplate& page_template = select_page_template(templates_, page_, blank,
                                                                  page_name_);
-        canvas::canvas_set_page_size(canvas_, page_template.page_width,
-                                     page_template.page_height);
+        drawing_.add([width = page_template.page_width, height = page_template.page_height](Canvas& canvas) {
+            canvas::canvas_set_page_size(canvas, width, height);
+        });
         start_page(page_template);
     }
 
+    // Hands the page to the drawer; a page that holds nothing is left out there.
     void finish_page() {
-        for (FrameCursor& cursor : cursors_) draw_frame_footnotes(cursor, canvas_);
-        if (fixed_above_.empty() && canvas::canvas_command_count(canvas_) == 0 &&
-            (page_ != 1 || first_page_above_.empty())) {
-            return;
-        }
-        if (page_ == 1) draw_repeated(first_page_above_);
-        draw_fixed(fixed_above_);
-        const std::size_t commands = canvas::canvas_command_count(canvas_);
-        if (commands == 0) return;
+        for (FrameCursor& cursor : cursors_) draw_frame_footnotes(cursor, drawing_);
+        const bool first = page_ == 1;
+        const std::vector<FlowableBox>& first_above = first ? first_page_above_ : no_boxes_;
+        // The boxes above the content are not drawn on a page that holds nothing else.
+        drawing_.add([&first_above, &fixed_above = fixed_above_, area = fixed_page_area()](Canvas& canvas) {
+            if (fixed_above.empty() && first_above.empty() && canvas::canvas_command_count(canvas) == 0) return;
+            draw_page_boxes(first_above, canvas);
+            draw_fixed_boxes(fixed_above, area, canvas);
+        });
+        drawn_count_ = saturating_add(drawn_count_, saturating_u32(first_above.size() + fixed_above_.size()));
         const Clock::time_point now = Clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - page_start_).count();
-        timings_.push_back(PageTiming{ms, page_, commands, drawn_count_, 0});
-        ms_sum_ += ms;
-        canvas::canvas_show_page(canvas_);
+        drawer_.add(std::exchange(drawing_, PageDrawing{}), PageTiming{ms, page_, 0, drawn_count_, 0});
         drawn_count_ = 0;
         page_start_ = now;
     }
@@ -458,12 +483,12 @@ private:
     trace::EventLog* event_log_;
     std::optional<std::uint32_t> doc_id_;
     const PageTemplate& first_template_;
-    Canvas canvas_;
     std::deque<FlowableBox> queue_;
     std::vector<FlowableBox> fixed_below_;
     std::vector<FlowableBox> fixed_above_;
     std::vector<FlowableBox> first_page_below_;
     std::vector<FlowableBox> first_page_above_;
+    const std::vector<FlowableBox> no_boxes_;
     std::vector<FrameCursor> cursors_;
     std::uint32_t page_ = 1;
     std::uint32_t frame_index_ = 0;
@@ -471,8 +496,9 @@ private:
     std::optional<std::uint64_t> page_name_;
     std::uint32_t drawn_count_ = 0;
     Clock::time_point page_start_;
-    std::vector<PageTiming> timings_;
-    double ms_sum_ = 0.0;
+    PageDrawing drawing_;
+    // Last: the pages in flight draw the boxes above, so it waits for them first.
+    PageDrawer drawer_;
 };
 
 // The kind wanted for a page: blank kinds by parity, First for page 1, else by parity.

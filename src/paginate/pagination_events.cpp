@@ -67,7 +67,7 @@ std::string owner_fields_suffix(const layout::MetadataPairs& metadata) {
     return suffix;
 }
 
-void record_layout_event(Canvas& canvas, const EventSubject& subject, std::uint32_t frame_index,
+void record_layout_event(PageDrawing& page, const EventSubject& subject, std::uint32_t frame_index,
                          bool is_last_frame, bool placed_on_page_before,
                          const PlacementRecord& record,
                          std::optional<std::string_view> overflow_severity) {
@@ -97,10 +97,10 @@ void record_layout_event(Canvas& canvas, const EventSubject& subject, std::uint3
     append_length(text, "placed_w", placed.width);
     append_length(text, "placed_h", placed.height);
     text += suffix_of(subject);
-    canvas::canvas_meta_owned(canvas, kMetaPaginationEvent, std::move(text));
+    page.meta(kMetaPaginationEvent, std::move(text));
 }
 
-void record_page_transition(Canvas& canvas, trace::EventLog* event_log,
+void record_page_transition(PageDrawing& page, trace::EventLog* event_log,
                             std::optional<std::uint32_t> doc_id, FramePosition from,
                             FramePosition to, std::string_view reason,
                             const EventSubject& subject) {
@@ -114,7 +114,7 @@ void record_page_transition(Canvas& canvas, trace::EventLog* event_log,
     append_count(text, "source_order", subject.source_order);
     append_count(text, "segment_index", subject.segment_index);
     text += suffix_of(subject);
-    canvas::canvas_meta_owned(canvas, kMetaPaginationEvent, std::move(text));
+    page.meta(kMetaPaginationEvent, std::move(text));
     if (event_log == nullptr) return;
     event_log->write_line(trace::JsonLine("jit.page_break")
                               .number_or_null("doc_id", doc_id)

@@ -14,6 +14,7 @@
 #include "canvas/canvas.h"
 #include "layout/flowable_records.h"
 #include "paginate/frame_flow.h"
+#include "paginate/page_drawing.h"
 
 namespace qm::trace {
 class EventLog;
@@ -56,12 +57,12 @@ struct FramePosition {
 // base64 without padding; empty when the metadata has none of the keys.
 [[nodiscard]] std::string owner_fields_suffix(const layout::MetadataPairs& metadata);
 
-void record_layout_event(Canvas& canvas, const EventSubject& subject, std::uint32_t frame_index,
+void record_layout_event(PageDrawing& page, const EventSubject& subject, std::uint32_t frame_index,
                          bool is_last_frame, bool placed_on_page_before,
                          const PlacementRecord& record,
                          std::optional<std::string_view> overflow_severity);
 
-void record_page_transition(Canvas& canvas, trace::EventLog* event_log,
+void record_page_transition(PageDrawing& page, trace::EventLog* event_log,
                             std::optional<std::uint32_t> doc_id, FramePosition from,
                             FramePosition to, std::string_view reason,
                             const EventSubject& subject);

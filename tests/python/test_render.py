@@ -17,6 +17,7 @@ import pytest
 
 import quillmark
 from quillmark import PdfEngine, _dispatch
+from test_tagged_groups import structure
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"
@@ -229,6 +230,47 @@ def test_identical_bytes_for_one_and_eight_threads(tmp_path):
         outputs.append(subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True).stdout)
     assert outputs[0][:5] == b"%PDF-"
     assert outputs[0] == outputs[1]
+
+
+# Many pages, each with a fixed box drawn on every page, footnotes at the foot of the frame, a
+# table and a positioned box, so that pages drawn at once on several workers meet every kind of
+# page content; tagged, the structure elements are numbered across the pages.
+PAGED_DOCUMENT = "<div style='position: fixed; top: 0; right: 0'>Running head</div>" + "".join(
+    f"<h2>Part {i}</h2><p>Paragraph {i} with a call<span style='float: footnote'>Note {i}.</span> "
+    + "and words " * 40 + "</p>"
+    f"<table><tr><th>Key {i}</th><td>Value {i}</td></tr></table>"
+    f"<div style='position: relative; z-index: 2'>Raised {i}</div>"
+    for i in range(40)
+)
+
+
+@pytest.mark.parametrize("profile", [None, "tagged"])
+def test_paged_document_identical_for_one_and_eight_threads(profile, tmp_path):
+    options = {"pdf_profile": profile} if profile else {}
+    script = textwrap.dedent(
+        f"""
+        import sys
+        sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})
+        from test_render import PAGED_DOCUMENT, make_engine
+        html = "<html lang='en'><head><title>Paged</title></head><body>" + PAGED_DOCUMENT + "</body></html>"
+        sys.stdout.buffer.write(make_engine(**{options!r}).render_pdf(html, "body {{ font-family: 'DejaVu Sans' }}"))
+        """
+    )
+    outputs = []
+    for threads in ("1", "8"):
+        env = dict(os.environ, QUILLMARK_THREADS=threads, SOURCE_DATE_EPOCH="1700000000")
+        outputs.append(subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True).stdout)
+    assert outputs[0] == outputs[1]
+    target = tmp_path / "paged.pdf"
+    target.write_bytes(outputs[0])
+    pages = run("pdftotext", str(target), "-").split("\f")[:-1]
+    assert len(pages) >= 8
+    # The fixed box is drawn on every page; its words may stand apart among the page's words.
+    assert all(page.split().count("Running") == 1 for page in pages)
+    if profile:
+        roles = [role for _, role in structure(outputs[0])]
+        assert roles.count("H2") == 40
+        assert roles.count("Table") == 40
 
 
 def test_hash_file_holds_the_digest_of_the_returned_bytes(tmp_path):

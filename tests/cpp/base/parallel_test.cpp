@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <new>
 #include <cstdlib>
@@ -562,6 +563,76 @@ TEST(ParallelMapDeathTest, RefusedThreadIsAPanicAfterStartedWorkersJoined) {
                 code = panic.message().rfind("failed to spawn thread: ", 0) == 0 ? 0 : 2;
             }
             std::exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(BackgroundTask, RunsOnAWorkerBesideTheCaller) {
+    const StopRequest stop;
+    const StopScope scope(&stop);
+    std::atomic<bool> caller_went_on{false};
+    bool saw_caller = false;
+    bool on_worker = false;
+    const StopRequest* worker_stop = nullptr;
+    const pthread_t caller = pthread_self();
+    bool other_thread = false;
+    auto task = BackgroundTask::start([&] {
+        // Run inline at start, the body would wait here for nothing.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!caller_went_on.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        saw_caller = caller_went_on.load();
+        on_worker = in_parallel_worker();
+        worker_stop = current_stop_request();
+        other_thread = pthread_equal(caller, pthread_self()) == 0;
+    });
+    caller_went_on.store(true);
+    task->finish();
+    EXPECT_TRUE(saw_caller);
+    EXPECT_TRUE(on_worker);
+    EXPECT_TRUE(other_thread);
+    EXPECT_EQ(worker_stop, &stop);
+}
+
+TEST(BackgroundTask, FinishThrowsWhatTheBodyThrew) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+        std::function<void(BackgroundTask&)> check;
+    };
+    const Case cases[] = {
+        {"panic", [] { throw Panic("body failed"); },
+         [](BackgroundTask& task) {
+             try {
+                 task.finish();
+                 ADD_FAILURE() << "nothing thrown";
+             } catch (const Panic& panic) {
+                 EXPECT_EQ(panic.message(), "body failed");
+             }
+         }},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         [](BackgroundTask& task) { EXPECT_THROW(task.finish(), std::bad_alloc); }},
+        {"other", [] { throw std::runtime_error("other"); },
+         [](BackgroundTask& task) { EXPECT_THROW(task.finish(), std::runtime_error); }},
+        {"none", [] {}, [](BackgroundTask& task) { EXPECT_NO_THROW(task.finish()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = BackgroundTask::start(c.body);
+        c.check(*task);
+    }
+}
+
+TEST(BackgroundTaskDeathTest, RunsInlineWhenNoThreadStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // No system can map a stack of 2^60 bytes.
+            setenv("QUILLMARK_THREAD_STACK_BYTES", "1152921504606846976", 1);
+            bool ran = false;
+            auto task = BackgroundTask::start([&] { ran = !in_parallel_worker(); });
+            const bool ran_at_start = ran;
+            task->finish();
+            std::exit(ran_at_start ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "base/numeric.h"
 #include "canvas/canvas.h"
+#include "canvas/command_walk.h"
 #include "canvas_test_util.h"
 
 namespace qm::canvas {
@@ -182,6 +186,62 @@ TEST(StructureTags, RecordTheElementOpenAroundThem) {
     canvas_reset_page(canvas, pts(100), pts(100));
     canvas_begin_tag(canvas, "H2", {}, {}, {}, {}, false);
     EXPECT_EQ(recorded_parents(canvas), Parents{std::nullopt});
+}
+
+TEST(StructureTags, ShiftMovesSequencesAndParentsInFormsToo) {
+    auto tag = [](std::uint32_t sequence, std::optional<std::uint32_t> parent) {
+        BeginTag begin;
+        begin.role = "P";
+        begin.document_order = DocumentOrder{nullptr, sequence, parent};
+        return CanvasCommand(std::move(begin));
+    };
+    auto actual = [](std::uint32_t sequence) {
+        return CanvasCommand(BeginTagActualText{"Span", 0, "x", DocumentOrder{nullptr, sequence, 0}});
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t base;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+    };
+    // Top: P 0; DefineForm { P 1 in 0; DefineIsolatedForm { P 2 in 1 } }; ActualText 3 in 0.
+    const Case cases[] = {
+        {"none", 0, {{0, 0}, {1, 1}, {2, 2}, {3, 1}}},
+        {"moved on", 7, {{7, 0}, {8, 8}, {9, 9}, {10, 8}}},
+        {"saturates", UINT32_MAX - 1, {{UINT32_MAX - 1, 0}, {UINT32_MAX, UINT32_MAX}, {UINT32_MAX, UINT32_MAX}, {UINT32_MAX, UINT32_MAX}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CanvasCommand> inner{tag(2, 1)};
+        std::vector<CanvasCommand> form{tag(1, 0), DefineIsolatedForm{"i", Pt{}, Pt{}, std::move(inner)}};
+        std::vector<CanvasCommand> page{tag(0, std::nullopt), DefineForm{"f", Pt{}, Pt{}, std::move(form)},
+                                                actual(3)};
+        shift_document_order(page, c.base);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+        visit_commands_deep(page, [&](const CanvasCommand& command) {
+            std::optional<DocumentOrder> order;
+            if (const auto* begin = command.get_if<BeginTag>()) order = begin->document_order;
+            if (const auto* text = command.get_if<BeginTagActualText>()) order = text->document_order;
+            // The parent as parent + 1, saturating like the numbers, 0 for none.
+            if (order) found.emplace_back(order->sequence, order->parent ? saturating_add(*order->parent, 1u) : 0u);
+        });
+        EXPECT_EQ(found, c.expected);
+    }
+}
+
+TEST(StructureTags, NextSequenceCountsTheTrackedElements) {
+    Canvas plain = canvas_new(Pt{}, Pt{});
+    canvas_begin_tag(plain, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(canvas_next_document_sequence(plain), 0u);
+    Canvas canvas = canvas_new(Pt{}, Pt{});
+    canvas_track_document_order(canvas);
+    canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    {
+        Canvas group = canvas_new(Pt{}, Pt{});
+        canvas_share_document_order(group, canvas);
+        canvas_begin_group_tag(group, "Div");
+    }
+    canvas_begin_tag_actual_text(canvas, "Span", "x");
+    EXPECT_EQ(canvas_next_document_sequence(canvas), 3u);
 }
 
 TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {

@@ -53,8 +53,10 @@ TEST(PaginationEvents, LayoutRecord) {
     record.frame_h = pts(770);
     record.cursor_y_before = pts(770);
     const layout::MetadataPairs metadata{{"qm.owner.tag", "p"}};
-    record_layout_event(canvas, EventSubject{3, 1, "test::Block", &metadata}, 0, true, false,
+    PageDrawing page;
+    record_layout_event(page, EventSubject{3, 1, "test::Block", &metadata}, 0, true, false,
                         record, kSeverityFatal);
+    page.replay(canvas);
     EXPECT_EQ(meta_values(canvas.commands(), kMetaPaginationEvent),
               (std::vector<std::string>{
                   "event=layout|source_order=3|segment_index=1|flowable=test::Block|frame_index=0|"
@@ -68,8 +70,10 @@ TEST(PaginationEvents, LayoutRecord) {
     record.placed = canvas::Rect{pts(1), pts(2), pts(3), pts(4)};
     record.reason.reset();
     record.result = PlacementResult::Placed;
-    record_layout_event(placed_canvas, EventSubject{0, 0, "k", nullptr}, 2, false, true, record,
+    PageDrawing placed_page;
+    record_layout_event(placed_page, EventSubject{0, 0, "k", nullptr}, 2, false, true, record,
                         std::nullopt);
+    placed_page.replay(placed_canvas);
     const std::string text = meta_values(placed_canvas.commands(), kMetaPaginationEvent).at(0);
     EXPECT_NE(text.find("|result=placed|reason=|overflow_severity=none|"), std::string::npos);
     EXPECT_TRUE(text.ends_with("|placed_x=1000|placed_y=2000|placed_w=3000|placed_h=4000"));
@@ -84,10 +88,12 @@ TEST(PaginationEvents, TransitionRecordAndJitLine) {
         ASSERT_TRUE(log.is_ok());
         Canvas canvas = canvas::canvas_new(pts(600), pts(800));
         const EventSubject subject{4, 2, "odd\"name\\", nullptr};
-        record_page_transition(canvas, log.value().get(), std::nullopt, {1, 0}, {2, 0},
+        PageDrawing page;
+        record_page_transition(page, log.value().get(), std::nullopt, {1, 0}, {2, 0},
                                kTransitionFrameExhausted, subject);
-        record_page_transition(canvas, log.value().get(), 17, {2, 1}, {2, 2},
+        record_page_transition(page, log.value().get(), 17, {2, 1}, {2, 2},
                                kTransitionFrameOverflow, subject);
+        page.replay(canvas);
         EXPECT_EQ(meta_values(canvas.commands(), kMetaPaginationEvent),
                   (std::vector<std::string>{
                       "event=transition|from_page=1|to_page=2|from_frame_index=0|to_frame_index=0|"
@@ -115,8 +121,10 @@ TEST(PaginationEvents, TransitionRecordAndJitLine) {
 
 TEST(PaginationEvents, NoLogStillRecordsTheTransition) {
     Canvas canvas = canvas::canvas_new(pts(600), pts(800));
-    record_page_transition(canvas, nullptr, 1, {1, 0}, {2, 0}, kTransitionBreakAfter,
+    PageDrawing page;
+    record_page_transition(page, nullptr, 1, {1, 0}, {2, 0}, kTransitionBreakAfter,
                            EventSubject{0, 0, "k", nullptr});
+    page.replay(canvas);
     EXPECT_EQ(meta_values(canvas.commands(), kMetaPaginationEvent).size(), 1u);
 }
 
