@@ -42,6 +42,16 @@ NodeArena::~NodeArena() {
     }
 }
 
+std::size_t NodeArena::release_cached_chunks() {
+    std::vector<std::unique_ptr<std::byte[]>> released;
+    {
+        ChunkCache& cache = chunk_cache();
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        released.swap(cache.chunks);
+    }
+    return released.size();
+}
+
 std::unique_ptr<std::byte[]> NodeArena::new_chunk(std::size_t bytes) {
     if (bytes == kMaxChunkBytes) {
         ChunkCache& cache = chunk_cache();

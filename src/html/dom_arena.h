@@ -64,6 +64,10 @@ public:
 
     static constexpr std::size_t kGranule = 16;
 
+    // Frees the chunks kept for later parses; how many there were. A caller that has let a long
+    // document's tree go calls it, so that the chunks are not kept beside the pages it writes.
+    static std::size_t release_cached_chunks();
+
 private:
     NodeArena() = default;
     ~NodeArena();
@@ -76,7 +80,7 @@ private:
     static constexpr std::size_t kMaxChunkBytes = 256 * 1024;
     // Full-size chunks kept for reuse by later parses, all threads together: 4 MiB. What is
     // cached stays allocated while the document is laid out and written, so a long document's
-    // nodes are given back rather than kept beside its pages.
+    // nodes beyond it are given back rather than kept beside its pages.
     static constexpr std::size_t kMaxCachedChunks = 16;
 
     struct FreeBlock {

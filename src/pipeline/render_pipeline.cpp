@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/elapsed_time.h"
+#include "html/dom_arena.h"
 #include "pipeline/html_resource_warnings.h"
 #include "pipeline/plan_step.h"
 #include "pipeline/render_summary.h"
@@ -49,12 +50,13 @@ constexpr std::size_t kReturnFreedMemoryFromPages = 16;
 
 // Once a long document is laid out, its story and DOM are freed; the allocator keeps those pages
 // resident unless asked, and the writer's workers allocate from their own arenas, so it would not
-// reuse them. Giving them back keeps the peak at what the writer holds, not the sum of both.
+// reuse them. Giving them back keeps the peak at what the writer holds, not the sum of both. The
+// DOM's pool chunks kept for the next parse go too: they would stay beside every page written.
 void return_freed_memory(const canvas::Document& laid_out) {
+    if (laid_out.pages.size() < kReturnFreedMemoryFromPages) return;
+    (void)html::NodeArena::release_cached_chunks();
 #if defined(__GLIBC__)
-    if (laid_out.pages.size() >= kReturnFreedMemoryFromPages) malloc_trim(0);
-#else
-    (void)laid_out;
+    malloc_trim(0);
 #endif
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "html/dom_arena.h"
 #include "pipeline_assets_util.h"
+#include "pipeline_test_util.h"
 
 namespace qm::pipeline {
 namespace {
@@ -70,6 +72,32 @@ TEST(RenderPipeline, TemplateBindingRenderHandsTheStagesOverUnmerged) {
     auto failed = render_with_template_bindings(unbound, 0, DocumentSource{kTwoPages}, *prepared, nullptr, no_bundle());
     ASSERT_TRUE(failed.is_err());
     EXPECT_TRUE(engine::display_text(failed.error()).starts_with("invalid configuration: no template binding for page 1"));
+}
+
+// A long document's DOM pool chunks are freed once it is laid out rather than kept for the next
+// parse beside the pages being written; a short one's stay for the next parse. Both trees are
+// large enough for full-size chunks, most of them hidden so that the page count is the one given.
+TEST(RenderPipeline, LongDocumentsLetTheirCachedParseChunksGo) {
+    struct Case {
+        const char* name;
+        int pages;
+        bool chunks_kept;
+    };
+    const Case cases[] = {{"one page", 1, true}, {"twenty pages", 20, false}};
+    const engine::PdfEngine engine = test::make_engine();
+    const auto prepared = prepare_document(engine, ".hidden { display: none }", 0);
+    std::string hidden = "<div class=hidden>";
+    for (int i = 0; i < 8000; ++i) hidden += "<span class=x>hidden text " + std::to_string(i) + "</span>";
+    hidden += "</div>";
+    for (const Case& c : cases) {
+        std::string html = hidden;
+        for (int page = 0; page < c.pages; ++page) html += "<p style='break-after: page'>page</p>";
+        (void)html::NodeArena::release_cached_chunks();
+        auto rendered = render_document_pipeline(engine, 0, DocumentSource{html}, *prepared, nullptr, no_bundle());
+        ASSERT_TRUE(rendered.is_ok()) << c.name;
+        EXPECT_EQ(rendered.value().document.pages.size(), static_cast<std::size_t>(c.pages)) << c.name;
+        EXPECT_EQ(html::NodeArena::release_cached_chunks() > 0, c.chunks_kept) << c.name;
+    }
 }
 
 }  // namespace
