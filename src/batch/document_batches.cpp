@@ -1,6 +1,7 @@
 #include "batch/document_batches.h"
 
 #include <memory>
+#include <thread>
 
 #include "base/parallel.h"
 
@@ -55,7 +56,9 @@ Result<std::vector<RenderedDocument>, engine::EngineError> render_documents_on_w
     // must not depend on which worker took which document.
     std::vector<Rendered> results = parallel_map_dealt(htmls, [&](std::uint32_t index, const std::string& html) -> Rendered {
         TRY(engine::unless_stopped());
-        return prepared.render(index, html);
+        Rendered rendered = prepared.render(index, html);
+        if (rendered.is_ok()) rendered.value().rendered_on = std::this_thread::get_id();
+        return rendered;
     });
     return keep_until_first_error(std::move(results));
 }

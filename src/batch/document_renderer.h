@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "assets/asset_table.h"
 #include "base/result.h"
@@ -38,6 +39,8 @@ struct RenderedDocument {
     std::shared_ptr<const assets::AssetTable> assets;
     // When present, the document is drawn from it and `document` stays empty.
     std::optional<PatchedRecord> patched = std::nullopt;
+    // The thread whose allocations hold the document, set where a batch renders on workers.
+    std::thread::id rendered_on = {};
 };
 
 [[nodiscard]] inline std::size_t rendered_page_count(const RenderedDocument& rendered) {

@@ -1,6 +1,8 @@
 #include "batch/document_writing.h"
 
+#include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "base/parallel.h"
@@ -11,13 +13,22 @@ namespace qm::batch {
 
 namespace {
 
-// The pages' commands freed on worker threads, in consecutive chunks as they were rendered,
-// rather than all of them by the writer's thread after the last page is written.
-void release_pages_in_chunks(std::vector<canvas::Page>& pages) {
-    parallel_map(std::span<const canvas::Page>(pages), [&pages](std::uint32_t index, const canvas::Page&) {
-        std::vector<canvas::CanvasCommand>().swap(pages[index].commands);
-        return Unit{};
-    });
+// The pages' commands freed on worker threads, each thread freeing the pages that one thread
+// rendered. A free takes the lock of the allocator arena the memory came from, so threads that
+// free pages of mixed origin wait on each other's arenas; with one renderer per group, no two
+// threads free into the same arena at once.
+void release_pages_by_renderer(std::vector<canvas::Page>& pages, std::span<const std::thread::id> rendered_on) {
+    QM_VERIFY(pages.size() == rendered_on.size());
+    std::map<std::thread::id, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < pages.size(); ++i) groups[rendered_on[i]].push_back(i);
+    std::vector<std::vector<std::size_t>> page_groups;
+    page_groups.reserve(groups.size());
+    for (auto& [renderer, indices] : groups) page_groups.push_back(std::move(indices));
+    parallel_map(std::span<const std::vector<std::size_t>>(page_groups),
+                 [&pages](std::uint32_t, const std::vector<std::size_t>& indices) {
+                     for (const std::size_t index : indices) std::vector<canvas::CanvasCommand>().swap(pages[index].commands);
+                     return Unit{};
+                 });
 }
 
 }  // namespace
@@ -93,9 +104,11 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
     }
     std::vector<canvas::Document> pages;
     std::vector<std::shared_ptr<const assets::AssetTable>> tables;
+    std::vector<std::thread::id> rendered_on;
     pages.reserve(documents.size());
     tables.reserve(documents.size());
     for (RenderedDocument& document : documents) {
+        rendered_on.insert(rendered_on.end(), document.document.pages.size(), document.rendered_on);
         pages.push_back(std::move(document.document));
         tables.push_back(std::move(document.assets));
     }
@@ -103,7 +116,7 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
     // One document whose pages draw the images of any input's table.
     TRY(writer.write(merged, 0, assets::image_lookup(std::move(tables))));
-    release_pages_in_chunks(merged.pages);
+    release_pages_by_renderer(merged.pages, rendered_on);
     return std::move(writer).finish();
 }
 

@@ -151,7 +151,6 @@ struct FontRegistry {
     ShapeTextRunFn shape_text_run = nullptr;
     // Lines shaped as their words through the cache of shaped words, where that is exact.
     ShapeLineWordsFn shape_line_words = nullptr;
-    mutable std::mutex shaped_lock;
     mutable ShapedWordCache shaped_words;
     // The face name a family list entry resolves to, by a key of the family, weight and slant
     // that the text area builds; null where the entry keeps the family name. Emptied whenever

@@ -1,7 +1,6 @@
 #include "fonts/shaped_words.h"
 
 #include <functional>
-#include <mutex>
 
 #include "base/fnv1a.h"
 #include "base/spin_wait.h"
@@ -10,11 +9,54 @@
 
 namespace qm::fonts {
 
-std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexcept {
+std::size_t ShapedWordKeyHash::operator()(const ShapedWordProbe& probe) const noexcept {
     Fnv1a64 hash;
-    for (int shift = 24; shift >= 0; shift -= 8) hash.update_byte(static_cast<std::uint8_t>(key.face_index >> shift));
-    hash.update(key.text);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        hash.update_byte(static_cast<std::uint8_t>(probe.face_index >> shift));
+    hash.update(probe.text);
     return static_cast<std::size_t>(hash.digest());
+}
+
+std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexcept {
+    return (*this)(ShapedWordProbe{key.text, key.face_index});
+}
+
+ShapedWordCache::Shard& ShapedWordCache::shard_of(const ShapedWordProbe& probe) const {
+    // The high bits, which the buckets of a shard's map hardly depend on.
+    return shards_[(ShapedWordKeyHash{}(probe) >> 56) % kShapedWordCacheShards];
+}
+
+SharedShapedRun ShapedWordCache::find(const ShapedWordProbe& probe) const {
+    const Shard& shard = shard_of(probe);
+    const auto lock = lock_spinning(shard.lock);
+    auto it = shard.runs.find(probe);
+    return it == shard.runs.end() ? nullptr : it->second;
+}
+
+void ShapedWordCache::keep(const ShapedWordProbe& probe, SharedShapedRun run) {
+    Shard& shard = shard_of(probe);
+    const auto lock = lock_spinning(shard.lock);
+    if (shard.runs.find(probe) != shard.runs.end()) return;
+    ShapedWordKey key{std::string(probe.text), probe.face_index};
+    shard.order.push_back(key);
+    shard.runs.emplace(std::move(key), std::move(run));
+    while (shard.runs.size() > kShapedWordCacheLimit / kShapedWordCacheShards && !shard.order.empty()) {
+        shard.runs.erase(shard.order.front());
+        shard.order.pop_front();
+    }
+}
+
+bool ShapedWordCache::contains(const ShapedWordKey& key) const {
+    return find(ShapedWordProbe{key.text, key.face_index}) != nullptr;
+}
+
+std::size_t ShapedWordCache::size() const {
+    std::size_t count = 0;
+    for (const Shard& shard : shards_) {
+        const auto lock = lock_spinning(shard.lock);
+        count += shard.runs.size();
+    }
+    return count;
 }
 
 SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_t face_index,
@@ -22,24 +64,11 @@ SharedShapedRun shape_registered_text(const FontRegistry& registry, std::uint32_
     const FaceTables* face = face_index < registry.faces.size() ? registry.faces[face_index].tables() : nullptr;
     if (face == nullptr || !registry.shape_text_run) return std::make_shared<const std::optional<ShapedRun>>();
     const bool cacheable = text_with_markers.size() <= kShapedWordMaxBytes;
-    ShapedWordKey key{std::string(cacheable ? text_with_markers : std::string_view()), face_index};
-    if (cacheable) {
-        const auto lock = lock_spinning(registry.shaped_lock);
-        auto it = registry.shaped_words.runs.find(key);
-        if (it != registry.shaped_words.runs.end()) return it->second;
-    }
-    auto run = std::make_shared<const std::optional<ShapedRun>>(
-        registry.shape_text_run(*face, text_with_markers));
-    if (!cacheable) return run;
-    const auto lock = lock_spinning(registry.shaped_lock);
-    ShapedWordCache& cache = registry.shaped_words;
-    if (cache.runs.contains(key)) return run;
-    cache.order.push_back(key);
-    cache.runs.emplace(std::move(key), run);
-    while (cache.runs.size() > cache.limit && !cache.order.empty()) {
-        cache.runs.erase(cache.order.front());
-        cache.order.pop_front();
-    }
+    const ShapedWordProbe probe{text_with_markers, face_index};
+    if (cacheable)
+        if (SharedShapedRun kept = registry.shaped_words.find(probe)) return kept;
+    auto run = std::make_shared<const std::optional<ShapedRun>>(registry.shape_text_run(*face, text_with_markers));
+    if (cacheable) registry.shaped_words.keep(probe, run);
     return run;
 }
 
@@ -91,10 +120,7 @@ SharedShapedRun find_shaped_text(const FontRegistry& registry, const FontFaceEnt
     const FontFaceEntry* first = registry.faces.data();
     if (before(&face, first) || !before(&face, first + registry.faces.size())) return nullptr;
     if (text_with_markers.size() > kShapedWordMaxBytes) return nullptr;
-    const ShapedWordKey key{std::string(text_with_markers), static_cast<std::uint32_t>(&face - first)};
-    const auto lock = lock_spinning(registry.shaped_lock);
-    auto it = registry.shaped_words.runs.find(key);
-    return it == registry.shaped_words.runs.end() ? nullptr : it->second;
+    return registry.shaped_words.find(ShapedWordProbe{text_with_markers, static_cast<std::uint32_t>(&face - first)});
 }
 
 }  // namespace qm::fonts

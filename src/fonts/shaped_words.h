@@ -3,9 +3,11 @@
 // document that repeats its words shapes each once. Runs are shared read-only; failures are
 // cached too, since the same face fails the same text again.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,18 +27,54 @@ struct ShapedWordKey {
     friend bool operator==(const ShapedWordKey&, const ShapedWordKey&) = default;
 };
 
+// A key as looked up, without copying its text.
+struct ShapedWordProbe {
+    std::string_view text;
+    std::uint32_t face_index = 0;
+};
+
 struct ShapedWordKeyHash {
+    using is_transparent = void;
     std::size_t operator()(const ShapedWordKey& key) const noexcept;
+    std::size_t operator()(const ShapedWordProbe& probe) const noexcept;
+};
+
+struct ShapedWordKeyEqual {
+    using is_transparent = void;
+    bool operator()(const ShapedWordKey& a, const ShapedWordKey& b) const noexcept { return a == b; }
+    bool operator()(const ShapedWordProbe& a, const ShapedWordKey& b) const noexcept {
+        return a.face_index == b.face_index && a.text == b.text;
+    }
+    bool operator()(const ShapedWordKey& a, const ShapedWordProbe& b) const noexcept { return (*this)(b, a); }
 };
 
 constexpr std::size_t kShapedWordCacheLimit = 20000;
 // Texts longer than this are shaped but not kept: the cache is for words, not paragraphs.
 constexpr std::size_t kShapedWordMaxBytes = 256;
+// Every worker of a render looks words up here; one lock for all of them keeps them waiting on
+// each other, so the keys are spread over shards by hash, each with its own lock and its share
+// of the limit.
+constexpr std::size_t kShapedWordCacheShards = 16;
 
-struct ShapedWordCache {
-    std::unordered_map<ShapedWordKey, SharedShapedRun, ShapedWordKeyHash> runs;
-    std::deque<ShapedWordKey> order;
-    std::size_t limit = kShapedWordCacheLimit;
+class ShapedWordCache {
+public:
+    // The run kept for the key, or null.
+    [[nodiscard]] SharedShapedRun find(const ShapedWordProbe& probe) const;
+    // Keeps the run unless the key has one already; the oldest keys of the shard go past its
+    // share of the limit.
+    void keep(const ShapedWordProbe& probe, SharedShapedRun run);
+    [[nodiscard]] bool contains(const ShapedWordKey& key) const;
+    [[nodiscard]] std::size_t size() const;
+
+private:
+    struct Shard {
+        mutable std::mutex lock;
+        std::unordered_map<ShapedWordKey, SharedShapedRun, ShapedWordKeyHash, ShapedWordKeyEqual> runs;
+        std::deque<ShapedWordKey> order;
+    };
+    Shard& shard_of(const ShapedWordProbe& probe) const;
+
+    mutable std::array<Shard, kShapedWordCacheShards> shards_;
 };
 
 // The run of the text in the registered face through the registry's shaping hook, from the

@@ -177,7 +177,7 @@ TEST(EngineBuild, RegistersFontsFromDirectoriesFilesAndBundle) {
     EXPECT_EQ(canvas::pt_to_milli(fonts::measure_text_width(*built->font_registry, faces[3].face_name,
                                                            canvas::pt_from_milli(10000), marked)),
               6000);
-    EXPECT_EQ(built->font_registry->shaped_words.runs.size(), 1u);
+    EXPECT_EQ(built->font_registry->shaped_words.size(), 1u);
 }
 
 Asset asset(AssetKind kind, std::string_view name, std::string_view data) {

@@ -81,8 +81,8 @@ TEST(ShapedWordShows, ALineShownFromItsWordsMatchesTheWholeLine) {
         }
     }
     // The lines that could be were shown from their words, which the cache now holds.
-    EXPECT_TRUE(registry.shaped_words.runs.contains(fonts::ShapedWordKey{"fi ", 0}));
-    EXPECT_FALSE(registry.shaped_words.runs.contains(fonts::ShapedWordKey{"a ", 1}));
+    EXPECT_TRUE(registry.shaped_words.contains(fonts::ShapedWordKey{"fi ", 0}));
+    EXPECT_FALSE(registry.shaped_words.contains(fonts::ShapedWordKey{"a ", 1}));
 }
 
 }  // namespace

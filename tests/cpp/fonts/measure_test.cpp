@@ -98,7 +98,7 @@ TEST(ShapedWords, EachFaceFeatureAndTextIsShapedOnce) {
     (void)shape_registered_text(r, 0, paragraph);
     (void)shape_registered_text(r, 0, paragraph);
     EXPECT_EQ(counted_shapes.load(), 4);
-    EXPECT_EQ(r.shaped_words.runs.size(), 2u);
+    EXPECT_EQ(r.shaped_words.size(), 2u);
     // No hook, or a face index past the list: an empty answer, nothing cached.
     EXPECT_FALSE(shape_registered_text(r, 7, word)->has_value());
 }
@@ -332,6 +332,41 @@ TEST(SharedRegistry, ConcurrentMeasuringAgreesWithOneThread) {
     for (auto& th : threads) th.join();
     for (int m : mismatches) EXPECT_EQ(m, 0);
     EXPECT_EQ(r.width_cache.widths.size(), words.size());
+}
+
+TEST(ShapedWords, ThreadsKeepingWordsAtOnceStayWithinTheLimit) {
+    QM_REQUIRE_FILE(kDejaVuSans);
+    FontRegistry r;
+    register_font_file(r, kDejaVuSans, FontSourceKind::ConfiguredFontFile);
+    r.shape_text_run = fake_shaper;
+    // Each thread shapes twice its share of the limit in words of its own, and every word twice:
+    // the second time comes from the cache unless the word was pushed out in between.
+    constexpr int kThreads = 8;
+    constexpr std::size_t kWordsPerThread = 2 * kShapedWordCacheLimit / kThreads;
+    std::vector<int> wrong_runs(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < kWordsPerThread; ++i) {
+                const std::string word = prefix_shaping_feature_markers(
+                    std::to_string(t) + "w" + std::to_string(i), false, true);
+                const SharedShapedRun first = shape_registered_text(r, 0, word);
+                const SharedShapedRun again = shape_registered_text(r, 0, word);
+                const std::size_t glyphs = scan_feature_markers(word).text.size();
+                if (!*first || (*first)->glyphs.size() != glyphs || first != again) ++wrong_runs[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int wrong : wrong_runs) EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(r.shaped_words.size(), kShapedWordCacheLimit);
+    // The newest word is kept; a word of the first thread's start was pushed out.
+    const std::string newest = prefix_shaping_feature_markers("newest", false, true);
+    const SharedShapedRun kept = shape_registered_text(r, 0, newest);
+    EXPECT_TRUE(r.shaped_words.contains(ShapedWordKey{newest, 0}));
+    EXPECT_EQ(find_shaped_text(r, r.faces[0], newest), kept);
+    EXPECT_FALSE(r.shaped_words.contains(ShapedWordKey{prefix_shaping_feature_markers("0w0", false, true), 0}));
+    EXPECT_EQ(r.shaped_words.size(), kShapedWordCacheLimit);
 }
 
 }  // namespace
