@@ -156,6 +156,8 @@ private:
     bool records_structure_tags_ = true;
     // The current page's tags left out.
     LeftOutTags left_out_;
+    // The markers' keys met last, most recent first: a marker with one of them shares it.
+    std::vector<SharedString> meta_keys_;
 };
 
 // ---- Lifecycle ----------------------------------------------------------------------------
@@ -454,6 +456,7 @@ struct CanvasInternals {
     static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
     static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
+    static std::vector<SharedString>& meta_keys(Canvas& c) { return c.meta_keys_; }
 };
 }  // namespace detail
 

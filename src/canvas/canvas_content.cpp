@@ -2,7 +2,11 @@
 // Their coordinates are never mapped by folding.
 #include "canvas/canvas.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/numeric.h"
 
@@ -11,6 +15,24 @@ namespace qm::canvas {
 namespace {
 
 using I = detail::CanvasInternals;
+
+// A document writes a handful of marker keys over and over; named strings and running elements
+// add one each. The canvas keeps this many, the last met first, so that the lookup stays short
+// and the keys in use stay shared however many others a document has.
+constexpr std::size_t kSharedMetaKeys = 32;
+
+MetaKey shared_meta_key(Canvas& canvas, std::string_view key) {
+    std::vector<SharedString>& keys = I::meta_keys(canvas);
+    const auto known = std::find_if(keys.begin(), keys.end(),
+                                    [&](const SharedString& kept) { return kept.view() == key; });
+    if (known != keys.end()) {
+        std::rotate(keys.begin(), known, known + 1);
+    } else {
+        if (keys.size() == kSharedMetaKeys) keys.pop_back();
+        keys.insert(keys.begin(), SharedString(std::string{key}));
+    }
+    return MetaKey(keys.front());
+}
 
 // Save, then the stroke state that emboldens text drawn with the fill colour.
 void begin_synthetic_bold(Canvas& canvas, Pt stroke_width) {
@@ -232,11 +254,11 @@ void canvas_end_image_content(Canvas& canvas, std::string_view role) {
 }
 
 void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value) {
-    I::record(canvas, Meta{std::string(key), std::string(value)});
+    canvas_meta_owned(canvas, key, std::string(value));
 }
 
 void canvas_meta_owned(Canvas& canvas, std::string_view key, std::string value) {
-    I::record(canvas, Meta{std::string(key), std::move(value)});
+    I::record(canvas, Meta{shared_meta_key(canvas, key), std::move(value)});
 }
 
 }  // namespace qm::canvas

@@ -78,13 +78,9 @@ DeferredEntry cut_commands_since(Canvas& canvas, std::size_t mark, std::int32_t 
 
 std::string milli(Pt value) { return format_i64_decimal(pt_to_milli(value)); }
 
-void record_meta(Canvas& canvas, std::string_view key, std::string value) {
-    I::commands(canvas).push_back(Meta{std::string(key), std::move(value)});
-}
-
 void mark_scrollable(Canvas& canvas, std::uint32_t suppressed, std::string_view key, Pt value) {
     if (suppressed != 0) return;
-    record_meta(canvas, key, milli(value));
+    canvas_meta_owned(canvas, key, milli(value));
 }
 
 }  // namespace
@@ -171,7 +167,7 @@ void canvas_flush_deferred_layer(Canvas& canvas) {
 
 void canvas_set_page_size(Canvas& canvas, Pt width, Pt height) {
     I::page_size(canvas) = Size{width, height};
-    record_meta(canvas, kMetaPageSize, milli(width) + "," + milli(height));
+    canvas_meta_owned(canvas, kMetaPageSize, milli(width) + "," + milli(height));
 }
 
 void canvas_set_page_presentation(Canvas& canvas, const PagePresentation& presentation) {
@@ -180,11 +176,11 @@ void canvas_set_page_presentation(Canvas& canvas, const PagePresentation& presen
     value += presentation.crop_marks ? ",1" : ",0";
     value += presentation.cross_marks ? ",1," : ",0,";
     value += format_i64_decimal(static_cast<std::int64_t>(presentation.orientation));
-    record_meta(canvas, kMetaPagePresentation, std::move(value));
+    canvas_meta_owned(canvas, kMetaPagePresentation, std::move(value));
 }
 
 void canvas_mark_bbox(Canvas& canvas, Pt x, Pt y, Pt width, Pt height) {
-    record_meta(canvas, kMetaBbox, rect_marker_text(Rect{x, y, width, height}));
+    canvas_meta_owned(canvas, kMetaBbox, rect_marker_text(Rect{x, y, width, height}));
 }
 
 std::string rect_marker_text(const Rect& rect) {

@@ -52,6 +52,7 @@ void put(std::string& out, const SharedString& value) {
     out += '#';
     put(out, t_digests->digest(value));
 }
+void put(std::string& out, const MetaKey& value) { append_quoted(out, value.view()); }
 template <typename T, std::size_t N>
 void put(std::string& out, const std::array<T, N>& values);
 

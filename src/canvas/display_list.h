@@ -2,8 +2,8 @@
 // The display list: the 50 CanvasCommand kinds that painters record and that the PDF writers,
 // the rasteriser, the compiled-content encoder and the traces replay, the value types they
 // carry, and the Page and Document records. Commands own their texts and lists; the default
-// copy is a deep copy, except for the table semantics of a BeginTag and the source of a
-// DrawImage, which are shared and read-only.
+// copy is a deep copy, except for the table semantics of a BeginTag, the source of a DrawImage
+// and the key of a Meta, which are shared and read-only.
 
 #include <array>
 #include <cstddef>
@@ -113,8 +113,32 @@ struct ConcatMatrix {
     Pt e, f;
     QM_CANVAS_EQ(ConcatMatrix);
 };
+// A marker's key. The canvas shares one copy of each key among the markers of a document, since
+// long runs of boxes write several markers each with a handful of keys.
+class MetaKey {
+public:
+    MetaKey() = default;
+    MetaKey(std::string_view key) : text_(std::string(key)) {}  // NOLINT: implicit by design
+    MetaKey(const std::string& key) : MetaKey(std::string_view(key)) {}  // NOLINT: implicit by design
+    MetaKey(const char* key) : MetaKey(std::string_view(key)) {}  // NOLINT: implicit by design
+    explicit MetaKey(SharedString shared) : text_(std::move(shared)) {}
+
+    std::string_view view() const noexcept { return text_.view(); }
+    operator std::string_view() const noexcept { return view(); }  // NOLINT: implicit by design
+    bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
+    std::size_t size() const noexcept { return view().size(); }
+
+    friend bool operator==(const MetaKey& a, const MetaKey& b) { return a.view() == b.view(); }
+    friend bool operator==(const MetaKey& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const MetaKey& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const MetaKey& a, const char* b) { return a.view() == std::string_view(b); }
+
+private:
+    SharedString text_;
+};
+
 // A marker that draws nothing.
-struct Meta { std::string key, value; QM_CANVAS_EQ(Meta); };
+struct Meta { MetaKey key; std::string value; QM_CANVAS_EQ(Meta); };
 struct SetFillColor { Color color; QM_CANVAS_EQ(SetFillColor); };
 struct SetStrokeColor { Color color; QM_CANVAS_EQ(SetStrokeColor); };
 struct SetLineWidth { Pt width; QM_CANVAS_EQ(SetLineWidth); };
@@ -277,7 +301,7 @@ std::string_view command_kind_name(CommandKind kind);
 namespace detail {
 
 // Payloads larger than this live in a Box, so that a command stays small.
-constexpr std::size_t kInlinePayloadBytes = 64;
+constexpr std::size_t kInlinePayloadBytes = 48;
 
 template <typename T>
 using StoredPayload = std::conditional_t<(sizeof(T) > kInlinePayloadBytes), Box<T>, T>;

@@ -107,8 +107,8 @@ PageDataTotals collect_page_data_totals(std::span<const canvas::Page> pages,
         if (!config.empty()) {
             for (const canvas::CanvasCommand& command : page.commands) {
                 const auto* meta = command.get_if<canvas::Meta>();
-                if (meta != nullptr && config.count(meta->key) != 0) {
-                    values[meta->key].push_back(meta->value);
+                if (meta != nullptr && config.count(std::string(meta->key.view())) != 0) {
+                    values[std::string(meta->key.view())].push_back(meta->value);
                 }
             }
         }

@@ -351,8 +351,8 @@ ELEMENTS = 100_000
 # kilobytes per box reaches.
 PEAK_RSS_LIMIT_MIB = 1536
 # Close above what a long list of short items needs: its items, not an emptied layout cache kept
-# for every box measured.
-LIST_ITEMS_LIMIT_MIB = 315
+# for every box measured, nor a copy of each marker's key for every box drawn.
+LIST_ITEMS_LIMIT_MIB = 265
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -272,6 +274,44 @@ TEST(ContentOperations, RecordOneCommandEachInFieldOrder) {
                         ShadingFill{Shading{Shading::Axial{0, 0, 1, 1, {}}}},
                         Meta{"key", ""}, Meta{"owned", "value"}, BeginArtifact{"Layout"},
                         EndMarkedContent{}}));
+}
+
+// Markers of one key, recorded by any operation and on any page, point at one copy of the key
+// (a long run of boxes writes several markers each); a canvas that has met many distinct keys
+// still records each with its own text.
+TEST(CanvasMeta, MarkersOfOneKeyShareOneCopyOfIt) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    for (int i = 0; i < 100; ++i) canvas_meta(canvas, "qm.named_string." + std::to_string(i), "x");
+    const std::size_t first = canvas_command_count(canvas);
+    canvas_mark_scrollable_right(canvas, pts(1));
+    canvas_meta(canvas, kMetaScrollableRight, "2000");
+    canvas_show_page(canvas);
+    canvas_meta_owned(canvas, std::string(kMetaScrollableRight), "3000");
+    canvas_meta(canvas, "qm.named_string.99", "y");
+
+    const std::vector<CanvasCommand>& page = canvas.pages()[0].commands;
+    const std::vector<CanvasCommand>& next = canvas.commands();
+    struct Case {
+        const char* name;
+        const Meta& marker;
+        const Meta& same_key;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"marker and marker on one page", page[first].get<Meta>(), page[first + 1].get<Meta>(),
+         "__qm_html_scrollable_right", "1000"},
+        {"marker on the next page", next[0].get<Meta>(), page[first].get<Meta>(), "__qm_html_scrollable_right",
+         "3000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.marker, (Meta{c.key, c.value}));
+        EXPECT_EQ(std::string_view(c.marker.key).data(), std::string_view(c.same_key.key).data());
+    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(page[static_cast<std::size_t>(i)].get<Meta>(), (Meta{"qm.named_string." + std::to_string(i), "x"}));
+    EXPECT_EQ(next[1].get<Meta>(), (Meta{"qm.named_string.99", "y"}));
 }
 
 }  // namespace

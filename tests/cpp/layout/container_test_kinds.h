@@ -219,7 +219,7 @@ inline std::vector<std::pair<std::string, std::string>> metas(const std::vector<
     std::vector<std::pair<std::string, std::string>> out;
     for (const canvas::CanvasCommand& command : commands) {
         const auto* meta = command.get_if<canvas::Meta>();
-        if (meta != nullptr && meta->key.rfind("__qm_", 0) != 0) out.emplace_back(meta->key, meta->value);
+        if (meta != nullptr && !meta->key.starts_with("__qm_")) out.emplace_back(meta->key, meta->value);
     }
     return out;
 }

@@ -126,7 +126,7 @@ std::vector<std::string> drawn(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
     f.draw(canvas, x, y, w, h);
     std::vector<std::string> out;
     for (const canvas::CanvasCommand& command : canvas.commands())
-        if (const auto* meta = command.get_if<canvas::Meta>()) out.push_back(meta->key + ": " + meta->value);
+        if (const auto* meta = command.get_if<canvas::Meta>()) out.push_back(std::string(meta->key.view()) + ": " + meta->value);
     return out;
 }
 

@@ -142,7 +142,7 @@ TEST(SvgFlowable, BlendRoleVisibilityAndFragmentMarkers) {
     // One fragment inside the box: scope, owner, box, scope; the one outside the box gets none.
     std::vector<std::string> metas;
     for (const auto& c : tagged)
-        if (const auto* meta = c.get_if<canvas::Meta>()) metas.push_back(meta->key + "=" + meta->value);
+        if (const auto* meta = c.get_if<canvas::Meta>()) metas.push_back(std::string(meta->key.view()) + "=" + meta->value);
     ASSERT_EQ(metas.size(), 4u);
     EXPECT_EQ(metas[0], "__qm_diag_scope_begin=svg-authoring-fragment");
     EXPECT_EQ(metas[1], "qm.owner.source_id=a");

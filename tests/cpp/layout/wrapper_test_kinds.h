@@ -150,7 +150,7 @@ inline std::vector<std::string> recorded(const Canvas& canvas) {
     std::vector<std::string> out;
     for (const canvas::CanvasCommand& command : canvas.commands()) {
         if (const auto* meta = command.get_if<canvas::Meta>()) {
-            out.push_back(meta->key + "=" + meta->value);
+            out.push_back(std::string(meta->key.view()) + "=" + meta->value);
         } else {
             out.emplace_back(canvas::command_kind_name(command.kind()));
         }

@@ -21,7 +21,7 @@ canvas::Document two_pages() {
 
 std::vector<std::string> keys(const canvas::Page& page) {
     std::vector<std::string> out;
-    for (const CanvasCommand& command : page.commands) out.push_back(command.get<canvas::Meta>().key);
+    for (const CanvasCommand& command : page.commands) out.push_back(std::string(command.get<canvas::Meta>().key.view()));
     return out;
 }
 

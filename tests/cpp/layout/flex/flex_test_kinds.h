@@ -176,7 +176,7 @@ inline std::vector<std::string> labels(const FlowableBox& box) {
 inline std::vector<std::string> drawn(const canvas::Canvas& canvas) {
     std::vector<std::string> lines;
     for (const canvas::CanvasCommand& command : canvas.commands()) {
-        if (const auto* meta = command.get_if<canvas::Meta>()) lines.push_back(meta->key + ": " + meta->value);
+        if (const auto* meta = command.get_if<canvas::Meta>()) lines.push_back(std::string(meta->key.view()) + ": " + meta->value);
     }
     return lines;
 }
