@@ -296,16 +296,6 @@ void code_tokens(BitWriter& writer, std::span<const LzToken> tokens, bool final_
     else write(fixed_codes());
 }
 
-// The bits of one chunk's blocks. Blocks follow one another with no byte alignment, so each
-// chunk is coded on the thread that tokenised it and later appended at whatever bit offset the
-// stream has reached.
-struct CodedBlock {
-    // The bits, least significant first, then at least eight zero bytes. Left uninitialised
-    // when made: the writer stores every byte up to there itself.
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::uint64_t bits = 0;
-};
-
 // The blocks of a chunk of `length` bytes, the last one final when the chunk is.
 CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bool final_chunk) {
     const std::size_t blocks = std::max<std::size_t>(1, (tokens.size() + kBlockTokens - 1) / kBlockTokens);
@@ -358,43 +348,34 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
     return ranges;
 }
 
+ZlibChunk zlib_code_chunk(std::span<const std::uint8_t> chunk, std::uint32_t effort, bool final_chunk) {
+    ZlibChunk coded;
+    coded.block = code_block(deflate_compress_chunk(chunk, effort, 0, chunk.size()), chunk.size(), final_chunk);
+    adler32_update(coded.sums, chunk);
+    return coded;
+}
+
 namespace {
 
 // The stream in a byte container of its own size, so that callers keeping text need no copy.
 template <typename Bytes>
-Bytes compress_to(std::span<const std::uint8_t> input, std::uint32_t effort) {
-    using Range = std::pair<std::size_t, std::size_t>;
-
-    // Phase 1: tokenise each chunk, code its block and sum it for Adler-32 on whichever thread
-    // processes it, while the chunk is still in that core's cache.
-    const auto chunks = chunk_ranges(input.size(), kCompressionChunk);
-    struct CodedChunk {
-        CodedBlock block;
-        AdlerSums sums;
-    };
-    const std::vector<CodedChunk> coded = parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
-        CodedChunk chunk;
-        chunk.block = code_block(deflate_compress_chunk(input, effort, range.first, range.second),
-                                 range.second - range.first, index + 1 == chunks.size());
-        adler32_update(chunk.sums, input.subspan(range.first, range.second - range.first));
-        return chunk;
-    });
-
-    // Phase 2: the sums joined in order.
+Bytes join_to(std::span<const ZlibChunk> coded) {
+    QM_VERIFY(!coded.empty());
+    // The sums joined in order.
     AdlerSums adler = coded.front().sums;
     for (std::size_t i = 1; i < coded.size(); ++i) adler = adler32_combine(adler, coded[i].sums);
     const std::uint32_t checksum = adler.value();
 
-    // Phase 3: the blocks in chunk order, no alignment between them, in a buffer of their
-    // total size with room for the header, the checksum and the writer's eight spare bytes.
+    // The blocks in chunk order, no alignment between them, in a buffer of their total size
+    // with room for the header, the checksum and the writer's eight spare bytes.
     std::uint64_t bits = 0;
-    for (const CodedChunk& chunk : coded) bits += chunk.block.bits;
+    for (const ZlibChunk& chunk : coded) bits += chunk.block.bits;
     Bytes out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8, 0);
     auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
     bytes[0] = 0x78;
     bytes[1] = 0x01;
     BitWriter writer(bytes + 2);
-    for (const CodedChunk& chunk : coded) append_block(writer, chunk.block);
+    for (const ZlibChunk& chunk : coded) append_block(writer, chunk.block);
     std::size_t size = 2 + writer.finish();
     bytes[size++] = static_cast<std::uint8_t>(checksum >> 24);
     bytes[size++] = static_cast<std::uint8_t>(checksum >> 16);
@@ -404,7 +385,24 @@ Bytes compress_to(std::span<const std::uint8_t> input, std::uint32_t effort) {
     return out;
 }
 
+// Each chunk is tokenised, coded and summed on whichever thread processes it, while the chunk
+// is still in that core's cache, then the chunks are joined.
+template <typename Bytes>
+Bytes compress_to(std::span<const std::uint8_t> input, std::uint32_t effort) {
+    using Range = std::pair<std::size_t, std::size_t>;
+    const auto chunks = chunk_ranges(input.size(), kCompressionChunk);
+    const std::vector<ZlibChunk> coded = parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
+        return zlib_code_chunk(input.subspan(range.first, range.second - range.first), effort,
+                               index + 1 == chunks.size());
+    });
+    return join_to<Bytes>(coded);
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> zlib_join_chunks(std::span<const ZlibChunk> chunks) {
+    return join_to<std::vector<std::uint8_t>>(chunks);
+}
 
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
     return compress_to<std::vector<std::uint8_t>>(input, effort);

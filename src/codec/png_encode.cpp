@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/base64.h"
+#include "base/panic.h"
+#include "base/parallel.h"
 #include "codec/byte_vectors.h"
 #include "codec/checksum.h"
 #include "codec/deflate.h"
@@ -174,15 +176,8 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std:
     put_u32(out, crc);
 }
 
-Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
-                                                               std::uint32_t width, std::uint32_t height) {
-    std::vector<std::uint8_t> scratch;
-    return encode_png_rgba8(pixels, width, height, scratch);
-}
-
-Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
-                                                               std::uint32_t width, std::uint32_t height,
-                                                               std::vector<std::uint8_t>& scratch) {
+Result<PngRgba8Parts, ImageError> PngRgba8Parts::start(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                                        std::uint32_t height) {
     const std::uint64_t count = std::uint64_t{width} * height;
     if (count > UINT32_MAX || count > kMaxImagePixels) return image_fail("PNG dimensions exceed the image limit");
     if (width == 0 || height == 0) return image_fail("PNG dimensions must be nonzero");
@@ -191,25 +186,53 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
     if (row_bytes > UINT32_MAX) return image_fail("PNG row length overflow");
     const std::uint64_t filtered_size = (row_bytes + 1) * height;
     if (filtered_size > UINT32_MAX) return image_fail("PNG filtered data length overflow");
+    PngRgba8Parts parts;
+    parts.pixels_ = pixels;
+    parts.width_ = width;
+    parts.height_ = height;
+    parts.ranges_ = chunk_ranges(static_cast<std::size_t>(filtered_size), kCompressionChunk);
+    parts.chunks_.resize(parts.ranges_.size());
+    return parts;
+}
 
-    const std::size_t n = static_cast<std::size_t>(row_bytes);
-    // Every byte in use is written below; a scratch buffer of the size already is not cleared.
-    if (scratch.size() < filtered_size) scratch.resize(static_cast<std::size_t>(filtered_size));
-    std::uint8_t* filtered = scratch.data();
-    const std::vector<std::uint8_t> zero_row(n, 0);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* x = pixels.data() + std::size_t{y} * n;
-        filter_row(x, y == 0 ? zero_row.data() : x - n, n, filtered + std::size_t{y} * (n + 1));
+void PngRgba8Parts::code_chunk(std::size_t k) {
+    QM_VERIFY(k < ranges_.size());
+    const auto [first, end] = ranges_[k];
+    const std::size_t n = std::size_t{width_} * 4, stride = n + 1;
+    // The chunk's part of the filtered rows: rows wholly inside are filtered in place, a row
+    // cut by the chunk's edge whole beside it, and each chunk filters the rows it needs, so
+    // that chunks are coded apart.
+    thread_local std::vector<std::uint8_t> bytes, cut_row, zero_row;
+    if (bytes.size() < end - first) bytes.resize(end - first);
+    if (cut_row.size() < stride) cut_row.resize(stride);
+    for (std::size_t y = first / stride; y * stride < end; ++y) {
+        const std::uint8_t* x = pixels_.data() + y * n;
+        const std::uint8_t* above = x - n;
+        if (y == 0) {
+            if (zero_row.size() < n) zero_row.assign(n, 0);
+            above = zero_row.data();
+        }
+        const std::size_t row_at = y * stride;
+        if (row_at >= first && row_at + stride <= end) {
+            filter_row(x, above, n, bytes.data() + (row_at - first));
+            continue;
+        }
+        filter_row(x, above, n, cut_row.data());
+        const std::size_t from = std::max(row_at, first), to = std::min(row_at + stride, end);
+        std::memcpy(bytes.data() + (from - first), cut_row.data() + (from - row_at), to - from);
     }
+    chunks_[k] = zlib_code_chunk(std::span<const std::uint8_t>(bytes.data(), end - first), kPngEffort,
+                                 k + 1 == ranges_.size());
+}
 
-    const std::vector<std::uint8_t> stream =
-        zlib_compress_parallel(std::span<const std::uint8_t>(filtered, static_cast<std::size_t>(filtered_size)), kPngEffort);
+std::vector<std::uint8_t> PngRgba8Parts::finish() const {
+    const std::vector<std::uint8_t> stream = zlib_join_chunks(chunks_);
     std::vector<std::uint8_t> out;
     out.reserve(stream.size() + 57);
     out.insert(out.end(), kPngSignature.begin(), kPngSignature.end());
     std::vector<std::uint8_t> ihdr;
-    put_u32(ihdr, width);
-    put_u32(ihdr, height);
+    put_u32(ihdr, width_);
+    put_u32(ihdr, height_);
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
     write_png_chunk(out, "IHDR", ihdr);
     const std::span<const std::uint8_t> all(stream);
@@ -217,6 +240,18 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const s
         write_png_chunk(out, "IDAT", all.subspan(at, std::min(kMaxIdatChunk, all.size() - at)));
     write_png_chunk(out, "IEND", {});
     return out;
+}
+
+Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
+                                                               std::uint32_t width, std::uint32_t height) {
+    PngRgba8Parts parts = TRY(PngRgba8Parts::start(pixels, width, height));
+    std::vector<std::size_t> chunks(parts.chunk_count());
+    for (std::size_t k = 0; k < chunks.size(); ++k) chunks[k] = k;
+    parallel_map(chunks, [&](std::uint32_t, std::size_t k) {
+        parts.code_chunk(k);
+        return Unit{};
+    });
+    return parts.finish();
 }
 
 std::string png_data_uri(std::span<const std::uint8_t> png) {

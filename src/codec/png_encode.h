@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
+#include "codec/deflate.h"
 #include "codec/image.h"
 
 namespace qm::codec {
@@ -21,11 +23,27 @@ void write_png_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], std:
 [[nodiscard]] Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
                                                                              std::uint32_t width,
                                                                              std::uint32_t height);
-// The same, with the filtered rows written into `scratch`, grown as needed: a caller encoding
-// many images hands the same buffer to each instead of having a fresh one faulted in every time.
-[[nodiscard]] Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba8(std::span<const std::uint8_t> pixels,
-                                                                             std::uint32_t width, std::uint32_t height,
-                                                                             std::vector<std::uint8_t>& scratch);
+
+// The same PNG made in parts, for a caller that spreads its images over its own threads: the
+// chunks of the zlib stream are filtered and coded one by one, in any order and on any thread,
+// then the file is put together. The pixels must outlive the parts.
+class PngRgba8Parts {
+public:
+    // Errors as encode_png_rgba8 has them.
+    [[nodiscard]] static Result<PngRgba8Parts, ImageError> start(std::span<const std::uint8_t> pixels,
+                                                                 std::uint32_t width, std::uint32_t height);
+    std::size_t chunk_count() const { return ranges_.size(); }
+    // Codes chunk k (below chunk_count()); different chunks may be coded at the same time.
+    void code_chunk(std::size_t k);
+    // The PNG file, once every chunk is coded.
+    [[nodiscard]] std::vector<std::uint8_t> finish() const;
+
+private:
+    std::span<const std::uint8_t> pixels_;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;
+    std::vector<ZlibChunk> chunks_;
+};
 
 // PNG bytes as a "data:image/png;base64," URI (standard alphabet, padded).
 [[nodiscard]] std::string png_data_uri(std::span<const std::uint8_t> png);

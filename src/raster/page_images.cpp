@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include "base/numeric.h"
 #include "base/parallel.h"
@@ -80,7 +85,7 @@ using Png = std::vector<std::uint8_t>;
 
 // Page-sized buffers passed from one page of a call to the next. A fresh buffer of that size is
 // faulted in page by page and unmapped when freed, which costs a simple page a third of its time
-// and serialises threads in the kernel; the pool holds at most two per worker, for one call.
+// and serialises threads in the kernel.
 class PageBuffers {
 public:
     std::vector<std::uint8_t> take() {
@@ -100,11 +105,11 @@ private:
     std::vector<std::vector<std::uint8_t>> free_;
 };
 
-// One page painted and encoded; the forms of earlier pages and the decoded images are shared.
-Result<Png, RasterError> render_page(const canvas::Document& doc, std::size_t index, std::uint32_t dpi,
-                                     const PageImageOptions& options, const fonts::FontRegistry* registry,
-                                     const std::shared_ptr<DecodedImageCache>& images, const PageForms& forms,
-                                     PageBuffers& buffers) {
+// One page painted, straight RGBA; the forms of earlier pages and the decoded images are shared.
+Result<Pixmap, RasterError> paint_page(const canvas::Document& doc, std::size_t index, std::uint32_t dpi,
+                                       const PageImageOptions& options, const fonts::FontRegistry* registry,
+                                       const std::shared_ptr<DecodedImageCache>& images, const PageForms& forms,
+                                       PageBuffers& buffers) {
     const canvas::Page& page = doc.pages[index];
     const canvas::PageInfo info = canvas::page_info_from_commands(page.commands, doc.page_size.width, doc.page_size.height);
     const std::uint32_t w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(info.media_width), dpi));
@@ -131,13 +136,121 @@ Result<Png, RasterError> render_page(const canvas::Document& doc, std::size_t in
     RasterResources resources(registry, images, options.shaping, &forms, index);
     paint_display_list(page.commands, pixmap, base, th, tw, resources);
     unpremultiply(pixmap.bytes);
-    std::vector<std::uint8_t> scratch = buffers.take();
-    auto png = codec::encode_png_rgba8(pixmap.bytes, w, h, scratch);
-    buffers.give(std::move(scratch));
-    buffers.give(std::move(pixmap.bytes));
-    if (png.is_err()) return png_error(png.error().message);
-    return std::move(png).value();
+    return pixmap;
 }
+
+// The jobs of one call: painting a page, and coding one chunk of a painted page's PNG. Every
+// worker takes whichever job is next, so that the chunks of the last pages spread over all of
+// them instead of the call lasting as long as the worker with the most pages. Pages are
+// painted first, at most a few per worker ahead of their encoding, which bounds the memory.
+class PageJobs {
+public:
+    using Paint = std::function<Result<Pixmap, RasterError>(std::size_t page)>;
+
+    PageJobs(std::size_t pages, std::size_t workers, Paint paint, PageBuffers& buffers)
+        : paint_(std::move(paint)), buffers_(buffers), pages_(pages), results_(pages), max_open_(2 * workers) {}
+
+    // Runs jobs until none is left or another worker's job failed.
+    void work() {
+        std::unique_lock<std::mutex> lock(lock_);
+        while (!abandoned_) {
+            if (next_page_ < pages_.size() && open_pages_ < max_open_) {
+                const std::size_t page = next_page_++;
+                ++open_pages_;
+                run_unlocked(lock, [&] { paint(page); });
+            } else if (!coding_.empty()) {
+                const std::size_t page = coding_.front();
+                const std::size_t chunk = pages_[page].next_chunk++;
+                if (pages_[page].next_chunk == pages_[page].parts->chunk_count()) coding_.pop_front();
+                run_unlocked(lock, [&] { code(page, chunk); });
+            } else if (running_ > 0) {
+                changed_.wait(lock);
+            } else {
+                break;
+            }
+        }
+    }
+
+    std::vector<Result<Png, RasterError>> results() && {
+        std::vector<Result<Png, RasterError>> out;
+        out.reserve(results_.size());
+        for (std::optional<Result<Png, RasterError>>& result : results_) out.push_back(std::move(*result));
+        return out;
+    }
+
+private:
+    struct OpenPage {
+        Pixmap pixmap;
+        std::optional<codec::PngRgba8Parts> parts;
+        std::size_t next_chunk = 0;  // the next chunk handed out
+        std::size_t coded = 0;
+    };
+
+    // A job run with the lock released. Should it throw, the other workers stop taking jobs
+    // instead of waiting for work that will not come, and the map reports the failure.
+    template <typename Job>
+    void run_unlocked(std::unique_lock<std::mutex>& lock, Job&& job) {
+        struct Running {
+            PageJobs& jobs;
+            std::unique_lock<std::mutex>& lock;
+            ~Running() {
+                if (!lock.owns_lock()) lock.lock();
+                jobs.abandoned_ = jobs.abandoned_ || std::uncaught_exceptions() > 0;
+                --jobs.running_;
+                jobs.changed_.notify_all();
+            }
+        } running{*this, lock};
+        ++running_;
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+
+    void paint(std::size_t page) {
+        // After a stop request the remaining pages stay empty; the caller reports the stop.
+        if (stop_requested()) return close(page, Png{});
+        Result<Pixmap, RasterError> painted = paint_(page);
+        if (painted.is_err()) return close(page, make_err(std::move(painted.error())));
+        OpenPage& open = pages_[page];
+        open.pixmap = std::move(painted).value();
+        auto parts = codec::PngRgba8Parts::start(open.pixmap.bytes, open.pixmap.width, open.pixmap.height);
+        if (parts.is_err()) return close(page, png_error(parts.error().message));
+        open.parts.emplace(std::move(parts).value());
+        const std::lock_guard<std::mutex> guard(lock_);
+        coding_.push_back(page);
+    }
+
+    void code(std::size_t page, std::size_t chunk) {
+        OpenPage& open = pages_[page];
+        open.parts->code_chunk(chunk);
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            if (++open.coded < open.parts->chunk_count()) return;
+        }
+        close(page, open.parts->finish());
+    }
+
+    // The page's result; its buffers go back to the pool and another page may be painted.
+    void close(std::size_t page, Result<Png, RasterError> result) {
+        OpenPage& open = pages_[page];
+        open.parts.reset();
+        if (!open.pixmap.bytes.empty()) buffers_.give(std::move(open.pixmap.bytes));
+        const std::lock_guard<std::mutex> guard(lock_);
+        results_[page].emplace(std::move(result));
+        --open_pages_;
+    }
+
+    Paint paint_;
+    PageBuffers& buffers_;
+    std::vector<OpenPage> pages_;
+    std::vector<std::optional<Result<Png, RasterError>>> results_;
+    const std::size_t max_open_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::size_t next_page_ = 0, open_pages_ = 0, running_ = 0;
+    std::deque<std::size_t> coding_;  // painted pages with chunks not yet handed out
+    bool abandoned_ = false;
+};
 
 }  // namespace
 
@@ -155,16 +268,18 @@ Result<std::vector<std::vector<std::uint8_t>>, RasterError> render_commands_with
     const std::uint32_t dpi = options.dpi == 0 ? kDefaultDpi : options.dpi;
     const PageForms forms = PageForms::collect(doc);
     PageBuffers buffers;
-    // Pages are independent: they are painted on the worker threads, and the bytes of each
-    // page do not depend on how many there are.
-    std::vector<std::size_t> indices(doc.pages.size());
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-    std::vector<Result<Png, RasterError>> pages = parallel_map(
-        indices, [&](std::uint32_t, std::size_t index) -> Result<Png, RasterError> {
-            // After a stop request the remaining pages stay empty; the caller reports the stop.
-            if (stop_requested()) return Png{};
-            return render_page(doc, index, dpi, options, registry, cache, forms, buffers);
-        });
+    // Pages are independent and so are the chunks of a page's PNG: the bytes of each page do
+    // not depend on how many there are, nor on the workers.
+    const std::size_t workers = spawn_worker_count();
+    PageJobs jobs(doc.pages.size(), workers,
+                  [&](std::size_t page) { return paint_page(doc, page, dpi, options, registry, cache, forms, buffers); },
+                  buffers);
+    const std::vector<std::size_t> lanes(workers, 0);
+    parallel_map_dealt(std::span<const std::size_t>(lanes), [&](std::uint32_t, std::size_t) {
+        jobs.work();
+        return Unit{};
+    });
+    std::vector<Result<Png, RasterError>> pages = std::move(jobs).results();
     std::vector<Png> pngs;
     pngs.reserve(pages.size());
     for (auto& page : pages) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -425,6 +427,54 @@ TEST(PngEncode, EachRowGetsTheLeastCostlyFilterAndRoundTrips) {
         for (std::uint32_t y = 0; y < image.height; ++y)
             EXPECT_EQ(filtered.value()[y * row], plain_filter_choice(image.pixels, image.width, y)) << "row " << y;
         auto back = decode_png(file.value());
+        ASSERT_TRUE(back.is_ok()) << back.error().display();
+        EXPECT_EQ(back.value().image.pixels, image.pixels);
+    }
+}
+
+// Parts coded in any order, on several threads at once, make the file encode_png_rgba8 makes,
+// and its stream is the one of all the filtered rows compressed whole at the encoder's effort
+// (8): the chunks are cut where the whole stream cuts them, and a row cut by a chunk's edge is
+// filtered as it is whole.
+TEST(PngEncode, PartsCodedInAnyOrderMakeTheFileOfTheWholeRows) {
+    struct Image {
+        const char* name;
+        std::uint32_t width, height;
+        Bytes pixels;
+    };
+    Bytes page(std::size_t{700} * 200 * 4, 255);
+    for (std::size_t i = 0; i < page.size(); i += 4 * 997) page[i] = static_cast<std::uint8_t>(i >> 3);
+    const Image images[] = {
+        {"one chunk", 33, 9, gradient(33, 9)},
+        {"three chunks", 317, 300, gradient(317, 300)},
+        {"white page with specks, five chunks", 700, 200, page},
+    };
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.name);
+        auto started = PngRgba8Parts::start(image.pixels, image.width, image.height);
+        ASSERT_TRUE(started.is_ok());
+        PngRgba8Parts parts = std::move(started).value();
+        const std::size_t row = std::size_t{image.width} * 4 + 1;
+        EXPECT_EQ(parts.chunk_count(), (row * image.height + kCompressionChunk - 1) / kCompressionChunk);
+        // Odd chunks from the last down on this thread, even ones beside it.
+        std::thread even([&] {
+            for (std::size_t k = 0; k < parts.chunk_count(); k += 2) parts.code_chunk(k);
+        });
+        for (std::size_t k = parts.chunk_count(); k-- > 0;)
+            if (k % 2 == 1) parts.code_chunk(k);
+        even.join();
+        const Bytes file = parts.finish();
+        auto whole = encode_png_rgba8(image.pixels, image.width, image.height);
+        ASSERT_TRUE(whole.is_ok());
+        EXPECT_EQ(file, whole.value());
+
+        auto filtered = inflate_zlib(idat_payload(file), static_cast<std::uint32_t>(row * image.height));
+        ASSERT_TRUE(filtered.is_ok());
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            ASSERT_EQ(filtered.value()[y * row], plain_filter_choice(image.pixels, image.width, y)) << "row " << y;
+        const Bytes stream = zlib_compress_parallel(filtered.value(), 8);
+        EXPECT_TRUE(std::ranges::equal(idat_payload(file), stream));
+        auto back = decode_png(file);
         ASSERT_TRUE(back.is_ok()) << back.error().display();
         EXPECT_EQ(back.value().image.pixels, image.pixels);
     }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "base/parallel.h"
 #include "codec/png_decode.h"
 #include "raster/display_list_painter.h"
 #include "raster/page_images.h"
+#include "raster/paint.h"
 #include "raster_test_util.h"
 
 namespace qm::raster {
@@ -358,6 +361,36 @@ TEST(PageImages, PagesDrawTheFormsOfEarlierPagesOnly) {
     };
     EXPECT_EQ(red_at(pngs.value()[0], 15), 255);  // b is not defined yet on page 1
     EXPECT_EQ(red_at(pngs.value()[1], 5), 0);     // a comes from page 1
+}
+
+// Pages of several PNG chunks each come out whole and in page order whatever the number of
+// workers that share out their painting and their chunks.
+TEST(PageImages, PagesComeOutTheSameAtEveryWorkerCount) {
+    std::vector<std::vector<CanvasCommand>> pages;
+    for (int k = 0; k < 11; ++k) {
+        const float shade = static_cast<float>(k) / 10.0f;
+        pages.push_back({SetFillColor{{shade, 0.2f, 1 - shade}}, rect(k * 15, k * 12, 40, 30), rect(150, 5, 3, 170)});
+    }
+    // 200 x 180 pixels at 72 DPI: 144,180 filtered bytes, two chunks.
+    const Document doc = document_from_page_commands(Size{pt(200), pt(180)}, pages);
+    std::optional<std::vector<std::vector<std::uint8_t>>> first;
+    for (const std::uint32_t workers : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(workers);
+        const WorkerCountOverride count(workers);
+        auto pngs = render_commands_to_png(doc, {72, false, true}, nullptr, nullptr);
+        ASSERT_TRUE(pngs.is_ok());
+        ASSERT_EQ(pngs.value().size(), pages.size());
+        if (!first) first = pngs.value();
+        EXPECT_EQ(pngs.value(), *first);
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            const auto decoded = codec::decode_png(pngs.value()[k]);
+            ASSERT_TRUE(decoded.is_ok());
+            // Inside page k's box, its own colour.
+            const std::uint8_t* inside = &decoded.value().image.pixels[((k * 12 + 15) * 200 + k * 15 + 20) * 4];
+            EXPECT_EQ(inside[0], unit_to_byte(static_cast<float>(k) / 10.0f)) << "page " << k;
+            EXPECT_EQ(decoded.value().image.pixels[(170 * 200 + 151) * 4 + 1], 51) << "page " << k;
+        }
+    }
 }
 
 }  // namespace
