@@ -88,7 +88,11 @@ void PageDrawer::take_oldest() {
     page->timing.command_count = drawn.command_count;
     result_.timings.push_back(page->timing);
     result_.ms_sum += page->timing.ms;
-    result_.document.pages.push_back(std::move(*drawn.page));
+    // A page drawn on a worker is copied into this thread's heap. The worker's allocations stay
+    // in its own malloc arena, which cannot reuse what the story frees here as pagination goes
+    // on, so a long document would hold both its story's peak and all its pages.
+    if (page->task) result_.document.pages.push_back(*drawn.page);
+    else result_.document.pages.push_back(std::move(*drawn.page));
 }
 
 PaginationResult PageDrawer::finish() {
