@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec/checksum.h"
+
 namespace qm::codec {
 
 inline constexpr std::size_t kCompressionChunk = 131072;
@@ -24,5 +26,18 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort);
 // The same stream's bytes held as text.
 std::string zlib_compress_parallel_text(std::span<const std::uint8_t> input, std::uint32_t effort);
+
+// A stretch of a stream's input coded on its own, for streams that share stretches (the same
+// content around names that differ): the blocks of its chunks, no alignment between them, the
+// last one final when `last`, and its Adler-32 sums. One last stretch joins to the stream that
+// zlib_compress_parallel writes of its input.
+struct DeflateStretch {
+    std::vector<std::uint8_t> bytes;  // the bits, least significant first, then eight zero bytes
+    std::uint64_t bits = 0;
+    AdlerSums sums;
+};
+DeflateStretch deflate_stretch(std::span<const std::uint8_t> input, std::uint32_t effort, bool last);
+// One complete zlib stream of the stretches' input in order; the last stretch must be coded last.
+std::string zlib_join_stretches_text(std::span<const DeflateStretch* const> stretches);
 
 }  // namespace qm::codec
