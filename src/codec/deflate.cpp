@@ -296,6 +296,16 @@ void code_tokens(BitWriter& writer, std::span<const LzToken> tokens, bool final_
     else write(fixed_codes());
 }
 
+// The bits of one chunk's blocks. Blocks follow one another with no byte alignment, so each
+// chunk is coded on the thread that tokenised it and later appended at whatever bit offset the
+// stream has reached.
+struct CodedBlock {
+    // The bits, least significant first, then at least eight zero bytes. Left uninitialised
+    // when made: the writer stores every byte up to there itself.
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint64_t bits = 0;
+};
+
 // The blocks of a chunk of `length` bytes, the last one final when the chunk is.
 CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bool final_chunk) {
     const std::size_t blocks = std::max<std::size_t>(1, (tokens.size() + kBlockTokens - 1) / kBlockTokens);
@@ -316,21 +326,64 @@ CodedBlock code_block(const std::vector<LzToken>& tokens, std::size_t length, bo
     return block;
 }
 
-// Appends a block's bits to the stream, 32 at a time.
-void append_block(BitWriter& writer, const CodedBlock& block) {
-    const std::uint8_t* src = block.bytes.get();
-    const std::uint64_t words = block.bits / 32;
+// Appends `bits` bits to the stream, 32 at a time; the bytes past them are zero.
+void append_bits(BitWriter& writer, const std::uint8_t* src, std::uint64_t bits) {
+    const std::uint64_t words = bits / 32;
     for (std::uint64_t i = 0; i < words; ++i) {
         std::uint32_t word;
         std::memcpy(&word, src + i * 4, 4);
         writer.put(word, 32);
     }
-    const auto rest = static_cast<std::uint32_t>(block.bits % 32);
+    const auto rest = static_cast<std::uint32_t>(bits % 32);
     if (rest > 0) {
         std::uint32_t word;
-        std::memcpy(&word, src + words * 4, 4);  // the bits past the block are zero
+        std::memcpy(&word, src + words * 4, 4);
         writer.put(word, rest);
     }
+}
+
+struct CodedChunk {
+    CodedBlock block;
+    AdlerSums sums;
+};
+
+// Each chunk tokenised, coded and summed for Adler-32 on whichever thread processes it, while
+// the chunk is still in that core's cache; the last block final when `last`.
+std::vector<CodedChunk> code_chunks(std::span<const std::uint8_t> input, std::uint32_t effort, bool last) {
+    using Range = std::pair<std::size_t, std::size_t>;
+    const auto chunks = chunk_ranges(input.size(), kCompressionChunk);
+    return parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
+        CodedChunk chunk;
+        chunk.block = code_block(deflate_compress_chunk(input, effort, range.first, range.second),
+                                 range.second - range.first, last && index + 1 == chunks.size());
+        adler32_update(chunk.sums, input.subspan(range.first, range.second - range.first));
+        return chunk;
+    });
+}
+
+AdlerSums joined_sums(std::span<const AdlerSums> sums) {
+    AdlerSums joined = sums.front();
+    for (std::size_t i = 1; i < sums.size(); ++i) joined = adler32_combine(joined, sums[i]);
+    return joined;
+}
+
+// A stream of `bits` bits of blocks in a buffer of their size with room for the header, the
+// checksum and the writer's eight spare bytes: `append` writes the blocks.
+template <typename Bytes, typename Append>
+Bytes zlib_stream(std::uint64_t bits, std::uint32_t checksum, Append append) {
+    Bytes out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8, 0);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+    bytes[0] = 0x78;
+    bytes[1] = 0x01;
+    BitWriter writer(bytes + 2);
+    append(writer);
+    std::size_t size = 2 + writer.finish();
+    bytes[size++] = static_cast<std::uint8_t>(checksum >> 24);
+    bytes[size++] = static_cast<std::uint8_t>(checksum >> 16);
+    bytes[size++] = static_cast<std::uint8_t>(checksum >> 8);
+    bytes[size++] = static_cast<std::uint8_t>(checksum);
+    out.resize(size);
+    return out;
 }
 
 }  // namespace
@@ -348,61 +401,25 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
     return ranges;
 }
 
-ZlibChunk zlib_code_chunk(std::span<const std::uint8_t> chunk, std::uint32_t effort, bool final_chunk) {
-    ZlibChunk coded;
-    coded.block = code_block(deflate_compress_chunk(chunk, effort, 0, chunk.size()), chunk.size(), final_chunk);
-    adler32_update(coded.sums, chunk);
-    return coded;
-}
-
 namespace {
 
 // The stream in a byte container of its own size, so that callers keeping text need no copy.
-template <typename Bytes>
-Bytes join_to(std::span<const ZlibChunk> coded) {
-    QM_VERIFY(!coded.empty());
-    // The sums joined in order.
-    AdlerSums adler = coded.front().sums;
-    for (std::size_t i = 1; i < coded.size(); ++i) adler = adler32_combine(adler, coded[i].sums);
-    const std::uint32_t checksum = adler.value();
-
-    // The blocks in chunk order, no alignment between them, in a buffer of their total size
-    // with room for the header, the checksum and the writer's eight spare bytes.
-    std::uint64_t bits = 0;
-    for (const ZlibChunk& chunk : coded) bits += chunk.block.bits;
-    Bytes out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8, 0);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-    bytes[0] = 0x78;
-    bytes[1] = 0x01;
-    BitWriter writer(bytes + 2);
-    for (const ZlibChunk& chunk : coded) append_block(writer, chunk.block);
-    std::size_t size = 2 + writer.finish();
-    bytes[size++] = static_cast<std::uint8_t>(checksum >> 24);
-    bytes[size++] = static_cast<std::uint8_t>(checksum >> 16);
-    bytes[size++] = static_cast<std::uint8_t>(checksum >> 8);
-    bytes[size++] = static_cast<std::uint8_t>(checksum);
-    out.resize(size);
-    return out;
-}
-
-// Each chunk is tokenised, coded and summed on whichever thread processes it, while the chunk
-// is still in that core's cache, then the chunks are joined.
+// The blocks follow one another in chunk order, no alignment between them.
 template <typename Bytes>
 Bytes compress_to(std::span<const std::uint8_t> input, std::uint32_t effort) {
-    using Range = std::pair<std::size_t, std::size_t>;
-    const auto chunks = chunk_ranges(input.size(), kCompressionChunk);
-    const std::vector<ZlibChunk> coded = parallel_map(chunks, [&](std::uint32_t index, const Range& range) {
-        return zlib_code_chunk(input.subspan(range.first, range.second - range.first), effort,
-                               index + 1 == chunks.size());
+    const std::vector<CodedChunk> coded = code_chunks(input, effort, true);
+    std::vector<AdlerSums> sums;
+    std::uint64_t bits = 0;
+    for (const CodedChunk& chunk : coded) {
+        sums.push_back(chunk.sums);
+        bits += chunk.block.bits;
+    }
+    return zlib_stream<Bytes>(bits, joined_sums(sums).value(), [&](BitWriter& writer) {
+        for (const CodedChunk& chunk : coded) append_bits(writer, chunk.block.bytes.get(), chunk.block.bits);
     });
-    return join_to<Bytes>(coded);
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> zlib_join_chunks(std::span<const ZlibChunk> chunks) {
-    return join_to<std::vector<std::uint8_t>>(chunks);
-}
 
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
     return compress_to<std::vector<std::uint8_t>>(input, effort);
@@ -410,6 +427,47 @@ std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> i
 
 std::string zlib_compress_parallel_text(std::span<const std::uint8_t> input, std::uint32_t effort) {
     return compress_to<std::string>(input, effort);
+}
+
+DeflateStretch deflate_stretch(std::span<const std::uint8_t> input, std::uint32_t effort, bool last) {
+    const std::vector<CodedChunk> coded = code_chunks(input, effort, last);
+    DeflateStretch stretch;
+    std::vector<AdlerSums> sums;
+    for (const CodedChunk& chunk : coded) {
+        sums.push_back(chunk.sums);
+        stretch.bits += chunk.block.bits;
+    }
+    stretch.sums = joined_sums(sums);
+    stretch.bytes.assign(static_cast<std::size_t>(stretch.bits / 8) + 1 + 8, 0);
+    BitWriter writer(stretch.bytes.data());
+    for (const CodedChunk& chunk : coded) append_bits(writer, chunk.block.bytes.get(), chunk.block.bits);
+    writer.finish();
+    return stretch;
+}
+
+namespace {
+
+template <typename Bytes>
+Bytes join_stretches(std::span<const DeflateStretch* const> stretches) {
+    std::vector<AdlerSums> sums;
+    std::uint64_t bits = 0;
+    for (const DeflateStretch* stretch : stretches) {
+        sums.push_back(stretch->sums);
+        bits += stretch->bits;
+    }
+    return zlib_stream<Bytes>(bits, joined_sums(sums).value(), [&](BitWriter& writer) {
+        for (const DeflateStretch* stretch : stretches) append_bits(writer, stretch->bytes.data(), stretch->bits);
+    });
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> zlib_join_stretches(std::span<const DeflateStretch* const> stretches) {
+    return join_stretches<std::vector<std::uint8_t>>(stretches);
+}
+
+std::string zlib_join_stretches_text(std::span<const DeflateStretch* const> stretches) {
+    return join_stretches<std::string>(stretches);
 }
 
 }  // namespace qm::codec

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,32 +21,27 @@ inline constexpr std::size_t kCompressionChunk = 131072;
 // total. A chunk size of 0 counts as 1.
 std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total, std::size_t chunk);
 
-// The bits of one chunk's blocks. Blocks follow one another with no byte alignment, so each
-// chunk is coded on the thread that tokenised it and later appended at whatever bit offset the
-// stream has reached.
-struct CodedBlock {
-    // The bits, least significant first, then at least eight zero bytes. Left uninitialised
-    // when made: the writer stores every byte up to there itself.
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::uint64_t bits = 0;
-};
-
-// One chunk of a stream, coded on its own: its blocks and its Adler-32 sums.
-struct ZlibChunk {
-    CodedBlock block;
-    AdlerSums sums;
-};
-
-// The chunk's bytes (one range of chunk_ranges(total, kCompressionChunk)) tokenised and coded
-// on the calling thread; the last chunk of the stream ends in the final block.
-[[nodiscard]] ZlibChunk zlib_code_chunk(std::span<const std::uint8_t> chunk, std::uint32_t effort, bool final_chunk);
-// The zlib stream of the chunks in order; at least one.
-[[nodiscard]] std::vector<std::uint8_t> zlib_join_chunks(std::span<const ZlibChunk> chunks);
-
 // One complete zlib stream (header 0x78 0x01) of the input; effort is the most hash-chain
 // candidates examined per position (above 64 acts as 64). Never fails.
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort);
 // The same stream's bytes held as text.
 std::string zlib_compress_parallel_text(std::span<const std::uint8_t> input, std::uint32_t effort);
+
+// A stretch of a stream's input coded on its own, for streams that share stretches (the same
+// content around names that differ): the blocks of its chunks, no alignment between them, the
+// last one final when `last`, and its Adler-32 sums. One last stretch joins to the stream that
+// zlib_compress_parallel writes of its input.
+struct DeflateStretch {
+    std::vector<std::uint8_t> bytes;  // the bits, least significant first, then eight zero bytes
+    std::uint64_t bits = 0;
+    AdlerSums sums;
+};
+// Coded on the worker threads; inside a worker (a caller spreading stretches over its own
+// threads), on that worker alone.
+DeflateStretch deflate_stretch(std::span<const std::uint8_t> input, std::uint32_t effort, bool last);
+// One complete zlib stream of the stretches' input in order; the last stretch must be coded last.
+std::vector<std::uint8_t> zlib_join_stretches(std::span<const DeflateStretch* const> stretches);
+// The same stream's bytes held as text.
+std::string zlib_join_stretches_text(std::span<const DeflateStretch* const> stretches);
 
 }  // namespace qm::codec

@@ -221,12 +221,15 @@ void PngRgba8Parts::code_chunk(std::size_t k) {
         const std::size_t from = std::max(row_at, first), to = std::min(row_at + stride, end);
         std::memcpy(bytes.data() + (from - first), cut_row.data() + (from - row_at), to - from);
     }
-    chunks_[k] = zlib_code_chunk(std::span<const std::uint8_t>(bytes.data(), end - first), kPngEffort,
+    chunks_[k] = deflate_stretch(std::span<const std::uint8_t>(bytes.data(), end - first), kPngEffort,
                                  k + 1 == ranges_.size());
 }
 
 std::vector<std::uint8_t> PngRgba8Parts::finish() const {
-    const std::vector<std::uint8_t> stream = zlib_join_chunks(chunks_);
+    std::vector<const DeflateStretch*> chunks;
+    chunks.reserve(chunks_.size());
+    for (const DeflateStretch& chunk : chunks_) chunks.push_back(&chunk);
+    const std::vector<std::uint8_t> stream = zlib_join_stretches(chunks);
     std::vector<std::uint8_t> out;
     out.reserve(stream.size() + 57);
     out.insert(out.end(), kPngSignature.begin(), kPngSignature.end());

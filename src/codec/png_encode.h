@@ -42,7 +42,7 @@ private:
     std::span<const std::uint8_t> pixels_;
     std::uint32_t width_ = 0, height_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;
-    std::vector<ZlibChunk> chunks_;
+    std::vector<DeflateStretch> chunks_;
 };
 
 // PNG bytes as a "data:image/png;base64," URI (standard alphabet, padded).

@@ -5,6 +5,7 @@
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "base/parallel.h"
 #include "base/stop_request.h"
 #include "codec/deflate.h"
@@ -157,6 +158,37 @@ std::optional<std::string> PdfDocumentWriter::compress_stream_data(std::string_v
     if (!options_.compress_streams || data.size() < options_.compression_min_bytes) return std::nullopt;
     stats_.content_stream_compressed = saturating_add(stats_.content_stream_compressed, 1u);
     return codec::zlib_compress_parallel_text(text_as_bytes(data), kStreamCompressionEffort);
+}
+
+std::optional<PdfDocumentWriter::CompressedCopy> PdfDocumentWriter::compress_tagged_copy(
+    std::string_view stream, std::span<const std::pair<std::size_t, std::size_t>> names,
+    std::span<const codec::DeflateStretch> known) {
+    if (!options_.compress_streams || stream.size() < options_.compression_min_bytes) return std::nullopt;
+    CompressedCopy compressed;
+    if (known.empty()) {
+        stats_.content_stream_compressed = saturating_add(stats_.content_stream_compressed, 1u);
+        std::size_t from = 0;
+        for (const auto& [at, size] : names) {
+            compressed.stretches.push_back(
+                codec::deflate_stretch(text_as_bytes(stream.substr(from, at - from)), kStreamCompressionEffort, false));
+            from = at + size;
+        }
+        compressed.stretches.push_back(
+            codec::deflate_stretch(text_as_bytes(stream.substr(from)), kStreamCompressionEffort, true));
+        known = compressed.stretches;
+    }
+    QM_VERIFY(known.size() == names.size() + 1);
+    std::vector<codec::DeflateStretch> coded_names;
+    coded_names.reserve(names.size());
+    std::vector<const codec::DeflateStretch*> parts{&known[0]};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        coded_names.push_back(codec::deflate_stretch(text_as_bytes(stream.substr(names[i].first, names[i].second)),
+                                                     kStreamCompressionEffort, false));
+        parts.push_back(&coded_names.back());
+        parts.push_back(&known[i + 1]);
+    }
+    compressed.stream = codec::zlib_join_stretches_text(parts);
+    return compressed;
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_encoded_stream_object(std::uint32_t number, std::string_view entries,

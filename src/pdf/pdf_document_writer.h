@@ -26,6 +26,7 @@
 #include "canvas/display_list.h"
 #include "canvas/image_resource.h"
 #include "canvas/page_info.h"
+#include "codec/deflate.h"
 #include "fonts/layout_coverage.h"
 #include "fonts/registry.h"
 #include "pdf/compiled_text.h"
@@ -176,8 +177,9 @@ class PdfDocumentWriter {
     struct TaggedCopyRecording {
         std::string content;
         std::vector<TaggedCopyStep> steps;
-        // The stream compressed, when every copy's stream is the same: no form's name varies in it.
-        std::optional<std::string> compressed;
+        // The stream's stretches around the names of the forms it draws, coded when it was
+        // compressed: every copy's stream holds them and differs only in the names.
+        std::vector<codec::DeflateStretch> stretches;
     };
     friend struct ContentState;
 
@@ -489,8 +491,21 @@ private:
     // A structure element opened by a tag of the state's content, nested in its open element.
     void open_structure_element(ContentState& state, StructureElementRecord record, bool figure_without_alternative);
     // The recorded copy's content again, for a copy of its own: its elements opened anew and
-    // the tagged forms it draws copied again, their names in place of the recorded ones.
-    [[nodiscard]] WriterResult<Unit> replay_tagged_copy(ContentState& inner, const TaggedCopyRecording& recording);
+    // the tagged forms it draws copied again, their names in place of the recorded ones; where
+    // those are in the content (offset and length) is added to `names`.
+    [[nodiscard]] WriterResult<Unit> replay_tagged_copy(ContentState& inner, const TaggedCopyRecording& recording,
+                                                        std::vector<std::pair<std::size_t, std::size_t>>& names);
+    // A tagged copy's stream compressed in stretches cut at the names of the forms it draws,
+    // each name coded on its own, so that copies differing only in those names code the rest
+    // once: the stretches `known` when there are any, else coded and handed back with the stream.
+    // Nothing when the stream is written as it is.
+    struct CompressedCopy {
+        std::string stream;
+        std::vector<codec::DeflateStretch> stretches;
+    };
+    [[nodiscard]] std::optional<CompressedCopy> compress_tagged_copy(
+        std::string_view stream, std::span<const std::pair<std::size_t, std::size_t>> names,
+        std::span<const codec::DeflateStretch> known);
     void report_known_loss(std::string_view code, std::string_view detail);
     // A Figure element without a text alternative under an accessibility claim: one
     // "jit.known_loss" line per figure, with its page; the file is still written.

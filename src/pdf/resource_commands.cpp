@@ -356,7 +356,8 @@ std::string PdfDocumentWriter::tagged_copy_circumstances(const ContentState& sta
     return circumstances;
 }
 
-WriterResult<Unit> PdfDocumentWriter::replay_tagged_copy(ContentState& inner, const TaggedCopyRecording& recording) {
+WriterResult<Unit> PdfDocumentWriter::replay_tagged_copy(ContentState& inner, const TaggedCopyRecording& recording,
+                                                         std::vector<std::pair<std::size_t, std::size_t>>& names) {
     const bool text_only = inner.text_only;
     std::size_t from = 0;
     for (const TaggedCopyStep& step : recording.steps) {
@@ -377,6 +378,7 @@ WriterResult<Unit> PdfDocumentWriter::replay_tagged_copy(ContentState& inner, co
                 inner.text_only = text_only;
                 // The forms in progress are those of the recording, so the form is copied as it was then.
                 QM_VERIFY(name.has_value());
+                names.emplace_back(inner.content.size(), name->size());
                 inner.content += *name;
                 from += step.name_size;
                 break;
@@ -418,31 +420,34 @@ WriterResult<std::optional<std::string>> PdfDocumentWriter::write_tagged_form(co
     inner.form_stream = TaggedFormStream{object, next_parent_tree_key_++};
     inner.text_only = state.text_only;
     std::vector<TaggedCopyStep> steps;
-    if (copied_before && recorded == nullptr) inner.copy_steps = &steps;
-    auto written = recorded != nullptr ? replay_tagged_copy(inner, *recorded) : write_commands(inner, form.commands);
+    if (recorded == nullptr) inner.copy_steps = &steps;
+    // Where the names of the tagged forms drawn are in the content.
+    std::vector<std::pair<std::size_t, std::size_t>> names;
+    auto written =
+        recorded != nullptr ? replay_tagged_copy(inner, *recorded, names) : write_commands(inner, form.commands);
     forms_in_progress_.erase(key);
     if (written.is_err()) return make_err(std::move(written).error());
     stats_.tagged_form_copies = saturating_add(stats_.tagged_form_copies, 1u);
     if (recorded == nullptr) stats_.tagged_form_copies_formatted = saturating_add(stats_.tagged_form_copies_formatted, 1u);
     const auto isolated = isolated_forms_.find(key);
-    const std::string stream =
-        form_content_defaults(options_.cmyk_output()) + (inner.text_only ? "3 Tr\n" : "") + inner.content;
-    const bool same_stream = std::none_of(steps.begin(), steps.end(), [](const TaggedCopyStep& step) {
-        return step.kind == TaggedCopyStep::Kind::DrawForm;
-    });
-    std::optional<std::string> compressed;
-    if (recorded == nullptr || !recorded->compressed) compressed = compress_stream_data(stream);
+    const std::string prefix = form_content_defaults(options_.cmyk_output()) + (inner.text_only ? "3 Tr\n" : "");
+    const std::string stream = prefix + inner.content;
+    for (const TaggedCopyStep& step : steps)
+        if (step.kind == TaggedCopyStep::Kind::DrawForm) names.emplace_back(step.at, step.name_size);
+    for (auto& [at, size] : names) at += prefix.size();
+    std::span<const codec::DeflateStretch> known;
+    if (recorded != nullptr) known = recorded->stretches;
+    std::optional<CompressedCopy> compressed = compress_tagged_copy(stream, names, known);
     TRY(write_encoded_stream_object(object,
                                     form_dictionary(form.width, form.height,
                                                     isolated != isolated_forms_.end() && isolated->second) +
                                         " /StructParents " + std::to_string(inner.form_stream->parent_tree_key),
-                                    stream, recorded != nullptr && recorded->compressed ? &*recorded->compressed
-                                            : compressed                               ? &*compressed
-                                                                                       : nullptr));
+                                    stream, compressed ? &compressed->stream : nullptr));
     // A copy that registered forms drew with fewer known than a replay would.
-    if (inner.copy_steps != nullptr && forms_at_start == registered_forms_.size())
+    if (copied_before && recorded == nullptr && forms_at_start == registered_forms_.size())
         tagged_copy_recordings_[recording_key] = std::make_shared<const TaggedCopyRecording>(TaggedCopyRecording{
-            std::move(inner.content), std::move(steps), same_stream ? std::move(compressed) : std::nullopt});
+            std::move(inner.content), std::move(steps),
+            compressed ? std::move(compressed->stretches) : std::vector<codec::DeflateStretch>()});
     std::string name = "Fm" + std::to_string(next_form_number_++);
     form_xobjects_.emplace_back(name, object);
     return std::optional<std::string>(std::move(name));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -51,6 +52,46 @@ std::optional<std::pair<double, double>> reach_interval(P a, P b, const StrokeRe
     return std::pair{t0, t1};
 }
 
+using D = std::array<double, 2>;
+
+// The corners of the device box [x0, x1] × [y0, y1] taken back through t into path units, in
+// order around it; none when t has no finite inverse there.
+std::optional<std::array<D, 4>> box_in_path_units(const RasterTransform& t, double x0, double y0, double x1, double y1) {
+    const double det = static_cast<double>(t.m0) * t.m3 - static_cast<double>(t.m1) * t.m2;
+    if (!std::isfinite(det) || det == 0) return std::nullopt;
+    const double xs[] = {x0, x1, x1, x0};
+    const double ys[] = {y0, y0, y1, y1};
+    std::array<D, 4> corners;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double x = xs[i] - t.m4, y = ys[i] - t.m5;
+        corners[i] = {(t.m3 * x - t.m1 * y) / det, (t.m0 * y - t.m2 * x) / det};
+        if (!std::isfinite(corners[i][0]) || !std::isfinite(corners[i][1])) return std::nullopt;
+    }
+    return corners;
+}
+
+// The distance from the point to the convex quadrilateral: 0 inside it.
+double distance_to_quad(const std::array<D, 4>& quad, D point) {
+    double nearest = INFINITY;
+    int side = 0;
+    bool inside = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const D p = quad[i], q = quad[(i + 1) % 4];
+        const double ex = q[0] - p[0], ey = q[1] - p[1];
+        const double px = point[0] - p[0], py = point[1] - p[1];
+        const double cross = ex * py - ey * px;
+        const int turn = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+        if (turn != 0) {
+            if (side != 0 && turn != side) inside = false;
+            side = turn;
+        }
+        const double edge2 = ex * ex + ey * ey;
+        const double k = edge2 > 0 ? std::clamp((px * ex + py * ey) / edge2, 0.0, 1.0) : 0;
+        nearest = std::min(nearest, std::hypot(px - k * ex, py - k * ey));
+    }
+    return inside ? 0 : nearest;
+}
+
 // The visible pixels of a reach taken back into path units, a convex quadrilateral, against which
 // the dashes along a straight stretch are weighed by the stroke's spread. A dash's outline is its
 // stretch widened by `across` on either side and lengthened by `along` at either end, apart from
@@ -63,19 +104,12 @@ class DashWindow {
 public:
     static std::optional<DashWindow> of(const StrokeReach* reach) {
         if (reach == nullptr || !reach->visible) return std::nullopt;
-        const RasterTransform& t = reach->to_device;
-        const double det = static_cast<double>(t.m0) * t.m3 - static_cast<double>(t.m1) * t.m2;
-        if (!std::isfinite(det) || det == 0) return std::nullopt;
+        const PolylineBounds& box = *reach->visible;
+        const auto corners = box_in_path_units(reach->to_device, box.min_x, box.min_y, box.max_x, box.max_y);
+        if (!corners) return std::nullopt;
         DashWindow window;
         window.spread_ = reach->spread;
-        const PolylineBounds& box = *reach->visible;
-        const double xs[] = {box.min_x, box.max_x, box.max_x, box.min_x};
-        const double ys[] = {box.min_y, box.min_y, box.max_y, box.max_y};
-        for (std::size_t i = 0; i < 4; ++i) {
-            const double x = xs[i] - t.m4, y = ys[i] - t.m5;
-            window.corners_[i] = {(t.m3 * x - t.m1 * y) / det, (t.m0 * y - t.m2 * x) / det};
-            if (!std::isfinite(window.corners_[i][0]) || !std::isfinite(window.corners_[i][1])) return std::nullopt;
-        }
+        window.corners_ = *corners;
         return window;
     }
 
@@ -121,11 +155,11 @@ public:
             }
         }
         const double join_stretch = std::min(len, across);
-        if (start_reach >= 0 && distance_to(window, 0) <= start_reach + slack) {
+        if (start_reach >= 0 && distance_to_quad(window, {0, 0}) <= start_reach + slack) {
             lo = std::min(lo, 0.0);
             hi = std::max(hi, join_stretch);
         }
-        if (end_reach >= 0 && distance_to(window, len) <= end_reach + slack) {
+        if (end_reach >= 0 && distance_to_quad(window, {len, 0}) <= end_reach + slack) {
             lo = std::min(lo, len - join_stretch);
             hi = std::max(hi, len);
         }
@@ -135,8 +169,6 @@ public:
     }
 
 private:
-    using D = std::array<double, 2>;
-
     // The range of s over the part of the edge from p to q with |w| <= band; none when it has none.
     static std::optional<std::pair<double, double>> extent_in_band(D p, D q, double band) {
         double u0 = 0, u1 = 1;
@@ -151,27 +183,6 @@ private:
         }
         const double s0 = p[0] + u0 * (q[0] - p[0]), s1 = p[0] + u1 * (q[0] - p[0]);
         return std::pair{std::min(s0, s1), std::max(s0, s1)};
-    }
-    // The distance from the point s along the stretch to the window: 0 inside it.
-    static double distance_to(const std::array<D, 4>& window, double s) {
-        double nearest = INFINITY;
-        int side = 0;
-        bool inside = true;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const D p = window[i], q = window[(i + 1) % 4];
-            const double ex = q[0] - p[0], ey = q[1] - p[1];
-            const double px = s - p[0], py = -p[1];
-            const double cross = ex * py - ey * px;
-            const int turn = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
-            if (turn != 0) {
-                if (side != 0 && turn != side) inside = false;
-                side = turn;
-            }
-            const double edge2 = ex * ex + ey * ey;
-            const double k = edge2 > 0 ? std::clamp((px * ex + py * ey) / edge2, 0.0, 1.0) : 0;
-            nearest = std::min(nearest, std::hypot(px - k * ex, py - k * ey));
-        }
-        return inside ? 0 : nearest;
     }
 
     std::array<D, 4> corners_{};
@@ -238,11 +249,25 @@ public:
         }
         return covers ? Meeting::Covers : Meeting::Partly;
     }
-    // Whether the box of half extents ex, ey around `center` is a slack away from every visible pixel.
-    bool apart(P center, double ex, double ey) const {
+    // Whether the image under t of the disc of radius r about c, both in path units, can change
+    // no visible pixel: its box is a slack away from them, or the image itself farther than
+    // they reach (2 pixels, and the rounding of the float points of the polygon standing for
+    // it). Under a nearly singular transform the image is a thin ellipse whose box can hold the
+    // visible pixels while it passes them by; the slack is not needed there, as a piece that
+    // far away adds nothing but the rounding along its far edges.
+    bool disc_apart(const RasterTransform& t, P c, double r) const {
+        const P center = apply(t, c[0], c[1]);
         const double cx = center[0], cy = center[1];
+        const double ex = r * std::hypot(t.m0, t.m1), ey = r * std::hypot(t.m2, t.m3);
         const double magnitude = std::max(std::fabs(cx) + ex, std::fabs(cy) + ey);
-        return std::isfinite(magnitude) && box_apart(cx - ex, cy - ey, cx + ex, cy + ey, slack_at(magnitude));
+        if (!std::isfinite(magnitude)) return false;
+        if (box_apart(cx - ex, cy - ey, cx + ex, cy + ey, slack_at(magnitude))) return true;
+        const double user = std::max(std::fabs(c[0]), std::fabs(c[1])) + r;
+        const double terms = (std::fabs(t.m0) + std::fabs(t.m1) + std::fabs(t.m2) + std::fabs(t.m3)) * user +
+                             std::fabs(t.m4) + std::fabs(t.m5);
+        const double reach = 2 + std::numeric_limits<float>::epsilon() * terms;
+        const auto window = box_in_path_units(t, x0_ - reach, y0_ - reach, x1_ + reach, y1_ + reach);
+        return window && distance_to_quad(*window, {c[0], c[1]}) > r;
     }
 
 private:
@@ -290,13 +315,7 @@ struct Outline {
     }
     void circle(P c, float r) {
         if (covers_visible) return;
-        if (visible != nullptr) {
-            // The image of the circle lies within the box of the ellipse it maps to.
-            const RasterTransform t = to_device != nullptr ? *to_device : RasterTransform{};
-            const double ex = static_cast<double>(r) * std::hypot(t.m0, t.m1);
-            const double ey = static_cast<double>(r) * std::hypot(t.m2, t.m3);
-            if (visible->apart(apply(t, c[0], c[1]), ex, ey)) return;
-        }
+        if (visible != nullptr && visible->disc_apart(to_device != nullptr ? *to_device : RasterTransform{}, c, r)) return;
         circle_scratch.resize(static_cast<std::size_t>(circle_points));
         for (int i = 0; i < circle_points; ++i) {
             const double a = 2 * std::numbers::pi * i / circle_points;

@@ -328,6 +328,40 @@ TEST(ZlibCompress, OneBlockPerChunkOnlyTheLastFinal) {
     }
 }
 
+// Stretches coded on their own join, at whatever bit offset each starts, into one stream of
+// their input; a last stretch alone is the stream of the whole input.
+TEST(ZlibStretches, JoinIntoOneStreamOfTheirInput) {
+    const struct {
+        const char* name;
+        std::vector<Bytes> stretches;
+    } cases[] = {
+        {"one", {text_like(5000, 1)}},
+        {"one over two chunks", {text_like(kCompressionChunk + 300, 2)}},
+        {"empty", {Bytes{}}},
+        {"text around short names", {text_like(3000, 3), {'F', 'm', '1'}, text_like(2000, 4), {'F', 'm', '2', '2'}, text_like(10, 5)}},
+        {"empty between", {noise(700, 6), Bytes{}, Bytes{}, noise(9, 7)}},
+        {"a chunk and more, then a name", {noise(kCompressionChunk + 1, 8), {'x'}, text_like(100, 9)}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DeflateStretch> coded;
+        Bytes whole;
+        for (std::size_t i = 0; i < c.stretches.size(); ++i) {
+            coded.push_back(deflate_stretch(c.stretches[i], 64, i + 1 == c.stretches.size()));
+            whole.insert(whole.end(), c.stretches[i].begin(), c.stretches[i].end());
+        }
+        std::vector<const DeflateStretch*> parts;
+        for (const DeflateStretch& stretch : coded) parts.push_back(&stretch);
+        const std::string joined = zlib_join_stretches_text(parts);
+        const Bytes z(joined.begin(), joined.end());
+        const auto back = inflate_zlib(z, static_cast<std::uint32_t>(whole.size()));
+        ASSERT_TRUE(back.is_ok()) << c.name << ": " << back.error().display();
+        EXPECT_EQ(back.value(), whole) << c.name;
+        if (c.stretches.size() == 1) {
+            EXPECT_EQ(z, zlib_compress_parallel(whole, 64)) << c.name;
+        }
+    }
+}
+
 TEST(ZlibCompress, RoundTripsThroughOurInflater) {
     struct Case {
         const char* name;

@@ -12,6 +12,7 @@
 #include "codec/png_encode.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
+#include "pdf/pdf_format.h"
 #include "pdf/resource_keys.h"
 #include "pdf_test_support.h"
 
@@ -416,8 +417,8 @@ TEST(Forms, TaggedFormCopiesAreLimitedPerDefinition) {
 // marked paragraph over painting; with `bottom_too`, the levels above the second draw the bottom
 // level once more themselves, in other circumstances than the second level does. With
 // `distinct`, each drawing draws a form of its own with the same content, so that no form is
-// copied twice.
-Document forms_drawing_forms(int levels, int times, bool distinct, bool bottom_too = false) {
+// copied twice. With `fans_above`, every other level paints the fan too, in its paragraph.
+Document forms_drawing_forms(int levels, int times, bool distinct, bool bottom_too = false, bool fans_above = false) {
     const Shading fan{Shading::Conic{50, 50, 100, 0, {{0, {1, 0, 0}, 1}, {1, {0, 0, 1}, 0.5f}}, false}};
     std::vector<CanvasCommand> page;
     int next_id = 0;
@@ -438,6 +439,7 @@ Document forms_drawing_forms(int levels, int times, bool distinct, bool bottom_t
             content.push_back(EndTag{});
             content.push_back(tag("P", 1));
             content.push_back(DrawRect{pt(1), pt(1), pt(2), pt(2)});
+            if (fans_above) content.push_back(ShadingFill{fan});
             content.push_back(EndTag{});
         }
         page.push_back(DefineIsolatedForm{id, pt(10), pt(10), std::move(content)});
@@ -521,6 +523,57 @@ TEST(Forms, RepeatedTaggedFormCopiesWriteWhatFreshCopiesWrite) {
     test::TempDir dir;
     const test::ToolRun check = test::run_tool("qpdf --check " + dir.file("repeated.pdf", repeated));
     EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// The stream bodies of a file, inflated where they are compressed.
+std::vector<std::string> decoded_streams(const std::string& pdf) {
+    std::vector<std::string> streams;
+    for (std::size_t at = pdf.find(">>\nstream\n"); at != std::string::npos; at = pdf.find(">>\nstream\n", at + 1)) {
+        const std::size_t dictionary = pdf.rfind("obj\n", at);
+        const std::string entries = pdf.substr(dictionary, at - dictionary);
+        const std::size_t length = std::stoul(entries.substr(entries.rfind("/Length ") + 8));
+        const std::string body = pdf.substr(at + 10, length);
+        if (entries.find("/FlateDecode") == std::string::npos) {
+            streams.push_back(body);
+            continue;
+        }
+        const auto inflated = codec::inflate_zlib(text_as_bytes(body), 1u << 24);
+        streams.push_back(inflated.is_ok() ? test::to_text(inflated.value()) : "not inflated: " + inflated.error().message);
+    }
+    return streams;
+}
+
+// Copies of tagged forms that draw tagged forms differ in the names of the copies they draw and
+// in nothing else: what they share is compressed once per form and circumstances, each name on
+// its own, and every stream still inflates to the content written uncompressed.
+TEST(Forms, TaggedCopiesDrawingFormsCompressWhatTheyShareOnce) {
+    const struct {
+        int levels, times;
+        bool bottom_too;
+    } cases[] = {{2, 10, false}, {3, 4, false}, {4, 3, false}, {4, 2, true}};
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(c.levels) + " levels drawn " + std::to_string(c.times) + " times" +
+                                  (c.bottom_too ? ", the bottom also from above" : "");
+        const Document document = forms_drawing_forms(c.levels, c.times, false, c.bottom_too, true);
+        PdfDocumentOptions options;
+        options.pdf_profile = PdfProfile::Tagged;
+        // Only the fans' streams are long enough to be compressed.
+        options.compression_min_bytes = 4096;
+        Page page(options);
+        ASSERT_FALSE(page.run(document.pages[0].commands).starts_with("error")) << label;
+        EXPECT_LE(page.writer.statistics().content_stream_compressed, 2u * c.levels + (c.bottom_too ? 2 : 0)) << label;
+
+        const std::string compressed = test::write_to_memory(document, options);
+        ASSERT_TRUE(compressed.starts_with("%PDF-")) << label << ": " << compressed.substr(0, 300);
+        options.compress_streams = false;
+        const std::vector<std::string> plain = decoded_streams(test::write_to_memory(document, options));
+        EXPECT_GT(plain.size(), static_cast<std::size_t>(c.times * c.times)) << label;
+        EXPECT_TRUE(decoded_streams(compressed) == plain) << label;
+        if (!test::tool_available("qpdf")) continue;
+        test::TempDir dir;
+        const test::ToolRun check = test::run_tool("qpdf --check " + dir.file("copies.pdf", compressed));
+        EXPECT_EQ(check.status, 0) << label << ": " << check.output;
+    }
 }
 
 // Bands of a long document: every page defines its header and footer where it draws them, and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
@@ -47,6 +48,26 @@ TEST(StrokeOutline, UnderAHugeScaleOnlyPiecesMeetingTheVisiblePixelsAreBuilt) {
     // Moved down so that the stroke holds the whole target: the target's box alone stands for it.
     const RasterTransform covering{1e6f, 0, 0, 1e6f, 0, 2e5f};
     EXPECT_EQ(point_count(stroke_outline(kLineAndLoop, style_of(2, 1, 1), covering, &visible)), 4u);
+}
+
+// A line along x from -1 to 1 and back, round-joined 2000 wide under a rotation and scales of
+// 1e4 along x and 0.05 along y: each join's circle becomes an ellipse 2e7 pixels long and 100
+// wide, whose box holds the target. Moved d pixels off the target's middle across the line.
+TEST(StrokeOutline, ThinEllipsesOfRoundJoinsPassingTheVisiblePixelsAreLeftOut) {
+    const PixelBounds visible{0, 0, kTargetWidth, kTargetHeight};
+    const RasterPath there_and_back = {move_seg(-1, 0), cubic_seg(1, 0, -1, 0, 1, 0)};
+    const StrokeStyle round = style_of(2000, 0, 1);
+    for (const double d : {92.0, 94.0, 96.0}) {
+        // 37 pixels from the middle to the target's edge across the line, 50 to the ellipses' edge.
+        const RasterTransform t{8775.8f, -0.023971f, 4794.3f, 0.043879f, static_cast<float>(32 - d * 0.47943),
+                                static_cast<float>(24 + d * 0.87758)};
+        const std::vector<Polyline> whole = stroke_outline(there_and_back, round, t, nullptr);
+        EXPECT_GT(point_count(whole), 30000u) << d;
+        // Drawn whole, the stroke covers no visible pixel either.
+        const auto mask = rasterize_coverage(whole, FillRule::NonZero, kTargetWidth, kTargetHeight, true, visible);
+        EXPECT_TRUE(!mask || std::all_of(mask->coverage.begin(), mask->coverage.end(), [](auto v) { return v == 0; })) << d;
+        EXPECT_EQ(point_count(stroke_outline(there_and_back, round, t, &visible)), 0u) << d;
+    }
 }
 
 StrokeStyle dashed_style(float width, std::uint8_t cap, std::uint8_t join, std::vector<float> pattern) {
