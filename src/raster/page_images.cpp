@@ -142,13 +142,14 @@ Result<Pixmap, RasterError> paint_page(const canvas::Document& doc, std::size_t 
 // The jobs of one call: painting a page, and coding one chunk of a painted page's PNG. Every
 // worker takes whichever job is next, so that the chunks of the last pages spread over all of
 // them instead of the call lasting as long as the worker with the most pages. Pages are
-// painted first, at most a few per worker ahead of their encoding, which bounds the memory.
+// painted first, at most two more open than there are workers: more would only hold painted
+// pages waiting for their coding.
 class PageJobs {
 public:
     using Paint = std::function<Result<Pixmap, RasterError>(std::size_t page)>;
 
     PageJobs(std::size_t pages, std::size_t workers, Paint paint, PageBuffers& buffers)
-        : paint_(std::move(paint)), buffers_(buffers), pages_(pages), results_(pages), max_open_(2 * workers) {}
+        : paint_(std::move(paint)), buffers_(buffers), pages_(pages), results_(pages), max_open_(workers + 2) {}
 
     // Runs jobs until none is left or another worker's job failed.
     void work() {
