@@ -5,7 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
+#include "base/panic.h"
 #include "base/parallel.h"
 #include "codec/checksum.h"
 #include "codec/deflate_tables.h"
@@ -361,22 +365,50 @@ std::vector<CodedChunk> code_chunks(std::span<const std::uint8_t> input, std::ui
     });
 }
 
-AdlerSums joined_sums(std::span<const AdlerSums> sums) {
-    AdlerSums joined = sums.front();
-    for (std::size_t i = 1; i < sums.size(); ++i) joined = adler32_combine(joined, sums[i]);
-    return joined;
+// Coded pieces of a stream in order, chunks or stretches, read alike.
+struct CodedPiece {
+    const std::uint8_t* bytes;
+    std::uint64_t bits;
+    const AdlerSums* sums;
+};
+CodedPiece piece_of(const CodedChunk& chunk) { return {chunk.block.bytes.get(), chunk.block.bits, &chunk.sums}; }
+CodedPiece piece_of(const DeflateStretch* stretch) { return {stretch->bytes.data(), stretch->bits, &stretch->sums}; }
+
+// Their bits in all and their Adler-32 sums joined in order; at least one piece.
+template <typename Pieces>
+std::pair<std::uint64_t, AdlerSums> pieces_total(const Pieces& pieces) {
+    std::uint64_t bits = 0;
+    std::optional<AdlerSums> sums;
+    for (const auto& each : pieces) {
+        const CodedPiece piece = piece_of(each);
+        bits += piece.bits;
+        sums = sums ? adler32_combine(*sums, *piece.sums) : *piece.sums;
+    }
+    QM_VERIFY(sums.has_value());
+    return {bits, *sums};
 }
 
-// A stream of `bits` bits of blocks in a buffer of their size with room for the header, the
-// checksum and the writer's eight spare bytes: `append` writes the blocks.
-template <typename Bytes, typename Append>
-Bytes zlib_stream(std::uint64_t bits, std::uint32_t checksum, Append append) {
+template <typename Pieces>
+void append_pieces(BitWriter& writer, const Pieces& pieces) {
+    for (const auto& each : pieces) {
+        const CodedPiece piece = piece_of(each);
+        append_bits(writer, piece.bytes, piece.bits);
+    }
+}
+
+// The zlib stream of the pieces in a buffer of their size with room for the header, the
+// checksum and the writer's eight spare bytes, so that callers keeping text need no copy. The
+// blocks follow one another in order, no alignment between them.
+template <typename Bytes, typename Pieces>
+Bytes zlib_stream(const Pieces& pieces) {
+    const auto [bits, sums] = pieces_total(pieces);
+    const std::uint32_t checksum = sums.value();
     Bytes out(static_cast<std::size_t>(bits / 8) + 2 + 1 + 4 + 8, 0);
     auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
     bytes[0] = 0x78;
     bytes[1] = 0x01;
     BitWriter writer(bytes + 2);
-    append(writer);
+    append_pieces(writer, pieces);
     std::size_t size = 2 + writer.finish();
     bytes[size++] = static_cast<std::uint8_t>(checksum >> 24);
     bytes[size++] = static_cast<std::uint8_t>(checksum >> 16);
@@ -401,73 +433,31 @@ std::vector<std::pair<std::size_t, std::size_t>> chunk_ranges(std::size_t total,
     return ranges;
 }
 
-namespace {
-
-// The stream in a byte container of its own size, so that callers keeping text need no copy.
-// The blocks follow one another in chunk order, no alignment between them.
-template <typename Bytes>
-Bytes compress_to(std::span<const std::uint8_t> input, std::uint32_t effort) {
-    const std::vector<CodedChunk> coded = code_chunks(input, effort, true);
-    std::vector<AdlerSums> sums;
-    std::uint64_t bits = 0;
-    for (const CodedChunk& chunk : coded) {
-        sums.push_back(chunk.sums);
-        bits += chunk.block.bits;
-    }
-    return zlib_stream<Bytes>(bits, joined_sums(sums).value(), [&](BitWriter& writer) {
-        for (const CodedChunk& chunk : coded) append_bits(writer, chunk.block.bytes.get(), chunk.block.bits);
-    });
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> zlib_compress_parallel(std::span<const std::uint8_t> input, std::uint32_t effort) {
-    return compress_to<std::vector<std::uint8_t>>(input, effort);
+    return zlib_stream<std::vector<std::uint8_t>>(code_chunks(input, effort, true));
 }
 
 std::string zlib_compress_parallel_text(std::span<const std::uint8_t> input, std::uint32_t effort) {
-    return compress_to<std::string>(input, effort);
+    return zlib_stream<std::string>(code_chunks(input, effort, true));
 }
 
 DeflateStretch deflate_stretch(std::span<const std::uint8_t> input, std::uint32_t effort, bool last) {
     const std::vector<CodedChunk> coded = code_chunks(input, effort, last);
     DeflateStretch stretch;
-    std::vector<AdlerSums> sums;
-    for (const CodedChunk& chunk : coded) {
-        sums.push_back(chunk.sums);
-        stretch.bits += chunk.block.bits;
-    }
-    stretch.sums = joined_sums(sums);
+    std::tie(stretch.bits, stretch.sums) = pieces_total(coded);
     stretch.bytes.assign(static_cast<std::size_t>(stretch.bits / 8) + 1 + 8, 0);
     BitWriter writer(stretch.bytes.data());
-    for (const CodedChunk& chunk : coded) append_bits(writer, chunk.block.bytes.get(), chunk.block.bits);
+    append_pieces(writer, coded);
     writer.finish();
     return stretch;
 }
 
-namespace {
-
-template <typename Bytes>
-Bytes join_stretches(std::span<const DeflateStretch* const> stretches) {
-    std::vector<AdlerSums> sums;
-    std::uint64_t bits = 0;
-    for (const DeflateStretch* stretch : stretches) {
-        sums.push_back(stretch->sums);
-        bits += stretch->bits;
-    }
-    return zlib_stream<Bytes>(bits, joined_sums(sums).value(), [&](BitWriter& writer) {
-        for (const DeflateStretch* stretch : stretches) append_bits(writer, stretch->bytes.data(), stretch->bits);
-    });
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> zlib_join_stretches(std::span<const DeflateStretch* const> stretches) {
-    return join_stretches<std::vector<std::uint8_t>>(stretches);
+    return zlib_stream<std::vector<std::uint8_t>>(stretches);
 }
 
 std::string zlib_join_stretches_text(std::span<const DeflateStretch* const> stretches) {
-    return join_stretches<std::string>(stretches);
+    return zlib_stream<std::string>(stretches);
 }
 
 }  // namespace qm::codec
