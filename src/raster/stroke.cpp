@@ -197,6 +197,19 @@ bool within_reach(const Polyline& line, const StrokeReach* reach) {
     return true;
 }
 
+// Consecutive points of a closed polygon, from `first` on, past its last point to its first.
+struct IndexRun {
+    std::size_t first = 0, length = 0;
+    // Whether point k lies between two others of the run.
+    bool holds_inside(std::size_t k, std::size_t count) const {
+        const std::size_t offset = (k + count - first) % count;
+        return offset >= 1 && offset + 1 < length;
+    }
+    bool ends_at(std::size_t k, std::size_t count) const {
+        return length > 0 && (k == first || k == (first + length - 1) % count);
+    }
+};
+
 // How a convex piece of the outline lies to the visible pixels.
 enum class Meeting : std::uint8_t { Apart, Partly, Covers };
 
@@ -270,8 +283,97 @@ public:
         return window && distance_to_quad(*window, {c[0], c[1]}) > r;
     }
 
+    // Cuts a convex polygon to the visible pixels grown by 2, when it reaches past them: what it
+    // adds to the visible pixels is its area in them, which the cut keeps, and its edges then cost
+    // the pixels they cross there rather than the stroke's size. Float points at the cut are far
+    // nearer the true edge than coverage computes them along an edge with far ends.
+    void clip(std::vector<P>& polygon) const {
+        const double lo[] = {x0_ - kClipMargin, y0_ - kClipMargin}, hi[] = {x1_ + kClipMargin, y1_ + kClipMargin};
+        const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const P& p) {
+            return p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
+        });
+        if (inside) return;
+        const bool finite = std::all_of(polygon.begin(), polygon.end(),
+                                        [](const P& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); });
+        if (!finite) return;
+        for (std::size_t axis = 0; axis < 2; ++axis) {
+            clip_side(polygon, axis, lo[axis], 1);
+            clip_side(polygon, axis, hi[axis], -1);
+        }
+        if (polygon.size() < 3) polygon.clear();
+    }
+
+    // The points of a circle about c of radius r in path units (point k at the angle 2πk/count),
+    // mapped by t, whose images lie past each side of the box that clip() cuts to: at most one
+    // run of consecutive points a side, as each image coordinate is a sinusoid of the angle. A
+    // point between two others of a run can be left out before the cut, which leaves the part
+    // in the box as it was: what that takes away lies past the side. So a circle whose image is
+    // a long thin ellipse through the visible pixels keeps a few points, not all of them. Every
+    // run is empty when the transform's terms are not finite; none when the circle lies wholly
+    // past a side.
+    std::optional<std::array<IndexRun, 4>> circle_runs_past_sides(const RasterTransform& t, P c, double r,
+                                                                 std::size_t count) const {
+        const double user = std::max(std::fabs(c[0]), std::fabs(c[1])) + r;
+        const double terms = (std::fabs(t.m0) + std::fabs(t.m1) + std::fabs(t.m2) + std::fabs(t.m3)) * user +
+                             std::fabs(t.m4) + std::fabs(t.m5);
+        // Far more than the rounding of the float points the polygon gets.
+        const double tolerance = 1 + 1e-5 * terms;
+        const double step = 2 * std::numbers::pi / static_cast<double>(count);
+        std::array<IndexRun, 4> runs{};
+        if (!std::isfinite(terms)) return runs;
+        const double rows[2][3] = {{t.m0, t.m1, t.m4}, {t.m2, t.m3, t.m5}};
+        const double lo[] = {x0_ - kClipMargin, y0_ - kClipMargin}, hi[] = {x1_ + kClipMargin, y1_ + kClipMargin};
+        for (std::size_t axis = 0; axis < 2; ++axis) {
+            const auto& [a, b, offset] = rows[axis];
+            // The image coordinate is centre + amplitude · cos(angle − phase).
+            const double centre = a * c[0] + b * c[1] + offset, amplitude = r * std::hypot(a, b);
+            if (!(amplitude > 0)) continue;
+            const double phase = std::atan2(b, a);
+            const double below = (lo[axis] - tolerance - centre) / amplitude;
+            const double above = (hi[axis] + tolerance - centre) / amplitude;
+            if (below >= 1 || above <= -1) return std::nullopt;
+            if (below > -1)
+                runs[2 * axis] = run_of_arc(phase + std::numbers::pi, std::numbers::pi - std::acos(below), step, count);
+            if (above < 1) runs[2 * axis + 1] = run_of_arc(phase, std::acos(above), step, count);
+        }
+        return runs;
+    }
+
 private:
+    static constexpr double kClipMargin = 2;
+    // The points k of a circle of `count` whose angle k · step lies strictly within `half_width`
+    // of `centre`.
+    static IndexRun run_of_arc(double centre, double half_width, double step, std::size_t count) {
+        const double first = std::floor((centre - half_width) / step) + 1;
+        const double last = std::ceil((centre + half_width) / step) - 1;
+        if (!(last >= first)) return {};
+        const auto n = static_cast<double>(count);
+        const double start = std::fmod(first, n);
+        return {static_cast<std::size_t>(start < 0 ? start + n : start),
+                static_cast<std::size_t>(std::min(last - first + 1, n))};
+    }
     static double slack_at(double magnitude) { return 2 + magnitude * 1e-6; }
+    // Keeps the part of the polygon where sign · (coordinate `axis` − bound) ≥ 0.
+    static void clip_side(std::vector<P>& polygon, std::size_t axis, double bound, double sign) {
+        std::vector<P> kept;
+        kept.reserve(polygon.size() + 1);
+        const std::size_t n = polygon.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const P& a = polygon[i];
+            const P& b = polygon[(i + 1) % n];
+            const double da = sign * (a[axis] - bound), db = sign * (b[axis] - bound);
+            if (da >= 0) kept.push_back(a);
+            if ((da < 0) != (db < 0)) {
+                const double t = da / (da - db);
+                P cut;
+                cut[axis] = static_cast<float>(bound);
+                const std::size_t other = 1 - axis;
+                cut[other] = static_cast<float>(a[other] + t * (static_cast<double>(b[other]) - a[other]));
+                kept.push_back(cut);
+            }
+        }
+        polygon = std::move(kept);
+    }
     bool box_apart(double min_x, double min_y, double max_x, double max_y, double slack) const {
         return max_x < x0_ - slack || min_x > x1_ + slack || max_y < y0_ - slack || min_y > y1_ + slack;
     }
@@ -310,22 +412,57 @@ struct Outline {
                 polygons.clear();
                 return;
             }
+            visible->clip(device);
+            if (device.empty()) return;
         }
         polygons.push_back(Polyline{std::move(device), true});
     }
     void circle(P c, float r) {
         if (covers_visible) return;
-        if (visible != nullptr && visible->disc_apart(to_device != nullptr ? *to_device : RasterTransform{}, c, r)) return;
-        circle_scratch.resize(static_cast<std::size_t>(circle_points));
-        for (int i = 0; i < circle_points; ++i) {
-            const double a = 2 * std::numbers::pi * i / circle_points;
-            circle_scratch[static_cast<std::size_t>(i)] = {c[0] + r * static_cast<float>(std::cos(a)),
-                                                           c[1] + r * static_cast<float>(std::sin(a))};
+        const RasterTransform t = to_device != nullptr ? *to_device : RasterTransform{};
+        if (visible != nullptr && visible->disc_apart(t, c, r)) return;
+        const auto count = static_cast<std::size_t>(circle_points);
+        if (unit_circle.size() != count) {
+            // A stroke's round joins and caps share one circle: its points are worked out once.
+            unit_circle.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const double a = 2 * std::numbers::pi * static_cast<double>(i) / circle_points;
+                unit_circle[i] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+            }
+        }
+        std::array<IndexRun, 4> runs{};
+        if (visible != nullptr) {
+            const auto past = visible->circle_runs_past_sides(t, c, r, count);
+            if (!past) return;
+            runs = *past;
+        }
+        // Every run's ends are kept, so that what is left out between two kept points lies past
+        // one side.
+        auto steps_to_next_end = [&](std::size_t k) {
+            std::size_t steps = count;
+            for (const IndexRun& run : runs) {
+                if (run.length == 0) continue;
+                for (const std::size_t end : {run.first, (run.first + run.length - 1) % count}) {
+                    const std::size_t ahead = (end + count - k) % count;
+                    if (ahead > 0) steps = std::min(steps, ahead);
+                }
+            }
+            return steps;
+        };
+        circle_scratch.clear();
+        for (std::size_t k = 0; k < count;) {
+            const bool left_out = std::any_of(runs.begin(), runs.end(),
+                                              [&](const IndexRun& run) { return run.holds_inside(k, count); }) &&
+                                  std::none_of(runs.begin(), runs.end(),
+                                               [&](const IndexRun& run) { return run.ends_at(k, count); });
+            if (!left_out) circle_scratch.push_back({c[0] + r * unit_circle[k][0], c[1] + r * unit_circle[k][1]});
+            k += left_out ? steps_to_next_end(k) : 1;
         }
         add(std::span<const P>(circle_scratch));
     }
 
 private:
+    std::vector<P> unit_circle;
     std::vector<P> circle_scratch;
 };
 

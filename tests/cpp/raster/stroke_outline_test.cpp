@@ -70,6 +70,41 @@ TEST(StrokeOutline, ThinEllipsesOfRoundJoinsPassingTheVisiblePixelsAreLeftOut) {
     }
 }
 
+// The same line and transform moved 50 pixels across the line, so that the long sides of the
+// joins' ellipses and of the segments' strips run through the target: each piece is cut to the
+// visible pixels (grown by 2) before its edges are made, and keeps a few points there of the
+// hundreds of its ellipse or the four of its strip, millions of pixels away.
+TEST(StrokeOutline, PiecesPassingThroughTheVisiblePixelsAreCutToThem) {
+    const PixelBounds visible{0, 0, kTargetWidth, kTargetHeight};
+    const RasterPath there_and_back = {move_seg(-1, 0), cubic_seg(1, 0, -1, 0, 1, 0)};
+    const RasterTransform t{8775.8f, -0.023971f, 4794.3f, 0.043879f, static_cast<float>(32 - 50 * 0.47943),
+                            static_cast<float>(24 + 50 * 0.87758)};
+    struct Case {
+        const char* name;
+        StrokeStyle style;
+    };
+    const Case cases[] = {
+        {"round joins", style_of(2000, 0, 1)},
+        {"round caps and joins", style_of(2000, 1, 1)},
+        {"strips, bevel joins", style_of(2000, 0, 2)},
+        {"strips, miter joins and square caps", style_of(2000, 2, 0)},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Polyline> kept = stroke_outline(there_and_back, c.style, t, &visible);
+        ASSERT_FALSE(kept.empty()) << c.name;
+        std::size_t largest = 0, outside = 0;
+        for (const Polyline& piece : kept) {
+            largest = std::max(largest, piece.points.size());
+            outside += std::count_if(piece.points.begin(), piece.points.end(), [](const auto& p) {
+                return !(p[0] >= -2.001f && p[0] <= kTargetWidth + 2.001f && p[1] >= -2.001f &&
+                         p[1] <= kTargetHeight + 2.001f);
+            });
+        }
+        EXPECT_LE(largest, 8u) << c.name;
+        EXPECT_EQ(outside, 0u) << c.name;
+    }
+}
+
 StrokeStyle dashed_style(float width, std::uint8_t cap, std::uint8_t join, std::vector<float> pattern) {
     StrokeStyle style = style_of(width, cap, join);
     style.dash = std::move(pattern);
