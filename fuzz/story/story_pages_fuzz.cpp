@@ -3,12 +3,15 @@
 // rules, margin boxes and page set-up included), built into a story, flowed through the page
 // templates and drawn page by page onto the recording canvas, then fitted to the page areas and
 // given their margin boxes. A pagination error is an answer; a crash, a hang or a panic is not.
+// Everything runs on the calling thread: handing each page to a worker and copying it back cost
+// a fifth of the inputs a second on a busy machine, and the layout an input reaches is the same.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
 #include "base/panic.h"
+#include "base/parallel.h"
 #include "engine/engine_build.h"
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
@@ -29,6 +32,7 @@ const qm::engine::PdfEngine& default_engine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const qm::WorkerCountOverride one_thread(1);
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string_view css = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
