@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "base/parallel.h"
 #include "canvas/debug_text.h"
 #include "paginate/command_scanners.h"
 #include "paginate/frame_flow.h"
@@ -155,9 +157,9 @@ PageFitFacts page_fit_facts(const canvas::Page& page, canvas::Size document_size
 void fit_html_pages_to_page_area(canvas::Document& document) {
     std::vector<canvas::Page>& pages = document.pages;
     if (pages.empty()) return;
-    std::vector<PageFitFacts> facts;
-    facts.reserve(pages.size());
-    for (const canvas::Page& page : pages) facts.push_back(page_fit_facts(page, document.page_size));
+    const std::vector<PageFitFacts> facts =
+        parallel_map(std::span<const canvas::Page>(pages),
+                     [&document](std::uint32_t, const canvas::Page& page) { return page_fit_facts(page, document.page_size); });
 
     float scale = 1.0f;
     for (const PageFitFacts& page : facts) {

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 
 #include "base/stop_request.h"
 #include "canvas/debug_text.h"
@@ -575,9 +578,16 @@ void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate
     const std::vector<PageRunningValues> running = collect_running_elements(document.pages);
     const auto page_count = static_cast<std::uint32_t>(
         std::min<std::size_t>(document.pages.size(), std::numeric_limits<std::uint32_t>::max()));
+    // The page counter runs through the pages in order; with it known, each page's margin boxes
+    // depend on that page alone and are painted on workers.
+    struct MarginPage {
+        const PageTemplate* page_template = nullptr;
+        std::int32_t counter = 0;
+    };
+    std::vector<MarginPage> margin_pages;
+    margin_pages.reserve(document.pages.size());
     std::int32_t counter = 0;
-    for (std::size_t index = 0; index < document.pages.size(); ++index) {
-        canvas::Page& page = document.pages[index];
+    for (const canvas::Page& page : document.pages) {
         const PageTemplate* page_template = &templates.front();
         for (const CanvasCommand& command : page.commands) {
             const auto* meta = command.get_if<canvas::Meta>();
@@ -596,31 +606,41 @@ void paint_margin_boxes(canvas::Document& document, std::span<const PageTemplate
         } else {
             counter = saturating_add(counter, page_template->page_counter_increment.value_or(1));
         }
-        if (!page_template->margin_painter) continue;
-        Canvas margin_canvas =
-            canvas::canvas_new(page_template->page_width, page_template->page_height);
-        PageContext context;
-        context.template_name = page_template->name;
-        if (index < running.size()) {
-            context.running_elements = running[index].running_elements;
-            context.named_strings = running[index].named_strings;
-        }
-        context.page_number = static_cast<std::uint32_t>(
-            std::min<std::size_t>(index + 1, std::numeric_limits<std::uint32_t>::max()));
-        context.page_count = page_count;
-        context.page_counter = counter;
-        context.marks_artifacts = marks_artifacts;
-        page_template->margin_painter->paint(margin_canvas, context);
-        canvas::Document margins = canvas::canvas_finish(std::move(margin_canvas));
-        std::vector<CanvasCommand> margin_commands;
-        if (!margins.pages.empty()) margin_commands = std::move(margins.pages.back().commands);
+        margin_pages.push_back(MarginPage{page_template, counter});
+    }
+    const std::vector<std::optional<std::vector<CanvasCommand>>> margins = parallel_map(
+        std::span<const MarginPage>(margin_pages),
+        [&](std::uint32_t index, const MarginPage& margin_page) -> std::optional<std::vector<CanvasCommand>> {
+            const PageTemplate& page_template = *margin_page.page_template;
+            if (!page_template.margin_painter) return std::nullopt;
+            Canvas margin_canvas = canvas::canvas_new(page_template.page_width, page_template.page_height);
+            PageContext context;
+            context.template_name = page_template.name;
+            if (index < running.size()) {
+                context.running_elements = running[index].running_elements;
+                context.named_strings = running[index].named_strings;
+            }
+            context.page_number = saturating_add(index, 1u);
+            context.page_count = page_count;
+            context.page_counter = margin_page.counter;
+            context.marks_artifacts = marks_artifacts;
+            page_template.margin_painter->paint(margin_canvas, context);
+            canvas::Document painted = canvas::canvas_finish(std::move(margin_canvas));
+            if (painted.pages.empty()) return std::vector<CanvasCommand>{};
+            return std::move(painted.pages.back().commands);
+        });
+    // The pages are rebuilt on this thread, whose heap holds their commands.
+    for (std::size_t index = 0; index < document.pages.size(); ++index) {
+        if (!margins[index]) continue;
+        const std::vector<CanvasCommand>& margin_commands = *margins[index];
+        canvas::Page& page = document.pages[index];
         std::vector<CanvasCommand> rebuilt;
         rebuilt.reserve(page.commands.size() + margin_commands.size() + 4);
         rebuilt.emplace_back(canvas::SaveState{});
         std::move(page.commands.begin(), page.commands.end(), std::back_inserter(rebuilt));
         rebuilt.emplace_back(canvas::RestoreState{});
         rebuilt.emplace_back(canvas::SaveState{});
-        std::move(margin_commands.begin(), margin_commands.end(), std::back_inserter(rebuilt));
+        rebuilt.insert(rebuilt.end(), margin_commands.begin(), margin_commands.end());
         rebuilt.emplace_back(canvas::RestoreState{});
         page.commands = std::move(rebuilt);
         if (index < timings.size()) {

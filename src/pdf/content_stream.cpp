@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/parallel.h"
 #include "canvas/command_walk.h"
+#include "canvas/page_info.h"
 #include "pdf/content_state.h"
 #include "pdf/drawn_text_runs.h"
 #include "pdf/font_names.h"
@@ -161,27 +163,25 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
     return std::move(state.content);
 }
 
-bool PdfDocumentWriter::formats_on_worker(const canvas::Page& page) const {
-    return !emits_tagged_structure(options_.pdf_profile) &&
-           std::all_of(page.commands.begin(), page.commands.end(),
-                       [](const canvas::CanvasCommand& command) { return formats_without_resources_untagged(command.kind()); });
-}
-
-WriterResult<Unit> PdfDocumentWriter::resolve_page_fonts(const canvas::Page& page) {
-    CurrentFontTracker font;
-    // Runs mostly come in the font of the run before: a name is looked up once in a row.
-    std::optional<std::string_view> last_resolved;
-    for (const canvas::CanvasCommand& command : page.commands) {
-        if (font.apply(command)) continue;
-        const canvas::CommandKind kind = command.kind();
-        if (kind != canvas::CommandKind::DrawString && kind != canvas::CommandKind::DrawStringTransformed) continue;
-        if (last_resolved == font.current()) continue;
-        last_resolved = font.current();
-        if (known_font(font.current()) != nullptr) continue;
-        TRY(resolve_font(font.current()));
-        QM_VERIFY(known_font(font.current()) != nullptr);
-    }
-    return Unit{};
+std::vector<PdfDocumentWriter::PageScan> PdfDocumentWriter::scan_pages(std::span<const canvas::Page> pages) const {
+    const bool tagged = emits_tagged_structure(options_.pdf_profile);
+    return parallel_map(pages, [this, tagged](std::uint32_t, const canvas::Page& page) {
+        PageScan scan;
+        scan.info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
+        scan.formats_on_worker = !tagged;
+        CurrentFontTracker font;
+        for (const canvas::CanvasCommand& command : page.commands) {
+            const canvas::CommandKind kind = command.kind();
+            scan.formats_on_worker = scan.formats_on_worker && formats_without_resources_untagged(kind);
+            if (font.apply(command)) continue;
+            if (kind != canvas::CommandKind::DrawString && kind != canvas::CommandKind::DrawStringTransformed) continue;
+            // Runs mostly come in the font of the run before.
+            if (!scan.fonts.empty() && scan.fonts.back() == font.current()) continue;
+            if (std::find(scan.fonts.begin(), scan.fonts.end(), font.current()) == scan.fonts.end())
+                scan.fonts.push_back(font.current());
+        }
+        return scan;
+    });
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_commands(ContentState& state,

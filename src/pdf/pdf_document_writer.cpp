@@ -306,12 +306,13 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     for (std::size_t first = 0; first < pages.size() && !stop_requested(); first += kPagesShapedAhead) {
         shape_document_runs(first / kPagesShapedAhead);
         const std::span<const canvas::Page> part = pages.subspan(first, std::min(kPagesShapedAhead, pages.size() - first));
-        if (std::all_of(part.begin(), part.end(), [this](const canvas::Page& page) { return formats_on_worker(page); })) {
-            TRY(write_pages_on_workers(part, first, page_rendered));
+        const std::vector<PageScan> scans = scan_pages(part);
+        if (std::all_of(scans.begin(), scans.end(), [](const PageScan& scan) { return scan.formats_on_worker; })) {
+            TRY(write_pages_on_workers(part, scans, first, page_rendered));
             continue;
         }
         for (std::size_t i = 0; i < part.size() && !stop_requested(); ++i) {
-            const PageSlot slot = reserve_page_slot(part[i], next_page_index());
+            const PageSlot slot = reserve_page_slot(scans[i].info, next_page_index());
             std::string content = TRY(render_page_content(part[i].commands, slot.page_index, slot.info));
             page_rendered(first + i);
             TRY(queue_page({std::move(content), slot.content_object, slot.content_object + 1, slot.node,
@@ -322,25 +323,30 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     return encode_pages_parallel();
 }
 
-PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::Page& page, std::uint32_t page_index) {
+PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::PageInfo& info, std::uint32_t page_index) {
     PageSlot slot;
     slot.page_index = page_index;
-    slot.info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
+    slot.info = info;
     slot.node = current_page_tree_node();
     slot.content_object = reserve_object_numbers(2);
     open_page_tree_node_->kids.push_back(slot.content_object + 1);
     return slot;
 }
 
-WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages, std::size_t first,
+WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages,
+                                                             std::span<const PageScan> scans, std::size_t first,
                                                              const std::function<void(std::size_t)>& page_rendered) {
     // Object numbers go to pages and fonts in the order writing page by page gives them.
     std::vector<PageSlot> slots;
     slots.reserve(pages.size());
     const std::uint32_t first_index = next_page_index();
     for (std::size_t i = 0; i < pages.size() && !stop_requested(); ++i) {
-        slots.push_back(reserve_page_slot(pages[i], saturating_add(first_index, saturating_u32(i))));
-        TRY(resolve_page_fonts(pages[i]));
+        slots.push_back(reserve_page_slot(scans[i].info, saturating_add(first_index, saturating_u32(i))));
+        for (const std::string_view name : scans[i].fonts) {
+            if (known_font(name) != nullptr) continue;
+            TRY(resolve_font(name));
+            QM_VERIFY(known_font(name) != nullptr);
+        }
     }
     struct FormattedPage {
         std::string content;

@@ -397,15 +397,21 @@ private:
         std::uint32_t node = 0;
         std::uint32_t content_object = 0;
     };
-    [[nodiscard]] PageSlot reserve_page_slot(const canvas::Page& page, std::uint32_t page_index);
-    // Whether the page's content names no resource but fonts and opens no structure, so that a
-    // worker can format it once its fonts are resolved.
-    [[nodiscard]] bool formats_on_worker(const canvas::Page& page) const;
-    // Resolves the fonts the page's text is drawn with, in drawing order, as writing it would.
-    [[nodiscard]] WriterResult<Unit> resolve_page_fonts(const canvas::Page& page);
+    [[nodiscard]] PageSlot reserve_page_slot(const canvas::PageInfo& info, std::uint32_t page_index);
+    // What the page pass reads of a page before writing it, found on workers for a part's pages.
+    struct PageScan {
+        canvas::PageInfo info;
+        // The page's content names no resource but fonts and opens no structure, so that a
+        // worker can format it once its fonts are resolved.
+        bool formats_on_worker = false;
+        // The fonts its text is drawn with, each once, in drawing order.
+        std::vector<std::string_view> fonts;
+    };
+    [[nodiscard]] std::vector<PageScan> scan_pages(std::span<const canvas::Page> pages) const;
     // Pages that all format on workers: their fonts resolved in page order, their content
     // formatted on workers, then their text's changes applied and the pages queued in page order.
-    [[nodiscard]] WriterResult<Unit> write_pages_on_workers(std::span<const canvas::Page> pages, std::size_t first,
+    [[nodiscard]] WriterResult<Unit> write_pages_on_workers(std::span<const canvas::Page> pages,
+                                                            std::span<const PageScan> scans, std::size_t first,
                                                             const std::function<void(std::size_t)>& page_rendered);
     [[nodiscard]] WriterResult<std::string> render_page_content(const std::vector<canvas::CanvasCommand>& commands,
                                                                 std::uint32_t page_index, const canvas::PageInfo& info,

@@ -1,6 +1,7 @@
 // Text in content streams: font resources ("F1", "F2", ...), text objects for DrawString and
 // DrawStringTransformed, glyph runs through one-byte Type3 fonts, and font program streams.
 
+#include <algorithm>
 #include <deque>
 #include <type_traits>
 #include <unordered_map>
@@ -153,14 +154,22 @@ void PdfDocumentWriter::count_document_runs(std::span<const canvas::Page> pages,
                                             const PreshapedRuns* preshaped) {
     runs_to_shape_.clear();
     if (!font_registry_) return;
-    std::vector<std::span<const canvas::Page>> parts;
-    for (std::size_t first = 0; first < pages.size(); first += pages_per_part)
-        parts.push_back(pages.subspan(first, std::min(pages_per_part, pages.size() - first)));
-    // Workers find each part's runs, which only read the writer; its thread then counts them
-    // into the cache in page order.
+    // Workers find the runs of a few pages each, which only reads the writer; its thread then
+    // counts them into the cache in page order, queued for the part that first draws them.
+    // Slices smaller than a part keep the workers busy on a document of one or two parts.
+    const std::size_t slice_pages = std::max<std::size_t>(pages_per_part / 16, 1);
+    std::vector<std::span<const canvas::Page>> slices;
+    std::vector<std::size_t> part_of_slice;
+    for (std::size_t part_first = 0; part_first < pages.size(); part_first += pages_per_part) {
+        const std::size_t part_end = std::min(part_first + pages_per_part, pages.size());
+        for (std::size_t first = part_first; first < part_end; first += slice_pages) {
+            slices.push_back(pages.subspan(first, std::min(slice_pages, part_end - first)));
+            part_of_slice.push_back(part_first / pages_per_part);
+        }
+    }
     const fonts::FontRegistry& registry = *font_registry_;
-    std::vector<std::deque<PartRun>> part_runs = parallel_map(
-        std::span<const std::span<const canvas::Page>>(parts),
+    std::vector<std::deque<PartRun>> slice_runs = parallel_map(
+        std::span<const std::span<const canvas::Page>>(slices),
         [&](std::uint32_t, std::span<const canvas::Page> part) {
             // A font resolved by an earlier document keeps the face it was resolved with.
             const auto settle = [this](ShapedRunFont& font) {
@@ -185,9 +194,10 @@ void PdfDocumentWriter::count_document_runs(std::span<const canvas::Page> pages,
             for_each_shaped_run(registry, options_, part, settle, count);
             return runs;
         });
-    for (std::deque<PartRun>& runs : part_runs) {
-        std::vector<RunShapingJob>& jobs = runs_to_shape_.emplace_back();
-        for (PartRun& run : runs) {
+    runs_to_shape_.resize((pages.size() + pages_per_part - 1) / pages_per_part);
+    for (std::size_t slice = 0; slice < slice_runs.size(); ++slice) {
+        std::vector<RunShapingJob>& jobs = runs_to_shape_[part_of_slice[slice]];
+        for (PartRun& run : slice_runs[slice]) {
             auto [entry, added] = shaped_show_cache_.try_emplace(std::move(run.key));
             ShapedShow& show = entry->second;
             show.draws_left = saturating_add(show.draws_left, run.draws);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/debug_text.h"
 #include "layout/running_element_marker.h"
 #include "paginate/page_fitting.h"
 #include "paginate/running_elements.h"
@@ -436,6 +437,41 @@ TEST(MarginPass, RunsAfterTheFittingPassSoContinuationsCopyContentOnly) {
         artifacts += command.is<canvas::BeginArtifact>() ? 1 : 0;
     }
     EXPECT_EQ(artifacts, 1u);
+}
+
+// More pages than workers, where only some templates have margin boxes: each page gets its own
+// number and counter, and pages without margin boxes keep their commands as they were.
+TEST(MarginPass, LongDocumentNumbersEveryPageAndLeavesPagesWithoutMarginBoxes) {
+    constexpr std::size_t kPages = 41;
+    std::vector<PageTemplate> templates = base_templates();
+    for (PageTemplate& t : templates) {
+        if (t.kind == PageTemplateKind::First || t.kind == PageTemplateKind::Left) {
+            t.margin_painter = std::make_shared<ContextProbe>();
+        }
+    }
+    std::vector<layout::FlowableBox> items;
+    for (std::size_t i = 0; i < kPages; ++i) items.push_back(block("p" + std::to_string(i), 700));
+    PaginationResult result = paginate(std::move(items), templates);
+    ASSERT_EQ(result.document.pages.size(), kPages);
+    const std::vector<canvas::Page> before = result.document.pages;
+    const std::vector<PageTiming> timings_before = result.timings;
+    paint_margin_boxes(result.document, templates, result.timings);
+    for (std::size_t i = 0; i < kPages; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<canvas::CanvasCommand>& commands = result.document.pages[i].commands;
+        const std::string number = std::to_string(i + 1);
+        if (i == 0 || i % 2 == 1) {
+            const std::string name = i == 0 ? "First" : "Left";
+            EXPECT_EQ(meta_values(commands, "probe"),
+                      std::vector<std::string>{name + " " + number + "/" + std::to_string(kPages) + " #" + number});
+            EXPECT_EQ(commands.size(), before[i].commands.size() + 5);
+            EXPECT_EQ(result.timings[i].command_count, timings_before[i].command_count + 5);
+        } else {
+            EXPECT_EQ(canvas::debug_text(result.document.pages[i].commands),
+                      canvas::debug_text(before[i].commands));
+            EXPECT_EQ(result.timings[i].command_count, timings_before[i].command_count);
+        }
+    }
 }
 
 // Draws the running element "h" under `pick` as a margin box would.
