@@ -223,7 +223,7 @@ CellLines TableCell::lines(Pt width) const {
 
 void TableCell::release_line_cache() const {
     // Widths stay: they are shared by every cell of the text style, drawn or not.
-    if (cache) cache->lines.with_entries([](text::LineCacheEntries& entries) {
+    if (CellCache* made = cache.existing()) made->lines.with_entries([](text::LineCacheEntries& entries) {
         entries.clear();
         return true;
     });

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/fnv1a.h"
+#include "base/lazy_shared.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
 #include "canvas/table_semantics.h"
@@ -271,16 +272,14 @@ struct TableCell {
     // Its font_size is the em base of every length of the cell. Never null.
     std::shared_ptr<const text::ParagraphStyle> text_style = default_cell_text_style();
     std::string text;
-    std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
     CellVerticalAlign vertical_align;
     std::optional<Color> background;
     CellSideLengths padding;
     CellSideLengths border_widths;
-    Color border_colour;
-    SideBytes side_hidden_flags{};
-    SideBytes side_border_styles{};
     SideColors side_border_colours{};
     std::array<float, 4> side_border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
+    SideBytes side_hidden_flags{};
+    SideBytes side_border_styles{};
     // The border of the cell's row, and of the row's group or of the table for rows directly
     // in the table; shared by the cells of the row, null for none.
     std::shared_ptr<const SideBorders> row_borders;
@@ -288,7 +287,9 @@ struct TableCell {
     std::shared_ptr<const CellShadow> shadow;
     // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
     std::optional<std::string> scope;
-    std::shared_ptr<CellCache> cache;
+    // Made on first use: a long table holds one for every cell, most of them unused until
+    // layout reaches the cell's row.
+    LazyShared<CellCache> cache;
     std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
     TableSemanticsRef owner;    // the th/td element's table semantics
@@ -300,21 +301,23 @@ struct TableCell {
     std::optional<CssLength> width;
     Pt width_font_size;
     Pt width_root_font_size;
-    // The width holds the cell's padding and borders (box-sizing: border-box).
-    bool width_is_border_box = false;
     CellContent content;
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     Pt line_height;
+    // Read on a row's first cell: the row's opacity, its cells composited as one group.
+    float row_opacity = 1.0f;
+    // The small fields last, where they pack together.
+    std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
+    std::uint8_t empty_cells = 0;  // 0 show, 1 hide
+    // The width holds the cell's padding and borders (box-sizing: border-box).
+    bool width_is_border_box = false;
     bool visible = true;
     // Read on a row's first cell: the row (or its group) has visibility: collapse.
     bool collapsed_row = false;
-    // Read on a row's first cell: the row's opacity, its cells composited as one group.
-    float row_opacity = 1.0f;
     bool first_row_of_group = false;
     bool last_row_of_group = false;
     // The record stands for a slot covered by a cell spanning rows from an earlier row.
     bool placeholder = false;
-    std::uint8_t empty_cells = 0;  // 0 show, 1 hide
     bool overflow_clip = false;
     bool positioned = false;
     // Block content holding a replaced element is drawn 0.5 pt higher.
