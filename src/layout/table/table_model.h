@@ -32,6 +32,7 @@
 #include "layout/break_hints.h"
 #include "layout/flowable_box.h"
 #include "layout/inline_layout.h"
+#include "text/guarded_cache.h"
 #include "text/line_cache.h"
 #include "text/paragraph_style.h"
 #include "text/shared_text_widths.h"
@@ -148,34 +149,39 @@ private:
     FlowableBox box_;
 };
 
-// Line layouts by width in milli-points (at most 4).
-using CellLineCache = text::LineCache;
-
 // The widths a text cell asks of its columns: its widest unbreakable piece and its widest line.
 struct CellTextExtents {
     Pt min_content;
     Pt max_content;
 };
 
-// What one cell keeps of its own text for every copy of the cell: its line layouts, and its
-// extents, which every column width computation asks for again. The extents are kept with the
-// wrapping mode and a digest of the text they were measured for: the cell holds its text once.
+// What one cell keeps of its own text for every copy of the cell: its line layouts by width in
+// milli-points (at most 4), and its extents, which every column width computation asks for
+// again. The extents are kept with the wrapping mode and a digest of the text they were
+// measured for: the cell holds its text once. One lock guards both: a long table has a cache
+// for every cell.
 class CellCache {
 public:
-    CellLineCache lines;
+    // Runs f(line entries) under the lock; nothing when the cache has failed.
+    template <typename F>
+    auto with_lines(F&& f) {
+        return entries_.with_entries([&](Entries& entries) { return std::forward<F>(f)(entries.lines); });
+    }
 
     template <typename Measure>
     CellTextExtents text_extents(std::string_view text, std::uint8_t mode, Measure&& measure) {
         const ExtentsKey key = extents_key(text, mode);
-        {
-            std::lock_guard lock(mutex_);
-            if (extents_ && extents_key_ == key) return *extents_;
-        }
+        const auto known = entries_.with_entries([&](Entries& entries) {
+            return entries.extents_key == key ? entries.extents : std::nullopt;
+        });
+        if (known && *known) return **known;
         // Measured without the lock.
         const CellTextExtents measured = measure();
-        std::lock_guard lock(mutex_);
-        extents_key_ = key;
-        extents_ = measured;
+        entries_.with_entries([&](Entries& entries) {
+            entries.extents_key = key;
+            entries.extents = measured;
+            return true;
+        });
         return measured;
     }
 
@@ -194,9 +200,12 @@ private:
         return ExtentsKey{digest.digest(), size, mode};
     }
 
-    std::mutex mutex_;
-    ExtentsKey extents_key_;
-    std::optional<CellTextExtents> extents_;
+    struct Entries {
+        text::LineCacheEntries lines;
+        ExtentsKey extents_key;
+        std::optional<CellTextExtents> extents;
+    };
+    text::GuardedCache<Entries> entries_;
 };
 
 struct CellTextDrawing;
