@@ -356,7 +356,7 @@ LIST_ITEMS_LIMIT_MIB = 265
 # Close above what a table of ELEMENTS one-cell rows needs: its cells and their tagging records,
 # not a cache object made for every cell before layout asks for one, nor an index of siblings
 # kept for every row.
-TABLE_ROWS_LIMIT_MIB = 260
+TABLE_ROWS_LIMIT_MIB = 256
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256
