@@ -473,6 +473,7 @@ void TableBuilder::first_walk() {
         }
     }
     close_direct_rows();
+    plan_.reserve(plan_.size() + header.size() + body.size() + footer.size());
     for (auto* part : {&header, &body, &footer})
         for (PlannedRow& planned : *part) plan_.push_back(std::move(planned));
 }
@@ -927,6 +928,12 @@ layout::TableFlowable TableBuilder::build() {
                     .finish());
     second_walk();
 
+    // Every row is stored: the per-row lists get their room at once, not twice what they grew to.
+    header_rows_.reserve(header_count);
+    body_rows_.reserve(other_count);
+    row_attributes_.reserve(other_count);
+    row_break_hints_.reserve(other_count);
+    row_keep_ranges_.reserve(other_count);
     std::uint64_t header_index = 0;
     std::uint64_t other_index = 0;
     for (const PlannedRow& planned : plan_) {

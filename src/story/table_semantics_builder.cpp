@@ -1,6 +1,7 @@
 #include "story/table_semantics_builder.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -105,11 +106,6 @@ struct IdOwner {
     bool duplicated = false;
 };
 
-struct Record {
-    const html::Node* node = nullptr;
-    canvas::TableSemanticNode semantics;
-};
-
 }  // namespace
 
 TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
@@ -117,7 +113,9 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
     // needs a map entry; ids and headers stay views into the document, which outlives the pass.
     std::unordered_map<std::string_view, IdOwner> ids;
     std::vector<CellFacts> cells;  // in key order
-    std::vector<Record> records;   // tables, row groups and rows as they come, then the cells
+    // Tables, row groups and rows as they come, then the cells; with the node of each.
+    std::vector<canvas::TableSemanticNode> records;
+    std::vector<const html::Node*> record_nodes;
     std::vector<html::NodeRef> stack;
     std::vector<Enclosing> enclosing;
     html::dom_seed_with_children(stack, document);
@@ -153,7 +151,8 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
         if (is_table) {
             canvas::TableSemanticNode record;
             record.table_key = key;
-            records.push_back({node.get(), std::move(record)});
+            records.push_back(std::move(record));
+            record_nodes.push_back(node.get());
             continue;
         }
         if (!parent.table) continue;
@@ -162,7 +161,8 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
             record.table_key = *parent.table;
             record.row_key = inside.row;
             record.group_key = inside.group;
-            records.push_back({node.get(), std::move(record)});
+            records.push_back(std::move(record));
+            record_nodes.push_back(node.get());
         } else if (is_named(*node, "th") || is_named(*node, "td")) {
             cells.push_back(CellFacts{inside.row, inside.group, attribute_ci(*node, "headers"), node.get(), key,
                                       *parent.table, is_named(*node, "th"), is_empty_cell(node)});
@@ -208,12 +208,13 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
             edges[facts.key] = references;
             record.header_cells = std::move(references);
         }
-        records.push_back({facts.node, std::move(record)});
+        records.push_back(std::move(record));
+        record_nodes.push_back(facts.node);
     }
     std::map<std::uint64_t, std::size_t> component_of;
     for (std::uint64_t key : cyclic_cells(edges, component_of)) {
         const std::size_t index = first_cell_record + static_cast<std::size_t>(cell_with_key(key) - cells.data());
-        canvas::TableSemanticNode& record = records[index].semantics;
+        canvas::TableSemanticNode& record = records[index];
         record.header_issues.emplace_back("cyclic_header_reference");
         auto& references = *record.header_cells;
         const std::size_t component = component_of.at(key);
@@ -222,13 +223,27 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
             return found != component_of.end() && found->second == component;
         });
     }
-    // One allocation holds every record; each handle shares its ownership.
-    const auto block = std::make_shared<const std::vector<Record>>(std::move(records));
-    TableSemanticsMap result;
-    result.reserve(block->size());
-    for (const Record& record : *block)
-        result.emplace(record.node, std::shared_ptr<const canvas::TableSemanticNode>(block, &record.semantics));
-    return result;
+    // One allocation holds every record, no larger than they are; each handle shares its ownership.
+    records.shrink_to_fit();
+    const auto block = std::make_shared<const std::vector<canvas::TableSemanticNode>>(std::move(records));
+    std::vector<TableSemanticsMap::Entry> entries;
+    entries.reserve(block->size());
+    for (std::size_t i = 0; i < block->size(); ++i)
+        entries.emplace_back(record_nodes[i], std::shared_ptr<const canvas::TableSemanticNode>(block, &(*block)[i]));
+    return TableSemanticsMap(std::move(entries));
+}
+
+TableSemanticsMap::TableSemanticsMap(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return std::less<const html::Node*>()(a.first, b.first);
+    });
+}
+
+TableSemanticsMap::const_iterator TableSemanticsMap::find(const html::Node* node) const {
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), node, [](const Entry& entry, const html::Node* wanted) {
+        return std::less<const html::Node*>()(entry.first, wanted);
+    });
+    return found != entries_.end() && found->first == node ? found : entries_.end();
 }
 
 }  // namespace qm::story

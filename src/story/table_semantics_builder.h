@@ -4,15 +4,30 @@
 // and the problems found in its "headers" attribute.
 
 #include <memory>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "canvas/table_semantics.h"
 #include "html/dom.h"
 
 namespace qm::story {
 
-// Node identity (the node's address) to its shared record.
-using TableSemanticsMap = std::unordered_map<const html::Node*, std::shared_ptr<const canvas::TableSemanticNode>>;
+// Node identity (the node's address) to its shared record: a list sorted by address, as a long
+// table has a record for every row and cell and a hash map's nodes would add a third to them.
+class TableSemanticsMap {
+public:
+    using Entry = std::pair<const html::Node*, std::shared_ptr<const canvas::TableSemanticNode>>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    TableSemanticsMap() = default;
+    explicit TableSemanticsMap(std::vector<Entry> entries);
+
+    [[nodiscard]] const_iterator find(const html::Node* node) const;
+    [[nodiscard]] const_iterator end() const { return entries_.end(); }
+
+private:
+    std::vector<Entry> entries_;
+};
 
 // One iterative pass over the document; cannot fail.
 [[nodiscard]] TableSemanticsMap build_table_semantics(const html::NodeRef& document);

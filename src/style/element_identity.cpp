@@ -64,6 +64,33 @@ bool element_is_empty(const NodeRef& element) {
     return true;
 }
 
+// Parents with at most this many child nodes are scanned for a position instead of kept:
+// a long table has one such parent per row, and an entry for each would outweigh the scan.
+constexpr std::size_t kScannedChildNodes = 16;
+
+// The position of element among the element children of a small parent, as read_children
+// gives it.
+SiblingPosition scanned_position(const html::Node& parent, const html::Node* element) {
+    if (!element->is_element()) return {};
+    SiblingPosition p;
+    std::uint32_t children = 0;
+    std::uint32_t same_tag = 0;
+    const std::string_view tag = element->local_name();
+    for (const NodeRef& child : parent.child_handles()) {
+        if (!child->is_element()) continue;
+        ++children;
+        const bool alike = ascii_equal_ignore_case(child->local_name(), tag);
+        if (alike) ++same_tag;
+        if (child.get() == element) {
+            p.child_position = children;
+            p.type_position = same_tag;
+        }
+    }
+    p.child_count = children;
+    p.type_count = same_tag;
+    return p;
+}
+
 }  // namespace
 
 ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const NodeRef& parent) {
@@ -181,6 +208,8 @@ const css::ElementInfoList& ElementIdentityBuilder::subtree_records(const NodeRe
 SiblingPosition ElementIdentityBuilder::position_of(const NodeRef& element) {
     std::optional<NodeRef> parent = html::Node::parent(element);
     if (!parent) return {};
+    if ((*parent).get() != last_parent_ && (*parent)->child_count() <= kScannedChildNodes)
+        return scanned_position(**parent, element.get());
     const auto& positions = children_of(*parent).positions;
     const auto found =
         std::lower_bound(positions.begin(), positions.end(), element.get(), [](const auto& entry, const html::Node* node) {

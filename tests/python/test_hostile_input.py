@@ -353,6 +353,10 @@ PEAK_RSS_LIMIT_MIB = 1536
 # Close above what a long list of short items needs: its items, not an emptied layout cache kept
 # for every box measured, nor a copy of each marker's key for every box drawn.
 LIST_ITEMS_LIMIT_MIB = 265
+# Close above what a table of ELEMENTS one-cell rows needs: its cells and their tagging records,
+# not a cache object made for every cell before layout asks for one, nor an index of siblings
+# kept for every row.
+TABLE_ROWS_LIMIT_MIB = 256
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256
@@ -377,6 +381,7 @@ PEAK_RSS_RUNNER = textwrap.dedent(
 MEMORY_BOUND = [
     ("list items", "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>", "", ELEMENTS, LIST_ITEMS_LIMIT_MIB),
     ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
+    ("table rows", "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>", "", ELEMENTS, TABLE_ROWS_LIMIT_MIB),
     ("inline children of one paragraph", "<p>" + "<span>item</span> " * ELEMENTS + "</p>", "", ELEMENTS,
      INLINE_CHILDREN_LIMIT_MIB),
     ("far-placed grid items", "<div class=g><div>item</div></div>" * FAR_GRIDS,

@@ -177,7 +177,7 @@ CellLines TableCell::lines(Pt width) const {
         return std::make_shared<const ParagraphLines>();
     }
 
-    const auto cached = cache->lines.with_entries([&](text::LineCacheEntries& entries) -> CellLines {
+    const auto cached = cache->with_lines([&](text::LineCacheEntries& entries) -> CellLines {
         CellLines hit = text::line_cache_find(entries, key);
         if (hit) {
             log_line_counts(text.size(), hit->size(), true);
@@ -212,7 +212,7 @@ CellLines TableCell::lines(Pt width) const {
         result->push_back(ParagraphLine{std::move(line), w, w, Pt{}, 0, 0});
     }
     CellLines lines_out = std::move(result);
-    cache->lines.with_entries([&](text::LineCacheEntries& entries) {
+    cache->with_lines([&](text::LineCacheEntries& entries) {
         text::line_cache_insert(entries, key, lines_out);
         return true;
     });
@@ -223,7 +223,7 @@ CellLines TableCell::lines(Pt width) const {
 
 void TableCell::release_line_cache() const {
     // Widths stay: they are shared by every cell of the text style, drawn or not.
-    if (cache) cache->lines.with_entries([](text::LineCacheEntries& entries) {
+    if (CellCache* made = cache.existing()) made->with_lines([](text::LineCacheEntries& entries) {
         entries.clear();
         return true;
     });

@@ -82,7 +82,6 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.vertical_align = vertical_align;
     cell.padding = std::move(padding);
     cell.border_widths = std::move(border_widths);
-    cell.border_colour = border_colour;
     cell.side_border_colours = {border_colour, border_colour, border_colour, border_colour};
     cell.background = background;
     cell.shadow = std::move(shadow);
@@ -94,7 +93,6 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.font_registry = std::move(font_registry);
     cell.preserve_spaces = preserve_spaces;
     cell.no_wrap = no_wrap;
-    cell.cache = std::make_shared<CellCache>();
     return cell;
 }
 
@@ -118,7 +116,7 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
     cell.visible = false;
     cell.has_replaced_content = false;
     // The spanning cell's extents are those of its text, which the placeholder has not.
-    cell.cache = std::make_shared<CellCache>();
+    cell.cache.renew();
     return cell;
 }
 

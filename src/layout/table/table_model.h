@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/fnv1a.h"
+#include "base/lazy_shared.h"
 #include "canvas/paint_values.h"
 #include "canvas/pt.h"
 #include "canvas/table_semantics.h"
@@ -31,6 +32,7 @@
 #include "layout/break_hints.h"
 #include "layout/flowable_box.h"
 #include "layout/inline_layout.h"
+#include "text/guarded_cache.h"
 #include "text/line_cache.h"
 #include "text/paragraph_style.h"
 #include "text/shared_text_widths.h"
@@ -147,34 +149,39 @@ private:
     FlowableBox box_;
 };
 
-// Line layouts by width in milli-points (at most 4).
-using CellLineCache = text::LineCache;
-
 // The widths a text cell asks of its columns: its widest unbreakable piece and its widest line.
 struct CellTextExtents {
     Pt min_content;
     Pt max_content;
 };
 
-// What one cell keeps of its own text for every copy of the cell: its line layouts, and its
-// extents, which every column width computation asks for again. The extents are kept with the
-// wrapping mode and a digest of the text they were measured for: the cell holds its text once.
+// What one cell keeps of its own text for every copy of the cell: its line layouts by width in
+// milli-points (at most 4), and its extents, which every column width computation asks for
+// again. The extents are kept with the wrapping mode and a digest of the text they were
+// measured for: the cell holds its text once. One lock guards both: a long table has a cache
+// for every cell.
 class CellCache {
 public:
-    CellLineCache lines;
+    // Runs f(line entries) under the lock; nothing when the cache has failed.
+    template <typename F>
+    auto with_lines(F&& f) {
+        return entries_.with_entries([&](Entries& entries) { return std::forward<F>(f)(entries.lines); });
+    }
 
     template <typename Measure>
     CellTextExtents text_extents(std::string_view text, std::uint8_t mode, Measure&& measure) {
         const ExtentsKey key = extents_key(text, mode);
-        {
-            std::lock_guard lock(mutex_);
-            if (extents_ && extents_key_ == key) return *extents_;
-        }
+        const auto known = entries_.with_entries([&](Entries& entries) {
+            return entries.extents_key == key ? entries.extents : std::nullopt;
+        });
+        if (known && *known) return **known;
         // Measured without the lock.
         const CellTextExtents measured = measure();
-        std::lock_guard lock(mutex_);
-        extents_key_ = key;
-        extents_ = measured;
+        entries_.with_entries([&](Entries& entries) {
+            entries.extents_key = key;
+            entries.extents = measured;
+            return true;
+        });
         return measured;
     }
 
@@ -193,9 +200,12 @@ private:
         return ExtentsKey{digest.digest(), size, mode};
     }
 
-    std::mutex mutex_;
-    ExtentsKey extents_key_;
-    std::optional<CellTextExtents> extents_;
+    struct Entries {
+        text::LineCacheEntries lines;
+        ExtentsKey extents_key;
+        std::optional<CellTextExtents> extents;
+    };
+    text::GuardedCache<Entries> entries_;
 };
 
 struct CellTextDrawing;
@@ -271,16 +281,14 @@ struct TableCell {
     // Its font_size is the em base of every length of the cell. Never null.
     std::shared_ptr<const text::ParagraphStyle> text_style = default_cell_text_style();
     std::string text;
-    std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
     CellVerticalAlign vertical_align;
     std::optional<Color> background;
     CellSideLengths padding;
     CellSideLengths border_widths;
-    Color border_colour;
-    SideBytes side_hidden_flags{};
-    SideBytes side_border_styles{};
     SideColors side_border_colours{};
     std::array<float, 4> side_border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
+    SideBytes side_hidden_flags{};
+    SideBytes side_border_styles{};
     // The border of the cell's row, and of the row's group or of the table for rows directly
     // in the table; shared by the cells of the row, null for none.
     std::shared_ptr<const SideBorders> row_borders;
@@ -288,7 +296,9 @@ struct TableCell {
     std::shared_ptr<const CellShadow> shadow;
     // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
     std::optional<std::string> scope;
-    std::shared_ptr<CellCache> cache;
+    // Made on first use: a long table holds one for every cell, most of them unused until
+    // layout reaches the cell's row.
+    LazyShared<CellCache> cache;
     std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
     TableSemanticsRef owner;    // the th/td element's table semantics
@@ -300,21 +310,23 @@ struct TableCell {
     std::optional<CssLength> width;
     Pt width_font_size;
     Pt width_root_font_size;
-    // The width holds the cell's padding and borders (box-sizing: border-box).
-    bool width_is_border_box = false;
     CellContent content;
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     Pt line_height;
+    // Read on a row's first cell: the row's opacity, its cells composited as one group.
+    float row_opacity = 1.0f;
+    // The small fields last, where they pack together.
+    std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
+    std::uint8_t empty_cells = 0;  // 0 show, 1 hide
+    // The width holds the cell's padding and borders (box-sizing: border-box).
+    bool width_is_border_box = false;
     bool visible = true;
     // Read on a row's first cell: the row (or its group) has visibility: collapse.
     bool collapsed_row = false;
-    // Read on a row's first cell: the row's opacity, its cells composited as one group.
-    float row_opacity = 1.0f;
     bool first_row_of_group = false;
     bool last_row_of_group = false;
     // The record stands for a slot covered by a cell spanning rows from an earlier row.
     bool placeholder = false;
-    std::uint8_t empty_cells = 0;  // 0 show, 1 hide
     bool overflow_clip = false;
     bool positioned = false;
     // Block content holding a replaced element is drawn 0.5 pt higher.

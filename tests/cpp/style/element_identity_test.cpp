@@ -37,6 +37,10 @@ TEST(StoryElementIdentity, PositionsCountElementSiblingsOnly) {
         {"<div><p>1</p><span id=t></span><p>2</p><b></b><SPAN></SPAN></div>", "t", {2, 5, 1, 2}},
         {"<div><b></b><a></a><b></b><a id=t></a><b></b></div>", "t", {4, 5, 2, 2}},
         {"<div><b></b><a></a><b id=t></b><a></a><b></b></div>", "t", {3, 5, 2, 3}},
+        // Past the size of a parent that is scanned rather than indexed: the same answers.
+        {"<div>" "<b></b><p>1</p><b></b><p>1</p><b></b><p>1</p><b></b><p>1</p><b></b><p>1</p><b></b><p>1</p><b></b><p>1</p><b></b><p>1</p><b></b><p>1</p>"
+         "<P id=t>x</P><b></b></div>",
+         "t", {19, 20, 10, 10}},
     };
     for (const Case& c : cases) {
         const css::ElementInfo info = info_of(c.html, c.id);
