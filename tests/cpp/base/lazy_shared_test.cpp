@@ -73,6 +73,42 @@ TEST(BaseLazyShared, ThreadsAskingFirstTogetherGetOneObject) {
     EXPECT_EQ(lazy_shared_live.load(), 1);
 }
 
+// A holder that was never copied or asked has no slot yet: threads that copy it at the same
+// time, and the holder itself, still end up sharing one object.
+TEST(BaseLazyShared, ThreadsCopyingAFreshHolderTogetherShareOneObject) {
+    const LazyShared<LazySharedCounted> cache;
+    constexpr int kThreads = 8;
+    std::vector<const LazySharedCounted*> seen(kThreads, nullptr);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load()) std::this_thread::yield();
+            const LazyShared<LazySharedCounted> copy = cache;
+            seen[i] = &*copy;
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    for (const LazySharedCounted* object : seen) EXPECT_EQ(object, &*cache);
+    EXPECT_EQ(lazy_shared_live.load(), 1);
+}
+
+// Moved from, a holder starts over with a cache of its own; what it held goes with the move.
+TEST(BaseLazyShared, AMovedFromHolderStartsOver) {
+    LazyShared<LazySharedCounted> cache;
+    cache->value = 8;
+    const LazyShared<LazySharedCounted> moved = std::move(cache);
+    EXPECT_EQ(moved->value, 8);
+    EXPECT_EQ(cache.existing(), nullptr);
+    EXPECT_EQ(cache->value, 0);
+    EXPECT_FALSE(cache == moved);
+    LazyShared<LazySharedCounted> assigned;
+    assigned = moved;
+    EXPECT_TRUE(assigned == moved);
+    EXPECT_EQ(lazy_shared_live.load(), 2);
+}
+
 // Asked inside a transient scope, a holder that has no object yet gets one that lives only as
 // long as the scope: copies asked in the scope share it, the slot keeps none, and an object the
 // slot made before the scope is used as it is and outlives it.
