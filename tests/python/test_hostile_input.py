@@ -353,7 +353,7 @@ PEAK_RSS_LIMIT_MIB = 1536
 # Close above what a long list of short items needs: its items, not an emptied layout cache kept
 # for every box measured, nor a copy of each marker's key for every box drawn, nor a cache slot
 # for every box built, nor a shared list around every lone text run.
-LIST_ITEMS_LIMIT_MIB = 215
+LIST_ITEMS_LIMIT_MIB = 205
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256

@@ -658,7 +658,9 @@ TEST(InlineItems, ALoneItemGrowsIntoAList) {
         // A copy clones what the list holds as its own and shares the rest.
         const InlineItems copy = items.copy();
         ASSERT_EQ(copy.size(), items.size());
-        if (items.size() == 1) EXPECT_EQ(test::scripted_label(copy[0].flowable.get()), "first copy");
+        if (items.size() == 1) {
+            EXPECT_EQ(test::scripted_label(copy[0].flowable.get()), "first copy");
+        }
         for (std::size_t i = 1; i < copy.size(); ++i) EXPECT_EQ(&copy[i], &items[i]);
     }
 }
