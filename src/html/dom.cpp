@@ -36,11 +36,12 @@ NodeRef NodeRef::new_element(std::string_view namespace_uri, std::string local_n
         data.namespace_id = NamespaceId::Mathml;
     } else {
         data.namespace_id = NamespaceId::Other;
-        data.other_namespace = std::make_unique<std::string>(namespace_uri);
+        data.attributes_mut();
+        data.extras->other_namespace = namespace_uri;
     }
     data.tag = lookup_tag(local_name);
     data.local_name = std::move(local_name);
-    data.attributes = std::move(attributes);
+    if (!attributes.empty()) data.attributes_mut() = std::move(attributes);
     return NodeRef(std::make_shared<Node>(std::in_place_type<ElementData>, std::move(data)));
 }
 
@@ -65,9 +66,10 @@ NodeRef NodeRef::new_text(NodeArena* arena, std::string_view text) {
 NodeRef NodeRef::new_element(NodeArena* arena, NamespaceId namespace_id, TagId tag, std::string local_name,
                              AttributeMap attributes) {
     QM_VERIFY(namespace_id != NamespaceId::Other);
+    ElementData data{namespace_id, tag, std::move(local_name), nullptr};
+    if (!attributes.empty()) data.extras = std::make_unique<ElementExtras>(ElementExtras{std::move(attributes), {}});
     return NodeRef(std::allocate_shared<Node>(ArenaAllocator<Node>(arena), arena, std::in_place_type<ElementData>,
-                                              ElementData{namespace_id, tag, std::move(local_name),
-                                                          std::move(attributes), nullptr}));
+                                              std::move(data)));
 }
 
 std::string_view Node::namespace_uri() const {
@@ -78,7 +80,17 @@ std::string_view Node::namespace_uri() const {
         case NamespaceId::Mathml: return kMathmlNamespace;
         case NamespaceId::Other: break;
     }
-    return *data.other_namespace;
+    return data.extras->other_namespace;
+}
+
+const AttributeMap& ElementData::attributes() const {
+    static const AttributeMap none;
+    return extras == nullptr ? none : extras->attributes;
+}
+
+AttributeMap& ElementData::attributes_mut() {
+    if (extras == nullptr) extras = std::make_unique<ElementExtras>();
+    return extras->attributes;
 }
 
 namespace {
@@ -127,13 +139,15 @@ ElementData& Node::element() {
 std::optional<std::string_view> Node::attribute(std::string_view name) const {
     const ElementData* data = std::get_if<ElementData>(&data_);
     if (data == nullptr) return std::nullopt;
-    auto it = data->attributes.find(name);
-    if (it == data->attributes.end()) return std::nullopt;
+    if (data->extras == nullptr) return std::nullopt;
+    const AttributeMap& attributes = data->extras->attributes;
+    auto it = attributes.find(name);
+    if (it == attributes.end()) return std::nullopt;
     return std::string_view(it->second);
 }
 
 bool Node::add_attribute_if_absent(std::string_view name, std::string_view value) {
-    AttributeMap& attributes = element().attributes;
+    AttributeMap& attributes = element().attributes_mut();
     auto it = attributes.lower_bound(name);
     if (it != attributes.end() && it->first == name) return false;
     attributes.emplace_hint(it, std::string(name), std::string(value));

@@ -89,13 +89,22 @@ struct TextData {
 struct CommentData {
     std::string text;
 };
+// What many elements lack: their attributes, and the namespace URI when namespace_id is Other.
+struct ElementExtras {
+    AttributeMap attributes;
+    std::string other_namespace;
+};
 struct ElementData {
     NamespaceId namespace_id = NamespaceId::Xhtml;
     TagId tag = 0;  // of the ASCII-lower-cased local name
     std::string local_name;
-    AttributeMap attributes;
-    // The namespace URI when namespace_id is Other (rare, so kept out of line).
-    std::unique_ptr<std::string> other_namespace;
+    // Held only with attributes or another namespace: every node is as big as an element, and
+    // a long document holds hundreds of thousands of elements and text nodes without either.
+    std::unique_ptr<ElementExtras> extras;
+
+    const AttributeMap& attributes() const;
+    // The attributes to change, made empty first when there are none.
+    AttributeMap& attributes_mut();
 };
 
 // Alternatives in NodeKind order.
@@ -132,7 +141,7 @@ public:
         return data != nullptr && data->tag == id && data->namespace_id == NamespaceId::Xhtml;
     }
     std::string_view local_name() const { return element().local_name; }
-    const AttributeMap& attributes() const { return element().attributes; }
+    const AttributeMap& attributes() const { return element().attributes(); }
     // The value of the attribute of exactly that name, or nothing (also for non-elements).
     std::optional<std::string_view> attribute(std::string_view name) const;
     bool has_attribute(std::string_view name) const { return attribute(name).has_value(); }

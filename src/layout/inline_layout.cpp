@@ -720,12 +720,21 @@ InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_
 }  // namespace
 
 InlineItems::InlineItems(std::vector<InlineItem> items) {
-    if (!items.empty()) building() = std::move(items);
+    // A lone item is the list's own: a shared list pays for itself only where the rest of a cut
+    // run keeps several items, and most runs of a long story of small boxes hold one.
+    if (items.size() == 1) {
+        own_ = std::move(items);
+    } else if (!items.empty()) {
+        building() = std::move(items);
+    }
 }
 
 std::vector<InlineItem>& InlineItems::building() {
-    QM_ASSERT(own_.empty() && shared_first_ == 0 && (!shared_ || (shared_.use_count() == 1 && !shared_->facts)));
-    if (!shared_) shared_ = std::make_shared<Shared>();
+    QM_ASSERT(shared_first_ == 0 && (!shared_ || (own_.empty() && shared_.use_count() == 1 && !shared_->facts)));
+    if (!shared_) {
+        shared_ = std::make_shared<Shared>();
+        shared_->items = std::exchange(own_, {});
+    }
     return shared_->items;
 }
 

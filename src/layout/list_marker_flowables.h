@@ -26,10 +26,10 @@ struct ListBullet {
     Pt offset_y;
     // Fill and stroke colour.
     canvas::Color color;
-    text::SharedString role;
     // The bullet draws only when this is exactly 1.
     std::uint8_t visible = 1;
     std::uint8_t kind = 0;
+    text::SharedString role;
 };
 
 class ListBulletFlowable final : public Flowable {

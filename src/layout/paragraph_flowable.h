@@ -143,12 +143,12 @@ private:
     BreakHints break_hints_;
     text::TextAlignment alignment_ = text::TextAlignment::Left;
     std::uint8_t last_line_alignment_ = kNoLastLineAlignment;
-    text::SharedString role_;
-    std::optional<std::size_t> line_limit_;
     // Set by variant_copy_a: a line box asks whether the paragraph has several lines.
     bool line_box_mark_ = false;
     // Cleared by without_text_decoration.
     bool decorations_on_ = true;
+    text::SharedString role_;
+    std::optional<std::size_t> line_limit_;
     // Drawn this much lower (variant_copy_c).
     Pt pixel_offset_;
     // Set on a split's rest only; cleared wherever the paragraph is replaced.

@@ -298,8 +298,12 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
     const bool nested = std::any_of(chain.begin(), chain.end() - (chain.empty() ? 0 : 1),
                                     [](const css::ElementInfo& info) { return info.tag == "li"; });
     StoryItems items;
+    // Most children are items of one box each: a long list's items are not doubled into place.
+    const std::span<const html::NodeRef> children = list.node->child_handles();
+    items.reserve(static_cast<std::size_t>(
+        std::count_if(children.begin(), children.end(), [](const html::NodeRef& child) { return child->is_element(); })));
     std::size_t index = 0;
-    for (const html::NodeRef& child : list.node->child_handles()) {
+    for (const html::NodeRef& child : children) {
         if (!child->is_element()) continue;
         css::ElementInfo info = env.element_info(child);
         const std::unique_ptr<ComputedStyle> style = env.resolve_element_style_boxed(info, child, list.style);

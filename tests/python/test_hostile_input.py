@@ -351,8 +351,9 @@ ELEMENTS = 100_000
 # kilobytes per box reaches.
 PEAK_RSS_LIMIT_MIB = 1536
 # Close above what a long list of short items needs: its items, not an emptied layout cache kept
-# for every box measured, nor a copy of each marker's key for every box drawn.
-LIST_ITEMS_LIMIT_MIB = 265
+# for every box measured, nor a copy of each marker's key for every box drawn, nor a cache slot
+# for every box built, nor a shared list around every lone text run.
+LIST_ITEMS_LIMIT_MIB = 205
 # Close above what a table of ELEMENTS one-cell rows needs: its cells and their tagging records,
 # not a cache object made for every cell before layout asks for one, nor an index of siblings
 # kept for every row.

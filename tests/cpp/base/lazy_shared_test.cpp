@@ -55,22 +55,43 @@ TEST(BaseLazyShared, RenewLeavesTheCopies) {
     EXPECT_EQ(lazy_shared_live.load(), 2);
 }
 
+// Threads asking first at the same time get one object, whether their copies were made before
+// they started or by each of them at once from a holder that had no slot yet.
 TEST(BaseLazyShared, ThreadsAskingFirstTogetherGetOneObject) {
-    const LazyShared<LazySharedCounted> cache;
-    constexpr int kThreads = 8;
-    std::vector<const LazySharedCounted*> seen(kThreads, nullptr);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i, copy = cache] {
-            while (!go.load()) std::this_thread::yield();
-            seen[i] = &*copy;
-        });
+    for (const bool copied_in_thread : {false, true}) {
+        SCOPED_TRACE(copied_in_thread ? "copied together" : "copied before");
+        const LazyShared<LazySharedCounted> cache;
+        constexpr int kThreads = 8;
+        std::vector<const LazySharedCounted*> seen(kThreads, nullptr);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i, before = copied_in_thread ? LazyShared<LazySharedCounted>() : cache] {
+                while (!go.load()) std::this_thread::yield();
+                const LazyShared<LazySharedCounted> copy = copied_in_thread ? cache : before;
+                seen[i] = &*copy;
+            });
+        }
+        go = true;
+        for (std::thread& thread : threads) thread.join();
+        for (const LazySharedCounted* object : seen) EXPECT_EQ(object, cache.existing());
+        EXPECT_EQ(lazy_shared_live.load(), 1);
     }
-    go = true;
-    for (std::thread& thread : threads) thread.join();
-    for (const LazySharedCounted* object : seen) EXPECT_EQ(object, cache.existing());
-    EXPECT_EQ(lazy_shared_live.load(), 1);
+}
+
+// Moved from, a holder starts over with a cache of its own; what it held goes with the move.
+TEST(BaseLazyShared, AMovedFromHolderStartsOver) {
+    LazyShared<LazySharedCounted> cache;
+    cache->value = 8;
+    const LazyShared<LazySharedCounted> moved = std::move(cache);
+    EXPECT_EQ(moved->value, 8);
+    EXPECT_EQ(cache.existing(), nullptr);
+    EXPECT_EQ(cache->value, 0);
+    EXPECT_FALSE(cache == moved);
+    LazyShared<LazySharedCounted> assigned;
+    assigned = moved;
+    EXPECT_TRUE(assigned == moved);
+    EXPECT_EQ(lazy_shared_live.load(), 2);
 }
 
 // Asked inside a transient scope, a holder that has no object yet gets one that lives only as

@@ -149,6 +149,42 @@ TEST(Dom, AttributesIterateInByteOrderAndFirstValueWins) {
     EXPECT_FALSE(div->attribute("missing").has_value());
 }
 
+// Elements made without attributes, parsed or not, in any namespace, take attributes later and
+// keep their namespace beside them.
+TEST(Dom, ElementsWithoutAttributesTakeThemLater) {
+    AttributeMap given;
+    given.emplace("lang", "en");
+    struct Case {
+        const char* name;
+        NodeRef node;
+        std::string_view namespace_uri;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"parsed", testing::find_first_element(parse_html_document("<p>x</p>"), "p"), kXhtmlNamespace, ""},
+        {"parsed with one", testing::find_first_element(parse_html_document("<p lang=en>x</p>"), "p"), kXhtmlNamespace,
+         "lang=en;"},
+        {"made", element("div"), kXhtmlNamespace, ""},
+        {"made in another namespace", NodeRef::new_element("urn:x", "thing", {}), "urn:x", ""},
+        {"made in another namespace with one", NodeRef::new_element("urn:x", "thing", given), "urn:x", "lang=en;"},
+    };
+    const auto listed = [](const NodeRef& node) {
+        std::string out;
+        for (const auto& [name, value] : node->attributes()) out += name + "=" + value + ";";
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listed(c.node), c.before);
+        EXPECT_EQ(c.node->attribute("id"), std::nullopt);
+        EXPECT_TRUE(c.node->add_attribute_if_absent("id", "i"));
+        EXPECT_FALSE(c.node->add_attribute_if_absent("id", "other"));
+        EXPECT_EQ(c.node->attribute("id"), "i");
+        EXPECT_EQ(listed(c.node), "id=i;" + c.before);
+        EXPECT_EQ(c.node->namespace_uri(), c.namespace_uri);
+    }
+}
+
 TEST(Dom, RemovingAndTakingChildrenClearsParentLinks) {
     NodeRef parent = element("div");
     NodeRef a = element("a"), b = element("b");

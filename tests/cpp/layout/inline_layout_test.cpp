@@ -622,5 +622,48 @@ TEST(InlineItems, ARestSharesTheItemsAfterItsCut) {
     EXPECT_EQ(rest.with_leading({}, 2).footnote_holders(), (std::vector<std::size_t>{0}));
 }
 
+// A run built of one item holds it as its own; items added to it afterwards follow it in order,
+// and its float and footnote answers cover all of them.
+TEST(InlineItems, ALoneItemGrowsIntoAList) {
+    using test::Script;
+    using test::ScriptedKind;
+    const auto item = [](const char* label, Script script) { return InlineItem{ScriptedKind::make(label, script), {}}; };
+    struct Case {
+        const char* name;
+        Script first;
+        std::vector<std::string> labels;
+        bool floats;
+        std::vector<std::size_t> footnote_holders;
+    };
+    const Case cases[] = {
+        {"alone", Script{}, {"first"}, false, {}},
+        {"alone, a float", Script{.out_of_flow = true}, {"first"}, true, {}},
+        {"alone, noted", Script{.footnote_count = 1}, {"first"}, false, {0}},
+        {"grown", Script{}, {"first", "float", "noted"}, true, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<InlineItem> built;
+        built.push_back(item("first", c.first));
+        InlineItems items(std::move(built));
+        if (c.labels.size() > 1) {
+            items.push_back(item("float", Script{.out_of_flow = true}));
+            items.push_back(item("noted", Script{.footnote_count = 1}));
+        }
+        std::vector<std::string> labels;
+        for (const InlineItem& entry : items) labels.push_back(test::scripted_label(entry.flowable.get()));
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(items.holds_floats(), c.floats);
+        EXPECT_EQ(items.footnote_holders(), c.footnote_holders);
+        // A copy clones what the list holds as its own and shares the rest.
+        const InlineItems copy = items.copy();
+        ASSERT_EQ(copy.size(), items.size());
+        if (items.size() == 1) {
+            EXPECT_EQ(test::scripted_label(copy[0].flowable.get()), "first copy");
+        }
+        for (std::size_t i = 1; i < copy.size(); ++i) EXPECT_EQ(&copy[i], &items[i]);
+    }
+}
+
 }  // namespace
 }  // namespace qm::layout
