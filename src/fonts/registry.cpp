@@ -200,6 +200,9 @@ struct ThreadRegistryMemo {
     std::uint64_t generation = 0;
     FamilyListMap family_lists;
     std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
+    // The entry of family_lists found last: a text measures word after word in one style, and
+    // comparing its list with that one costs less than hashing it.
+    const FamilyListMap::value_type* last_family_list = nullptr;
 };
 
 // A thread reads a few registries at most (an engine's, a document's own): one memo each.
@@ -214,7 +217,7 @@ ThreadRegistryMemo& thread_registry_memo(const FontRegistry& registry) {
         if (memo.registry == &registry && memo.generation == generation) return memo;
     ThreadRegistryMemo& memo = memos[next_replaced];
     next_replaced = (next_replaced + 1) % kThreadRegistryMemos;
-    memo = ThreadRegistryMemo{&registry, generation, {}, {}};
+    memo = ThreadRegistryMemo{&registry, generation, {}, {}, nullptr};
     return memo;
 }
 
@@ -222,7 +225,12 @@ ThreadRegistryMemo& thread_registry_memo(const FontRegistry& registry) {
 
 std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& registry, const FamilyListQuery& query) {
     ThreadRegistryMemo& memo = thread_registry_memo(registry);
-    if (const auto known = memo.family_lists.find(query); known != memo.family_lists.end()) return known->second;
+    if (memo.last_family_list != nullptr && FamilyListEqual{}(query, memo.last_family_list->first))
+        return memo.last_family_list->second;
+    if (const auto known = memo.family_lists.find(query); known != memo.family_lists.end()) {
+        memo.last_family_list = &*known;
+        return known->second;
+    }
     std::shared_ptr<const FamilyCandidates> found;
     {
         std::shared_lock lock(registry.variant_lock);

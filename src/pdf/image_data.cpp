@@ -1,5 +1,6 @@
 #include "pdf/image_data.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/base64.h"
@@ -118,18 +119,24 @@ std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::u
                                                      std::span<const std::uint8_t> premultiplied_rgba) {
     const std::uint64_t pixels = std::uint64_t{width} * height;
     if (pixels > kMaxEncodedPixels || premultiplied_rgba.size() != pixels * 4) return std::nullopt;
-    std::vector<std::uint8_t> rgb, alpha;
-    rgb.reserve(pixels * 3);
-    alpha.reserve(pixels);
+    // Rasters of shadows and filters are mostly clear or opaque pixels: a clear one stays black
+    // (the planes start zeroed) and an opaque one keeps its colour, which is what dividing by
+    // its alpha gives; only the others divide.
+    std::vector<std::uint8_t> rgb(pixels * 3), alpha(pixels);
     bool translucent = false;
-    for (std::size_t i = 0; i < premultiplied_rgba.size(); i += 4) {
-        const std::uint32_t a = premultiplied_rgba[i + 3];
-        for (std::size_t c = 0; c < 3; ++c) {
-            const std::uint32_t v = premultiplied_rgba[i + c];
-            rgb.push_back(a == 0 ? 0 : static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (v * 255 + a / 2) / a)));
+    const std::uint8_t* in = premultiplied_rgba.data();
+    std::uint8_t* out = rgb.data();
+    for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+        const std::uint32_t a = in[3];
+        alpha[i] = static_cast<std::uint8_t>(a);
+        if (a == 255) {
+            std::copy(in, in + 3, out);
+            continue;
         }
-        alpha.push_back(static_cast<std::uint8_t>(a));
-        translucent = translucent || a != 255;
+        translucent = true;
+        if (a == 0) continue;
+        for (std::size_t c = 0; c < 3; ++c)
+            out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (in[c] * 255u + a / 2) / a));
     }
     return planes_to_image(width, height, rgb, alpha, translucent);
 }

@@ -11,25 +11,27 @@ namespace qm::pdf {
 
 namespace {
 
+// The key's bytes go straight into the hash, which does not depend on how they were cut into
+// writes: a list may be a page-sized raster, not worth copying to hash it once.
 class KeyBytes {
 public:
     template <typename U>
     void integer(U value) {
-        for (std::size_t i = 0; i < sizeof(U); ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        for (std::size_t i = 0; i < sizeof(U); ++i) hasher_.write_byte(static_cast<std::uint8_t>(value >> (8 * i)));
     }
     void real(float value) { integer(std::bit_cast<std::uint32_t>(value)); }
     void text(std::string_view value) {
-        bytes_.insert(bytes_.end(), value.begin(), value.end());
-        bytes_.push_back(0xFF);
+        hasher_.write(value);
+        hasher_.write_byte(0xFF);
     }
     void list(std::span<const std::uint8_t> value) {
         integer(static_cast<std::uint32_t>(value.size()));
-        bytes_.insert(bytes_.end(), value.begin(), value.end());
+        hasher_.write(value);
     }
-    [[nodiscard]] std::uint64_t hash() const { return siphash13(bytes_); }
+    [[nodiscard]] std::uint64_t hash() const { return hasher_.finish(); }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    SipHasher13 hasher_;
 };
 
 }  // namespace

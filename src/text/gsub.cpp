@@ -344,7 +344,7 @@ bool apply_gsub_features(GsubContext& ctx, Tag script, std::span<const Tag> feat
 
 bool apply_gsub_features_filtered(GsubContext& ctx, Tag script, std::span<const Tag> features, bool kerning,
                                   bool ligatures, GlyphRecords& records) {
-    const std::vector<Tag> kept = filter_feature_tags(features, kerning, ligatures);
+    const FeatureTags kept = filter_feature_tags(features, kerning, ligatures);
     return apply_gsub_features(ctx, script, kept, records);
 }
 

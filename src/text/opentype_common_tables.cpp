@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/panic.h"
 #include "text/unicode_tables.h"
 
 namespace qm::text {
@@ -210,9 +211,13 @@ FirstGlyphCoverage first_glyph_coverage(const TableReader& t, std::size_t subtab
 }  // namespace
 
 
-std::vector<Tag> filter_feature_tags(std::span<const Tag> tags, bool kerning, bool ligatures) {
-    std::vector<Tag> out;
-    out.reserve(tags.size());
+void FeatureTags::push_back(Tag tag) {
+    QM_VERIFY(size_ < kCapacity);
+    tags_[size_++] = tag;
+}
+
+FeatureTags filter_feature_tags(std::span<const Tag> tags, bool kerning, bool ligatures) {
+    FeatureTags out;
     for (const Tag& tag : tags) {
         if (!kerning && tag == fonts::make_tag("kern")) continue;
         if (!ligatures && (tag == fonts::make_tag("liga") || tag == fonts::make_tag("clig"))) continue;
@@ -221,9 +226,8 @@ std::vector<Tag> filter_feature_tags(std::span<const Tag> tags, bool kerning, bo
     return out;
 }
 
-std::vector<Tag> feature_tags(std::initializer_list<std::string_view> names) {
-    std::vector<Tag> out;
-    out.reserve(names.size());
+FeatureTags feature_tags(std::initializer_list<std::string_view> names) {
+    FeatureTags out;
     for (std::string_view name : names) out.push_back(fonts::make_tag(name));
     return out;
 }

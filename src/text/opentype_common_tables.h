@@ -5,6 +5,8 @@
 // table's start; feature lists, lookup headers and GDEF classes come decoded with the face
 // (fonts/layout_index.h).
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,9 +41,26 @@ using fonts::LookupFlagsContext;
 
 enum class LookupOutcome : std::uint8_t { NotApplied = 0, Applied = 1, Error = 2 };
 
-[[nodiscard]] std::vector<Tag> filter_feature_tags(std::span<const Tag> tags, bool kerning, bool ligatures);
-// Tags from four-letter names.
-[[nodiscard]] std::vector<Tag> feature_tags(std::initializer_list<std::string_view> names);
+// A short list of feature tags held in place: every run shapes through a few such lists, which
+// would otherwise each take an allocation.
+class FeatureTags {
+public:
+    static constexpr std::size_t kCapacity = 16;
+    void push_back(Tag tag);
+    [[nodiscard]] std::span<const Tag> span() const { return {tags_.data(), size_}; }
+    operator std::span<const Tag>() const { return span(); }  // NOLINT: a list passes as its tags
+    friend bool operator==(const FeatureTags& a, const FeatureTags& b) {
+        return std::ranges::equal(a.span(), b.span());
+    }
+
+private:
+    std::array<Tag, kCapacity> tags_{};
+    std::size_t size_ = 0;
+};
+
+[[nodiscard]] FeatureTags filter_feature_tags(std::span<const Tag> tags, bool kerning, bool ligatures);
+// Tags from four-letter names, at most FeatureTags::kCapacity.
+[[nodiscard]] FeatureTags feature_tags(std::initializer_list<std::string_view> names);
 
 // GDEF glyph class, with the combining class standing in for a face without one.
 [[nodiscard]] std::uint16_t glyph_class(const GdefTable& gdef, std::uint16_t glyph, std::uint32_t codepoint);

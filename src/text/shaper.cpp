@@ -95,11 +95,11 @@ bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords&
     GsubContext ctx{TableReader(*face.gsub), face.gdef, face.gsub_index, &budget};
     const Tag script = run.script;
     auto step = [&](std::initializer_list<std::string_view> names) {
-        const std::vector<Tag> tags = feature_tags(names);
+        const FeatureTags tags = feature_tags(names);
         return apply_gsub_features(ctx, script, tags, records);
     };
     auto filtered = [&](std::initializer_list<std::string_view> names) {
-        const std::vector<Tag> tags = feature_tags(names);
+        const FeatureTags tags = feature_tags(names);
         return apply_gsub_features_filtered(ctx, script, tags, run.kerning, run.ligatures, records);
     };
     const bool rtl = run.direction == RunDirection::RightToLeft;
@@ -158,7 +158,7 @@ bool position(const ShapingFace& face, const RunProperties& run, GlyphRecords& r
     if (face.gpos) {
         if (!layout_table_has_script(*face.gpos, run.script)) return true;
         const GposContext ctx{TableReader(*face.gpos), face.gdef, face.gpos_index, rtl};
-        const std::vector<Tag> all = run.devanagari
+        const FeatureTags all = run.devanagari
                                          ? feature_tags({"kern", "dist", "abvm", "blwm", "mark", "mkmk", "curs"})
                                          : feature_tags({"abvm", "blwm", "curs", "dist", "kern", "mark", "mkmk"});
         return apply_gpos_features(ctx, run.script, filter_feature_tags(all, run.kerning, run.ligatures), records);

@@ -15,9 +15,9 @@ namespace {
 // Every feature the shaper applies to a left-to-right run outside the Arabic and Devanagari
 // preparations, whatever the run's feature switches.
 const fonts::ShapingFeatures& left_to_right_features() {
-    static const std::vector<fonts::Tag> substitution = feature_tags(
+    static const FeatureTags substitution = feature_tags(
         {"rvrn", "ltra", "ltrm", "ccmp", "locl", "rlig", "rclt", "calt", "liga", "clig", "frac", "numr", "dnom"});
-    static const std::vector<fonts::Tag> positioning = feature_tags({"abvm", "blwm", "curs", "dist", "kern", "mark", "mkmk"});
+    static const FeatureTags positioning = feature_tags({"abvm", "blwm", "curs", "dist", "kern", "mark", "mkmk"});
     static const fonts::ShapingFeatures features{substitution, positioning};
     return features;
 }

@@ -51,6 +51,36 @@ std::int64_t ceil_pixel(std::int64_t milli) {
 
 Pt fraction_of_size(Pt size, float fraction) { return canvas::pt_from_f32(canvas::pt_to_f32(size) * fraction); }
 
+// The same for every line of the cell's text style at its line height, so worked out once for
+// them; primary_font, when given, is the style's primary font.
+CellLineMetrics cell_line_metrics(const TableCell& cell, const fonts::SharedName& primary_font) {
+    auto compute = [&] {
+        const text::ParagraphStyle& style = *cell.text_style;
+        const fonts::FontRegistry* registry = cell.font_registry.get();
+        const bool odd_leading = text::text_style_vertical_metrics(style, registry, cell.line_height);
+        std::int64_t below_top = canvas::pt_to_milli(text::text_style_line_metrics(style, registry, cell.line_height));
+        if (odd_leading) below_top -= kHalfPixelMilli;
+        if (!style.css_derived) return CellLineMetrics{below_top, odd_leading};
+        std::optional<text::ScaledVerticalMetrics> metrics;
+        if (registry != nullptr) {
+            const fonts::SharedName primary =
+                primary_font != nullptr ? primary_font : text::resolve_text_style_fonts(*registry, style).primary;
+            metrics = text::scaled_font_vertical_metrics(*registry, *primary, style.font_size);
+        }
+        const std::int64_t ascent = canvas::pt_to_milli(metrics ? metrics->ascent : fraction_of_size(style.font_size, 0.8f));
+        const std::int64_t descent =
+            canvas::pt_to_milli(metrics ? metrics->descent : fraction_of_size(style.font_size, 0.2f));
+        const std::int64_t snapped_descent = ceil_pixel(descent);
+        const std::int64_t leading = canvas::pt_to_milli(cell.line_height) - snap_milli(ascent) - snapped_descent;
+        if (leading > 0 && leading % kCssPixelMilli == 0 && (leading / kCssPixelMilli) % 2 == 1 &&
+            snapped_descent - descent >= kHalfPixelMilli)
+            below_top -= kHalfPixelMilli;
+        return CellLineMetrics{snap_milli(below_top), odd_leading};
+    };
+    if (cell.style_measures == nullptr) return compute();
+    return cell.style_measures->line_metrics(cell.line_height, cell.text_style, cell.font_registry, compute);
+}
+
 Pt decoration_width(const text::ParagraphStyle& style, Pt line_width) {
     if (!style.underline && !style.overline && !style.line_through) return line_width;
     return pt_nonneg(canvas::pt_add(line_width, style.letter_spacing));
@@ -72,8 +102,7 @@ AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cel
     AlignedCellText out;
     out.lines = cell_lines_at(cell, cell_index, box.width, prepared_cell_lines);
     out.text_height = pt_times(cell.line_height, out.lines->size());
-    out.positive_odd_pixel_leading =
-        text::text_style_vertical_metrics(*cell.text_style, cell.font_registry.get(), cell.line_height);
+    out.positive_odd_pixel_leading = cell_line_metrics(cell, nullptr).positive_odd_pixel_leading;
     out.has_middle_slack = out.text_height < box.height;
     if (table_verbose_debug_enabled())
         std::fprintf(stderr,
@@ -110,33 +139,12 @@ CellTextLinePosition place_cell_text_line(const TableCell& cell, Pt content_widt
                                           const text::ParagraphLine& line, bool centered_collapsed,
                                           const fonts::SharedName& primary_font) {
     const text::ParagraphStyle& style = *cell.text_style;
-    const fonts::FontRegistry* registry = cell.font_registry.get();
     CellTextLinePosition out;
     out.width = canvas::pt_min(line.extent, content_width);
     const auto alignment = cell.text_align <= 2 ? static_cast<text::TextAlignment>(cell.text_align)
                                                 : text::TextAlignment::Left;
     out.x = canvas::pt_add(text_origin_x, text::aligned_line_offset(content_width, alignment, out.width));
-    // The same for every line of the style at this line height.
-    const std::int64_t offset = cell.style_measures->baseline_offset(cell.line_height, [&] {
-        std::int64_t below_top = canvas::pt_to_milli(text::text_style_line_metrics(style, registry, cell.line_height));
-        if (text::text_style_vertical_metrics(style, registry, cell.line_height)) below_top -= kHalfPixelMilli;
-        if (!style.css_derived) return below_top;
-        std::optional<text::ScaledVerticalMetrics> metrics;
-        if (registry != nullptr) {
-            const fonts::SharedName primary =
-                primary_font != nullptr ? primary_font : text::resolve_text_style_fonts(*registry, style).primary;
-            metrics = text::scaled_font_vertical_metrics(*registry, *primary, style.font_size);
-        }
-        const std::int64_t ascent = canvas::pt_to_milli(metrics ? metrics->ascent : fraction_of_size(style.font_size, 0.8f));
-        const std::int64_t descent =
-            canvas::pt_to_milli(metrics ? metrics->descent : fraction_of_size(style.font_size, 0.2f));
-        const std::int64_t snapped_descent = ceil_pixel(descent);
-        const std::int64_t leading = canvas::pt_to_milli(cell.line_height) - snap_milli(ascent) - snapped_descent;
-        if (leading > 0 && leading % kCssPixelMilli == 0 && (leading / kCssPixelMilli) % 2 == 1 &&
-            snapped_descent - descent >= kHalfPixelMilli)
-            below_top -= kHalfPixelMilli;
-        return snap_milli(below_top);
-    });
+    const std::int64_t offset = cell_line_metrics(cell, primary_font).baseline_offset;
     out.baseline = canvas::pt_add(line_top, canvas::pt_from_milli(offset));
     const auto kind = static_cast<std::uint32_t>(cell.vertical_align.kind);
     if (cell.no_wrap && kind < 3 && centered_collapsed) out.baseline = canvas::pt_sub(out.baseline, canvas::pt_from_milli(250));

@@ -210,9 +210,15 @@ private:
 
 struct CellTextDrawing;
 
-// What the cells of one text style measure alike: the widths of texts, and where a line's
-// baseline sits below its top for the latest few line heights; and what they draw their
-// lines with.
+// Where a line of a text style sits at one line height: its baseline below its top in
+// milli-points, and whether the style's leading there is a positive odd number of CSS pixels.
+struct CellLineMetrics {
+    std::int64_t baseline_offset = 0;
+    bool positive_odd_pixel_leading = false;
+};
+
+// What the cells of one text style measure alike: the widths of texts, and the line metrics for
+// the latest few line heights and styles; and what they draw their lines with.
 class CellStyleMeasures {
 public:
     text::SharedTextWidths widths;
@@ -230,26 +236,38 @@ public:
         return drawing_;
     }
 
-    // The offset in milli-points that compute() gives for this line height, computed once.
+    // The metrics that compute() gives for this line height in this style and registry,
+    // computed once: a copy of a cell given another style keeps its record.
     template <typename Compute>
-    std::int64_t baseline_offset(Pt line_height, Compute&& compute) {
-        const std::int64_t key = canvas::pt_to_milli(line_height);
+    CellLineMetrics line_metrics(Pt line_height, const std::shared_ptr<const text::ParagraphStyle>& style,
+                                 const std::shared_ptr<const fonts::FontRegistry>& registry, Compute&& compute) {
+        const std::int64_t height = canvas::pt_to_milli(line_height);
+        auto same = [&](const LineMetricsEntry& entry) {
+            return entry.height == height && entry.style == style && entry.registry == registry;
+        };
         {
             std::lock_guard lock(mutex_);
-            for (const auto& [height, offset] : baseline_offsets_)
-                if (height == key) return offset;
+            for (const LineMetricsEntry& entry : line_metrics_)
+                if (same(entry)) return entry.metrics;
         }
-        const std::int64_t offset = compute();
+        const CellLineMetrics metrics = compute();
         std::lock_guard lock(mutex_);
-        if (baseline_offsets_.size() == kRememberedLineHeights) baseline_offsets_.erase(baseline_offsets_.begin());
-        baseline_offsets_.emplace_back(key, offset);
-        return offset;
+        if (line_metrics_.size() == kRememberedLineHeights) line_metrics_.erase(line_metrics_.begin());
+        line_metrics_.push_back(LineMetricsEntry{height, style, registry, metrics});
+        return metrics;
     }
 
 private:
+    // The style and registry are held, so that no other can take their place at their address.
+    struct LineMetricsEntry {
+        std::int64_t height = 0;
+        std::shared_ptr<const text::ParagraphStyle> style;
+        std::shared_ptr<const fonts::FontRegistry> registry;
+        CellLineMetrics metrics;
+    };
     static constexpr std::size_t kRememberedLineHeights = 4;
     std::mutex mutex_;
-    std::vector<std::pair<std::int64_t, std::int64_t>> baseline_offsets_;
+    std::vector<LineMetricsEntry> line_metrics_;
     std::shared_ptr<const CellTextDrawing> drawing_;
 };
 

@@ -108,6 +108,51 @@ TEST(ImageData, UnpremultipliedRasterAndTileGrid) {
     EXPECT_TRUE(is_integral_tile_grid(-25.0, 0.0, 25, 25));
 }
 
+// Clear pixels come out black, opaque ones as they are, the others divided by their alpha and
+// cut at 255; the soft mask appears once one pixel is not opaque.
+TEST(ImageData, PlanesOfClearOpaqueAndTranslucentPixels) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> premultiplied;
+        std::vector<std::uint8_t> rgb;
+        std::optional<std::vector<std::uint8_t>> alpha;
+    } cases[] = {
+        {"opaque", {10, 20, 30, 255, 255, 0, 7, 255}, {10, 20, 30, 255, 0, 7}, std::nullopt},
+        {"clear with colour", {9, 9, 9, 0, 1, 2, 3, 255}, {0, 0, 0, 1, 2, 3}, std::vector<std::uint8_t>{0, 255}},
+        {"opaque after clear", {1, 2, 3, 255, 0, 0, 0, 0}, {1, 2, 3, 0, 0, 0}, std::vector<std::uint8_t>{255, 0}},
+        {"half", {128, 64, 0, 128}, {255, 128, 0}, std::vector<std::uint8_t>{128}},
+        {"brighter than alpha", {200, 100, 50, 100}, {255, 255, 128}, std::vector<std::uint8_t>{100}},
+        {"alpha 1", {1, 0, 1, 1}, {255, 0, 255}, std::vector<std::uint8_t>{1}},
+        {"alpha 254", {254, 127, 0, 254}, {255, 128, 0}, std::vector<std::uint8_t>{254}},
+    };
+    for (const Case& c : cases) {
+        const auto pixels = static_cast<std::uint32_t>(c.premultiplied.size() / 4);
+        const auto image = encode_image_xobject(pixels, 1, c.premultiplied);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(codec::inflate_zlib(image->data, 1000).value(), c.rgb) << c.name;
+        ASSERT_EQ(image->soft_mask.has_value(), c.alpha.has_value()) << c.name;
+        if (c.alpha) {
+            EXPECT_EQ(codec::inflate_zlib(image->soft_mask->data, 1000).value(), *c.alpha) << c.name;
+        }
+    }
+}
+
+// The keys name resources in written files, so their values are frozen: SipHash-1-3 with zero
+// keys of the fields in order (integers little-endian, texts ended by 0xFF, byte lists after
+// their 32-bit length), computed independently.
+TEST(ResourceKeys, FrozenValues) {
+    std::vector<std::uint8_t> counting(20);
+    for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(hash_bytes_key({}), 0xcc2247b79ac48af0ull);
+    EXPECT_EQ(hash_bytes_key(std::vector<std::uint8_t>{0}), 0x068b8dca4c118c6dull);
+    EXPECT_EQ(hash_bytes_key(counting), 0x4b019e59b54c25ccull);
+    const ImageXObjectData plain{{1, 2}, std::nullopt, "/DeviceRGB", "/FlateDecode", 1, 1, std::nullopt, 8};
+    EXPECT_EQ(hash_image_key(plain), 0x856a1603c13418f4ull);
+    const SoftMaskPlane mask{std::vector<std::uint8_t>(9, 5), "/FlateDecode", 3, 3, 8};
+    const ImageXObjectData masked{{9, 8, 7}, mask, "/DeviceGray", "/FlateDecode", 3, 2, "[1 0]", 8};
+    EXPECT_EQ(hash_image_key(masked), 0x15a4a292fce12830ull);
+}
+
 TEST(ResourceKeys, KeysSeparateWhatDiffers) {
     EXPECT_NE(hash_bytes_key({}), hash_bytes_key(std::vector<std::uint8_t>{0}));
     ImageXObjectData image{{1, 2}, std::nullopt, "/DeviceRGB", "/FlateDecode", 1, 1, std::nullopt, 8};

@@ -150,7 +150,7 @@ BudgetState substitute_with_budget(const fonts::FaceTables& face, std::string_vi
     SubstitutionBudget budget = substitution_budget(records.size());
     budget.applications_left = left;
     GsubContext ctx{TableReader(*face.gsub), face.gdef, face.gsub_index, &budget};
-    const std::vector<Tag> features = feature_tags({"ccmp", "locl", "rlig", "calt", "liga", "clig"});
+    const FeatureTags features = feature_tags({"ccmp", "locl", "rlig", "calt", "liga", "clig"});
     const bool applied =
         every_other ? apply_gsub_features_where(ctx, fonts::make_tag("latn"), features, records,
                                                 [](const GlyphRecord& r) { return r.cluster % 2 == 0; })
@@ -206,7 +206,7 @@ TEST(DecodedLayoutTables, ShapingGivesTheSameGlyphsAsReadingTheTablesInPlace) {
 // Feature lookups for every script and feature set the shaper asks for, and some no font has.
 TEST(DecodedLayoutTables, FeatureLookupsAnswerAsTheListWalk) {
     const std::vector<std::string> scripts = {"latn", "arab", "dev2", "deva", "hebr", "thai", "cyrl", "DFLT", "zzzz"};
-    const std::vector<std::vector<Tag>> feature_sets = {
+    const std::vector<FeatureTags> feature_sets = {
         {},
         feature_tags({"liga"}),
         feature_tags({"ccmp", "locl", "rlig", "rclt", "calt", "liga", "clig"}),
@@ -220,7 +220,7 @@ TEST(DecodedLayoutTables, FeatureLookupsAnswerAsTheListWalk) {
             if (!table) continue;
             const fonts::FeatureLookups decoded(*table);
             for (const std::string& script : scripts) {
-                for (const std::vector<Tag>& features : feature_sets) {
+                for (const FeatureTags& features : feature_sets) {
                     const auto expected = fonts::collect_feature_lookups(*table, fonts::make_tag(script), features);
                     const auto got = decoded.collect(*table, fonts::make_tag(script), features);
                     ASSERT_EQ(got.has_value(), expected.has_value()) << script;

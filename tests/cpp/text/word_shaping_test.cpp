@@ -125,8 +125,8 @@ TEST(WordShaping, ASpaceInAContextOrAPairOfTheScriptKeepsLinesWhole) {
         {kWordsDejaVuSans, "latn", true},
         {kWordsDejaVuSans, "arab", false},
     };
-    const std::vector<fonts::Tag> substitution = feature_tags({"ccmp", "locl", "rlig", "calt", "liga", "clig"});
-    const std::vector<fonts::Tag> positioning = feature_tags({"kern", "mark", "mkmk"});
+    const FeatureTags substitution = feature_tags({"ccmp", "locl", "rlig", "calt", "liga", "clig"});
+    const FeatureTags positioning = feature_tags({"kern", "mark", "mkmk"});
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> bytes = word_case_font(c.font);
         if (bytes.empty()) continue;

@@ -101,6 +101,47 @@ TEST(CellTextPlacement, BaselinesOnTheCssPixelGrid) {
     }
 }
 
+// Copies of one cell share its style record while they take other line heights, or styles of
+// their own: each places its text as a cell with a record of its own does.
+TEST(CellTextPlacement, CopiesSharingARecordPlaceAsCellsOfTheirOwn) {
+    struct Case {
+        const char* name;
+        double line_height;
+        bool css_pixels;
+    };
+    const std::vector<Case> cases = {
+        {"as the first", 14.4, true},  {"shorter line", 13.5, true}, {"taller line", 15.0, true},
+        {"other style", 14.4, false},  {"other style, taller", 15.0, false}, {"as the first again", 14.4, true},
+    };
+    auto styled = [](TableCell& cell, double line_height, bool css_pixels) {
+        restyle(cell, [&](text::ParagraphStyle& s) {
+            s.css_derived = css_pixels;
+            s.line_height = pt(line_height);
+        });
+        cell.line_height = pt(line_height);
+    };
+    TableCell first = text_cell("x", 12);
+    styled(first, 14.4, true);
+    const TableFlowable table = TableFlowable::make({});
+    const text::ParagraphLine line{"x", pt(7.2), pt(7.2), Pt{}, 0, 0};
+    const CellContentBox box{pt(10), pt(50), pt(100), pt(41)};
+    for (const Case& c : cases) {
+        TableCell copy = first.clone();
+        if (c.css_pixels) copy.line_height = pt(c.line_height);
+        else styled(copy, c.line_height, false);
+        TableCell alone = text_cell("x", 12);
+        styled(alone, c.line_height, c.css_pixels);
+        for (TableCell* cell : {&copy, &alone}) cell->vertical_align = CellVerticalAlign{InlineAlignKind::Middle, Pt{}};
+        const AlignedCellText copy_text = align_cell_text(table, copy, 0, 0, box, nullptr, false, Pt{});
+        const AlignedCellText alone_text = align_cell_text(table, alone, 0, 0, box, nullptr, false, Pt{});
+        EXPECT_EQ(copy_text.positive_odd_pixel_leading, alone_text.positive_odd_pixel_leading) << c.name;
+        EXPECT_EQ(points(copy_text.text_y), points(alone_text.text_y)) << c.name;
+        EXPECT_EQ(points(place_cell_text_line(copy, pt(100), pt(10), pt(50), line, false).baseline),
+                  points(place_cell_text_line(alone, pt(100), pt(10), pt(50), line, false).baseline))
+            << c.name;
+    }
+}
+
 TEST(CellTextPlacement, HorizontalAlignment) {
     TableCell cell = text_cell("x", 12);
     const text::ParagraphLine line{"x", pt(40), pt(40), Pt{}, 0, 0};
