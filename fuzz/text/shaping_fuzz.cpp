@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "fonts/face_tables.h"
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const GdefTable gdef(font, 0xFFFF);
     const qm::fonts::LayoutTableIndex gsub_index(font, qm::fonts::LayoutTableKind::Substitution);
     const qm::fonts::LayoutTableIndex gpos_index(font, qm::fonts::LayoutTableKind::Positioning);
-    const auto scripts = feature_tags({"latn", "arab", "dev2", "DFLT"});
+    const FeatureTags script_tags = feature_tags({"latn", "arab", "dev2", "DFLT"});
+    const std::span<const Tag> scripts = script_tags.span();
     const auto features = feature_tags({"ccmp", "liga", "calt", "init", "kern", "mark", "mkmk", "curs"});
     for (const Tag& script : scripts) {
         GlyphRecords records = records_of(text);
