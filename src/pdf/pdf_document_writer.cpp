@@ -311,25 +311,29 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
             continue;
         }
         for (std::size_t i = 0; i < part.size() && !stop_requested(); ++i) {
-            const PageSlot slot = reserve_page_slot(part[i], next_page_index());
-            std::string content = TRY(render_page_content(part[i].commands, slot.page_index, slot.info));
+            const PageSlot slot = reserve_page_slot(next_page_index());
+            const canvas::PageInfo info = page_info(part[i]);
+            std::string content = TRY(render_page_content(part[i].commands, slot.page_index, info));
             page_rendered(first + i);
             TRY(queue_page({std::move(content), slot.content_object, slot.content_object + 1, slot.node,
-                            slot.page_index, slot.info}));
+                            slot.page_index, info}));
         }
     }
     // Callers go on with pages written by index, so the document ends with its queue written.
     return encode_pages_parallel();
 }
 
-PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::Page& page, std::uint32_t page_index) {
+PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(std::uint32_t page_index) {
     PageSlot slot;
     slot.page_index = page_index;
-    slot.info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
     slot.node = current_page_tree_node();
     slot.content_object = reserve_object_numbers(2);
     open_page_tree_node_->kids.push_back(slot.content_object + 1);
     return slot;
+}
+
+canvas::PageInfo PdfDocumentWriter::page_info(const canvas::Page& page) const {
+    return canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages, std::size_t first,
@@ -339,17 +343,21 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
     slots.reserve(pages.size());
     const std::uint32_t first_index = next_page_index();
     for (std::size_t i = 0; i < pages.size() && !stop_requested(); ++i) {
-        slots.push_back(reserve_page_slot(pages[i], saturating_add(first_index, saturating_u32(i))));
+        slots.push_back(reserve_page_slot(saturating_add(first_index, saturating_u32(i))));
         TRY(resolve_page_fonts(pages[i]));
     }
+    // The geometry is found on the worker too: it reads every command of the page.
     struct FormattedPage {
+        canvas::PageInfo info;
         std::string content;
         DeferredText text;
     };
+    // Dealt one page at a time: a worker that is held up keeps only the page it has.
     std::vector<WriterResult<FormattedPage>> formatted =
-        parallel_map(std::span<const PageSlot>(slots), [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<FormattedPage> {
+        parallel_map_dealt(std::span<const PageSlot>(slots), [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<FormattedPage> {
             FormattedPage page;
-            page.content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
+            page.info = page_info(pages[i]);
+            page.content = TRY(render_page_content(pages[i].commands, slot.page_index, page.info, &page.text));
             return page;
         });
     // Cache entries stay until every page's effects are applied: later pages may point at them.
@@ -360,7 +368,7 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
         page_rendered(first + i);
         const PageSlot& slot = slots[i];
         TRY(queue_page({std::move(page.content), slot.content_object, slot.content_object + 1, slot.node,
-                        slot.page_index, slot.info}));
+                        slot.page_index, page.info}));
     }
     for (const std::string* key : retired) shaped_show_cache_.erase(shaped_show_cache_.find(*key));
     return Unit{};

@@ -390,14 +390,14 @@ private:
                                                           std::uint32_t document_index,
                                                           const PreshapedRuns* preshaped,
                                                           const std::function<void(std::size_t)>& page_rendered);
-    // The page's index, geometry, page-tree node and its two object numbers (content, page).
+    // The page's index, page-tree node and its two object numbers (content, page).
     struct PageSlot {
         std::uint32_t page_index = 0;
-        canvas::PageInfo info;
         std::uint32_t node = 0;
         std::uint32_t content_object = 0;
     };
-    [[nodiscard]] PageSlot reserve_page_slot(const canvas::Page& page, std::uint32_t page_index);
+    [[nodiscard]] PageSlot reserve_page_slot(std::uint32_t page_index);
+    [[nodiscard]] canvas::PageInfo page_info(const canvas::Page& page) const;
     // Whether the page's content names no resource but fonts and opens no structure, so that a
     // worker can format it once its fonts are resolved.
     [[nodiscard]] bool formats_on_worker(const canvas::Page& page) const;
