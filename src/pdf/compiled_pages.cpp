@@ -260,10 +260,11 @@ WriterResult<Unit> PdfDocumentWriter::encode_pages_parallel() {
     const bool all_encoded = std::all_of(batch.begin(), batch.end(), [](const PendingPageEncode& page) {
         return std::holds_alternative<EncodedPageStream>(page.job);
     });
-    // Pages that came encoded are written from their jobs.
+    // Pages that came encoded are written from their jobs; the others are dealt one at a time, so
+    // that a worker that is held up keeps only the page it has.
     std::vector<WriterResult<EncodedPageStream>> results;
     if (!all_encoded)
-        results = parallel_map(batch, [&settings](std::uint32_t, const PendingPageEncode& page) {
+        results = parallel_map_dealt(std::span<const PendingPageEncode>(batch), [&settings](std::uint32_t, const PendingPageEncode& page) {
             return run_page_encode_task(settings, page.job);
         });
     compiled_flow_.pipeline_ns = saturating_add(compiled_flow_.pipeline_ns, elapsed_ns(encode_started));

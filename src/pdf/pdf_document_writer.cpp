@@ -352,8 +352,9 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
         std::string content;
         DeferredText text;
     };
+    // Dealt one page at a time: a worker that is held up keeps only the page it has.
     std::vector<WriterResult<FormattedPage>> formatted =
-        parallel_map(std::span<const PageSlot>(slots), [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<FormattedPage> {
+        parallel_map_dealt(std::span<const PageSlot>(slots), [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<FormattedPage> {
             FormattedPage page;
             page.content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
             return page;

@@ -113,6 +113,34 @@ def test_parallel_and_streaming_variants_give_the_bytes_of_their_sequential_twin
     assert engine.render_pdf_batch(htmls[:1], "") == engine.render_pdf(htmls[0], "")
 
 
+# Embedded fonts, so that the pages formatted on the workers draw shaped runs: faces and sizes
+# that differ between documents, runs that recur in other documents and runs of one document alone.
+SHAPED_CSS = "body { font-family: 'DejaVu Sans' } .serif { font-family: 'DejaVu Serif' } .big { font-size: 17pt }"
+
+
+def shaped_documents(count):
+    htmls = []
+    for i in range(count):
+        face = ("", "serif", "big")[i % 3]
+        htmls.append(f"<p class='{face}'>Total {i % 4} AVé</p><p class='{('big', '', 'serif')[i % 3]}'>"
+                     f"Item {i} of {count}</p><p>Total {i % 4} AVé</p>")
+    return htmls
+
+
+def test_pages_formatted_on_the_workers_give_the_sequential_bytes(tmp_path):
+    engine = PdfEngine(font_dirs=["/usr/share/fonts/truetype/dejavu"])
+    htmls = shaped_documents(48)
+    sequential = engine.render_pdf_batch(htmls, SHAPED_CSS)
+    parallel = engine.render_pdf_batch_parallel(htmls, SHAPED_CSS)
+    path = tmp_path / "parallel.pdf"
+    path.write_bytes(parallel)
+    check_pdf(path)
+    assert page_texts(path)[:3] == ["Total 0 AVé Item 0 of 48 Total 0 AVé",
+                                    "Total 1 AVé Item 1 of 48 Total 1 AVé",
+                                    "Total 2 AVé Item 2 of 48 Total 2 AVé"]
+    assert parallel == sequential
+
+
 DETERMINISM_SCRIPT = """
 import hashlib, sys
 import quillmark
