@@ -36,7 +36,7 @@ NodeRef NodeRef::new_element(std::string_view namespace_uri, std::string local_n
         data.namespace_id = NamespaceId::Mathml;
     } else {
         data.namespace_id = NamespaceId::Other;
-        data.attributes_mut();
+        data.extras = std::make_unique<ElementExtras>();
         data.extras->other_namespace = namespace_uri;
     }
     data.tag = lookup_tag(local_name);
@@ -139,8 +139,7 @@ ElementData& Node::element() {
 std::optional<std::string_view> Node::attribute(std::string_view name) const {
     const ElementData* data = std::get_if<ElementData>(&data_);
     if (data == nullptr) return std::nullopt;
-    if (data->extras == nullptr) return std::nullopt;
-    const AttributeMap& attributes = data->extras->attributes;
+    const AttributeMap& attributes = data->attributes();
     auto it = attributes.find(name);
     if (it == attributes.end()) return std::nullopt;
     return std::string_view(it->second);

@@ -296,9 +296,12 @@ public:
         const bool finite = std::all_of(polygon.begin(), polygon.end(),
                                         [](const P& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); });
         if (!finite) return;
+        // Each side's cut goes into the other buffer: one allocation for the four sides.
+        std::vector<P> kept;
+        kept.reserve(polygon.size() + 4);
         for (std::size_t axis = 0; axis < 2; ++axis) {
-            clip_side(polygon, axis, lo[axis], 1);
-            clip_side(polygon, axis, hi[axis], -1);
+            clip_side(polygon, kept, axis, lo[axis], 1);
+            clip_side(polygon, kept, axis, hi[axis], -1);
         }
         if (polygon.size() < 3) polygon.clear();
     }
@@ -353,10 +356,10 @@ private:
                 static_cast<std::size_t>(std::min(last - first + 1, n))};
     }
     static double slack_at(double magnitude) { return 2 + magnitude * 1e-6; }
-    // Keeps the part of the polygon where sign · (coordinate `axis` − bound) ≥ 0.
-    static void clip_side(std::vector<P>& polygon, std::size_t axis, double bound, double sign) {
-        std::vector<P> kept;
-        kept.reserve(polygon.size() + 1);
+    // Keeps the part of the polygon where sign · (coordinate `axis` − bound) ≥ 0; `kept` is
+    // scratch, swapped with the polygon.
+    static void clip_side(std::vector<P>& polygon, std::vector<P>& kept, std::size_t axis, double bound, double sign) {
+        kept.clear();
         const std::size_t n = polygon.size();
         for (std::size_t i = 0; i < n; ++i) {
             const P& a = polygon[i];
@@ -372,7 +375,7 @@ private:
                 kept.push_back(cut);
             }
         }
-        polygon = std::move(kept);
+        polygon.swap(kept);
     }
     bool box_apart(double min_x, double min_y, double max_x, double max_y, double slack) const {
         return max_x < x0_ - slack || min_x > x1_ + slack || max_y < y0_ - slack || min_y > y1_ + slack;
