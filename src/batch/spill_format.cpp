@@ -446,12 +446,14 @@ struct CommandWriter {
         opt_u64(node.row_key);
         opt_u64(node.group_key);
         opt_u64(node.row_span_end);
-        opt(node.header_cells, [&](const std::vector<std::uint64_t>& cells) {
+        const std::optional<std::vector<std::uint64_t>> header_cells =
+            node.headers ? std::optional(node.headers->cells) : std::nullopt;
+        opt(header_cells, [&](const std::vector<std::uint64_t>& cells) {
             out.count(cells.size());
             for (const std::uint64_t key : cells) out.u64(key);
         });
-        out.count(node.header_issues.size());
-        for (const std::string& issue : node.header_issues) out.text(issue);
+        out.count(node.header_issues().size());
+        for (const std::string& issue : node.header_issues()) out.text(issue);
     }
     void operator()(const BeginTagActualText& c) {
         document_order(c.document_order);
@@ -980,13 +982,17 @@ public:
         node->row_key = opt_u64();
         node->group_key = opt_u64();
         node->row_span_end = opt_u64();
-        node->header_cells = opt([&] {
+        std::optional<std::vector<std::uint64_t>> header_cells = opt([&] {
             std::vector<std::uint64_t> cells(count(8));
             for (std::uint64_t& key : cells) key = u64();
             return cells;
         });
-        node->header_issues.resize(count(4));
-        for (std::string& issue : node->header_issues) issue = text();
+        std::vector<std::string> header_issues(count(4));
+        for (std::string& issue : header_issues) issue = text();
+        if (!header_cells && !header_issues.empty()) fail("spill table header issues without header cells");
+        if (header_cells)
+            node->headers = std::make_shared<const TableHeaderReferences>(
+                TableHeaderReferences{std::move(*header_cells), std::move(header_issues)});
         begin.table_semantics = std::move(node);
         return begin;
     }

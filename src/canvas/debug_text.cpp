@@ -366,8 +366,9 @@ void put(std::string& out, const TableSemanticNode& value) {
     Record(out, "TableSemanticNode")
         .field("table_key", value.table_key).field("cell_key", value.cell_key)
         .field("row_key", value.row_key).field("group_key", value.group_key)
-        .field("row_span_end", value.row_span_end).field("header_cells", value.header_cells)
-        .field("header_issues", value.header_issues);
+        .field("row_span_end", value.row_span_end)
+        .field("header_cells", value.headers ? std::optional(value.headers->cells) : std::nullopt)
+        .field("header_issues", value.header_issues());
 }
 
 // The node is written by value: equal semantics give equal text, whoever shares them.

@@ -4,11 +4,20 @@
 // Keys are document-order node numbers.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qm::canvas {
+
+// What a cell's "headers" attribute names: the valid header cells, possibly none, and the
+// problems found with the others.
+struct TableHeaderReferences {
+    std::vector<std::uint64_t> cells;
+    std::vector<std::string> issues;
+    friend bool operator==(const TableHeaderReferences&, const TableHeaderReferences&) = default;
+};
 
 struct TableSemanticNode {
     std::uint64_t table_key = 0;
@@ -17,10 +26,13 @@ struct TableSemanticNode {
     std::optional<std::uint64_t> group_key;
     // For a cell spanning two or more rows: the key of the last row it covers.
     std::optional<std::uint64_t> row_span_end;
-    // None without a "headers" attribute; otherwise the valid header cells, possibly none.
-    std::optional<std::vector<std::uint64_t>> header_cells;
-    std::vector<std::string> header_issues;
-    friend bool operator==(const TableSemanticNode&, const TableSemanticNode&) = default;
+    // Null without a "headers" attribute. Held apart: a long table has a record for every row
+    // and cell, and few of them name headers.
+    std::shared_ptr<const TableHeaderReferences> headers;
+
+    // The issues of the headers, none without them.
+    [[nodiscard]] const std::vector<std::string>& header_issues() const;
+    friend bool operator==(const TableSemanticNode& a, const TableSemanticNode& b);
 };
 
 }  // namespace qm::canvas

@@ -145,13 +145,13 @@ StructureTrace build_structure_trace(const canvas::Document& document) {
     StructureTotals& totals = trace.totals;
     for_each_table_tag_outside_artifacts(document, [&](std::string_view, const canvas::TableSemanticNode& node) {
         const canvas::TableSemanticNode resolved = headers.resolve_header_references(node);
-        if (resolved.header_cells) {
+        if (resolved.headers) {
             count_structure(totals.explicit_table_header_cells);
             totals.resolved_table_header_links = saturating_add(
                 totals.resolved_table_header_links,
-                saturating_u32(resolved.header_cells->size()));
+                saturating_u32(resolved.headers->cells.size()));
         }
-        for (const std::string& issue : resolved.header_issues) {
+        for (const std::string& issue : resolved.header_issues()) {
             count_structure(trace.table_header_issue_counts.try_emplace(issue, 0U).first->second);
         }
     });

@@ -138,7 +138,7 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
     if (jit_log_) {
         for (const StructureElementRecord& node : nodes) {
             if (!node.table_semantics) continue;
-            for (const std::string& code : node.table_semantics->header_issues)
+            for (const std::string& code : node.table_semantics->header_issues())
                 jit_log_->write_line(trace::JsonLine("pdf.table_header_issue")
                                          .number("document", node.document_first_element)
                                          .number("table", node.table_semantics->table_key)

@@ -144,9 +144,9 @@ std::optional<std::string> format_table_attributes(const StructureElementRecord&
         attributes += " /Scope /" + *node.scope;
     if (node.column_span && *node.column_span >= 2) attributes += " /ColSpan " + std::to_string(*node.column_span);
     if (node.row_span && *node.row_span >= 2) attributes += " /RowSpan " + std::to_string(*node.row_span);
-    if (node.table_semantics && node.table_semantics->header_cells) {
+    if (node.table_semantics && node.table_semantics->headers) {
         std::vector<std::string> headers;
-        for (std::uint64_t key : *node.table_semantics->header_cells)
+        for (std::uint64_t key : node.table_semantics->headers->cells)
             headers.push_back("(" +
                               escape_pdf_string_literal(header_identifier(node.document_first_element,
                                                                           node.table_semantics->table_key, key)) +

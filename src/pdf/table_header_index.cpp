@@ -33,18 +33,18 @@ std::optional<std::uint32_t> TableHeaderIndex::logical_row_span(const canvas::Ta
 
 canvas::TableSemanticNode TableHeaderIndex::resolve_header_references(const canvas::TableSemanticNode& node) const {
     canvas::TableSemanticNode out = node;
-    if (out.header_cells) {
-        std::vector<std::uint64_t> kept;
-        for (const std::uint64_t key : *out.header_cells) {
-            const std::uint32_t count = header_cell_count(node.table_key, key);
-            if (count == 0) out.header_issues.emplace_back("unemitted_header_target");
-            else if (count != 1) out.header_issues.emplace_back("ambiguous_compiled_header_target");
-            else kept.push_back(key);
-        }
-        out.header_cells = std::move(kept);
+    if (!node.headers) return out;
+    canvas::TableHeaderReferences resolved;
+    resolved.issues = node.headers->issues;
+    for (const std::uint64_t key : node.headers->cells) {
+        const std::uint32_t count = header_cell_count(node.table_key, key);
+        if (count == 0) resolved.issues.emplace_back("unemitted_header_target");
+        else if (count != 1) resolved.issues.emplace_back("ambiguous_compiled_header_target");
+        else resolved.cells.push_back(key);
     }
-    std::sort(out.header_issues.begin(), out.header_issues.end());
-    out.header_issues.erase(std::unique(out.header_issues.begin(), out.header_issues.end()), out.header_issues.end());
+    std::sort(resolved.issues.begin(), resolved.issues.end());
+    resolved.issues.erase(std::unique(resolved.issues.begin(), resolved.issues.end()), resolved.issues.end());
+    out.headers = std::make_shared<const canvas::TableHeaderReferences>(std::move(resolved));
     return out;
 }
 

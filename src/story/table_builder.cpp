@@ -321,8 +321,10 @@ private:
                              const PlannedRow& planned, std::size_t column);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
-    // Likewise one record of each padding and border-width set the cells use lately.
+    // Likewise one record of each padding and border-width set, and of each border look, that
+    // the cells use lately.
     layout::CellSideLengths shared_sides(const layout::SideLengths& sides);
+    layout::SharedBorderLook shared_look(const layout::CellBorderLook& look);
     // The text style of a cell style record: alike cells share one record, which then gives its
     // text style without building and comparing it again.
     layout::CellTextStyle cell_text_style(const std::shared_ptr<const ComputedStyle>& style);
@@ -353,6 +355,7 @@ private:
     // takes an address seen here.
     std::vector<std::pair<std::shared_ptr<const ComputedStyle>, layout::CellTextStyle>> record_text_styles_;
     std::vector<layout::CellSideLengths> side_lengths_;
+    std::vector<layout::SharedBorderLook> border_looks_;
 
     // What the row being built gives its cells.
     struct RowContext {
@@ -592,11 +595,21 @@ void TableBuilder::give_row_context(TableCell& cell) const {
     cell.last_row_of_group = row_context_.last_of_group;
 }
 
+// The record of `value` among the latest ones, made and kept when none holds it.
+template <typename Part, typename Value>
+Part shared_part(std::vector<Part>& known, const Value& value) {
+    for (const Part& part : known)
+        if (part.get() == value) return part;
+    if (known.size() == kSharedCellRecords) known.erase(known.begin());
+    return known.emplace_back(value);
+}
+
 layout::CellSideLengths TableBuilder::shared_sides(const layout::SideLengths& sides) {
-    for (const layout::CellSideLengths& known : side_lengths_)
-        if (known.sides() == sides) return known;
-    if (side_lengths_.size() == kSharedCellRecords) side_lengths_.erase(side_lengths_.begin());
-    return side_lengths_.emplace_back(sides);
+    return shared_part(side_lengths_, sides);
+}
+
+layout::SharedBorderLook TableBuilder::shared_look(const layout::CellBorderLook& look) {
+    return shared_part(border_looks_, look);
 }
 
 layout::CellTextStyle TableBuilder::cell_text_style(const std::shared_ptr<const ComputedStyle>& style) {
@@ -806,8 +819,8 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
 
     CellBody body = cell_body(node, info, cs);
     const SideBorders borders = cell_borders(cs);
-    std::array<float, 4> alphas{};
-    for (std::size_t side = 0; side < 4; ++side) alphas[side] = std::clamp(cs.border_side_alpha[side], 0.0f, 1.0f);
+    layout::CellBorderLook look{borders.colours, {}, borders.hidden, borders.styles};
+    for (std::size_t side = 0; side < 4; ++side) look.alphas[side] = std::clamp(cs.border_side_alpha[side], 0.0f, 1.0f);
     std::optional<canvas::Color> background = background_colour(cs);
     if (!background) background = backdrop(row_style, planned, column);
     std::shared_ptr<const layout::CellShadow> shadow;
@@ -833,10 +846,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
     cell.owner = env_.table_semantics_of(node);
     if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))
         cell.owner_id = std::make_shared<const std::string>(std::move(*id));
-    cell.side_hidden_flags = borders.hidden;
-    cell.side_border_styles = borders.styles;
-    cell.side_border_colours = borders.colours;
-    cell.side_border_alphas = alphas;
+    cell.border_look = shared_look(look);
     give_row_context(cell);
     set_cell_box_fields(cell, cs);
     cell.rowspan = spans.rows;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -113,7 +115,7 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
     // needs a map entry; ids and headers stay views into the document, which outlives the pass.
     std::unordered_map<std::string_view, IdOwner> ids;
     std::vector<CellFacts> cells;  // in key order
-    // Tables, row groups and rows as they come, then the cells; with the node of each.
+    // Tables, row groups and rows as they come, with the node of each; the cells follow them.
     std::vector<canvas::TableSemanticNode> records;
     std::vector<const html::Node*> record_nodes;
     std::vector<html::NodeRef> stack;
@@ -173,59 +175,63 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
                                       [](const CellFacts& cell, std::uint64_t wanted) { return cell.key < wanted; });
         return found != cells.end() && found->key == key ? &*found : nullptr;
     };
-    const std::size_t first_cell_record = records.size();
+    // The headers of the cells that name some, by cell key.
+    std::map<std::uint64_t, canvas::TableHeaderReferences> named_headers;
     std::map<std::uint64_t, std::vector<std::uint64_t>> edges;
     for (const CellFacts& facts : cells) {
-        canvas::TableSemanticNode record;
-        record.table_key = facts.table;
-        record.cell_key = facts.key;
-        record.row_key = facts.row;
-        record.group_key = facts.group;
-        if (facts.headers) {
-            std::vector<std::uint64_t> references;
-            std::set<std::string> issues;
-            std::string_view rest = *facts.headers;
-            while (!rest.empty()) {
-                const std::size_t start = std::find_if_not(rest.begin(), rest.end(), is_table_white_space) - rest.begin();
-                rest.remove_prefix(start);
-                const std::size_t length = std::find_if(rest.begin(), rest.end(), is_table_white_space) - rest.begin();
-                const std::string_view token = rest.substr(0, length);
-                rest.remove_prefix(length);
-                if (token.empty()) continue;
-                auto owner = ids.find(token);
-                if (owner == ids.end()) { issues.insert("missing_header_target"); continue; }
-                if (owner->second.duplicated) { issues.insert("duplicate_header_id"); continue; }
-                const std::uint64_t target = owner->second.key;
-                if (target == facts.key) { issues.insert("self_header_reference"); continue; }
-                const CellFacts* target_cell = cell_with_key(target);
-                if (target_cell == nullptr || !target_cell->header) { issues.insert("non_header_target"); continue; }
-                if (target_cell->table != facts.table) { issues.insert("foreign_table_header"); continue; }
-                if (target_cell->empty) continue;
-                if (std::find(references.begin(), references.end(), target) == references.end()) references.push_back(target);
-            }
-            record.header_issues.assign(issues.begin(), issues.end());
-            // Only cells naming headers have edges: any other cell closes no cycle.
-            edges[facts.key] = references;
-            record.header_cells = std::move(references);
+        if (!facts.headers) continue;
+        std::vector<std::uint64_t> references;
+        std::set<std::string> issues;
+        std::string_view rest = *facts.headers;
+        while (!rest.empty()) {
+            const std::size_t start = std::find_if_not(rest.begin(), rest.end(), is_table_white_space) - rest.begin();
+            rest.remove_prefix(start);
+            const std::size_t length = std::find_if(rest.begin(), rest.end(), is_table_white_space) - rest.begin();
+            const std::string_view token = rest.substr(0, length);
+            rest.remove_prefix(length);
+            if (token.empty()) continue;
+            auto owner = ids.find(token);
+            if (owner == ids.end()) { issues.insert("missing_header_target"); continue; }
+            if (owner->second.duplicated) { issues.insert("duplicate_header_id"); continue; }
+            const std::uint64_t target = owner->second.key;
+            if (target == facts.key) { issues.insert("self_header_reference"); continue; }
+            const CellFacts* target_cell = cell_with_key(target);
+            if (target_cell == nullptr || !target_cell->header) { issues.insert("non_header_target"); continue; }
+            if (target_cell->table != facts.table) { issues.insert("foreign_table_header"); continue; }
+            if (target_cell->empty) continue;
+            if (std::find(references.begin(), references.end(), target) == references.end()) references.push_back(target);
         }
-        records.push_back(std::move(record));
-        record_nodes.push_back(facts.node);
+        // Only cells naming headers have edges: any other cell closes no cycle.
+        edges[facts.key] = references;
+        named_headers[facts.key] =
+            canvas::TableHeaderReferences{std::move(references), std::vector<std::string>(issues.begin(), issues.end())};
     }
     std::map<std::uint64_t, std::size_t> component_of;
     for (std::uint64_t key : cyclic_cells(edges, component_of)) {
-        const std::size_t index = first_cell_record + static_cast<std::size_t>(cell_with_key(key) - cells.data());
-        canvas::TableSemanticNode& record = records[index];
-        record.header_issues.emplace_back("cyclic_header_reference");
-        auto& references = *record.header_cells;
+        canvas::TableHeaderReferences& headers = named_headers.at(key);
+        headers.issues.emplace_back("cyclic_header_reference");
         const std::size_t component = component_of.at(key);
-        std::erase_if(references, [&](std::uint64_t target) {
+        std::erase_if(headers.cells, [&](std::uint64_t target) {
             const auto found = component_of.find(target);
             return found != component_of.end() && found->second == component;
         });
     }
     // One allocation holds every record, no larger than they are; each handle shares its ownership.
-    records.shrink_to_fit();
-    const auto block = std::make_shared<const std::vector<canvas::TableSemanticNode>>(std::move(records));
+    std::vector<canvas::TableSemanticNode> all_records;
+    all_records.reserve(records.size() + cells.size());
+    std::move(records.begin(), records.end(), std::back_inserter(all_records));
+    records = {};
+    for (const CellFacts& facts : cells) {
+        canvas::TableSemanticNode& record = all_records.emplace_back();
+        record.table_key = facts.table;
+        record.cell_key = facts.key;
+        record.row_key = facts.row;
+        record.group_key = facts.group;
+        if (auto named = named_headers.find(facts.key); named != named_headers.end())
+            record.headers = std::make_shared<const canvas::TableHeaderReferences>(std::move(named->second));
+        record_nodes.push_back(facts.node);
+    }
+    const auto block = std::make_shared<const std::vector<canvas::TableSemanticNode>>(std::move(all_records));
     std::vector<TableSemanticsMap::Entry> entries;
     entries.reserve(block->size());
     for (std::size_t i = 0; i < block->size(); ++i)

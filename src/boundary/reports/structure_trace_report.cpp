@@ -23,8 +23,9 @@ BResult<PyRef> table_dict(const page_analysis::StructureTableSample& table) {
     TRY(py_dict_set_optional_u64(dict.get(), "cell_key", node.cell_key));
     TRY(py_dict_set_optional_u64(dict.get(), "row_key", node.row_key));
     TRY(py_dict_set_optional_u64(dict.get(), "group_key", node.group_key));
-    TRY(py_dict_set_optional_uint_list(dict.get(), "header_cells", node.header_cells));
-    TRY(py_dict_set_str_list(dict.get(), "header_issues", node.header_issues));
+    TRY(py_dict_set_optional_uint_list(dict.get(), "header_cells", node.headers ? std::optional(node.headers->cells)
+                                                                                  : std::nullopt));
+    TRY(py_dict_set_str_list(dict.get(), "header_issues", node.header_issues()));
     TRY(py_dict_set_optional_u32(dict.get(), "logical_row_span", table.logical_row_span));
     TRY(py_dict_set_bool(dict.get(), "pagination_artifact", table.pagination_artifact));
     return dict;

@@ -29,8 +29,8 @@ struct BorderSet {
 };
 
 BorderSet own_borders(const TableCell& cell) {
-    return {cell.border_widths, cell.side_hidden_flags, cell.side_border_styles, cell.side_border_colours,
-            cell.font_size(), cell.root_font_size};
+    const CellBorderLook& look = cell.border_look;
+    return {cell.border_widths, look.hidden, look.styles, look.colours, cell.font_size(), cell.root_font_size};
 }
 BorderSet box_borders(const std::shared_ptr<const SideBorders>& borders, const TableCell& cell) {
     const SideBorders& b = borders ? *borders : kNoSideBorders;

@@ -61,10 +61,6 @@ CellTextStyle CellTextStyles::share(text::ParagraphStyle style) {
     return known_.emplace_back(std::make_shared<const text::ParagraphStyle>(std::move(style)));
 }
 
-CellSideLengths::CellSideLengths(const SideLengths& sides) {
-    if (sides != kZeroSideLengths) sides_ = std::make_shared<const SideLengths>(sides);
-}
-
 TableCell TableCell::make(std::string text, CellTextStyle style,
                           std::uint8_t text_align, CellVerticalAlign vertical_align, CellSideLengths padding,
                           CellSideLengths border_widths, Color border_colour, std::optional<Color> background,
@@ -82,11 +78,11 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.vertical_align = vertical_align;
     cell.padding = std::move(padding);
     cell.border_widths = std::move(border_widths);
-    cell.side_border_colours = {border_colour, border_colour, border_colour, border_colour};
+    cell.border_look = CellBorderLook{{border_colour, border_colour, border_colour, border_colour}};
     cell.background = background;
     cell.shadow = std::move(shadow);
     cell.role = shared_role(role).storage();
-    cell.scope = std::move(scope);
+    if (scope) cell.scope = std::make_shared<const std::string>(std::move(*scope));
     cell.colspan = colspan == 0 ? 1 : colspan;
     cell.root_font_size = root_font_size;
     cell.width_root_font_size = root_font_size;

@@ -61,25 +61,49 @@ using SideColors = std::array<Color, 4>;
 inline const SideLengths kZeroSideLengths{CssLength::absolute(Pt{}), CssLength::absolute(Pt{}),
                                           CssLength::absolute(Pt{}), CssLength::absolute(Pt{})};
 
-// A cell's four side lengths (padding or border widths), held by pointer so that the cells
-// with the same ones share one record: a length is large and a long table has few distinct
-// sides. Reads as a SideLengths; all zero when made without one.
-class CellSideLengths {
+// A part of a cell held by pointer, so that the cells with equal ones share one record: a long
+// table has a cell for every row and few distinct parts. Reads as the value; kDefault when made
+// without one.
+template <typename T, const T& kDefault>
+class SharedCellPart {
 public:
-    CellSideLengths() = default;
-    CellSideLengths(const SideLengths& sides);  // NOLINT: implicit by design
+    SharedCellPart() = default;
+    SharedCellPart(const T& value) {  // NOLINT: implicit by design
+        if (!(value == kDefault)) value_ = std::make_shared<const T>(value);
+    }
 
-    const SideLengths& sides() const { return sides_ ? *sides_ : kZeroSideLengths; }
-    operator const SideLengths&() const { return sides(); }  // NOLINT: implicit by design
-    const CssLength& operator[](std::size_t side) const { return sides()[side]; }
-    SideLengths::const_iterator begin() const { return sides().begin(); }
-    SideLengths::const_iterator end() const { return sides().end(); }
-    friend bool operator==(const CellSideLengths& a, const CellSideLengths& b) { return a.sides() == b.sides(); }
+    const T& get() const { return value_ ? *value_ : kDefault; }
+    operator const T&() const { return get(); }  // NOLINT: implicit by design
+    const T* operator->() const { return &get(); }
+    friend bool operator==(const SharedCellPart& a, const SharedCellPart& b) { return a.get() == b.get(); }
 
 private:
-    // Null for all zero.
-    std::shared_ptr<const SideLengths> sides_;
+    // Null for the default.
+    std::shared_ptr<const T> value_;
 };
+
+// A cell's four side lengths (padding or border widths), all zero when made without one.
+class CellSideLengths : public SharedCellPart<SideLengths, kZeroSideLengths> {
+public:
+    using SharedCellPart::SharedCellPart;
+
+    const SideLengths& sides() const { return get(); }
+    const CssLength& operator[](std::size_t side) const { return get()[side]; }
+    SideLengths::const_iterator begin() const { return get().begin(); }
+    SideLengths::const_iterator end() const { return get().end(); }
+};
+
+// How a cell's four border sides are drawn besides their widths. Style codes as for
+// BoxBorderSpec, hidden sides flagged.
+struct CellBorderLook {
+    SideColors colours{};
+    std::array<float, 4> alphas{1.0f, 1.0f, 1.0f, 1.0f};
+    SideBytes hidden{};
+    SideBytes styles{};
+    friend bool operator==(const CellBorderLook&, const CellBorderLook&) = default;
+};
+inline const CellBorderLook kPlainBorderLook{};
+using SharedBorderLook = SharedCellPart<CellBorderLook, kPlainBorderLook>;
 
 // The border of one box: a cell's row, or the row's group.
 struct SideBorders {
@@ -303,17 +327,15 @@ struct TableCell {
     std::optional<Color> background;
     CellSideLengths padding;
     CellSideLengths border_widths;
-    SideColors side_border_colours{};
-    std::array<float, 4> side_border_alphas{1.0f, 1.0f, 1.0f, 1.0f};
-    SideBytes side_hidden_flags{};
-    SideBytes side_border_styles{};
+    SharedBorderLook border_look;
     // The border of the cell's row, and of the row's group or of the table for rows directly
     // in the table; shared by the cells of the row, null for none.
     std::shared_ptr<const SideBorders> row_borders;
     std::shared_ptr<const SideBorders> group_borders;
     std::shared_ptr<const CellShadow> shadow;
-    // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
-    std::optional<std::string> scope;
+    // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only,
+    // null for others.
+    SharedText scope;
     // Made on first use: a long table holds one for every cell, most of them unused until
     // layout reaches the cell's row.
     LazyShared<CellCache> cache;

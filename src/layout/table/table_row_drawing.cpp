@@ -309,9 +309,8 @@ TableSemanticsRef parent_table_semantics(const TableSemanticsRef& cell_record, b
     auto copy = std::make_shared<canvas::TableSemanticNode>(*cell_record);
     copy->cell_key.reset();
     if (!keep_row_key) copy->row_key.reset();
-    copy->header_cells.reset();
+    copy->headers.reset();
     copy->row_span_end.reset();
-    copy->header_issues.clear();
     return copy;
 }
 
@@ -423,9 +422,9 @@ void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& border
                                resolve(cell.padding[3])};
         if (table.separate_borders) {
             for (std::size_t s = 0; s < 4; ++s) f.widths[s] = resolve(cell.border_widths[s]);
-            f.colours = cell.side_border_colours;
-            f.opacities = cell.side_border_alphas;
-            f.styles = pack_border_styles(cell.side_border_styles);
+            f.colours = cell.border_look->colours;
+            f.opacities = cell.border_look->alphas;
+            f.styles = pack_border_styles(cell.border_look->styles);
             f.edges = EdgeInsets{f.widths[kTop], f.widths[kRight], f.widths[kBottom], f.widths[kLeft]};
         } else {
             const CollapsedCellBorders borders = borders_memo.cell(row_index, f.columns.start, f.columns.span, cell);
@@ -547,7 +546,8 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
             const std::optional<std::uint16_t> col_index =
                 f.columns.start < 65536 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(f.columns.start))
                                         : std::nullopt;
-            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.scope, table.id, col_index, false);
+            const std::optional<std::string> scope = cell.scope ? std::optional(*cell.scope) : std::nullopt;
+            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, scope, table.id, col_index, false);
             if (canvas::BeginTag* tag = tag_just_begun(canvas)) {
                 tag->column_span = visible;
                 tag->row_span = draw_logical_row_span(table, cell, row_index, row_heights);

@@ -91,7 +91,7 @@ TEST(SpillFormat, TagChoiceAndRecordSizes) {
     row_span.role = "TD";
     row_span.row_span = 2;
     BeginTag table = row_span;
-    table.table_semantics = std::make_shared<TableSemanticNode>(TableSemanticNode{7, {}, {}, {}, {}, {}, {}});
+    table.table_semantics = std::make_shared<TableSemanticNode>(TableSemanticNode{7, {}, {}, {}, {}, {}});
     DrawImage image{pt(1), pt(2), pt(3), pt(4), SharedString(std::string("a.png")), false, std::nullopt};
     DrawImage clipped = image;
     clipped.source_clip = ImageSourceClip{pt(1), pt(1), pt(2), pt(2), true};
@@ -122,7 +122,7 @@ TEST(SpillFormat, TagsKeepTheirPlaceInTheDocument) {
     BeginTag cell;
     cell.role = "TD";
     cell.mcid = 2;
-    cell.table_semantics = std::make_shared<TableSemanticNode>(TableSemanticNode{7, {}, {}, {}, {}, {}, {}});
+    cell.table_semantics = std::make_shared<TableSemanticNode>(TableSemanticNode{7, {}, {}, {}, {}, {}});
     cell.document_order = DocumentOrder{path, 9, 4};
     BeginTag top;
     top.role = "H1";
@@ -289,7 +289,8 @@ TEST(SpillFormat, EveryCommandKindRoundTrips) {
     tag.group_only = true;
     tag.column_span = 3;
     tag.table_semantics = std::make_shared<TableSemanticNode>(
-        TableSemanticNode{1, 2, 3, 4, 5, std::vector<std::uint64_t>{6, 7}, {"issue"}});
+        TableSemanticNode{1, 2, 3, 4, 5,
+                          std::make_shared<const TableHeaderReferences>(TableHeaderReferences{{6, 7}, {"issue"}})});
     PaintFilterSpec filter;
     filter.blur_radius = pt(2);
     filter.drop_shadows = {FilterDropShadowSpec{pt(1), pt(2), pt(3), {0.5f, 0.5f, 0.5f}, 0.25f, false}};

@@ -73,7 +73,8 @@ TEST(DebugText, TagWithSharedSemanticsIsWrittenByValue) {
     BeginTag tag{"TD", 0u, std::nullopt, std::string("Row"), 4u, std::uint16_t{2}, false, 2u,
                  std::nullopt, nullptr};
     tag.table_semantics = std::make_shared<const TableSemanticNode>(TableSemanticNode{
-        1, 5, 3, std::nullopt, std::nullopt, std::vector<std::uint64_t>{2}, {"missing_header_target"}});
+        1, 5, 3, std::nullopt, std::nullopt,
+        std::make_shared<const TableHeaderReferences>(TableHeaderReferences{{2}, {"missing_header_target"}})});
     EXPECT_EQ(debug_text(CanvasCommand(tag)),
               R"(BeginTag { role: "TD", mcid: Some(0), alt: None, scope: Some("Row"), table_id: )"
               "Some(4), col_index: Some(2), group_only: false, column_span: Some(2), row_span: None, "

@@ -74,7 +74,8 @@ TEST(CanvasCommandCopy, NestedFormsAreCopiedAtEveryLevel) {
 
 TEST(CanvasCommandCopy, TableSemanticsAreSharedNotCopied) {
     auto node = std::make_shared<const TableSemanticNode>(
-        TableSemanticNode{7, 9, 8, std::nullopt, std::nullopt, std::vector<std::uint64_t>{3}, {}});
+        TableSemanticNode{7, 9, 8, std::nullopt, std::nullopt,
+                          std::make_shared<const TableHeaderReferences>(TableHeaderReferences{{3}, {}})});
     BeginTag tag;
     tag.role = "TH";
     tag.table_semantics = node;

@@ -29,7 +29,9 @@ std::shared_ptr<const canvas::TableSemanticNode> table_cell(std::uint64_t key, s
     auto node = std::make_shared<canvas::TableSemanticNode>();
     node->table_key = 1;
     node->cell_key = key;
-    node->header_cells = std::move(headers);
+    if (headers)
+        node->headers = std::make_shared<const canvas::TableHeaderReferences>(
+            canvas::TableHeaderReferences{std::move(*headers), {}});
     return node;
 }
 
@@ -83,9 +85,11 @@ TEST(StructureTrace, HeaderReferencesResolveAgainstDrawnHeaderCells) {
     ASSERT_EQ(events.size(), 7U);
     // The header cell inside an artifact is sampled, marked, and names no header.
     EXPECT_TRUE(events[4].table->pagination_artifact);
-    EXPECT_EQ(events[5].table->resolved.header_cells, (std::vector<std::uint64_t>{10}));
-    EXPECT_EQ(events[6].table->resolved.header_cells, std::vector<std::uint64_t>{});
-    EXPECT_FALSE(events[0].table->resolved.header_cells.has_value());
+    ASSERT_NE(events[5].table->resolved.headers, nullptr);
+    EXPECT_EQ(events[5].table->resolved.headers->cells, (std::vector<std::uint64_t>{10}));
+    ASSERT_NE(events[6].table->resolved.headers, nullptr);
+    EXPECT_EQ(events[6].table->resolved.headers->cells, std::vector<std::uint64_t>{});
+    EXPECT_EQ(events[0].table->resolved.headers, nullptr);
 }
 
 TEST(StructureTrace, HeaderCellAfterAnOptionalContentEndInsideAnArtifactIsInTheArtifact) {
@@ -97,7 +101,8 @@ TEST(StructureTrace, HeaderCellAfterAnOptionalContentEndInsideAnArtifactIsInTheA
     const auto& events = trace.pages[0].sample_events;
     ASSERT_EQ(events.size(), 3U);
     EXPECT_TRUE(events[1].table->pagination_artifact);
-    EXPECT_EQ(events[2].table->resolved.header_cells, std::vector<std::uint64_t>{});
+    ASSERT_NE(events[2].table->resolved.headers, nullptr);
+    EXPECT_EQ(events[2].table->resolved.headers->cells, std::vector<std::uint64_t>{});
     EXPECT_EQ(trace.totals.resolved_table_header_links, 0U);
 }
 

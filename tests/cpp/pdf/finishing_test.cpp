@@ -36,7 +36,8 @@ std::shared_ptr<const TableSemanticNode> semantics(std::uint64_t table, std::opt
     node->table_key = table;
     node->cell_key = cell;
     node->row_key = row;
-    node->header_cells = std::move(headers);
+    if (headers)
+        node->headers = std::make_shared<const TableHeaderReferences>(TableHeaderReferences{std::move(*headers), {}});
     return node;
 }
 
@@ -129,7 +130,7 @@ TEST(StructureTree, SplitTablesMergeAndHeadersResolve) {
     EXPECT_EQ(merged[3].id, "qm-d0-t1-c9");
     EXPECT_FALSE(merged[6].id);  // written twice: no identifier
     EXPECT_EQ(merged[4].row_span, 2u);
-    EXPECT_EQ(merged[4].table_semantics->header_issues,
+    EXPECT_EQ(merged[4].table_semantics->header_issues(),
               (std::vector<std::string>{"ambiguous_compiled_header_target", "unemitted_header_target"}));
     EXPECT_EQ(format_table_attributes(merged[4]), " /A << /O /Table /RowSpan 2 /Headers [(qm-d0-t1-c9)] >>");
     EXPECT_EQ(format_table_attributes(merged[3]), " /A << /O /Table /Scope /Column >>");

@@ -176,7 +176,7 @@ TEST(TableBuilder, CellRolesAndScopes) {
         const TableCell& cell = t.body(0, 0);
         ASSERT_NE(cell.role, nullptr) << c.cell;
         EXPECT_EQ(*cell.role, c.role) << c.cell;
-        EXPECT_EQ(cell.scope, c.scope) << c.cell;
+        EXPECT_EQ(cell.scope ? std::optional(*cell.scope) : std::nullopt, c.scope) << c.cell;
     }
     // A row's children that are not cells share one anonymous cell; a cell after them is the next.
     const BuiltTable t("<div style='display:table'><div style='display:table-row'><div>x</div><span>y</span>"
@@ -184,7 +184,7 @@ TEST(TableBuilder, CellRolesAndScopes) {
     ASSERT_NE(t.table, nullptr);
     ASSERT_EQ(t.table->data->body_rows.at(0).size(), 2u);
     EXPECT_EQ(*t.body(0, 0).role, "TD");
-    EXPECT_FALSE(t.body(0, 0).scope.has_value());
+    EXPECT_EQ(t.body(0, 0).scope, nullptr);
     EXPECT_EQ(*t.body(0, 1).role, "TD");
 }
 
@@ -195,8 +195,8 @@ TEST(TableBuilder, TableAndCellsCarryTheirTableSemantics) {
     ASSERT_NE(t.body(0, 0).owner, nullptr);
     ASSERT_NE(t.body(0, 1).owner, nullptr);
     EXPECT_EQ(t.body(0, 0).owner->table_key, t.table->owner->table_key);
-    ASSERT_TRUE(t.body(0, 1).owner->header_cells.has_value());
-    EXPECT_EQ(*t.body(0, 1).owner->header_cells, std::vector<std::uint64_t>{*t.body(0, 0).owner->cell_key});
+    ASSERT_NE(t.body(0, 1).owner->headers, nullptr);
+    EXPECT_EQ(t.body(0, 1).owner->headers->cells, std::vector<std::uint64_t>{*t.body(0, 0).owner->cell_key});
     ASSERT_NE(t.table->role, nullptr);
     EXPECT_EQ(*t.table->role, "Table");
 }
@@ -212,7 +212,7 @@ TEST(TableBuilder, LegacyBorderAttribute) {
     // A cell without a border of its own gets a one-pixel inset-looking border.
     const TableCell& plain = t.body(0, 0);
     for (const CssLength& width : plain.border_widths) EXPECT_EQ(width, abs_milli(750));
-    EXPECT_EQ(plain.side_border_colours, (layout::SideColors{dark, light, light, dark}));
+    EXPECT_EQ(plain.border_look->colours, (layout::SideColors{dark, light, light, dark}));
     // A cell with a border keeps its own on every side.
     const TableCell& own = t.body(0, 1);
     EXPECT_EQ(own.border_widths[0], abs_milli(1500));
@@ -369,6 +369,27 @@ TEST(TableBuilder, SharedStylesFollowTestedAttributeValues) {
 
 // Cells alike in text style and rows alike in borders hold one record between them; cells that
 // differ keep their own.
+TEST(TableBuilder, CellsBorderedAlikeShareOneBorderLook) {
+    std::string html = "<table>";
+    for (int row = 0; row < 3; ++row) html += "<tr><td>a</td><td>b</td><td>c</td></tr>";
+    html += "</table>";
+    const BuiltTable t(html, "td{border:1pt dashed blue} td+td{border-color:red} td+td+td{border:none}");
+    ASSERT_NE(t.table, nullptr);
+    const struct {
+        std::size_t cell;
+        canvas::Color colour;
+        std::uint8_t style;
+    } cases[] = {{0, {0, 0, 1}, 2}, {1, {1, 0, 0}, 2}, {2, {0, 0, 0}, 0}};
+    for (const auto& c : cases) {
+        const layout::CellBorderLook& first = t.body(0, c.cell).border_look;
+        EXPECT_EQ(first.colours, (layout::SideColors{c.colour, c.colour, c.colour, c.colour})) << c.cell;
+        EXPECT_EQ(first.styles, (layout::SideBytes{c.style, c.style, c.style, c.style})) << c.cell;
+        for (std::size_t row = 1; row < 3; ++row)
+            EXPECT_EQ(&t.body(row, c.cell).border_look.get(), &first) << row << "," << c.cell;
+    }
+    EXPECT_NE(&t.body(0, 0).border_look.get(), &t.body(0, 1).border_look.get());
+}
+
 TEST(TableBuilder, AlikeCellsShareTextStylesAndRowBorders) {
     std::string html = "<table>";
     for (int row = 0; row < 4; ++row) html += "<tr><td>a</td><td>b</td></tr>";

@@ -27,6 +27,11 @@ struct Parsed {
     }
 };
 
+// The header cells of a record, none without a "headers" attribute.
+std::optional<std::vector<std::uint64_t>> header_cells(const canvas::TableSemanticNode* node) {
+    return node->headers ? std::optional(node->headers->cells) : std::nullopt;
+}
+
 TEST(TableSemantics, RecordsRowsGroupsAndHeaderIssues) {
     const Parsed doc(
         "<p id=x>no table</p><td id=stray>x</td>"
@@ -44,20 +49,20 @@ TEST(TableSemantics, RecordsRowsGroupsAndHeaderIssues) {
     ASSERT_NE(h1, nullptr);
     EXPECT_EQ(h1->table_key, table->table_key);
     EXPECT_TRUE(h1->group_key);
-    EXPECT_FALSE(h1->header_cells);
+    EXPECT_FALSE(header_cells(h1));
     const auto* c1 = doc.by_id("c1");
     ASSERT_NE(c1, nullptr);
     EXPECT_NE(c1->group_key, h1->group_key);  // the parser's implied tbody, not the thead
-    EXPECT_EQ(c1->header_cells, (std::vector<std::uint64_t>{*h1->cell_key}));  // h2 is empty: dropped
-    EXPECT_EQ(c1->header_issues, (std::vector<std::string>{"duplicate_header_id", "missing_header_target",
+    EXPECT_EQ(header_cells(c1), (std::vector<std::uint64_t>{*h1->cell_key}));  // h2 is empty: dropped
+    EXPECT_EQ(c1->header_issues(), (std::vector<std::string>{"duplicate_header_id", "missing_header_target",
                                                            "non_header_target", "self_header_reference"}));
-    EXPECT_EQ(doc.by_id("cd")->header_cells, std::vector<std::uint64_t>{});
-    EXPECT_FALSE(doc.by_id("c3")->header_cells);
-    EXPECT_EQ(doc.by_id("foreign")->header_issues, std::vector<std::string>{"foreign_table_header"});
+    EXPECT_EQ(header_cells(doc.by_id("cd")), std::vector<std::uint64_t>{});
+    EXPECT_FALSE(header_cells(doc.by_id("c3")));
+    EXPECT_EQ(doc.by_id("foreign")->header_issues(), std::vector<std::string>{"foreign_table_header"});
     const auto* a = doc.by_id("a");
-    EXPECT_EQ(a->header_issues, std::vector<std::string>{"cyclic_header_reference"});
-    EXPECT_EQ(a->header_cells, std::vector<std::uint64_t>{});
-    EXPECT_EQ(doc.by_id("c")->header_cells, (std::vector<std::uint64_t>{*a->cell_key}));
+    EXPECT_EQ(a->header_issues(), std::vector<std::string>{"cyclic_header_reference"});
+    EXPECT_EQ(header_cells(a), std::vector<std::uint64_t>{});
+    EXPECT_EQ(header_cells(doc.by_id("c")), (std::vector<std::uint64_t>{*a->cell_key}));
 }
 
 TEST(TableSemantics, NestedTableCellsBelongToTheInnerTableAndOuterCellsKeepTheirRow) {
@@ -78,7 +83,7 @@ TEST(TableSemantics, NestedTableCellsBelongToTheInnerTableAndOuterCellsKeepTheir
     EXPECT_EQ(after->table_key, outer->table_key);
     EXPECT_EQ(after->row_key, doc.by_id("or")->row_key);
     EXPECT_EQ(after->group_key, doc.by_id("og")->group_key);
-    EXPECT_EQ(after->header_issues, std::vector<std::string>{"foreign_table_header"});
+    EXPECT_EQ(after->header_issues(), std::vector<std::string>{"foreign_table_header"});
     EXPECT_EQ(doc.by_id("og")->row_key, std::nullopt);
     EXPECT_EQ(doc.by_id("or")->group_key, doc.by_id("og")->group_key);
 }

@@ -29,9 +29,11 @@ TableFlowable mixed_border_table(int row_count) {
             TableCell cell = text_cell(r % 3 == c ? "a few words to wrap" : "x");
             cell.border_widths = sides((r + c) % 3, c == 1 ? 2 : 1, (r * c) % 4, r % 2 + 1);
             const auto style = static_cast<std::uint8_t>((r + 2 * c) % 8);
-            cell.side_border_styles = {style, style, static_cast<std::uint8_t>((style + 3) % 8), style};
             const Color colour{0.2f * static_cast<float>(c), 0.1f * static_cast<float>(r % 5), 0.5f};
-            cell.side_border_colours = {colour, colour, colour, colour};
+            edit_border_look(cell, [&](CellBorderLook& look) {
+                look.styles = {style, style, static_cast<std::uint8_t>((style + 3) % 8), style};
+                look.colours = {colour, colour, colour, colour};
+            });
             cell.padding = sides(1, 2, 1, 2);
             row.push_back(std::move(cell));
         }
@@ -39,7 +41,7 @@ TableFlowable mixed_border_table(int row_count) {
     }
     // A cell whose borders are those of its neighbours in all but style.
     rows[3][1] = rows[3][0].clone();
-    rows[3][1].side_border_styles = {3, 3, 3, 3};
+    edit_border_look(rows[3][1], [](CellBorderLook& look) { look.styles = {3, 3, 3, 3}; });
     rows[2].pop_back();
     rows[2][0].colspan = 2;
     rows[5][2].rowspan = 2;

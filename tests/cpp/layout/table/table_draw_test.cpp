@@ -58,8 +58,8 @@ TEST(CollapsedBorders, WinnerRules) {
     // Equal solid borders: the left cell's right keeps its colour, or takes the right
     // neighbour's in right-to-left tables.
     TableFlowable table = collapsed_grid(1, 2, 2);
-    table.data->body_rows[0][0].side_border_colours[1] = Color{1, 0, 0};
-    table.data->body_rows[0][1].side_border_colours[3] = Color{0, 0, 1};
+    edit_border_look(table.data->body_rows[0][0], [](CellBorderLook& look) { look.colours[1] = Color{1, 0, 0}; });
+    edit_border_look(table.data->body_rows[0][1], [](CellBorderLook& look) { look.colours[3] = Color{0, 0, 1}; });
     EXPECT_EQ(geometry(table, 0, 0).colors[1], (Color{1, 0, 0}));
     table.direction = 1;
     EXPECT_EQ(geometry(table, 0, 0).colors[1], (Color{0, 0, 1}));
@@ -97,7 +97,7 @@ TEST(CollapsedBorders, InsetAndOutsetAreReportedAsRidgeAndGroove) {
     TableFlowable table = collapsed_grid(1, 1, 2);
     const std::vector<Pt> one{pt(100)};
     TableCell& cell = table.data->body_rows[0][0];
-    cell.side_border_styles = {6, 7, 6, 7};
+    edit_border_look(cell, [](CellBorderLook& look) { look.styles = {6, 7, 6, 7}; });
     EXPECT_EQ(table_cell_geometry(table, 0, 0, 1, one, 1, cell).styles, (SideBytes{5, 4, 5, 4}));
 }
 
@@ -358,7 +358,7 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     TableRow row;
     TableCell head = text_cell("H");
     head.role = std::make_shared<const std::string>("TH");
-    head.scope = "Column";
+    head.scope = std::make_shared<const std::string>("Column");
     auto record = std::make_shared<canvas::TableSemanticNode>();
     record->table_key = 1;
     record->row_key = 7;
@@ -413,13 +413,13 @@ TEST(TableSemantics, ParentRecordKeepsGroupAndTable) {
     cell->row_key = 3;
     cell->cell_key = 4;
     cell->row_span_end = 5;
-    cell->header_cells = std::vector<std::uint64_t>{9};
-    cell->header_issues = {"unemitted_header_target"};
+    cell->headers = std::make_shared<const canvas::TableHeaderReferences>(
+        canvas::TableHeaderReferences{{9}, {"unemitted_header_target"}});
     const TableSemanticsRef group = parent_table_semantics(cell, false);
     EXPECT_EQ(group->table_key, 1u);
     EXPECT_EQ(group->group_key, 2u);
-    EXPECT_FALSE(group->row_key || group->cell_key || group->row_span_end || group->header_cells);
-    EXPECT_TRUE(group->header_issues.empty());
+    EXPECT_FALSE(group->row_key || group->cell_key || group->row_span_end || group->headers);
+    EXPECT_TRUE(group->header_issues().empty());
     EXPECT_EQ(parent_table_semantics(cell, true)->row_key, 3u);
     EXPECT_EQ(parent_table_semantics(nullptr, true), nullptr);
 }

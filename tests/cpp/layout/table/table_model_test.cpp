@@ -91,7 +91,7 @@ TEST(TableModel, PreparedLayoutKeyComparesWidthColumnsAndMode) {
 TEST(TableModel, PlaceholderKeepsBordersAndDropsEverythingElse) {
     TableCell spanning = text_cell("Head");
     spanning.role = std::make_shared<const std::string>("TH");
-    spanning.scope = "Column";
+    spanning.scope = std::make_shared<const std::string>("Column");
     spanning.padding = sides(1, 2, 3, 4);
     spanning.border_widths = sides(0.5, 0.5, 0.5, 0.5);
     spanning.rowspan = 3;
@@ -102,7 +102,7 @@ TEST(TableModel, PlaceholderKeepsBordersAndDropsEverythingElse) {
     const TableCell placeholder = TableCell::placeholder_from(spanning);
     EXPECT_TRUE(placeholder.text.empty());
     EXPECT_EQ(placeholder.role, nullptr);
-    EXPECT_FALSE(placeholder.scope.has_value());
+    EXPECT_EQ(placeholder.scope, nullptr);
     EXPECT_EQ(placeholder.rowspan, 1u);
     EXPECT_EQ(placeholder.colspan, 1u);
     EXPECT_FALSE(placeholder.visible);

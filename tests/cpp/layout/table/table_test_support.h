@@ -40,11 +40,19 @@ inline TableCell text_cell(std::string text, double font_size = 10.0) {
     return cell;
 }
 
+// Changes the look of a cell's borders, a record the cell may share.
+template <typename Edit>
+void edit_border_look(TableCell& cell, Edit edit) {
+    CellBorderLook look = cell.border_look;
+    edit(look);
+    cell.border_look = look;
+}
+
 // An empty cell with these border widths, every side in one style.
 inline TableCell bordered_cell(double t, double r, double b, double l, std::uint8_t style = 0) {
     TableCell cell = text_cell("");
     cell.border_widths = sides(t, r, b, l);
-    cell.side_border_styles = {style, style, style, style};
+    edit_border_look(cell, [&](CellBorderLook& look) { look.styles = {style, style, style, style}; });
     return cell;
 }
 
