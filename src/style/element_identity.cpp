@@ -56,6 +56,18 @@ bool has_element_child(const html::Node& node) {
     return std::any_of(children.begin(), children.end(), [](const NodeRef& child) { return child->is_element(); });
 }
 
+// Whether the lookups of a node's descendants pass it often: it has two element children or
+// more, or one with element children of its own. A node whose only element child is a leaf is
+// passed by that child's lookup alone.
+bool passed_by_descendants(const html::Node& node) {
+    std::size_t elements = 0;
+    for (const NodeRef& child : node.child_handles()) {
+        if (!child->is_element()) continue;
+        if (++elements == 2 || has_element_child(*child)) return true;
+    }
+    return false;
+}
+
 bool element_is_empty(const NodeRef& element) {
     for (const NodeRef& child : element->child_handles()) {
         if (child->is_element()) return false;
@@ -167,10 +179,11 @@ std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const Nod
             break;
         }
     }
-    // Only a node with element children is passed by later lookups; a leaf asked again takes
-    // one step to its parent, cheaper than keeping an entry for every leaf.
+    // Only a node that later lookups pass often keeps an entry: a leaf asked again, or a leaf
+    // below a parent of no other element child, takes a step or two more, cheaper than keeping
+    // an entry for every row of a long table.
     for (const html::Node* below : unknown)
-        if (has_element_child(*below)) known.emplace(below, source);
+        if (passed_by_descendants(*below)) known.emplace(below, source);
     if (source == nullptr) return std::nullopt;
     return std::string(*source->attribute(name));
 }
