@@ -251,6 +251,20 @@ TEST(SpillFormat, DamagedInputFailsCleanly) {
     huge[16] = 1;
     for (int i = 0; i < 4; ++i) huge.push_back(0xff);
     EXPECT_EQ(decode(huge).error().text(), "failed to fill whole buffer");
+
+    // Header issues belong to a "headers" attribute: a table tag with issues but no header
+    // cells is damaged. The record ends with the cells' flag and count, then one issue.
+    BeginTag cell;
+    cell.role = "TD";
+    cell.table_semantics = std::make_shared<TableSemanticNode>(TableSemanticNode{
+        1, 2, {}, {}, {}, std::make_shared<const TableHeaderReferences>(TableHeaderReferences{{}, {"bad"}})});
+    Bytes issues_alone = encode(cell);
+    ASSERT_TRUE(decode_command(issues_alone).is_ok());
+    const auto cells_flag = issues_alone.end() - (1 + 4 + 4 + 4 + 3);
+    ASSERT_EQ(*cells_flag, 1);
+    issues_alone.erase(cells_flag + 1, cells_flag + 5);
+    *cells_flag = 0;
+    EXPECT_EQ(error_text(issues_alone), "spill table header issues without header cells");
 }
 
 CanvasCommand nested_forms(int depth) {
