@@ -537,6 +537,76 @@ void stroke_polyline(Outline& out, const Polyline& line, const StrokeStyle& styl
     }
 }
 
+// Drops the points of a polyline that a stroke with round joins does not need. Such a stroke is
+// the polyline's image swept by the image of the pen's disc, so a polyline moved by a little on
+// the device gives a stroke moved by as little: a point is dropped when the segment from the last
+// point kept to the next one passes within a point's tolerance of it and of each point dropped
+// before it since, all in order along that segment (where the line turns back, the point is
+// kept). A point's tolerance is well under a level of coverage, or the rounding its image gets in
+// float where that is larger (its terms are far larger than the visible pixels under a nearly
+// singular transform). A curve under such a transform is split into thousands of pieces whose
+// images lie along one line, each with a join crossing the visible pixels; this keeps a few. Cap
+// directions are kept where the caps are not round.
+void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool keep_cap_directions) {
+    std::vector<P>& points = line.points;
+    const std::size_t n = points.size();
+    if (n < 3) return;
+    auto device = [&t](P p) {
+        return D{t.m0 * static_cast<double>(p[0]) + t.m1 * static_cast<double>(p[1]) + t.m4,
+                 t.m2 * static_cast<double>(p[0]) + t.m3 * static_cast<double>(p[1]) + t.m5};
+    };
+    auto tolerance = [&t](P p) {
+        const double x = std::fabs(p[0]), y = std::fabs(p[1]);
+        const double terms = std::max(std::fabs(t.m0) * x + std::fabs(t.m1) * y + std::fabs(t.m4),
+                                      std::fabs(t.m2) * x + std::fabs(t.m3) * y + std::fabs(t.m5));
+        return 1.0 / 256 + terms * std::numeric_limits<float>::epsilon();
+    };
+    auto droppable = [&](std::size_t i) {
+        if (line.closed) return true;
+        return i > 0 && i + 1 < n && !(keep_cap_directions && (i == 1 || i + 2 == n));
+    };
+    std::vector<P> kept{points[0]};
+    kept.reserve(n + 1);
+    // The run from the anchor: its first segment's unit direction, the slopes against it that a
+    // segment from the anchor may take to pass near every point dropped, and where the last point
+    // kept lies in that frame.
+    D anchor{}, axis{};
+    double lowest = 0, highest = 0, last_along = 0, last_across = 0;
+    std::size_t last_index = 0;
+    // The points of the line in order, its first again after its last when it is closed.
+    for (std::size_t i = 1; i < (line.closed ? n + 1 : n); ++i) {
+        const P p = points[i % n];
+        const D d = device(p);
+        const double along = axis[0] * (d[0] - anchor[0]) + axis[1] * (d[1] - anchor[1]);
+        const double across = axis[0] * (d[1] - anchor[1]) - axis[1] * (d[0] - anchor[0]);
+        if (last_index > 0 && last_along > 0 && droppable(last_index)) {
+            const double reach = tolerance(kept.back());
+            const double low = std::max(lowest, (last_across - reach) / last_along);
+            const double high = std::min(highest, (last_across + reach) / last_along);
+            if (along > last_along && across >= low * along && across <= high * along) {
+                kept.back() = p;
+                lowest = low;
+                highest = high;
+                last_along = along;
+                last_across = across;
+                last_index = i % n;
+                continue;
+            }
+        }
+        anchor = device(kept.back());
+        const double dx = d[0] - anchor[0], dy = d[1] - anchor[1], len = std::hypot(dx, dy);
+        axis = len > 0 ? D{dx / len, dy / len} : D{0, 0};
+        lowest = -INFINITY;
+        highest = INFINITY;
+        last_along = len;
+        last_across = 0;
+        last_index = i % n;
+        kept.push_back(p);
+    }
+    if (line.closed) kept.pop_back();  // the first point again
+    points = std::move(kept);
+}
+
 PolylineBounds grown_box(const PixelBounds& box, double margin) {
     return {static_cast<float>(box.x0 - margin), static_cast<float>(box.y0 - margin),
             static_cast<float>(box.x1 + margin), static_cast<float>(box.y1 + margin)};
@@ -783,6 +853,10 @@ std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const Stro
         }
     }
     lines = dash_polylines(lines, pattern, offset, reach ? &*reach : nullptr);
+    // Round joins make a stroke, or each of its dashes, the line swept by the pen: it needs the
+    // line only as finely as the device shows it.
+    if (reach && !hairline && style.join == 1)
+        for (Polyline& line : lines) drop_points_within_tolerance(line, t, style.cap != 1);
     const float device_radius = hairline ? 0.5f : hw * std::sqrt(std::fabs(t.m0 * t.m3 - t.m1 * t.m2));
     Outline outline;
     outline.circle_points = std::clamp(saturating_cast<int>(std::ceil(device_radius * 2)), 16, 96);

@@ -40,7 +40,9 @@ std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixma
 
 // The device polygons, each convex, whose union filled with the nonzero rule is the stroke; what
 // raster_stroke_path fills. Given the visible pixels, pieces that cannot change them are left
-// out, and when one piece covers them all the visible box alone stands for the stroke.
+// out, a round-joined line or dash drops the points that move it by less than a level of
+// coverage (or its points' float rounding) on the device, and when one piece covers them all
+// the visible box alone stands for the stroke.
 std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
                                      const RasterTransform& t, const PixelBounds* visible);
 

@@ -35,6 +35,17 @@ const RasterPath kLineAndLoop = {move_seg(-5, 0), line_seg(5, 0), cubic_seg(5, 0
                                  cubic_seg(-2, 0.3f, 2, 0.01f, 4, 0.2f)};
 const RasterTransform kMillion{1e6f, 0, 0, 1e6f, 0, 1e6f + 24};
 
+// A rotation with scales of 1e4 along x and 0.05 along y, which puts the origin 50 pixels across
+// the line y = 0 from the target's middle: the images of the user y axis are 0.05 pixels across
+// the line and those of its x axis run along it.
+const RasterTransform kThinThroughTarget{8775.8f, -0.023971f, 4794.3f, 0.043879f, static_cast<float>(32 - 50 * 0.47943),
+                                         static_cast<float>(24 + 50 * 0.87758)};
+const RasterTransform kSlimThroughTarget{8660.25f, -0.5f, 5000, 0.866025f, 32, 24};
+// Curves whose images lie along the line: an S bend, and two loops closed.
+const RasterPath kSBend = {move_seg(-1, 0), cubic_seg(1, 0.5f, -1, -0.5f, 1, 0)};
+const RasterPath kLoops = {move_seg(-1, 0), cubic_seg(1, 0.5f, -1, -0.5f, 1, 0), cubic_seg(-2, 0.3f, 2, -0.2f, -1, 0),
+                           close_seg()};
+
 TEST(StrokeOutline, UnderAHugeScaleOnlyPiecesMeetingTheVisiblePixelsAreBuilt) {
     const PixelBounds visible{0, 0, kTargetWidth, kTargetHeight};
     for (const std::uint8_t join : {0, 1, 2}) {
@@ -77,8 +88,7 @@ TEST(StrokeOutline, ThinEllipsesOfRoundJoinsPassingTheVisiblePixelsAreLeftOut) {
 TEST(StrokeOutline, PiecesPassingThroughTheVisiblePixelsAreCutToThem) {
     const PixelBounds visible{0, 0, kTargetWidth, kTargetHeight};
     const RasterPath there_and_back = {move_seg(-1, 0), cubic_seg(1, 0, -1, 0, 1, 0)};
-    const RasterTransform t{8775.8f, -0.023971f, 4794.3f, 0.043879f, static_cast<float>(32 - 50 * 0.47943),
-                            static_cast<float>(24 + 50 * 0.87758)};
+    const RasterTransform& t = kThinThroughTarget;
     struct Case {
         const char* name;
         StrokeStyle style;
@@ -102,6 +112,36 @@ TEST(StrokeOutline, PiecesPassingThroughTheVisiblePixelsAreCutToThem) {
         }
         EXPECT_LE(largest, 8u) << c.name;
         EXPECT_EQ(outside, 0u) << c.name;
+    }
+}
+
+// Curves under nearly singular transforms, their images along one line through the target: the
+// curve is split into hundreds of pieces down to device precision, each with a join crossing
+// the target. With round joins the pieces along the line (or along each dash) merge, a few left
+// where it turns back.
+TEST(StrokeOutline, RoundJoinedPiecesAlongOneDeviceLineMerge) {
+    const PixelBounds visible{0, 0, kTargetWidth, kTargetHeight};
+    const RasterPath there_and_back = {move_seg(-1, 0), cubic_seg(1, 0, -1, 0, 1, 0)};
+    struct Case {
+        const char* name;
+        RasterPath path;
+        StrokeStyle style;
+        std::size_t most;
+    };
+    StrokeStyle dashed = style_of(2000, 0, 1);
+    dashed.dash = std::vector<float>{0.3f, 0.1f};
+    const Case cases[] = {
+        {"there and back, butt caps", there_and_back, style_of(2000, 0, 1), 8},
+        {"there and back in dashes", there_and_back, dashed, 60},
+        {"there and back, round caps", there_and_back, style_of(2000, 1, 1), 8},
+        {"an S bend", kSBend, style_of(2000, 0, 1), 8},
+        {"two closed loops", kLoops, style_of(2000, 1, 1), 12},
+    };
+    for (const Case& c : cases) {
+        const std::size_t whole = stroke_outline(c.path, c.style, kThinThroughTarget, nullptr).size();
+        const std::size_t kept = stroke_outline(c.path, c.style, kThinThroughTarget, &visible).size();
+        EXPECT_GT(whole, 500u) << c.name;
+        EXPECT_LE(kept, c.most) << c.name;
     }
 }
 
@@ -257,6 +297,82 @@ TEST(StrokeOutline, LeavingOutPiecesKeepsTheCoverageOfEveryVisiblePixel) {
         EXPECT_EQ(differing, 0) << c.name;
         EXPECT_GT(covered, 0) << c.name;
         EXPECT_LE(point_count(kept_outline), point_count(whole_outline)) << c.name;
+    }
+}
+
+// A round-joined, round-capped stroke is what lies within half its width of its line in user
+// space. Along a slim line (1e4 along, 1 across, rotated) its pieces each cover the same edge
+// pixels in part, and coverage adds those parts up, so the edge pixels are not compared: every
+// pixel whose neighbourhood lies wholly inside that distance (sampled 4 x 4 a pixel) is covered,
+// and every one whose neighbourhood lies wholly outside is not.
+TEST(StrokeOutline, ARoundStrokeAlongASlimLineCoversWhatLiesWithinHalfItsWidth) {
+    const RasterTransform& t = kSlimThroughTarget;
+    const std::optional<RasterTransform> to_user = inverse(t);
+    ASSERT_TRUE(to_user);
+    struct Case {
+        const char* name;
+        RasterPath path;
+        PixelBounds visible;
+    };
+    const Case cases[] = {
+        {"an S bend", kSBend, {0, 0, kTargetWidth, kTargetHeight}},
+        {"closed loops", kLoops, {0, 0, kTargetWidth, kTargetHeight}},
+        {"closed loops, narrow box at the left", kLoops, {0, 0, 2, kTargetHeight}},
+    };
+    const StrokeStyle round = style_of(40, 1, 1);
+    for (const Case& c : cases) {
+        const std::vector<Polyline> line = flatten_raster_path_in_path_units(c.path, t, nullptr);
+        auto within_half_width = [&](double x, double y) {
+            const auto [ux, uy] = apply(*to_user, static_cast<float>(x), static_cast<float>(y));
+            for (const Polyline& piece : line) {
+                const std::size_t n = piece.points.size();
+                for (std::size_t i = 0; i + 1 < (piece.closed ? n + 1 : n); ++i) {
+                    const auto& a = piece.points[i];
+                    const auto& b = piece.points[(i + 1) % n];
+                    const double dx = b[0] - a[0], dy = b[1] - a[1], px = ux - a[0], py = uy - a[1];
+                    const double len2 = dx * dx + dy * dy;
+                    const double k = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0;
+                    if (std::hypot(px - k * dx, py - k * dy) <= round.width / 2) return true;
+                }
+            }
+            return false;
+        };
+        // The samples inside of the 3 x 3 pixels about each pixel of the target, 144 each.
+        std::vector<int> inside_about((kTargetWidth + 2) * (kTargetHeight + 2), 0);
+        auto about = [&](std::int64_t x, std::int64_t y) -> int& { return inside_about[(y + 1) * (kTargetWidth + 2) + x + 1]; };
+        for (std::int64_t y = -1; y <= kTargetHeight; ++y) {
+            for (std::int64_t x = -1; x <= kTargetWidth; ++x) {
+                int inside = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        inside += within_half_width(static_cast<double>(x) + (sx + 0.5) / 4, static_cast<double>(y) + (sy + 0.5) / 4);
+                for (std::int64_t ny = std::max<std::int64_t>(y - 1, -1); ny <= std::min<std::int64_t>(y + 1, kTargetHeight); ++ny)
+                    for (std::int64_t nx = std::max<std::int64_t>(x - 1, -1); nx <= std::min<std::int64_t>(x + 1, kTargetWidth); ++nx)
+                        about(nx, ny) += inside;
+            }
+        }
+        const std::vector<Polyline> kept = stroke_outline(c.path, round, t, &c.visible);
+        EXPECT_LE(kept.size(), 60u) << c.name;
+        const auto got = rasterize_coverage(kept, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
+        ASSERT_TRUE(got) << c.name;
+        int wrong = 0, inner = 0, outer = 0;
+        for (std::uint32_t y = c.visible.y0; y < c.visible.y1; ++y) {
+            for (std::uint32_t x = c.visible.x0; x < c.visible.x1; ++x) {
+                const bool in_mask = x >= got->x && y >= got->y && x < got->x + got->width && y < got->y + got->height;
+                const int value = in_mask ? got->coverage[(y - got->y) * got->width + (x - got->x)] : 0;
+                const int inside = about(x, y);
+                if (inside == 144) {
+                    ++inner;
+                    wrong += value != 255;
+                } else if (inside == 0) {
+                    ++outer;
+                    wrong += value != 0;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+        EXPECT_GT(inner, 0) << c.name;
+        EXPECT_GT(outer, 0) << c.name;
     }
 }
 
