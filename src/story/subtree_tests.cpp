@@ -18,8 +18,10 @@ using css::CssLength;
 using layout::kOpaqueThreshold;
 using style::ComputedStyle;
 
+// Compared in place: lowering a copy of every child's name cost an allocation per child.
 bool tag_is_one_of(std::string_view tag, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), tag) != names.end();
+    return std::any_of(names.begin(), names.end(),
+                       [tag](std::string_view name) { return ascii_equal_ignore_case(tag, name); });
 }
 
 bool same_text(const ComputedStyle& child, const ComputedStyle& parent) {
@@ -74,7 +76,7 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     bool plain = true;
     for (const html::NodeRef& child : element->child_handles()) {
         if (!child->is_element()) continue;
-        const std::string tag = ascii_lowercase(child->local_name());
+        const std::string_view tag = child->local_name();
         css::ElementInfo info = env.element_info(child);
         std::unique_ptr<ComputedStyle> owned;
         const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
@@ -82,7 +84,7 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
         // text content, the hidden child's text with it.
         if (auto flag = child->attribute("data-qm-a11y-only"); flag && attribute_value_is_true(*flag)) plain = false;
         else if (child_style.display == DisplayKind::None) plain = false;
-        else if (tag == "br") continue;
+        else if (ascii_equal_ignore_case(tag, "br")) continue;
         else if (tag_is_one_of(tag, {"hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}))
             plain = false;
         else if (child_style.display != DisplayKind::Inline && child_style.display != DisplayKind::Contents) plain = false;
@@ -116,12 +118,12 @@ bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, co
             continue;
         }
         if (!child->is_element()) continue;
-        const std::string tag = ascii_lowercase(child->local_name());
+        const std::string_view tag = child->local_name();
         css::ElementInfo info = env.element_info(child);
         std::unique_ptr<ComputedStyle> owned;
         const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
         if (child_style.display == DisplayKind::None) continue;
-        if (tag == "br") {
+        if (ascii_equal_ignore_case(tag, "br")) {
             found = true;
             continue;
         }

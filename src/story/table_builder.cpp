@@ -65,15 +65,17 @@ bool is_cell(const html::NodeRef& node, DisplayKind display) {
     return node->is_element_named("td") || node->is_element_named("th") || display == DisplayKind::TableCell;
 }
 
+// Any letter case: the names are compared in place rather than lowered into a copy per node.
 bool is_replaced_tag(std::string_view tag) {
     constexpr std::string_view kTags[] = {"img", "svg", "video", "audio", "canvas", "iframe", "object", "embed", "input"};
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+    return std::any_of(std::begin(kTags), std::end(kTags),
+                       [tag](std::string_view name) { return ascii_equal_ignore_case(tag, name); });
 }
 
 bool subtree_has_replaced_element(const html::NodeRef& node) {
     bool found = false;
     html::dom_walk_descendants(node, [&found](const html::NodeRef& next) {
-        found = next->is_element() && is_replaced_tag(ascii_lowercase(next->local_name()));
+        found = next->is_element() && is_replaced_tag(next->local_name());
         return !found;
     });
     return found;
@@ -90,7 +92,7 @@ bool makes_anonymous_cell(const html::NodeRef& node, DisplayKind display) {
         const std::optional<std::string_view> type = node->attribute("type");
         return !type || ascii_lowercase(trim_white_space(*type)) != "hidden";
     }
-    return is_replaced_tag(ascii_lowercase(node->local_name())) || node->child_count() != 0;
+    return is_replaced_tag(node->local_name()) || node->child_count() != 0;
 }
 
 // A cell of a planned row: a cell element, or an anonymous cell around a run of text and other
@@ -133,7 +135,7 @@ std::vector<CellSource> row_cells(const html::NodeRef& row, const ComputedStyle&
 bool run_has_replaced_element(const std::vector<html::NodeRef>& run) {
     return std::any_of(run.begin(), run.end(), [](const html::NodeRef& node) {
         return node->is_element() &&
-               (is_replaced_tag(ascii_lowercase(node->local_name())) || subtree_has_replaced_element(node));
+               (is_replaced_tag(node->local_name()) || subtree_has_replaced_element(node));
     });
 }
 
