@@ -412,8 +412,10 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
         std::span<const PageSlot>(slots),
         [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<std::optional<FormattedPage>> {
             if (stop_requested()) return std::optional<FormattedPage>();
+            WorkerShows& shows = own_shows();
+            if (shows.shows.size() > WorkerShows::kMaxWorkerShows) shows.shows.clear();
             FormattedPage page;
-            page.text.worker_shows = &own_shows();
+            page.text.worker_shows = &shows;
             const std::string content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
             page.encoded = encode_page_stream(settings, content);
             return std::optional<FormattedPage>(std::move(page));
@@ -427,8 +429,8 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
                         slot.page_index, slot.info}));
     }
     TRY(encode_pages_parallel());
-    // The effects point into the shows. Each worker's shows go on a thread of their own, each
-    // freeing what one thread made.
+    // The effects point into the workers' texts. Each worker's shows go on a thread of their own,
+    // each freeing what one thread made.
     formatted.clear();
     std::vector<std::unique_ptr<WorkerShows>*> spent;
     spent.reserve(shows_by_thread.size());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -655,14 +656,17 @@ private:
     // The key of the run being written, its buffer kept from run to run.
     std::string shaped_key_scratch_;
     // What one worker keeps from page to page of a batch, which it formats apart from the shaping
-    // cache: the shows it shaped, those of their words (not shared, so that the workers do not
-    // wait on one lock), and per font the glyphs it has handed on a text for. Its pages come in
-    // page order, so a glyph's text handed on for an earlier page is in the font's texts before a
-    // later page's effects are applied.
+    // cache: the shows it shaped, let go past kMaxWorkerShows between pages, those of their words
+    // (not shared, so that the workers do not wait on one lock), and per font the glyphs it has
+    // handed on a text for, with those texts, which outlive the shows. Its pages come in page
+    // order, so a glyph's text handed on for an earlier page is in the font's texts before a later
+    // page's effects are applied.
     struct WorkerShows {
+        static constexpr std::size_t kMaxWorkerShows = 4096;
         std::unordered_map<std::string, EncodedShow> shows;
         WordShowMemo word_shows;
         std::unordered_map<const FontResource*, fonts::GlyphSet> glyphs_with_text;
+        std::deque<std::string> handed_texts;
     };
     struct DeferredText {
         std::vector<TextEffect> effects;
