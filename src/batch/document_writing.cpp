@@ -52,6 +52,14 @@ Result<Unit, engine::EngineError> StreamingWriter::write(const canvas::Document&
     return Unit{};
 }
 
+Result<Unit, engine::EngineError> StreamingWriter::write_merged(const canvas::Document& merged,
+                                                               pdf::ImageResourceLookup images) {
+    writer_.set_image_lookup(std::move(images));
+    if (auto written = writer_.write_batch_pages(merged); written.is_err())
+        return make_err(engine::writer_error(written.error()));
+    return Unit{};
+}
+
 Result<Unit, engine::EngineError> StreamingWriter::write(const RenderedDocument& document, std::uint32_t index,
                                                         const pdf::PreshapedRuns* preshaped) {
     if (!document.patched) return write(document.document, index, assets::image_lookup({document.assets}), preshaped);
@@ -115,7 +123,7 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
     canvas::Document merged = TRY(merge_rendered_documents(std::move(pages)));
     StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
     // One document whose pages draw the images of any input's table.
-    TRY(writer.write(merged, 0, assets::image_lookup(std::move(tables))));
+    TRY(writer.write_merged(merged, assets::image_lookup(std::move(tables))));
     release_pages_by_renderer(merged.pages, rendered_on);
     return std::move(writer).finish();
 }

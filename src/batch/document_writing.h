@@ -32,6 +32,9 @@ public:
     [[nodiscard]] Result<Unit, engine::EngineError> write(const canvas::Document& document, std::uint32_t index,
                                                           pdf::ImageResourceLookup images,
                                                           const pdf::PreshapedRuns* preshaped = nullptr);
+    // The pages of a batch's documents merged into one, drawing the images of the lookup.
+    [[nodiscard]] Result<Unit, engine::EngineError> write_merged(const canvas::Document& merged,
+                                                                 pdf::ImageResourceLookup images);
     // A patched record through the writer's compiled-flow pages, any other through its pages.
     [[nodiscard]] Result<Unit, engine::EngineError> write(const RenderedDocument& document, std::uint32_t index,
                                                           const pdf::PreshapedRuns* preshaped = nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
@@ -10,6 +12,7 @@
 #include "base/stop_request.h"
 #include "codec/deflate.h"
 #include "pdf/font_names.h"
+#include "pdf/page_encoding.h"
 #include "pdf/page_framing.h"
 #include "pdf/pdf_format.h"
 #include "pdf/vt_parts.h"
@@ -333,14 +336,12 @@ PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::P
     return slot;
 }
 
-WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages,
-                                                             std::span<const PageScan> scans, std::size_t first,
-                                                             const std::function<void(std::size_t)>& page_rendered) {
-    // Object numbers go to pages and fonts in the order writing page by page gives them.
+WriterResult<std::vector<PdfDocumentWriter::PageSlot>> PdfDocumentWriter::reserve_worker_page_slots(
+    std::span<const PageScan> scans) {
     std::vector<PageSlot> slots;
-    slots.reserve(pages.size());
+    slots.reserve(scans.size());
     const std::uint32_t first_index = next_page_index();
-    for (std::size_t i = 0; i < pages.size() && !stop_requested(); ++i) {
+    for (std::size_t i = 0; i < scans.size() && !stop_requested(); ++i) {
         slots.push_back(reserve_page_slot(scans[i].info, saturating_add(first_index, saturating_u32(i))));
         for (const std::string_view name : scans[i].fonts) {
             if (known_font(name) != nullptr) continue;
@@ -348,6 +349,13 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
             QM_VERIFY(known_font(name) != nullptr);
         }
     }
+    return slots;
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages,
+                                                             std::span<const PageScan> scans, std::size_t first,
+                                                             const std::function<void(std::size_t)>& page_rendered) {
+    const std::vector<PageSlot> slots = TRY(reserve_worker_page_slots(scans));
     struct FormattedPage {
         std::string content;
         DeferredText text;
@@ -370,6 +378,68 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
                         slot.page_index, slot.info}));
     }
     for (const std::string* key : retired) shaped_show_cache_.erase(shaped_show_cache_.find(*key));
+    return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& document) {
+    const std::span<const canvas::Page> pages(document.pages);
+    const std::vector<PageScan> scans = scan_pages(pages);
+    if (!std::all_of(scans.begin(), scans.end(), [](const PageScan& scan) { return scan.formats_on_worker; }))
+        return write_pages(document, 0);
+    TRY(check_page_size(document.page_size));
+    TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
+    TRY(adopt_declared_language_and_title(document.declared));
+    TRY(begin_job_record(saturating_u32(pages.size())));
+    begin_document(0);
+    const std::vector<PageSlot> slots = TRY(reserve_worker_page_slots(scans));
+    // One set of shows per worker thread, made on the thread that uses it.
+    std::mutex shows_lock;
+    std::map<std::thread::id, std::unique_ptr<WorkerShows>> shows_by_thread;
+    const auto own_shows = [&]() -> WorkerShows& {
+        const std::lock_guard lock(shows_lock);
+        std::unique_ptr<WorkerShows>& shows = shows_by_thread[std::this_thread::get_id()];
+        if (!shows) shows = std::make_unique<WorkerShows>();
+        return *shows;
+    };
+    const PageEncodeSettings settings{options_.compress_streams, options_.compression_min_bytes,
+                                      options_.compact_compression};
+    struct FormattedPage {
+        EncodedPageStream encoded;
+        DeferredText text;
+    };
+    // Nothing of the writer changes while the workers format: its thread waits for them.
+    std::vector<WriterResult<std::optional<FormattedPage>>> formatted = parallel_map_dealt(
+        std::span<const PageSlot>(slots),
+        [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<std::optional<FormattedPage>> {
+            if (stop_requested()) return std::optional<FormattedPage>();
+            WorkerShows& shows = own_shows();
+            if (shows.shows.size() > WorkerShows::kMaxWorkerShows) shows.shows.clear();
+            FormattedPage page;
+            page.text.worker_shows = &shows;
+            const std::string content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
+            page.encoded = encode_page_stream(settings, content);
+            return std::optional<FormattedPage>(std::move(page));
+        });
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        std::optional<FormattedPage> page = TRY(std::move(formatted[i]));
+        if (!page) break;
+        for (TextEffect& effect : page->text.effects) apply_text_effect(effect, nullptr);
+        const PageSlot& slot = slots[i];
+        TRY(queue_page({std::move(page->encoded), slot.content_object, slot.content_object + 1, slot.node,
+                        slot.page_index, slot.info}));
+    }
+    TRY(encode_pages_parallel());
+    // The effects point into the workers' texts. Each worker's shows go on a thread of their own,
+    // each freeing what one thread made.
+    formatted.clear();
+    std::vector<std::unique_ptr<WorkerShows>*> spent;
+    spent.reserve(shows_by_thread.size());
+    for (auto& [thread, shows] : shows_by_thread) spent.push_back(&shows);
+    parallel_map(std::span<std::unique_ptr<WorkerShows>* const>(spent),
+                 [](std::uint32_t, std::unique_ptr<WorkerShows>* shows) {
+                     shows->reset();
+                     return Unit{};
+                 });
     return Unit{};
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -222,6 +223,11 @@ public:
     // Every page of one input document: content stream and page object per page.
     [[nodiscard]] WriterResult<Unit> write_pages(const canvas::Document& document, std::uint32_t document_index,
                                                  const PreshapedRuns* preshaped = nullptr);
+    // The pages of a batch's documents merged into one: when every page formats on workers, their
+    // fonts are resolved in page order and each page is then formatted and encoded by one worker,
+    // which shapes its runs itself, and written in page order; otherwise as write_pages. The bytes
+    // are those of write_pages.
+    [[nodiscard]] WriterResult<Unit> write_batch_pages(const canvas::Document& document);
     // The same, emptying each page's command list once its content stream is rendered, so that a
     // long document does not hold every display list until its last page is written.
     [[nodiscard]] WriterResult<Unit> write_pages_releasing(canvas::Document& document, std::uint32_t document_index);
@@ -408,6 +414,9 @@ private:
         std::vector<std::string_view> fonts;
     };
     [[nodiscard]] std::vector<PageScan> scan_pages(std::span<const canvas::Page> pages) const;
+    // Slots for pages formatted on workers, their fonts resolved in page order; object numbers go
+    // to pages and fonts in the order writing page by page gives them. Stops at a stop request.
+    [[nodiscard]] WriterResult<std::vector<PageSlot>> reserve_worker_page_slots(std::span<const PageScan> scans);
     // Pages that all format on workers: their fonts resolved in page order, their content
     // formatted on workers, then their text's changes applied and the pages queued in page order.
     [[nodiscard]] WriterResult<Unit> write_pages_on_workers(std::span<const canvas::Page> pages,
@@ -646,9 +655,23 @@ private:
     void apply_text_effect(TextEffect& effect, std::vector<const std::string*>* retired);
     // The key of the run being written, its buffer kept from run to run.
     std::string shaped_key_scratch_;
+    // What one worker keeps from page to page of a batch, which it formats apart from the shaping
+    // cache: the shows it shaped, let go past kMaxWorkerShows between pages, those of their words
+    // (not shared, so that the workers do not wait on one lock), and per font the glyphs it has
+    // handed on a text for, with those texts, which outlive the shows. Its pages come in page
+    // order, so a glyph's text handed on for an earlier page is in the font's texts before a later
+    // page's effects are applied.
+    struct WorkerShows {
+        static constexpr std::size_t kMaxWorkerShows = 4096;
+        std::unordered_map<std::string, EncodedShow> shows;
+        WordShowMemo word_shows;
+        std::unordered_map<const FontResource*, fonts::GlyphSet> glyphs_with_text;
+        std::deque<std::string> handed_texts;
+    };
     struct DeferredText {
         std::vector<TextEffect> effects;
         std::string key_scratch;
+        WorkerShows* worker_shows = nullptr;
     };
     struct RunShapingJob {
         ShapedShow* entry = nullptr;  // the cache's nodes stay where they are

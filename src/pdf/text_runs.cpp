@@ -273,6 +273,17 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         else
             apply_text_effect(effect, nullptr);
     };
+    WorkerShows* worker_shows = deferred_text != nullptr ? deferred_text->worker_shows : nullptr;
+    // A worker hands on a glyph's text unless it handed on one already, which is then in the font.
+    const auto take_glyph_text = [&](std::uint16_t glyph, std::string_view glyph_text) {
+        if (worker_shows != nullptr) {
+            fonts::GlyphSet& given = worker_shows->glyphs_with_text[&font];
+            if (given.contains(glyph)) return;
+            if (!glyph_text.empty()) given.insert(glyph);
+            glyph_text = worker_shows->handed_texts.emplace_back(glyph_text);
+        }
+        take_effect(GlyphTextUse{&font, glyph, glyph_text});
+    };
     if (font.composite && override_show != nullptr) {
         if (override_show->glyph_texts) take_effect(ListedGlyphTexts{&font, override_show->glyph_texts.get()});
         if (override_show->show) content += *override_show->show;
@@ -281,18 +292,34 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
     if (font.composite && options_.shaped_text() && font.face != nullptr && font_registry_) {
         std::string& key = deferred_text != nullptr ? deferred_text->key_scratch : shaped_key_scratch_;
         assign_shaped_run_cache_key(key, font_key, canvas::Pt{font_size}, text);
-        // The show is written before the effect, which may let the cache entry go.
-        auto it = shaped_show_cache_.find(key);
         bool shown = false;
-        if (it != shaped_show_cache_.end() && it->second.ready) {
-            shown = it->second.shaped.show != nullptr;
-            if (shown) content += *it->second.shaped.show;
-            take_effect(ShownRun{&it->first, &it->second, &font});
+        if (worker_shows != nullptr) {
+            auto own = worker_shows->shows.find(key);
+            if (own == worker_shows->shows.end())
+                own = worker_shows->shows
+                          .emplace(key, shape_run_show(*font_registry_, *font.face, text, font_size,
+                                                       &worker_shows->word_shows))
+                          .first;
+            const EncodedShow& shaped = own->second;
+            shown = shaped.show != nullptr;
+            if (shown) {
+                content += *shaped.show;
+                for (const auto& [glyph, glyph_text] : *shaped.glyph_texts) take_glyph_text(glyph, glyph_text);
+            }
         } else {
-            ShapedRun shaped{key, shape_run_show(*font_registry_, *font.face, text, font_size, word_shows_.get()), &font};
-            shown = shaped.shaped.show != nullptr;
-            if (shown) content += *shaped.shaped.show;
-            take_effect(std::move(shaped));
+            // The show is written before the effect, which may let the cache entry go.
+            auto it = shaped_show_cache_.find(key);
+            if (it != shaped_show_cache_.end() && it->second.ready) {
+                shown = it->second.shaped.show != nullptr;
+                if (shown) content += *it->second.shaped.show;
+                take_effect(ShownRun{&it->first, &it->second, &font});
+            } else {
+                ShapedRun shaped{key, shape_run_show(*font_registry_, *font.face, text, font_size, word_shows_.get()),
+                                 &font};
+                shown = shaped.shaped.show != nullptr;
+                if (shown) content += *shaped.shaped.show;
+                take_effect(std::move(shaped));
+            }
         }
         if (shown) return;
     }
@@ -311,7 +338,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
                 if (deferred_text == nullptr) font.glyph_of_char.emplace(cp, glyph);
             }
             append_hex_digits(content, glyph, 4);
-            if (glyph != 0) take_effect(GlyphTextUse{&font, glyph, rest.substr(at, length)});
+            if (glyph != 0) take_glyph_text(glyph, rest.substr(at, length));
         });
         content += "> Tj\n";
         return;

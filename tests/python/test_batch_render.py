@@ -141,6 +141,42 @@ def test_pages_formatted_on_the_workers_give_the_sequential_bytes(tmp_path):
     assert parallel == sequential
 
 
+# The merged batch, whose pages the workers format each with shows of their own, against the
+# documents streamed one by one through the writer's shaping cache; in fresh processes, so that
+# the worker count is the one set.
+STREAMED_TWIN_SCRIPT = """
+import hashlib, sys
+from quillmark import PdfEngine
+css, out = sys.argv[1], sys.argv[2]
+htmls = [line for line in sys.stdin.read().split("\\n") if line]
+engine = PdfEngine(font_dirs=["/usr/share/fonts/truetype/dejavu"])
+merged = engine.render_pdf_batch_parallel(htmls, css)
+engine.render_pdf_batch_to_file(htmls, css, out)
+print(hashlib.sha256(merged).hexdigest(), merged == open(out, "rb").read())
+"""
+
+
+def test_merged_batch_formatted_on_the_workers_gives_the_bytes_of_the_streamed_documents(tmp_path):
+    # Runs in two faces and two sizes that share glyphs, recurring in other documents, with
+    # ligatures and accents; 200 pages, so that every worker formats pages of several documents.
+    htmls = [html.replace("AVé", "AVé office ﬁne Œuvre") for html in shaped_documents(200)]
+    digests = set()
+    for threads in ("1", "3", "8"):
+        run = subprocess.run([sys.executable, "-c", STREAMED_TWIN_SCRIPT, SHAPED_CSS, str(tmp_path / f"t{threads}.pdf")],
+                             input="\n".join(htmls), env=dict(os.environ, QUILLMARK_THREADS=threads), check=True,
+                             capture_output=True, text=True)
+        digest, same = run.stdout.split()
+        assert same == "True", threads
+        digests.add(digest)
+    assert len(digests) == 1
+    path = tmp_path / "t8.pdf"
+    check_pdf(path)
+    texts = page_texts(path)
+    assert texts[:3] == [f"Total {i} AVé office ﬁne Œuvre Item {i} of 200 Total {i} AVé office ﬁne Œuvre"
+                         for i in range(3)]
+    assert texts[199] == "Total 3 AVé office ﬁne Œuvre Item 199 of 200 Total 3 AVé office ﬁne Œuvre"
+
+
 DETERMINISM_SCRIPT = """
 import hashlib, sys
 import quillmark

@@ -277,7 +277,8 @@ TEST(WriteInOrder, ThrowingWorkerPanicsAfterTheJoin) {
 }
 
 // Runs drawn in several documents, in standard and in embedded fonts: the chunked batches
-// give the bytes of one document after another, on every worker count.
+// give the bytes of one document after another, on every worker count, and those of the
+// documents streamed.
 TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
     auto htmls = numbered_documents(7);
     for (std::string& html : htmls) html += "<p>Total due</p>";
@@ -285,6 +286,12 @@ TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
         const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
         auto sequential = render_many_to_buffer(engine, renderer, htmls, css);
         ASSERT_TRUE(sequential.is_ok()) << name;
+        // The merged pages, formatted apart from the writer's shaping cache, against the
+        // documents streamed one by one through it.
+        PdfBytes streamed;
+        pdf::PdfBufferSink streamed_sink(streamed);
+        ASSERT_TRUE(render_many_to_writer(engine, renderer, htmls, css, streamed_sink).is_ok()) << name;
+        EXPECT_EQ(streamed, sequential.value()) << name;
         for (const std::uint32_t workers : {1u, 3u, 8u}) {
             WorkerCountOverride count(workers);
             auto parallel = render_documents_parallel(engine, renderer, htmls, css);
