@@ -800,7 +800,8 @@ TEST(Resources, PagesFormattedOnWorkersWriteWhatPagesWrittenInTurnWrite) {
         Document document;
         document.page_size = {pt(612), pt(792)};
         for (int page = 0; page < 70; ++page) {
-            const float shade = static_cast<float>(page % 5) / 5.0f;
+            // A shading of its own on every page: each page writes objects before it is queued.
+            const float shade = static_cast<float>(page) / 70.0f;
             const std::string card = "card" + std::to_string(page % 2);
             const Pt card_width = pt(40 + page % 2);
             std::vector<CanvasCommand> commands{
