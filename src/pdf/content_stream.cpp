@@ -82,6 +82,22 @@ bool formats_without_resources_untagged(canvas::CommandKind kind) {
     return false;
 }
 
+// Commands whose resources the writer's thread registers before a worker formats their page in
+// untagged content: the worker finds each one registered and only writes the operators that name
+// it. A filtered form counts where it is drawn as a raster, whose drawing reads no text.
+bool registers_resource_ahead(canvas::CommandKind kind, bool rasters_filters) {
+    using K = canvas::CommandKind;
+    switch (kind) {
+        case K::SetOpacity: case K::SetBlendMode: case K::ShadingFill: case K::DrawImage: case K::DefineForm:
+        case K::DefineIsolatedForm:
+            return true;
+        case K::DrawFilteredForm:
+            return rasters_filters;
+        default:
+            return false;
+    }
+}
+
 std::string_view blend_mode_name(canvas::BlendMode mode) {
     const auto index = static_cast<std::size_t>(mode);
     return canvas::kBlendModeNames[index < canvas::kPdfBlendModeCount ? index : 0];
@@ -165,20 +181,38 @@ WriterResult<std::string> PdfDocumentWriter::write_page_content(const std::vecto
 
 std::vector<PdfDocumentWriter::PageScan> PdfDocumentWriter::scan_pages(std::span<const canvas::Page> pages) const {
     const bool tagged = emits_tagged_structure(options_.pdf_profile);
-    return parallel_map(pages, [this, tagged](std::uint32_t, const canvas::Page& page) {
+    // Registering ahead would put the log's lines for resources before those of the text of earlier pages.
+    const bool registers_ahead = jit_log_ == nullptr;
+    const bool rasters_filters = static_cast<bool>(raster_services_.filtered_group);
+    return parallel_map(pages, [this, tagged, registers_ahead, rasters_filters](std::uint32_t, const canvas::Page& page) {
         PageScan scan;
         scan.info = canvas::page_info_from_commands(page, page_size_.width, page_size_.height);
         scan.formats_on_worker = !tagged;
         CurrentFontTracker font;
-        for (const canvas::CanvasCommand& command : page.commands) {
+        std::vector<std::string_view> fonts;
+        std::vector<std::string_view> defined_forms;
+        for (std::uint32_t i = 0; i < page.commands.size() && scan.formats_on_worker; ++i) {
+            const canvas::CanvasCommand& command = page.commands[i];
             const canvas::CommandKind kind = command.kind();
-            scan.formats_on_worker = scan.formats_on_worker && formats_without_resources_untagged(kind);
+            if (registers_ahead && registers_resource_ahead(kind, rasters_filters)) {
+                // A worker reads the forms registered once its part is: one drawn there must be
+                // defined before, on its own page, to be drawn as writing in turn draws it.
+                if (const std::optional<canvas::FormDefinitionView> definition = canvas::form_definition(command))
+                    defined_forms.push_back(definition->resource_id);
+                else if (const std::string* drawn = canvas::drawn_form_id(command))
+                    scan.formats_on_worker =
+                        std::find(defined_forms.begin(), defined_forms.end(), *drawn) != defined_forms.end();
+                scan.registrations.emplace_back(i);
+                continue;
+            }
+            scan.formats_on_worker = formats_without_resources_untagged(kind);
             if (font.apply(command)) continue;
             if (kind != canvas::CommandKind::DrawString && kind != canvas::CommandKind::DrawStringTransformed) continue;
             // Runs mostly come in the font of the run before.
-            if (!scan.fonts.empty() && scan.fonts.back() == font.current()) continue;
-            if (std::find(scan.fonts.begin(), scan.fonts.end(), font.current()) == scan.fonts.end())
-                scan.fonts.push_back(font.current());
+            if (!fonts.empty() && fonts.back() == font.current()) continue;
+            if (std::find(fonts.begin(), fonts.end(), font.current()) != fonts.end()) continue;
+            fonts.push_back(font.current());
+            scan.registrations.emplace_back(font.current());
         }
         return scan;
     });
@@ -405,6 +439,8 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
             return write_draw_image(state, command.get<DrawImage>());
         case CommandKind::DefineForm:
         case CommandKind::DefineIsolatedForm: {
+            // On a worker the form is registered already, and the registry is only read there.
+            if (state.deferred_text != nullptr) break;
             const FormDefinitionView form = *form_definition(command);
             register_form(form.isolated, std::string(form.resource_id), form.width, form.height, form.commands);
             break;

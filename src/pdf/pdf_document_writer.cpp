@@ -11,6 +11,7 @@
 #include "base/parallel.h"
 #include "base/stop_request.h"
 #include "codec/deflate.h"
+#include "pdf/content_state.h"
 #include "pdf/font_names.h"
 #include "pdf/page_encoding.h"
 #include "pdf/page_framing.h"
@@ -29,6 +30,9 @@ constexpr std::int64_t kPageSizeToleranceMilli = 10;
 // Runs are shaped ahead for this many pages at a time: enough work to share out among the
 // workers, while a long document never holds the shows of all its pages at once.
 constexpr std::size_t kPagesShapedAhead = 64;
+// Pages whose resources are registered ahead hold the objects they write up to about this many
+// bytes before they are formatted and queued.
+constexpr std::size_t kMaxHeldObjectBytes = std::size_t{4} << 20;
 
 std::string_view header_line(PdfVersion version) {
     switch (version) {
@@ -90,6 +94,10 @@ WriterResult<PdfDocumentWriter> PdfDocumentWriter::begin(PdfSink& sink, canvas::
 
 WriterResult<Unit> PdfDocumentWriter::write_bytes(std::string_view bytes) {
     if (bytes.empty()) return Unit{};
+    if (held_objects_) {
+        held_objects_->bytes += bytes;
+        return Unit{};
+    }
     TRY(sink_->write_all(text_as_bytes(bytes)));
     if (identity_hashing_) identity_hash_.update(bytes);
     byte_offset_ += bytes.size();
@@ -106,11 +114,24 @@ std::uint32_t PdfDocumentWriter::reserve_object_numbers(std::uint32_t count) {
 }
 
 WriterResult<Unit> PdfDocumentWriter::record_offset(std::uint32_t number) {
+    if (held_objects_) {
+        held_objects_->starts.emplace_back(number, held_objects_->bytes.size());
+        return Unit{};
+    }
+    return record_offset_at(number, byte_offset_);
+}
+
+WriterResult<Unit> PdfDocumentWriter::record_offset_at(std::uint32_t number, std::uint64_t offset) {
     // A classic cross-reference entry has ten digits; refuse to write an object it cannot locate.
-    if (byte_offset_ > kMaxXrefOffset)
+    if (offset > kMaxXrefOffset)
         return make_err(WriterIoError::invalid_data("PDF output exceeds the 9999999999-byte cross-reference limit"));
-    if (number < xref_offsets_.size()) xref_offsets_[number] = byte_offset_;
+    if (number < xref_offsets_.size()) xref_offsets_[number] = offset;
     return Unit{};
+}
+
+WriterResult<Unit> PdfDocumentWriter::release_held_objects(const HeldObjects& objects) {
+    for (const auto& [number, start] : objects.starts) TRY(record_offset_at(number, byte_offset_ + start));
+    return write_bytes(objects.bytes);
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_object(std::uint32_t number, std::string_view body) {
@@ -310,7 +331,7 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
         shape_document_runs(first / kPagesShapedAhead);
         const std::span<const canvas::Page> part = pages.subspan(first, std::min(kPagesShapedAhead, pages.size() - first));
         const std::vector<PageScan> scans = scan_pages(part);
-        if (std::all_of(scans.begin(), scans.end(), [](const PageScan& scan) { return scan.formats_on_worker; })) {
+        if (formats_on_workers(scans)) {
             TRY(write_pages_on_workers(part, scans, first, page_rendered));
             continue;
         }
@@ -326,6 +347,17 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     return encode_pages_parallel();
 }
 
+bool PdfDocumentWriter::formats_on_workers(std::span<const PageScan> scans) {
+    if (!std::all_of(scans.begin(), scans.end(), [](const PageScan& scan) { return scan.formats_on_worker; }))
+        return false;
+    // Registering resources ahead runs their commands twice: worth it only with workers to share.
+    return spawn_worker_count() > 1 || std::none_of(scans.begin(), scans.end(), [](const PageScan& scan) {
+               return std::any_of(scan.registrations.begin(), scan.registrations.end(), [](const auto& registration) {
+                   return std::holds_alternative<std::uint32_t>(registration);
+               });
+           });
+}
+
 PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::PageInfo& info, std::uint32_t page_index) {
     PageSlot slot;
     slot.page_index = page_index;
@@ -336,62 +368,97 @@ PdfDocumentWriter::PageSlot PdfDocumentWriter::reserve_page_slot(const canvas::P
     return slot;
 }
 
-WriterResult<std::vector<PdfDocumentWriter::PageSlot>> PdfDocumentWriter::reserve_worker_page_slots(
-    std::span<const PageScan> scans) {
-    std::vector<PageSlot> slots;
-    slots.reserve(scans.size());
-    const std::uint32_t first_index = next_page_index();
-    for (std::size_t i = 0; i < scans.size() && !stop_requested(); ++i) {
-        slots.push_back(reserve_page_slot(scans[i].info, saturating_add(first_index, saturating_u32(i))));
-        for (const std::string_view name : scans[i].fonts) {
+WriterResult<PdfDocumentWriter::PreparedPage> PdfDocumentWriter::prepare_page(const canvas::Page& page,
+                                                                              const PageScan& scan,
+                                                                              std::uint32_t page_index) {
+    PreparedPage prepared{reserve_page_slot(scan.info, page_index), {}};
+    ContentState state;
+    state.page_width = scan.info.width;
+    state.page_height = scan.info.height;
+    state.page_index = page_index;
+    held_objects_.emplace();
+    const auto registered = [&]() -> WriterResult<Unit> {
+        for (const auto& registration : scan.registrations) {
+            if (const auto* command = std::get_if<std::uint32_t>(&registration)) {
+                // Only the registration counts: the worker writes the operators again.
+                TRY(write_command(state, page.commands[*command], *command));
+                state.content.clear();
+                continue;
+            }
+            const std::string_view name = std::get<std::string_view>(registration);
             if (known_font(name) != nullptr) continue;
             TRY(resolve_font(name));
             QM_VERIFY(known_font(name) != nullptr);
         }
+        return Unit{};
+    }();
+    prepared.objects = std::move(*held_objects_);
+    held_objects_.reset();
+    TRY(registered);
+    return prepared;
+}
+
+WriterResult<std::vector<PdfDocumentWriter::PreparedPage>> PdfDocumentWriter::prepare_pages(
+    std::span<const canvas::Page> pages, std::span<const PageScan> scans, std::size_t first) {
+    // Object numbers go to pages, fonts and resources in the order writing page by page gives
+    // them; the objects written meanwhile are held, up to a bound, until their page is queued.
+    std::vector<PreparedPage> prepared;
+    std::size_t held_bytes = 0;
+    const std::uint32_t first_index = next_page_index();
+    for (std::size_t i = first; i < pages.size() && held_bytes < kMaxHeldObjectBytes && !stop_requested(); ++i) {
+        prepared.push_back(TRY(prepare_page(pages[i], scans[i], saturating_add(first_index, saturating_u32(i - first)))));
+        held_bytes += prepared.back().objects.bytes.size();
     }
-    return slots;
+    return prepared;
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const canvas::Page> pages,
                                                              std::span<const PageScan> scans, std::size_t first,
                                                              const std::function<void(std::size_t)>& page_rendered) {
-    const std::vector<PageSlot> slots = TRY(reserve_worker_page_slots(scans));
     struct FormattedPage {
         std::string content;
         DeferredText text;
     };
-    // Dealt one page at a time: a worker that is held up keeps only the page it has.
-    std::vector<WriterResult<FormattedPage>> formatted =
-        parallel_map_dealt(std::span<const PageSlot>(slots), [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<FormattedPage> {
-            FormattedPage page;
-            page.content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
-            return page;
-        });
-    // Cache entries stay until every page's effects are applied: later pages may point at them.
-    std::vector<const std::string*> retired;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        FormattedPage page = TRY(std::move(formatted[i]));
-        for (TextEffect& effect : page.text.effects) apply_text_effect(effect, &retired);
-        page_rendered(first + i);
-        const PageSlot& slot = slots[i];
-        TRY(queue_page({std::move(page.content), slot.content_object, slot.content_object + 1, slot.node,
-                        slot.page_index, slot.info}));
+    make_group_rasters_ahead(pages, scans);
+    for (std::size_t done = 0; done < pages.size() && !stop_requested();) {
+        const std::vector<PreparedPage> prepared = TRY(prepare_pages(pages, scans, done));
+        // Dealt one page at a time: a worker that is held up keeps only the page it has.
+        std::vector<WriterResult<FormattedPage>> formatted = parallel_map_dealt(
+            std::span<const PreparedPage>(prepared), [&](std::uint32_t i, const PreparedPage& page) -> WriterResult<FormattedPage> {
+                FormattedPage formatted_page;
+                formatted_page.content = TRY(render_page_content(pages[done + i].commands, page.slot.page_index,
+                                                                 page.slot.info, &formatted_page.text));
+                return formatted_page;
+            });
+        // Cache entries stay until every page's effects are applied: later pages may point at them.
+        std::vector<const std::string*> retired;
+        for (std::size_t i = 0; i < prepared.size(); ++i) {
+            FormattedPage page = TRY(std::move(formatted[i]));
+            for (TextEffect& effect : page.text.effects) apply_text_effect(effect, &retired);
+            TRY(release_held_objects(prepared[i].objects));
+            page_rendered(first + done + i);
+            const PageSlot& slot = prepared[i].slot;
+            TRY(queue_page({std::move(page.content), slot.content_object, slot.content_object + 1, slot.node,
+                            slot.page_index, slot.info}));
+        }
+        for (const std::string* key : retired) shaped_show_cache_.erase(shaped_show_cache_.find(*key));
+        done += prepared.size();
     }
-    for (const std::string* key : retired) shaped_show_cache_.erase(shaped_show_cache_.find(*key));
+    // Left when the pages stop early.
+    made_group_rasters_.clear();
     return Unit{};
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& document) {
     const std::span<const canvas::Page> pages(document.pages);
     const std::vector<PageScan> scans = scan_pages(pages);
-    if (!std::all_of(scans.begin(), scans.end(), [](const PageScan& scan) { return scan.formats_on_worker; }))
-        return write_pages(document, 0);
+    if (!formats_on_workers(scans)) return write_pages(document, 0);
     TRY(check_page_size(document.page_size));
     TRY(check_embedded_font_requirements(document.pages, font_registry_.get(), options_));
     TRY(adopt_declared_language_and_title(document.declared));
     TRY(begin_job_record(saturating_u32(pages.size())));
     begin_document(0);
-    const std::vector<PageSlot> slots = TRY(reserve_worker_page_slots(scans));
+    make_group_rasters_ahead(pages, scans);
     // One set of shows per worker thread, made on the thread that uses it.
     std::mutex shows_lock;
     std::map<std::thread::id, std::unique_ptr<WorkerShows>> shows_by_thread;
@@ -407,31 +474,37 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
         EncodedPageStream encoded;
         DeferredText text;
     };
-    // Nothing of the writer changes while the workers format: its thread waits for them.
-    std::vector<WriterResult<std::optional<FormattedPage>>> formatted = parallel_map_dealt(
-        std::span<const PageSlot>(slots),
-        [&](std::uint32_t i, const PageSlot& slot) -> WriterResult<std::optional<FormattedPage>> {
-            if (stop_requested()) return std::optional<FormattedPage>();
-            WorkerShows& shows = own_shows();
-            if (shows.shows.size() > WorkerShows::kMaxWorkerShows) shows.shows.clear();
-            FormattedPage page;
-            page.text.worker_shows = &shows;
-            const std::string content = TRY(render_page_content(pages[i].commands, slot.page_index, slot.info, &page.text));
-            page.encoded = encode_page_stream(settings, content);
-            return std::optional<FormattedPage>(std::move(page));
-        });
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        std::optional<FormattedPage> page = TRY(std::move(formatted[i]));
-        if (!page) break;
-        for (TextEffect& effect : page->text.effects) apply_text_effect(effect, nullptr);
-        const PageSlot& slot = slots[i];
-        TRY(queue_page({std::move(page->encoded), slot.content_object, slot.content_object + 1, slot.node,
-                        slot.page_index, slot.info}));
+    for (std::size_t done = 0; done < pages.size() && !stop_requested();) {
+        const std::vector<PreparedPage> prepared = TRY(prepare_pages(pages, scans, done));
+        // Nothing of the writer changes while the workers format: its thread waits for them.
+        std::vector<WriterResult<std::optional<FormattedPage>>> formatted = parallel_map_dealt(
+            std::span<const PreparedPage>(prepared),
+            [&](std::uint32_t i, const PreparedPage& prepared_page) -> WriterResult<std::optional<FormattedPage>> {
+                if (stop_requested()) return std::optional<FormattedPage>();
+                WorkerShows& shows = own_shows();
+                if (shows.shows.size() > WorkerShows::kMaxWorkerShows) shows.shows.clear();
+                FormattedPage page;
+                page.text.worker_shows = &shows;
+                const PageSlot& slot = prepared_page.slot;
+                const std::string content =
+                    TRY(render_page_content(pages[done + i].commands, slot.page_index, slot.info, &page.text));
+                page.encoded = encode_page_stream(settings, content);
+                return std::optional<FormattedPage>(std::move(page));
+            });
+        for (std::size_t i = 0; i < prepared.size(); ++i) {
+            std::optional<FormattedPage> page = TRY(std::move(formatted[i]));
+            if (!page) break;
+            for (TextEffect& effect : page->text.effects) apply_text_effect(effect, nullptr);
+            TRY(release_held_objects(prepared[i].objects));
+            const PageSlot& slot = prepared[i].slot;
+            TRY(queue_page({std::move(page->encoded), slot.content_object, slot.content_object + 1, slot.node,
+                            slot.page_index, slot.info}));
+        }
+        done += prepared.size();
     }
     TRY(encode_pages_parallel());
-    // The effects point into the workers' texts. Each worker's shows go on a thread of their own,
-    // each freeing what one thread made.
-    formatted.clear();
+    made_group_rasters_.clear();
+    // Each worker's shows go on a thread of their own, each freeing what one thread made.
     std::vector<std::unique_ptr<WorkerShows>*> spent;
     spent.reserve(shows_by_thread.size());
     for (auto& [thread, shows] : shows_by_thread) spent.push_back(&shows);

@@ -407,18 +407,41 @@ private:
     // What the page pass reads of a page before writing it, found on workers for a part's pages.
     struct PageScan {
         canvas::PageInfo info;
-        // The page's content names no resource but fonts and opens no structure, so that a
-        // worker can format it once its fonts are resolved.
+        // The page opens no structure and its content names no resources but fonts and those the
+        // writer's thread registers ahead, so that a worker can format it once they are registered.
         bool formats_on_worker = false;
-        // The fonts its text is drawn with, each once, in drawing order.
-        std::vector<std::string_view> fonts;
+        // In drawing order: the first draw with each font of its text (the font's name), and each
+        // command that registers a resource ahead (its index).
+        std::vector<std::variant<std::string_view, std::uint32_t>> registrations;
     };
     [[nodiscard]] std::vector<PageScan> scan_pages(std::span<const canvas::Page> pages) const;
-    // Slots for pages formatted on workers, their fonts resolved in page order; object numbers go
-    // to pages and fonts in the order writing page by page gives them. Stops at a stop request.
-    [[nodiscard]] WriterResult<std::vector<PageSlot>> reserve_worker_page_slots(std::span<const PageScan> scans);
-    // Pages that all format on workers: their fonts resolved in page order, their content
-    // formatted on workers, then their text's changes applied and the pages queued in page order.
+    // Whether the scanned pages are formatted on workers: each can be, and with one thread only
+    // when none has resources to register ahead.
+    [[nodiscard]] static bool formats_on_workers(std::span<const PageScan> scans);
+    // Objects written while a page's resources are registered ahead of its formatting: their bytes
+    // and where each starts, held until the page is queued, so that the file has them where
+    // writing page by page puts them.
+    struct HeldObjects {
+        std::string bytes;
+        std::vector<std::pair<std::uint32_t, std::size_t>> starts;
+    };
+    [[nodiscard]] WriterResult<Unit> release_held_objects(const HeldObjects& objects);
+    // A page whose fonts and resources are registered, for a worker to format.
+    struct PreparedPage {
+        PageSlot slot;
+        HeldObjects objects;
+    };
+    // Reserves the page's slot, then resolves its fonts and registers its resources in drawing
+    // order, as writing the page would.
+    [[nodiscard]] WriterResult<PreparedPage> prepare_page(const canvas::Page& page, const PageScan& scan,
+                                                          std::uint32_t page_index);
+    // The pages from the first on prepared in page order, as many as hold objects within a bound.
+    [[nodiscard]] WriterResult<std::vector<PreparedPage>> prepare_pages(std::span<const canvas::Page> pages,
+                                                                        std::span<const PageScan> scans,
+                                                                        std::size_t first);
+    // Pages that all format on workers: their fonts and resources registered in page order, their
+    // content formatted on workers, then their text's changes applied, the objects their resources
+    // wrote released and the pages queued in page order.
     [[nodiscard]] WriterResult<Unit> write_pages_on_workers(std::span<const canvas::Page> pages,
                                                             std::span<const PageScan> scans, std::size_t first,
                                                             const std::function<void(std::size_t)>& page_rendered);
@@ -460,6 +483,19 @@ private:
         canvas::Pt anchor_x, anchor_y;
         bool snapped = false;
     };
+    // The request for a filtered form's raster in the slot.
+    [[nodiscard]] GroupRasterRequest filtered_group_request(const ContentState& state, const canvas::DrawFilteredForm& form,
+                                                            const RegisteredForm& content, const GroupRasterSlot& slot,
+                                                            std::uint32_t dpi);
+    // A group raster made on a worker ahead of the registration that embeds it, with its image
+    // encoded as embedding it would encode it.
+    struct MadeGroupRaster {
+        GroupRasterResult made;
+        std::optional<ImageXObjectData> image;
+    };
+    // Makes on workers the rasters of the filtered forms that the pages draw and no slot holds
+    // yet, registering the forms the pages define as it goes; group_raster takes them.
+    void make_group_rasters_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans);
     // What a group raster is called in failures, and the prefix of its image keys.
     struct GroupRasterKind {
         std::string_view failure;
@@ -545,6 +581,7 @@ private:
     [[nodiscard]] WriterResult<Unit> write_xref_and_trailer(std::optional<std::uint32_t> info_object,
                                                             const std::optional<std::string>& identifier);
     [[nodiscard]] WriterResult<Unit> record_offset(std::uint32_t number);
+    [[nodiscard]] WriterResult<Unit> record_offset_at(std::uint32_t number, std::uint64_t offset);
     // The page index the next page gets, counting the queued ones.
     [[nodiscard]] std::uint32_t next_page_index() const noexcept;
     // Queues a page's content; a full queue is encoded and written.
@@ -555,6 +592,8 @@ private:
     bool declarations_adopted_ = false;
     Sha256 identity_hash_;
     std::uint64_t byte_offset_ = 0;
+    // Set while a page's resources are registered ahead: what is written goes here.
+    std::optional<HeldObjects> held_objects_;
     std::vector<std::uint64_t> xref_offsets_;
     std::uint32_t next_object_number_ = 1;
     std::optional<PageTreeNode> open_page_tree_node_;
@@ -689,6 +728,8 @@ private:
     // Rasters by the parameters they depend on, kept also when they came out empty.
     // Embedded group rasters by what they depend on, kept also when they came out empty.
     std::unordered_map<std::string, std::optional<PlacedGroupRaster>> group_rasters_;
+    // Rasters made ahead for the pages being registered, by slot key, until their slot is filled.
+    std::unordered_map<std::string, MadeGroupRaster> made_group_rasters_;
     std::unordered_map<std::string, std::uint64_t> form_digests_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.

@@ -12,6 +12,7 @@
 #include "base/hex_text.h"
 #include "base/numeric.h"
 #include "base/panic.h"
+#include "base/parallel.h"
 #include "base/utf8.h"
 #include "canvas/command_walk.h"
 #include "canvas/form_digest.h"
@@ -58,14 +59,23 @@ std::string current_directory_text() {
     return error || !is_valid_utf8(path) ? "<unknown>" : path;
 }
 
-// Whether the commands draw a filtered form, directly or inside a form they define (a drawn
+// Whether some command meets the test, directly or inside a form the commands define (a drawn
 // form is not looked into).
-bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
+bool holds_command(const std::vector<canvas::CanvasCommand>& commands,
+                   bool (*test)(const canvas::CanvasCommand& command)) {
     bool found = false;
-    canvas::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) {
-        found = found || command.kind() == canvas::CommandKind::DrawFilteredForm;
-    });
+    canvas::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) { found = found || test(command); });
     return found;
+}
+
+bool holds_filtered_form(const std::vector<canvas::CanvasCommand>& commands) {
+    return holds_command(commands, [](const canvas::CanvasCommand& command) {
+        return command.kind() == canvas::CommandKind::DrawFilteredForm;
+    });
+}
+
+bool draws_forms(const std::vector<canvas::CanvasCommand>& commands) {
+    return holds_command(commands, [](const canvas::CanvasCommand& command) { return canvas::drawn_form_id(command) != nullptr; });
 }
 
 // Whether content written into this state takes structure tags: tagged and outside any artifact.
@@ -150,7 +160,9 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
     if (auto it = image_names_.find(key); it != image_names_.end()) {
         name = it->second;
         if (auto cut = image_crop_windows_.find(key); cut != image_crop_windows_.end()) window = cut->second;
-    } else {
+    } else if (state.deferred_text == nullptr) {
+        // A worker finds every image its page's registration embedded: one it does not find is
+        // missing, and it neither decodes nor reports it again.
         std::optional<ImageXObjectData> image;
         const auto started = std::chrono::steady_clock::now();
         std::optional<std::pair<std::string, std::vector<std::uint8_t>>> uri;
@@ -565,15 +577,21 @@ WriterResult<const std::optional<PdfDocumentWriter::PlacedGroupRaster>*> PdfDocu
     const GroupRasterSlot& slot, const GroupRasterKind& kind, std::uint32_t dpi,
     const std::function<GroupRasterResult()>& make) {
     if (auto cached = group_rasters_.find(slot.key); cached != group_rasters_.end()) return &cached->second;
-    GroupRasterResult made = make();
+    std::optional<MadeGroupRaster> ahead;
+    if (auto found = made_group_rasters_.find(slot.key); found != made_group_rasters_.end()) {
+        ahead = std::move(found->second);
+        made_group_rasters_.erase(found);
+    }
+    GroupRasterResult made = ahead ? std::move(ahead->made) : make();
     if (made.is_err())
         return make_err(WriterIoError::invalid_data(std::string(kind.failure) + " rasterization failed: " + made.error()));
     std::optional<PlacedGroupRaster> placed;
     if (const std::optional<RasterizedGroup>& raster = made.value()) {
         const std::string image_key = std::string(kind.image_prefix) + hex16(hash_bytes_key(raster->pixels)) + "_" +
                                       std::to_string(raster->width) + "x" + std::to_string(raster->height);
-        std::optional<std::string> image = TRY(write_image_xobject_once(
-            image_key, [&] { return encode_image_xobject(raster->width, raster->height, raster->pixels); }));
+        std::optional<std::string> image = TRY(write_image_xobject_once(image_key, [&] {
+            return ahead ? std::move(ahead->image) : encode_image_xobject(raster->width, raster->height, raster->pixels);
+        }));
         if (image)
             placed = PlacedGroupRaster{std::move(*image), canvas::pt_sub(raster->x, slot.anchor_x),
                                        canvas::pt_sub(raster->y, slot.anchor_y), raster->width, raster->height, dpi};
@@ -615,6 +633,67 @@ PdfDocumentWriter::GroupRasterSlot PdfDocumentWriter::filtered_raster_slot(const
             canvas::pt_from_milli(x - phase_x), canvas::pt_from_milli(y - phase_y), snapped};
 }
 
+GroupRasterRequest PdfDocumentWriter::filtered_group_request(const ContentState& state,
+                                                              const canvas::DrawFilteredForm& form,
+                                                              const RegisteredForm& content, const GroupRasterSlot& slot,
+                                                              std::uint32_t dpi) {
+    return GroupRasterRequest{{state.page_width, state.page_height},
+                              &content,
+                              {slot.snapped ? slot.anchor_x : form.x, slot.snapped ? slot.anchor_y : form.y, form.width,
+                               form.height},
+                              state.origin_x,
+                              state.origin_y,
+                              &form.filter,
+                              form.css_shadow,
+                              {},
+                              dpi};
+}
+
+void PdfDocumentWriter::make_group_rasters_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans) {
+    struct Job {
+        std::string key;
+        GroupRasterRequest request;
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> queued;
+    // The forms are registered in drawing order; each page defines the forms it draws before them.
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ContentState state;
+        state.page_width = scans[i].info.width;
+        state.page_height = scans[i].info.height;
+        for (const auto& registration : scans[i].registrations) {
+            const auto* index = std::get_if<std::uint32_t>(&registration);
+            if (index == nullptr) continue;
+            const canvas::CanvasCommand& command = pages[i].commands[*index];
+            if (const std::optional<canvas::FormDefinitionView> definition = canvas::form_definition(command)) {
+                register_form(definition->isolated, std::string(definition->resource_id), definition->width,
+                              definition->height, definition->commands);
+                continue;
+            }
+            if (command.kind() != canvas::CommandKind::DrawFilteredForm) continue;
+            const auto& form = command.get<canvas::DrawFilteredForm>();
+            const auto found = registered_forms_.find(form.resource_id);
+            QM_VERIFY(found != registered_forms_.end());
+            // A raster of forms drawing forms reads the registry as it is when it is made.
+            if (draws_forms(found->second.commands)) continue;
+            const std::uint32_t dpi = filtered_raster_dpi(form.filter);
+            const GroupRasterSlot slot = filtered_raster_slot(state, form, found->second, dpi);
+            if (group_rasters_.contains(slot.key) || made_group_rasters_.contains(slot.key) ||
+                !queued.insert(slot.key).second)
+                continue;
+            jobs.push_back({slot.key, filtered_group_request(state, form, found->second, slot, dpi)});
+        }
+    }
+    std::vector<MadeGroupRaster> made = parallel_map_dealt(std::span<const Job>(jobs), [this](std::uint32_t, const Job& job) {
+        MadeGroupRaster raster{raster_services_.filtered_group(raster_context(), job.request), std::nullopt};
+        if (raster.made.is_ok() && raster.made.value())
+            raster.image = encode_image_xobject(raster.made.value()->width, raster.made.value()->height,
+                                                raster.made.value()->pixels);
+        return raster;
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i) made_group_rasters_.emplace(std::move(jobs[i].key), std::move(made[i]));
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {
     const auto found = registered_forms_.find(form.resource_id);
     if (found == registered_forms_.end()) return Unit{};
@@ -628,17 +707,8 @@ WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, c
     const GroupRasterSlot slot = filtered_raster_slot(state, form, found->second, dpi);
     const std::optional<PlacedGroupRaster>* raster =
         TRY(group_raster(slot, {"filtered form", "__quillmark_filter_"}, dpi, [&] {
-            const GroupRasterRequest request{{state.page_width, state.page_height},
-                                             &found->second,
-                                             {slot.snapped ? slot.anchor_x : form.x, slot.snapped ? slot.anchor_y : form.y,
-                                              form.width, form.height},
-                                             state.origin_x,
-                                             state.origin_y,
-                                             &form.filter,
-                                             form.css_shadow,
-                                             {},
-                                             dpi};
-            return raster_services_.filtered_group(raster_context(), request);
+            return raster_services_.filtered_group(raster_context(),
+                                                   filtered_group_request(state, form, found->second, slot, dpi));
         }));
     if (*raster) draw_group_raster(state, **raster, slot.anchor_x, slot.anchor_y);
     return place_text_layer(state, form.resource_id, form.x, form.y, form.width, form.height);

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "base/base64.h"
+#include "base/parallel.h"
 #include "codec/inflate.h"
 #include "codec/png_encode.h"
 #include "pdf/gradient_shading.h"
 #include "pdf/image_data.h"
 #include "pdf/pdf_format.h"
+#include "pdf/raster_services.h"
 #include "pdf/resource_keys.h"
 #include "pdf_test_support.h"
 
@@ -761,6 +764,112 @@ TEST(MaskedForms, GradientLayersBecomeVectorSoftMasks) {
     EXPECT_EQ(page.run({luminance}), "q\n1 0 0 1 5 777 cm\n/Fm1 Do\nQ\n");
     EXPECT_EQ(page.run({DrawMaskedForm{pt(0), pt(0), pt(1), pt(1), "content", {{"none", MaskMode::Alpha, MaskComposite::Add}}}}),
               "");
+}
+
+
+// Pages whose resources the writer's thread registers ahead of the workers that format them:
+// the file must be the one that writing every page in turn gives, with the same names, object
+// numbers and object order, also when new fonts come between resources, an image is missing,
+// a form is drawn before it is defined, the objects held for their pages exceed the bound on them,
+// and the queue of page contents is written out between pages.
+TEST(Resources, PagesFormattedOnWorkersWriteWhatPagesWrittenInTurnWrite) {
+    const auto registry = test::dejavu_registry();
+    if (!registry) GTEST_SKIP() << test::kDejaVuSansPath << " is not installed";
+    // Two photographs of noise, each incompressible and larger than half the bound on held objects.
+    const auto noise = [](std::uint32_t seed) {
+        constexpr std::uint32_t kSide = 760;
+        std::vector<std::uint8_t> pixels(std::size_t{kSide} * kSide * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+        }
+        return data_uri(codec::encode_png_rgba8(pixels, kSide, kSide).value());
+    };
+    const std::string photos[] = {noise(1), noise(2)};
+    const std::string small = data_uri(png(128));
+    // A blurred group's raster: 3 by 2 grey pixels, their shade from the group's size and place.
+    RasterServices rasters;
+    rasters.filtered_group = [](const RasterContext&, const GroupRasterRequest& request) -> GroupRasterResult {
+        const auto shade = static_cast<std::uint8_t>(pt_to_milli(request.box.width) / 1000 + pt_to_milli(request.box.y) / 1000);
+        return std::optional<RasterizedGroup>(
+            RasterizedGroup{std::vector<std::uint8_t>(24, shade), request.box.x, request.box.y, 3, 2});
+    };
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    const auto document_with = [&](bool (*written_in_turn)(int page), bool late_form) {
+        Document document;
+        document.page_size = {pt(612), pt(792)};
+        for (int page = 0; page < 70; ++page) {
+            // A shading of its own on every page: each page writes objects before it is queued.
+            const float shade = static_cast<float>(page) / 70.0f;
+            const std::string card = "card" + std::to_string(page % 2);
+            const Pt card_width = pt(40 + page % 2);
+            std::vector<CanvasCommand> commands{
+                SetOpacity{0.5f + static_cast<float>(page % 3) / 10.0f, 1.0f},
+                ShadingFill{Shading{Shading::Axial{0, 0, 100, 0, {{0, {shade, 0, 0}, 1}, {1, {0, 0, 1}, 1}}}}},
+                DrawString{pt(10), pt(20), "page " + std::to_string(page)},
+                image_at(10, 100, 20, 10, small),
+                DefineForm{card, card_width, pt(20), {DrawRect{pt(0), pt(0), card_width, pt(20)}}},
+                DrawFilteredForm{pt(100), pt(static_cast<double>(100 + page % 3)), card_width, pt(20), card, blur, true},
+                ShadingFill{Shading{Shading::Axial{0, 0, 0, 100, {{0, {0, shade, 0}, 0.5f}, {1, {0, 0, 1}, 1}}}}},
+            };
+            // A face first drawn after the page's resources takes its object numbers after theirs.
+            if (page >= 3) {
+                commands.push_back(SetFontName{"DejaVu Sans"});
+                commands.push_back(DrawString{pt(10), pt(40), "caf\xC3\xA9 " + std::to_string(page)});
+            }
+            if (page % 7 == 2) commands.push_back(SetBlendMode{BlendMode::Multiply});
+            if (page == 5) commands.push_back(ShadingFill{Shading{Shading::Conic{50, 50, 10, 0, {{0, {1, 0, 0}, 0.5f}, {1, {0, 0, 1}, 1}}, false}}});
+            if (page == 4 || page == 6) commands.push_back(image_at(0, 200, 100, 100, photos[page == 6]));
+            if (page % 9 == 1) commands.push_back(image_at(0, 300, 10, 10, "data:image/png;base64,QUJD"));
+            // Drawn first where it is not defined yet, which draws nothing.
+            if (late_form && (page == 8 || page == 9))
+                commands.push_back(DrawFilteredForm{pt(200), pt(100), pt(30), pt(20), "late", blur, true});
+            if (late_form && page == 9)
+                commands.push_back(DefineForm{"late", pt(30), pt(20), {DrawRect{pt(0), pt(0), pt(30), pt(20)}}});
+            if (late_form && page == 66)
+                commands.push_back(DrawFilteredForm{pt(200), pt(100), pt(30), pt(20), "late", blur, true});
+            // About 5 MiB of page content in all: the queue is written out after some 55 pages.
+            commands.push_back(DrawString{pt(10), pt(500), std::string(75000, 'x')});
+            commands.push_back(SetFillColor{{0, 0.5f, 0}});
+            commands.push_back(DrawRect{pt(0), pt(400), pt(10), pt(10)});
+            // A form drawn that no page defines writes nothing, and keeps its page's part off the workers.
+            if (written_in_turn(page)) commands.push_back(DrawForm{pt(0), pt(0), pt(1), pt(1), "undefined"});
+            document.pages.push_back({std::move(commands)});
+        }
+        return document;
+    };
+    const auto write = [&](bool (*written_in_turn)(int page), bool late_form) {
+        std::vector<std::uint8_t> out;
+        auto result = write_pdf_to_buffer(document_with(written_in_turn, late_form), registry, {}, out, nullptr,
+                                          nullptr, nullptr, rasters);
+        return result.is_ok() ? test::to_text(out) : "error: " + result.error().message;
+    };
+    const WorkerCountOverride workers(4);
+    const std::string expected[] = {write([](int) { return true; }, false), write([](int) { return true; }, true)};
+    ASSERT_EQ(expected[0].rfind("%PDF-", 0), 0u) << expected[0].substr(0, 200);
+    ASSERT_EQ(occurrences(expected[0], "/Subtype /Image /Width 760"), 2u);
+    ASSERT_EQ(occurrences(expected[0], "/Subtype /Image /Width 3 "), 4u);
+    ASSERT_EQ(occurrences(expected[1], "/Subtype /Image /Width 3 "), 6u);
+    const struct {
+        const char* name;
+        bool (*written_in_turn)(int page);
+        bool late_form;
+    } cases[] = {
+        {"every part on workers", [](int) { return false; }, false},
+        {"the first part in turn", [](int page) { return page == 0; }, false},
+        {"the last part in turn", [](int page) { return page == 69; }, false},
+        {"a form drawn before it is defined", [](int) { return false; }, true},
+    };
+    for (const auto& c : cases) {
+        const std::string written = write(c.written_in_turn, c.late_form);
+        const std::string& want = expected[c.late_form ? 1 : 0];
+        const auto [ours, theirs] = std::mismatch(written.begin(), written.end(), want.begin(), want.end());
+        const auto at = static_cast<std::size_t>(ours - written.begin());
+        EXPECT_TRUE(ours == written.end() && theirs == want.end())
+            << c.name << ": from byte " << at << " written " << written.substr(at, 80) << "\ninstead of "
+            << want.substr(at, 80);
+    }
 }
 
 }  // namespace
