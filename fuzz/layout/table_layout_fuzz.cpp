@@ -37,8 +37,10 @@ qm::layout::TableCell fuzz_cell(const std::uint8_t* b) {
         (b[4] & 0x40) != 0, (b[4] & 0x80) != 0);
     cell.rowspan = b[1] % 6 == 5 ? 0xFFFFFFFFu : b[1] % 6;
     const std::uint8_t style_code = (b[2] >> 3) % 8;
-    cell.side_border_styles = {style_code, style_code, style_code, style_code};
-    cell.side_hidden_flags[0] = (b[2] & 0x40) != 0;
+    qm::layout::CellBorderLook look;
+    look.styles = {style_code, style_code, style_code, style_code};
+    look.hidden[0] = (b[2] & 0x40) != 0;
+    cell.border_look = look;
     cell.placeholder = (b[1] & 0x40) != 0;
     cell.collapsed_row = (b[1] & 0x80) != 0;
     cell.first_row_of_group = (b[0] & 0x40) != 0;
