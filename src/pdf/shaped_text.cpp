@@ -1,7 +1,7 @@
 #include "pdf/shaped_text.h"
 
 #include <algorithm>
-#include <deque>
+#include <list>
 #include <optional>
 #include <span>
 
@@ -48,11 +48,12 @@ std::optional<std::string> take_chars(std::vector<std::pair<char32_t, std::strin
 // glyph for the characters the face's substitutions made it from (a conjunct, a matra's
 // variant), when the cluster has them; and the first glyph left for the characters left over,
 // so that no character is extracted twice.
-// Texts that are no slice of the run's text are kept in `composed`, whose elements never move.
+// Texts that are no slice of the run's text are kept in `composed`, whose elements never move
+// (a list, which takes no memory while empty, as it nearly always stays).
 std::vector<std::string_view> glyph_cluster_texts(const fonts::FaceTables& face,
                                                   const std::vector<fonts::ShapedGlyph>& glyphs,
                                                   const std::vector<std::string_view>& cluster_texts,
-                                                  std::deque<std::string>& composed) {
+                                                  std::list<std::string>& composed) {
     std::vector<std::string_view> out(glyphs.size());
     for (std::size_t begin = 0; begin < glyphs.size();) {
         std::size_t end = begin + 1;
@@ -316,7 +317,7 @@ RunShows encode_run_glyphs(const fonts::FaceTables& face, std::string_view text,
         const std::size_t end = next == boundaries.end() ? length : std::min(*next, length);
         cluster_texts.push_back(proper.substr(start, end - start));
     }
-    std::deque<std::string> composed_texts;
+    std::list<std::string> composed_texts;
     const std::vector<std::string_view> glyph_texts =
         glyph_cluster_texts(face, shaped.glyphs, cluster_texts, composed_texts);
     const std::vector<ReplacementSpan> spans =
@@ -465,6 +466,9 @@ std::optional<PdfShow> show_from_words(const fonts::FaceTables& tables, std::str
     std::string items;
     bool any_glyph = false;
     std::string word;
+    // The shows are held until their texts are joined.
+    std::vector<std::shared_ptr<const WordShow>> word_shows;
+    word_shows.reserve(words.size());
     for (std::size_t k = 0; k < words.size(); ++k) {
         const fonts::SharedShapedRun& run = words[k].run;
         if (!run || !*run) return PdfShow{};
@@ -481,14 +485,17 @@ std::optional<PdfShow> show_from_words(const fonts::FaceTables& tables, std::str
             items += word_show->items;
         }
         any_glyph = any_glyph || word_show->any_glyph;
-        show.glyph_texts.insert(show.glyph_texts.end(), word_show->glyph_texts.begin(), word_show->glyph_texts.end());
+        word_shows.push_back(std::move(word_show));
     }
     if (!any_glyph) return PdfShow{};
     show.tj.reserve(items.size() + 6);
     show.tj += '[';
     show.tj += items;
     show.tj += "] TJ\n";
-    sort_glyph_texts(show.glyph_texts);
+    std::vector<const GlyphTextList*> lists;
+    lists.reserve(word_shows.size());
+    for (const std::shared_ptr<const WordShow>& word_show : word_shows) lists.push_back(&word_show->glyph_texts);
+    show.glyph_texts = joined_sorted_glyph_texts(lists);
     return show;
 }
 
