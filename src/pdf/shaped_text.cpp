@@ -264,6 +264,7 @@ struct RunShows {
 
 void close_tj_array(RunShows& out) {
     if (!out.items.empty()) {
+        out.shows.reserve(out.shows.size() + out.items.size() + 6);
         out.shows += '[';
         out.shows += out.items;
         out.shows += "] TJ\n";
@@ -291,6 +292,8 @@ RunShows encode_run_glyphs(const fonts::FaceTables& face, std::string_view text,
     RunShows out;
     std::string& shows = out.shows;
     std::string& items = out.items;
+    // "<0041> " for each glyph, as most are shown.
+    items.reserve(shaped.glyphs.size() * 7);
     std::int32_t& rise = out.rise;
     auto add_item = [&](std::string_view item) {
         if (!items.empty()) items += ' ';
@@ -416,6 +419,7 @@ std::optional<PdfShow> encode_registered_show(const fonts::FaceTables& tables, s
                                               canvas::Pt font_size, const std::optional<fonts::ShapedRun>& shaped) {
     if (!shaped) return std::nullopt;
     PdfShow show;
+    show.glyph_texts.reserve(shaped->glyphs.size());
     std::optional<std::string> tj = encode_run_shows(
         tables, text, font_size, *shaped,
         [&](std::size_t i) { return tables.metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
@@ -441,6 +445,7 @@ bool clusters_inside_word(const fonts::ShapedRun& run, std::size_t length) {
 WordShow encode_word_show(const fonts::FaceTables& tables, std::string_view word, const fonts::ShapedRun& run) {
     WordShow show;
     GlyphTextList texts;
+    texts.reserve(run.glyphs.size());
     // No size: a plain word raises no glyph, and the items of another word are not kept.
     RunShows shows = encode_run_glyphs(
         tables, word, canvas::Pt{}, run,
