@@ -78,6 +78,14 @@ Candidate candidate_of(const FontRegistry& registry, const FamilyCandidate& fami
     return out;
 }
 
+bool primary_covers_text(const FontRegistry& registry, std::span<const FamilyCandidate> families,
+                         const std::vector<SharedRanges>& unicode_ranges, std::string_view text) {
+    const Candidate first = candidate_of(registry, families.front(), unicode_ranges, 0);
+    bool covers = !text.empty();
+    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { covers = covers && first.covers(c); });
+    return covers;
+}
+
 }  // namespace
 
 FamilyCandidates resolve_family_candidates(const FontRegistry& registry, const SharedName& primary,
@@ -104,12 +112,9 @@ std::vector<FontRun> split_text_into_font_runs(const FontRegistry& registry,
                                                std::string_view text, const FaceTraits& fallback_request) {
     QM_VERIFY(!families.empty());
     const SharedName& primary = families.front().name;
-    const Candidate first = candidate_of(registry, families.front(), unicode_ranges, 0);
     std::vector<FontRun> runs;
     // Most texts are shown whole by the primary family.
-    bool primary_covers = !text.empty();
-    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { primary_covers = primary_covers && first.covers(c); });
-    if (primary_covers) {
+    if (primary_covers_text(registry, families, unicode_ranges, text)) {
         runs.push_back(FontRun{std::string(text), primary, run_face(registry, families.front())});
         return runs;
     }
@@ -169,6 +174,16 @@ canvas::Pt measure_text_width_with_fallback_list(const FontRegistry& registry,
                                                  const std::vector<SharedRanges>& unicode_ranges, canvas::Pt size,
                                                  std::string_view text, bool kerning, bool ligatures,
                                                  const FaceTraits& fallback_request) {
+    // A text the primary family shows whole is measured without copying it into a run.
+    QM_VERIFY(!candidates.empty());
+    if (primary_covers_text(registry, candidates, unicode_ranges, text)) {
+        const SharedName& primary = candidates.front().name;
+        // Snapped to the milli-point grid as the sum over runs is.
+        return canvas::pt_add(canvas::Pt{}, measure_face_text_width(registry, run_face(registry, candidates.front()),
+                                                                    primary ? std::string_view(*primary)
+                                                                            : std::string_view(),
+                                                                    size, text, kerning, ligatures));
+    }
     canvas::Pt total{};
     for (const FontRun& run : split_text_into_font_runs(registry, candidates, unicode_ranges, text, fallback_request)) {
         const std::string_view family = run.font ? std::string_view(*run.font) : std::string_view();

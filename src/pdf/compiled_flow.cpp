@@ -13,36 +13,59 @@
 
 namespace qm::pdf {
 
-GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts) {
-    // Every record's slot texts pass here: sorting glyph-and-position keys orders the entries as
-    // a stable sort by glyph would, and only the first text of each glyph is moved (the first
-    // that is not empty, when there is one).
+namespace {
+
+// The entries `entry(0)`, ... in the order of a stable sort by glyph, each glyph once with the
+// first text listed for it (the first that is not empty, when there is one). Sorting
+// glyph-and-position keys orders the entries as a stable sort would; only the texts kept are
+// taken, moved out of entries given as mutable references and copied otherwise.
+template <typename Entry>
+GlyphTextList sorted_by_glyph(std::size_t count, Entry&& entry) {
     GlyphTextList sorted;
-    sorted.reserve(texts.size());
-    if (texts.size() < 2) {
-        std::move(texts.begin(), texts.end(), std::back_inserter(sorted));
-        texts.clear();
-        return sorted;
-    }
+    sorted.reserve(count);
     // Most lists are one text's glyphs: their keys stay on the stack.
     constexpr std::size_t kKeysOnStack = 128;
     std::array<std::uint64_t, kKeysOnStack> stack_keys;
-    std::vector<std::uint64_t> heap_keys(texts.size() > kKeysOnStack ? texts.size() : 0);
+    std::vector<std::uint64_t> heap_keys(count > kKeysOnStack ? count : 0);
     const std::span<std::uint64_t> keys =
-        heap_keys.empty() ? std::span<std::uint64_t>(stack_keys).first(texts.size()) : std::span<std::uint64_t>(heap_keys);
-    for (std::size_t i = 0; i < texts.size(); ++i) keys[i] = std::uint64_t{texts[i].first} << 32 | i;
+        heap_keys.empty() ? std::span<std::uint64_t>(stack_keys).first(count) : std::span<std::uint64_t>(heap_keys);
+    for (std::size_t i = 0; i < count; ++i) keys[i] = std::uint64_t{entry(i).first} << 32 | i;
     std::sort(keys.begin(), keys.end());
     for (const std::uint64_t key : keys) {
         const auto glyph = static_cast<std::uint16_t>(key >> 32);
-        std::string& text = texts[static_cast<std::uint32_t>(key)].second;
+        auto&& text = entry(static_cast<std::uint32_t>(key)).second;
         if (!sorted.empty() && sorted.back().first == glyph) {
             if (sorted.back().second.empty()) sorted.back().second = std::move(text);
             continue;
         }
         sorted.emplace_back(glyph, std::move(text));
     }
+    return sorted;
+}
+
+}  // namespace
+
+GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts) {
+    // Every record's slot texts pass here.
+    GlyphTextList sorted;
+    if (texts.size() < 2) {
+        sorted.reserve(texts.size());
+        std::move(texts.begin(), texts.end(), std::back_inserter(sorted));
+    } else {
+        sorted = sorted_by_glyph(texts.size(), [&](std::size_t i) -> GlyphTextList::value_type& { return texts[i]; });
+    }
     texts.clear();
     return sorted;
+}
+
+GlyphTextList joined_sorted_glyph_texts(std::span<const GlyphTextList* const> lists) {
+    std::vector<const GlyphTextList::value_type*> entries;
+    std::size_t count = 0;
+    for (const GlyphTextList* list : lists) count += list->size();
+    entries.reserve(count);
+    for (const GlyphTextList* list : lists)
+        for (const GlyphTextList::value_type& entry : *list) entries.push_back(&entry);
+    return sorted_by_glyph(count, [&](std::size_t i) -> const GlyphTextList::value_type& { return *entries[i]; });
 }
 
 void sort_glyph_texts(GlyphTextList& texts) { texts = take_sorted_glyph_texts(texts); }

@@ -22,6 +22,8 @@ namespace qm::pdf {
 void sort_glyph_texts(GlyphTextList& texts);
 // The same list in a new vector of its size; `texts` is left empty with its room kept.
 [[nodiscard]] GlyphTextList take_sorted_glyph_texts(GlyphTextList& texts);
+// The lists joined in order and sorted as sort_glyph_texts sorts, each text kept copied once.
+[[nodiscard]] GlyphTextList joined_sorted_glyph_texts(std::span<const GlyphTextList* const> lists);
 
 // The fonts a command list draws text with, from "Helvetica", following save and restore. A font
 // that is selected but never drawn with (a restore selects the saved font again) is not listed.

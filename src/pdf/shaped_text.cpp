@@ -1,7 +1,7 @@
 #include "pdf/shaped_text.h"
 
 #include <algorithm>
-#include <deque>
+#include <list>
 #include <optional>
 #include <span>
 
@@ -48,11 +48,12 @@ std::optional<std::string> take_chars(std::vector<std::pair<char32_t, std::strin
 // glyph for the characters the face's substitutions made it from (a conjunct, a matra's
 // variant), when the cluster has them; and the first glyph left for the characters left over,
 // so that no character is extracted twice.
-// Texts that are no slice of the run's text are kept in `composed`, whose elements never move.
+// Texts that are no slice of the run's text are kept in `composed`, whose elements never move
+// (a list, which takes no memory while empty, as it nearly always stays).
 std::vector<std::string_view> glyph_cluster_texts(const fonts::FaceTables& face,
                                                   const std::vector<fonts::ShapedGlyph>& glyphs,
                                                   const std::vector<std::string_view>& cluster_texts,
-                                                  std::deque<std::string>& composed) {
+                                                  std::list<std::string>& composed) {
     std::vector<std::string_view> out(glyphs.size());
     for (std::size_t begin = 0; begin < glyphs.size();) {
         std::size_t end = begin + 1;
@@ -263,6 +264,7 @@ struct RunShows {
 
 void close_tj_array(RunShows& out) {
     if (!out.items.empty()) {
+        out.shows.reserve(out.shows.size() + out.items.size() + 6);
         out.shows += '[';
         out.shows += out.items;
         out.shows += "] TJ\n";
@@ -290,6 +292,8 @@ RunShows encode_run_glyphs(const fonts::FaceTables& face, std::string_view text,
     RunShows out;
     std::string& shows = out.shows;
     std::string& items = out.items;
+    // "<0041> " for each glyph, as most are shown.
+    items.reserve(shaped.glyphs.size() * 7);
     std::int32_t& rise = out.rise;
     auto add_item = [&](std::string_view item) {
         if (!items.empty()) items += ' ';
@@ -316,7 +320,7 @@ RunShows encode_run_glyphs(const fonts::FaceTables& face, std::string_view text,
         const std::size_t end = next == boundaries.end() ? length : std::min(*next, length);
         cluster_texts.push_back(proper.substr(start, end - start));
     }
-    std::deque<std::string> composed_texts;
+    std::list<std::string> composed_texts;
     const std::vector<std::string_view> glyph_texts =
         glyph_cluster_texts(face, shaped.glyphs, cluster_texts, composed_texts);
     const std::vector<ReplacementSpan> spans =
@@ -415,6 +419,7 @@ std::optional<PdfShow> encode_registered_show(const fonts::FaceTables& tables, s
                                               canvas::Pt font_size, const std::optional<fonts::ShapedRun>& shaped) {
     if (!shaped) return std::nullopt;
     PdfShow show;
+    show.glyph_texts.reserve(shaped->glyphs.size());
     std::optional<std::string> tj = encode_run_shows(
         tables, text, font_size, *shaped,
         [&](std::size_t i) { return tables.metrics.advance_width(shaped->glyphs[i].glyph_id).value_or(0); },
@@ -440,6 +445,7 @@ bool clusters_inside_word(const fonts::ShapedRun& run, std::size_t length) {
 WordShow encode_word_show(const fonts::FaceTables& tables, std::string_view word, const fonts::ShapedRun& run) {
     WordShow show;
     GlyphTextList texts;
+    texts.reserve(run.glyphs.size());
     // No size: a plain word raises no glyph, and the items of another word are not kept.
     RunShows shows = encode_run_glyphs(
         tables, word, canvas::Pt{}, run,
@@ -465,6 +471,9 @@ std::optional<PdfShow> show_from_words(const fonts::FaceTables& tables, std::str
     std::string items;
     bool any_glyph = false;
     std::string word;
+    // The shows are held until their texts are joined.
+    std::vector<std::shared_ptr<const WordShow>> word_shows;
+    word_shows.reserve(words.size());
     for (std::size_t k = 0; k < words.size(); ++k) {
         const fonts::SharedShapedRun& run = words[k].run;
         if (!run || !*run) return PdfShow{};
@@ -481,14 +490,17 @@ std::optional<PdfShow> show_from_words(const fonts::FaceTables& tables, std::str
             items += word_show->items;
         }
         any_glyph = any_glyph || word_show->any_glyph;
-        show.glyph_texts.insert(show.glyph_texts.end(), word_show->glyph_texts.begin(), word_show->glyph_texts.end());
+        word_shows.push_back(std::move(word_show));
     }
     if (!any_glyph) return PdfShow{};
     show.tj.reserve(items.size() + 6);
     show.tj += '[';
     show.tj += items;
     show.tj += "] TJ\n";
-    sort_glyph_texts(show.glyph_texts);
+    std::vector<const GlyphTextList*> lists;
+    lists.reserve(word_shows.size());
+    for (const std::shared_ptr<const WordShow>& word_show : word_shows) lists.push_back(&word_show->glyph_texts);
+    show.glyph_texts = joined_sorted_glyph_texts(lists);
     return show;
 }
 

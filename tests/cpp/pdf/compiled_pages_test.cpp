@@ -222,6 +222,13 @@ TEST(CompiledPages, SortedGlyphTextsMatchAMapKeepingTheFirstText) {
         GlyphTextList sorted = listed;
         sort_glyph_texts(sorted);
         EXPECT_EQ(sorted, GlyphTextList(map.begin(), map.end())) << listed.size() << " entries";
+        // Cut into three lists, one empty when the list is short, and joined again.
+        const auto third = static_cast<std::ptrdiff_t>(listed.size() / 3);
+        const GlyphTextList pieces[] = {GlyphTextList(listed.begin(), listed.begin() + third),
+                                        GlyphTextList(listed.begin() + third, listed.end() - third),
+                                        GlyphTextList(listed.end() - third, listed.end())};
+        const GlyphTextList* lists[] = {&pieces[0], &pieces[1], &pieces[2]};
+        EXPECT_EQ(joined_sorted_glyph_texts(lists), GlyphTextList(map.begin(), map.end())) << listed.size() << " joined";
     }
 }
 
