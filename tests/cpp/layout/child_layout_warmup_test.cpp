@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,15 @@ TEST(ChildLayoutWarmup, AsksEachInFlowChildWhatTheWalkAsks) {
     const MetaFlowable root(std::make_unique<ContainerFlowable>(warmed.body), MetadataPairs{});
     const std::unique_ptr<ChildLayoutWarmup> warmup = ChildLayoutWarmup::start(root, avail);
     ASSERT_NE(warmup, nullptr);
+    // finish() takes no more children, so the workers are given time to take every one.
+    const auto asked_all = [&] {
+        for (std::size_t i = 0; i < warmed.asked.size(); ++i) {
+            const std::lock_guard guard(warmed.asked[i]->lock);
+            if (i % 3 != 2 && warmed.asked[i]->sizes.empty()) return false;
+        }
+        return true;
+    };
+    for (int wait = 0; wait < 10000 && !asked_all(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     warmup->finish();
     const auto warm_sizes = taken(warmed);
     for (std::size_t i = 0; i < warm_sizes.size(); ++i) {
