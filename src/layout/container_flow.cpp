@@ -90,12 +90,6 @@ constexpr std::int64_t kNoBottom = std::numeric_limits<std::int64_t>::min();
 
 bool within_bound(std::int64_t milli) { return milli >= -kTraceBound && milli <= kTraceBound; }
 
-// A walk over more children than this lets go of each child's layouts once it has the child's
-// size. A long story is measured whole before its first page is cut: keeping what every child
-// laid out from then on would hold memory in proportion to the story, though a page draws only a
-// few children. Those are laid out again when their page comes.
-constexpr std::size_t kChildrenWithKeptLayouts = 256;
-
 // A block is laid out around floats in at most this many parts; what is left takes the full
 // width below them.
 constexpr std::size_t kMaxBesideFloatParts = 64;

@@ -28,6 +28,12 @@ namespace qm::layout {
 
 class ContainerFlowable;
 
+// A walk over more children than this lets go of each child's layouts once it has the child's
+// size. A long story is measured whole before its first page is cut: keeping what every child
+// laid out from then on would hold memory in proportion to the story, though a page draws only a
+// few children. Those are laid out again when their page comes.
+inline constexpr std::size_t kChildrenWithKeptLayouts = 256;
+
 struct ChildFlow {
     // The cursor after the last child.
     Pt end;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "base/stop_request.h"
 #include "canvas/debug_text.h"
 #include "layout/balanced_search.h"
+#include "layout/child_layout_warmup.h"
 #include "layout/flowable_kinds.h"
 #include "layout/footnote_flowables.h"
 #include "paginate/frame_flow.h"
@@ -179,6 +181,7 @@ public:
     Result<PaginationResult, PaginationError> run() {
         page_start_ = Clock::now();
         start_page(first_template_);
+        const std::unique_ptr<layout::ChildLayoutWarmup> warmup = start_warmup();
         std::uint32_t taken = 0;
         // A stop request ends the pages where they are; the caller reports it.
         while (!queue_.empty() && !stop_requested()) {
@@ -195,10 +198,19 @@ public:
             }
         }
         finish_page();
+        if (warmup) warmup->finish();
         return drawer_.finish();
     }
 
 private:
+    // The logs record what each layout asks on this thread, so a render that writes them lays
+    // its children out here alone.
+    std::unique_ptr<layout::ChildLayoutWarmup> start_warmup() const {
+        if (event_log_ != nullptr || trace::PerfContext::current() != nullptr || queue_.empty() || cursors_.empty())
+            return nullptr;
+        return layout::ChildLayoutWarmup::start(*queue_.front(), cursors_.front().width);
+    }
+
     enum class Step { ReadHints, BreakBefore, FramesExhausted, Place };
 
     // Steps a to g for one flowable taken from the queue.
