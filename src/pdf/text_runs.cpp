@@ -279,8 +279,11 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         if (worker_shows != nullptr) {
             fonts::GlyphSet& given = worker_shows->glyphs_with_text[&font];
             if (given.contains(glyph)) return;
-            if (!glyph_text.empty()) given.insert(glyph);
-            glyph_text = worker_shows->handed_texts.emplace_back(glyph_text);
+            // An empty text needs no copy to outlive the worker's shows.
+            if (!glyph_text.empty()) {
+                given.insert(glyph);
+                glyph_text = worker_shows->handed_texts.emplace_back(glyph_text);
+            }
         }
         take_effect(GlyphTextUse{&font, glyph, glyph_text});
     };
