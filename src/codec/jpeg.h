@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,8 +51,48 @@ struct JpegHuffmanTable {
     std::vector<std::uint32_t> fast;
 };
 
+// The quantised coefficients of one component: 64 per block of the padded grid, natural order.
+// Blocks live in chunks made when a scan first writes into them, so memory follows the coded
+// data and not the size a frame declares; a block never written reads as zeros. Chunks are cut
+// from slabs that double with the blocks made so far, up to the rest of the grid: a component
+// coded throughout takes its grid's size in a few large allocations, as one store would.
+class JpegCoefficients {
+public:
+    static constexpr std::uint64_t kChunkBlocks = 64;
+
+    JpegCoefficients() = default;
+    explicit JpegCoefficients(std::uint64_t blocks) : blocks_(blocks) {}
+
+    std::uint64_t blocks() const { return blocks_; }
+    // The block's values, or null while its chunk has not been written.
+    const std::int32_t* find(std::uint64_t block) const {
+        const std::uint64_t chunk = block / kChunkBlocks;
+        if (chunk >= chunks_.size() || chunks_[chunk] == nullptr) return nullptr;
+        return chunks_[chunk] + block % kChunkBlocks * 64;
+    }
+    std::int32_t* find(std::uint64_t block) {
+        return const_cast<std::int32_t*>(std::as_const(*this).find(block));
+    }
+    // The block's values, making its chunk (zeroed) on the first write. block < blocks().
+    std::int32_t* make(std::uint64_t block);
+    // The first block after `block` that lies in another chunk.
+    static std::uint64_t chunk_end(std::uint64_t block) { return (block / kChunkBlocks + 1) * kChunkBlocks; }
+    // The blocks that the slabs hold room for.
+    std::uint64_t blocks_held() const { return blocks_held_; }
+    void release();
+
+private:
+    std::uint64_t blocks_ = 0;
+    std::uint64_t blocks_made_ = 0;
+    std::uint64_t blocks_held_ = 0;
+    std::int32_t* slab_next_ = nullptr;  // the uncut rest of the last slab
+    std::uint64_t slab_free_ = 0;        // its blocks
+    std::vector<std::int32_t*> chunks_;  // into the slabs
+    std::vector<std::unique_ptr<std::int32_t[]>> slabs_;
+};
+
 struct JpegComponent {
-    std::vector<std::int32_t> coefficients;  // 64 per block of the padded grid, natural order
+    JpegCoefficients coefficients;
     std::uint32_t h = 1;
     std::uint32_t v = 1;
     std::uint32_t quant_selector = 0;
@@ -119,7 +160,7 @@ struct JpegSegment {
     std::uint32_t next_offset = 0;
 };
 
-// Limits of the decoder's memory before any entropy data is read.
+// Limits of the decoder's memory, checked against the frame before any entropy data is read.
 inline constexpr std::uint64_t kJpegMaxBlocks = 67108863;         // 2^26 - 1 block index
 inline constexpr std::uint64_t kJpegMaxCoefficients = 1073741823;  // 2^30 - 1 per component
 inline constexpr std::uint64_t kJpegMaxWorkingSet = 1073741824;    // bytes of coefficients
@@ -129,6 +170,9 @@ inline constexpr std::uint64_t kJpegMaxPixels = 268435456;
                                                                std::uint32_t length_offset,
                                                                std::uint32_t marker_offset);
 [[nodiscard]] Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data);
+// The marker walk of decode_jpeg from SOI to EOI: tables, frame and every scan decoded into
+// state's frame, before reconstruction. On failure the state holds what was read so far.
+[[nodiscard]] Result<Unit, JpegError> read_jpeg_scans(JpegDecoderState& state, std::span<const std::uint8_t> data);
 // The pixel size of a PNG or JPEG image, read from its headers only.
 [[nodiscard]] Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_image_pixel_size(
     std::span<const std::uint8_t> data);

@@ -2,6 +2,7 @@
 // the quantised coefficients of the frame's components.
 #include "codec/jpeg.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qm::codec {
@@ -224,7 +225,10 @@ Result<Unit, JpegError> read_eob_run(ScanContext& ctx, unsigned r) {
     return Unit{};
 }
 
-Result<Unit, JpegError> decode_ac_first(ScanContext& ctx, const JpegScanComponent& sc, std::int32_t* block) {
+// The AC scans write a block only when a coefficient lands in it; blocks that EOB runs end
+// keep no storage until a later scan gives them values.
+Result<Unit, JpegError> decode_ac_first(ScanContext& ctx, const JpegScanComponent& sc, JpegCoefficients& store,
+                                        std::uint64_t index) {
     const JpegHuffmanTable* ac = TRY(ac_table(ctx, sc));
     if (ctx.eob_run > 0) {
         --ctx.eob_run;
@@ -232,6 +236,7 @@ Result<Unit, JpegError> decode_ac_first(ScanContext& ctx, const JpegScanComponen
     }
     const std::uint32_t se = ctx.scan.se;
     unsigned k = ctx.scan.ss;
+    std::int32_t* block = nullptr;
     for (;;) {
         const std::uint8_t rs = TRY(ctx.reader.symbol(*ac));
         const unsigned r = rs >> 4;
@@ -240,6 +245,7 @@ Result<Unit, JpegError> decode_ac_first(ScanContext& ctx, const JpegScanComponen
             if (k + r > se) return jpeg_fail("progressive AC run exceeds band", ctx.reader.offset());
             k += r;
             const std::int32_t v = TRY(ctx.reader.receive_extend(s));
+            if (block == nullptr) block = store.make(index);
             block[zigzag_to_natural[k]] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << ctx.scan.al);
             ++k;
         } else if (r != 15) {
@@ -262,8 +268,10 @@ Result<Unit, JpegError> correct(ScanContext& ctx, std::int32_t& c) {
     return Unit{};
 }
 
-Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanComponent& sc, std::int32_t* block) {
+Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanComponent& sc, JpegCoefficients& store,
+                                         std::uint64_t index) {
     const JpegHuffmanTable* ac = TRY(ac_table(ctx, sc));
+    std::int32_t* block = store.find(index);  // null: no coefficient of the block has history
     const std::uint32_t se = ctx.scan.se;
     const std::int32_t p1 = std::int32_t{1} << ctx.scan.al;
     unsigned k = ctx.scan.ss;
@@ -283,12 +291,15 @@ Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanCompone
             // Walk: corrected coefficients with history, count r zero-history ones, land on the next.
             for (;;) {
                 if (k > se) return jpeg_fail("progressive refinement run exceeds band", ctx.reader.offset());
-                std::int32_t& c = block[zigzag_to_natural[k]];
-                if (c != 0) {
-                    TRY(correct(ctx, c));
+                const std::uint8_t n = zigzag_to_natural[k];
+                if (block != nullptr && block[n] != 0) {
+                    TRY(correct(ctx, block[n]));
                     ++k;
                 } else if (r == 0) {
-                    if (value != 0) c = value;
+                    if (value != 0) {
+                        if (block == nullptr) block = store.make(index);
+                        block[n] = value;
+                    }
                     ++k;
                     break;
                 } else {
@@ -299,7 +310,7 @@ Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanCompone
         }
     }
     if (ctx.eob_run > 0) {
-        for (; k <= se; ++k) {
+        for (; block != nullptr && k <= se; ++k) {
             std::int32_t& c = block[zigzag_to_natural[k]];
             if (c != 0) TRY(correct(ctx, c));
         }
@@ -311,23 +322,39 @@ Result<Unit, JpegError> decode_ac_refine(ScanContext& ctx, const JpegScanCompone
 Result<Unit, JpegError> decode_block(ScanContext& ctx, const JpegScanComponent& sc, std::uint64_t row,
                                      std::uint64_t col) {
     JpegComponent& component = ctx.frame.components[sc.index];
+    JpegCoefficients& store = component.coefficients;
     const std::uint64_t index = row * component.padded_block_cols + col;
     if (index > kJpegMaxBlocks) return jpeg_fail("JPEG coefficient offset overflow", ctx.reader.offset());
-    if ((index + 1) * 64 > component.coefficients.size())
-        return jpeg_fail("JPEG block lies outside frame", ctx.reader.offset());
-    std::int32_t* block = component.coefficients.data() + index * 64;
-    if (!ctx.frame.progressive) return decode_sequential(ctx, sc, block);
+    if (index >= store.blocks()) return jpeg_fail("JPEG block lies outside frame", ctx.reader.offset());
+    if (!ctx.frame.progressive) return decode_sequential(ctx, sc, store.make(index));
     if (ctx.scan.ss == 0) {
         if (ctx.scan.ah == 0) {
             const JpegHuffmanTable* dc = TRY(dc_table(ctx, sc));
-            return decode_dc(ctx, sc, *dc, block, ctx.scan.al);
+            return decode_dc(ctx, sc, *dc, store.make(index), ctx.scan.al);
         }
-        const std::uint32_t bit = TRY(ctx.reader.bit());
-        block[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(block[0]) | (bit << ctx.scan.al));
+        if (TRY(ctx.reader.bit()) == 1) {
+            std::int32_t* block = store.make(index);
+            block[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(block[0]) | (1u << ctx.scan.al));
+        }
         return Unit{};
     }
-    if (ctx.scan.ah == 0) return decode_ac_first(ctx, sc, block);
-    return decode_ac_refine(ctx, sc, block);
+    if (ctx.scan.ah == 0) return decode_ac_first(ctx, sc, store, index);
+    return decode_ac_refine(ctx, sc, store, index);
+}
+
+// The blocks from unit u of a one-component scan on, before `limit`, that the running EOB run
+// ends without reading a bit: all of them in a first AC scan, and in a refinement those of a
+// chunk that holds no coefficient yet. Skipping them at once keeps the cost of a run of up to
+// 32,767 blocks to its few coded bits.
+std::uint64_t silent_eob_blocks(const ScanContext& ctx, const JpegComponent& component, std::uint64_t u,
+                                std::uint64_t limit) {
+    if (ctx.eob_run == 0) return 0;
+    const std::uint64_t run = std::min<std::uint64_t>(ctx.eob_run, limit - u);
+    if (ctx.scan.ah == 0) return run;
+    const std::uint64_t col = u % component.blocks_per_line;
+    const std::uint64_t index = u / component.blocks_per_line * component.padded_block_cols + col;
+    if (component.coefficients.find(index) != nullptr) return 0;
+    return std::min({run, component.blocks_per_line - col, JpegCoefficients::chunk_end(index) - index});
 }
 
 }  // namespace
@@ -346,11 +373,20 @@ Result<std::uint32_t, JpegError> decode_jpeg_scan(const JpegDecoderState& state,
     }
     ScanContext ctx{state, frame, scan, JpegBitReader(state.data, scan.data_offset), {}, 0};
     unsigned restart_number = 0;
-    for (std::uint64_t u = 0; u < units; ++u) {
+    const std::uint64_t interval = state.restart_interval;
+    for (std::uint64_t u = 0; u < units;) {
+        std::uint64_t step = 1;
         if (single) {
             const JpegScanComponent& sc = scan.components[0];
-            const std::uint32_t per_line = frame.components[sc.index].blocks_per_line;
-            TRY(decode_block(ctx, sc, u / per_line, u % per_line));
+            const JpegComponent& component = frame.components[sc.index];
+            const std::uint64_t limit = interval == 0 ? units : std::min(units, (u / interval + 1) * interval);
+            step = silent_eob_blocks(ctx, component, u, limit);
+            if (step > 0) {
+                ctx.eob_run -= static_cast<std::uint32_t>(step);
+            } else {
+                TRY(decode_block(ctx, sc, u / component.blocks_per_line, u % component.blocks_per_line));
+                step = 1;
+            }
         } else {
             const std::uint64_t mcu_row = u / frame.mcus_per_row;
             const std::uint64_t mcu_col = u % frame.mcus_per_row;
@@ -361,8 +397,8 @@ Result<std::uint32_t, JpegError> decode_jpeg_scan(const JpegDecoderState& state,
                         TRY(decode_block(ctx, sc, mcu_row * c.v + by, mcu_col * c.h + bx));
             }
         }
-        const std::uint64_t count = u + 1;
-        if (state.restart_interval != 0 && count < units && count % state.restart_interval == 0) {
+        u += step;
+        if (interval != 0 && u < units && u % interval == 0) {
             TRY(ctx.reader.restart(restart_number));
             ctx.predictors.fill(0);
             ctx.eob_run = 0;

@@ -1,9 +1,10 @@
 // JPEG frame (SOF0/1/2) and scan (SOS) headers, T.81 B.2.2 and B.2.3: component layout, the
-// MCU grid and coefficient stores sized against the memory limits, and the scan parameters
+// MCU grid and coefficient stores checked against the memory limits, and the scan parameters
 // checked against each coefficient's progressive history.
 #include "codec/jpeg.h"
 
 #include "base/byte_reader.h"
+#include "base/panic.h"
 
 namespace qm::codec {
 
@@ -12,6 +13,36 @@ namespace {
 std::uint32_t ceil_div(std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>((a + b - 1) / b); }
 
 }  // namespace
+
+std::int32_t* JpegCoefficients::make(std::uint64_t block) {
+    QM_VERIFY(block < blocks_);
+    const std::uint64_t chunk = block / kChunkBlocks;
+    if (chunk >= chunks_.size()) chunks_.resize(static_cast<std::size_t>(chunk + 1), nullptr);
+    std::int32_t*& values = chunks_[static_cast<std::size_t>(chunk)];
+    if (values == nullptr) {
+        // The last chunk of the grid holds only the blocks that remain.
+        const std::uint64_t count = std::min(kChunkBlocks, blocks_ - chunk * kChunkBlocks);
+        if (slab_free_ < count) {
+            const std::uint64_t slab = std::min(blocks_ - blocks_made_, std::max(kChunkBlocks, blocks_made_));
+            slabs_.push_back(std::make_unique<std::int32_t[]>(static_cast<std::size_t>(slab * 64)));
+            slab_next_ = slabs_.back().get();
+            slab_free_ = slab;
+            blocks_held_ += slab;
+        }
+        values = slab_next_;
+        slab_next_ += count * 64;
+        slab_free_ -= count;
+        blocks_made_ += count;
+    }
+    return values + block % kChunkBlocks * 64;
+}
+
+void JpegCoefficients::release() {
+    std::vector<std::int32_t*>().swap(chunks_);
+    std::vector<std::unique_ptr<std::int32_t[]>>().swap(slabs_);
+    slab_next_ = nullptr;
+    blocks_made_ = blocks_held_ = slab_free_ = 0;
+}
 
 Result<Unit, JpegError> parse_jpeg_frame(JpegDecoderState& state, std::span<const std::uint8_t> payload,
                                          std::uint32_t marker, bool progressive) {
@@ -63,7 +94,7 @@ Result<Unit, JpegError> parse_jpeg_frame(JpegDecoderState& state, std::span<cons
         working_set += blocks * 256;
         if (working_set > UINT32_MAX) return jpeg_fail("JPEG working set overflow", marker);
         if (working_set > kJpegMaxWorkingSet) return jpeg_fail("JPEG working set exceeds the image limit", marker);
-        c.coefficients.assign(static_cast<std::size_t>(blocks * 64), 0);
+        c.coefficients = JpegCoefficients(blocks);
         c.approximation.fill(0xFF);
         c.in_sequential_scan = 0;
     }

@@ -130,10 +130,9 @@ Result<JpegSegment, JpegError> read_jpeg_segment(std::span<const std::uint8_t> d
     return JpegSegment{data.subspan(length_offset + 2, length - 2), static_cast<std::uint32_t>(end)};
 }
 
-Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
+Result<Unit, JpegError> read_jpeg_scans(JpegDecoderState& state, std::span<const std::uint8_t> data) {
     if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return jpeg_fail("missing SOI marker", 0);
     if (data.size() == 2) return jpeg_fail("JPEG omits EOI marker", 2);
-    JpegDecoderState state;
     state.data = data;
     std::uint64_t pos = 2;
     for (;;) {
@@ -186,7 +185,7 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
             const std::uint64_t after = pos + 1;
             if (!state.scan_seen) return jpeg_fail("JPEG contains no image scan", after);
             if (after != data.size()) return jpeg_fail("trailing bytes after JPEG EOI", after);
-            return reconstruct_jpeg_image(std::move(state));
+            return Unit{};
         } else if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
             return jpeg_fail("misplaced standalone JPEG marker", marker);
         } else {
@@ -195,6 +194,12 @@ Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
         }
         if (pos >= data.size()) return jpeg_fail("JPEG omits EOI marker", pos);
     }
+}
+
+Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
+    JpegDecoderState state;
+    TRY(read_jpeg_scans(state, data));
+    return reconstruct_jpeg_image(std::move(state));
 }
 
 Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_image_pixel_size(std::span<const std::uint8_t> data) {

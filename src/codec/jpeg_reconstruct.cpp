@@ -134,13 +134,14 @@ Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
         Plane plane;
         plane.stride = std::size_t{c.padded_block_cols} * 8;
         plane.samples.assign(static_cast<std::size_t>(size), 0);
+        static constexpr std::array<std::int32_t, 64> kUnwritten{};
         for (std::uint32_t by = 0; by < c.padded_block_rows; ++by)
             for (std::uint32_t bx = 0; bx < c.padded_block_cols; ++bx) {
-                const std::int32_t* block = c.coefficients.data() + (std::size_t{by} * c.padded_block_cols + bx) * 64;
-                idct_block(block, q.values, plane.samples.data() + std::size_t{by} * 8 * plane.stride + bx * 8,
-                           plane.stride);
+                const std::int32_t* block = c.coefficients.find(std::uint64_t{by} * c.padded_block_cols + bx);
+                idct_block(block != nullptr ? block : kUnwritten.data(), q.values,
+                           plane.samples.data() + std::size_t{by} * 8 * plane.stride + bx * 8, plane.stride);
             }
-        std::vector<std::int32_t>().swap(c.coefficients);
+        c.coefficients.release();
         planes.push_back(std::move(plane));
     }
     const std::uint64_t pixels = std::uint64_t{frame.width} * frame.height;

@@ -486,12 +486,12 @@ TEST(JpegReconstruct, IdctEqualsTheDirectSums) {
         JpegComponent comp;
         comp.padded_block_cols = comp.padded_block_rows = comp.blocks_per_line = comp.block_rows = 1;
         comp.in_sequential_scan = 1;
-        comp.coefficients.assign(64, 0);
+        comp.coefficients = JpegCoefficients(1);
         std::array<std::int32_t, 64> f{};
         const int density = round % 4 == 0 ? 1 : round % 4 == 1 ? 4 : 20;
         for (int i = 0; i < 64; ++i)
             if (i == 0 || static_cast<int>(rng() % 64) < density) f[i] = static_cast<std::int32_t>(rng() % 301) - 150;
-        std::copy(f.begin(), f.end(), comp.coefficients.begin());
+        std::copy(f.begin(), f.end(), comp.coefficients.make(0));
         std::array<std::uint16_t, 64> q{};
         for (auto& v : q) v = static_cast<std::uint16_t>(1 + rng() % 40);
         state.quant_tables[0].present = 1;
@@ -502,6 +502,133 @@ TEST(JpegReconstruct, IdctEqualsTheDirectSums) {
         ASSERT_TRUE(r.is_ok());
         const auto expected = direct_idct(f, q);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(r.value().pixels[i * 4], expected[i]) << "round " << round << " at " << i;
+    }
+}
+
+// Entropy-coded bits, most significant first, padded with ones and FF-stuffed into bytes.
+class EntropyBits {
+public:
+    EntropyBits& put(std::uint32_t value, unsigned count, std::size_t times = 1) {
+        for (std::size_t t = 0; t < times; ++t)
+            for (unsigned i = count; i-- > 0;) bits_.push_back(static_cast<std::uint8_t>((value >> i) & 1));
+        return *this;
+    }
+    Bytes bytes() const {
+        Bytes out;
+        for (std::size_t at = 0; at < bits_.size(); at += 8) {
+            unsigned byte = 0;
+            for (std::size_t i = at; i < at + 8; ++i) byte = byte * 2 + (i < bits_.size() ? bits_[i] : 1u);
+            out.push_back(static_cast<std::uint8_t>(byte));
+            if (byte == 0xFF) out.push_back(0x00);
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::uint8_t> bits_;
+};
+
+// AC table 1: '0' is an EOB run symbol with r = 14, '10' run 0 size 1, '11' EOB.
+const Bytes kAcRunTable{0x11, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x01, 0x00};
+// '0' and fourteen ones: an EOB run of 32,767 blocks.
+constexpr std::uint32_t kLongestEobRun = 0x3FFF;
+
+TEST(JpegDecode, EobRunsStopAtRestartsAndCorrectOnlyCodedBlocks) {
+    // 1600 x 8 grey, 200 blocks in chunks of 64, a restart every 100 blocks. First AC scan of
+    // band 1..5 at Al 1: a run of 32,767 cut by RST0, then +1 in block 100 and a run to the end.
+    // Its refinement: again a cut run, then block 100's run with its correction bit 1. Last the
+    // DC scan, zero everywhere.
+    JpegFile f;
+    f.dqt().sof(0xC2, 1600, 8).tables().segment(0xC4, kAcRunTable).segment(0xDD, {0x00, 100});
+    const Bytes rst0{0xFF, 0xD0};
+    const Bytes cut_run = EntropyBits().put(kLongestEobRun, 15).bytes();
+    f.sos({1, 0x01}, 1, 5, 0x01).raw(cut_run).raw(rst0).raw(EntropyBits().put(0b101, 3).put(kLongestEobRun, 15).bytes());
+    f.sos({1, 0x01}, 1, 5, 0x10).raw(cut_run).raw(rst0).raw(EntropyBits().put(kLongestEobRun, 15).put(1, 1).bytes());
+    const Bytes zero_dc = EntropyBits().put(0, 1, 100).bytes();
+    f.sos({1, 0x00}, 0, 0, 0).raw(zero_dc).raw(rst0).raw(zero_dc).eoi();
+    auto r = decode_jpeg(f.bytes());
+    ASSERT_TRUE(r.is_ok()) << r.error().message << " at " << r.error().offset;
+    std::array<std::int32_t, 64> coefficients{};
+    coefficients[1] = 3;  // (1 << 1) corrected by 1
+    std::array<std::uint16_t, 64> ones{};
+    ones.fill(1);
+    const auto block_100 = direct_idct(coefficients, ones);
+    Bytes expected;
+    for (int y = 0; y < 8; ++y)
+        for (int block = 0; block < 200; ++block)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint8_t v = block == 100 ? block_100[y * 8 + x] : 128;
+                expected.insert(expected.end(), {v, v, v, 255});
+            }
+    EXPECT_EQ(r.value().pixels, expected);
+}
+
+TEST(JpegDecode, CoefficientStoresFollowTheCodedData) {
+    // Frames of 4,194,304 blocks, the whole 1 GiB working set, with a few bytes of scan data.
+    // Each file fails as the decoder always reported it; the stores hold room for at most
+    // twice the chunks that coded data reached, never the frame's declared grid.
+    constexpr std::uint16_t side = 16384;
+    const Bytes four_components{1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0, 4, 0x11, 0};  // 8192 x 8192 each
+    constexpr std::uint64_t chunk = JpegCoefficients::kChunkBlocks;
+    auto progressive = [&] {
+        JpegFile f;
+        f.dqt().sof(0xC2, side, side).tables().segment(0xC4, kAcRunTable);
+        return f;
+    };
+    JpegFile frame_only;
+    frame_only.dqt().sof(0xC0, side, side).eoi();
+    // Block 0 ('0' DC, '1' EOB), block 1 (DC category 4, EOB), then EOI where block 2 begins.
+    JpegFile short_scan = grey(side, side);
+    short_scan.sos().raw({0x7F});
+    const std::uint32_t short_scan_eoi = short_scan.size();
+    short_scan.eoi();
+    JpegFile short_interleaved;
+    short_interleaved.dqt().sof(0xC0, 8192, 8192, four_components).tables().sos({1, 0, 2, 0, 3, 0, 4, 0});
+    short_interleaved.raw({0x7F});
+    const std::uint32_t interleaved_eoi = short_interleaved.size();
+    short_interleaved.eoi();
+    // A restart marker due after every block: EOI stands where RST0 should.
+    JpegFile restart_each = grey(side, side);
+    restart_each.segment(0xDD, {0x00, 0x01}).sos().raw({0x7F});
+    const std::uint32_t restart_eoi = restart_each.size();
+    restart_each.eoi();
+    // A first AC scan whose 129 EOB runs end every block; no DC scan follows.
+    JpegFile runs_only = progressive();
+    runs_only.sos({1, 0x01}, 1, 63, 0).raw(EntropyBits().put(kLongestEobRun, 15, 129).bytes()).eoi();
+    // One coefficient in every 32,767th block ('10' run 0 size 1, value bit '1', an EOB run),
+    // then a refinement whose run corrects block 0 and that needs more data at block 32,767.
+    JpegFile sparse = progressive();
+    sparse.sos({1, 0x01}, 1, 63, 0x01).raw(EntropyBits().put((0b101 << 15) | kLongestEobRun, 18, 129).bytes());
+    sparse.sos({1, 0x01}, 1, 63, 0x10).raw(EntropyBits().put(kLongestEobRun, 15).put(1, 1).bytes());
+    const std::uint32_t sparse_eoi = sparse.size();
+    sparse.eoi();
+    const struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+        std::uint32_t offset;
+        std::uint64_t max_blocks;
+    } cases[] = {
+        {"frame only", frame_only.bytes(), "JPEG contains no image scan", frame_only.size(), 0},
+        {"short scan", short_scan.bytes(), "unexpected marker before scan data was complete", short_scan_eoi, chunk},
+        {"four components interleaved", short_interleaved.bytes(), "unexpected marker before scan data was complete",
+         interleaved_eoi, 4 * chunk},
+        {"restart after each block", restart_each.bytes(), "out-of-sequence JPEG restart marker", restart_eoi, chunk},
+        {"EOB runs over the frame", runs_only.bytes(), "progressive component omits its DC scan", 0, 0},
+        {"sparse coefficients, then a refinement", sparse.bytes(), "unexpected marker before scan data was complete",
+         sparse_eoi, 2 * 129 * chunk},
+    };
+    for (const Case& c : cases) {
+        auto decoded = decode_jpeg(c.file);
+        ASSERT_TRUE(decoded.is_err()) << c.name;
+        EXPECT_EQ(decoded.error().message, c.message) << c.name;
+        EXPECT_EQ(decoded.error().offset, c.offset) << c.name;
+        JpegDecoderState state;
+        (void)read_jpeg_scans(state, c.file);
+        ASSERT_TRUE(state.frame) << c.name;
+        std::uint64_t blocks = 0;
+        for (const JpegComponent& component : state.frame->components) blocks += component.coefficients.blocks_held();
+        EXPECT_LE(blocks, c.max_blocks) << c.name;
     }
 }
 
