@@ -291,11 +291,32 @@ void registry_width_cache_insert(RegistryWidthCache& cache, RegistryWidthKey key
     }
 }
 
-std::string normalize_font_family_key(std::string_view text) {
+namespace {
+
+// The family key of `text` written over `key`.
+void write_font_family_key(std::string_view text, std::string& key) {
     std::string_view t = trim_white_space(text);
     t = trim_char(t, '"');
     t = trim_char(t, '\'');
-    return ascii_lowercase(t);
+    key.assign(t);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+// The family key of `text` in a buffer of the calling thread, valid until its next call: the
+// look-ups below run for every line of text, and a fresh key string each time cost an allocation.
+const std::string& thread_font_family_key(std::string_view text) {
+    thread_local std::string key;
+    write_font_family_key(text, key);
+    return key;
+}
+
+}  // namespace
+
+std::string normalize_font_family_key(std::string_view text) {
+    std::string key;
+    write_font_family_key(text, key);
+    return key;
 }
 
 std::string compact_font_key(std::string_view text) {
@@ -518,13 +539,13 @@ void register_font_file(FontRegistry& registry, const std::string& path, FontSou
 }
 
 std::optional<std::uint32_t> font_registry_face_index(const FontRegistry& registry, std::string_view family) {
-    auto it = registry.family_map.find(normalize_font_family_key(family));
+    auto it = registry.family_map.find(thread_font_family_key(family));
     if (it == registry.family_map.end()) return std::nullopt;
     return it->second;
 }
 
 FaceMatch font_registry_match(const FontRegistry& registry, std::string_view family, const FaceTraits& request) {
-    const std::string key = normalize_font_family_key(family);
+    const std::string& key = thread_font_family_key(family);
     const auto named = registry.family_map.find(key);
     if (named == registry.family_map.end()) return {};
     const auto members = registry.family_faces.find(key);

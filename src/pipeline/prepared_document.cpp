@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "base/elapsed_time.h"
 #include "story/target_counters.h"
 #include "style/css_event_log.h"
+#include "style/stylesheet_compiler.h"
 #include "text/computed_text_style.h"
 #include "trace/event_log.h"
 #include "trace/json_line.h"
@@ -155,6 +157,22 @@ template, title {
     display: none;
 }
 )css";
+
+// The default stylesheet, parsed and compiled once for the process: none of its rules reads the
+// page, the media or a font source, so every document can start from the same compilation.
+struct DefaultStylesheet {
+    style::CompiledStylesheet compiled;
+    bool has_print_media_rule = false;
+};
+
+const DefaultStylesheet& shared_default_stylesheet() {
+    static const DefaultStylesheet sheet = [] {
+        std::vector<css::CssRule> rules = css::parse_css_rules_reporting(kDefaultStylesheet, nullptr);
+        const bool print = css::has_print_media_rule(rules);
+        return DefaultStylesheet{style::compile_default_stylesheet(rules, style::CompileContext{}), print};
+    }();
+    return sheet;
+}
 
 std::string length_text(canvas::Pt length) { return format_fixed_f32(canvas::pt_to_f32(length), 3); }
 
@@ -353,14 +371,22 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
                 .finish());
     }
 
-    std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
-    const bool prefer_print = css::has_print_media_rule(default_rules) || css::has_print_media_rule(rules);
+    const DefaultStylesheet& shared_default = shared_default_stylesheet();
+    const bool prefer_print = shared_default.has_print_media_rule || css::has_print_media_rule(rules);
     const assets::AssetFontFaceLoader font_loader(engine.options.bundle_assets, sink);
     style::CompileContext compile;
     compile.event_log = built.jit_log.get();
     compile.environment = css::MediaEnvironment{setup.page_size.width, setup.page_size.height, prefer_print};
     compile.font_loader = &font_loader;
-    std::shared_ptr<const style::CompiledStyles> compiled = style::compile_document_styles(default_rules, rules, compile);
+    // An event log reports the default stylesheet's rules with every document's, so it is
+    // compiled again for the document.
+    std::optional<style::CompiledStylesheet> logged_default;
+    if (built.jit_log) {
+        std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(kDefaultStylesheet, sink);
+        logged_default = style::compile_default_stylesheet(default_rules, compile);
+    }
+    std::shared_ptr<const style::CompiledStyles> compiled =
+        style::compile_document_styles_from(logged_default ? *logged_default : shared_default.compiled, rules, compile);
 
     if (built.jit_log) {
         built.jit_log->write_line(trace::JsonLine("css.flags")

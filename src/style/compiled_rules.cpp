@@ -146,6 +146,11 @@ LazySelector& LazySelector::operator=(LazySelector&& other) noexcept {
     return *this;
 }
 
+LazySelector& LazySelector::operator=(const LazySelector& other) noexcept {
+    if (this != &other) delete parsed_.exchange(nullptr);
+    return *this;
+}
+
 LazySelector::~LazySelector() { delete parsed_.load(); }
 
 const css::ComplexSelector& LazySelector::get(std::string_view text) const {

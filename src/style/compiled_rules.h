@@ -47,14 +47,15 @@ struct RuleContainment {
 
 // A rule's selector, parsed again from the rule's text when the rule is first tried: a parsed
 // selector costs a few hundred bytes, and most rules of a large sheet are never tried. Safe
-// from several threads; moved only while the sheet is built.
+// from several threads; moved or copied only while a sheet is built. A copy starts unparsed:
+// the parse stays with the rule that made it.
 class LazySelector {
 public:
     LazySelector() = default;
     LazySelector(LazySelector&& other) noexcept : parsed_(other.parsed_.exchange(nullptr)) {}
     LazySelector& operator=(LazySelector&& other) noexcept;
-    LazySelector(const LazySelector&) = delete;
-    LazySelector& operator=(const LazySelector&) = delete;
+    LazySelector(const LazySelector&) noexcept {}
+    LazySelector& operator=(const LazySelector& other) noexcept;
     ~LazySelector();
 
     // `text` is the text the rule was compiled from, which parsed then.

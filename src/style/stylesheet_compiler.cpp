@@ -54,7 +54,7 @@ std::vector<std::string> selector_pieces(const std::string& selector_text) {
 // The containment every rule compiled in `context` shares; null when there is none.
 const RuleContainment* containment_of(const CompileContext& context, CompiledStylesheet& sheet) {
     if (context.containers.empty() && context.scopes.empty()) return nullptr;
-    return sheet.containments.emplace_back(std::make_unique<const RuleContainment>(RuleContainment{context.containers, context.scopes})).get();
+    return sheet.containments.emplace_back(std::make_shared<const RuleContainment>(RuleContainment{context.containers, context.scopes})).get();
 }
 
 // Whether a value takes text from the element's attributes: attr(), alone or naming the target of
@@ -373,10 +373,25 @@ std::shared_ptr<const CompiledStyles> compile_document_styles(std::string_view d
 std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
                                                               std::span<css::CssRule> document_rules,
                                                               const CompileContext& context) {
+    return compile_document_styles_from(compile_default_stylesheet(default_rules, context), document_rules, context);
+}
+
+CompiledStylesheet compile_default_stylesheet(std::span<css::CssRule> default_rules, const CompileContext& context) {
+    CompiledStylesheet sheet;
+    compile_stylesheets(default_rules, sheet, context);
+    return sheet;
+}
+
+std::shared_ptr<const CompiledStyles> compile_document_styles_from(const CompiledStylesheet& compiled_default,
+                                                                   std::span<css::CssRule> document_rules,
+                                                                   const CompileContext& context) {
     auto styles = empty_styles(context);
-    compile_stylesheets(default_rules, styles->stylesheet, context);
-    styles->author_boundary = styles->stylesheet.next_source_order;
-    compile_stylesheets(document_rules, styles->stylesheet, context);
+    CompiledStylesheet& sheet = styles->stylesheet;
+    sheet = compiled_default;
+    sheet.viewport_width = context.environment.width;
+    sheet.viewport_height = context.environment.height;
+    styles->author_boundary = sheet.next_source_order;
+    compile_stylesheets(document_rules, sheet, context);
     index_compiled_styles(*styles);
     return styles;
 }

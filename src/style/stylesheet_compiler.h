@@ -36,8 +36,9 @@ struct CompiledStylesheet {
     // The rules' selector texts one after another, each stored once for the rules it names and
     // followed by the name they are indexed under: short texts cost a rule nothing beyond their bytes.
     std::string selector_texts;
-    // The @container and @scope blocks the rules sit in.
-    std::vector<std::unique_ptr<const RuleContainment>> containments;
+    // The @container and @scope blocks the rules sit in, shared with the sheet's copies, whose
+    // rules point into them too.
+    std::vector<std::shared_ptr<const RuleContainment>> containments;
     std::uint32_t next_source_order = 0;
     // The viewport the rules were compiled for, which their blocks read viewport units against
     // when first used: one pair per sheet rather than per block.
@@ -117,5 +118,14 @@ struct CompiledStyles {
 [[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles(std::span<css::CssRule> default_rules,
                                                                             std::span<css::CssRule> document_rules,
                                                                             const CompileContext& context);
+
+// The default stylesheet compiled alone, for compile_document_styles_from to start documents from.
+[[nodiscard]] CompiledStylesheet compile_default_stylesheet(std::span<css::CssRule> default_rules,
+                                                            const CompileContext& context);
+// Compiles the document's rules after a copy of the compiled default stylesheet and indexes the
+// result: the same as compiling both at once when no rule of the default one reads the context
+// (media queries, viewport units, font sources), so that one compilation serves every document.
+[[nodiscard]] std::shared_ptr<const CompiledStyles> compile_document_styles_from(
+    const CompiledStylesheet& compiled_default, std::span<css::CssRule> document_rules, const CompileContext& context);
 
 }  // namespace qm::style

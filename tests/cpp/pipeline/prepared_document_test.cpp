@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,38 @@ TEST(PrepareDocument, DefaultStylesheetComesFirst) {
     EXPECT_EQ(h1.font_weight, 700);
     // The document's rule follows the default one and wins.
     EXPECT_EQ(Pt{style_of(*prepared->styles, "h2").font_size}, points(10));
+}
+
+// Documents of different page sizes, with and without an event log, read the same default rules.
+TEST(PrepareDocument, DefaultStylesheetServesEveryDocument) {
+    const struct Case {
+        const char* css;
+        Pt h1_size;
+        Pt h2_size;
+    } cases[] = {
+        {"h2 { font-size: 10pt }", points(24), points(10)},
+        {"@page { size: 200pt 300pt } h1 { font-size: 3em }", points(36), points(18)},
+        {"@media print { h2 { font-size: 8pt } }", points(24), points(8)},
+        {"", points(24), points(18)},
+    };
+    LogFile log;
+    {
+        const engine::PdfEngine plain = make_engine();
+        const engine::PdfEngine logged = logged_engine(log);
+        for (const Case& c : cases) {
+            for (const engine::PdfEngine* engine : {&plain, &logged}) {
+                const auto prepared = prepare_document(*engine, c.css, 0);
+                EXPECT_EQ(Pt{style_of(*prepared->styles, "h1").font_size}, c.h1_size) << c.css;
+                EXPECT_EQ(Pt{style_of(*prepared->styles, "h2").font_size}, c.h2_size) << c.css;
+                EXPECT_EQ(style_of(*prepared->styles, "h2").font_weight, 700) << c.css;
+            }
+        }
+    }
+    // The log reports the default stylesheet's rules with each document's.
+    const auto lines = log.close_and_read();
+    const auto rules = lines_of_type(lines, "css.rule");
+    EXPECT_EQ(std::count(rules.begin(), rules.end(), R"({"type":"css.rule","selector":"caption","parsed":true})"),
+              std::ssize(cases));
 }
 
 TEST(PrepareDocument, BundleStylesheetIsComposedAheadOfTheDocument) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cascade_test_support.h"
+#include "css/rule_list_parser.h"
+#include "style/style_signature.h"
 
 namespace qm::style {
 namespace {
@@ -69,6 +71,66 @@ TEST(StyleStylesheetCompiler, AuthorBoundary) {
     const auto styles = compile("a{color:red}", "b{color:red} c{} @media (max-width:1px){d{color:red}}");
     EXPECT_EQ(styles->author_boundary, 2u);
     EXPECT_EQ(styles->stylesheet.normal_rules.back().source_order, 2u);
+}
+
+// A default stylesheet compiled once, under a page of its own, then copied under document after
+// document: each must come out as if both sheets were compiled together for it, and no document
+// may change the default for the next. The default is gone before the documents are read.
+TEST(StyleStylesheetCompiler, ADefaultCompiledOnceServesEveryDocument) {
+    const std::string defaults =
+        "@layer base{p{color:red}} @container (min-width: 10pt){em{color:green}} [dir=rtl i]{direction:rtl}"
+        " h1{font-size:2em; font-weight:bold !important} :root #{margin:0} li:first-child{color:blue}";
+    const std::string authors[] = {
+        "",
+        "@layer base{p{font-size:9pt}} @layer doc{p{color:blue}} h1{font-weight:normal !important}",
+        "@container (min-width: 1pt){p{margin:1pt}} p + p{color:olive} [lang]{color:gray} @layer{em{color:navy}}",
+        "h1{font-size:10pt} #{} :root ##{padding:1pt}",
+    };
+    const std::vector<std::vector<Node>> chains = {
+        {{root_element(), {}}, {element("body"), {}}, {element("h1"), "color: teal"}},
+        {{root_element(), {}}, {element("body"), {}}, {element("p"), {}}},
+        {{root_element(), {}}, {element("p"), {}}, {element("em"), {}}},
+        {{root_element(), {}}, {element("ul"), {}}, {element("li"), {}}},
+    };
+    const auto signatures = [&](const std::shared_ptr<const CompiledStyles>& styles) {
+        const CompileContext context = page_context();
+        const CascadeContext cascade(styles, points(12), context.environment.width, context.environment.height, nullptr,
+                                     nullptr);
+        std::vector<std::string> out;
+        for (const std::vector<Node>& chain : chains)
+            for (const ComputedStyle& style : resolve_chain(cascade, chain)) out.push_back(write_style_signature(style));
+        return out;
+    };
+
+    std::vector<std::shared_ptr<const CompiledStyles>> documents;
+    {
+        std::vector<css::CssRule> default_rules = css::parse_css_rules_reporting(defaults, nullptr);
+        CompileContext other_page = page_context();
+        other_page.environment.width = canvas::pt_from_milli(100000);
+        other_page.environment.height = canvas::pt_from_milli(50000);
+        const CompiledStylesheet compiled_default = compile_default_stylesheet(default_rules, other_page);
+        for (const std::string& author : authors) {
+            std::vector<css::CssRule> author_rules = css::parse_css_rules_reporting(author, nullptr);
+            documents.push_back(compile_document_styles_from(compiled_default, author_rules, page_context()));
+        }
+    }
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const auto expected = compile(authors[i], defaults);
+        const CompiledStylesheet& sheet = documents[i]->stylesheet;
+        EXPECT_EQ(describe_all(sheet, sheet.normal_rules), describe_all(expected->stylesheet, expected->stylesheet.normal_rules))
+            << authors[i];
+        EXPECT_EQ(describe_all(sheet, sheet.important_rules),
+                  describe_all(expected->stylesheet, expected->stylesheet.important_rules))
+            << authors[i];
+        EXPECT_EQ(documents[i]->author_boundary, expected->author_boundary) << authors[i];
+        EXPECT_EQ(documents[i]->layer_ranks, expected->layer_ranks) << authors[i];
+        EXPECT_EQ(sheet.selector_attribute_names, expected->stylesheet.selector_attribute_names) << authors[i];
+        EXPECT_EQ(sheet.has_positional_selectors, expected->stylesheet.has_positional_selectors) << authors[i];
+        EXPECT_EQ(sheet.has_sibling_selectors, expected->stylesheet.has_sibling_selectors) << authors[i];
+        EXPECT_EQ(sheet.root_normal_styles.size(), expected->stylesheet.root_normal_styles.size()) << authors[i];
+        EXPECT_EQ(sheet.viewport_width, expected->stylesheet.viewport_width) << authors[i];
+        EXPECT_EQ(signatures(documents[i]), signatures(expected)) << authors[i];
+    }
 }
 
 TEST(StyleStylesheetCompiler, ConditionsRecordedOnRules) {
