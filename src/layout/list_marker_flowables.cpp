@@ -1,10 +1,8 @@
 #include "layout/list_marker_flowables.h"
 
 #include <array>
-#include <bit>
 #include <span>
 
-#include "base/fnv1a.h"
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 #include "text/ellipse_path.h"
@@ -65,24 +63,12 @@ void end_role(Canvas& canvas, const text::SharedString& role) {
 
 }  // namespace
 
-std::uint64_t ListBulletHash::operator()(const ListBullet& bullet) const {
-    Fnv1a64 hash;
-    auto add = [&](std::uint64_t value) {
-        for (std::size_t i = 0; i < sizeof value; ++i) hash.update_byte(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    add(static_cast<std::uint64_t>(canvas::pt_to_milli(bullet.size)));
-    add(static_cast<std::uint64_t>(canvas::pt_to_milli(bullet.height)));
-    for (const float channel : {bullet.color.r, bullet.color.g, bullet.color.b}) add(std::bit_cast<std::uint32_t>(channel));
-    hash.update_byte(bullet.kind);
-    return hash.digest();
-}
-
 FlowableBox ListBulletFlowable::clone_box() const { return std::make_unique<ListBulletFlowable>(*this); }
 
-WrapSize ListBulletFlowable::wrap(Pt, Pt) const { return WrapSize{bullet_->size, bullet_->height}; }
+WrapSize ListBulletFlowable::wrap(Pt, Pt) const { return WrapSize{bullet_.size, bullet_.height}; }
 
 void ListBulletFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
-    const ListBullet& b = *bullet_;
+    const ListBullet& b = bullet_;
     if (b.visible != 1) return;
     begin_role(canvas, b.role);
     canvas::canvas_save_state(canvas);

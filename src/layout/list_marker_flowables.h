@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "base/shared_part.h"
 #include "canvas/paint_values.h"
 #include "layout/flowable.h"
 #include "text/paragraph_style.h"
@@ -31,33 +30,24 @@ struct ListBullet {
     std::uint8_t visible = 1;
     std::uint8_t kind = 0;
     text::SharedString role;
-    friend bool operator==(const ListBullet&, const ListBullet&) = default;
 };
 
-struct ListBulletHash {
-    std::uint64_t operator()(const ListBullet& bullet) const;
-};
-
-using ListBulletInterner = PartInterner<ListBullet, ListBulletHash>;
-
-// The items of a long list draw alike bullets: they share one record.
 class ListBulletFlowable final : public Flowable {
 public:
-    explicit ListBulletFlowable(SharedPart<ListBullet> bullet) : bullet_(std::move(bullet)) {}
-    const ListBullet& bullet() const { return *bullet_; }
-    void share_bullet(ListBulletInterner& interner) { interner.intern(bullet_); }
+    explicit ListBulletFlowable(ListBullet bullet) : bullet_(std::move(bullet)) {}
+    const ListBullet& bullet() const { return bullet_; }
 
     [[nodiscard]] FlowableBox clone_box() const override;
     // (size, height), whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     // The shape at (x, y), the laid-out size unused.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
-    std::optional<Pt> natural_width() const override { return bullet_->size; }
-    BreakHints break_hints() const override { return bullet_->break_hints; }
+    std::optional<Pt> natural_width() const override { return bullet_.size; }
+    BreakHints break_hints() const override { return bullet_.break_hints; }
     std::string_view type_name() const override;
 
 private:
-    SharedPart<ListBullet> bullet_;
+    ListBullet bullet_;
 };
 
 struct CjkDecimalMarker {

@@ -6,7 +6,6 @@
 
 #include "codec/png_encode.h"
 #include "layout/container_flowable.h"
-#include "layout/list_marker_flowables.h"
 #include "golden.h"
 #include "story/list_markers.h"
 #include "story_build_support.h"
@@ -236,25 +235,6 @@ TEST(ListBuilders, AlikeItemsShareTheirBoxRecords) {
     copy.record_mut().margin[3] = css::CssLength::absolute(milli(7000));
     EXPECT_EQ(items[1]->record().margin[3], css::CssLength::absolute(Pt{}));
     EXPECT_EQ(&items[0]->record(), &items[1]->record());
-}
-
-// The bullets of alike items hold one record, in one list or in several; a bullet drawn
-// otherwise keeps its own.
-TEST(ListBuilders, AlikeBulletsShareOneRecord) {
-    const Story story = StoryFixture().build(
-        "<ul><li>a</li><li>b</li><li style='color:red'>c</li><li>d</li></ul><ul><li>e</li></ul>"
-        "<ul style='list-style-type:square'><li>f</li></ul>");
-    const auto bullets = testing::all_of_kind<layout::ListBulletFlowable>(story);
-    ASSERT_EQ(bullets.size(), 6u);
-    const struct {
-        std::size_t a, b;
-        bool shared;
-    } cases[] = {{0, 1, true}, {0, 3, true}, {0, 4, true}, {0, 2, false}, {0, 5, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(&bullets[c.a]->bullet() == &bullets[c.b]->bullet(), c.shared) << c.a << " / " << c.b;
-    EXPECT_EQ(bullets[2]->bullet().color, (canvas::Color{1, 0, 0}));
-    EXPECT_EQ(bullets[0]->bullet().color, (canvas::Color{0, 0, 0}));
-    EXPECT_EQ(bullets[5]->bullet().kind, static_cast<std::uint8_t>(layout::ListBulletKind::Square));
 }
 
 }  // namespace
