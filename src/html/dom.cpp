@@ -197,8 +197,10 @@ void Node::append_child(const NodeRef& parent, NodeRef child) {
     QM_VERIFY(parent && child && parent != child);
     child->parent_ = std::weak_ptr<Node>(parent.node_);
     ChildList& list = parent->children_;
-    // Most parents get only a few children: one block for them instead of three.
-    if (list.capacity() == 0) list.reserve(kFirstChildCapacity);
+    // Most parents get one child (an item's text, a row's cell), many get a few: room for one,
+    // then for a few in one step instead of two, then the list doubles.
+    if (list.size() == list.capacity() && list.size() < kFewChildrenCapacity)
+        list.reserve(list.empty() ? 1 : kFewChildrenCapacity);
     list.push_back(std::move(child));
 }
 

@@ -33,8 +33,8 @@ using AttributeMap = std::map<std::string, std::string, std::less<>,
 // Text whose heap blocks come from the parse's pool when it has one.
 using DomString = std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>>;
 
-// Room made in a child list on its first append.
-inline constexpr std::size_t kFirstChildCapacity = 4;
+// Room made in a child list when its second child comes.
+inline constexpr std::size_t kFewChildrenCapacity = 4;
 
 enum class NodeKind : std::uint8_t { DocumentNode = 0, Doctype = 1, Text = 2, Comment = 3, Element = 4 };
 

@@ -355,10 +355,11 @@ PEAK_RSS_LIMIT_MIB = 1536
 # for every box built, nor a shared list around every lone text run.
 LIST_ITEMS_LIMIT_MIB = 205
 # Close above what a table of ELEMENTS one-cell rows needs: its cells and their tagging records,
-# not a cache object made for every cell before layout asks for one, nor an index of siblings
-# kept for every row, nor room for header references in every tagging record, nor the records
-# copied while they are gathered, nor a border look or an inherited-attribute entry of every row.
-TABLE_ROWS_LIMIT_MIB = 210
+# not a cache object made for every cell before layout asks for one (the story's width measure
+# included), nor an index of siblings kept for every row, nor room for header references in every
+# tagging record, nor the records copied while they are gathered, nor a border look or an
+# inherited-attribute entry of every row, nor room for four children in every row's child list.
+TABLE_ROWS_LIMIT_MIB = 202
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256

@@ -145,14 +145,22 @@ Pt TableCell::text_width(std::string_view text) const {
 
 Pt TableCell::widest_line_width() const {
     if (content) return pt_nonneg(content->natural_width().value_or(Pt{}));
-    return text_extents().max_content;
+    // The story asks this of every cell once: the line widths are shared by the cells of the
+    // style, and the cell's own cache waits until layout asks for its extents.
+    if (cache.existing() != nullptr) return text_extents().max_content;
+    return widest_text_line();
+}
+
+Pt TableCell::widest_text_line() const {
+    Pt widest_line{};
+    for_each_line_piece(text, [&](std::string_view piece) { widest_line = canvas::pt_max(widest_line, text_width(piece)); });
+    return widest_line;
 }
 
 CellTextExtents TableCell::text_extents() const {
     const std::uint8_t mode = no_wrap ? 2 : preserve_spaces ? 1 : 0;
     return cache->text_extents(text, mode, [&] {
-        Pt widest_line{};
-        for_each_line_piece(text, [&](std::string_view piece) { widest_line = canvas::pt_max(widest_line, text_width(piece)); });
+        const Pt widest_line = widest_text_line();
         if (no_wrap) return CellTextExtents{widest_line, widest_line};
         Pt widest_piece{};
         if (preserve_spaces) {

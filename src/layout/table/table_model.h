@@ -414,6 +414,9 @@ struct TableCell {
 private:
     // Copies go through clone(), so a cell is never copied by accident.
     TableCell(const TableCell&) = default;
+
+    // The widest piece of the text between line feeds, measured now.
+    [[nodiscard]] Pt widest_text_line() const;
 };
 
 using TableRow = std::vector<TableCell>;

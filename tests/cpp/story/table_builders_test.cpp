@@ -421,6 +421,19 @@ TEST(TableBuilder, AlikeCellsShareTextStylesAndRowBorders) {
     EXPECT_EQ(t.body(0, 0).row_borders->widths[0], abs_milli(1000));
 }
 
+// The story measures an automatic table's width over every cell, yet makes no cell its cache:
+// a long table would hold one for every cell before layout reaches its row.
+TEST(TableBuilder, MeasuredCellsHoldNoCacheYet) {
+    const BuiltTable t("<table><tr><td>a b</td><td>longer text</td></tr><tr><td>c</td><td>d</td></tr></table>");
+    ASSERT_NE(t.table, nullptr);
+    ASSERT_EQ(t.table->data->body_rows.size(), 2u);
+    for (const auto& row : t.table->data->body_rows)
+        for (const TableCell& cell : row) EXPECT_EQ(cell.cache.existing(), nullptr) << cell.text;
+    // The width it measured is the widest line of the cells.
+    EXPECT_EQ(t.body(0, 1).widest_line_width(), t.body(0, 1).text_extents().max_content);
+    EXPECT_LT(t.body(0, 0).widest_line_width(), t.body(0, 1).widest_line_width());
+}
+
 TEST(TableBuilder, CellBoxFields) {
     const BuiltTable t(
         "<table><tr style='height:30pt'><td style='height:10pt;width:40pt;visibility:hidden;overflow:hidden;"
