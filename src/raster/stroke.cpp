@@ -18,6 +18,9 @@ namespace {
 using P = std::array<float, 2>;
 
 constexpr double kMaxDashPieces = 1000000;
+// How far on the device a simplified outline may move from the exact one: well under a level of
+// coverage.
+constexpr double kCoverageTolerance = 1.0 / 256;
 
 float length(P a, P b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
 P lerp(P a, P b, double t) {
@@ -222,6 +225,12 @@ class VisibleArea {
 public:
     explicit VisibleArea(const PixelBounds& box) : x0_(box.x0), y0_(box.y0), x1_(box.x1), y1_(box.y1) {}
 
+    // The box that clip() cuts to: its least x and y, then its greatest.
+    std::array<float, 4> clip_box() const {
+        return {static_cast<float>(x0_ - kClipMargin), static_cast<float>(y0_ - kClipMargin),
+                static_cast<float>(x1_ + kClipMargin), static_cast<float>(y1_ + kClipMargin)};
+    }
+
     Meeting meet(std::span<const P> polygon) const {
         double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
         double magnitude = 0, area = 0;
@@ -384,6 +393,113 @@ private:
     double x0_, y0_, x1_, y1_;
 };
 
+// The pieces of an outline that cross the box the visible area cuts them to as bands along one
+// direction: each of their edges within the box runs along it to within the tolerance, so that
+// the piece is, as near, the part of the box between two lines along it. Under a nearly singular
+// transform hundreds of pieces of a miter- or bevel-joined stroke (swept by a pen whose image
+// reaches far past the box, and their joins) cross it so; where bands overlap, one stands for
+// them all.
+class Bands {
+public:
+    explicit Bands(const VisibleArea& area) : box_(area.clip_box()) {}
+
+    // Notes the cut piece, the polygon at `index`, when it is a band.
+    void note(std::span<const P> piece, std::size_t index) {
+        auto on_box_side = [&](P a, P b) {
+            return (a[0] == b[0] && (a[0] == box_[0] || a[0] == box_[2])) ||
+                   (a[1] == b[1] && (a[1] == box_[1] || a[1] == box_[3]));
+        };
+        const std::size_t n = piece.size();
+        if (!direction_) {
+            double longest = 1;  // shorter edges give the direction too roughly
+            for (std::size_t i = 0; i < n; ++i) {
+                const P a = piece[i], b = piece[(i + 1) % n];
+                const double dx = static_cast<double>(b[0]) - a[0], dy = static_cast<double>(b[1]) - a[1];
+                const double len = std::hypot(dx, dy);
+                if (len > longest && !on_box_side(a, b)) {
+                    longest = len;
+                    direction_ = D{dx / len, dy / len};
+                }
+            }
+            if (!direction_) return;
+        }
+        double lo = INFINITY, hi = -INFINITY;
+        for (std::size_t i = 0; i < n; ++i) {
+            const P a = piece[i], b = piece[(i + 1) % n];
+            if (!on_box_side(a, b) && std::fabs(across(b) - across(a)) > kCoverageTolerance) return;
+            lo = std::min(lo, across(a));
+            hi = std::max(hi, across(a));
+        }
+        bands_.push_back({lo, hi, index});
+    }
+
+    // Replaces the bands among the polygons by one for each run of overlapping ones, when there
+    // are fewer runs than bands; the new ones are cut by the area and turned as the others.
+    void merge_into(std::vector<Polyline>& polygons, const VisibleArea& area) {
+        if (bands_.size() < 2) return;
+        std::sort(bands_.begin(), bands_.end(), [](const Band& a, const Band& b) { return a.lo < b.lo; });
+        std::vector<std::pair<double, double>> runs;
+        for (const Band& band : bands_) {
+            if (!runs.empty() && band.lo <= runs.back().second + kBandSlack) {
+                runs.back().second = std::max(runs.back().second, band.hi);
+            } else {
+                runs.emplace_back(band.lo, band.hi);
+            }
+        }
+        if (runs.size() == bands_.size()) return;
+        const bool counter_clockwise = signed_area(polygons[bands_.front().index].points) > 0;
+        std::vector<bool> banded(polygons.size(), false);
+        for (const Band& band : bands_) banded[band.index] = true;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < polygons.size(); ++i)
+            if (!banded[i]) polygons[kept++] = std::move(polygons[i]);
+        polygons.resize(kept);
+        const D d = *direction_, m{-d[1], d[0]}, o = origin();
+        const double far =
+            std::hypot(static_cast<double>(box_[2]) - box_[0], static_cast<double>(box_[3]) - box_[1]) + 4;
+        for (const auto& [lo, hi] : runs) {
+            std::vector<P> band;
+            for (const auto& [along, offset] : {std::pair{-far, lo}, {far, lo}, {far, hi}, {-far, hi}})
+                band.push_back({static_cast<float>(o[0] + along * d[0] + offset * m[0]),
+                                static_cast<float>(o[1] + along * d[1] + offset * m[1])});
+            area.clip(band);
+            if (band.empty()) continue;
+            if ((signed_area(band) > 0) != counter_clockwise) std::reverse(band.begin(), band.end());
+            polygons.push_back(Polyline{std::move(band), true});
+        }
+    }
+
+private:
+    // Bands that meet along a line (a piece and the next, or its join) part by the rounding of
+    // the points where each is cut to the box, which lie within it: far less than this.
+    static constexpr double kBandSlack = 1e-4;
+    struct Band {
+        double lo, hi;
+        std::size_t index;
+    };
+    D origin() const {
+        return {(static_cast<double>(box_[0]) + box_[2]) / 2, (static_cast<double>(box_[1]) + box_[3]) / 2};
+    }
+    // The signed distance of p from the line along the direction through the box's middle.
+    double across(P p) const {
+        const D o = origin(), d = *direction_;
+        return d[0] * (p[1] - o[1]) - d[1] * (p[0] - o[0]);
+    }
+    static double signed_area(std::span<const P> points) {
+        double area = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const P& a = points[i];
+            const P& b = points[(i + 1) % points.size()];
+            area += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
+        }
+        return area;
+    }
+
+    std::array<float, 4> box_;
+    std::optional<D> direction_;
+    std::vector<Band> bands_;
+};
+
 // Polygons of the stroke outline on the device, each turned counter-clockwise in user space so
 // that overlaps add up. With a visible area, pieces apart from it are left out, and once one
 // covers it the others no longer matter.
@@ -392,6 +508,7 @@ struct Outline {
     int circle_points = 16;
     const RasterTransform* to_device = nullptr;  // null: the points are device points
     const VisibleArea* visible = nullptr;
+    std::optional<Bands> bands;  // with the visible area
     bool covers_visible = false;
 
     void add(std::initializer_list<P> points) { add(std::span<const P>(points.begin(), points.size())); }
@@ -417,6 +534,7 @@ struct Outline {
             }
             visible->clip(device);
             if (device.empty()) return;
+            if (bands) bands->note(device, polygons.size());
         }
         polygons.push_back(Polyline{std::move(device), true});
     }
@@ -537,17 +655,98 @@ void stroke_polyline(Outline& out, const Polyline& line, const StrokeStyle& styl
     }
 }
 
-// Drops the points of a polyline that a stroke with round joins does not need. Such a stroke is
-// the polyline's image swept by the image of the pen's disc, so a polyline moved by a little on
-// the device gives a stroke moved by as little: a point is dropped when the segment from the last
+// How far the pen of a miter- or bevel-joined stroke may turn over the pieces of a line dropped
+// into one. Its outline is the pieces swept by the pen and the joins between them, each join
+// within the angle between the pens on either side. A turn moves the pen's ends on the device by
+// its image's length times the turn: within `max_turn` they move by less than the tolerance. Or,
+// where every pen's image reaches far past the visible pixels (as a nearly singular transform
+// stretches it along the line), the pieces there are bands between lines along those images
+// through the pieces' ends, and a turn of the images moves those lines across the pixels by their
+// distance from the line times the turn: within the tolerance when the images turn by less than
+// the tolerance over that distance.
+class PenTurns {
+public:
+    PenTurns(const RasterTransform& t, double hw, double max_turn, const PolylineBounds* window)
+        : t_(t), hw_(hw), max_turn_(max_turn), window_(window) {}
+
+    // Starts a run at the anchor with the piece to p.
+    void start(P anchor, P p) {
+        anchor_ = anchor;
+        first_ = direction(anchor, p);
+        const D pen = pen_image(anchor, p);
+        first_image_ = std::atan2(pen[1], pen[0]);
+        turns_ = image_turns_ = {0, 0};
+        shortest_image_ = std::hypot(pen[0], pen[1]);
+        farthest_ = std::max(farthest(anchor), farthest(p));
+    }
+    // Whether the run can take the piece from `from` to p as well, its chord then from the anchor
+    // to p; if it can, it does.
+    bool take(P from, P p) {
+        if (from[0] == p[0] && from[1] == p[1]) return true;
+        const auto turns = widened(turns_, direction(from, p) - first_);
+        const D pen = pen_image(from, p);
+        const auto image_turns = widened(image_turns_, std::atan2(pen[1], pen[0]) - first_image_);
+        const double shortest = std::min(shortest_image_, std::hypot(pen[0], pen[1]));
+        const double far = std::max(farthest_, farthest(p));
+        const D chord = pen_image(anchor_, p);
+        const bool near_enough = turns.second - turns.first <= max_turn_;
+        const bool far_enough = window_ != nullptr &&
+                                (image_turns.second - image_turns.first) * far <= kCoverageTolerance &&
+                                std::min(shortest, std::hypot(chord[0], chord[1])) >= 3 * far;
+        if (!near_enough && !far_enough) return false;
+        turns_ = turns;
+        image_turns_ = image_turns;
+        shortest_image_ = shortest;
+        farthest_ = far;
+        return true;
+    }
+
+private:
+    static double direction(P from, P to) {
+        return std::atan2(static_cast<double>(to[1]) - from[1], static_cast<double>(to[0]) - from[0]);
+    }
+    static std::pair<double, double> widened(std::pair<double, double> range, double turn) {
+        turn = std::remainder(turn, 2 * std::numbers::pi);
+        return {std::min(range.first, turn), std::max(range.second, turn)};
+    }
+    // The image of the pen across the piece from a to b: its half width along the piece's normal.
+    D pen_image(P a, P b) const {
+        const double dx = static_cast<double>(b[0]) - a[0], dy = static_cast<double>(b[1]) - a[1];
+        const double len = std::hypot(dx, dy);
+        if (!(len > 0)) return {0, 0};
+        const double nx = -dy / len * hw_, ny = dx / len * hw_;
+        return {t_.m0 * nx + t_.m1 * ny, t_.m2 * nx + t_.m3 * ny};
+    }
+    // How far the image of p is from the farthest corner of the window.
+    double farthest(P p) const {
+        if (window_ == nullptr) return INFINITY;
+        const P d = apply(t_, p[0], p[1]);
+        const double x = d[0], y = d[1];
+        return std::hypot(std::max(std::fabs(x - window_->min_x), std::fabs(x - window_->max_x)),
+                          std::max(std::fabs(y - window_->min_y), std::fabs(y - window_->max_y)));
+    }
+
+    const RasterTransform& t_;
+    double hw_, max_turn_;
+    const PolylineBounds* window_;
+    P anchor_{};
+    double first_ = 0, first_image_ = 0, shortest_image_ = 0, farthest_ = 0;
+    std::pair<double, double> turns_{}, image_turns_{};
+};
+
+// Drops the points of a polyline that its stroke does not need. A stroke with round joins is the
+// polyline's image swept by the image of the pen's disc, so a polyline moved by a little on the
+// device gives a stroke moved by as little: a point is dropped when the segment from the last
 // point kept to the next one passes within a point's tolerance of it and of each point dropped
 // before it since, all in order along that segment (where the line turns back, the point is
 // kept). A point's tolerance is well under a level of coverage, or the rounding its image gets in
 // float where that is larger (its terms are far larger than the visible pixels under a nearly
 // singular transform). A curve under such a transform is split into thousands of pieces whose
 // images lie along one line, each with a join crossing the visible pixels; this keeps a few. Cap
-// directions are kept where the caps are not round.
-void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool keep_cap_directions) {
+// directions are kept where the caps are not round. Miter and bevel joins follow the pen's turns
+// as well: with `turns`, the pieces dropped into one must also keep within them.
+void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool keep_cap_directions,
+                                  PenTurns* turns) {
     std::vector<P>& points = line.points;
     const std::size_t n = points.size();
     if (n < 3) return;
@@ -559,7 +758,7 @@ void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool
         const double x = std::fabs(p[0]), y = std::fabs(p[1]);
         const double terms = std::max(std::fabs(t.m0) * x + std::fabs(t.m1) * y + std::fabs(t.m4),
                                       std::fabs(t.m2) * x + std::fabs(t.m3) * y + std::fabs(t.m5));
-        return 1.0 / 256 + terms * std::numeric_limits<float>::epsilon();
+        return kCoverageTolerance + terms * std::numeric_limits<float>::epsilon();
     };
     auto droppable = [&](std::size_t i) {
         if (line.closed) return true;
@@ -583,7 +782,8 @@ void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool
             const double reach = tolerance(kept.back());
             const double low = std::max(lowest, (last_across - reach) / last_along);
             const double high = std::min(highest, (last_across + reach) / last_along);
-            if (along > last_along && across >= low * along && across <= high * along) {
+            if (along > last_along && across >= low * along && across <= high * along &&
+                (turns == nullptr || turns->take(points[last_index], p))) {
                 kept.back() = p;
                 lowest = low;
                 highest = high;
@@ -601,6 +801,7 @@ void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool
         last_along = len;
         last_across = 0;
         last_index = i % n;
+        if (turns != nullptr) turns->start(kept.back(), p);
         kept.push_back(p);
     }
     if (line.closed) kept.pop_back();  // the first point again
@@ -804,12 +1005,100 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
     return out;
 }
 
+namespace {
+
+// Fills the polylines at `share` of their coverage.
+std::optional<PixelBounds> fill_polylines_at(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
+                                             FillRule rule, const ClipMask* clip, float share) {
+    if (lines.empty()) return std::nullopt;
+    std::optional<CoverageMask> mask = rasterize_coverage(lines, rule, target.width, target.height, paint.anti_alias,
+                                                          visible_bounds(target, clip));
+    if (!mask) return std::nullopt;
+    if (share < 1)
+        for (std::uint8_t& v : mask->coverage) v = static_cast<std::uint8_t>(std::lround(v * share));
+    return paint_coverage(target, *mask, paint, clip);
+}
+
+// How a dash pattern covers its line: the share of each period its dashes cover, a square cap
+// reaching `cap` past either end of a dash of some length (a dash of none draws nothing), and
+// how far the length covered from the start of the first dash runs ahead of or behind that
+// share of the length walked, from most behind to most ahead, in pattern units.
+struct DashCover {
+    double share = 0, swing = 0;
+};
+
+DashCover dash_cover(std::span<const float> pattern, double total, double cap) {
+    // The starts and lengths of the drawn dashes; each covers from a cap before its start up to
+    // the next one's cover, which starts after it ends.
+    std::vector<std::pair<double, double>> dashes;
+    double at = 0;
+    for (std::size_t i = 0; i < pattern.size(); at += pattern[i], ++i)
+        if (i % 2 == 0 && pattern[i] > 0) dashes.emplace_back(at, pattern[i]);
+    std::vector<std::pair<double, double>> covers;  // covered, then not, for each drawn dash
+    double covered = 0;
+    for (std::size_t j = 0; j < dashes.size(); ++j) {
+        const double next = j + 1 < dashes.size() ? dashes[j + 1].first : dashes.front().first + total;
+        const double cover = std::min(dashes[j].second + 2 * cap, next - dashes[j].first);
+        covers.emplace_back(cover, next - dashes[j].first - cover);
+        covered += cover;
+    }
+    DashCover result;
+    result.share = covered / total;
+    double ahead = 0, most = 0, least = 0;
+    for (const auto& [cover, gap] : covers) {
+        ahead += cover * (1 - result.share);
+        most = std::max(most, ahead);
+        ahead -= gap * result.share;
+        least = std::min(least, ahead);
+    }
+    result.swing = most - least;
+    return result;
+}
+
+// The turn between the stretches from a to b and from b to c, in radians (0 where one has no length).
+double turn_at(P a, P b, P c) {
+    const double ux = static_cast<double>(b[0]) - a[0], uy = static_cast<double>(b[1]) - a[1];
+    const double vx = static_cast<double>(c[0]) - b[0], vy = static_cast<double>(c[1]) - b[1];
+    if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0)) return 0;
+    return std::fabs(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy));
+}
+
+// Whether the dashes are far finer than the pixels wherever the lines can reach them. Each dash
+// (its caps butt or square) of a straight stretch is a strip across the stroke, between lines
+// along the pen's image on the device; a length along the line is that length's image times
+// |det| over the pen's image across them. A pixel's part of the solid stroke is convex: the
+// lengths of its chords across the line rise and then fall, each to at most the pixel's diagonal.
+// So the strips in it cover its area at the dashes' share, wrong by at most half the swing of
+// their cover (measured across the strips) times the chords' rise and fall, twice the diagonal:
+// within the tolerance of the pixel's area when that is. The line must also turn by no more than
+// `max_turn` there, so that a join adds nothing visible whether a dash holds it or not.
+bool dashes_finer_than_pixels(std::span<const Polyline> lines, double swing, const StrokeReach& reach,
+                              double max_turn) {
+    const RasterTransform& t = reach.to_device;
+    for (const Polyline& line : lines) {
+        const std::size_t n = line.points.size();
+        for (std::size_t i = 0; i < segment_count(line); ++i) {
+            const P a = line.points[i], b = line.points[(i + 1) % n];
+            if (!reach_interval(a, b, &reach)) continue;
+            const double dx = static_cast<double>(b[0]) - a[0], dy = static_cast<double>(b[1]) - a[1];
+            const double len = std::hypot(dx, dy);
+            if (!(len > 0)) continue;
+            const double pen = std::hypot(t.m0 * -dy + t.m1 * dx, t.m2 * -dy + t.m3 * dx) / len;
+            const double det = static_cast<double>(t.m0) * t.m3 - static_cast<double>(t.m1) * t.m2;
+            if (!(swing * std::fabs(det) / pen * std::numbers::sqrt2 <= kCoverageTolerance)) return false;
+            const bool corner_before = line.closed || i > 0, corner_after = line.closed || i + 2 < n;
+            if (corner_before && !(turn_at(line.points[(i + n - 1) % n], a, b) <= max_turn)) return false;
+            if (corner_after && !(turn_at(a, b, line.points[(i + 2) % n]) <= max_turn)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
                                           FillRule rule, const ClipMask* clip) {
-    if (lines.empty()) return std::nullopt;
-    const std::optional<CoverageMask> mask = rasterize_coverage(lines, rule, target.width, target.height,
-                                                                paint.anti_alias, visible_bounds(target, clip));
-    return mask ? paint_coverage(target, *mask, paint, clip) : std::nullopt;
+    return fill_polylines_at(lines, target, paint, rule, clip, 1);
 }
 
 std::vector<Polyline> flatten_fill_path(std::span<const RasterSeg> path, const Pixmap& target, const RasterTransform& t,
@@ -825,8 +1114,8 @@ std::optional<PixelBounds> raster_fill_path(std::span<const RasterSeg> path, Pix
     return fill_polylines(flatten_fill_path(path, target, t, clip), target, paint, rule, clip);
 }
 
-std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
-                                     const RasterTransform& t, const PixelBounds* visible) {
+StrokeOutline stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style, const RasterTransform& t,
+                             const PixelBounds* visible) {
     if (!std::isfinite(style.width) || style.width < 0) return {};
     const bool hairline = style.width == 0;
     if (!hairline && !invertible(t)) return {};
@@ -852,17 +1141,42 @@ std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const Stro
             offset *= scale;
         }
     }
+    // How far the pen's direction may turn and move the outline by no more than the tolerance on
+    // the device: its ends move by its half width's largest image times the turn, and a miter's
+    // tip by up to the limit squared times that. (A hairline is a device line with bevel joins.)
+    const double pen = hairline ? hw : hw * std::hypot(std::hypot(t.m0, t.m1), std::hypot(t.m2, t.m3));
+    const bool mitred = !hairline && style.join == 0;
+    const double max_turn =
+        kCoverageTolerance / (mitred ? pen * std::max(1.0f, style.miter_limit * style.miter_limit) : pen);
+    StrokeOutline result;
+    if (!pattern.empty() && reach && style.cap != 1) {
+        double total = 0;
+        for (const float v : pattern) total += v;
+        const DashCover cover = total > 0 ? dash_cover(pattern, total, style.cap == 2 ? hw : 0) : DashCover{};
+        if (total > 0 && dashes_finer_than_pixels(lines, cover.swing, *reach, max_turn)) {
+            result.share = static_cast<float>(cover.share);
+            if (!(result.share > 0)) return {};
+            pattern.clear();
+        }
+    }
     lines = dash_polylines(lines, pattern, offset, reach ? &*reach : nullptr);
     // Round joins make a stroke, or each of its dashes, the line swept by the pen: it needs the
-    // line only as finely as the device shows it.
-    if (reach && !hairline && style.join == 1)
-        for (Polyline& line : lines) drop_points_within_tolerance(line, t, style.cap != 1);
+    // line only as finely as the device shows it. Other joins need it as finely as the device
+    // shows the pen's direction too.
+    if (reach && !hairline) {
+        std::optional<PenTurns> turns;
+        if (style.join != 1) turns.emplace(t, hw, max_turn, &*reach->visible);
+        for (Polyline& line : lines) drop_points_within_tolerance(line, t, style.cap != 1, turns ? &*turns : nullptr);
+    }
     const float device_radius = hairline ? 0.5f : hw * std::sqrt(std::fabs(t.m0 * t.m3 - t.m1 * t.m2));
     Outline outline;
     outline.circle_points = std::clamp(saturating_cast<int>(std::ceil(device_radius * 2)), 16, 96);
     outline.to_device = hairline ? nullptr : &t;
     std::optional<VisibleArea> area;
-    if (visible != nullptr) outline.visible = &area.emplace(*visible);
+    if (visible != nullptr) {
+        outline.visible = &area.emplace(*visible);
+        outline.bands.emplace(*area);
+    }
     StrokeStyle used = style;
     if (hairline) used.join = 2;
     for (const Polyline& line : lines) {
@@ -871,17 +1185,21 @@ std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const Stro
             // One piece holds every visible pixel: the visible box stands for the stroke.
             const auto x0 = static_cast<float>(visible->x0), y0 = static_cast<float>(visible->y0);
             const auto x1 = static_cast<float>(visible->x1), y1 = static_cast<float>(visible->y1);
-            return {Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true}};
+            result.polygons = {Polyline{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true}};
+            return result;
         }
     }
-    return std::move(outline.polygons);
+    if (outline.bands) outline.bands->merge_into(outline.polygons, *area);
+    result.polygons = std::move(outline.polygons);
+    return result;
 }
 
 std::optional<PixelBounds> raster_stroke_path(std::span<const RasterSeg> path, Pixmap& target, const RasterPaint& paint,
                                               const StrokeStyle& style, const RasterTransform& t, const ClipMask* clip) {
     const PixelBounds visible = visible_bounds(target, clip);
     if (visible.empty()) return std::nullopt;
-    return fill_polylines(stroke_outline(path, style, t, &visible), target, paint, FillRule::NonZero, clip);
+    const StrokeOutline outline = stroke_outline(path, style, t, &visible);
+    return fill_polylines_at(outline.polygons, target, paint, FillRule::NonZero, clip, outline.share);
 }
 
 }  // namespace qm::raster

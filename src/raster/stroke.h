@@ -38,13 +38,20 @@ std::vector<Polyline> flatten_fill_path(std::span<const RasterSeg> path, const P
 std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixmap& target, const RasterPaint& paint,
                                           FillRule rule, const ClipMask* clip);
 
-// The device polygons, each convex, whose union filled with the nonzero rule is the stroke; what
-// raster_stroke_path fills. Given the visible pixels, pieces that cannot change them are left
-// out, a round-joined line or dash drops the points that move it by less than a level of
-// coverage (or its points' float rounding) on the device, and when one piece covers them all
-// the visible box alone stands for the stroke.
-std::vector<Polyline> stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style,
-                                     const RasterTransform& t, const PixelBounds* visible);
+// The device polygons, each convex, whose union filled with the nonzero rule is the stroke at
+// `share` of its coverage; what raster_stroke_path fills. Given the visible pixels, pieces that
+// cannot change them are left out, a line or dash drops the points that move it (and, unless
+// round-joined, turn its pen) by less than a level of coverage (or its points' float rounding)
+// on the device, pieces crossing them as bands along one direction stand as one band where they
+// overlap, and when one piece covers them all the visible box alone stands for the stroke. A
+// dash pattern far finer than the pixels wherever it can reach them, with butt or square caps,
+// is the solid stroke at the share of the line its dashes cover.
+struct StrokeOutline {
+    std::vector<Polyline> polygons;
+    float share = 1;
+};
+StrokeOutline stroke_outline(std::span<const RasterSeg> path, const StrokeStyle& style, const RasterTransform& t,
+                             const PixelBounds* visible);
 
 // How a stroke's outline spreads about its line, in path units: across it on either side, along
 // it past the end of a dash (its cap), and the miter limit of miter joins (0 for other joins,

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "raster/coverage.h"
@@ -18,6 +20,12 @@ constexpr std::uint32_t kTargetWidth = 64, kTargetHeight = 48;
 std::size_t point_count(std::span<const Polyline> polygons) {
     return std::accumulate(polygons.begin(), polygons.end(), std::size_t{0},
                            [](std::size_t sum, const Polyline& p) { return sum + p.points.size(); });
+}
+
+// A mask's coverage of the pixel, 0 outside it.
+int coverage_at(const std::optional<CoverageMask>& m, std::uint32_t x, std::uint32_t y) {
+    if (!m || x < m->x || y < m->y || x >= m->x + m->width || y >= m->y + m->height) return 0;
+    return m->coverage[(y - m->y) * m->width + (x - m->x)];
 }
 
 StrokeStyle style_of(float width, std::uint8_t cap, std::uint8_t join) {
@@ -50,15 +58,15 @@ TEST(StrokeOutline, UnderAHugeScaleOnlyPiecesMeetingTheVisiblePixelsAreBuilt) {
     const PixelBounds visible{0, 0, kTargetWidth, kTargetHeight};
     for (const std::uint8_t join : {0, 1, 2}) {
         const StrokeStyle style = style_of(2, 1, join);
-        const std::size_t whole = point_count(stroke_outline(kLineAndLoop, style, kMillion, nullptr));
-        const std::size_t kept = point_count(stroke_outline(kLineAndLoop, style, kMillion, &visible));
+        const std::size_t whole = point_count(stroke_outline(kLineAndLoop, style, kMillion, nullptr).polygons);
+        const std::size_t kept = point_count(stroke_outline(kLineAndLoop, style, kMillion, &visible).polygons);
         // The loop alone is split into thousands of segments at device precision.
         EXPECT_GT(whole, 10000u) << int{join};
         EXPECT_LT(kept, 64u) << int{join};
     }
     // Moved down so that the stroke holds the whole target: the target's box alone stands for it.
     const RasterTransform covering{1e6f, 0, 0, 1e6f, 0, 2e5f};
-    EXPECT_EQ(point_count(stroke_outline(kLineAndLoop, style_of(2, 1, 1), covering, &visible)), 4u);
+    EXPECT_EQ(point_count(stroke_outline(kLineAndLoop, style_of(2, 1, 1), covering, &visible).polygons), 4u);
 }
 
 // A line along x from -1 to 1 and back, round-joined 2000 wide under a rotation and scales of
@@ -72,12 +80,12 @@ TEST(StrokeOutline, ThinEllipsesOfRoundJoinsPassingTheVisiblePixelsAreLeftOut) {
         // 37 pixels from the middle to the target's edge across the line, 50 to the ellipses' edge.
         const RasterTransform t{8775.8f, -0.023971f, 4794.3f, 0.043879f, static_cast<float>(32 - d * 0.47943),
                                 static_cast<float>(24 + d * 0.87758)};
-        const std::vector<Polyline> whole = stroke_outline(there_and_back, round, t, nullptr);
+        const std::vector<Polyline> whole = stroke_outline(there_and_back, round, t, nullptr).polygons;
         EXPECT_GT(point_count(whole), 30000u) << d;
         // Drawn whole, the stroke covers no visible pixel either.
         const auto mask = rasterize_coverage(whole, FillRule::NonZero, kTargetWidth, kTargetHeight, true, visible);
         EXPECT_TRUE(!mask || std::all_of(mask->coverage.begin(), mask->coverage.end(), [](auto v) { return v == 0; })) << d;
-        EXPECT_EQ(point_count(stroke_outline(there_and_back, round, t, &visible)), 0u) << d;
+        EXPECT_EQ(point_count(stroke_outline(there_and_back, round, t, &visible).polygons), 0u) << d;
     }
 }
 
@@ -100,7 +108,7 @@ TEST(StrokeOutline, PiecesPassingThroughTheVisiblePixelsAreCutToThem) {
         {"strips, miter joins and square caps", style_of(2000, 2, 0)},
     };
     for (const Case& c : cases) {
-        const std::vector<Polyline> kept = stroke_outline(there_and_back, c.style, t, &visible);
+        const std::vector<Polyline> kept = stroke_outline(there_and_back, c.style, t, &visible).polygons;
         ASSERT_FALSE(kept.empty()) << c.name;
         std::size_t largest = 0, outside = 0;
         for (const Polyline& piece : kept) {
@@ -138,8 +146,8 @@ TEST(StrokeOutline, RoundJoinedPiecesAlongOneDeviceLineMerge) {
         {"two closed loops", kLoops, style_of(2000, 1, 1), 12},
     };
     for (const Case& c : cases) {
-        const std::size_t whole = stroke_outline(c.path, c.style, kThinThroughTarget, nullptr).size();
-        const std::size_t kept = stroke_outline(c.path, c.style, kThinThroughTarget, &visible).size();
+        const std::size_t whole = stroke_outline(c.path, c.style, kThinThroughTarget, nullptr).polygons.size();
+        const std::size_t kept = stroke_outline(c.path, c.style, kThinThroughTarget, &visible).polygons.size();
         EXPECT_GT(whole, 500u) << c.name;
         EXPECT_LE(kept, c.most) << c.name;
     }
@@ -279,19 +287,15 @@ TEST(StrokeOutline, LeavingOutPiecesKeepsTheCoverageOfEveryVisiblePixel) {
         {"dashed corners, square caps, bevel", corners, dashed_style(0.02f, 2, 2, {3e-3f, 1e-3f}), kKilo, whole},
     };
     for (const Case& c : cases) {
-        const auto whole_outline = stroke_outline(c.path, c.style, c.t, nullptr);
-        const auto kept_outline = stroke_outline(c.path, c.style, c.t, &c.visible);
+        const auto whole_outline = stroke_outline(c.path, c.style, c.t, nullptr).polygons;
+        const auto kept_outline = stroke_outline(c.path, c.style, c.t, &c.visible).polygons;
         const auto expected = rasterize_coverage(whole_outline, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
         const auto got = rasterize_coverage(kept_outline, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
-        auto at = [](const std::optional<CoverageMask>& m, std::uint32_t x, std::uint32_t y) -> int {
-            if (!m || x < m->x || y < m->y || x >= m->x + m->width || y >= m->y + m->height) return 0;
-            return m->coverage[(y - m->y) * m->width + (x - m->x)];
-        };
         int differing = 0, covered = 0;
         for (std::uint32_t y = c.visible.y0; y < c.visible.y1; ++y) {
             for (std::uint32_t x = c.visible.x0; x < c.visible.x1; ++x) {
-                differing += std::abs(at(expected, x, y) - at(got, x, y)) > 2;
-                covered += at(expected, x, y) > 0;
+                differing += std::abs(coverage_at(expected, x, y) - coverage_at(got, x, y)) > 2;
+                covered += coverage_at(expected, x, y) > 0;
             }
         }
         EXPECT_EQ(differing, 0) << c.name;
@@ -300,11 +304,50 @@ TEST(StrokeOutline, LeavingOutPiecesKeepsTheCoverageOfEveryVisiblePixel) {
     }
 }
 
+// How the coverage of a stroke's kept outline compares with where its exact stroke lies. Where
+// pieces overlap in part, coverage adds those parts up, so the edge pixels are not compared: every
+// pixel whose neighbourhood (the 3 x 3 pixels about it, sampled 4 x 4 a pixel) lies wholly inside
+// the exact stroke must be covered, and every one whose neighbourhood lies wholly outside must not.
+struct ExactComparison {
+    int wrong = 0, inner = 0, outer = 0;
+};
+
+template <typename Inside>
+ExactComparison compare_with_exact(const std::vector<Polyline>& kept, const PixelBounds& visible, Inside inside_exact) {
+    std::vector<int> inside_about((kTargetWidth + 2) * (kTargetHeight + 2), 0);
+    auto about = [&](std::int64_t x, std::int64_t y) -> int& { return inside_about[(y + 1) * (kTargetWidth + 2) + x + 1]; };
+    for (std::int64_t y = -1; y <= kTargetHeight; ++y) {
+        for (std::int64_t x = -1; x <= kTargetWidth; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                    inside += inside_exact(static_cast<double>(x) + (sx + 0.5) / 4, static_cast<double>(y) + (sy + 0.5) / 4);
+            for (std::int64_t ny = std::max<std::int64_t>(y - 1, -1); ny <= std::min<std::int64_t>(y + 1, kTargetHeight); ++ny)
+                for (std::int64_t nx = std::max<std::int64_t>(x - 1, -1); nx <= std::min<std::int64_t>(x + 1, kTargetWidth); ++nx)
+                    about(nx, ny) += inside;
+        }
+    }
+    const auto got = rasterize_coverage(kept, FillRule::NonZero, kTargetWidth, kTargetHeight, true, visible);
+    ExactComparison result;
+    for (std::uint32_t y = visible.y0; y < visible.y1; ++y) {
+        for (std::uint32_t x = visible.x0; x < visible.x1; ++x) {
+            const int value = coverage_at(got, x, y);
+            const int inside = about(x, y);
+            if (inside == 144) {
+                ++result.inner;
+                result.wrong += value != 255;
+            } else if (inside == 0) {
+                ++result.outer;
+                result.wrong += value != 0;
+            }
+        }
+    }
+    return result;
+}
+
 // A round-joined, round-capped stroke is what lies within half its width of its line in user
 // space. Along a slim line (1e4 along, 1 across, rotated) its pieces each cover the same edge
-// pixels in part, and coverage adds those parts up, so the edge pixels are not compared: every
-// pixel whose neighbourhood lies wholly inside that distance (sampled 4 x 4 a pixel) is covered,
-// and every one whose neighbourhood lies wholly outside is not.
+// pixels in part.
 TEST(StrokeOutline, ARoundStrokeAlongASlimLineCoversWhatLiesWithinHalfItsWidth) {
     const RasterTransform& t = kSlimThroughTarget;
     const std::optional<RasterTransform> to_user = inverse(t);
@@ -337,43 +380,175 @@ TEST(StrokeOutline, ARoundStrokeAlongASlimLineCoversWhatLiesWithinHalfItsWidth) 
             }
             return false;
         };
-        // The samples inside of the 3 x 3 pixels about each pixel of the target, 144 each.
-        std::vector<int> inside_about((kTargetWidth + 2) * (kTargetHeight + 2), 0);
-        auto about = [&](std::int64_t x, std::int64_t y) -> int& { return inside_about[(y + 1) * (kTargetWidth + 2) + x + 1]; };
-        for (std::int64_t y = -1; y <= kTargetHeight; ++y) {
-            for (std::int64_t x = -1; x <= kTargetWidth; ++x) {
-                int inside = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx)
-                        inside += within_half_width(static_cast<double>(x) + (sx + 0.5) / 4, static_cast<double>(y) + (sy + 0.5) / 4);
-                for (std::int64_t ny = std::max<std::int64_t>(y - 1, -1); ny <= std::min<std::int64_t>(y + 1, kTargetHeight); ++ny)
-                    for (std::int64_t nx = std::max<std::int64_t>(x - 1, -1); nx <= std::min<std::int64_t>(x + 1, kTargetWidth); ++nx)
-                        about(nx, ny) += inside;
+        const std::vector<Polyline> kept = stroke_outline(c.path, round, t, &c.visible).polygons;
+        EXPECT_LE(kept.size(), 60u) << c.name;
+        const ExactComparison compared = compare_with_exact(kept, c.visible, within_half_width);
+        EXPECT_EQ(compared.wrong, 0) << c.name;
+        EXPECT_GT(compared.inner, 0) << c.name;
+        EXPECT_GT(compared.outer, 0) << c.name;
+    }
+}
+
+// Which samples of the target and a pixel about it (4 x 4 a pixel, at the samples'
+// compare_with_exact takes) lie in one of the convex polygons: each polygon's span of each row.
+class SampledUnion {
+public:
+    explicit SampledUnion(const std::vector<Polyline>& polygons) : inside_(kColumns * kRows, false) {
+        for (const Polyline& polygon : polygons) {
+            const std::size_t n = polygon.points.size();
+            for (std::size_t row = 0; row < kRows; ++row) {
+                const double y = -1 + (static_cast<double>(row) + 0.5) / 4;
+                double lo = INFINITY, hi = -INFINITY;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto& a = polygon.points[i];
+                    const auto& b = polygon.points[(i + 1) % n];
+                    if ((a[1] > y) == (b[1] > y)) continue;
+                    const double x = a[0] + (y - a[1]) / (static_cast<double>(b[1]) - a[1]) * (static_cast<double>(b[0]) - a[0]);
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+                const double first = std::ceil((lo + 1) * 4 - 0.5), last = std::floor((hi + 1) * 4 - 0.5);
+                for (double column = std::max(first, 0.0); column <= std::min(last, kColumns - 1.0); ++column)
+                    inside_[row * kColumns + static_cast<std::size_t>(column)] = true;
             }
         }
-        const std::vector<Polyline> kept = stroke_outline(c.path, round, t, &c.visible);
-        EXPECT_LE(kept.size(), 60u) << c.name;
-        const auto got = rasterize_coverage(kept, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
-        ASSERT_TRUE(got) << c.name;
-        int wrong = 0, inner = 0, outer = 0;
+    }
+    bool operator()(double x, double y) const {
+        const auto column = static_cast<std::size_t>(std::lround((x + 1) * 4 - 0.5));
+        const auto row = static_cast<std::size_t>(std::lround((y + 1) * 4 - 0.5));
+        return inside_[row * kColumns + column];
+    }
+
+private:
+    static constexpr std::size_t kColumns = (kTargetWidth + 2) * 4, kRows = (kTargetHeight + 2) * 4;
+    std::vector<bool> inside_;
+};
+
+// The pieces of the outline that can meet the target at all.
+std::vector<Polyline> meeting_target(std::vector<Polyline> polygons) {
+    std::erase_if(polygons, [](const Polyline& polygon) {
+        const auto bounds = polyline_bounds(std::span<const Polyline>(&polygon, 1));
+        return !bounds || bounds->max_x < -1 || bounds->min_x > kTargetWidth + 1 || bounds->max_y < -1 ||
+               bounds->min_y > kTargetHeight + 1;
+    });
+    return polygons;
+}
+
+// A zigzag rising across the line, from y = from to y = to in steps of 0.1 leaning 0.0005 either
+// way: under kSlimThroughTarget each step is a tenth of a pixel across the line and its pen's
+// image reaches tens of thousands of pixels along it.
+RasterPath zigzag(float from, float to) {
+    RasterPath path{move_seg(0, from)};
+    int k = 0;
+    for (float y = from + 0.1f; y <= to; y += 0.1f) path.push_back(line_seg(++k % 2 == 0 ? 0 : 5e-4f, y));
+    return path;
+}
+
+// Miter- and bevel-joined lines and curves under a nearly singular transform: each of their
+// hundreds of pieces and joins crosses the target as a sliver along the long axis. Where the
+// pen's image reaches far past the target and turns by less than the tolerance there, the pieces
+// merge, and slivers of separate lines that overlap within the target stand as one: the outline
+// kept covers what the whole one does.
+TEST(StrokeOutline, MiterAndBevelSliversThroughTheTargetMergeWhereTheirTurnsAreUnseen) {
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    const RasterTransform& t = kSlimThroughTarget;
+    const RasterPath rising = zigzag(-30, 30);
+    RasterPath two_rising = zigzag(-30, 10);
+    for (const RasterSeg& seg : zigzag(-5, 30)) two_rising.push_back(seg);
+    const RasterPath bend = {move_seg(0, -30), cubic_seg(0.01f, -10, -0.01f, 10, 0, 30), cubic_seg(0.01f, 35, 0, 40, -0.01f, 45)};
+    struct Case {
+        StrokeCase stroke;
+        std::size_t most;
+    };
+    StrokeStyle sharp = style_of(10, 0, 0);
+    sharp.miter_limit = 10;
+    const Case cases[] = {
+        {{"a zigzag, miter", rising, style_of(10, 0, 0), t, whole}, 4},
+        {{"a zigzag, bevel, square caps", zigzag(-20, 20), style_of(10, 2, 2), t, whole}, 4},
+        {{"a zigzag, miter limit 10, narrow box", zigzag(-10, 10), sharp, t, {30, 0, 32, kTargetHeight}}, 4},
+        {{"two zigzags overlapping, bevel", two_rising, style_of(10, 0, 2), t, whole}, 4},
+        {{"a bend, miter", bend, style_of(10, 0, 0), t, whole}, 20},
+    };
+    for (const auto& [c, most] : cases) {
+        const std::vector<Polyline> exact = meeting_target(stroke_outline(c.path, c.style, c.t, nullptr).polygons);
+        const StrokeOutline kept = stroke_outline(c.path, c.style, c.t, &c.visible);
+        EXPECT_GT(exact.size(), 80u) << c.name;
+        EXPECT_LE(kept.polygons.size(), most) << c.name;
+        EXPECT_EQ(kept.share, 1) << c.name;
+        const ExactComparison compared = compare_with_exact(kept.polygons, c.visible, SampledUnion(exact));
+        EXPECT_EQ(compared.wrong, 0) << c.name;
+        EXPECT_GT(compared.inner, 0) << c.name;
+        EXPECT_GT(compared.outer, 0) << c.name;
+    }
+}
+
+// Dash patterns far finer than the pixels (periods of a few thousandths of a pixel on the device)
+// along lines through the target: tens of thousands of dashes there. The solid stroke at the
+// share its dashes cover stands for them, its coverage within 2 levels of all the dashes' (whose
+// pieces, apart from one another, add up exactly). Where the line turns within the target, the
+// join belongs to a dash or not: the dashes are cut.
+TEST(StrokeOutline, DashesFinerThanThePixelsStandAsTheSolidStrokeAtTheirShare) {
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    struct Case {
+        StrokeCase stroke;
+        // The stretch of the path whose whole outline gives the visible pixels' coverage.
+        RasterPath exact_path;
+        float share;
+        std::size_t most;
+    };
+    // Across a slim transform's long axis, so that each dash is a strip along it through the target.
+    const RasterPath across_slim = {move_seg(0, -40), line_seg(0, 40)};
+    const RasterPath long_level = {move_seg(-100, 0), line_seg(100, 0)};
+    const RasterPath level_at_target = {move_seg(-0.04f, 0), line_seg(0.04f, 0)};
+    const Case cases[] = {
+        {{"butt caps, stretched across", across_slim, dashed_style(2e-3f, 0, 0, {2e-3f, 2e-3f}), kSlimThroughTarget, whole},
+         across_slim,
+         0.5f,
+         4},
+        {{"square caps short of the next dash, stretched across",
+          across_slim,
+          dashed_style(4e-4f, 2, 2, {4e-4f, 1.6e-3f}),
+          kSlimThroughTarget,
+          whole},
+         across_slim,
+         0.4f,
+         4},
+        {{"square caps closing the gaps", across_slim, dashed_style(1e-3f, 2, 0, {1e-3f, 1e-3f}), kSlimThroughTarget, whole},
+         across_slim,
+         1,
+         4},
+        {{"a long level line through a small box",
+          long_level,
+          dashed_style(4e-3f, 0, 2, {1e-6f, 1e-6f, 0, 1e-6f}),
+          kKilo,
+          {30, 20, 34, 24}},
+         level_at_target,
+         1.0f / 3,
+         4},
+    };
+    for (const auto& [c, exact_path, share, most] : cases) {
+        const StrokeOutline kept = stroke_outline(c.path, c.style, c.t, &c.visible);
+        EXPECT_NEAR(kept.share, share, 1e-6) << c.name;
+        EXPECT_LE(kept.polygons.size(), most) << c.name;
+        const auto exact = rasterize_coverage(stroke_outline(exact_path, c.style, c.t, nullptr).polygons,
+                                              FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
+        const auto got = rasterize_coverage(kept.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
+        int differing = 0, covered = 0;
         for (std::uint32_t y = c.visible.y0; y < c.visible.y1; ++y) {
             for (std::uint32_t x = c.visible.x0; x < c.visible.x1; ++x) {
-                const bool in_mask = x >= got->x && y >= got->y && x < got->x + got->width && y < got->y + got->height;
-                const int value = in_mask ? got->coverage[(y - got->y) * got->width + (x - got->x)] : 0;
-                const int inside = about(x, y);
-                if (inside == 144) {
-                    ++inner;
-                    wrong += value != 255;
-                } else if (inside == 0) {
-                    ++outer;
-                    wrong += value != 0;
-                }
+                const long painted = std::lround(coverage_at(got, x, y) * kept.share);
+                differing += std::abs(painted - coverage_at(exact, x, y)) > 2;
+                covered += coverage_at(exact, x, y) > 0;
             }
         }
-        EXPECT_EQ(wrong, 0) << c.name;
-        EXPECT_GT(inner, 0) << c.name;
-        EXPECT_GT(outer, 0) << c.name;
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(covered, 0) << c.name;
     }
+    // Turning within the target, the join belongs to a dash or not: the dashes are cut.
+    const RasterPath corner = {move_seg(0, -40), line_seg(0, 0), line_seg(-0.02f, 40)};
+    const StrokeOutline cut = stroke_outline(corner, dashed_style(2e-3f, 0, 0, {1e-3f, 1e-3f}), kSlimThroughTarget, &whole);
+    EXPECT_EQ(cut.share, 1);
+    EXPECT_GT(cut.polygons.size(), 1000u);
 }
 
 }  // namespace
