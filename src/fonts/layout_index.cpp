@@ -277,9 +277,42 @@ const FeatureLookups::Script* FeatureLookups::script_tagged(std::uint32_t tag) c
     return it == scripts_.end() ? nullptr : &*it;
 }
 
-std::optional<std::vector<CollectedLookup>> FeatureLookups::collect(Bytes table, Tag script,
-                                                                    std::span<const Tag> features) const {
-    if (!decoded_) return collect_feature_lookups(table, script, features);
+namespace {
+
+std::shared_ptr<const std::vector<CollectedLookup>> shared_answer(std::optional<std::vector<CollectedLookup>> lookups) {
+    if (!lookups) return nullptr;
+    // Most features a run asks for singly are absent from a face.
+    static const auto none = std::make_shared<const std::vector<CollectedLookup>>();
+    if (lookups->empty()) return none;
+    return std::make_shared<const std::vector<CollectedLookup>>(std::move(*lookups));
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<CollectedLookup>> FeatureLookups::collect(Bytes table, Tag script,
+                                                                            std::span<const Tag> features) const {
+    if (!decoded_) return shared_answer(collect_feature_lookups(table, script, features));
+    // One feature's lookups are a stretch of the decoded list; several need merging, worth keeping.
+    if (features.size() < 2) return shared_answer(collect_decoded(script, features));
+    const auto same = [&](const KeptAnswer& kept) {
+        return kept.script == script && std::equal(kept.features.begin(), kept.features.end(), features.begin(),
+                                                   features.end());
+    };
+    {
+        const std::lock_guard guard(kept_->lock);
+        const auto& answers = kept_->answers;
+        if (auto it = std::find_if(answers.begin(), answers.end(), same); it != answers.end()) return it->lookups;
+    }
+    std::shared_ptr<const std::vector<CollectedLookup>> lookups = shared_answer(collect_decoded(script, features));
+    const std::lock_guard guard(kept_->lock);
+    auto& answers = kept_->answers;
+    if (answers.size() < kMaxKeptFeatureAnswers && std::none_of(answers.begin(), answers.end(), same))
+        answers.push_back({script, std::vector<Tag>(features.begin(), features.end()), lookups});
+    return lookups;
+}
+
+std::optional<std::vector<CollectedLookup>> FeatureLookups::collect_decoded(Tag script,
+                                                                            std::span<const Tag> features) const {
     const Script* s = script_tagged(tag_value(script));
     if (!s && script == kDevanagari2) s = script_tagged(tag_value(kDevanagari));
     if (!s) s = script_tagged(tag_value(kDefaultScript));

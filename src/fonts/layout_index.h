@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,15 +56,31 @@ struct GlyphClassLookup {
 [[nodiscard]] std::optional<std::vector<CollectedLookup>> collect_feature_lookups(Bytes table, Tag script,
                                                                                   std::span<const Tag> features);
 
-// The lookups of a script's features, answered as collect_feature_lookups answers.
+// Answers kept per feature lookups object; shaping asks the same few feature lists at every run.
+inline constexpr std::size_t kMaxKeptFeatureAnswers = 256;
+
+// The lookups of a script's features, answered as collect_feature_lookups answers (null for
+// nothing). Decoded tables keep each answer for several features, so that a run shaped later
+// reads it again.
 class FeatureLookups {
 public:
     FeatureLookups() = default;
     FeatureLookups(Bytes table, std::size_t max_entries = kMaxDecodedLayoutEntries);
-    [[nodiscard]] std::optional<std::vector<CollectedLookup>> collect(Bytes table, Tag script,
-                                                                      std::span<const Tag> features) const;
+    [[nodiscard]] std::shared_ptr<const std::vector<CollectedLookup>> collect(Bytes table, Tag script,
+                                                                              std::span<const Tag> features) const;
 
 private:
+    struct KeptAnswer {
+        Tag script{};
+        std::vector<Tag> features;
+        std::shared_ptr<const std::vector<CollectedLookup>> lookups;
+    };
+    struct KeptAnswers {
+        std::mutex lock;
+        std::vector<KeptAnswer> answers;
+    };
+    [[nodiscard]] std::optional<std::vector<CollectedLookup>> collect_decoded(Tag script,
+                                                                              std::span<const Tag> features) const;
     // The lookups of a script's features of one tag, in lookup-list order without duplicates.
     struct TaggedLookups {
         std::uint32_t tag = 0;
@@ -83,6 +101,7 @@ private:
     bool decoded_ = false;
     std::vector<Script> scripts_;  // the first record of each tag, in list order
     std::vector<CollectedLookup> lookups_;
+    mutable std::shared_ptr<KeptAnswers> kept_ = std::make_shared<KeptAnswers>();
 };
 
 // A ClassDef table's class per glyph below a glyph count, 0 for a glyph it does not cover. Other

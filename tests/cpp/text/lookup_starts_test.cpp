@@ -219,16 +219,19 @@ TEST(DecodedLayoutTables, FeatureLookupsAnswerAsTheListWalk) {
         for (const auto& table : {face.gsub, face.gpos}) {
             if (!table) continue;
             const fonts::FeatureLookups decoded(*table);
-            for (const std::string& script : scripts) {
-                for (const FeatureTags& features : feature_sets) {
-                    const auto expected = fonts::collect_feature_lookups(*table, fonts::make_tag(script), features);
-                    const auto got = decoded.collect(*table, fonts::make_tag(script), features);
-                    ASSERT_EQ(got.has_value(), expected.has_value()) << script;
-                    if (!got) continue;
-                    ASSERT_EQ(got->size(), expected->size()) << script;
-                    for (std::size_t i = 0; i < got->size(); ++i) {
-                        EXPECT_EQ((*got)[i].index, (*expected)[i].index) << script << " " << i;
-                        EXPECT_EQ((*got)[i].offset, (*expected)[i].offset) << script << " " << i;
+            // The second pass reads the answers the first one kept.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const std::string& script : scripts) {
+                    for (const FeatureTags& features : feature_sets) {
+                        const auto expected = fonts::collect_feature_lookups(*table, fonts::make_tag(script), features);
+                        const auto got = decoded.collect(*table, fonts::make_tag(script), features);
+                        ASSERT_EQ(got != nullptr, expected.has_value()) << script;
+                        if (!got) continue;
+                        ASSERT_EQ(got->size(), expected->size()) << script;
+                        for (std::size_t i = 0; i < got->size(); ++i) {
+                            EXPECT_EQ((*got)[i].index, (*expected)[i].index) << script << " " << i;
+                            EXPECT_EQ((*got)[i].offset, (*expected)[i].offset) << script << " " << i;
+                        }
                     }
                 }
             }
