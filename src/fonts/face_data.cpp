@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/sha256.h"
+#include "fonts/font_text.h"
 
 namespace qm::fonts {
 namespace {
@@ -118,7 +119,17 @@ bool FaceData::low_coverage(std::uint32_t code_point) const {
             low_coverage_ready_.store(true, std::memory_order_release);
         });
     }
-    return ((low_coverage_[code_point / 64] >> (code_point % 64)) & 1) != 0;
+    return low_coverage_bit(code_point);
+}
+
+bool FaceData::covers_text(std::string_view text) const {
+    if (text.empty()) return false;
+    const bool loaded = bytes_loaded_.load(std::memory_order_acquire);
+    // Reads the cmap into the bits on the first question.
+    if (loaded) static_cast<void>(low_coverage(0));
+    return every_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        return loaded && c < kLowCoverageLimit ? low_coverage_bit(c) : covers(c);
+    });
 }
 
 Bytes FaceData::bytes() const {

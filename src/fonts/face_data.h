@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/io_error.h"
@@ -44,12 +45,18 @@ public:
     // Whether the face's cmap maps the character. Until the bytes are needed for more, only the
     // file's cmap table is read: a search for a face that covers a character reads no more.
     [[nodiscard]] bool covers(std::uint32_t code_point) const;
+    // Whether it maps every character of a UTF-8 text (false for an empty one); the loads are
+    // checked once for the text, not per character.
+    [[nodiscard]] bool covers_text(std::string_view text) const;
 
 private:
     void load_bytes() const;
     void load_coverage() const;
     // Whether the loaded bytes map a character below kLowCoverageLimit, read from their cmap once.
     [[nodiscard]] bool low_coverage(std::uint32_t code_point) const;
+    [[nodiscard]] bool low_coverage_bit(std::uint32_t code_point) const {
+        return ((low_coverage_[code_point / 64] >> (code_point % 64)) & 1) != 0;
+    }
 
     std::string path_;  // empty when the bytes were given
     std::uint64_t size_ = 0;

@@ -57,6 +57,11 @@ struct Candidate {
         if (ranges != nullptr && *ranges && !in_ranges(**ranges, c)) return false;
         return face != nullptr ? face_entry_covers_char(*face, c) : winansi && winansi_covers_char(c);
     }
+    // covers() for every character of a text that is not empty.
+    bool covers_text(std::string_view text) const {
+        if (face != nullptr && (ranges == nullptr || !*ranges)) return face->data->covers_text(text);
+        return !text.empty() && every_char(text, [this](char32_t c, std::size_t, std::size_t) { return covers(c); });
+    }
 };
 
 std::optional<std::uint32_t> registered_face_index(const FontRegistry& registry, std::string_view name) {
@@ -80,10 +85,7 @@ Candidate candidate_of(const FontRegistry& registry, const FamilyCandidate& fami
 
 bool primary_covers_text(const FontRegistry& registry, std::span<const FamilyCandidate> families,
                          const std::vector<SharedRanges>& unicode_ranges, std::string_view text) {
-    const Candidate first = candidate_of(registry, families.front(), unicode_ranges, 0);
-    bool covers = !text.empty();
-    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { covers = covers && first.covers(c); });
-    return covers;
+    return candidate_of(registry, families.front(), unicode_ranges, 0).covers_text(text);
 }
 
 }  // namespace

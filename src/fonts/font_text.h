@@ -11,16 +11,27 @@
 
 namespace qm::fonts {
 
-// Calls f(code_point, byte_offset, byte_length) for every character of the text.
+// Calls f(code_point, byte_offset, byte_length) for the characters of the text until it
+// answers false; whether it never did.
 template <typename F>
-void for_each_char(std::string_view text, F&& f) {
+bool every_char(std::string_view text, F&& f) {
     std::size_t at = 0;
     while (at < text.size()) {
         const auto b = static_cast<unsigned char>(text[at]);
         const DecodedCodePoint d = b < 0x80 ? DecodedCodePoint{b, 1} : decode_utf8_lossy_at(text, at);
-        f(d.code_point, at, d.length);
+        if (!f(d.code_point, at, d.length)) return false;
         at += d.length;
     }
+    return true;
+}
+
+// Calls f(code_point, byte_offset, byte_length) for every character of the text.
+template <typename F>
+void for_each_char(std::string_view text, F&& f) {
+    every_char(text, [&](char32_t c, std::size_t at, std::size_t length) {
+        f(c, at, length);
+        return true;
+    });
 }
 
 [[nodiscard]] std::size_t utf8_char_count(std::string_view text) noexcept;

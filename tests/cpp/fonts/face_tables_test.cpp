@@ -6,6 +6,7 @@
 
 #include "font_builder.h"
 #include "fonts/face_data.h"
+#include "fonts/font_text.h"
 #include "fonts/glyph_source_texts.h"
 
 namespace qm::fonts {
@@ -44,6 +45,27 @@ TEST(FaceTables, AsciiGlyphsAnswerAsTheCmapDoes) {
     EXPECT_EQ(tables->glyph('b'), std::optional<std::uint16_t>(13));
     EXPECT_EQ(tables->glyph(0x7F), std::optional<std::uint16_t>(41));
     EXPECT_EQ(tables->glyph('A'), std::nullopt);
+}
+
+TEST(FaceTables, TextCoverageIsEveryCharactersCoverage) {
+    // Below and above the characters whose answers are kept as bits.
+    const ByteVec cmap = cmap_table({{3, 1, cmap_format4({{' ', ' ', 1 - ' '}, {'0', '9', 2 - '0'}, {'a', 'z', 12 - 'a'},
+                                                          {0x7E, 0x85, 40 - 0x7E}, {0x2014, 0x2014, 50 - 0x2014}})}});
+    const FaceData data(minimal_face({{"cmap", cmap}}, 1000, 60));
+    struct Case {
+        std::string text;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"abc 123", true},     {"", false},           {"abC", false},       {"a\xE2\x80\x94" "b", true},
+        {"a\xE2\x80\x95", false}, {"\xC2\x80z", true}, {"a\xFF", false}, {"Ab", false},
+    };
+    for (const Case& c : cases) {
+        bool each = !c.text.empty();
+        fonts::for_each_char(c.text, [&](char32_t ch, std::size_t, std::size_t) { each = each && data.covers(ch); });
+        EXPECT_EQ(data.covers_text(c.text), c.covered) << c.text;
+        EXPECT_EQ(each, c.covered) << c.text;
+    }
 }
 
 TEST(FaceTables, BytesWithoutAFaceGiveNone) {
