@@ -44,9 +44,14 @@ constexpr std::size_t kColumnBlock = 512;
 // sums of box3_blur_line kept per column, so the image is read and written in row order and the
 // loops over a row vectorise. The reciprocal's sums fit 32 bits (boxes up to 256) and their
 // product with it 64. The last d input rows are kept aside, for the output overwrites them.
+// Once the 2d + K - 1 rows the sums reach back over are all alike, every sum and ring entry
+// stays as it is, so the output row repeats the one before: the flat middle of a shape costs a
+// comparison per row.
 void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t height, std::size_t step,
                               std::size_t row_step, std::uint32_t d, std::uint64_t reciprocal) {
     const std::size_t k = third_width(d), j = static_cast<std::size_t>(spread(d));
+    const std::size_t steady_rows = 2 * std::size_t{d} + k - 1;
+    std::size_t alike_rows = 0;  // input rows up to this one equal to it
     std::vector<std::uint32_t> sums(3 * w, 0);
     std::vector<std::uint32_t> a_ring(d * w, 0), t_ring(k * w, 0);
     std::vector<std::uint8_t> x_ring(d * w, 0);
@@ -60,6 +65,18 @@ void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t h
         std::uint32_t* __restrict t_old = t_ring.data() + ti * w;
         if (i < height) {
             const std::uint8_t* __restrict in = base + i * row_step;
+            const std::uint8_t* __restrict x_last = x_ring.data() + (ai == 0 ? d - 1 : ai - 1) * w;
+            bool alike = i > 0;
+            for (std::size_t c = 0; c < w; ++c) alike &= in[c * step] == x_last[c];
+            alike_rows = alike ? alike_rows + 1 : 1;
+            if (alike_rows >= steady_rows) {
+                std::uint8_t* __restrict out = base + (i - j) * row_step;
+                const std::uint8_t* __restrict above = out - row_step;
+                for (std::size_t c = 0; c < w; ++c) out[c * step] = above[c * step];
+                if (++ai == d) ai = 0;
+                if (++ti == k) ti = 0;
+                continue;
+            }
             for (std::size_t c = 0; c < w; ++c) {
                 const std::uint8_t x = in[c * step];
                 a[c] = a[c] + x - x_old[c];
@@ -94,19 +111,32 @@ void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, s
                 std::uint64_t reciprocal, BoxBlurScratch& scratch) {
     const std::size_t j = static_cast<std::size_t>(spread(d));
     // Raw pointers in the per-sample loops: checked element access costs more than the blur.
-    std::vector<std::uint8_t> line_bytes(std::max(width, height));
+    std::vector<std::uint8_t> line_bytes(std::max(width, height)), last_line_bytes(width);
     std::uint8_t* line = line_bytes.data();
+    std::uint8_t* last_line = last_line_bytes.data();
+    bool last_blurred = false;  // the row above was blurred from last_line
     // A line of zeros blurs to zeros, so it is left as it is: transparent areas (most of a
-    // shadow's padding) cost one read.
+    // shadow's padding) cost one read. A row like the one above blurs like it.
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* row = base + std::size_t{y} * width * step;
         std::uint8_t any = 0;
         for (std::uint32_t x = 0; x < width; ++x) any |= line[x] = row[x * step];
-        if (any == 0) continue;
+        if (any == 0) {
+            last_blurred = false;
+            continue;
+        }
+        if (last_blurred && std::equal(line, line + width, last_line)) {
+            const std::uint8_t* above = row - std::size_t{width} * step;
+            for (std::uint32_t x = 0; x < width; ++x) row[x * step] = above[x * step];
+            continue;
+        }
         box3_blur_line(std::span<const std::uint8_t>(line, width), d, reciprocal, scratch);
         const std::uint8_t* blurred = scratch.out.data() + j;
         for (std::uint32_t x = 0; x < width; ++x) row[x * step] = blurred[x];
+        std::swap(line, last_line);
+        last_blurred = true;
     }
+    line = line_bytes.data();  // the columns take the buffer long enough for them back
     const std::size_t row_step = std::size_t{width} * step;
     if (fixed_point_sums(d, reciprocal)) {
         for (std::size_t x = 0; x < width; x += kColumnBlock)
