@@ -1,6 +1,8 @@
 #include "base/siphash.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace qm {
@@ -61,13 +63,24 @@ void SipHasher13::write(std::span<const std::uint8_t> bytes) noexcept {
     std::size_t i = 0;
     // Fill the pending block first, then take whole blocks straight from the input.
     while (i < bytes.size() && tail_bytes_ != 0) write_byte(bytes[i++]);
-    while (bytes.size() - i >= 8) {
-        std::uint64_t block = 0;
-        for (int k = 7; k >= 0; --k) block = (block << 8) | bytes[i + static_cast<std::size_t>(k)];
-        compress(block);
-        length_ += 8;
-        i += 8;
+    // The state in locals: stores to the members could alias the input bytes, which would
+    // keep the loop from holding the state in registers.
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+    SipState state{v0, v1, v2, v3};
+    const std::size_t blocks = (bytes.size() - i) / 8;
+    for (std::size_t b = 0; b < blocks; ++b, i += 8) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes.data() + i, 8);
+        if constexpr (std::endian::native == std::endian::big) block = __builtin_bswap64(block);
+        v3 ^= block;
+        state.round();
+        v0 ^= block;
     }
+    v0_ = v0;
+    v1_ = v1;
+    v2_ = v2;
+    v3_ = v3;
+    length_ += 8 * blocks;
     while (i < bytes.size()) write_byte(bytes[i++]);
 }
 

@@ -44,9 +44,15 @@ constexpr std::size_t kColumnBlock = 512;
 // sums of box3_blur_line kept per column, so the image is read and written in row order and the
 // loops over a row vectorise. The reciprocal's sums fit 32 bits (boxes up to 256) and their
 // product with it 64. The last d input rows are kept aside, for the output overwrites them.
-void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t height, std::size_t step,
-                              std::size_t row_step, std::uint32_t d, std::uint64_t reciprocal) {
+// Once the 2d + K - 1 rows the sums reach back over are all alike, every sum and ring entry
+// stays as it is, so the output row repeats the one before: the flat middle of a shape costs a
+// comparison per row.
+template <std::size_t Step>
+void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t height, std::size_t row_step,
+                              std::uint32_t d, std::uint64_t reciprocal) {
     const std::size_t k = third_width(d), j = static_cast<std::size_t>(spread(d));
+    const std::size_t steady_rows = 2 * std::size_t{d} + k - 1;
+    std::size_t alike_rows = 0;  // input rows up to this one equal to it
     std::vector<std::uint32_t> sums(3 * w, 0);
     std::vector<std::uint32_t> a_ring(d * w, 0), t_ring(k * w, 0);
     std::vector<std::uint8_t> x_ring(d * w, 0);
@@ -60,8 +66,20 @@ void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t h
         std::uint32_t* __restrict t_old = t_ring.data() + ti * w;
         if (i < height) {
             const std::uint8_t* __restrict in = base + i * row_step;
+            const std::uint8_t* __restrict x_last = x_ring.data() + (ai == 0 ? d - 1 : ai - 1) * w;
+            std::uint8_t differs = 0;
+            for (std::size_t c = 0; c < w; ++c) differs |= in[c * Step] ^ x_last[c];
+            alike_rows = i > 0 && differs == 0 ? alike_rows + 1 : 1;
+            if (alike_rows >= steady_rows) {
+                std::uint8_t* __restrict out = base + (i - j) * row_step;
+                const std::uint8_t* __restrict above = out - row_step;
+                for (std::size_t c = 0; c < w; ++c) out[c * Step] = above[c * Step];
+                if (++ai == d) ai = 0;
+                if (++ti == k) ti = 0;
+                continue;
+            }
             for (std::size_t c = 0; c < w; ++c) {
-                const std::uint8_t x = in[c * step];
+                const std::uint8_t x = in[c * Step];
                 a[c] = a[c] + x - x_old[c];
                 x_old[c] = x;
             }
@@ -83,39 +101,54 @@ void blur_columns_fixed_point(std::uint8_t* base, std::size_t w, std::uint32_t h
         std::uint8_t* __restrict out = base + (i - j) * row_step;
         for (std::size_t c = 0; c < w; ++c) {
             const std::uint64_t value = (std::uint64_t{b[c]} * reciprocal + (std::uint64_t{1} << 31)) >> 32;
-            out[c * step] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
+            out[c * Step] = static_cast<std::uint8_t>(value > 255 ? 255 : value);
         }
     }
 }
 
 // Blurs every row, then every column, of a plane of bytes with the given stride between
-// samples (4 for one channel of RGBA, 1 for a plane), keeping each line's aligned bytes.
-void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::size_t step, std::uint32_t d,
+// samples (4 for one channel of RGBA, 1 for a plane), keeping each line's aligned bytes. The
+// stride is a constant, so that the loops that copy and compare lines vectorise.
+template <std::size_t Step>
+void blur_plane(std::uint8_t* base, std::uint32_t width, std::uint32_t height, std::uint32_t d,
                 std::uint64_t reciprocal, BoxBlurScratch& scratch) {
     const std::size_t j = static_cast<std::size_t>(spread(d));
     // Raw pointers in the per-sample loops: checked element access costs more than the blur.
-    std::vector<std::uint8_t> line_bytes(std::max(width, height));
+    std::vector<std::uint8_t> line_bytes(std::max(width, height)), last_line_bytes(width);
     std::uint8_t* line = line_bytes.data();
+    std::uint8_t* last_line = last_line_bytes.data();
+    bool last_blurred = false;  // the row above was blurred from last_line
     // A line of zeros blurs to zeros, so it is left as it is: transparent areas (most of a
-    // shadow's padding) cost one read.
+    // shadow's padding) cost one read. A row like the one above blurs like it.
     for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* row = base + std::size_t{y} * width * step;
+        std::uint8_t* row = base + std::size_t{y} * width * Step;
         std::uint8_t any = 0;
-        for (std::uint32_t x = 0; x < width; ++x) any |= line[x] = row[x * step];
-        if (any == 0) continue;
+        for (std::uint32_t x = 0; x < width; ++x) any |= line[x] = row[x * Step];
+        if (any == 0) {
+            last_blurred = false;
+            continue;
+        }
+        if (last_blurred && std::equal(line, line + width, last_line)) {
+            const std::uint8_t* above = row - std::size_t{width} * Step;
+            for (std::uint32_t x = 0; x < width; ++x) row[x * Step] = above[x * Step];
+            continue;
+        }
         box3_blur_line(std::span<const std::uint8_t>(line, width), d, reciprocal, scratch);
         const std::uint8_t* blurred = scratch.out.data() + j;
-        for (std::uint32_t x = 0; x < width; ++x) row[x * step] = blurred[x];
+        for (std::uint32_t x = 0; x < width; ++x) row[x * Step] = blurred[x];
+        std::swap(line, last_line);
+        last_blurred = true;
     }
-    const std::size_t row_step = std::size_t{width} * step;
+    line = line_bytes.data();  // the columns take the buffer long enough for them back
+    const std::size_t row_step = std::size_t{width} * Step;
     if (fixed_point_sums(d, reciprocal)) {
         for (std::size_t x = 0; x < width; x += kColumnBlock)
-            blur_columns_fixed_point(base + x * step, std::min<std::size_t>(kColumnBlock, width - x), height, step,
-                                     row_step, d, reciprocal);
+            blur_columns_fixed_point<Step>(base + x * Step, std::min<std::size_t>(kColumnBlock, width - x), height,
+                                           row_step, d, reciprocal);
         return;
     }
     for (std::uint32_t x = 0; x < width; ++x) {
-        std::uint8_t* col = base + std::size_t{x} * step;
+        std::uint8_t* col = base + std::size_t{x} * Step;
         std::uint8_t any = 0;
         for (std::uint32_t y = 0; y < height; ++y) any |= line[y] = col[y * row_step];
         if (any == 0) continue;
@@ -216,7 +249,7 @@ RgbaImage gaussian_blur_box3_rgba8(const RgbaImage& image, float sigma) {
     RgbaImage out = image;
     BoxBlurScratch scratch;
     const std::uint64_t reciprocal = box_blur_reciprocal(d);
-    for (std::size_t c = 0; c < 4; ++c) blur_plane(out.pixels.data() + c, image.width, image.height, 4, d, reciprocal, scratch);
+    for (std::size_t c = 0; c < 4; ++c) blur_plane<4>(out.pixels.data() + c, image.width, image.height, d, reciprocal, scratch);
     return out;
 }
 
@@ -237,7 +270,7 @@ RgbaImage gaussian_blur_box3_pixmap(const RgbaImage& image, float sigma) {
     for (int c = 0; c < 3; ++c)
         colour[c] = std::min<std::uint32_t>(255, (image.pixels[most * 4 + c] * 255u + a_max / 2) / a_max);
     BoxBlurScratch scratch;
-    blur_plane(alpha.data(), image.width, image.height, 1, d, box_blur_reciprocal(d), scratch);
+    blur_plane<1>(alpha.data(), image.width, image.height, d, box_blur_reciprocal(d), scratch);
     // The premultiplied pixel of each alpha, looked up instead of worked out per pixel.
     std::array<std::array<std::uint8_t, 4>, 256> shade{};
     for (std::uint32_t a = 0; a < 256; ++a) {

@@ -1,7 +1,9 @@
 #include "pdf/image_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "base/base64.h"
 #include "base/numeric.h"
@@ -121,11 +123,14 @@ std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::u
     if (pixels > kMaxEncodedPixels || premultiplied_rgba.size() != pixels * 4) return std::nullopt;
     // Rasters of shadows and filters are mostly clear or opaque pixels: a clear one stays black
     // (the planes start zeroed) and an opaque one keeps its colour, which is what dividing by
-    // its alpha gives; only the others divide.
+    // its alpha gives; only the others divide, and a run of one translucent pixel (a shadow's
+    // flat middle) divides once.
     std::vector<std::uint8_t> rgb(pixels * 3), alpha(pixels);
     bool translucent = false;
     const std::uint8_t* in = premultiplied_rgba.data();
     std::uint8_t* out = rgb.data();
+    std::uint32_t last_divided = 0;  // a clear pixel: never divided
+    std::array<std::uint8_t, 3> last_straight{};
     for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
         const std::uint32_t a = in[3];
         alpha[i] = static_cast<std::uint8_t>(a);
@@ -135,8 +140,14 @@ std::optional<ImageXObjectData> encode_image_xobject(std::uint32_t width, std::u
         }
         translucent = true;
         if (a == 0) continue;
-        for (std::size_t c = 0; c < 3; ++c)
-            out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (in[c] * 255u + a / 2) / a));
+        std::uint32_t packed;
+        std::memcpy(&packed, in, 4);
+        if (packed != last_divided) {
+            for (std::size_t c = 0; c < 3; ++c)
+                last_straight[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (in[c] * 255u + a / 2) / a));
+            last_divided = packed;
+        }
+        std::copy(last_straight.begin(), last_straight.end(), out);
     }
     return planes_to_image(width, height, rgb, alpha, translucent);
 }

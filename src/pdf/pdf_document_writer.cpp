@@ -419,7 +419,7 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
         std::string content;
         DeferredText text;
     };
-    make_group_rasters_ahead(pages, scans);
+    make_resources_ahead(pages, scans);
     for (std::size_t done = 0; done < pages.size() && !stop_requested();) {
         const std::vector<PreparedPage> prepared = TRY(prepare_pages(pages, scans, done));
         // Dealt one page at a time: a worker that is held up keeps only the page it has.
@@ -445,7 +445,7 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
         done += prepared.size();
     }
     // Left when the pages stop early.
-    made_group_rasters_.clear();
+    drop_resources_made_ahead();
     return Unit{};
 }
 
@@ -458,7 +458,7 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
     TRY(adopt_declared_language_and_title(document.declared));
     TRY(begin_job_record(saturating_u32(pages.size())));
     begin_document(0);
-    make_group_rasters_ahead(pages, scans);
+    make_resources_ahead(pages, scans);
     // One set of shows per worker thread, made on the thread that uses it.
     std::mutex shows_lock;
     std::map<std::thread::id, std::unique_ptr<WorkerShows>> shows_by_thread;
@@ -503,7 +503,7 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
         done += prepared.size();
     }
     TRY(encode_pages_parallel());
-    made_group_rasters_.clear();
+    drop_resources_made_ahead();
     // Each worker's shows go on a thread of their own, each freeing what one thread made.
     std::vector<std::unique_ptr<WorkerShows>*> spent;
     spent.reserve(shows_by_thread.size());

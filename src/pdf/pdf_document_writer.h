@@ -453,6 +453,15 @@ private:
     [[nodiscard]] WriterResult<std::string> blend_ext_gstate(canvas::BlendMode mode);
     void write_marked_content(ContentState& state, const canvas::CanvasCommand& command);
     [[nodiscard]] WriterResult<Unit> write_draw_image(ContentState& state, const canvas::DrawImage& image);
+    // What a drawn image is embedded under: its source, or for a clipped one the source and clip.
+    [[nodiscard]] static std::string draw_image_key(const canvas::DrawImage& command);
+    // The image a drawn image embeds, decoded and encoded, and for a clipped one the window of
+    // its pixels; no image when its source is missing or undecodable.
+    struct EncodedDrawImage {
+        std::optional<ImageXObjectData> image;
+        std::optional<canvas::ImageCropWindow> window;
+    };
+    [[nodiscard]] EncodedDrawImage encode_draw_image(const canvas::DrawImage& command) const;
     // Times and sizes of one image decode, in the performance log; `image` null for a miss.
     void log_image_decode(std::chrono::steady_clock::time_point started, const ImageXObjectData* image, bool clipped,
                           const std::optional<canvas::ImageCropWindow>& window);
@@ -492,10 +501,14 @@ private:
     struct MadeGroupRaster {
         GroupRasterResult made;
         std::optional<ImageXObjectData> image;
+        std::uint64_t pixels_key = 0;  // hash_bytes_key of the pixels made
     };
     // Makes on workers the rasters of the filtered forms that the pages draw and no slot holds
-    // yet, registering the forms the pages define as it goes; group_raster takes them.
-    void make_group_rasters_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans);
+    // yet, registering the forms the pages define as it goes, and encodes the images they draw
+    // that none is embedded for yet; group_raster and write_draw_image take them.
+    void make_resources_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans);
+    // What the pages left untaken when they stopped early.
+    void drop_resources_made_ahead();
     // What a group raster is called in failures, and the prefix of its image keys.
     struct GroupRasterKind {
         std::string_view failure;
@@ -730,6 +743,7 @@ private:
     std::unordered_map<std::string, std::optional<PlacedGroupRaster>> group_rasters_;
     // Rasters made ahead for the pages being registered, by slot key, until their slot is filled.
     std::unordered_map<std::string, MadeGroupRaster> made_group_rasters_;
+    std::unordered_map<std::string, EncodedDrawImage, SharedStringHash, std::equal_to<>> made_images_;
     std::unordered_map<std::string, std::uint64_t> form_digests_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.

@@ -149,11 +149,36 @@ WriterResult<std::string> PdfDocumentWriter::write_image_xobject(std::string_vie
     return name;
 }
 
+std::string PdfDocumentWriter::draw_image_key(const canvas::DrawImage& command) {
+    // A clipped image embeds only the pixels its clip selects, so each clip is an image of its own.
+    const std::string_view source = command.resource_id.view();
+    return command.source_clip ? clipped_image_key(source, *command.source_clip, command.width, command.height)
+                               : std::string(source);
+}
+
+PdfDocumentWriter::EncodedDrawImage PdfDocumentWriter::encode_draw_image(const canvas::DrawImage& command) const {
+    const std::string_view source = command.resource_id.view();
+    const std::optional<canvas::ImageSourceClip>& clip = command.source_clip;
+    EncodedDrawImage encoded;
+    std::optional<std::pair<std::string, std::vector<std::uint8_t>>> uri;
+    const auto resource = image_lookup_ ? image_lookup_(source) : nullptr;
+    if (!resource) uri = parse_data_uri(source);
+    if (!resource && !uri) return encoded;
+    const std::span<const std::uint8_t> bytes = resource ? std::span<const std::uint8_t>(resource->bytes)
+                                                         : std::span<const std::uint8_t>(uri->second);
+    if (!clip) {
+        encoded.image = image_xobject_from_bytes(bytes);
+    } else if (auto cut = image_xobject_from_bytes_clipped(bytes, *clip, command.width, command.height)) {
+        encoded.image = std::move(cut->image);
+        encoded.window = cut->window;
+    }
+    return encoded;
+}
+
 WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, const canvas::DrawImage& command) {
     const std::string_view source = command.resource_id.view();
     const std::optional<canvas::ImageSourceClip>& clip = command.source_clip;
-    // A clipped image embeds only the pixels its clip selects, so each clip is an image of its own.
-    const std::string clip_key = clip ? clipped_image_key(source, *clip, command.width, command.height) : std::string();
+    const std::string clip_key = clip ? draw_image_key(command) : std::string();
     const std::string_view key = clip ? std::string_view(clip_key) : source;
     std::optional<std::string> name;
     std::optional<canvas::ImageCropWindow> window;
@@ -163,24 +188,18 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
     } else if (state.deferred_text == nullptr) {
         // A worker finds every image its page's registration embedded: one it does not find is
         // missing, and it neither decodes nor reports it again.
-        std::optional<ImageXObjectData> image;
         const auto started = std::chrono::steady_clock::now();
-        std::optional<std::pair<std::string, std::vector<std::uint8_t>>> uri;
-        const auto resource = image_lookup_ ? image_lookup_(source) : nullptr;
-        if (!resource) uri = parse_data_uri(source);
-        if (resource || uri) {
-            const std::span<const std::uint8_t> bytes = resource ? std::span<const std::uint8_t>(resource->bytes)
-                                                                 : std::span<const std::uint8_t>(uri->second);
-            if (!clip) {
-                image = image_xobject_from_bytes(bytes);
-            } else if (auto cut = image_xobject_from_bytes_clipped(bytes, *clip, command.width, command.height)) {
-                image = std::move(cut->image);
-                window = cut->window;
-            }
+        EncodedDrawImage encoded;
+        if (auto ahead = made_images_.find(key); ahead != made_images_.end()) {
+            encoded = std::move(ahead->second);
+            made_images_.erase(ahead);
+        } else {
+            encoded = encode_draw_image(command);
         }
-        if (perf_log_) log_image_decode(started, image ? &*image : nullptr, clip.has_value(), window);
-        if (image) {
-            name = TRY(write_image_xobject(key, std::move(*image)));
+        window = encoded.window;
+        if (perf_log_) log_image_decode(started, encoded.image ? &*encoded.image : nullptr, clip.has_value(), window);
+        if (encoded.image) {
+            name = TRY(write_image_xobject(key, std::move(*encoded.image)));
             if (window) image_crop_windows_.emplace(key, *window);
         }
     }
@@ -587,7 +606,8 @@ WriterResult<const std::optional<PdfDocumentWriter::PlacedGroupRaster>*> PdfDocu
         return make_err(WriterIoError::invalid_data(std::string(kind.failure) + " rasterization failed: " + made.error()));
     std::optional<PlacedGroupRaster> placed;
     if (const std::optional<RasterizedGroup>& raster = made.value()) {
-        const std::string image_key = std::string(kind.image_prefix) + hex16(hash_bytes_key(raster->pixels)) + "_" +
+        const std::uint64_t pixels_key = ahead ? ahead->pixels_key : hash_bytes_key(raster->pixels);
+        const std::string image_key = std::string(kind.image_prefix) + hex16(pixels_key) + "_" +
                                       std::to_string(raster->width) + "x" + std::to_string(raster->height);
         std::optional<std::string> image = TRY(write_image_xobject_once(image_key, [&] {
             return ahead ? std::move(ahead->image) : encode_image_xobject(raster->width, raster->height, raster->pixels);
@@ -649,13 +669,19 @@ GroupRasterRequest PdfDocumentWriter::filtered_group_request(const ContentState&
                               dpi};
 }
 
-void PdfDocumentWriter::make_group_rasters_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans) {
-    struct Job {
+void PdfDocumentWriter::make_resources_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans) {
+    struct RasterJob {
         std::string key;
         GroupRasterRequest request;
     };
-    std::vector<Job> jobs;
+    struct ImageJob {
+        std::string key;
+        const canvas::DrawImage* command = nullptr;
+    };
+    std::vector<RasterJob> rasters;
+    std::vector<ImageJob> images;
     std::set<std::string> queued;
+    std::set<std::string, std::less<>> queued_images;
     // The forms are registered in drawing order; each page defines the forms it draws before them.
     for (std::size_t i = 0; i < pages.size(); ++i) {
         ContentState state;
@@ -670,6 +696,15 @@ void PdfDocumentWriter::make_group_rasters_ahead(std::span<const canvas::Page> p
                               definition->height, definition->commands);
                 continue;
             }
+            // A decode timed in the log is timed where registration does it.
+            if (command.kind() == canvas::CommandKind::DrawImage && perf_log_ == nullptr) {
+                const auto& draw = command.get<canvas::DrawImage>();
+                std::string key = draw_image_key(draw);
+                if (image_names_.contains(key) || made_images_.contains(key) || queued_images.contains(key)) continue;
+                queued_images.insert(key);
+                images.push_back({std::move(key), &draw});
+                continue;
+            }
             if (command.kind() != canvas::CommandKind::DrawFilteredForm) continue;
             const auto& form = command.get<canvas::DrawFilteredForm>();
             const auto found = registered_forms_.find(form.resource_id);
@@ -681,17 +716,36 @@ void PdfDocumentWriter::make_group_rasters_ahead(std::span<const canvas::Page> p
             if (group_rasters_.contains(slot.key) || made_group_rasters_.contains(slot.key) ||
                 !queued.insert(slot.key).second)
                 continue;
-            jobs.push_back({slot.key, filtered_group_request(state, form, found->second, slot, dpi)});
+            rasters.push_back({slot.key, filtered_group_request(state, form, found->second, slot, dpi)});
         }
     }
-    std::vector<MadeGroupRaster> made = parallel_map_dealt(std::span<const Job>(jobs), [this](std::uint32_t, const Job& job) {
-        MadeGroupRaster raster{raster_services_.filtered_group(raster_context(), job.request), std::nullopt};
-        if (raster.made.is_ok() && raster.made.value())
-            raster.image = encode_image_xobject(raster.made.value()->width, raster.made.value()->height,
-                                                raster.made.value()->pixels);
+    // Images first: one decode often costs more than a raster, and dealt first it ends sooner.
+    using Job = std::variant<const ImageJob*, const RasterJob*>;
+    std::vector<Job> jobs;
+    jobs.reserve(images.size() + rasters.size());
+    for (const ImageJob& job : images) jobs.emplace_back(&job);
+    for (const RasterJob& job : rasters) jobs.emplace_back(&job);
+    using Made = std::variant<EncodedDrawImage, MadeGroupRaster>;
+    std::vector<Made> made = parallel_map_dealt(std::span<const Job>(jobs), [this](std::uint32_t, const Job& job) -> Made {
+        if (const auto* image = std::get_if<const ImageJob*>(&job)) return encode_draw_image(*(*image)->command);
+        const RasterJob& raster_job = *std::get<const RasterJob*>(job);
+        MadeGroupRaster raster{raster_services_.filtered_group(raster_context(), raster_job.request), std::nullopt, 0};
+        if (raster.made.is_ok() && raster.made.value()) {
+            const RasterizedGroup& pixels = *raster.made.value();
+            raster.image = encode_image_xobject(pixels.width, pixels.height, pixels.pixels);
+            raster.pixels_key = hash_bytes_key(pixels.pixels);
+        }
         return raster;
     });
-    for (std::size_t i = 0; i < jobs.size(); ++i) made_group_rasters_.emplace(std::move(jobs[i].key), std::move(made[i]));
+    for (std::size_t i = 0; i < images.size(); ++i)
+        made_images_.emplace(std::move(images[i].key), std::get<EncodedDrawImage>(std::move(made[i])));
+    for (std::size_t i = 0; i < rasters.size(); ++i)
+        made_group_rasters_.emplace(std::move(rasters[i].key), std::get<MadeGroupRaster>(std::move(made[images.size() + i])));
+}
+
+void PdfDocumentWriter::drop_resources_made_ahead() {
+    made_group_rasters_.clear();
+    made_images_.clear();
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {

@@ -219,6 +219,15 @@ void composite_normal(std::uint8_t px[4], const RgbaF& s) {
     store_pixel(px, out);
 }
 
+// Source over a transparent pixel at full coverage: the float path gives each byte back, a
+// colour above its alpha lowered to it.
+void copy_over_transparent(std::uint8_t px[4], const std::uint8_t s[4]) {
+    px[0] = std::min(s[0], s[3]);
+    px[1] = std::min(s[1], s[3]);
+    px[2] = std::min(s[2], s[3]);
+    px[3] = s[3];
+}
+
 RgbaF scaled_by_coverage(const RgbaF& s, float coverage) {
     return {s.r * coverage, s.g * coverage, s.b * coverage, s.a * coverage};
 }
@@ -391,8 +400,16 @@ std::optional<PixelBounds> paint_coverage_at(Pixmap& target, const CoverageMask&
             const RgbaF& src = solid ? solid_rgba
                                      : gradient->at(static_cast<float>(x0 + i) + 0.5f, static_cast<float>(y) + 0.5f);
             const float coverage = unit[c];
-            repeated.apply(out, {color_bits(src), float_bits(coverage), load_pixel(out)},
+            const std::uint32_t below = load_pixel(out);
+            repeated.apply(out, {color_bits(src), float_bits(coverage), below},
                            [&] { composite_pixel(out, src, coverage, paint.blend); });
+            if (!solid) continue;
+            // A solid colour over a run of one coverage and one target pixel (the flat middle of
+            // a translucent fill) gives the same pixel all along.
+            std::size_t end = i + 1;
+            while (end < n && cov[end] == c && load_pixel(out_row + end * 4) == below) ++end;
+            for (std::size_t k = i + 1; k < end; ++k) std::memcpy(out_row + k * 4, out, 4);
+            i = end - 1;
         }
     }
     return PixelBounds{static_cast<std::uint32_t>(left + col0), static_cast<std::uint32_t>(top + row0),
@@ -433,6 +450,10 @@ std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& laye
             if (clip_row) coverage *= static_cast<float>(clip_row[x - clip->box.x0]) / 255.0f;
             if (coverage <= 0) continue;
             std::uint8_t* px = &target_row[std::size_t{x} * 4];
+            if (coverage == 1.0f && blend == BlendMode::Normal && load_pixel(px) == 0) {
+                copy_over_transparent(px, s);
+                continue;
+            }
             repeated.apply(px, {{packed, 0, 0, 0}, float_bits(coverage), load_pixel(px)}, [&] {
                 composite_pixel(px, {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage, blend);
             });

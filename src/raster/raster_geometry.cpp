@@ -38,18 +38,29 @@ std::optional<PixelBounds> painted_bounds(const Pixmap& pixels) {
 std::optional<PixelBounds> painted_bounds(const Pixmap& pixels, const PixelBounds& within) {
     const PixelBounds area = intersect_bounds(within, PixelBounds{0, 0, pixels.width, pixels.height});
     std::optional<PixelBounds> box;
+    // Once a row is found, a later row only widens the box past its sides or reaches lower:
+    // only the columns outside the box are read in full, and inside it the first painted pixel
+    // ends the search, so a filled shape costs about its outline.
     for (std::uint32_t y = area.y0; y < area.y1; ++y) {
         const std::uint8_t* row = &pixels.bytes[std::size_t{y} * pixels.width * 4];
-        for (std::uint32_t x = area.x0; x < area.x1; ++x) {
-            if (row[std::size_t{x} * 4 + 3] == 0) continue;
-            if (!box) {
-                box = PixelBounds{x, y, x + 1, y + 1};
-            } else {
-                box->x0 = std::min(box->x0, x);
-                box->x1 = std::max(box->x1, x + 1);
-                box->y1 = y + 1;
-            }
+        auto painted = [row](std::uint32_t x) { return row[std::size_t{x} * 4 + 3] != 0; };
+        const std::uint32_t left_end = box ? box->x0 : area.x1;
+        std::uint32_t first = area.x0;
+        while (first < left_end && !painted(first)) ++first;
+        if (!box && first == area.x1) continue;
+        const std::uint32_t right_end = box ? std::max(box->x1, first) : first;
+        std::uint32_t last = area.x1;
+        while (last > right_end && !painted(last - 1)) --last;
+        if (!box) {
+            box = PixelBounds{first, y, last, y + 1};
+            continue;
         }
+        bool row_painted = first < left_end || last > right_end;
+        for (std::uint32_t x = box->x0; x < box->x1 && !row_painted; ++x) row_painted = painted(x);
+        if (!row_painted) continue;
+        box->x0 = std::min(box->x0, first);
+        box->x1 = std::max(box->x1, last);
+        box->y1 = y + 1;
     }
     return box;
 }

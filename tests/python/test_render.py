@@ -3,15 +3,19 @@ with qpdf, poppler's tools and pikepdf."""
 
 from __future__ import annotations
 
+import base64
 import hashlib
 import html.parser
+import io
 import json
 import os
 import pathlib
 import re
+import struct
 import subprocess
 import sys
 import textwrap
+import zlib
 
 import pytest
 
@@ -214,6 +218,15 @@ def test_chained_siblings_answer_tests_of_their_own_siblings(tmp_path):
         assert heights[plain] == pytest.approx(heights["second"], rel=0.05), plain
 
 
+def outputs_for_one_and_eight_threads(script: str) -> list[bytes]:
+    """What the script writes to standard output in a fresh interpreter at 1 and at 8 threads."""
+    outputs = []
+    for threads in ("1", "8"):
+        env = dict(os.environ, QUILLMARK_THREADS=threads, SOURCE_DATE_EPOCH="1700000000")
+        outputs.append(subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True).stdout)
+    return outputs
+
+
 def test_identical_bytes_for_one_and_eight_threads(tmp_path):
     script = textwrap.dedent(
         f"""
@@ -224,10 +237,7 @@ def test_identical_bytes_for_one_and_eight_threads(tmp_path):
         sys.stdout.buffer.write(make_engine().render_pdf(html_text, css))
         """
     )
-    outputs = []
-    for threads in ("1", "8"):
-        env = dict(os.environ, QUILLMARK_THREADS=threads, SOURCE_DATE_EPOCH="1700000000")
-        outputs.append(subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True).stdout)
+    outputs = outputs_for_one_and_eight_threads(script)
     assert outputs[0][:5] == b"%PDF-"
     assert outputs[0] == outputs[1]
 
@@ -256,10 +266,7 @@ def test_paged_document_identical_for_one_and_eight_threads(profile, tmp_path):
         sys.stdout.buffer.write(make_engine(**{options!r}).render_pdf(html, "body {{ font-family: 'DejaVu Sans' }}"))
         """
     )
-    outputs = []
-    for threads in ("1", "8"):
-        env = dict(os.environ, QUILLMARK_THREADS=threads, SOURCE_DATE_EPOCH="1700000000")
-        outputs.append(subprocess.run([sys.executable, "-c", script], env=env, check=True, capture_output=True).stdout)
+    outputs = outputs_for_one_and_eight_threads(script)
     assert outputs[0] == outputs[1]
     target = tmp_path / "paged.pdf"
     target.write_bytes(outputs[0])
@@ -271,6 +278,63 @@ def test_paged_document_identical_for_one_and_eight_threads(profile, tmp_path):
         roles = [role for _, role in structure(outputs[0])]
         assert roles.count("H2") == 40
         assert roles.count("Table") == 40
+
+
+def ramp_png(width: int, height: int, blue: int) -> bytes:
+    rows = b"".join(b"\x00" + bytes(v for x in range(width) for v in (x * 255 // width, y * 255 // height, blue))
+                    for y in range(height))
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def image_uri(width: int, height: int, blue: int) -> str:
+    return "data:image/png;base64," + base64.b64encode(ramp_png(width, height, blue)).decode()
+
+
+# Pages drawing images and shadows that workers make ahead of the pages' registration: one
+# image drawn whole on every page, the same image cut by two different fits, a second image
+# drawn on later pages only, a missing image, and shadowed boxes of two sizes, a part a page.
+IMAGE_DOCUMENT = "".join(
+    f"<h2 style='break-before: page'>Part {i}</h2><div class='card' style='width: {120 + 60 * (i % 2)}pt'>Card {i}</div>"
+    f"<img src='{image_uri(60, 40, 128)}' width='60' height='40'>"
+    f"<img src='{image_uri(60, 40, 128)}' style='width: 30pt; height: 40pt; object-fit: cover'>"
+    f"<img src='{image_uri(60, 40, 128)}' style='width: 40pt; height: 10pt; object-fit: cover'>"
+    + (f"<img src='{image_uri(30, 30, 20)}' width='30' height='30'>" if i >= 3 else "")
+    + "<img src='missing.png' width='10' height='10'>"
+    + "<p>" + "words " * 50 + "</p>"
+    for i in range(6)
+)
+IMAGE_CSS = (
+    "body { font-family: 'DejaVu Sans' } .card { height: 40pt; border-radius: 6pt;"
+    " box-shadow: 2pt 2pt 4pt rgba(0, 0, 0, .3); background: #eef }"
+)
+
+
+def test_images_and_shadows_identical_for_one_and_eight_threads(tmp_path):
+    script = textwrap.dedent(
+        f"""
+        import sys
+        sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})
+        from test_render import IMAGE_CSS, IMAGE_DOCUMENT, make_engine
+        sys.stdout.buffer.write(make_engine().render_pdf("<html><body>" + IMAGE_DOCUMENT + "</body></html>", IMAGE_CSS))
+        """
+    )
+    outputs = outputs_for_one_and_eight_threads(script)
+    assert outputs[0] == outputs[1]
+    pikepdf = pytest.importorskip("pikepdf")
+    document = pikepdf.open(io.BytesIO(outputs[0]))
+    assert len(document.pages) >= 6
+    sizes = set()
+    for page in document.pages:
+        for _, xobject in page.resources.get("/XObject", {}).items():
+            if xobject.get("/Subtype") == "/Image":
+                sizes.add((int(xobject.Width), int(xobject.Height), "/SMask" in xobject))
+    # The whole image, its two cuts and the second image, opaque; the two shadows' rasters.
+    opaque = {(w, h) for w, h, masked in sizes if not masked}
+    assert (60, 40) in opaque and (30, 30) in opaque and len(opaque) == 4
+    assert len([size for size in sizes if size[2]]) == 2
 
 
 def test_hash_file_holds_the_digest_of_the_returned_bytes(tmp_path):

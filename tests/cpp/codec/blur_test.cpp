@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -158,6 +159,26 @@ Bytes channel_blurred_line_by_line(const RgbaImage& im, std::size_t channel, std
     return plane;
 }
 
+// Both box kernels against the expected plane of each channel: every channel of the colour
+// blur, and the alpha of the single-colour one.
+template <typename ExpectedChannel>
+void expect_both_kernels(const RgbaImage& im, float sigma, ExpectedChannel&& expected_channel) {
+    const RgbaImage blurred = gaussian_blur_box3_rgba8(im, sigma);
+    const RgbaImage shadow = gaussian_blur_box3_pixmap(im, sigma);
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const Bytes expected = expected_channel(channel);
+        Bytes got(expected.size()), alpha(expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            got[i] = blurred.pixels[i * 4 + channel];
+            alpha[i] = shadow.pixels[i * 4 + 3];
+        }
+        EXPECT_EQ(got, expected) << "channel " << channel;
+        if (channel == 3) {
+            EXPECT_EQ(alpha, expected);
+        }
+    }
+}
+
 TEST(GaussianBlur, ColumnsBlurredSideBySideMatchLineByLine) {
     // The column pass runs over blocks of columns at once: across block edges, at odd widths,
     // for the smallest boxes and the largest whose sums stay in 32 bits (opaque runs give the
@@ -177,20 +198,124 @@ TEST(GaussianBlur, ColumnsBlurredSideBySideMatchLineByLine) {
             const std::uint8_t px[4] = {static_cast<std::uint8_t>(a / 2), static_cast<std::uint8_t>(i % (a + 1u)), a, a};
             std::copy_n(px, 4, &im.pixels[i * 4]);
         }
-        const RgbaImage blurred = gaussian_blur_box3_rgba8(im, c.sigma);
-        const RgbaImage shadow = gaussian_blur_box3_pixmap(im, c.sigma);
-        for (std::size_t channel = 0; channel < 4; ++channel) {
-            const Bytes expected = channel_blurred_line_by_line(im, channel, c.d);
-            Bytes got(expected.size()), alpha(expected.size());
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                got[i] = blurred.pixels[i * 4 + channel];
-                alpha[i] = shadow.pixels[i * 4 + 3];
-            }
-            EXPECT_EQ(got, expected) << "channel " << channel;
-            if (channel == 3) {
-                EXPECT_EQ(alpha, expected);
-            }
+        expect_both_kernels(im, c.sigma, [&](std::size_t channel) { return channel_blurred_line_by_line(im, channel, c.d); });
+    }
+}
+
+// The three boxes of width d, d and K as one kernel of 2d + K - 2 weights.
+std::vector<std::uint64_t> box3_kernel(std::uint32_t d) {
+    std::vector<std::uint64_t> kernel{1};
+    for (const std::uint32_t width : {d, d, d % 2 == 1 ? d : d + 1}) {
+        std::vector<std::uint64_t> wider(kernel.size() + width - 1, 0);
+        for (std::size_t i = 0; i < kernel.size(); ++i)
+            for (std::size_t m = 0; m < width; ++m) wider[i + m] += kernel[i];
+        kernel = std::move(wider);
+    }
+    return kernel;
+}
+
+// A line blurred by the kernel's weighted sum at every byte (outside the line: 0), divided as
+// the blur divides: no running sums, no shortcuts.
+Bytes plain_blur_line(const Bytes& line, std::uint32_t d) {
+    const std::vector<std::uint64_t> kernel = box3_kernel(d);
+    const std::uint64_t k = d % 2 == 1 ? d : d + 1;
+    const std::int64_t j = static_cast<std::int64_t>(kernel.size() - 1) / 2, n = static_cast<std::int64_t>(line.size());
+    const std::uint64_t reciprocal = box_blur_reciprocal(d);
+    Bytes out(line.size());
+    for (std::int64_t i = 0; i < n; ++i) {
+        u128 b = 0;
+        for (std::int64_t m = 0; m < static_cast<std::int64_t>(kernel.size()); ++m) {
+            const std::int64_t at = i + j - m;
+            if (at >= 0 && at < n) b += u128{kernel[static_cast<std::size_t>(m)]} * line[static_cast<std::size_t>(at)];
         }
+        const u128 value = reciprocal != 0 ? (b * reciprocal + (u128{1} << 31)) >> 32 : div_round_half_away(b, u128{d} * d * k);
+        out[static_cast<std::size_t>(i)] = value > 255 ? 255 : static_cast<std::uint8_t>(value);
+    }
+    return out;
+}
+
+// One channel blurred row by row, then column by column, with plain_blur_line.
+Bytes plain_blur_channel(const RgbaImage& im, std::size_t channel, std::uint32_t d) {
+    const std::size_t w = im.width, h = im.height;
+    Bytes plane(w * h);
+    for (std::size_t i = 0; i < w * h; ++i) plane[i] = im.pixels[i * 4 + channel];
+    for (std::size_t y = 0; y < h; ++y) {
+        const Bytes row(plane.begin() + static_cast<std::ptrdiff_t>(y * w), plane.begin() + static_cast<std::ptrdiff_t>((y + 1) * w));
+        std::copy_n(plain_blur_line(row, d).begin(), w, plane.begin() + static_cast<std::ptrdiff_t>(y * w));
+    }
+    for (std::size_t x = 0; x < w; ++x) {
+        Bytes column(h);
+        for (std::size_t y = 0; y < h; ++y) column[y] = plane[y * w + x];
+        const Bytes out = plain_blur_line(column, d);
+        for (std::size_t y = 0; y < h; ++y) plane[y * w + x] = out[y];
+    }
+    return plane;
+}
+
+// Rows of `patterns` (0: transparent) repeated as many times as `runs` says, one run per pattern
+// in turn; each pattern pixel is (a / 3, a / 2, a, a) for its alpha a.
+RgbaImage rows_of(std::uint32_t w, const std::vector<std::vector<std::uint8_t>>& patterns, const std::vector<std::size_t>& runs) {
+    std::vector<std::uint8_t> alphas;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        for (std::size_t n = 0; n < runs[r]; ++n) {
+            const std::vector<std::uint8_t>& pattern = patterns[r % patterns.size()];
+            for (std::uint32_t x = 0; x < w; ++x) alphas.push_back(pattern.empty() ? 0 : pattern[x % pattern.size()]);
+        }
+    const auto h = static_cast<std::uint32_t>(alphas.size() / w);
+    RgbaImage im = uniform(w, h, {0, 0, 0, 0});
+    for (std::size_t i = 0; i < alphas.size(); ++i) {
+        const std::uint8_t a = alphas[i];
+        const std::uint8_t px[4] = {static_cast<std::uint8_t>(a / 3), static_cast<std::uint8_t>(a / 2), a, a};
+        std::copy_n(px, 4, &im.pixels[i * 4]);
+    }
+    return im;
+}
+
+// A translucent rounded rectangle with soft edges inside a clear margin, as a shadow's form
+// rasterises: rows and columns alike through its middle.
+RgbaImage rounded_card(std::uint32_t w, std::uint32_t h, std::uint32_t margin, double radius) {
+    RgbaImage im = uniform(w, h, {0, 0, 0, 0});
+    const double x0 = margin, y0 = margin, x1 = w - margin, y1 = h - margin;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double cx = std::clamp(px, x0 + radius, x1 - radius), cy = std::clamp(py, y0 + radius, y1 - radius);
+            const double outside = std::hypot(px - cx, py - cy) - radius;
+            const double cover = std::clamp(0.5 - outside, 0.0, 1.0);
+            const auto a = static_cast<std::uint8_t>(77 * cover + 0.5);
+            const std::uint8_t p[4] = {static_cast<std::uint8_t>(a / 4), 0, static_cast<std::uint8_t>(a / 2), a};
+            std::copy_n(p, 4, &im.pixels[(std::size_t{y} * w + x) * 4]);
+        }
+    return im;
+}
+
+TEST(GaussianBlur, ShapesWithFlatMiddlesMatchThePlainConvolution) {
+    // Rows like the row above and columns whose sums stop changing are where the blur saves
+    // work; every byte must still be the plain convolution's. Runs of alike rows one short of,
+    // at and past the 2d + K - 1 rows the column sums reach over (6 for d = 2, 24 for d = 8),
+    // alike rows from the first row on, alike rows on both sides of clear ones, blocks of
+    // columns, and a box past the fixed-point range.
+    const std::vector<std::uint8_t> ramp{0, 9, 60, 200, 255, 255, 255, 200, 60, 9}, flat{77}, other{76};
+    struct Case {
+        const char* name;
+        RgbaImage image;
+        float sigma;
+        std::uint32_t d;
+    };
+    const Case cases[] = {
+        {"card, d 2", rounded_card(41, 60, 5, 6.3), 1.0f, 2},
+        {"card, d 8", rounded_card(70, 120, 14, 9.5), 4.2f, 8},
+        {"card over column blocks", rounded_card(1100, 70, 10, 12.0), 4.2f, 8},
+        {"runs around the reach, d 2", rows_of(23, {ramp, flat, {}, other, ramp, flat, ramp}, {5, 6, 2, 7, 4, 12, 1}), 1.0f, 2},
+        {"runs around the reach, d 8", rows_of(37, {flat, ramp, other, {}, flat}, {23, 24, 25, 3, 48}), 4.2f, 8},
+        {"alike rows from the top", rows_of(19, {ramp, {}}, {30, 4}), 1.5f, 3},
+        {"one row between alike ones", rows_of(16, {flat, other, flat, ramp, flat}, {9, 1, 9, 1, 9}), 1.0f, 2},
+        {"box past the fixed point", rounded_card(30, 50, 4, 5.0), 160.0f, 301},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(box_blur_size(c.sigma), c.d);
+        expect_both_kernels(c.image, c.sigma, [&](std::size_t channel) { return plain_blur_channel(c.image, channel, c.d); });
     }
 }
 

@@ -127,6 +127,11 @@ TEST(ImageData, PlanesOfClearOpaqueAndTranslucentPixels) {
         {"brighter than alpha", {200, 100, 50, 100}, {255, 255, 128}, std::vector<std::uint8_t>{100}},
         {"alpha 1", {1, 0, 1, 1}, {255, 0, 255}, std::vector<std::uint8_t>{1}},
         {"alpha 254", {254, 127, 0, 254}, {255, 128, 0}, std::vector<std::uint8_t>{254}},
+        {"runs of translucent pixels",
+         {128, 64, 0, 128, 128, 64, 0, 128, 10, 20, 30, 40, 128, 64, 0, 128, 9, 9, 9, 0, 128, 64, 0, 128, 1, 2, 3, 255,
+          128, 64, 0, 128, 10, 20, 30, 41},
+         {255, 128, 0, 255, 128, 0, 64, 128, 191, 255, 128, 0, 0, 0, 0, 255, 128, 0, 1, 2, 3, 255, 128, 0, 62, 124, 187},
+         std::vector<std::uint8_t>{128, 128, 40, 128, 0, 128, 255, 128, 41}},
     };
     for (const Case& c : cases) {
         const auto pixels = static_cast<std::uint32_t>(c.premultiplied.size() / 4);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "raster/coverage.h"
 #include "raster/image_draw.h"
@@ -298,6 +300,39 @@ TEST(Paint, RunsOfEqualPixelsCompositeAsEachPixelAlone) {
     }
 }
 
+TEST(Paint, ALayerOverClearPixelsCompositesAsEachPixelAlone) {
+    // Every colour byte with every alpha, colour above alpha included, over a target clear in
+    // most places: at full coverage (opacity 1, a clip letting all through) a clear pixel takes
+    // the layer's pixel as the float compositing gives it; elsewhere the coverage is partial.
+    const std::uint32_t w = 256, h = 256;
+    Pixmap layer = Pixmap::transparent(w, h);
+    for (std::uint32_t a = 0; a < h; ++a)
+        for (std::uint32_t c = 0; c < w; ++c) {
+            const std::uint8_t px[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(std::min(c, a)),
+                                        static_cast<std::uint8_t>(c * 7 % 256), static_cast<std::uint8_t>(a)};
+            std::copy_n(px, 4, &layer.bytes[(std::size_t{a} * w + c) * 4]);
+        }
+    Pixmap backdrop = Pixmap::transparent(w, h);
+    const Pixmap varied = varied_backdrop(w, h);
+    for (std::size_t i = 0; i < backdrop.pixel_count(); i += 3) std::copy_n(&varied.bytes[i * 4], 4, &backdrop.bytes[i * 4]);
+    ClipMask clip{w, h, PixelBounds{0, 0, w, h}, std::vector<std::uint8_t>(std::size_t{w} * h, 255)};
+    for (std::size_t i = 0; i < clip.bytes.size(); i += 5) clip.bytes[i] = static_cast<std::uint8_t>(i % 255);
+    for (const ClipMask* through : {static_cast<const ClipMask*>(nullptr), static_cast<const ClipMask*>(&clip)}) {
+        SCOPED_TRACE(through ? "clipped" : "unclipped");
+        Pixmap got = backdrop, expected = backdrop;
+        composite_layer(got, layer, 1.0f, BlendMode::Normal, through);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint8_t* s = &layer.bytes[(std::size_t{y} * w + x) * 4];
+                const float coverage = through ? static_cast<float>(through->at(x, y)) / 255.0f : 1.0f;
+                if (std::all_of(s, s + 4, [](std::uint8_t v) { return v == 0; }) || coverage <= 0) continue;
+                composite_pixel(&expected.bytes[(std::size_t{y} * w + x) * 4],
+                                {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f}, coverage, BlendMode::Normal);
+            }
+        EXPECT_EQ(got.bytes, expected.bytes);
+    }
+}
+
 TEST(Paint, WorkKeptToTheClipBoxGivesThePixelsOfTheWholeClip) {
     // The same clip with and without its box, for fills, images and layers in several blend
     // modes: the box only skips pixels the clip hides.
@@ -329,6 +364,37 @@ TEST(Paint, WorkKeptToTheClipBoxGivesThePixelsOfTheWholeClip) {
         const auto composited = composite_layer(got, layer, 0.7f, mode, &boxed, painted);
         EXPECT_EQ(composited, intersect_bounds(box, painted));
         EXPECT_EQ(got.bytes, expected.bytes);
+    }
+}
+
+TEST(Bounds, PaintedBoundsHoldEveryPaintedPixelAndNoMore) {
+    // Only the alpha counts. Later rows widen the box to either side or only reach lower, with
+    // clear rows between; a search window cuts pixels off.
+    struct Case {
+        const char* name;
+        std::vector<std::array<std::uint32_t, 2>> painted;  // x, y
+        PixelBounds within;
+        std::optional<PixelBounds> expected;
+    };
+    const PixelBounds all{0, 0, 12, 9};
+    const Case cases[] = {
+        {"none", {}, all, std::nullopt},
+        {"one pixel", {{5, 4}}, all, PixelBounds{5, 4, 6, 5}},
+        {"corners", {{0, 0}, {11, 8}}, all, PixelBounds{0, 0, 12, 9}},
+        {"wider below on both sides", {{5, 1}, {6, 1}, {2, 3}, {9, 6}}, all, PixelBounds{2, 1, 10, 7}},
+        {"lower rows inside the box", {{1, 2}, {10, 2}, {5, 5}, {4, 8}}, all, PixelBounds{1, 2, 11, 9}},
+        {"only the last column", {{11, 3}, {11, 4}}, all, PixelBounds{11, 3, 12, 5}},
+        {"a row painted at both ends", {{3, 2}, {0, 6}, {11, 6}}, all, PixelBounds{0, 2, 12, 7}},
+        {"window cuts off", {{0, 0}, {4, 2}, {7, 5}, {11, 8}}, PixelBounds{2, 1, 10, 7}, PixelBounds{4, 2, 8, 6}},
+        {"window holds none", {{0, 0}, {11, 8}}, PixelBounds{2, 1, 10, 7}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixmap pixels = Pixmap::transparent(all.x1, all.y1);
+        // Colour without alpha is not paint.
+        for (std::size_t i = 0; i < pixels.pixel_count(); ++i) pixels.bytes[i * 4 + 1] = 9;
+        for (const auto& [x, y] : c.painted) pixels.bytes[(std::size_t{y} * all.x1 + x) * 4 + 3] = 1;
+        EXPECT_EQ(painted_bounds(pixels, c.within), c.expected);
     }
 }
 
