@@ -29,7 +29,7 @@ constexpr std::string_view kBinaryComment = "%\xE2\xE3\xCF\xD3\n";
 constexpr std::int64_t kPageSizeToleranceMilli = 10;
 // Runs are shaped ahead for this many pages at a time: enough work to share out among the
 // workers, while a long document never holds the shows of all its pages at once.
-constexpr std::size_t kPagesShapedAhead = 64;
+constexpr std::size_t kPagesShapedAhead = 16;
 // Pages whose resources are registered ahead hold the objects they write up to about this many
 // bytes before they are formatted and queued.
 constexpr std::size_t kMaxHeldObjectBytes = std::size_t{4} << 20;
