@@ -75,7 +75,9 @@ struct MatchTables {
 class MappedTables {
 public:
     explicit MappedTables(std::size_t bytes) : bytes_(bytes) {
-        memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Populated at once: a parse touches nearly every page of its tables, and faulting them
+        // in one at a time on many workers at once costs CPU time in contended page faults.
+        memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory_ == MAP_FAILED) throw std::bad_alloc();
     }
     ~MappedTables() { munmap(memory_, bytes_); }
