@@ -21,8 +21,6 @@ namespace {
 // taken, moved out of entries given as mutable references and copied otherwise.
 template <typename Entry>
 GlyphTextList sorted_by_glyph(std::size_t count, Entry&& entry) {
-    GlyphTextList sorted;
-    sorted.reserve(count);
     // Most lists are one text's glyphs: their keys stay on the stack.
     constexpr std::size_t kKeysOnStack = 128;
     std::array<std::uint64_t, kKeysOnStack> stack_keys;
@@ -31,6 +29,12 @@ GlyphTextList sorted_by_glyph(std::size_t count, Entry&& entry) {
         heap_keys.empty() ? std::span<std::uint64_t>(stack_keys).first(count) : std::span<std::uint64_t>(heap_keys);
     for (std::size_t i = 0; i < count; ++i) keys[i] = std::uint64_t{entry(i).first} << 32 | i;
     std::sort(keys.begin(), keys.end());
+    // Room for each glyph once: the lists of a line's words repeat most glyphs, and the list is
+    // kept as long as its show.
+    std::size_t glyphs = 0;
+    for (std::size_t i = 0; i < count; ++i) glyphs += i == 0 || keys[i] >> 32 != keys[i - 1] >> 32;
+    GlyphTextList sorted;
+    sorted.reserve(glyphs);
     for (const std::uint64_t key : keys) {
         const auto glyph = static_cast<std::uint16_t>(key >> 32);
         auto&& text = entry(static_cast<std::uint32_t>(key)).second;

@@ -164,11 +164,16 @@ WriterResult<Unit> PdfDocumentWriter::write_compiled_text_slots(const PageKey& k
     return queue_page({std::move(job), content_object, content_object + 1, node, page_index, info});
 }
 
+PageEncodeSettings PdfDocumentWriter::page_encode_settings() const noexcept {
+    return {options_.compress_streams, options_.compression_min_bytes, options_.compact_compression};
+}
+
 std::uint32_t PdfDocumentWriter::next_page_index() const noexcept {
     return saturating_u32(page_objects_.size() + pending_pages_.size());
 }
 
-WriterResult<Unit> PdfDocumentWriter::queue_page(PendingPageEncode page) {
+WriterResult<Unit> PdfDocumentWriter::queue_page(PendingPageEncode page, std::size_t encoded_raw_bytes) {
+    pending_raw_bytes_ += encoded_raw_bytes;
     if (const auto* raw = std::get_if<std::string>(&page.job)) pending_raw_bytes_ += raw->size();
     pending_pages_.push_back(std::move(page));
     if (pending_pages_.size() >= kMaxPendingPages || pending_raw_bytes_ >= kMaxPendingRawBytes)
@@ -254,8 +259,7 @@ WriterResult<Unit> PdfDocumentWriter::encode_pages_parallel() {
     std::vector<PendingPageEncode> batch = std::move(pending_pages_);
     pending_pages_.clear();
     pending_raw_bytes_ = 0;
-    const PageEncodeSettings settings{options_.compress_streams, options_.compression_min_bytes,
-                                      options_.compact_compression};
+    const PageEncodeSettings settings = page_encode_settings();
     const auto encode_started = std::chrono::steady_clock::now();
     const bool all_encoded = std::all_of(batch.begin(), batch.end(), [](const PendingPageEncode& page) {
         return std::holds_alternative<EncodedPageStream>(page.job);

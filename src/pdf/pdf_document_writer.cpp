@@ -29,7 +29,7 @@ constexpr std::string_view kBinaryComment = "%\xE2\xE3\xCF\xD3\n";
 constexpr std::int64_t kPageSizeToleranceMilli = 10;
 // Runs are shaped ahead for this many pages at a time: enough work to share out among the
 // workers, while a long document never holds the shows of all its pages at once.
-constexpr std::size_t kPagesShapedAhead = 64;
+constexpr std::size_t kPagesShapedAhead = 16;
 // Pages whose resources are registered ahead hold the objects they write up to about this many
 // bytes before they are formatted and queued.
 constexpr std::size_t kMaxHeldObjectBytes = std::size_t{4} << 20;
@@ -416,18 +416,22 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
                                                              std::span<const PageScan> scans, std::size_t first,
                                                              const std::function<void(std::size_t)>& page_rendered) {
     struct FormattedPage {
-        std::string content;
+        EncodedPageStream encoded;
         DeferredText text;
     };
+    const PageEncodeSettings settings = page_encode_settings();
     make_resources_ahead(pages, scans);
     for (std::size_t done = 0; done < pages.size() && !stop_requested();) {
         const std::vector<PreparedPage> prepared = TRY(prepare_pages(pages, scans, done));
-        // Dealt one page at a time: a worker that is held up keeps only the page it has.
+        // Dealt one page at a time: a worker that is held up keeps only the page it has. Each page
+        // is encoded where it was formatted, so that its raw content goes at once, on the thread
+        // whose memory it took, instead of every page's waiting in the queue.
         std::vector<WriterResult<FormattedPage>> formatted = parallel_map_dealt(
             std::span<const PreparedPage>(prepared), [&](std::uint32_t i, const PreparedPage& page) -> WriterResult<FormattedPage> {
                 FormattedPage formatted_page;
-                formatted_page.content = TRY(render_page_content(pages[done + i].commands, page.slot.page_index,
-                                                                 page.slot.info, &formatted_page.text));
+                const std::string content = TRY(render_page_content(pages[done + i].commands, page.slot.page_index,
+                                                                    page.slot.info, &formatted_page.text));
+                formatted_page.encoded = encode_page_stream(settings, content);
                 return formatted_page;
             });
         // Cache entries stay until every page's effects are applied: later pages may point at them.
@@ -438,8 +442,10 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
             TRY(release_held_objects(prepared[i].objects));
             page_rendered(first + done + i);
             const PageSlot& slot = prepared[i].slot;
-            TRY(queue_page({std::move(page.content), slot.content_object, slot.content_object + 1, slot.node,
-                            slot.page_index, slot.info}));
+            const std::size_t raw_length = page.encoded.raw_length;
+            TRY(queue_page({std::move(page.encoded), slot.content_object, slot.content_object + 1, slot.node,
+                            slot.page_index, slot.info},
+                           raw_length));
         }
         for (const std::string* key : retired) shaped_show_cache_.erase(shaped_show_cache_.find(*key));
         done += prepared.size();
@@ -468,8 +474,7 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
         if (!shows) shows = std::make_unique<WorkerShows>();
         return *shows;
     };
-    const PageEncodeSettings settings{options_.compress_streams, options_.compression_min_bytes,
-                                      options_.compact_compression};
+    const PageEncodeSettings settings = page_encode_settings();
     struct FormattedPage {
         EncodedPageStream encoded;
         DeferredText text;

@@ -597,8 +597,12 @@ private:
     [[nodiscard]] WriterResult<Unit> record_offset_at(std::uint32_t number, std::uint64_t offset);
     // The page index the next page gets, counting the queued ones.
     [[nodiscard]] std::uint32_t next_page_index() const noexcept;
-    // Queues a page's content; a full queue is encoded and written.
-    [[nodiscard]] WriterResult<Unit> queue_page(PendingPageEncode page);
+    // Queues a page's content; a full queue is encoded and written. The limit counts raw content,
+    // also that of a page encoded as it was formatted (`encoded_raw_bytes`), so that the queue is
+    // written at the same pages whichever thread formats them.
+    [[nodiscard]] WriterResult<Unit> queue_page(PendingPageEncode page, std::size_t encoded_raw_bytes = 0);
+    // How page content streams are encoded with the writer's options.
+    [[nodiscard]] PageEncodeSettings page_encode_settings() const noexcept;
 
     PdfSink* sink_;
     bool identity_hashing_ = false;

@@ -107,28 +107,57 @@ Document long_document(std::size_t pages) {
     return document;
 }
 
+// Pages past the writer's queue limit of raw content, each with an opacity of its own, whose
+// graphics state is written with its page: with one worker these pages are formatted one by one
+// on the writer's thread, with more on workers, and the queue must be written at the same pages.
+Document document_past_queue_limit() {
+    Document document;
+    document.page_size = {pt(612), pt(792)};
+    for (int p = 0; p < 40; ++p) {
+        Page page;
+        page.commands.push_back(SetOpacity{0.5f + 0.01f * static_cast<float>(p), 1.0f});
+        for (int line = 0; line < 100; ++line)
+            page.commands.push_back(DrawString{pt(20), pt(7.0 * line), page_text(1200)});
+        page.commands.push_back(DrawString{pt(20), pt(720), "end of page"});
+        document.pages.push_back(std::move(page));
+    }
+    return document;
+}
+
 TEST(PageEncoding, FileIsTheSameForAnyWorkerCount) {
-    const Document document = long_document(9);
-    std::string one, eight;
-    {
-        WorkerCountOverride workers(1);
-        one = test::write_to_memory(document, {});
+    struct Case {
+        const char* name;
+        Document document;
+        std::size_t pages;
+        const char* last_line;
+    };
+    const Case cases[] = {
+        {"short pages", long_document(9), 9, "line 119"},
+        {"past the queue limit", document_past_queue_limit(), 40, "end of page"},
+    };
+    for (const Case& c : cases) {
+        std::string one, eight;
+        {
+            WorkerCountOverride workers(1);
+            one = test::write_to_memory(c.document, {});
+        }
+        {
+            WorkerCountOverride workers(8);
+            eight = test::write_to_memory(c.document, {});
+        }
+        ASSERT_FALSE(one.empty()) << c.name;
+        EXPECT_EQ(one, eight) << c.name;
+        EXPECT_NE(one.find("/Type /Pages /Count " + std::to_string(c.pages) + " "), std::string::npos) << c.name;
+        if (!test::tool_available("qpdf")) continue;
+        test::TempDir dir;
+        const test::ToolRun check = test::run_tool("qpdf --check " + dir.file("pages.pdf", eight));
+        EXPECT_EQ(check.status, 0) << c.name << ": " << check.output;
+        // Every page's stream decodes to its text, written in page order.
+        const test::ToolRun text =
+            test::run_tool("qpdf --qdf --object-streams=disable " + dir.file("in.pdf", eight) + " " + dir.path() +
+                           "/out.pdf && grep -a -c '" + c.last_line + "' " + dir.path() + "/out.pdf");
+        EXPECT_EQ(text.output.substr(0, text.output.find('\n')), std::to_string(c.pages)) << c.name << ": " << text.output;
     }
-    {
-        WorkerCountOverride workers(8);
-        eight = test::write_to_memory(document, {});
-    }
-    ASSERT_FALSE(one.empty());
-    EXPECT_EQ(one, eight);
-    EXPECT_NE(one.find("/Type /Pages /Count 9 "), std::string::npos);
-    if (!test::tool_available("qpdf")) return;
-    test::TempDir dir;
-    const test::ToolRun check = test::run_tool("qpdf --check " + dir.file("pages.pdf", one));
-    EXPECT_EQ(check.status, 0) << check.output;
-    // Every page's stream decodes to its text, written in page order.
-    const test::ToolRun text = test::run_tool("qpdf --qdf --object-streams=disable " + dir.file("in.pdf", one) + " " +
-                                              dir.path() + "/out.pdf && grep -a -c 'line 119' " + dir.path() + "/out.pdf");
-    EXPECT_EQ(text.output.substr(0, text.output.find('\n')), "9") << text.output;
 }
 
 }  // namespace
