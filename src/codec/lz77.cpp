@@ -1,12 +1,8 @@
 #include "codec/lz77.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "base/panic.h"
 
@@ -33,62 +29,26 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Chunks from this length parse with tables of their own (MappedTables below).
-constexpr std::size_t kLzMappedTablesFrom = 16384;
-
-// The match state of one thread, reused by every shorter chunk it tokenises.
+// The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
     // Per hash value, the newest chunk position with that hash plus the chunk's base, less
-    // than the base for none; smaller chunks use only the start of the table. Each chunk starts past the positions of the chunks before, so
+    // than the base for none; small chunks use only the start of the table. Each chunk starts past the positions of the chunks before, so
     // their entries read as none without clearing the table between chunks.
-    std::vector<std::int32_t> heads =
-        std::vector<std::int32_t>(std::size_t{1} << lz_hash_bits(kLzMappedTablesFrom - 1), -1);
+    std::vector<std::int32_t> heads = std::vector<std::int32_t>(kLzHashSize, -1);
     std::int32_t base = 0;
     // Per chunk position, the distance back to the next older position with the same hash, 0
     // for none. Links longer than the DEFLATE window are stored as none: a walk stops at such
     // a candidate anyway, and 16-bit links halve the memory the walk touches.
     LinkBuffer<std::uint16_t> previous;
+    // For long walks, the same link side by side with the one of the position after that:
+    // such a walk then fetches two candidates per memory access, which halves its chain of
+    // dependent loads.
+    struct LinkPair {
+        std::uint16_t one = 0;
+        std::uint16_t two = 0;
+    };
+    LinkBuffer<LinkPair> pairs;
     bool in_use = false;
-};
-
-// For long walks, the link of a position side by side with the one of the position after that:
-// such a walk then fetches two candidates per memory access, which halves its chain of
-// dependent loads.
-struct LinkPair {
-    std::uint16_t one = 0;
-    std::uint16_t two = 0;
-};
-
-// The hash heads and links that one chunk's parse reads and writes.
-struct MatchTables {
-    std::int32_t* heads = nullptr;
-    // Heads below this are none.
-    std::int32_t base = 0;
-    std::uint16_t* previous = nullptr;  // unpaired parses
-    LinkPair* pairs = nullptr;          // paired ones
-};
-
-// The tables of a chunk from kLzMappedTablesFrom bytes: zero-filled memory mapped for the chunk
-// and handed back to the system after it. They are as big as the chunk and the full hash table;
-// kept by the thread, they would stay resident in its malloc arena for good, one set per worker
-// that ever compressed a long stream. A failed mapping throws std::bad_alloc.
-class MappedTables {
-public:
-    explicit MappedTables(std::size_t bytes) : bytes_(bytes) {
-        // Populated at once: a parse touches nearly every page of its tables, and faulting them
-        // in one at a time on many workers at once costs CPU time in contended page faults.
-        memory_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (memory_ == MAP_FAILED) throw std::bad_alloc();
-    }
-    ~MappedTables() { munmap(memory_, bytes_); }
-    MappedTables(const MappedTables&) = delete;
-    MappedTables& operator=(const MappedTables&) = delete;
-
-    [[nodiscard]] std::byte* bytes() const { return static_cast<std::byte*>(memory_); }
-
-private:
-    std::size_t bytes_;
-    void* memory_;
 };
 
 // Walks of more candidates than this fetch two per step, in chunks longer than
@@ -167,22 +127,19 @@ namespace {
 
 // Paired walks run only on chunks too long for a lazy parse, so their parse is always greedy.
 static_assert(kLzPairedWalkFrom >= kLzLazyChunkUpTo);
-// ...and only on chunks with tables of their own.
-static_assert(kLzPairedWalkFrom >= kLzMappedTablesFrom);
 
 // The parse of chunk[0, L) into tokens, greedy or lazy, with one link per position (Paired
 // false) or a pair of them (true); both examine the same candidates in the same order. Greedy
 // parses search from one place only, where the search is inlined.
 template <bool Paired, bool Lazy>
-void tokenise(const MatchTables& tables, const std::uint8_t* chunk, std::int32_t L, std::uint32_t candidates,
-              std::vector<LzToken>& tokens) {
+void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk, std::int32_t L,
+              std::uint32_t candidates, std::vector<LzToken>& tokens) {
     static_assert(!(Paired && Lazy));
     const auto length = static_cast<std::size_t>(L);
     const bool fastest = candidates <= kLzGreedyUpTo;
-    std::int32_t* heads = tables.heads;
-    const std::int32_t base = tables.base;
-    std::uint16_t* previous = tables.previous;
-    LinkPair* pairs = tables.pairs;
+    std::int32_t* heads = state.heads.data();
+    std::uint16_t* previous = Paired ? nullptr : state.previous.room_for(length);
+    LzMatchState::LinkPair* pairs = Paired ? state.pairs.room_for(length) : nullptr;
     const std::uint32_t hash_bits = lz_hash_bits(length);
 
     auto insert = [&](std::int32_t pos) -> std::int32_t {
@@ -223,7 +180,7 @@ void tokenise(const MatchTables& tables, const std::uint8_t* chunk, std::int32_t
             const std::int32_t end = run_end(chunk, q + 2, to, v);
             const std::int32_t linked_from = std::max(q + 2, end - read_links);
             if constexpr (Paired) {
-                std::fill(pairs + linked_from, pairs + end, LinkPair{1, 2});
+                std::fill(pairs + linked_from, pairs + end, LzMatchState::LinkPair{1, 2});
             } else {
                 std::fill(previous + linked_from, previous + end, std::uint16_t{1});
             }
@@ -263,7 +220,7 @@ void tokenise(const MatchTables& tables, const std::uint8_t* chunk, std::int32_t
         for (std::uint32_t examined = 0;;) {
             if (!in_window(c) || examine(c) || ++examined >= limit) break;
             if constexpr (Paired) {
-                const LinkPair links = pairs[c];
+                const LzMatchState::LinkPair links = pairs[c];
                 if (links.one == 0) break;
                 if (!in_window(c - links.one) || examine(c - links.one) || ++examined >= limit) break;
                 if (links.two == 0) break;
@@ -326,43 +283,25 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
     if (length == 0) return tokens;
     QM_VERIFY(length <= INT32_MAX);
 
-    const std::uint8_t* chunk = input.data() + start;
-    const auto L = static_cast<std::int32_t>(length);
-    tokens.reserve(length / 2);
-    // Candidates examined per position: effort 0 still looks at the newest one.
-    const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
-    const bool paired = candidates > kLzPairedWalkAbove && length > kLzPairedWalkFrom;
-    const auto parse = [&](const MatchTables& tables) {
-        if (paired)
-            tokenise<true, false>(tables, chunk, L, candidates, tokens);
-        else if (candidates > kLzGreedyUpTo && length <= kLzLazyChunkUpTo)
-            tokenise<false, true>(tables, chunk, L, candidates, tokens);
-        else
-            tokenise<false, false>(tables, chunk, L, candidates, tokens);
-    };
-    if (length >= kLzMappedTablesFrom) {
-        // Zero heads read as none with a base of 1.
-        const std::size_t head_bytes = kLzHashSize * sizeof(std::int32_t);
-        const std::size_t link_bytes = paired ? sizeof(LinkPair) : sizeof(std::uint16_t);
-        const MappedTables mapped(head_bytes + length * link_bytes);
-        MatchTables tables{reinterpret_cast<std::int32_t*>(mapped.bytes()), 1};
-        std::byte* links = mapped.bytes() + head_bytes;
-        if (paired)
-            tables.pairs = reinterpret_cast<LinkPair*>(links);
-        else
-            tables.previous = reinterpret_cast<std::uint16_t*>(links);
-        parse(tables);
-        return tokens;
-    }
     LzMatchState& state = thread_match_state();
     StateLease lease(state);
+    const std::uint8_t* chunk = input.data() + start;
+    const auto L = static_cast<std::int32_t>(length);
     if (state.base > INT32_MAX - L) {
         std::fill(state.heads.begin(), state.heads.end(), -1);
         state.base = 0;
     }
-    MatchTables tables{state.heads.data(), state.base, state.previous.room_for(length)};
+    const std::int32_t base = state.base;
     state.base += L;
-    parse(tables);
+    tokens.reserve(length / 2);
+    // Candidates examined per position: effort 0 still looks at the newest one.
+    const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));
+    if (candidates > kLzPairedWalkAbove && length > kLzPairedWalkFrom)
+        tokenise<true, false>(state, base, chunk, L, candidates, tokens);
+    else if (candidates > kLzGreedyUpTo && length <= kLzLazyChunkUpTo)
+        tokenise<false, true>(state, base, chunk, L, candidates, tokens);
+    else
+        tokenise<false, false>(state, base, chunk, L, candidates, tokens);
     return tokens;
 }
 

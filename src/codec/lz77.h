@@ -37,7 +37,7 @@ inline constexpr std::uint32_t kLzMinHashBits = 10;
 
 // Hash bits for a chunk of `length` bytes: about one table entry per byte, so that the table a
 // short chunk touches stays in the nearest cache.
-constexpr std::uint32_t lz_hash_bits(std::size_t length) {
+inline std::uint32_t lz_hash_bits(std::size_t length) {
     return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(std::bit_width(length)), kLzMinHashBits, kLzHashBits);
 }
 // Efforts up to this parse greedily, and leave the inside of matches longer than

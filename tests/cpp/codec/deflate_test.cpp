@@ -255,10 +255,7 @@ TEST(LzTokeniser, SameTokensAsThePlainParse) {
     const Bytes short_text = text_like(3000, 46);
     const Bytes short_rows(rows.begin(), rows.begin() + 9000);
     const Bytes longest_lazy = text_like(kLzLazyChunkUpTo, 47);
-    // One byte shorter: the longest chunk parsed with the tables a thread keeps, the most hash
-    // bits those hold; longer ones parse with tables of their own.
-    const Bytes longest_kept_tables = text_like(kLzLazyChunkUpTo - 1, 48);
-    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &deep_runs, &short_deep_runs, &short_text, &short_rows, &longest_lazy, &longest_kept_tables})
+    for (const Bytes* input : std::initializer_list<const Bytes*>{&mixed, &small_alphabet, &sparse, &rows, &deep_runs, &short_deep_runs, &short_text, &short_rows, &longest_lazy})
         for (const std::uint32_t effort : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 31u, 32u, 63u, 64u, 100u})
             EXPECT_EQ(tokens_of(*input, effort), plain_tokens(*input, effort)) << input->size() << " " << effort;
 }
