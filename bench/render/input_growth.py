@@ -2,7 +2,7 @@
 base size, each in a fresh process, and the growth from 1x to 16x is printed beside the figures.
 Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
 
-    python3 bench/render/input_growth.py [--only NAME] [--scale N] [--timeout SECONDS]
+    python3 bench/render/input_growth.py [--only NAME] [--scale N] [--timeout SECONDS] [--threads 1,8]
 
 The documents are the shapes that once grew faster than their input: boxes sized from their
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
@@ -14,12 +14,17 @@ a display: contents flex container, list items, a bold or italic element left op
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
 peak memory is what each box costs.
+
+With --threads, every document is rendered once for each worker count given (QUILLMARK_THREADS),
+since where the heap is made (one thread or many) changes the peak memory; without it, at the
+engine's default count.
 """
 
 from __future__ import annotations
 
 import argparse
 import json
+import os
 import subprocess
 import sys
 import textwrap
@@ -111,10 +116,13 @@ DOCUMENTS = [
 ]
 
 
-def render(html: str, css: str, timeout: float) -> dict:
+def render(html: str, css: str, timeout: float, threads: int | None) -> dict:
+    env = dict(os.environ)
+    if threads is not None:
+        env["QUILLMARK_THREADS"] = str(threads)
     try:
         done = subprocess.run([sys.executable, "-c", CHILD], input=html + "\0" + css, capture_output=True, text=True,
-                              timeout=timeout)
+                              timeout=timeout, env=env)
     except subprocess.TimeoutExpired:
         return {"error": f"not done in {timeout:g} s"}
     if done.returncode != 0:
@@ -122,30 +130,37 @@ def render(html: str, css: str, timeout: float) -> dict:
     return json.loads(done.stdout)
 
 
+def print_rows(document, base: float, timeout: float, threads: int | None) -> None:
+    rows = []
+    for factor in (1, 4, 16):
+        size = max(1, int(base)) * factor
+        rows.append((factor, size, render(*document(size), timeout, threads)))
+    first = rows[0][2]
+    for factor, size, result in rows:
+        if "error" in result:
+            print(f"  {factor:>2}x  size {size:>9}  {result['error']}")
+            continue
+        growth = ""
+        if factor > 1 and "error" not in first:
+            growth = (f"  time x{result['seconds'] / max(first['seconds'], 1e-6):.1f}"
+                      f"  memory x{result['peak_rss_mib'] / first['peak_rss_mib']:.1f}")
+        print(f"  {factor:>2}x  size {size:>9}  {result['seconds']:8.3f} s  {result['peak_rss_mib']:8.1f} MiB{growth}")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--only", help="run the documents whose name contains this text")
     parser.add_argument("--scale", type=float, default=1.0, help="multiply every base size")
     parser.add_argument("--timeout", type=float, default=300.0, help="seconds one render may take")
+    parser.add_argument("--threads", type=lambda text: [int(count) for count in text.split(",")],
+                        help="comma-separated worker counts to render each document at")
     args = parser.parse_args()
     for name, base, document in DOCUMENTS:
         if args.only and args.only not in name:
             continue
-        rows = []
-        for factor in (1, 4, 16):
-            size = max(1, int(base * args.scale)) * factor
-            rows.append((factor, size, render(*document(size), args.timeout)))
-        print(name)
-        first = rows[0][2]
-        for factor, size, result in rows:
-            if "error" in result:
-                print(f"  {factor:>2}x  size {size:>9}  {result['error']}")
-                continue
-            growth = ""
-            if factor > 1 and "error" not in first:
-                growth = (f"  time x{result['seconds'] / max(first['seconds'], 1e-6):.1f}"
-                          f"  memory x{result['peak_rss_mib'] / first['peak_rss_mib']:.1f}")
-            print(f"  {factor:>2}x  size {size:>9}  {result['seconds']:8.3f} s  {result['peak_rss_mib']:8.1f} MiB{growth}")
+        for threads in args.threads or [None]:
+            print(name if threads is None else f"{name}, {threads} thread{'s' if threads > 1 else ''}")
+            print_rows(document, base * args.scale, args.timeout, threads)
 
 
 if __name__ == "__main__":
