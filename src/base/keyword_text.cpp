@@ -43,24 +43,20 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     return text;
 }
 
-std::string ascii_lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+void ascii_lower_in_place(std::string& text) noexcept {
+    for (char& c : text) c = ascii_lower(c);
 }
 
-namespace {
-
-char fold_ascii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+std::string ascii_lowercase(std::string_view text) {
+    std::string out(text);
+    ascii_lower_in_place(out);
+    return out;
+}
 
 bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     }
     return true;
 }

@@ -18,6 +18,10 @@ namespace qm {
 // UTF-8 are never trimmed.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text) noexcept;
 
+// The byte with A to Z lowered; every other byte unchanged.
+[[nodiscard]] constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Lowers A to Z in place; every other byte unchanged.
+void ascii_lower_in_place(std::string& text) noexcept;
 // A copy with A to Z lowered; every other byte unchanged.
 [[nodiscard]] std::string ascii_lowercase(std::string_view text);
 

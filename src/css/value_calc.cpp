@@ -8,14 +8,13 @@
 #include <limits>
 
 #include "base/angles.h"
+#include "base/keyword_text.h"
 #include "base/panic.h"
 
 namespace qm::css {
 namespace {
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
-
-constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool is_finite(float v) { return std::isfinite(v); }
 
@@ -29,7 +28,7 @@ char peek(const CalcCursor& c) { return at_end(c) ? '\0' : c.text[c.pos]; }
 template <typename Pred>
 std::string read_run(CalcCursor& c, Pred accept) {
     std::string out;
-    while (!at_end(c) && accept(c.text[c.pos])) out.push_back(lower(c.text[c.pos++]));
+    while (!at_end(c) && accept(c.text[c.pos])) out.push_back(ascii_lower(c.text[c.pos++]));
     return out;
 }
 
@@ -879,8 +878,7 @@ std::optional<float> parse_plain_f32(std::string_view text) {
         negative = t[0] == '-';
         t.remove_prefix(1);
     }
-    std::string lowered;
-    for (char ch : t) lowered.push_back(lower(ch));
+    const std::string lowered = ascii_lowercase(t);
     float value = 0;
     if (lowered == "inf" || lowered == "infinity") {
         value = std::numeric_limits<float>::infinity();

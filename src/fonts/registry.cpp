@@ -299,8 +299,7 @@ void write_font_family_key(std::string_view text, std::string& key) {
     t = trim_char(t, '"');
     t = trim_char(t, '\'');
     key.assign(t);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    ascii_lower_in_place(key);
 }
 
 // The family key of `text` in a buffer of the calling thread, valid until its next call: the

@@ -9,11 +9,6 @@
 
 namespace qm::html {
 
-void ascii_lower_in_place(std::string& text) noexcept {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-}
-
 NodeRef NodeRef::new_document() { return new_document(nullptr); }
 
 NodeRef NodeRef::new_doctype(std::string name) {

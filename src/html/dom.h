@@ -229,7 +229,4 @@ void dom_add_attribute_if_absent(const NodeRef& element, std::string_view name, 
 // C-style escapes, comments as <!-- text -->, doctypes as <!DOCTYPE name>.
 std::string dump(const NodeRef& node);
 
-// The in-place form of qm::ascii_lowercase, for buffers the parser reuses across attributes.
-void ascii_lower_in_place(std::string& text) noexcept;
-
 }  // namespace qm::html

@@ -1,5 +1,7 @@
 #include "html/foreign_content.h"
 
+#include "base/keyword_text.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -127,10 +129,7 @@ template <std::size_t N>
 std::optional<std::string_view> find_adjusted(const NamePair (&table)[N], std::string_view name) {
     if (name.size() > kLongestAdjustedName) return std::nullopt;
     char buffer[kLongestAdjustedName];
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    }
+    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower(name[i]);
     const std::string_view lower(buffer, name.size());
     const NamePair* end = table + N;
     const NamePair* it =

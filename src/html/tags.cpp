@@ -1,5 +1,7 @@
 #include "html/tags.h"
 
+#include "base/keyword_text.h"
+
 namespace qm::html {
 
 namespace {
@@ -52,8 +54,7 @@ TagId lookup_tag(std::string_view name) noexcept {
     char lower[kLongestName];
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        const char c = ascii_lower(name[i]);
         lower[i] = c;
         hash ^= static_cast<unsigned char>(c);
         hash *= 16777619u;

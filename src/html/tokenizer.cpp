@@ -210,10 +210,7 @@ bool HtmlTreeBuilder::step_end_tag() {
     // Names of known elements are short: lower-case them on the stack.
     if (raw_name.size() <= kShortEndTagName) {
         char lower[kShortEndTagName];
-        for (std::size_t k = 0; k < raw_name.size(); ++k) {
-            const char c = raw_name[k];
-            lower[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        }
+        for (std::size_t k = 0; k < raw_name.size(); ++k) lower[k] = ascii_lower(raw_name[k]);
         insert_end_tag(std::string_view(lower, raw_name.size()));
         return true;
     }

@@ -10,6 +10,7 @@
 #include "base/elapsed_time.h"
 #include "base/angles.h"
 #include "base/hex_text.h"
+#include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "base/parallel.h"
@@ -102,7 +103,7 @@ void PdfDocumentWriter::report_known_loss(std::string_view code, std::string_vie
     if (!jit_log_ || !known_losses_reported_.emplace(code).second) return;
     jit_log_->write_line(trace::JsonLine("jit.known_loss").text("code", code).text("detail", detail).finish());
     std::string counter = "jit.known_loss.";
-    for (char c : code) counter.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    for (char c : code) counter.push_back(ascii_lower(c));
     jit_log_->add_count(counter, 1);
 }
 

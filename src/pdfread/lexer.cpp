@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/decimal_text.h"
+#include "base/keyword_text.h"
 #include "base/utf8.h"
 
 namespace qm::pdfread {
@@ -46,9 +47,7 @@ std::optional<std::int64_t> parse_i64(std::string_view text) {
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
+        if (ascii_lower(text[i]) != lower[i]) return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "style/dispatch.h"
 
+#include "base/keyword_text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -86,10 +88,7 @@ bool dispatch_property(std::string_view name, std::string_view value, SpecifiedS
     if (name.size() < kMinPropertyNameLength || name.size() > kMaxPropertyNameLength) return false;
     // Lowered on the stack: a declaration costs no allocation before its setter runs.
     std::array<char, kMaxPropertyNameLength> buffer{};
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (std::size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower(name[i]);
     const std::string_view lowered(buffer.data(), name.size());
     const PropertyHandler handler = find_handler(lowered);
     if (handler == nullptr) return false;
