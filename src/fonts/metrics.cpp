@@ -30,28 +30,45 @@ std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> table_glyph_kerning(
             in_table[g] = true;
             glyphs.push_back(g);
         }
-    std::unordered_map<GlyphPair, std::int32_t, GlyphPairHash> sums;
+    // Each subtable's values by pair (left in the high half), summed after a sort, which costs
+    // less than a map entry per pair.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> values;
+    const auto add = [&](std::uint16_t left, std::uint16_t right, std::int16_t value) {
+        values.emplace_back((std::uint32_t{left} << 16) | right, value);
+    };
+    // One entry per pair, its values added in subtable order (stable, as the sums saturate).
+    const auto fold = [&values] {
+        std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < values.size();) {
+            auto [key, sum] = values[i++];
+            for (; i < values.size() && values[i].first == key; ++i) sum = saturating_add(sum, values[i].second);
+            values[kept++] = {key, sum};
+        }
+        values.resize(kept);
+    };
+    // Folding whenever the list passes twice the pairs the table can hold keeps a font of many
+    // subtables from growing it without bound.
+    constexpr std::size_t kFoldAbove = 2 * kMetricsTableSize * kMetricsTableSize;
     for (const KernSubtable& subtable : subtables) {
         if (const std::optional<Bytes> records = sorted_kern_pair_records(subtable)) {
             const TableReader pairs(*records);
             for (std::size_t at = 0; at < pairs.size(); at += 6) {
                 const std::uint16_t left = *pairs.u16(at), right = *pairs.u16(at + 2);
-                if (!in_table[left] || !in_table[right]) continue;
-                std::int32_t& sum = sums[{left, right}];
-                sum = saturating_add(sum, std::int32_t{*pairs.i16(at + 4)});
+                if (in_table[left] && in_table[right]) add(left, right, *pairs.i16(at + 4));
             }
-            continue;
+        } else {
+            for (const std::uint16_t left : glyphs)
+                for (const std::uint16_t right : glyphs)
+                    if (const auto v = kern_subtable_pair_value(subtable, left, right)) add(left, right, *v);
         }
-        for (const std::uint16_t left : glyphs)
-            for (const std::uint16_t right : glyphs)
-                if (const auto v = kern_subtable_pair_value(subtable, left, right)) {
-                    std::int32_t& sum = sums[{left, right}];
-                    sum = saturating_add(sum, std::int32_t{*v});
-                }
+        if (values.size() > kFoldAbove) fold();
     }
-    for (const auto& [pair, sum] : sums) {
+    fold();
+    out.reserve(values.size());
+    for (const auto& [key, sum] : values) {
         const auto v = static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, -32768, 32767));
-        if (v != 0) out.emplace(pair, v);
+        if (v != 0) out.emplace(GlyphPair{static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key)}, v);
     }
     return out;
 }
@@ -138,9 +155,10 @@ FaceWidthTable compute_face_width_table(const SfntTableDirectory& dir) {
     const std::uint16_t upem = face_units_per_em(dir);
     const FaceCmap cmap = read_face_cmap(dir);
     const std::vector<std::uint16_t> glyphs = face_cmap_glyphs(cmap, dir.font_data, t.first_char, kMetricsTableSize);
+    const HorizontalMetricsView metrics = read_horizontal_metrics(dir);
     for (std::size_t i = 0; i < kMetricsTableSize; ++i) {
         const std::uint16_t g = glyphs[i];
-        const std::uint16_t advance = g != 0 ? hmtx_advance_width(dir, g).value_or(0) : 0;
+        const std::uint16_t advance = g != 0 ? metrics.advance_width(g).value_or(0) : 0;
         t.glyph_ids[i] = g;
         t.advances[i] = advance;
         t.widths[i] = scaled_u16(advance, upem);

@@ -222,10 +222,12 @@ void composite_normal(std::uint8_t px[4], const RgbaF& s) {
 // Source over a transparent pixel at full coverage: the float path gives each byte back, a
 // colour above its alpha lowered to it.
 void copy_over_transparent(std::uint8_t px[4], const std::uint8_t s[4]) {
-    px[0] = std::min(s[0], s[3]);
-    px[1] = std::min(s[1], s[3]);
-    px[2] = std::min(s[2], s[3]);
-    px[3] = s[3];
+    // Read before any write, so that the stores cannot make the compiler read the source again.
+    const std::uint8_t r = s[0], g = s[1], b = s[2], a = s[3];
+    px[0] = std::min(r, a);
+    px[1] = std::min(g, a);
+    px[2] = std::min(b, a);
+    px[3] = a;
 }
 
 RgbaF scaled_by_coverage(const RgbaF& s, float coverage) {
@@ -437,6 +439,9 @@ std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& laye
                                              PixelBounds{part.x0 + left, part.y0 + top, part.x1 + left, part.y1 + top});
     if (box.empty()) return std::nullopt;
     const bool skip_empty = blend != BlendMode::PlusLighter;
+    // Unclipped, opaque and normal: over a clear pixel the layer's pixel is copied as it is, with
+    // no coverage worked out (a shadow's layer onto a fresh group raster is all such pixels).
+    const bool copies_over_clear = clip == nullptr && opacity == 1.0f && blend == BlendMode::Normal;
     RepeatedComposite repeated;
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
         std::uint8_t* target_row = &target.bytes[std::size_t{y} * target.width * 4];
@@ -446,6 +451,10 @@ std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& laye
             const std::uint8_t* s = &layer_row[std::size_t{x - left} * 4];
             const std::uint32_t packed = load_pixel(s);
             if (packed == 0 && skip_empty) continue;
+            if (copies_over_clear && load_pixel(&target_row[std::size_t{x} * 4]) == 0) {
+                copy_over_transparent(&target_row[std::size_t{x} * 4], s);
+                continue;
+            }
             float coverage = opacity;
             if (clip_row) coverage *= static_cast<float>(clip_row[x - clip->box.x0]) / 255.0f;
             if (coverage <= 0) continue;

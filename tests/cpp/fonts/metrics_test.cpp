@@ -167,6 +167,15 @@ TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
     auto sub = [](std::vector<std::tuple<int, int, int>> pairs) {
         return kern_ot_subtable(0x01, pairs, static_cast<std::uint16_t>(14 + 6 * pairs.size()));
     };
+    // Enough subtables, each kerning every pair of the four glyphs, that the pairs found are
+    // gathered in several rounds.
+    std::vector<ByteVec> many;
+    for (int n = 0; n < 6400; ++n) {
+        std::vector<std::tuple<int, int, int>> pairs;
+        for (int left = 1; left <= 4; ++left)
+            for (int right = 1; right <= 4; ++right) pairs.emplace_back(left, right, (left * 4 + right + n) % 7 - 3);
+        many.push_back(sub(pairs));
+    }
     const std::vector<std::vector<ByteVec>> cases = {
         // Sorted, with a pair of a glyph outside the table and an explicit zero.
         {sub({{1, 2, -50}, {1, 7, 30}, {2, 2, 0}, {3, 1, 12}})},
@@ -176,6 +185,7 @@ TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
         {sub({{1, 2, 30000}, {2, 3, -4}}), sub({{1, 2, 30000}, {2, 3, 4}, {4, 4, -1}})},
         // A repeated pair leaves the list unsorted.
         {sub({{1, 2, -8}, {1, 2, -9}, {2, 1, 3}})},
+        many,
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const ByteVec data = face_with(cases[i]);
