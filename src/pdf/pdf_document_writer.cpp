@@ -30,9 +30,6 @@ constexpr std::int64_t kPageSizeToleranceMilli = 10;
 // Runs are shaped ahead for this many pages at a time: enough work to share out among the
 // workers, while a long document never holds the shows of all its pages at once.
 constexpr std::size_t kPagesShapedAhead = 16;
-// Pages whose resources are registered ahead hold the objects they write up to about this many
-// bytes before they are formatted and queued.
-constexpr std::size_t kMaxHeldObjectBytes = std::size_t{4} << 20;
 
 std::string_view header_line(PdfVersion version) {
     switch (version) {
@@ -420,8 +417,9 @@ WriterResult<Unit> PdfDocumentWriter::write_pages_on_workers(std::span<const can
         DeferredText text;
     };
     const PageEncodeSettings settings = page_encode_settings();
-    make_resources_ahead(pages, scans);
+    std::size_t made_ahead = 0;
     for (std::size_t done = 0; done < pages.size() && !stop_requested();) {
+        made_ahead = make_resources_ahead(pages, scans, std::max(made_ahead, done));
         const std::vector<PreparedPage> prepared = TRY(prepare_pages(pages, scans, done));
         // Dealt one page at a time: a worker that is held up keeps only the page it has. Each page
         // is encoded where it was formatted, so that its raw content goes at once, on the thread
@@ -464,7 +462,6 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
     TRY(adopt_declared_language_and_title(document.declared));
     TRY(begin_job_record(saturating_u32(pages.size())));
     begin_document(0);
-    make_resources_ahead(pages, scans);
     // One set of shows per worker thread, made on the thread that uses it.
     std::mutex shows_lock;
     std::map<std::thread::id, std::unique_ptr<WorkerShows>> shows_by_thread;
@@ -479,7 +476,9 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
         EncodedPageStream encoded;
         DeferredText text;
     };
+    std::size_t made_ahead = 0;
     for (std::size_t done = 0; done < pages.size() && !stop_requested();) {
+        made_ahead = make_resources_ahead(pages, scans, std::max(made_ahead, done));
         const std::vector<PreparedPage> prepared = TRY(prepare_pages(pages, scans, done));
         // Nothing of the writer changes while the workers format: its thread waits for them.
         std::vector<WriterResult<std::optional<FormattedPage>>> formatted = parallel_map_dealt(

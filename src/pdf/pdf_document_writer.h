@@ -53,6 +53,10 @@ inline constexpr std::uint64_t kMaxXrefOffset = 9999999999ULL;
 // bands and groups where they draw them, one copy per definition; more than this many copies
 // per definition is refused.
 inline constexpr std::uint32_t kMaxTaggedFormCopiesPerDefinition = 100;
+// Pages whose resources are registered ahead hold the objects they write up to about this many
+// bytes before they are formatted and queued; the images and rasters made on workers ahead of
+// that registration are held up to about as many, a page's worth beyond at most.
+inline constexpr std::size_t kMaxHeldObjectBytes = std::size_t{4} << 20;
 
 struct PageTreeNode {
     std::vector<std::uint32_t> kids;
@@ -462,6 +466,8 @@ private:
         std::optional<canvas::ImageCropWindow> window;
     };
     [[nodiscard]] EncodedDrawImage encode_draw_image(const canvas::DrawImage& command) const;
+    // About as many bytes as the drawn image's encoding, before it is decoded.
+    [[nodiscard]] std::size_t image_source_bytes(const canvas::DrawImage& command) const;
     // Times and sizes of one image decode, in the performance log; `image` null for a miss.
     void log_image_decode(std::chrono::steady_clock::time_point started, const ImageXObjectData* image, bool clipped,
                           const std::optional<canvas::ImageCropWindow>& window);
@@ -503,10 +509,13 @@ private:
         std::optional<ImageXObjectData> image;
         std::uint64_t pixels_key = 0;  // hash_bytes_key of the pixels made
     };
-    // Makes on workers the rasters of the filtered forms that the pages draw and no slot holds
-    // yet, registering the forms the pages define as it goes, and encodes the images they draw
-    // that none is embedded for yet; group_raster and write_draw_image take them.
-    void make_resources_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans);
+    // Makes on workers the rasters of the filtered forms that the pages from `first` on draw and
+    // no slot holds yet, registering the forms the pages define as it goes, and encodes the images
+    // they draw that none is embedded for yet; group_raster and write_draw_image take them. Whole
+    // pages go until what is made and not taken reaches kMaxHeldObjectBytes; the answer is the
+    // first page not gone through.
+    [[nodiscard]] std::size_t make_resources_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans,
+                                                   std::size_t first);
     // What the pages left untaken when they stopped early.
     void drop_resources_made_ahead();
     // What a group raster is called in failures, and the prefix of its image keys.
@@ -748,6 +757,8 @@ private:
     // Rasters made ahead for the pages being registered, by slot key, until their slot is filled.
     std::unordered_map<std::string, MadeGroupRaster> made_group_rasters_;
     std::unordered_map<std::string, EncodedDrawImage, SharedStringHash, std::equal_to<>> made_images_;
+    // The encoded bytes of the rasters and images made ahead and not taken yet.
+    std::size_t made_ahead_bytes_ = 0;
     std::unordered_map<std::string, std::uint64_t> form_digests_;
     std::unordered_map<std::string, std::optional<MaskImage>> mask_coverages_;
     // Image names by source text.

@@ -33,6 +33,15 @@ namespace {
 
 constexpr float kOpaqueAlpha = 0.9999999f;
 constexpr std::string_view kIsolatedGroup = " /Group << /S /Transparency /I true /K false >>";
+// Resources made ahead go to the workers in lots of about this many per worker, so that what a
+// lot holds is counted before the next is made.
+constexpr std::size_t kResourcesAheadPerWorker = 4;
+
+std::size_t encoded_bytes(const ImageXObjectData& image) {
+    return image.data.size() + (image.soft_mask ? image.soft_mask->data.size() : 0);
+}
+
+std::size_t encoded_bytes(const std::optional<ImageXObjectData>& image) { return image ? encoded_bytes(*image) : 0; }
 
 std::string placement(canvas::Pt page_height, std::string_view sx, std::string_view sy, canvas::Pt x, canvas::Pt y,
                       canvas::Pt height, std::string_view name) {
@@ -157,6 +166,13 @@ std::string PdfDocumentWriter::draw_image_key(const canvas::DrawImage& command) 
                                : std::string(source);
 }
 
+std::size_t PdfDocumentWriter::image_source_bytes(const canvas::DrawImage& command) const {
+    const std::string_view source = command.resource_id.view();
+    const auto resource = image_lookup_ ? image_lookup_(source) : nullptr;
+    // A data URI's text is longer than the bytes it holds.
+    return resource ? resource->bytes.size() : source.size();
+}
+
 PdfDocumentWriter::EncodedDrawImage PdfDocumentWriter::encode_draw_image(const canvas::DrawImage& command) const {
     const std::string_view source = command.resource_id.view();
     const std::optional<canvas::ImageSourceClip>& clip = command.source_clip;
@@ -194,6 +210,7 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
         if (auto ahead = made_images_.find(key); ahead != made_images_.end()) {
             encoded = std::move(ahead->second);
             made_images_.erase(ahead);
+            made_ahead_bytes_ -= encoded_bytes(encoded.image);
         } else {
             encoded = encode_draw_image(command);
         }
@@ -238,8 +255,7 @@ void PdfDocumentWriter::log_image_decode(std::chrono::steady_clock::time_point s
         const std::uint64_t whole = window ? std::uint64_t{window->image_width} * window->image_height : embedded;
         perf_log_->log_counts(span, std::nullopt, {{"source_pixels", whole}, {"embedded_pixels", embedded}});
     } else {
-        perf_log_->log_counts(span, std::nullopt,
-                              {{"bytes", image->data.size() + (image->soft_mask ? image->soft_mask->data.size() : 0)}});
+        perf_log_->log_counts(span, std::nullopt, {{"bytes", encoded_bytes(*image)}});
     }
 }
 
@@ -601,6 +617,7 @@ WriterResult<const std::optional<PdfDocumentWriter::PlacedGroupRaster>*> PdfDocu
     if (auto found = made_group_rasters_.find(slot.key); found != made_group_rasters_.end()) {
         ahead = std::move(found->second);
         made_group_rasters_.erase(found);
+        made_ahead_bytes_ -= encoded_bytes(ahead->image);
     }
     GroupRasterResult made = ahead ? std::move(ahead->made) : make();
     if (made.is_err())
@@ -670,7 +687,8 @@ GroupRasterRequest PdfDocumentWriter::filtered_group_request(const ContentState&
                               dpi};
 }
 
-void PdfDocumentWriter::make_resources_ahead(std::span<const canvas::Page> pages, std::span<const PageScan> scans) {
+std::size_t PdfDocumentWriter::make_resources_ahead(std::span<const canvas::Page> pages,
+                                                   std::span<const PageScan> scans, std::size_t first) {
     struct RasterJob {
         std::string key;
         GroupRasterRequest request;
@@ -679,74 +697,96 @@ void PdfDocumentWriter::make_resources_ahead(std::span<const canvas::Page> pages
         std::string key;
         const canvas::DrawImage* command = nullptr;
     };
-    std::vector<RasterJob> rasters;
-    std::vector<ImageJob> images;
-    std::set<std::string> queued;
-    std::set<std::string, std::less<>> queued_images;
-    // The forms are registered in drawing order; each page defines the forms it draws before them.
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        ContentState state;
-        state.page_width = scans[i].info.width;
-        state.page_height = scans[i].info.height;
-        for (const auto& registration : scans[i].registrations) {
-            const auto* index = std::get_if<std::uint32_t>(&registration);
-            if (index == nullptr) continue;
-            const canvas::CanvasCommand& command = pages[i].commands[*index];
-            if (const std::optional<canvas::FormDefinitionView> definition = canvas::form_definition(command)) {
-                register_form(definition->isolated, std::string(definition->resource_id), definition->width,
-                              definition->height, definition->commands);
-                continue;
+    const std::size_t lot_size = kResourcesAheadPerWorker * spawn_worker_count();
+    std::size_t page = first;
+    while (page < pages.size() && made_ahead_bytes_ < kMaxHeldObjectBytes) {
+        std::vector<RasterJob> rasters;
+        std::vector<ImageJob> images;
+        std::set<std::string> queued;
+        std::set<std::string, std::less<>> queued_images;
+        // An image's source bytes stand for its encoding until it is made: both pass through
+        // for a JPEG, and compress alike for the others.
+        std::size_t expected_bytes = made_ahead_bytes_;
+        // The forms are registered in drawing order; each page defines the forms it draws before them.
+        for (; page < pages.size() && expected_bytes < kMaxHeldObjectBytes && images.size() + rasters.size() < lot_size;
+             ++page) {
+            ContentState state;
+            state.page_width = scans[page].info.width;
+            state.page_height = scans[page].info.height;
+            for (const auto& registration : scans[page].registrations) {
+                const auto* index = std::get_if<std::uint32_t>(&registration);
+                if (index == nullptr) continue;
+                const canvas::CanvasCommand& command = pages[page].commands[*index];
+                if (const std::optional<canvas::FormDefinitionView> definition = canvas::form_definition(command)) {
+                    register_form(definition->isolated, std::string(definition->resource_id), definition->width,
+                                  definition->height, definition->commands);
+                    continue;
+                }
+                // A decode timed in the log is timed where registration does it.
+                if (command.kind() == canvas::CommandKind::DrawImage && perf_log_ == nullptr) {
+                    const auto& draw = command.get<canvas::DrawImage>();
+                    std::string key = draw_image_key(draw);
+                    if (image_names_.contains(key) || made_images_.contains(key) || queued_images.contains(key))
+                        continue;
+                    queued_images.insert(key);
+                    images.push_back({std::move(key), &draw});
+                    expected_bytes = saturating_add(expected_bytes, image_source_bytes(draw));
+                    continue;
+                }
+                if (command.kind() != canvas::CommandKind::DrawFilteredForm) continue;
+                const auto& form = command.get<canvas::DrawFilteredForm>();
+                const auto found = registered_forms_.find(form.resource_id);
+                QM_VERIFY(found != registered_forms_.end());
+                // A raster of forms drawing forms reads the registry as it is when it is made.
+                if (draws_forms(found->second.commands)) continue;
+                const std::uint32_t dpi = filtered_raster_dpi(form.filter);
+                const GroupRasterSlot slot = filtered_raster_slot(state, form, found->second, dpi);
+                if (group_rasters_.contains(slot.key) || made_group_rasters_.contains(slot.key) ||
+                    !queued.insert(slot.key).second)
+                    continue;
+                rasters.push_back({slot.key, filtered_group_request(state, form, found->second, slot, dpi)});
             }
-            // A decode timed in the log is timed where registration does it.
-            if (command.kind() == canvas::CommandKind::DrawImage && perf_log_ == nullptr) {
-                const auto& draw = command.get<canvas::DrawImage>();
-                std::string key = draw_image_key(draw);
-                if (image_names_.contains(key) || made_images_.contains(key) || queued_images.contains(key)) continue;
-                queued_images.insert(key);
-                images.push_back({std::move(key), &draw});
-                continue;
+        }
+        // Images first: one decode often costs more than a raster, and dealt first it ends sooner.
+        using Job = std::variant<const ImageJob*, const RasterJob*>;
+        std::vector<Job> jobs;
+        jobs.reserve(images.size() + rasters.size());
+        for (const ImageJob& job : images) jobs.emplace_back(&job);
+        for (const RasterJob& job : rasters) jobs.emplace_back(&job);
+        using Made = std::variant<EncodedDrawImage, MadeGroupRaster>;
+        const auto make = [this](std::uint32_t, const Job& job) -> Made {
+            if (const auto* image = std::get_if<const ImageJob*>(&job)) return encode_draw_image(*(*image)->command);
+            const RasterJob& raster_job = *std::get<const RasterJob*>(job);
+            MadeGroupRaster raster{raster_services_.filtered_group(raster_context(), raster_job.request), std::nullopt,
+                                   0};
+            if (raster.made.is_ok() && raster.made.value()) {
+                RasterizedGroup& pixels = *raster.made.value();
+                raster.image = encode_image_xobject(pixels.width, pixels.height, pixels.pixels);
+                raster.pixels_key = hash_bytes_key(pixels.pixels);
+                // Embedding takes the image and the key; the pixels go here, on the thread that made them.
+                std::vector<std::uint8_t>().swap(pixels.pixels);
             }
-            if (command.kind() != canvas::CommandKind::DrawFilteredForm) continue;
-            const auto& form = command.get<canvas::DrawFilteredForm>();
-            const auto found = registered_forms_.find(form.resource_id);
-            QM_VERIFY(found != registered_forms_.end());
-            // A raster of forms drawing forms reads the registry as it is when it is made.
-            if (draws_forms(found->second.commands)) continue;
-            const std::uint32_t dpi = filtered_raster_dpi(form.filter);
-            const GroupRasterSlot slot = filtered_raster_slot(state, form, found->second, dpi);
-            if (group_rasters_.contains(slot.key) || made_group_rasters_.contains(slot.key) ||
-                !queued.insert(slot.key).second)
-                continue;
-            rasters.push_back({slot.key, filtered_group_request(state, form, found->second, slot, dpi)});
+            return raster;
+        };
+        std::vector<Made> made = parallel_map_dealt(std::span<const Job>(jobs), make);
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            EncodedDrawImage& image = std::get<EncodedDrawImage>(made[i]);
+            made_ahead_bytes_ += encoded_bytes(image.image);
+            made_images_.emplace(std::move(images[i].key), std::move(image));
+        }
+        for (std::size_t i = 0; i < rasters.size(); ++i) {
+            MadeGroupRaster& raster = std::get<MadeGroupRaster>(made[images.size() + i]);
+            made_ahead_bytes_ += encoded_bytes(raster.image);
+            made_group_rasters_.emplace(std::move(rasters[i].key), std::move(raster));
         }
     }
-    // Images first: one decode often costs more than a raster, and dealt first it ends sooner.
-    using Job = std::variant<const ImageJob*, const RasterJob*>;
-    std::vector<Job> jobs;
-    jobs.reserve(images.size() + rasters.size());
-    for (const ImageJob& job : images) jobs.emplace_back(&job);
-    for (const RasterJob& job : rasters) jobs.emplace_back(&job);
-    using Made = std::variant<EncodedDrawImage, MadeGroupRaster>;
-    std::vector<Made> made = parallel_map_dealt(std::span<const Job>(jobs), [this](std::uint32_t, const Job& job) -> Made {
-        if (const auto* image = std::get_if<const ImageJob*>(&job)) return encode_draw_image(*(*image)->command);
-        const RasterJob& raster_job = *std::get<const RasterJob*>(job);
-        MadeGroupRaster raster{raster_services_.filtered_group(raster_context(), raster_job.request), std::nullopt, 0};
-        if (raster.made.is_ok() && raster.made.value()) {
-            const RasterizedGroup& pixels = *raster.made.value();
-            raster.image = encode_image_xobject(pixels.width, pixels.height, pixels.pixels);
-            raster.pixels_key = hash_bytes_key(pixels.pixels);
-        }
-        return raster;
-    });
-    for (std::size_t i = 0; i < images.size(); ++i)
-        made_images_.emplace(std::move(images[i].key), std::get<EncodedDrawImage>(std::move(made[i])));
-    for (std::size_t i = 0; i < rasters.size(); ++i)
-        made_group_rasters_.emplace(std::move(rasters[i].key), std::get<MadeGroupRaster>(std::move(made[images.size() + i])));
+    return page;
 }
 
 void PdfDocumentWriter::drop_resources_made_ahead() {
     made_group_rasters_.clear();
     made_images_.clear();
+    made_ahead_bytes_ = 0;
 }
 
 WriterResult<Unit> PdfDocumentWriter::write_filtered_form(ContentState& state, const canvas::DrawFilteredForm& form) {

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/parallel.h"
@@ -874,6 +876,96 @@ TEST(Resources, PagesFormattedOnWorkersWriteWhatPagesWrittenInTurnWrite) {
         EXPECT_TRUE(ours == written.end() && theirs == want.end())
             << c.name << ": from byte " << at << " written " << written.substr(at, 80) << "\ninstead of "
             << want.substr(at, 80);
+    }
+}
+
+// A long document of large distinct images, each a JPEG that passes through whole: the images
+// are decoded on workers ahead of the registration that embeds them, but only about a round of
+// held objects at a time, never the whole document's; the file is the one a single thread writes,
+// written page by page and as a batch's merged pages.
+TEST(Resources, ImagesMadeAheadAreHeldAboutOneRoundAtATime) {
+    const std::vector<std::uint8_t> jpeg = fixture("baseline_444.jpg");
+    ASSERT_GT(jpeg.size(), 2u);
+    constexpr int kPages = 20;
+    constexpr int kImagesPerPage = 4;
+    // Comment segments after the start of the image, which decoding skips, make each image large
+    // and its own.
+    const auto large_jpeg = [&](int index) {
+        std::vector<std::uint8_t> bytes(jpeg.begin(), jpeg.begin() + 2);
+        for (int segment = 0; segment < 5; ++segment) {
+            bytes.insert(bytes.end(), {0xFF, 0xFE, 0xFF, 0xFF});
+            for (int i = 0; i < 65533; ++i) bytes.push_back(static_cast<std::uint8_t>(index * 7 + segment + i));
+        }
+        bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+        return std::make_shared<const ImageResource>(ImageResource{std::move(bytes), std::nullopt});
+    };
+    std::map<std::string, std::shared_ptr<const ImageResource>, std::less<>> sources;
+    Document document;
+    document.page_size = {pt(612), pt(792)};
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(2);
+    for (int page = 0; page < kPages; ++page) {
+        std::vector<CanvasCommand> commands;
+        for (int i = 0; i < kImagesPerPage; ++i) {
+            const std::string source = "photo" + std::to_string(page * kImagesPerPage + i);
+            sources.emplace(source, large_jpeg(page * kImagesPerPage + i));
+            commands.push_back(image_at(10 + 100 * i, 100, 80, 60, source));
+        }
+        // A raster of its own on every page, made ahead beside the images.
+        const Pt width = pt(40 + page);
+        const std::string card = "card" + std::to_string(page);
+        commands.push_back(DefineForm{card, width, pt(20), {DrawRect{pt(0), pt(0), width, pt(20)}}});
+        commands.push_back(DrawFilteredForm{pt(100), pt(300), width, pt(20), card, blur, true});
+        document.pages.push_back({std::move(commands)});
+    }
+    const std::size_t image_bytes = sources.begin()->second->bytes.size();
+    RasterServices rasters;
+    rasters.filtered_group = [](const RasterContext&, const GroupRasterRequest& request) -> GroupRasterResult {
+        const auto shade = static_cast<std::uint8_t>(pt_to_milli(request.box.width) / 1000);
+        return std::optional<RasterizedGroup>(
+            RasterizedGroup{std::vector<std::uint8_t>(24, shade), request.box.x, request.box.y, 3, 2});
+    };
+    struct Written {
+        std::string file;
+        // The most bytes of images looked up and not yet written out at any lookup.
+        std::size_t most_unwritten = 0;
+        std::size_t decoded_on_workers = 0;
+    };
+    const auto write = [&](std::uint32_t workers, bool batch) {
+        const WorkerCountOverride override_workers(workers);
+        std::vector<std::uint8_t> out;
+        PdfBufferSink sink(out);
+        std::mutex lock;
+        std::set<std::string, std::less<>> looked_up, on_workers;
+        Written written;
+        const std::thread::id writer_thread = std::this_thread::get_id();
+        auto writer = PdfDocumentWriter::begin(sink, document.page_size, nullptr, {}, nullptr, nullptr).value();
+        writer.set_raster_services(rasters);
+        writer.set_image_lookup([&](std::string_view source) -> std::shared_ptr<const ImageResource> {
+            const std::lock_guard guard(lock);
+            looked_up.emplace(source);
+            if (std::this_thread::get_id() != writer_thread) on_workers.emplace(source);
+            const std::size_t held = looked_up.size() * image_bytes;
+            written.most_unwritten = std::max(written.most_unwritten, held > out.size() ? held - out.size() : 0);
+            const auto found = sources.find(source);
+            return found == sources.end() ? nullptr : found->second;
+        });
+        const auto pages = batch ? writer.write_batch_pages(document) : writer.write_pages(document, 0);
+        EXPECT_TRUE(pages.is_ok()) << pages.error().message;
+        EXPECT_TRUE(std::move(writer).finish().is_ok());
+        EXPECT_EQ(looked_up.size(), sources.size());
+        written.file = test::to_text(out);
+        written.decoded_on_workers = on_workers.size();
+        return written;
+    };
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch pages" : "document pages");
+        const Written in_turn = write(1, batch);
+        ASSERT_EQ(occurrences(in_turn.file, "/Filter /DCTDecode"), sources.size());
+        const Written ahead = write(4, batch);
+        EXPECT_TRUE(ahead.file == in_turn.file);
+        EXPECT_EQ(ahead.decoded_on_workers, sources.size());
+        EXPECT_LE(ahead.most_unwritten, kMaxHeldObjectBytes + kImagesPerPage * image_bytes);
     }
 }
 
