@@ -21,7 +21,7 @@ constexpr double kMaxDashPieces = 1000000;
 // Dash pieces that can meet the visible pixels, per visible pixel, past which a dashed line is
 // stroked solid: far more than distinct dashes can show, where pieces converging on the pixels
 // would otherwise cost their count rather than the pixels'.
-constexpr double kDashPiecesPerVisiblePixel = 16;
+constexpr double kDashPiecesPerVisiblePixel = 8;
 // How far on the device a simplified outline may move from the exact one: well under a level of
 // coverage.
 constexpr double kCoverageTolerance = 1.0 / 256;
