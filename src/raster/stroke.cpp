@@ -18,6 +18,10 @@ namespace {
 using P = std::array<float, 2>;
 
 constexpr double kMaxDashPieces = 1000000;
+// Dash pieces that can meet the visible pixels, per visible pixel, past which a dashed line is
+// stroked solid: far more than distinct dashes can show, where pieces converging on the pixels
+// would otherwise cost their count rather than the pixels'.
+constexpr double kDashPiecesPerVisiblePixel = 8;
 // How far on the device a simplified outline may move from the exact one: well under a level of
 // coverage.
 constexpr double kCoverageTolerance = 1.0 / 256;
@@ -865,9 +869,13 @@ private:
 // Cuts one line into its "on" pieces, walking it stretch by stretch.
 class LineCutter {
 public:
-    LineCutter(std::span<const float> pattern, double total, float offset) : position_(pattern, total, offset) {
+    // Cuts at most `most_pieces` pieces: past them the cutter stops, over().
+    LineCutter(std::span<const float> pattern, double total, float offset, double most_pieces)
+        : position_(pattern, total, offset), most_pieces_(most_pieces) {
         started_on_ = position_.on();
     }
+
+    bool over() const { return static_cast<double>(pieces_.size()) > most_pieces_; }
 
     void begin(P start) {
         if (position_.on()) current_.points.push_back(start);
@@ -887,6 +895,7 @@ public:
             if (position_.on()) {
                 if (current_.points.size() >= 2) pieces_.push_back(std::move(current_));
                 current_ = Polyline{};
+                if (over()) return;
             }
             position_.next();
             seg -= length(a, cut);
@@ -921,6 +930,7 @@ public:
 
 private:
     DashPosition position_;
+    double most_pieces_;
     std::vector<Polyline> pieces_;
     Polyline current_;
     bool started_on_ = true;
@@ -971,13 +981,19 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
         if (path_length / total * static_cast<double>(pattern.size()) > kMaxDashPieces) pattern = {};
     }
     const std::optional<DashWindow> window = pattern.empty() ? std::nullopt : DashWindow::of(reach);
+    double most_pieces = INFINITY;
+    if (window) {
+        const PolylineBounds& box = *reach->visible;
+        most_pieces = kDashPiecesPerVisiblePixel * (static_cast<double>(box.max_x) - box.min_x) *
+                      (static_cast<double>(box.max_y) - box.min_y);
+    }
     std::vector<Polyline> out;
     for (const Polyline& line : lines) {
         if (pattern.empty() && within_reach(line, reach)) {
             out.push_back(line);
             continue;
         }
-        LineCutter cutter(pattern, total, offset);
+        LineCutter cutter(pattern, total, offset, most_pieces - static_cast<double>(out.size()));
         cutter.begin(line.points.front());
         const std::size_t n = line.points.size();
         for (std::size_t i = 0; i < segment_count(line); ++i) {
@@ -998,6 +1014,7 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
             const P to = within->second < 1 ? lerp(a, b, within->second) : b;
             if (within->first > 0) cutter.skip(length(a, from), from);
             cutter.walk(from, to);
+            if (cutter.over()) return dash_polylines(lines, {}, offset, reach);
             if (within->second < 1) cutter.skip(length(to, b), b);
         }
         cutter.finish(line, out);

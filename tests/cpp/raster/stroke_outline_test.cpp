@@ -551,5 +551,52 @@ TEST(StrokeOutline, DashesFinerThanThePixelsStandAsTheSolidStrokeAtTheirShare) {
     EXPECT_GT(cut.polygons.size(), 1000u);
 }
 
+// A circle about the target's middle, 1e5 pixels across under kKilo, its stroke's inner edge 5
+// pixels from the middle: every dash is a spoke 1e5 pixels long pointing at the target, and tens
+// of thousands of them converge on its pixels, overlapping there. Past a few pieces a visible
+// pixel the dashes stand as the solid stroke, whose pieces are those of its flattened circle.
+TEST(StrokeOutline, DashesConvergingOnTheVisiblePixelsCostNoMoreThanTheSolidStroke) {
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    const float k = 0.5523f * 100;
+    const RasterPath circle = {move_seg(100, 0), cubic_seg(100, k, k, 100, 0, 100), cubic_seg(-k, 100, -100, k, -100, 0),
+                               cubic_seg(-100, -k, -k, -100, 0, -100), cubic_seg(k, -100, 100, -k, 100, 0)};
+    const float width = 2 * (100 - 5e-3f);
+    struct Case {
+        const char* name;
+        StrokeStyle style;
+    };
+    const Case cases[] = {
+        {"1-pixel dashes, round joins", dashed_style(width, 0, 1, {1e-3f, 1e-3f})},
+        {"1-pixel dashes, miter joins", dashed_style(width, 0, 0, {1e-3f, 1e-3f})},
+        {"1-pixel dashes, bevel joins", dashed_style(width, 0, 2, {1e-3f, 1e-3f})},
+        {"uneven dashes in threes, round joins", dashed_style(width, 0, 1, {1e-3f, 2e-3f, 5e-4f, 1e-3f, 2e-3f, 5e-4f})},
+    };
+    for (const Case& c : cases) {
+        StrokeStyle solid = c.style;
+        solid.dash.reset();
+        const StrokeOutline kept = stroke_outline(circle, c.style, kKilo, &whole);
+        const StrokeOutline plain = stroke_outline(circle, solid, kKilo, &whole);
+        EXPECT_LE(point_count(kept.polygons), point_count(plain.polygons)) << c.name;
+        EXPECT_LE(kept.polygons.size(), std::size_t{kTargetWidth} * kTargetHeight) << c.name;
+        EXPECT_EQ(kept.share, 1) << c.name;
+        const auto got = rasterize_coverage(kept.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, whole);
+        const auto expected = rasterize_coverage(plain.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, whole);
+        int differing = 0, covered = 0;
+        for (std::uint32_t y = 0; y < kTargetHeight; ++y) {
+            for (std::uint32_t x = 0; x < kTargetWidth; ++x) {
+                differing += coverage_at(got, x, y) != coverage_at(expected, x, y);
+                covered += coverage_at(expected, x, y) > 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+        EXPECT_GT(covered, 0) << c.name;
+    }
+    // A few dashes onto the same pixels are cut as they are.
+    const StrokeOutline sparse = stroke_outline(circle, dashed_style(width, 0, 1, {1, 1}), kKilo, &whole);
+    StrokeStyle solid = dashed_style(width, 0, 1, {});
+    solid.dash.reset();
+    EXPECT_LT(point_count(sparse.polygons), point_count(stroke_outline(circle, solid, kKilo, &whole).polygons));
+}
+
 }  // namespace
 }  // namespace qm::raster
