@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/panic.h"
@@ -9,6 +11,20 @@ namespace qm {
 namespace {
 
 bool is_continuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// The offset of the first byte at or after `offset` that is not ASCII, eight bytes at a time:
+// documents are mostly ASCII, and a byte-at-a-time test cost six instructions a byte.
+std::size_t skip_ascii(std::string_view text, std::size_t offset) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (text.size() - offset >= sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + offset, sizeof word);
+        if ((word & kHighBits) != 0) break;
+        offset += sizeof word;
+    }
+    while (offset < text.size() && static_cast<unsigned char>(text[offset]) < 0x80) ++offset;
+    return offset;
+}
 
 }  // namespace
 
@@ -51,16 +67,11 @@ DecodedCodePoint decode_utf8_lossy_at(std::string_view text, std::size_t offset)
 }
 
 bool is_valid_utf8(std::string_view text) noexcept {
-    std::size_t offset = 0;
+    std::size_t offset = skip_ascii(text, 0);
     while (offset < text.size()) {
-        // ASCII runs are the common case.
-        if (static_cast<unsigned char>(text[offset]) < 0x80) {
-            ++offset;
-            continue;
-        }
         const auto decoded = decode_utf8_at(text, offset);
         if (!decoded) return false;
-        offset += decoded->length;
+        offset = skip_ascii(text, offset + decoded->length);
     }
     return true;
 }

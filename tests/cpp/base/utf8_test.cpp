@@ -35,6 +35,23 @@ TEST(Utf8, ValidityFollowsRfc3629) {
     }
 }
 
+// ASCII is skipped in words: a bad or multi-byte sequence is found at every offset and alignment,
+// including the last bytes of a text whose length is not a multiple of the word.
+TEST(Utf8, ValidityAtEveryOffsetOfAnAsciiRun) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = '\x80';
+            EXPECT_FALSE(is_valid_utf8(text)) << "lone continuation at " << at << " of " << length;
+            text[at] = '\xC3';
+            EXPECT_FALSE(is_valid_utf8(text)) << "truncated lead at " << at << " of " << length;
+            text.insert(at + 1, 1, '\xA9');
+            EXPECT_TRUE(is_valid_utf8(text)) << "two bytes at " << at << " of " << length;
+            EXPECT_FALSE(is_valid_utf8(std::string_view(text).substr(0, at + 1))) << "cut after lead at " << at;
+        }
+    }
+}
+
 TEST(Utf8, DecodeAndAppendRoundTrip) {
     for (const char32_t cp : {U'\0', U'A', char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
                               char32_t{0xD7FF}, char32_t{0xE000}, char32_t{0xFFFF}, char32_t{0x10000},
