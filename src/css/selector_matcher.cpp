@@ -366,6 +366,10 @@ struct Frame {
     std::size_t floor = 0;
 };
 
+bool is_sibling_step(Combinator combinator) {
+    return combinator == Combinator::NextSibling || combinator == Combinator::SubsequentSibling;
+}
+
 std::size_t candidate_count(const Frame& f) {
     switch (f.comb) {
     case Combinator::Child:
@@ -454,13 +458,20 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.remaining == f.floor) {
-            // The last frame failing ends the search: nothing is left to remember it for.
-            if (stack.size() == 1) return false;
-            if (f.pool != nullptr) {
-                std::size_t& prefix = exhausted[MemoKey{&selector.compounds[f.k], f.pool}];
-                prefix = std::max(prefix, f.count);
-            }
-            stack.pop_back();
+            // A climb to the parent or an ancestor that failed fails from every sibling of the
+            // record it climbed from, as they share its parent: the sibling steps beneath it fail
+            // whole, so a row of n siblings costs O(n) rather than O(n^2) across its records.
+            const bool climbed = f.comb == Combinator::Child || f.comb == Combinator::Descendant;
+            do {
+                // The last frame failing ends the search: nothing is left to remember it for.
+                if (stack.size() == 1) return false;
+                const Frame& failing = stack.back();
+                if (failing.pool != nullptr) {
+                    std::size_t& prefix = exhausted[MemoKey{&selector.compounds[failing.k], failing.pool}];
+                    prefix = std::max(prefix, failing.count);
+                }
+                stack.pop_back();
+            } while (climbed && is_sibling_step(stack.back().comb));
             const Frame& parent = stack.back();
             failed.insert(MemoKey{&selector.compounds[parent.k], parent.chosen});
             continue;

@@ -252,6 +252,24 @@ def test_paragraphs_of_many_inline_elements_keep_every_word(tmp_path, html, word
     assert pdf_text(out).split().count("word") == words
 
 
+# Sibling combinators before an ancestor or parent step, over one long row of siblings: a
+# climb that fails from one sibling fails from all of them, so the row is not walked again
+# for each of its elements.
+SIBLING_ROW = "<p>word</p>" * 50_000
+SIBLING_SELECTORS = [
+    ("ancestor before siblings", "div p ~ p { color: red }"),
+    ("parent before siblings", "div > p ~ p { color: red }"),
+    ("ancestor before adjacent and later siblings", ".x p ~ p + p { color: red }"),
+]
+
+
+@pytest.mark.parametrize("css", [case[1] for case in SIBLING_SELECTORS], ids=[case[0] for case in SIBLING_SELECTORS])
+def test_sibling_selectors_over_a_long_row_render_every_element(tmp_path, css):
+    outcome, out = render_in_child(tmp_path, SIBLING_ROW, css)
+    assert outcome == "rendered"
+    assert pdf_text(out).split().count("word") == 50_000
+
+
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
 VALID_OUTPUT = [
     ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),
