@@ -149,6 +149,8 @@ Result<Unit, std::string> ScopedThreads::spawn(std::function<void()> body) {
     auto worker = std::make_unique<Worker>();
     worker->body = std::move(body);
     worker->stop = current_stop_request();
+    // The room is made first: once the thread runs, its record must not be lost to a failed push.
+    workers_.reserve(workers_.size() + 1);
     if (const int error = start_thread(worker->thread, thread_main, worker.get()); error != 0)
         return make_err(spawn_failure(error));
     workers_.push_back(std::move(worker));
@@ -196,9 +198,14 @@ CallThread::CallThread(std::unique_ptr<State> state) : state_(std::move(state)) 
 Result<std::unique_ptr<CallThread>, std::string> CallThread::start(std::function<void()> body) {
     auto state = std::make_unique<State>();
     state->body = std::move(body);
-    if (const int error = start_thread(state->thread, State::main, state.get()); error != 0)
+    // Made before the thread starts, so that nothing allocates once the thread uses the state.
+    std::unique_ptr<CallThread> call(new CallThread(std::move(state)));
+    State& started = *call->state_;
+    if (const int error = start_thread(started.thread, State::main, &started); error != 0) {
+        started.joined = true;  // there is no thread to wait for
         return make_err(spawn_failure(error));
-    return std::unique_ptr<CallThread>(new CallThread(std::move(state)));
+    }
+    return call;
 }
 
 CallThread::~CallThread() { join(); }
@@ -267,15 +274,32 @@ public:
             }
         }
         std::optional<std::string> spawn_error;
-        while (taken.size() < count) {
-            auto worker = std::make_unique<Worker>();
-            worker->pool = this;
-            if (const int error = start_thread(worker->thread, worker_main, worker.get()); error != 0) {
-                spawn_error = spawn_failure(error);
-                break;
+        try {
+            while (taken.size() < count) {
+                auto worker = std::make_unique<Worker>();
+                worker->pool = this;
+                // Room among the idle for every worker there is, so that a worker going idle
+                // never allocates: its thread has nowhere to report running out of memory.
+                {
+                    const std::lock_guard lock(mutex_);
+                    idle_.reserve(created_ + 1);
+                }
+                if (const int error = start_thread(worker->thread, worker_main, worker.get()); error != 0) {
+                    spawn_error = spawn_failure(error);
+                    break;
+                }
+                {
+                    const std::lock_guard lock(mutex_);
+                    ++created_;
+                }
+                // Workers are never destroyed: the thread keeps using its record until the process ends.
+                taken.push_back(worker.release());
             }
-            // Workers are never destroyed: the thread keeps using its record until the process ends.
-            taken.push_back(worker.release());
+        } catch (const std::bad_alloc&) {
+            // Nothing is handed yet: the workers taken go back among the idle, which has room.
+            const std::lock_guard lock(mutex_);
+            for (Worker* worker : taken) idle_.push_back(worker);
+            throw;
         }
         {
             const std::lock_guard lock(batch.mutex);
@@ -342,6 +366,7 @@ private:
     const pid_t owner_;
     std::mutex mutex_;
     std::vector<Worker*> idle_;
+    std::size_t created_ = 0;  // workers started; idle_ has room for them all
 };
 
 }  // namespace parallel_detail

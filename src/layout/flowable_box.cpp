@@ -1,5 +1,6 @@
 #include "layout/flowable_box.h"
 
+#include <new>
 #include <vector>
 
 #include "layout/flowable.h"
@@ -11,6 +12,15 @@ namespace {
 // destruction of its own: flowables held in statics are destroyed after the thread's locals.
 thread_local std::vector<qm::layout::Flowable*>* pending_deletions = nullptr;
 
+bool queue_deletion(qm::layout::Flowable* flowable) noexcept {
+    try {
+        pending_deletions->push_back(flowable);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void std::default_delete<qm::layout::Flowable>::operator()(
@@ -18,7 +28,10 @@ void std::default_delete<qm::layout::Flowable>::operator()(
     if (pending_deletions != nullptr) {
         // Called from the destructor of the flowable that owns this one: destroy it later, from
         // the loop below, rather than one stack frame deeper.
-        pending_deletions->push_back(flowable);
+        if (queue_deletion(flowable)) return;
+        // Out of memory for the queue: destroying it here frees memory, where letting the
+        // failure out of a deleter would end the process.
+        delete flowable;
         return;
     }
     std::vector<qm::layout::Flowable*> pending;

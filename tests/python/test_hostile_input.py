@@ -345,14 +345,17 @@ def test_content_past_the_nesting_limit_keeps_paragraphs_and_images(tmp_path, de
 
 
 # Running out of memory inside a render is a MemoryError the caller can catch, never an abort.
-def test_running_out_of_memory_raises_memory_error():
+# Each limit runs out at another point of the render (building, laying out, tearing down what was
+# built): wherever it is, the caller gets a MemoryError, never a process ended from inside.
+@pytest.mark.parametrize("limit_mib", range(250, 330, 16))
+def test_running_out_of_memory_raises_memory_error(limit_mib):
     script = textwrap.dedent(
-        """
+        f"""
         import resource
         import quillmark
         engine = quillmark.PdfEngine()
         html = "<p>x</p>" * 400000
-        resource.setrlimit(resource.RLIMIT_AS, (250 << 20, 250 << 20))
+        resource.setrlimit(resource.RLIMIT_AS, ({limit_mib} << 20, {limit_mib} << 20))
         try:
             engine.render_pdf(html, "")
         except MemoryError:
