@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/free_memory.h"
 #include "base/panic.h"
 #include "base/siphash.h"
 #include "canvas/debug_text.h"
@@ -30,6 +31,11 @@ namespace {
 
 constexpr std::uint32_t kTargetCounterPasses = 4;
 constexpr std::uint32_t kTargetCounterPassCeiling = 5;
+
+// The tree of a text this long is freed in the parsing thread's malloc arena, where the layout
+// caches made on workers cannot reuse it: its memory goes back before pagination, or a long
+// document would hold the tree's peak beside every layout.
+constexpr std::size_t kReturnFreedTreeFromBytes = 256 * 1024;
 
 std::optional<std::string> unless_empty(std::optional<std::string> text) {
     if (text && text->empty()) return std::nullopt;
@@ -110,8 +116,9 @@ struct PassOutcome {
 SourceTree parse_source(const DocumentSource& source) {
     if (const auto* document = std::get_if<html::NodeRef>(&source)) return {*document, std::nullopt};
     const SteadyClock::time_point start = SteadyClock::now();
-    html::NodeRef document = html::parse_html_document(std::get<std::string_view>(source));
-    return {std::move(document), ms_since(start)};
+    const std::string_view text = std::get<std::string_view>(source);
+    html::NodeRef document = html::parse_html_document(text);
+    return {std::move(document), ms_since(start), text.size()};
 }
 
 story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const PreparedStyles& styles,
@@ -223,7 +230,11 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         outcome.story_ms += ms_since(story_start);
         // No later pass reads the DOM: a tree this render parsed goes before pagination, which
         // holds the whole story and every layout besides.
-        if (pass == pass_limit) source = {};
+        if (pass == pass_limit) {
+            const bool large_tree = source.parsed_bytes >= kReturnFreedTreeFromBytes;
+            source = {};
+            if (large_tree) return_free_heap_pages();
+        }
         if (counter_targets)
             previous_counters = std::make_shared<const story::CounterValuesById>(std::move(counter_targets->recorded));
 

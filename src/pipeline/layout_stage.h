@@ -34,6 +34,8 @@ struct SourceTree {
     html::NodeRef document;
     // How long the render took to parse it; nothing when the caller's document was parsed before.
     std::optional<double> parse_ms;
+    // The length of the HTML text the render parsed it from; 0 for the caller's document.
+    std::size_t parsed_bytes = 0;
 };
 
 // The caller's document, or the HTML text parsed.

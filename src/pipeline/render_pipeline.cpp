@@ -8,15 +8,12 @@
 #include <utility>
 
 #include "base/elapsed_time.h"
+#include "base/free_memory.h"
 #include "html/dom_arena.h"
 #include "pipeline/html_resource_warnings.h"
 #include "pipeline/plan_step.h"
 #include "pipeline/render_summary.h"
 #include "trace/event_log.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace qm::pipeline {
 
@@ -55,9 +52,7 @@ constexpr std::size_t kReturnFreedMemoryFromPages = 16;
 void return_freed_memory(const canvas::Document& laid_out) {
     if (laid_out.pages.size() < kReturnFreedMemoryFromPages) return;
     (void)html::NodeArena::release_cached_chunks();
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    return_free_heap_pages();
 }
 
 CompiledOutputCounts compiled_counts(const JitPlan& plan) {

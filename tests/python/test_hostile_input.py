@@ -6,6 +6,7 @@ from __future__ import annotations
 import base64
 import io
 import json
+import os
 import pathlib
 import re
 import resource
@@ -371,16 +372,19 @@ ELEMENTS = 100_000
 # Far above what a render of ELEMENTS small boxes needs, far below what one that holds tens of
 # kilobytes per box reaches.
 PEAK_RSS_LIMIT_MIB = 1536
-# Close above what a long list of short items needs: its items, not an emptied layout cache kept
-# for every box measured, nor a copy of each marker's key for every box drawn, nor a cache slot
-# for every box built, nor a shared list around every lone text run.
+# Close above what a long list of short items needs, on one thread as on many: its items, not an
+# emptied layout cache kept for every box measured, nor a copy of each marker's key for every box
+# drawn, nor a cache slot for every box built, nor a shared list around every lone text run, nor
+# the freed story's memory kept beside every page drawn after it.
 LIST_ITEMS_LIMIT_MIB = 205
 # Close above what a table of ELEMENTS one-cell rows needs: its cells and their tagging records,
 # not a cache object made for every cell before layout asks for one (the story's width measure
 # included), nor an index of siblings kept for every row, nor room for header references in every
 # tagging record, nor the records copied while they are gathered, nor a border look or an
-# inherited-attribute entry of every row, nor room for four children in every row's child list.
-TABLE_ROWS_LIMIT_MIB = 202
+# inherited-attribute entry of every row, nor room for four children in every row's child list,
+# nor the lines of every drawn row kept by the table's prepared layout, nor the freed tree's
+# memory kept beside the layout caches that workers make.
+TABLE_ROWS_LIMIT_MIB = 175
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256
@@ -400,28 +404,36 @@ PEAK_RSS_RUNNER = textwrap.dedent(
     """
 )
 
+LIST_ITEMS = "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>"
+
 # Each element costs a bounded number of bytes, however far away its grid places it: the
-# document renders within the limit and shows every item.
+# document renders within the limit and shows every item. The last field is the worker count,
+# None for the engine's own: on one thread the story and the pages share one malloc arena.
 MEMORY_BOUND = [
-    ("list items", "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>", "", ELEMENTS, LIST_ITEMS_LIMIT_MIB),
-    ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB),
-    ("table rows", "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>", "", ELEMENTS, TABLE_ROWS_LIMIT_MIB),
+    ("list items", LIST_ITEMS, "", ELEMENTS, LIST_ITEMS_LIMIT_MIB, None),
+    ("list items on one thread", LIST_ITEMS, "", ELEMENTS, LIST_ITEMS_LIMIT_MIB, 1),
+    ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB, None),
+    ("table rows", "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>", "", ELEMENTS, TABLE_ROWS_LIMIT_MIB,
+     None),
     ("inline children of one paragraph", "<p>" + "<span>item</span> " * ELEMENTS + "</p>", "", ELEMENTS,
-     INLINE_CHILDREN_LIMIT_MIB),
+     INLINE_CHILDREN_LIMIT_MIB, None),
     ("far-placed grid items", "<div class=g><div>item</div></div>" * FAR_GRIDS,
      ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,
-     FAR_GRIDS_LIMIT_MIB),
+     FAR_GRIDS_LIMIT_MIB, None),
 ]
 
 
-@pytest.mark.parametrize("html, css, items, limit_mib", [case[1:] for case in MEMORY_BOUND],
+@pytest.mark.parametrize("html, css, items, limit_mib, threads", [case[1:] for case in MEMORY_BOUND],
                          ids=[case[0] for case in MEMORY_BOUND])
-def test_many_small_boxes_render_within_a_memory_bound(tmp_path, html, css, items, limit_mib):
+def test_many_small_boxes_render_within_a_memory_bound(tmp_path, html, css, items, limit_mib, threads):
     html_file = tmp_path / "doc.html"
     html_file.write_text(html)
     out = tmp_path / "out.pdf"
+    env = dict(os.environ)
+    if threads is not None:
+        env["QUILLMARK_THREADS"] = str(threads)
     done = subprocess.run([sys.executable, "-c", PEAK_RSS_RUNNER, str(html_file), css, str(out)],
-                          capture_output=True, text=True, timeout=SECONDS, preexec_fn=limit_child)
+                          capture_output=True, text=True, timeout=SECONDS, preexec_fn=limit_child, env=env)
     assert done.returncode == 0, done.stderr[-2000:]
     assert int(done.stdout) < limit_mib
     assert pdf_text(out).count("item") == items

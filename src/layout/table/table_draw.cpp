@@ -318,10 +318,13 @@ void TableRowPainter::draw_body_rows() {
         draw_row(data_.body_rows[r], RowSection::Body, r, follows);
     }
     groups_.finish(canvas_);
-    // A body row is drawn on one page only: what its cells cached for measuring goes now
-    // rather than with the table, so a long table holds only the rows still to come.
-    for (std::uint32_t r = body_.start; r < body_.end; ++r)
+    // A body row is drawn on one page only: what its cells and the prepared layout cached for
+    // measuring goes now rather than with the table, so a long table holds only the rows still
+    // to come.
+    for (std::uint32_t r = body_.start; r < body_.end; ++r) {
         for (const TableCell& cell : data_.body_rows[r]) cell.release_line_cache();
+        if (layout_.prepared != nullptr) data_.release_prepared_row_lines(r);
+    }
 }
 
 void TableRowPainter::draw_footer_rows() {

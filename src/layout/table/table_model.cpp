@@ -186,6 +186,11 @@ void TableData::clear_prepared_layout() {
     row_metrics_ = std::make_unique<RowMetricsCache>();
 }
 
+void TableData::release_prepared_row_lines(std::uint32_t row) const {
+    std::optional<PreparedTableLayout>& layout = prepared_->layout;
+    if (layout && row < layout->body_row_lines.size()) layout->body_row_lines[row] = {};
+}
+
 const TableShape& TableData::shape() const {
     ShapeSlot& slot = *shape_;
     if (slot.ready.load(std::memory_order_acquire)) return slot.shape;

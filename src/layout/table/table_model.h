@@ -496,6 +496,9 @@ struct TableData {
                                                                     TableLayoutMode mode) const;
     // Empties the prepared layout and every memo; only while the table is being assembled.
     void clear_prepared_layout();
+    // Lets go of the cells' lines the prepared layout keeps for a body row that is drawn and not
+    // measured again; a later draw of the row lays them out afresh, as a row layout does.
+    void release_prepared_row_lines(std::uint32_t row) const;
 
     // Computed on first use; the setters of TableFlowable compute it again.
     [[nodiscard]] const TableShape& shape() const;

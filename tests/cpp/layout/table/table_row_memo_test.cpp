@@ -1,12 +1,14 @@
 // What the table remembers or indexes must answer as the direct walk does: the cell covering a
 // column, the body row metrics (row heights, outer borders) against a full row layout, and
-// draws after drawn rows let go of their caches.
+// draws after drawn rows let go of their caches and of their prepared layout's lines.
 
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
 #include "layout/table/body_row_metrics.h"
 #include "layout/table/collapsed_borders.h"
+#include "layout/table/fragment_measure.h"
+#include "layout/table/prepared_layout.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_rows.h"
 #include "table_test_support.h"
@@ -374,6 +376,40 @@ TEST(ReleasedRowCaches, DrawnBodyRowsForgetTheirLinesAndDrawAgainTheSame) {
         EXPECT_EQ(layout_table_rows(first, widths, 3, pt(2)),
                   layout_table_rows(fragment_of(make(), 0, 4), widths, 3, pt(2)));
     }
+}
+
+// A table of separate borders draws its rows from the lines its prepared layout laid out for
+// all of them: a drawn fragment's body rows let go of theirs, the rows still to come keep them,
+// and the released rows drawn again give the same commands.
+TEST(ReleasedRowCaches, DrawnBodyRowsLetGoOfTheirPreparedLines) {
+    TableFlowable table = varied_collapsed_table(9);
+    table.separate_borders = true;
+    ASSERT_TRUE(prepared_layout_allowed(table));
+    TableFlowable first = table;
+    first.body_range = RowRange{0, 4};
+    first.footer_range = RowRange{4, 4};
+    const Pt width = pt(300);
+    const FragmentGeometry geometry = fragment_geometry(first, width);
+    const PreparedTableLayout* prepared =
+        table.data->shared_prepared_layout(geometry.columns_width, geometry.column_count, table.layout_mode());
+    ASSERT_NE(prepared, nullptr);
+    std::vector<std::vector<std::weak_ptr<const text::ParagraphLines>>> held;
+    for (const std::vector<CellLines>& row : prepared->body_row_lines)
+        held.emplace_back(row.begin(), row.end());
+    ASSERT_EQ(held.size(), 9u);
+
+    auto draw = [&] {
+        canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+        first.draw(canvas, pt(36), pt(72), width, pt(700));
+        return canvas.commands();
+    };
+    const auto commands = draw();
+    for (std::size_t r = 0; r < held.size(); ++r) {
+        ASSERT_FALSE(held[r].empty()) << "row " << r;
+        for (std::size_t c = 0; c < held[r].size(); ++c)
+            EXPECT_EQ(held[r][c].expired(), r < 4) << "row " << r << " cell " << c;
+    }
+    EXPECT_EQ(draw(), commands);
 }
 
 }  // namespace
