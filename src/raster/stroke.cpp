@@ -18,10 +18,10 @@ namespace {
 using P = std::array<float, 2>;
 
 constexpr double kMaxDashPieces = 1000000;
-// Dash pieces that can meet the visible pixels, per visible pixel, past which a dashed line is
-// stroked solid: far more than distinct dashes can show, where pieces converging on the pixels
-// would otherwise cost their count rather than the pixels'.
-constexpr double kDashPiecesPerVisiblePixel = 8;
+// The work of cutting a dashed line (see DashWork), per visible pixel, past which it is stroked
+// solid: far more than distinct dashes can show, where pieces converging on the pixels would
+// otherwise cost their count times the pixels each crosses rather than the pixels.
+constexpr double kDashWorkPerVisiblePixel = 16;
 // How far on the device a simplified outline may move from the exact one: well under a level of
 // coverage.
 constexpr double kCoverageTolerance = 1.0 / 256;
@@ -866,16 +866,59 @@ private:
     bool on_ = true;
 };
 
+// What the dash pieces of a stroke cost where they can meet the visible pixels: a unit for each
+// piece, and as many as the visible pixels its outline spans across and down, which its edges
+// cross in coverage. A dash under a nearly singular transform is a sliver reaching across all
+// of them.
+class DashWork {
+public:
+    explicit DashWork(const StrokeReach& reach)
+        : t_(reach.to_device),
+          box_(*reach.visible),
+          cap_reach_(std::hypot(reach.spread.across, reach.spread.along)),
+          join_reach_(reach.spread.across * std::max(1.0f, reach.spread.miter_limit)),
+          most_(kDashWorkPerVisiblePixel * (static_cast<double>(box_.max_x) - box_.min_x) *
+                (static_cast<double>(box_.max_y) - box_.min_y)) {}
+
+    bool over() const { return spent_ > most_; }
+
+    // The piece's outline lies within its points' images grown by the image of a disc as wide as
+    // its reach from them: its caps, and its joins when it has any.
+    void add(const Polyline& piece) {
+        spent_ += 1;
+        double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+        for (const P& p : piece.points) {
+            const P d = apply(t_, p[0], p[1]);
+            min_x = std::min<double>(min_x, d[0]);
+            min_y = std::min<double>(min_y, d[1]);
+            max_x = std::max<double>(max_x, d[0]);
+            max_y = std::max<double>(max_y, d[1]);
+        }
+        const double r = std::max(cap_reach_, piece.points.size() > 2 ? join_reach_ : 0.0);
+        const double ex = r * std::hypot(t_.m0, t_.m1), ey = r * std::hypot(t_.m2, t_.m3);
+        const double across = std::min<double>(max_x + ex, box_.max_x) - std::max<double>(min_x - ex, box_.min_x);
+        const double down = std::min<double>(max_y + ey, box_.max_y) - std::max<double>(min_y - ey, box_.min_y);
+        spent_ += std::max(0.0, across) + std::max(0.0, down);
+    }
+
+private:
+    const RasterTransform& t_;
+    PolylineBounds box_;
+    double cap_reach_, join_reach_, most_;
+    double spent_ = 0;
+};
+
 // Cuts one line into its "on" pieces, walking it stretch by stretch.
 class LineCutter {
 public:
-    // Cuts at most `most_pieces` pieces: past them the cutter stops, over().
-    LineCutter(std::span<const float> pattern, double total, float offset, double most_pieces)
-        : position_(pattern, total, offset), most_pieces_(most_pieces) {
+    // With `work`, the cutter stops once the pieces cut, by any cutter sharing it, cost more than
+    // it allows: over().
+    LineCutter(std::span<const float> pattern, double total, float offset, DashWork* work)
+        : position_(pattern, total, offset), work_(work) {
         started_on_ = position_.on();
     }
 
-    bool over() const { return static_cast<double>(pieces_.size()) > most_pieces_; }
+    bool over() const { return work_ != nullptr && work_->over(); }
 
     void begin(P start) {
         if (position_.on()) current_.points.push_back(start);
@@ -893,7 +936,7 @@ public:
             const P cut{a[0] + static_cast<float>(t) * (b[0] - a[0]), a[1] + static_cast<float>(t) * (b[1] - a[1])};
             current_.points.push_back(cut);
             if (position_.on()) {
-                if (current_.points.size() >= 2) pieces_.push_back(std::move(current_));
+                if (current_.points.size() >= 2) keep(std::move(current_));
                 current_ = Polyline{};
                 if (over()) return;
             }
@@ -905,7 +948,7 @@ public:
     // Over a stretch of this length that can draw nothing, to `resume`: a piece on across it
     // ends before it and goes on after it.
     void skip(double stretch, P resume) {
-        if (position_.on() && current_.points.size() >= 2) pieces_.push_back(std::move(current_));
+        if (position_.on() && current_.points.size() >= 2) keep(std::move(current_));
         if (pieces_.empty()) first_from_start_ = false;
         current_ = Polyline{};
         skipped_ = true;
@@ -914,7 +957,7 @@ public:
     }
     void finish(const Polyline& line, std::vector<Polyline>& out) {
         const bool last_to_end = position_.on() && current_.points.size() >= 2;
-        if (last_to_end) pieces_.push_back(std::move(current_));
+        if (last_to_end) keep(std::move(current_));
         if (line.closed && started_on_ && first_from_start_ && last_to_end && pieces_.size() >= 2) {
             Polyline& last = pieces_.back();
             Polyline& first = pieces_.front();
@@ -929,8 +972,13 @@ public:
     }
 
 private:
+    void keep(Polyline&& piece) {
+        if (work_ != nullptr) work_->add(piece);
+        pieces_.push_back(std::move(piece));
+    }
+
     DashPosition position_;
-    double most_pieces_;
+    DashWork* work_;
     std::vector<Polyline> pieces_;
     Polyline current_;
     bool started_on_ = true;
@@ -981,19 +1029,15 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
         if (path_length / total * static_cast<double>(pattern.size()) > kMaxDashPieces) pattern = {};
     }
     const std::optional<DashWindow> window = pattern.empty() ? std::nullopt : DashWindow::of(reach);
-    double most_pieces = INFINITY;
-    if (window) {
-        const PolylineBounds& box = *reach->visible;
-        most_pieces = kDashPiecesPerVisiblePixel * (static_cast<double>(box.max_x) - box.min_x) *
-                      (static_cast<double>(box.max_y) - box.min_y);
-    }
+    std::optional<DashWork> work;
+    if (window) work.emplace(*reach);
     std::vector<Polyline> out;
     for (const Polyline& line : lines) {
         if (pattern.empty() && within_reach(line, reach)) {
             out.push_back(line);
             continue;
         }
-        LineCutter cutter(pattern, total, offset, most_pieces - static_cast<double>(out.size()));
+        LineCutter cutter(pattern, total, offset, work ? &*work : nullptr);
         cutter.begin(line.points.front());
         const std::size_t n = line.points.size();
         for (std::size_t i = 0; i < segment_count(line); ++i) {
