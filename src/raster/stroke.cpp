@@ -61,6 +61,13 @@ std::optional<std::pair<double, double>> reach_interval(P a, P b, const StrokeRe
 
 using D = std::array<double, 2>;
 
+// The image of p under t, in double: the float one overflows, or rounds by far more than a
+// pixel, where the terms are huge.
+D image_in_double(const RasterTransform& t, P p) {
+    return {t.m0 * static_cast<double>(p[0]) + t.m1 * static_cast<double>(p[1]) + t.m4,
+            t.m2 * static_cast<double>(p[0]) + t.m3 * static_cast<double>(p[1]) + t.m5};
+}
+
 // The corners of the device box [x0, x1] × [y0, y1] taken back through t into path units, in
 // order around it; none when t has no finite inverse there.
 std::optional<std::array<D, 4>> box_in_path_units(const RasterTransform& t, double x0, double y0, double x1, double y1) {
@@ -296,21 +303,29 @@ public:
         return window && distance_to_quad(*window, {c[0], c[1]}) > r;
     }
 
-    // Cuts a convex polygon to the visible pixels grown by 2, when it reaches past them: what it
-    // adds to the visible pixels is its area in them, which the cut keeps, and its edges then cost
-    // the pixels they cross there rather than the stroke's size. Float points at the cut are far
-    // nearer the true edge than coverage computes them along an edge with far ends.
-    void clip(std::vector<P>& polygon) const {
-        const double lo[] = {x0_ - kClipMargin, y0_ - kClipMargin}, hi[] = {x1_ + kClipMargin, y1_ + kClipMargin};
-        const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const P& p) {
+    // Whether meet() can say nothing of a polygon reaching `magnitude` on the device: its points
+    // pass the float range, or the slack it allows them passes the size of the visible box.
+    bool too_far_to_weigh(double magnitude) const {
+        return !(magnitude <= std::numeric_limits<float>::max()) || slack_at(magnitude) > x1_ - x0_ + y1_ - y0_;
+    }
+
+    // Cuts a convex polygon to the visible pixels grown by `margin` (2 unless given), when it
+    // reaches past them: what it adds to the visible pixels is its area in them, which the cut
+    // keeps, and its edges then cost the pixels they cross there rather than the stroke's size.
+    // Float points at the cut are far nearer the true edge than coverage computes them along an
+    // edge with far ends.
+    template <typename Point>
+    void clip(std::vector<Point>& polygon, double margin = kClipMargin) const {
+        const double lo[] = {x0_ - margin, y0_ - margin}, hi[] = {x1_ + margin, y1_ + margin};
+        const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const Point& p) {
             return p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
         });
         if (inside) return;
         const bool finite = std::all_of(polygon.begin(), polygon.end(),
-                                        [](const P& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); });
+                                        [](const Point& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); });
         if (!finite) return;
         // Each side's cut goes into the other buffer: one allocation for the four sides.
-        std::vector<P> kept;
+        std::vector<Point> kept;
         kept.reserve(polygon.size() + 4);
         for (std::size_t axis = 0; axis < 2; ++axis) {
             clip_side(polygon, kept, axis, lo[axis], 1);
@@ -371,20 +386,23 @@ private:
     static double slack_at(double magnitude) { return 2 + magnitude * 1e-6; }
     // Keeps the part of the polygon where sign · (coordinate `axis` − bound) ≥ 0; `kept` is
     // scratch, swapped with the polygon.
-    static void clip_side(std::vector<P>& polygon, std::vector<P>& kept, std::size_t axis, double bound, double sign) {
+    template <typename Point>
+    static void clip_side(std::vector<Point>& polygon, std::vector<Point>& kept, std::size_t axis, double bound,
+                          double sign) {
+        using Coordinate = typename Point::value_type;
         kept.clear();
         const std::size_t n = polygon.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const P& a = polygon[i];
-            const P& b = polygon[(i + 1) % n];
+            const Point& a = polygon[i];
+            const Point& b = polygon[(i + 1) % n];
             const double da = sign * (a[axis] - bound), db = sign * (b[axis] - bound);
             if (da >= 0) kept.push_back(a);
             if ((da < 0) != (db < 0)) {
                 const double t = da / (da - db);
-                P cut;
-                cut[axis] = static_cast<float>(bound);
+                Point cut;
+                cut[axis] = static_cast<Coordinate>(bound);
                 const std::size_t other = 1 - axis;
-                cut[other] = static_cast<float>(a[other] + t * (static_cast<double>(b[other]) - a[other]));
+                cut[other] = static_cast<Coordinate>(a[other] + t * (static_cast<double>(b[other]) - a[other]));
                 kept.push_back(cut);
             }
         }
@@ -524,9 +542,8 @@ struct Outline {
             const P& b = points[(i + 1) % points.size()];
             area += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
         }
-        std::vector<P> device(points.begin(), points.end());
-        if (to_device != nullptr)
-            for (P& p : device) p = apply(*to_device, p[0], p[1]);
+        std::vector<P> device = device_points(points);
+        if (device.size() < 3) return;
         if (area < 0) std::reverse(device.begin(), device.end());
         if (visible != nullptr) {
             const Meeting meeting = visible->meet(device);
@@ -587,6 +604,35 @@ struct Outline {
     }
 
 private:
+    // Past the slack meet() allows a polygon cut this near the visible pixels, so that one holding
+    // them is seen to.
+    static constexpr double kFarCutMargin = 4;
+
+    // The piece's points on the device. One reaching too far for the visible area to weigh is
+    // first cut to a little past the visible pixels, its points mapped in double: what is left is
+    // weighed as it lies there, and coverage no longer rounds along its far edges.
+    std::vector<P> device_points(std::span<const P> points) const {
+        std::vector<P> device(points.begin(), points.end());
+        if (to_device == nullptr) return device;
+        if (visible != nullptr) {
+            std::vector<D> exact;
+            exact.reserve(points.size());
+            double magnitude = 0;
+            for (const P& p : points) {
+                exact.push_back(image_in_double(*to_device, p));
+                magnitude = std::max({magnitude, std::fabs(exact.back()[0]), std::fabs(exact.back()[1])});
+            }
+            if (visible->too_far_to_weigh(magnitude)) {
+                visible->clip(exact, kFarCutMargin);
+                device.clear();
+                for (const D& d : exact) device.push_back({static_cast<float>(d[0]), static_cast<float>(d[1])});
+                return device;
+            }
+        }
+        for (P& p : device) p = apply(*to_device, p[0], p[1]);
+        return device;
+    }
+
     std::vector<P> unit_circle;
     std::vector<P> circle_scratch;
 };
@@ -754,10 +800,7 @@ void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool
     std::vector<P>& points = line.points;
     const std::size_t n = points.size();
     if (n < 3) return;
-    auto device = [&t](P p) {
-        return D{t.m0 * static_cast<double>(p[0]) + t.m1 * static_cast<double>(p[1]) + t.m4,
-                 t.m2 * static_cast<double>(p[0]) + t.m3 * static_cast<double>(p[1]) + t.m5};
-    };
+    auto device = [&t](P p) { return image_in_double(t, p); };
     auto tolerance = [&t](P p) {
         const double x = std::fabs(p[0]), y = std::fabs(p[1]);
         const double terms = std::max(std::fabs(t.m0) * x + std::fabs(t.m1) * y + std::fabs(t.m4),

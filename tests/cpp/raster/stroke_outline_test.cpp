@@ -631,5 +631,42 @@ TEST(StrokeOutline, DashesCrossingTheVisiblePixelsCostNoMoreThanTheSolidStroke) 
     for (const StrokeCase& c : cases) expect_the_solid_stroke(c);
 }
 
+// Under a scale of 1e37 the S bend through the target's middle is flattened into thousands of
+// pieces whose images reach 1e37 pixels and more (past the float range, 2000 wide), where their
+// float points round by far more than the target. Such pieces are cut to the visible pixels in
+// double before they are weighed: the one holding the target stands for all. Stretched along a
+// level line alone, the band its half width covers about the line is kept as it is at a scale
+// of 1e3.
+TEST(StrokeOutline, PiecesReachingPastTheFloatRangeAreWeighedWhereTheyMeetTheVisiblePixels) {
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    auto coverage_of = [&](const StrokeOutline& outline) {
+        return rasterize_coverage(outline.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, whole);
+    };
+    const RasterTransform huge{1e37f, 0, 0, 1e37f, 32, 24};
+    for (const float width : {2.0f, 2000.0f}) {
+        for (const std::uint8_t join : {0, 1, 2}) {
+            const StrokeOutline kept = stroke_outline(kSBend, style_of(width, 0, join), huge, &whole);
+            EXPECT_EQ(point_count(kept.polygons), 4u) << width << " " << int{join};
+            const auto mask = coverage_of(kept);
+            int uncovered = 0;
+            for (std::uint32_t y = 0; y < kTargetHeight; ++y)
+                for (std::uint32_t x = 0; x < kTargetWidth; ++x) uncovered += coverage_at(mask, x, y) != 255;
+            EXPECT_EQ(uncovered, 0) << width << " " << int{join};
+        }
+    }
+    const RasterPath level = {move_seg(-1, 0), line_seg(1, 0)};
+    const auto far = coverage_of(stroke_outline(level, style_of(20, 0, 0), {1e37f, 0, 0, 1, 32, 24}, &whole));
+    const auto near = coverage_of(stroke_outline(level, style_of(20, 0, 0), {1e3f, 0, 0, 1, 32, 24}, &whole));
+    int differing = 0, covered = 0;
+    for (std::uint32_t y = 0; y < kTargetHeight; ++y) {
+        for (std::uint32_t x = 0; x < kTargetWidth; ++x) {
+            differing += coverage_at(far, x, y) != coverage_at(near, x, y);
+            covered += coverage_at(near, x, y) == 255;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(covered, 20 * int{kTargetWidth});
+}
+
 }  // namespace
 }  // namespace qm::raster
