@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "input_budget.h"
 #include "replay_targets.h"
+
+// The replays hold no input to a budget.
+void qm::fuzz::budget_pixels(std::uint64_t /*pixels*/) {}
 
 int main(int argc, char** argv) {
     const auto targets = qm::fuzz::replay_targets();

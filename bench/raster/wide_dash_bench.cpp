@@ -8,7 +8,10 @@
 // the visible pixels: 0: 76, 141420 -> 0.018, 36; 1: 87, 152139 -> 0.003, 3; 2: 13.4, 18333 ->
 // 8.5, 3805; 3: 7.8, 37734 -> 1.6, 6690; 4: 120, 282877 -> 12.2, 50035; 5: 43, 141389 -> 0.002,
 // 5. Round and square caps reach half the width along the line, so in 2 to 4 every dash that
-// close still meets the target: their pieces follow the width over the dash period.
+// close still meets the target: their pieces follow the width over the dash period. Stroked
+// solid once the pieces cost more than 16 times the visible pixels, each the pixels its outline
+// spans (their caps overlap all the way, so the pixels are the solid stroke's): 2: 1.32, 3805 ->
+// 0.73, 1; 3: 1.08, 6690 -> 0.048, 1; the others as they were.
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "../input_budget.h"
 #include "../pdf_fuzz_limits.h"
 #include "base/panic.h"
 #include "pdfread/document.h"
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     one.push_back(std::move(page).value());
     auto pngs = pdfcontent::render_raster_pages(std::move(one), options, registry.get(), std::move(images));
     QM_VERIFY(pngs.is_err() || pngs.value().size() == 1);
+    if (pngs.is_ok()) fuzz::budget_pixels(fuzz::png_pixels(pngs.value()));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "../input_budget.h"
 #include "raster/page_images.h"
 
 namespace {
@@ -106,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t budget = kMaxCommands;
     for (auto& page : pages) read_commands(in, page, budget, 0, kMaxCommands);
     const Document doc = document_from_page_commands(Size{pt_from_f32(64), pt_from_f32(48)}, std::move(pages));
-    (void)qm::raster::render_commands_to_png(doc, {72, false, true}, nullptr, nullptr);
+    const auto pngs = qm::raster::render_commands_to_png(doc, {72, false, true}, nullptr, nullptr);
+    if (pngs.is_ok()) qm::fuzz::budget_pixels(qm::fuzz::png_pixels(pngs.value()));
     return 0;
 }

@@ -18,10 +18,10 @@ namespace {
 using P = std::array<float, 2>;
 
 constexpr double kMaxDashPieces = 1000000;
-// Dash pieces that can meet the visible pixels, per visible pixel, past which a dashed line is
-// stroked solid: far more than distinct dashes can show, where pieces converging on the pixels
-// would otherwise cost their count rather than the pixels'.
-constexpr double kDashPiecesPerVisiblePixel = 8;
+// The work of cutting a dashed line (see DashWork), per visible pixel, past which it is stroked
+// solid: far more than distinct dashes can show, where pieces converging on the pixels would
+// otherwise cost their count times the pixels each crosses rather than the pixels.
+constexpr double kDashWorkPerVisiblePixel = 16;
 // How far on the device a simplified outline may move from the exact one: well under a level of
 // coverage.
 constexpr double kCoverageTolerance = 1.0 / 256;
@@ -60,6 +60,13 @@ std::optional<std::pair<double, double>> reach_interval(P a, P b, const StrokeRe
 }
 
 using D = std::array<double, 2>;
+
+// The image of p under t, in double: the float one overflows, or rounds by far more than a
+// pixel, where the terms are huge.
+D image_in_double(const RasterTransform& t, P p) {
+    return {t.m0 * static_cast<double>(p[0]) + t.m1 * static_cast<double>(p[1]) + t.m4,
+            t.m2 * static_cast<double>(p[0]) + t.m3 * static_cast<double>(p[1]) + t.m5};
+}
 
 // The corners of the device box [x0, x1] × [y0, y1] taken back through t into path units, in
 // order around it; none when t has no finite inverse there.
@@ -296,21 +303,29 @@ public:
         return window && distance_to_quad(*window, {c[0], c[1]}) > r;
     }
 
-    // Cuts a convex polygon to the visible pixels grown by 2, when it reaches past them: what it
-    // adds to the visible pixels is its area in them, which the cut keeps, and its edges then cost
-    // the pixels they cross there rather than the stroke's size. Float points at the cut are far
-    // nearer the true edge than coverage computes them along an edge with far ends.
-    void clip(std::vector<P>& polygon) const {
-        const double lo[] = {x0_ - kClipMargin, y0_ - kClipMargin}, hi[] = {x1_ + kClipMargin, y1_ + kClipMargin};
-        const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const P& p) {
+    // Whether meet() can say nothing of a polygon reaching `magnitude` on the device: its points
+    // pass the float range, or the slack it allows them passes the size of the visible box.
+    bool too_far_to_weigh(double magnitude) const {
+        return !(magnitude <= std::numeric_limits<float>::max()) || slack_at(magnitude) > x1_ - x0_ + y1_ - y0_;
+    }
+
+    // Cuts a convex polygon to the visible pixels grown by `margin` (2 unless given), when it
+    // reaches past them: what it adds to the visible pixels is its area in them, which the cut
+    // keeps, and its edges then cost the pixels they cross there rather than the stroke's size.
+    // Float points at the cut are far nearer the true edge than coverage computes them along an
+    // edge with far ends.
+    template <typename Point>
+    void clip(std::vector<Point>& polygon, double margin = kClipMargin) const {
+        const double lo[] = {x0_ - margin, y0_ - margin}, hi[] = {x1_ + margin, y1_ + margin};
+        const bool inside = std::all_of(polygon.begin(), polygon.end(), [&](const Point& p) {
             return p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1];
         });
         if (inside) return;
         const bool finite = std::all_of(polygon.begin(), polygon.end(),
-                                        [](const P& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); });
+                                        [](const Point& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); });
         if (!finite) return;
         // Each side's cut goes into the other buffer: one allocation for the four sides.
-        std::vector<P> kept;
+        std::vector<Point> kept;
         kept.reserve(polygon.size() + 4);
         for (std::size_t axis = 0; axis < 2; ++axis) {
             clip_side(polygon, kept, axis, lo[axis], 1);
@@ -371,20 +386,23 @@ private:
     static double slack_at(double magnitude) { return 2 + magnitude * 1e-6; }
     // Keeps the part of the polygon where sign · (coordinate `axis` − bound) ≥ 0; `kept` is
     // scratch, swapped with the polygon.
-    static void clip_side(std::vector<P>& polygon, std::vector<P>& kept, std::size_t axis, double bound, double sign) {
+    template <typename Point>
+    static void clip_side(std::vector<Point>& polygon, std::vector<Point>& kept, std::size_t axis, double bound,
+                          double sign) {
+        using Coordinate = typename Point::value_type;
         kept.clear();
         const std::size_t n = polygon.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const P& a = polygon[i];
-            const P& b = polygon[(i + 1) % n];
+            const Point& a = polygon[i];
+            const Point& b = polygon[(i + 1) % n];
             const double da = sign * (a[axis] - bound), db = sign * (b[axis] - bound);
             if (da >= 0) kept.push_back(a);
             if ((da < 0) != (db < 0)) {
                 const double t = da / (da - db);
-                P cut;
-                cut[axis] = static_cast<float>(bound);
+                Point cut;
+                cut[axis] = static_cast<Coordinate>(bound);
                 const std::size_t other = 1 - axis;
-                cut[other] = static_cast<float>(a[other] + t * (static_cast<double>(b[other]) - a[other]));
+                cut[other] = static_cast<Coordinate>(a[other] + t * (static_cast<double>(b[other]) - a[other]));
                 kept.push_back(cut);
             }
         }
@@ -524,9 +542,8 @@ struct Outline {
             const P& b = points[(i + 1) % points.size()];
             area += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
         }
-        std::vector<P> device(points.begin(), points.end());
-        if (to_device != nullptr)
-            for (P& p : device) p = apply(*to_device, p[0], p[1]);
+        std::vector<P> device = device_points(points);
+        if (device.size() < 3) return;
         if (area < 0) std::reverse(device.begin(), device.end());
         if (visible != nullptr) {
             const Meeting meeting = visible->meet(device);
@@ -587,6 +604,35 @@ struct Outline {
     }
 
 private:
+    // Past the slack meet() allows a polygon cut this near the visible pixels, so that one holding
+    // them is seen to.
+    static constexpr double kFarCutMargin = 4;
+
+    // The piece's points on the device. One reaching too far for the visible area to weigh is
+    // first cut to a little past the visible pixels, its points mapped in double: what is left is
+    // weighed as it lies there, and coverage no longer rounds along its far edges.
+    std::vector<P> device_points(std::span<const P> points) const {
+        std::vector<P> device(points.begin(), points.end());
+        if (to_device == nullptr) return device;
+        if (visible != nullptr) {
+            std::vector<D> exact;
+            exact.reserve(points.size());
+            double magnitude = 0;
+            for (const P& p : points) {
+                exact.push_back(image_in_double(*to_device, p));
+                magnitude = std::max({magnitude, std::fabs(exact.back()[0]), std::fabs(exact.back()[1])});
+            }
+            if (visible->too_far_to_weigh(magnitude)) {
+                visible->clip(exact, kFarCutMargin);
+                device.clear();
+                for (const D& d : exact) device.push_back({static_cast<float>(d[0]), static_cast<float>(d[1])});
+                return device;
+            }
+        }
+        for (P& p : device) p = apply(*to_device, p[0], p[1]);
+        return device;
+    }
+
     std::vector<P> unit_circle;
     std::vector<P> circle_scratch;
 };
@@ -754,10 +800,7 @@ void drop_points_within_tolerance(Polyline& line, const RasterTransform& t, bool
     std::vector<P>& points = line.points;
     const std::size_t n = points.size();
     if (n < 3) return;
-    auto device = [&t](P p) {
-        return D{t.m0 * static_cast<double>(p[0]) + t.m1 * static_cast<double>(p[1]) + t.m4,
-                 t.m2 * static_cast<double>(p[0]) + t.m3 * static_cast<double>(p[1]) + t.m5};
-    };
+    auto device = [&t](P p) { return image_in_double(t, p); };
     auto tolerance = [&t](P p) {
         const double x = std::fabs(p[0]), y = std::fabs(p[1]);
         const double terms = std::max(std::fabs(t.m0) * x + std::fabs(t.m1) * y + std::fabs(t.m4),
@@ -866,16 +909,59 @@ private:
     bool on_ = true;
 };
 
+// What the dash pieces of a stroke cost where they can meet the visible pixels: a unit for each
+// piece, and as many as the visible pixels its outline spans across and down, which its edges
+// cross in coverage. A dash under a nearly singular transform is a sliver reaching across all
+// of them.
+class DashWork {
+public:
+    explicit DashWork(const StrokeReach& reach)
+        : t_(reach.to_device),
+          box_(*reach.visible),
+          cap_reach_(std::hypot(reach.spread.across, reach.spread.along)),
+          join_reach_(reach.spread.across * std::max(1.0f, reach.spread.miter_limit)),
+          most_(kDashWorkPerVisiblePixel * (static_cast<double>(box_.max_x) - box_.min_x) *
+                (static_cast<double>(box_.max_y) - box_.min_y)) {}
+
+    bool over() const { return spent_ > most_; }
+
+    // The piece's outline lies within its points' images grown by the image of a disc as wide as
+    // its reach from them: its caps, and its joins when it has any.
+    void add(const Polyline& piece) {
+        spent_ += 1;
+        double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+        for (const P& p : piece.points) {
+            const P d = apply(t_, p[0], p[1]);
+            min_x = std::min<double>(min_x, d[0]);
+            min_y = std::min<double>(min_y, d[1]);
+            max_x = std::max<double>(max_x, d[0]);
+            max_y = std::max<double>(max_y, d[1]);
+        }
+        const double r = std::max(cap_reach_, piece.points.size() > 2 ? join_reach_ : 0.0);
+        const double ex = r * std::hypot(t_.m0, t_.m1), ey = r * std::hypot(t_.m2, t_.m3);
+        const double across = std::min<double>(max_x + ex, box_.max_x) - std::max<double>(min_x - ex, box_.min_x);
+        const double down = std::min<double>(max_y + ey, box_.max_y) - std::max<double>(min_y - ey, box_.min_y);
+        spent_ += std::max(0.0, across) + std::max(0.0, down);
+    }
+
+private:
+    const RasterTransform& t_;
+    PolylineBounds box_;
+    double cap_reach_, join_reach_, most_;
+    double spent_ = 0;
+};
+
 // Cuts one line into its "on" pieces, walking it stretch by stretch.
 class LineCutter {
 public:
-    // Cuts at most `most_pieces` pieces: past them the cutter stops, over().
-    LineCutter(std::span<const float> pattern, double total, float offset, double most_pieces)
-        : position_(pattern, total, offset), most_pieces_(most_pieces) {
+    // With `work`, the cutter stops once the pieces cut, by any cutter sharing it, cost more than
+    // it allows: over().
+    LineCutter(std::span<const float> pattern, double total, float offset, DashWork* work)
+        : position_(pattern, total, offset), work_(work) {
         started_on_ = position_.on();
     }
 
-    bool over() const { return static_cast<double>(pieces_.size()) > most_pieces_; }
+    bool over() const { return work_ != nullptr && work_->over(); }
 
     void begin(P start) {
         if (position_.on()) current_.points.push_back(start);
@@ -893,7 +979,7 @@ public:
             const P cut{a[0] + static_cast<float>(t) * (b[0] - a[0]), a[1] + static_cast<float>(t) * (b[1] - a[1])};
             current_.points.push_back(cut);
             if (position_.on()) {
-                if (current_.points.size() >= 2) pieces_.push_back(std::move(current_));
+                if (current_.points.size() >= 2) keep(std::move(current_));
                 current_ = Polyline{};
                 if (over()) return;
             }
@@ -905,7 +991,7 @@ public:
     // Over a stretch of this length that can draw nothing, to `resume`: a piece on across it
     // ends before it and goes on after it.
     void skip(double stretch, P resume) {
-        if (position_.on() && current_.points.size() >= 2) pieces_.push_back(std::move(current_));
+        if (position_.on() && current_.points.size() >= 2) keep(std::move(current_));
         if (pieces_.empty()) first_from_start_ = false;
         current_ = Polyline{};
         skipped_ = true;
@@ -914,7 +1000,7 @@ public:
     }
     void finish(const Polyline& line, std::vector<Polyline>& out) {
         const bool last_to_end = position_.on() && current_.points.size() >= 2;
-        if (last_to_end) pieces_.push_back(std::move(current_));
+        if (last_to_end) keep(std::move(current_));
         if (line.closed && started_on_ && first_from_start_ && last_to_end && pieces_.size() >= 2) {
             Polyline& last = pieces_.back();
             Polyline& first = pieces_.front();
@@ -929,8 +1015,13 @@ public:
     }
 
 private:
+    void keep(Polyline&& piece) {
+        if (work_ != nullptr) work_->add(piece);
+        pieces_.push_back(std::move(piece));
+    }
+
     DashPosition position_;
-    double most_pieces_;
+    DashWork* work_;
     std::vector<Polyline> pieces_;
     Polyline current_;
     bool started_on_ = true;
@@ -981,19 +1072,15 @@ std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<
         if (path_length / total * static_cast<double>(pattern.size()) > kMaxDashPieces) pattern = {};
     }
     const std::optional<DashWindow> window = pattern.empty() ? std::nullopt : DashWindow::of(reach);
-    double most_pieces = INFINITY;
-    if (window) {
-        const PolylineBounds& box = *reach->visible;
-        most_pieces = kDashPiecesPerVisiblePixel * (static_cast<double>(box.max_x) - box.min_x) *
-                      (static_cast<double>(box.max_y) - box.min_y);
-    }
+    std::optional<DashWork> work;
+    if (window) work.emplace(*reach);
     std::vector<Polyline> out;
     for (const Polyline& line : lines) {
         if (pattern.empty() && within_reach(line, reach)) {
             out.push_back(line);
             continue;
         }
-        LineCutter cutter(pattern, total, offset, most_pieces - static_cast<double>(out.size()));
+        LineCutter cutter(pattern, total, offset, work ? &*work : nullptr);
         cutter.begin(line.points.front());
         const std::size_t n = line.points.size();
         for (std::size_t i = 0; i < segment_count(line); ++i) {

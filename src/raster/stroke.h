@@ -45,8 +45,9 @@ std::optional<PixelBounds> fill_polylines(std::span<const Polyline> lines, Pixma
 // on the device, pieces crossing them as bands along one direction stand as one band where they
 // overlap, and when one piece covers them all the visible box alone stands for the stroke. A
 // dash pattern far finer than the pixels wherever it can reach them, with butt or square caps,
-// is the solid stroke at the share of the line its dashes cover; dashes cut into more pieces
-// than a few for each visible pixel are the solid stroke.
+// is the solid stroke at the share of the line its dashes cover; dashes whose pieces would cost
+// more than a few times the visible pixels, each piece the pixels its outline spans, are the
+// solid stroke.
 struct StrokeOutline {
     std::vector<Polyline> polygons;
     float share = 1;
@@ -82,8 +83,9 @@ std::optional<StrokeReach> stroke_reach(const PixelBounds& visible, const Stroke
 // polyline that is on at its start and its end gives one piece across the start. With a reach,
 // the stretches outside it (and, dashed, with the visible pixels, the stretches whose dashes
 // cannot meet them) are left out and the pattern moves on over them unbroken, so the pieces
-// inside are those of the whole line. With the visible pixels, more pieces than a few for each of
-// them give the lines solid within the reach.
+// inside are those of the whole line. With the visible pixels, pieces costing more than a few
+// times as many (each one the pixels its outline spans there) give the lines solid within the
+// reach.
 std::vector<Polyline> dash_polylines(std::span<const Polyline> lines, std::span<const float> pattern, float offset,
                                      const StrokeReach* reach = nullptr);
 

@@ -544,11 +544,35 @@ TEST(StrokeOutline, DashesFinerThanThePixelsStandAsTheSolidStrokeAtTheirShare) {
         EXPECT_EQ(differing, 0) << c.name;
         EXPECT_GT(covered, 0) << c.name;
     }
-    // Turning within the target, the join belongs to a dash or not: the dashes are cut.
+    // Turning within the target, the join belongs to a dash or not: the dashes are cut (slivers
+    // a pixel or two long, so that cutting them costs the target no more than a few times its pixels).
     const RasterPath corner = {move_seg(0, -40), line_seg(0, 0), line_seg(-0.02f, 40)};
-    const StrokeOutline cut = stroke_outline(corner, dashed_style(2e-3f, 0, 0, {1e-3f, 1e-3f}), kSlimThroughTarget, &whole);
+    const StrokeOutline cut = stroke_outline(corner, dashed_style(2e-4f, 0, 0, {5e-3f, 5e-3f}), kSlimThroughTarget, &whole);
     EXPECT_EQ(cut.share, 1);
     EXPECT_GT(cut.polygons.size(), 1000u);
+}
+
+// Expects the dashed stroke's outline to be the solid stroke's, which costs no more: as few
+// points at most, at full coverage, and the same coverage of every pixel of the target.
+StrokeOutline expect_the_solid_stroke(const StrokeCase& c) {
+    StrokeStyle solid = c.style;
+    solid.dash.reset();
+    const StrokeOutline kept = stroke_outline(c.path, c.style, c.t, &c.visible);
+    const StrokeOutline plain = stroke_outline(c.path, solid, c.t, &c.visible);
+    EXPECT_LE(point_count(kept.polygons), point_count(plain.polygons)) << c.name;
+    EXPECT_EQ(kept.share, 1) << c.name;
+    const auto got = rasterize_coverage(kept.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
+    const auto expected = rasterize_coverage(plain.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, c.visible);
+    int differing = 0, covered = 0;
+    for (std::uint32_t y = 0; y < kTargetHeight; ++y) {
+        for (std::uint32_t x = 0; x < kTargetWidth; ++x) {
+            differing += coverage_at(got, x, y) != coverage_at(expected, x, y);
+            covered += coverage_at(expected, x, y) > 0;
+        }
+    }
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_GT(covered, 0) << c.name;
+    return kept;
 }
 
 // A circle about the target's middle, 1e5 pixels across under kKilo, its stroke's inner edge 5
@@ -572,30 +596,76 @@ TEST(StrokeOutline, DashesConvergingOnTheVisiblePixelsCostNoMoreThanTheSolidStro
         {"uneven dashes in threes, round joins", dashed_style(width, 0, 1, {1e-3f, 2e-3f, 5e-4f, 1e-3f, 2e-3f, 5e-4f})},
     };
     for (const Case& c : cases) {
-        StrokeStyle solid = c.style;
-        solid.dash.reset();
-        const StrokeOutline kept = stroke_outline(circle, c.style, kKilo, &whole);
-        const StrokeOutline plain = stroke_outline(circle, solid, kKilo, &whole);
-        EXPECT_LE(point_count(kept.polygons), point_count(plain.polygons)) << c.name;
+        const StrokeOutline kept = expect_the_solid_stroke({c.name, circle, c.style, kKilo, whole});
         EXPECT_LE(kept.polygons.size(), std::size_t{kTargetWidth} * kTargetHeight) << c.name;
-        EXPECT_EQ(kept.share, 1) << c.name;
-        const auto got = rasterize_coverage(kept.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, whole);
-        const auto expected = rasterize_coverage(plain.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, whole);
-        int differing = 0, covered = 0;
-        for (std::uint32_t y = 0; y < kTargetHeight; ++y) {
-            for (std::uint32_t x = 0; x < kTargetWidth; ++x) {
-                differing += coverage_at(got, x, y) != coverage_at(expected, x, y);
-                covered += coverage_at(expected, x, y) > 0;
-            }
-        }
-        EXPECT_EQ(differing, 0) << c.name;
-        EXPECT_GT(covered, 0) << c.name;
     }
     // A few dashes onto the same pixels are cut as they are.
     const StrokeOutline sparse = stroke_outline(circle, dashed_style(width, 0, 1, {1, 1}), kKilo, &whole);
     StrokeStyle solid = dashed_style(width, 0, 1, {});
     solid.dash.reset();
     EXPECT_LT(point_count(sparse.polygons), point_count(stroke_outline(circle, solid, kKilo, &whole).polygons));
+}
+
+// Under a slim transform each dash of a line across its long axis is a sliver reaching across
+// the target, thousands of them a pixel apart in hundredths. Where the share cannot stand for
+// them (the line turns there, or its caps are round), cutting them all would cost their count
+// times the pixels each crosses: past a few times the visible pixels the dashes stand as the
+// solid stroke.
+TEST(StrokeOutline, DashesCrossingTheVisiblePixelsCostNoMoreThanTheSolidStroke) {
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    const RasterPath corner = {move_seg(0, -40), line_seg(0, 0), line_seg(-0.02f, 40)};
+    const RasterPath across_and_corner = {move_seg(0, -40),        line_seg(0, 40),          move_seg(1e-3f, -40),
+                                          line_seg(1e-3f, 0), line_seg(1e-3f - 0.02f, 40)};
+    const RasterPath across = {move_seg(0, -40), line_seg(0, 40)};
+    const StrokeCase cases[] = {
+        {"a corner within the target, miter", corner, dashed_style(2e-3f, 0, 0, {1e-3f, 1e-3f}), kSlimThroughTarget, whole},
+        {"a corner within the target, bevel, uneven dashes",
+         corner,
+         dashed_style(2e-3f, 0, 2, {1e-3f, 2e-3f, 5e-4f, 1e-3f}),
+         kSlimThroughTarget,
+         whole},
+        {"a straight line beside a corner", across_and_corner, dashed_style(2e-3f, 0, 0, {3e-3f, 3e-3f}),
+         kSlimThroughTarget, whole},
+        {"round caps along a straight line", across, dashed_style(2e-3f, 1, 0, {3e-3f, 3e-3f}), kSlimThroughTarget, whole},
+    };
+    for (const StrokeCase& c : cases) expect_the_solid_stroke(c);
+}
+
+// Under a scale of 1e37 the S bend through the target's middle is flattened into thousands of
+// pieces whose images reach 1e37 pixels and more (past the float range, 2000 wide), where their
+// float points round by far more than the target. Such pieces are cut to the visible pixels in
+// double before they are weighed: the one holding the target stands for all. Stretched along a
+// level line alone, the band its half width covers about the line is kept as it is at a scale
+// of 1e3.
+TEST(StrokeOutline, PiecesReachingPastTheFloatRangeAreWeighedWhereTheyMeetTheVisiblePixels) {
+    const PixelBounds whole{0, 0, kTargetWidth, kTargetHeight};
+    auto coverage_of = [&](const StrokeOutline& outline) {
+        return rasterize_coverage(outline.polygons, FillRule::NonZero, kTargetWidth, kTargetHeight, true, whole);
+    };
+    const RasterTransform huge{1e37f, 0, 0, 1e37f, 32, 24};
+    for (const float width : {2.0f, 2000.0f}) {
+        for (const std::uint8_t join : {0, 1, 2}) {
+            const StrokeOutline kept = stroke_outline(kSBend, style_of(width, 0, join), huge, &whole);
+            EXPECT_EQ(point_count(kept.polygons), 4u) << width << " " << int{join};
+            const auto mask = coverage_of(kept);
+            int uncovered = 0;
+            for (std::uint32_t y = 0; y < kTargetHeight; ++y)
+                for (std::uint32_t x = 0; x < kTargetWidth; ++x) uncovered += coverage_at(mask, x, y) != 255;
+            EXPECT_EQ(uncovered, 0) << width << " " << int{join};
+        }
+    }
+    const RasterPath level = {move_seg(-1, 0), line_seg(1, 0)};
+    const auto far = coverage_of(stroke_outline(level, style_of(20, 0, 0), {1e37f, 0, 0, 1, 32, 24}, &whole));
+    const auto near = coverage_of(stroke_outline(level, style_of(20, 0, 0), {1e3f, 0, 0, 1, 32, 24}, &whole));
+    int differing = 0, covered = 0;
+    for (std::uint32_t y = 0; y < kTargetHeight; ++y) {
+        for (std::uint32_t x = 0; x < kTargetWidth; ++x) {
+            differing += coverage_at(far, x, y) != coverage_at(near, x, y);
+            covered += coverage_at(near, x, y) == 255;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(covered, 20 * int{kTargetWidth});
 }
 
 }  // namespace
