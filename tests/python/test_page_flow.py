@@ -140,12 +140,13 @@ def test_content_after_a_box_taller_than_the_page_goes_on(tall):
     ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt; height: 20pt }", 2),
     ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt; height: 320pt; box-sizing: border-box }", 2),
     ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt; overflow: hidden }", 2),
+    ('<div style="display: flex"><div class="e">x</div></div><p>after</p>', ".e { padding-top: 300pt }", 2),
     ('<ul><li class="e">x</li></ul><p>after</p>', ".e { padding-top: 300pt }", 2),
     ('<table><tr><td class="e">x</td></tr></table><p>after</p>', ".e { padding-top: 300pt }", 2),
     ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { padding-top: 300pt }", 3),
     ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { margin-top: 300pt }", 3),
 ], ids=["padding", "border", "margin", "margin-after-text", "margin-through-parents", "summed", "three-pages", "nested-paragraph",
-        "nested-edges", "avoid", "fixed-height", "border-box", "overflow-hidden", "list-item", "table-cell",
+        "nested-edges", "avoid", "fixed-height", "border-box", "overflow-hidden", "flex-item", "list-item", "table-cell",
         "later-page", "margin-later-page"])
 def test_content_under_a_top_edge_taller_than_the_page_is_kept(body, edge_css, max_pages):
     css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
