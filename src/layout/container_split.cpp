@@ -25,6 +25,7 @@ namespace qm::layout {
 namespace {
 
 using canvas::pt_max;
+using canvas::pt_min;
 using canvas::pt_sub;
 
 // A child may overflow its space by this much when it can be cut at its own fixed height.
@@ -346,6 +347,26 @@ Pt rest_border_box_height(const ContainerFlowable& rest, const SplitFrame& frame
     return container_wrap_uncached(rest, frame.avail_w, frame.avail_h, false).border_box_height;
 }
 
+// Each fragment draws its slice of the whole box's decoration, the rest's from where the first's
+// border box of first_height ends; under box-decoration-break: clone each draws its own.
+void slice_decoration(const ContainerFlowable& c, const SplitFrame& frame, Pt first_height, ContainerFlowable& first,
+                      ContainerFlowable& rest) {
+    if (c.record().fragmented_flow_off) {
+        first.record_mut().fragmented_flow.reset();
+        rest.record_mut().fragmented_flow.reset();
+        return;
+    }
+    const SliceGeometry base =
+        c.record().fragmented_flow
+            ? *c.record().fragmented_flow
+            : make_slice_geometry(c, frame.avail_w, frame.avail_h, frame.box.border, frame.box.padding);
+    first.record_mut().fragmented_flow = base;
+    SliceGeometry rest_slice = base;
+    rest_slice.offset = pt_add(base.offset, first_height);
+    rest.record_mut().fragmented_flow = rest_slice;
+    rest.record_mut().fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_border_box_height(rest, frame));
+}
+
 // The two fragment containers from the lists of the children pass.
 SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass,
                             const SplitDebugLines& debug) {
@@ -432,19 +453,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     rest.record_mut().min_border_box_height.reset();
     rest.record_mut().carried_child = pass.carried_child;
 
-    if (clone_mode) {
-        first.record_mut().fragmented_flow.reset();
-        rest.record_mut().fragmented_flow.reset();
-    } else {
-        const SliceGeometry base =
-            c.record().fragmented_flow ? *c.record().fragmented_flow
-                              : make_slice_geometry(c, frame.avail_w, frame.avail_h, box.border, box.padding);
-        first.record_mut().fragmented_flow = base;
-        SliceGeometry rest_slice = base;
-        rest_slice.offset = pt_add(base.offset, fill_height);
-        rest.record_mut().fragmented_flow = rest_slice;
-        rest.record_mut().fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_border_box_height(rest, frame));
-    }
+    slice_decoration(c, frame, fill_height, first, rest);
 
     debug.returned(first, rest, frame);
     return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
@@ -779,18 +788,96 @@ SplitResult split_children(const ContainerFlowable& c, const SplitFrame& frame) 
     return build_fragments(c, frame, std::move(*pass), debug);
 }
 
-// The children pass in the content box left by the box's own top (and, when every fragment
-// carries its decorations, bottom) edges.
-SplitResult split_children_within(const ContainerFlowable& c, Pt avail_w, Pt avail_h, bool first_child_may_overflow) {
+// The cut of a box whose top margin collapses with the larger one of its first in-flow child:
+// the child cut inside its own top edge, alone in the first part and first in the rest.
+struct CollapsedMarginCut {
+    std::vector<SharedFlowable> first;
+    std::vector<SharedFlowable> rest;
+};
+
+std::optional<CollapsedMarginCut> cut_through_first_child(const ContainerFlowable& c, const SplitFrame& frame) {
+    const ContainerBoxMetrics& box = frame.box;
+    const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
+        c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+    if (!collapsed.first_child_top || collapsed.first_child_top->margin < box.margin.top) return std::nullopt;
+    const std::size_t index = collapsed.first_child_top->index;
+    SplitResult parts = c.children[index]->split_overflowing_first(box.content_width, frame.avail_h);
+    if (!parts) return std::nullopt;
+    CollapsedMarginCut cut;
+    cut.first.push_back(share(std::move(parts->first)));
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+        cut.rest.push_back(i == index ? share(std::move(parts->rest)) : c.children[i]);
+    }
+    return cut;
+}
+
+// A box whose top edge leaves no room for its content on a page of its own is cut inside that
+// edge: the first fragment takes as much of its top margin, border and padding as the frame
+// holds, in that order, and the rest keeps what is left of them above all of the content. The
+// margin ends at the break, so the rest has none; nor has a first child's margin collapsed
+// with it.
+SplitResult split_top_edge(const ContainerFlowable& c, const SplitFrame& frame) {
+    const ContainerBoxMetrics& box = frame.box;
+    if (!(frame.avail_h > Pt{}) || !(pt_sum({box.margin.top, box.border.top, box.padding.top}) > Pt{})) {
+        return std::nullopt;
+    }
+    Pt room = frame.avail_h;
+    const auto take = [&room](Pt edge) {
+        const Pt part = pt_min(edge, room);
+        room = pt_sub(room, part);
+        return part;
+    };
+    Pt margin = take(box.margin.top);
+    const Pt border = take(box.border.top);
+    const Pt padding = take(box.padding.top);
+    const Pt taken_from_border_box = pt_add(border, padding);
+
+    std::optional<CollapsedMarginCut> through_child = cut_through_first_child(c, frame);
+    // The child's first part holds the margin.
+    if (through_child) margin = Pt{};
+    ContainerFlowable first = c.with_children(through_child ? ChildList(std::move(through_child->first)) : ChildList{});
+    ContainerFlowable rest = c.with_children(through_child ? ChildList(std::move(through_child->rest)) : c.children);
+    rest.record_mut().outer_floats.reset();
+    cut_bottom_edges(first);
+    cut_top_edges(rest, false);
+    first.record_mut().margin[0] = CssLength::absolute(margin);
+    first.record_mut().border_widths[0] = CssLength::absolute(border);
+    first.record_mut().padding[0] = CssLength::absolute(padding);
+    rest.record_mut().border_widths[0] = CssLength::absolute(pt_sub(box.border.top, border));
+    rest.record_mut().padding[0] = CssLength::absolute(pt_sub(box.padding.top, padding));
+    first.record_mut().height = CssLength();
+    first.record_mut().min_height = CssLength();
+    first.record_mut().max_height = CssLength();
+    first.record_mut().aspect_ratio.reset();
+    first.record_mut().min_border_box_height.reset();
+    // Border-box lengths hold the edge the first fragment took.
+    if (c.record().box_sizing_border_box) {
+        for (CssLength* length : {&rest.record_mut().height, &rest.record_mut().min_height}) {
+            if (!is_definite_height(*length)) continue;
+            const Pt whole = css::resolve_length_to_pt(*length, frame.avail_h, c.record().font_size,
+                                                       c.record().root_font_size);
+            *length = CssLength::absolute(pt_nonneg(pt_sub(whole, taken_from_border_box)));
+        }
+    }
+    first.record_mut().own_break_hints.break_before = BreakValue::Auto;
+    first.record_mut().own_break_hints.break_after = BreakValue::Auto;
+    rest.record_mut().own_break_hints.break_before = BreakValue::Auto;
+
+    slice_decoration(c, frame, taken_from_border_box, first, rest);
+    return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
+                     std::make_unique<ContainerFlowable>(std::move(rest))};
+}
+
+// The frame of the children pass: the content box left by the box's own top (and, when every
+// fragment carries its decorations, bottom) edges.
+SplitFrame frame_within(const ContainerFlowable& c, Pt avail_w, Pt avail_h, bool first_child_may_overflow) {
     const ContainerBoxMetrics box = resolve_container_box_model(c, avail_w);
     Pt top_and_bottom = pt_sum({box.margin.top, box.border.top, box.padding.top});
     // Under box-decoration-break: clone every fragment carries its bottom decoration too.
     if (c.record().fragmented_flow_off) {
         top_and_bottom = pt_sum({top_and_bottom, box.margin.bottom, box.border.bottom, box.padding.bottom});
     }
-    const Pt content_height = pt_sub(avail_h, top_and_bottom);
-    if (!(content_height > Pt{})) return std::nullopt;
-    return split_children(c, SplitFrame{avail_w, avail_h, box, content_height, first_child_may_overflow});
+    return SplitFrame{avail_w, avail_h, box, pt_sub(avail_h, top_and_bottom), first_child_may_overflow};
 }
 
 bool clips_its_content(const ContainerFlowable& c) {
@@ -804,13 +891,18 @@ SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
     if (is_definite_height(record().height)) {
         if (SplitResult cut = fixed_height_split(*this, avail_w, avail_h)) return cut;
     }
-    return split_children_within(*this, avail_w, avail_h, false);
+    const SplitFrame frame = frame_within(*this, avail_w, avail_h, false);
+    // A top edge that leaves no room moves the box on whole to a page of its own.
+    if (!(frame.content_height > Pt{})) return std::nullopt;
+    return split_children(*this, frame);
 }
 
 SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    const SplitFrame frame = frame_within(*this, avail_w, avail_h, true);
+    if (!(frame.content_height > Pt{})) return split_top_edge(*this, frame);
     // A box that clips or has its own height is drawn whole, as it would be on a larger page.
     if (clips_its_content(*this) || is_definite_height(record().height)) return std::nullopt;
-    return split_children_within(*this, avail_w, avail_h, true);
+    return split_children(*this, frame);
 }
 
 }  // namespace qm::layout

@@ -156,6 +156,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
+    outcome.whole_height = size.height;
     FrameNotes notes = frame_notes(*flowable, cursor);
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 

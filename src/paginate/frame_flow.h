@@ -83,6 +83,9 @@ struct PlacementOutcome {
     // Split: the remainder to place next. Overflow: the flowable itself, handed back.
     FlowableBox flowable;
     PlacementRecord record;
+    // The whole flowable's height at (frame width, avail_h), which a remainder must come below;
+    // the record keeps the drawn part's height where the part is forced into the frame.
+    Pt whole_height;
 };
 
 // Places `flowable` in the frame. A flowable that cannot split and does not fit an empty frame

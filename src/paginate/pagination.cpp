@@ -328,7 +328,7 @@ private:
                 // A page that ends where it started (a remainder as large as the whole, such as
                 // a repeated table header alone) would repeat forever.
                 if (!placed_before &&
-                    !split_made_progress(*outcome.flowable, outcome.record)) {
+                    !split_made_progress(*outcome.flowable, outcome)) {
                     const layout::WrapSize whole{outcome.record.wrapped_w,
                                                  outcome.record.wrapped_h};
                     return cannot_fit_error(
@@ -364,9 +364,9 @@ private:
     }
 
     // The remainder, at the size the whole was measured at, is smaller than the whole.
-    bool split_made_progress(const layout::Flowable& remainder, const PlacementRecord& record) {
-        const layout::WrapSize rest = remainder.wrap(record.avail_w, record.avail_h);
-        return rest.height < record.wrapped_h;
+    bool split_made_progress(const layout::Flowable& remainder, const PlacementOutcome& outcome) {
+        const layout::WrapSize rest = remainder.wrap(outcome.record.avail_w, outcome.record.avail_h);
+        return rest.height < outcome.whole_height;
     }
 
     void carry_footnotes(std::vector<FootnoteEntry> deferred) {

@@ -125,6 +125,43 @@ def test_content_after_a_box_taller_than_the_page_goes_on(tall):
     assert word(found, "Before").page == 1
 
 
+# The page area is 180pt tall; every edge below is taller, alone or summed.
+@pytest.mark.parametrize("body, edge_css, max_pages", [
+    ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { border-top: 300pt solid }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { margin-top: 300pt }", 2),
+    ('<p>a</p><div class="e">x</div><p>after</p>', ".e { margin-top: 300pt }", 3),
+    ('<div style="margin-top: 50pt"><div><p class="e">x</p></div></div><p>after</p>', ".e { margin-top: 300pt }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { margin-top: 100pt; border-top: 60pt solid; padding-top: 100pt }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { padding-top: 700pt }", 5),
+    ('<div class="e"><p>x</p></div>', ".e { padding-top: 300pt }", 2),
+    ('<div class="e"><div class="e"><p>x</p></div></div><p>after</p>', ".e { padding-top: 100pt }", 2),
+    ('<div class="e">x</div>', ".e { padding-top: 300pt; break-inside: avoid }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt; height: 20pt }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt; height: 320pt; box-sizing: border-box }", 2),
+    ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt; overflow: hidden }", 2),
+    ('<div style="display: flex"><div class="e">x</div></div><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<ul><li class="e">x</li></ul><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<table><tr><td class="e">x</td></tr></table><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { padding-top: 300pt }", 3),
+    ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { margin-top: 300pt }", 3),
+], ids=["padding", "border", "margin", "margin-after-text", "margin-through-parents", "summed", "three-pages", "nested-paragraph",
+        "nested-edges", "avoid", "fixed-height", "border-box", "overflow-hidden", "flex-item", "list-item", "table-cell",
+        "later-page", "margin-later-page"])
+def test_content_under_a_top_edge_taller_than_the_page_is_kept(body, edge_css, max_pages):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
+           f"p, ul {{ margin: 0 }} {edge_css}")
+    pdf = render(body, css)
+    found = words(pdf)
+    expected = [text for text in ("a", "x", "after") if f">{text}<" in body]
+    assert [w.text for w in found] == expected
+    # In the page area, in order, on pages the edge could not share.
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    assert [w.page for w in found] == sorted(w.page for w in found)
+    assert word(found, "x").page >= 2
+    assert page_count(pdf) <= max_pages
+
+
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:
     log = tmp_path / "jit.log"
     engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))

@@ -150,6 +150,9 @@ FlowableBox FlexFlowable::clone_box() const { return clone(); }
 WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }
 
 SplitResult FlexFlowable::split(Pt avail_w, Pt avail_h) const { return flex_split(*this, avail_w, avail_h); }
+SplitResult FlexFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    return flex_split_overflowing_first(*this, avail_w, avail_h);
+}
 
 void FlexFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const { flex_draw(*this, canvas, x, y, w, h); }
 

@@ -137,6 +137,7 @@ public:
     FlowableBox clone_box() const override;
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override;

@@ -50,8 +50,9 @@ SplitResult cut_at(const FlexFlowable& flex, std::size_t k, SplitPair parts) {
     return fragments(flex, first, rest);
 }
 
-SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h) {
-    SplitResult parts = flex.items.front().child->split(w, h);
+SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h, bool overflowing_first) {
+    const Flowable& item = *flex.items.front().child;
+    SplitResult parts = overflowing_first ? item.split_overflowing_first(w, h) : item.split(w, h);
     if (!parts) return std::nullopt;
     return cut_at(flex, 0, std::move(*parts));
 }
@@ -386,12 +387,17 @@ SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     const bool single_row = !flex.main_axis_vertical && !flex.multi_line;
     if (single_row) {
         if (flex.items.size() != 1) return std::nullopt;
-        return split_single_item_row(flex, avail_w, avail_h);
+        return split_single_item_row(flex, avail_w, avail_h, false);
     }
     if (flex.items.empty()) return std::nullopt;
     const Pt gap = flex_resolve_vertical_gap(flex, avail_h);
     if (flex.main_axis_vertical) return split_single_column(flex, avail_w, avail_h, gap);
     return RowSplitter(flex, avail_w, avail_h, gap).run();
+}
+
+SplitResult flex_split_overflowing_first(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
+    if (!(Pt{} < avail_h) || flex.main_axis_vertical || flex.multi_line || flex.items.size() != 1) return std::nullopt;
+    return split_single_item_row(flex, avail_w, avail_h, true);
 }
 
 }  // namespace qm::layout

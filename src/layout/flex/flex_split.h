@@ -11,6 +11,9 @@
 namespace qm::layout {
 
 SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
+// At the top of a page too short for its first part, the lone item of a row is cut as it
+// would be there on its own.
+SplitResult flex_split_overflowing_first(const FlexFlowable& flex, Pt avail_w, Pt avail_h);
 
 // A fragment: every setting of `source`, these items, a fresh cache, break-before auto, and
 // break-after auto in the first fragment.

@@ -228,6 +228,49 @@ TEST(ContainerSplit, OverflowingFirstChildLetsTheRestGoOn) {
     }
 }
 
+TEST(ContainerSplit, TopEdgeTallerThanTheFrameRunsOnToTheContent) {
+    const struct {
+        const char* name;
+        std::array<CssLength, 4> margin, border, padding;
+        // The border-box height of the fragments before the content, frame by frame.
+        std::vector<double> edge_fragments;
+        double last_border_box;
+    } cases[] = {
+        {"padding", edges(0, 0, 0, 0), edges(0, 0, 0, 0), edges(250, 0, 0, 0), {100, 100}, 50 + 20},
+        {"border", edges(0, 0, 0, 0), edges(150, 0, 0, 0), edges(0, 0, 0, 0), {100}, 50 + 20},
+        // The margin fills the frame and ends at the break.
+        {"margin", edges(250, 0, 0, 0), edges(0, 0, 0, 0), edges(0, 0, 0, 0), {0}, 20},
+        {"summed", edges(60, 0, 0, 0), edges(30, 0, 0, 0), edges(60, 0, 0, 0), {40}, 50 + 20},
+    };
+    for (const auto& test_case : cases) {
+        ContainerFlowable c = container(boxes(block("a", 10), block("b", 10)));
+        c.record_mut().margin = test_case.margin;
+        c.record_mut().border_widths = test_case.border;
+        c.record_mut().padding = test_case.padding;
+        FlowableBox current = std::make_unique<ContainerFlowable>(std::move(c));
+        // Moved on whole by the ordinary split; cut inside the edge on a frame of its own.
+        EXPECT_FALSE(current->split(pt(400), pt(100))) << test_case.name;
+        for (const double expected : test_case.edge_fragments) {
+            SplitResult cut = current->split_overflowing_first(pt(400), pt(100));
+            ASSERT_TRUE(cut) << test_case.name;
+            EXPECT_EQ(cut->first->wrap(pt(400), kUnbounded).height, pt(100)) << test_case.name;
+            EXPECT_EQ(as_container(cut->first).children.size(), 0u) << test_case.name;
+            EXPECT_EQ(container_layout_entry(as_container(cut->first), pt(400), kUnbounded)->border_box_height,
+                      pt(expected))
+                << test_case.name;
+            current = std::move(cut->rest);
+        }
+        EXPECT_EQ(child_labels(current), "a;b;") << test_case.name;
+        EXPECT_EQ(current->wrap(pt(400), pt(100)).height, pt(test_case.last_border_box)) << test_case.name;
+        // The decoration goes on where the last edge fragment left it.
+        const ContainerFlowable& rest = as_container(current);
+        ASSERT_TRUE(rest.record().fragmented_flow) << test_case.name;
+        EXPECT_EQ(pt_add(rest.record().fragmented_flow->offset, pt(test_case.last_border_box)),
+                  rest.record().fragmented_flow->extent)
+            << test_case.name;
+    }
+}
+
 TEST(ContainerSplit, ChildrenPassOutcomes) {
     struct Case {
         const char* name;
