@@ -68,7 +68,6 @@ public:
         if (auto it = texts_.find(std::string_view(text)); it != texts_.end()) return *it;
         return *texts_.insert(SharedString(std::move(text))).first;
     }
-    [[nodiscard]] std::size_t size() const noexcept { return texts_.size(); }
 
 private:
     struct Equal {

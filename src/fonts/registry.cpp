@@ -9,7 +9,6 @@
 #include "base/fnv1a.h"
 #include "base/keyword_text.h"
 #include "base/regular_file.h"
-#include "base/thread_memos.h"
 #include "base/utf8.h"
 #include "fonts/font_text.h"
 
@@ -186,15 +185,19 @@ FamilyListKey family_list_key(const FamilyListQuery& query) {
     return key;
 }
 
-std::uint64_t next_registry_generation() { return next_memo_source_id(); }
+std::uint64_t next_registry_generation() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 namespace {
 
 // What one thread found in the locked caches of a registry at one generation. Every worker
 // looks up the same few lists and names for each text run: through the memo it takes no lock,
-// and the lists and their names are its own copies, so handing one out, or a run that carries
-// a name, writes no count that other threads share.
+// and the lists are its own copies, so handing one out writes no count that other threads share.
 struct ThreadRegistryMemo {
+    const FontRegistry* registry = nullptr;
+    std::uint64_t generation = 0;
     FamilyListMap family_lists;
     std::unordered_map<std::string, std::shared_ptr<const std::string>> variant_names;
     // The entry of family_lists found last: a text measures word after word in one style, and
@@ -202,14 +205,20 @@ struct ThreadRegistryMemo {
     const FamilyListMap::value_type* last_family_list = nullptr;
 };
 
-std::shared_ptr<const std::string> thread_own_name(const std::shared_ptr<const std::string>& name) {
-    return name ? std::make_shared<const std::string>(*name) : nullptr;
-}
+// A thread reads a few registries at most (an engine's, a document's own): one memo each.
+constexpr std::size_t kThreadRegistryMemos = 4;
 
-// A thread reads a few registries at most (an engine's, a document's own): one memo each, for
-// the generation it met.
 ThreadRegistryMemo& thread_registry_memo(const FontRegistry& registry) {
-    return thread_memo<ThreadRegistryMemo>(registry.generation.load(std::memory_order_acquire));
+    thread_local std::array<ThreadRegistryMemo, kThreadRegistryMemos> memos;
+    thread_local std::size_t next_replaced = 0;
+    // A generation is never given twice, so a registry made where a freed one lay misses too.
+    const std::uint64_t generation = registry.generation.load(std::memory_order_acquire);
+    for (ThreadRegistryMemo& memo : memos)
+        if (memo.registry == &registry && memo.generation == generation) return memo;
+    ThreadRegistryMemo& memo = memos[next_replaced];
+    next_replaced = (next_replaced + 1) % kThreadRegistryMemos;
+    memo = ThreadRegistryMemo{&registry, generation, {}, {}, nullptr};
+    return memo;
 }
 
 }  // namespace
@@ -229,9 +238,7 @@ std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& reg
         if (entry == registry.family_lists.end()) return nullptr;
         found = entry->second;
     }
-    FamilyCandidates candidates = *found;
-    for (FamilyCandidate& candidate : candidates) candidate.name = thread_own_name(candidate.name);
-    auto own = std::make_shared<const FamilyCandidates>(std::move(candidates));
+    auto own = std::make_shared<const FamilyCandidates>(*found);
     if (memo.family_lists.size() < kFamilyListCacheLimit) memo.family_lists.emplace(family_list_key(query), own);
     return own;
 }
@@ -255,7 +262,7 @@ std::optional<std::shared_ptr<const std::string>> find_variant_name(const FontRe
         std::shared_lock lock(registry.variant_lock);
         const auto entry = registry.variant_names.find(key);
         if (entry == registry.variant_names.end()) return std::nullopt;
-        found = thread_own_name(entry->second);
+        found = entry->second;
     }
     if (memo.variant_names.size() < kVariantNameCacheLimit) memo.variant_names.emplace(key, found);
     return found;

@@ -169,7 +169,7 @@ constexpr std::size_t kVariantNameCacheLimit = 4096;
 constexpr std::size_t kFamilyListCacheLimit = 4096;
 
 // The remembered candidates of a family list, or null. A list this thread met before comes
-// without a lock; the lists and names handed out are the thread's own copies.
+// without a lock, as the thread's own copy.
 [[nodiscard]] std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& registry,
                                                                       const FamilyListQuery& query);
 // Remembers the candidates of a family list unless the memo is full; returns them either way.
@@ -177,8 +177,8 @@ std::shared_ptr<const FamilyCandidates> remember_family_list(const FontRegistry&
                                                              const FamilyListQuery& query,
                                                              FamilyCandidates candidates);
 
-// The remembered variant name under `key` (null: the entry keeps its family name), or nothing,
-// as the thread's own copy. A key this thread met before comes without a lock.
+// The remembered variant name under `key` (null: the entry keeps its family name), or nothing.
+// A key this thread met before comes without a lock.
 [[nodiscard]] std::optional<std::shared_ptr<const std::string>> find_variant_name(const FontRegistry& registry,
                                                                                 const std::string& key);
 // Remembers a variant name unless the memo is full.

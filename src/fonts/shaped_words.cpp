@@ -4,7 +4,6 @@
 
 #include "base/fnv1a.h"
 #include "base/spin_wait.h"
-#include "base/thread_memos.h"
 #include "fonts/face_tables.h"
 #include "fonts/registry.h"
 
@@ -27,39 +26,14 @@ ShapedWordCache::Shard& ShapedWordCache::shard_of(const ShapedWordProbe& probe) 
     return shards_[(ShapedWordKeyHash{}(probe) >> 56) % kShapedWordCacheShards];
 }
 
-namespace {
-
-using WordRuns = std::unordered_map<ShapedWordKey, SharedShapedRun, ShapedWordKeyHash, ShapedWordKeyEqual>;
-
-void remember_own(WordRuns& own, const ShapedWordProbe& probe, const SharedShapedRun& run) {
-    if (own.size() >= kThreadShapedWordLimit) own.clear();
-    own.try_emplace(ShapedWordKey{std::string(probe.text), probe.face_index}, run);
-}
-
-}  // namespace
-
-ShapedWordCache::ShapedWordCache() : id_(next_memo_source_id()) {}
-
-SharedShapedRun ShapedWordCache::find_kept(const ShapedWordProbe& probe) const {
+SharedShapedRun ShapedWordCache::find(const ShapedWordProbe& probe) const {
     const Shard& shard = shard_of(probe);
     const auto lock = lock_spinning(shard.lock);
-    const auto it = shard.runs.find(probe);
+    auto it = shard.runs.find(probe);
     return it == shard.runs.end() ? nullptr : it->second;
 }
 
-SharedShapedRun ShapedWordCache::find(const ShapedWordProbe& probe) const {
-    WordRuns& own = thread_memo<WordRuns>(id_);
-    if (const auto known = own.find(probe); known != own.end()) return known->second;
-    const SharedShapedRun found = find_kept(probe);
-    if (found == nullptr) return nullptr;
-    auto copy = std::make_shared<const std::optional<ShapedRun>>(*found);
-    remember_own(own, probe, copy);
-    return copy;
-}
-
 void ShapedWordCache::keep(const ShapedWordProbe& probe, SharedShapedRun run) {
-    // This thread made the run: it finds that one again.
-    remember_own(thread_memo<WordRuns>(id_), probe, run);
     Shard& shard = shard_of(probe);
     const auto lock = lock_spinning(shard.lock);
     if (shard.runs.find(probe) != shard.runs.end()) return;
@@ -73,7 +47,7 @@ void ShapedWordCache::keep(const ShapedWordProbe& probe, SharedShapedRun run) {
 }
 
 bool ShapedWordCache::contains(const ShapedWordKey& key) const {
-    return find_kept(ShapedWordProbe{key.text, key.face_index}) != nullptr;
+    return find(ShapedWordProbe{key.text, key.face_index}) != nullptr;
 }
 
 std::size_t ShapedWordCache::size() const {

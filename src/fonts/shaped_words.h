@@ -55,19 +55,13 @@ constexpr std::size_t kShapedWordMaxBytes = 256;
 // each other, so the keys are spread over shards by hash, each with its own lock and its share
 // of the limit.
 constexpr std::size_t kShapedWordCacheShards = 16;
-// Words a thread keeps copies of, for each of the few caches it reads.
-constexpr std::size_t kThreadShapedWordLimit = 2048;
 
 class ShapedWordCache {
 public:
-    ShapedWordCache();
-
-    // The run kept for the key, or null. A thread is handed a copy of its own, made on its first
-    // look and found again without a lock, even once the cache has let the key go: every worker
-    // reads the same words, and sharing one run would have them all write its count.
+    // The run kept for the key, or null.
     [[nodiscard]] SharedShapedRun find(const ShapedWordProbe& probe) const;
     // Keeps the run unless the key has one already; the oldest keys of the shard go past its
-    // share of the limit. The thread that made the run finds it itself again.
+    // share of the limit.
     void keep(const ShapedWordProbe& probe, SharedShapedRun run);
     [[nodiscard]] bool contains(const ShapedWordKey& key) const;
     [[nodiscard]] std::size_t size() const;
@@ -79,11 +73,7 @@ private:
         std::deque<ShapedWordKey> order;
     };
     Shard& shard_of(const ShapedWordProbe& probe) const;
-    // The run the shard keeps, shared with every thread.
-    [[nodiscard]] SharedShapedRun find_kept(const ShapedWordProbe& probe) const;
 
-    // Never given twice: a cache made where a freed one lay finds none of the freed one's copies.
-    const std::uint64_t id_;
     mutable std::array<Shard, kShapedWordCacheShards> shards_;
 };
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "base/counted_apart.h"
 #include "base/free_memory.h"
 #include "base/panic.h"
 #include "base/siphash.h"
@@ -127,8 +126,7 @@ story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const Pre
                                       std::shared_ptr<assets::AssetTable> assets) {
     story::BuildInputs inputs;
     inputs.cascade = &styles.cascade;
-    // Every box and run of the document copies it; the other documents' copies count apart.
-    inputs.fonts = counted_apart(styles.font_registry);
+    inputs.fonts = styles.font_registry;
     inputs.assets = std::move(assets);
     inputs.glyph_report = glyph_report;
     inputs.svg_fragments = engine.built.settings.engine_flag_a;

@@ -16,8 +16,6 @@ namespace qm::style {
 
 namespace {
 
-constexpr std::size_t kThreadFamilyNameLimit = 1024;
-
 // --- Fonts -----------------------------------------------------------------------------------
 
 void apply_font_size(const SpecifiedStyle& block, ComputedStyle& style, const ComputedValueContext& c) {
@@ -63,25 +61,11 @@ void apply_line_height(const SpecifiedStyle& block, ComputedStyle& style, Comput
     }
 }
 
-// The stylesheet's family names as copies of this thread's: every worker of a render applies the
-// same stylesheet, and the styles and text runs that carry a name copy it again and again, which
-// would write one count from every core.
-SharedStringList thread_own_families(const SharedStringList& families) {
-    thread_local SharedStringPool pool;
-    // Names of past documents go once there are many; the texts holding them keep their copies.
-    if (pool.size() >= kThreadFamilyNameLimit) pool = SharedStringPool{};
-    SharedStringList own;
-    own.reserve(families.size());
-    for (const SharedString& family : families)
-        own.push_back(family.has_value() ? pool.intern(std::string(*family)) : family);
-    return own;
-}
-
 void apply_font_family_and_weight(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent) {
     if (block.font_family.has_value()) {
         const FontFamilyValue& family = *block.font_family;
         if (const auto* list = std::get_if<SharedStringList>(&family.value)) {
-            style.replace_font_families(thread_own_families(*list));
+            style.replace_font_families(*list);
         } else if (std::holds_alternative<FontFamilyValue::Inherit>(family.value)) {
             style.font_families = parent.font_families;
             style.font_name = parent.font_name;

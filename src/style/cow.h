@@ -26,15 +26,6 @@ public:
         if (value) ptr_ = std::make_shared<T>(std::move(*value));
     }
 
-    // A value that outlives every holder, such as a function's static: copies share it without
-    // counting holders, so threads that copy it all the time write no shared count. Holding no
-    // count, it is never the sole owner, so the first write clones it.
-    static Cow lasting(const T& value) {
-        Cow out;
-        out.ptr_ = std::shared_ptr<T>(std::shared_ptr<void>(), const_cast<T*>(&value));  // never written
-        return out;
-    }
-
     bool has_value() const noexcept { return ptr_ != nullptr; }
     explicit operator bool() const noexcept { return has_value(); }
 

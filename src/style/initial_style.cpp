@@ -36,20 +36,20 @@ SharedString default_font_name() {
 }
 
 Cow<SharedStringList> initial_font_families() {
-    static const SharedStringList kFamilies{default_font_name()};
-    return Cow<SharedStringList>::lasting(kFamilies);
+    static const Cow<SharedStringList> kFamilies(SharedStringList{default_font_name()});
+    return kFamilies;
 }
 
 Cow<FontFaceCache> initial_font_face_cache() {
-    static const FontFaceCache kCache = FontFaceCache::empty_for(1);
-    return Cow<FontFaceCache>::lasting(kCache);
+    static const Cow<FontFaceCache> kCache(FontFaceCache::empty_for(1));
+    return kCache;
 }
 
 std::vector<QuotePair> initial_quotes() { return {QuotePair{"\"", "\""}}; }
 
 Cow<QuotePairList> shared_initial_quotes() {
-    static const QuotePairList kQuotes = initial_quotes();
-    return Cow<QuotePairList>::lasting(kQuotes);
+    static const Cow<QuotePairList> kQuotes(initial_quotes());
+    return kQuotes;
 }
 
 ComputedStyle root_computed_style(I32F32 default_font_size) {

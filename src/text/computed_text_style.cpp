@@ -51,12 +51,12 @@ ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
     const style::SharedStringList& families = c.font_families.value_or_default();
     const std::size_t primary = primary_family_index(families, c.font_name);
     if (families.empty()) {
-        p.font_name = style::default_font_name();
+        p.font_name = SharedString(std::string("Helvetica"));
     } else {
-        p.font_name = families[primary];
-        p.font_fallbacks.reserve(families.size() - 1);
-        for (std::size_t i = 0; i < families.size(); ++i)
-            if (i != primary) p.font_fallbacks.push_back(families[i]);
+        style::SharedStringList ordered = families;
+        move_to_front(ordered, primary);
+        p.font_name = ordered.front();
+        p.font_fallbacks.assign(ordered.begin() + 1, ordered.end());
     }
     if (c.font_face_cache.has_value()) {
         p.resolved_faces = c.font_face_cache->slots;

@@ -11,23 +11,25 @@ namespace {
 using fonts::Base14Family;
 using fonts::base14_family_of;
 
-// The names below outlive every run that carries them: copies count no holders.
-fonts::SharedName lasting_name(const std::string& text) { return SharedString::lasting(text).storage(); }
+fonts::SharedName shared_name(const char* text) { return std::make_shared<const std::string>(text); }
 
 // Regular, bold, slanted, bold slanted.
-fonts::SharedName base14_variant(Base14Family family, bool bold, bool slanted) {
-    static const std::array<std::array<std::string, 4>, 3> names{{
-        {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"},
-        {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
-        {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"},
+const fonts::SharedName& base14_variant(Base14Family family, bool bold, bool slanted) {
+    static const std::array<std::array<fonts::SharedName, 4>, 3> names{{
+        {shared_name("Helvetica"), shared_name("Helvetica-Bold"), shared_name("Helvetica-Oblique"),
+         shared_name("Helvetica-BoldOblique")},
+        {shared_name("Times-Roman"), shared_name("Times-Bold"), shared_name("Times-Italic"),
+         shared_name("Times-BoldItalic")},
+        {shared_name("Courier"), shared_name("Courier-Bold"), shared_name("Courier-Oblique"),
+         shared_name("Courier-BoldOblique")},
     }};
-    return lasting_name(names[static_cast<std::size_t>(family)][(bold ? 1 : 0) + (slanted ? 2 : 0)]);
+    return names[static_cast<std::size_t>(family)][(bold ? 1 : 0) + (slanted ? 2 : 0)];
 }
 
 fonts::SharedName family_storage(const SharedString& family) {
     if (family.has_value()) return family.storage();
-    static const std::string empty;
-    return lasting_name(empty);
+    static const fonts::SharedName empty = shared_name("");
+    return empty;
 }
 
 fonts::FaceTraits face_request(std::uint16_t weight, css::FontStyle font_style) {

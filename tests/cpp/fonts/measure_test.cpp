@@ -369,58 +369,5 @@ TEST(ShapedWords, ThreadsKeepingWordsAtOnceStayWithinTheLimit) {
     EXPECT_EQ(r.shaped_words.size(), kShapedWordCacheLimit);
 }
 
-TEST(ShapedWords, AThreadIsHandedItsOwnCopyOfAWordAnotherThreadShaped) {
-    QM_REQUIRE_FILE(kDejaVuSans);
-    FontRegistry r;
-    register_font_file(r, kDejaVuSans, FontSourceKind::ConfiguredFontFile);
-    r.shape_text_run = fake_shaper;
-    const std::string word = prefix_shaping_feature_markers("copied", false, true);
-    const SharedShapedRun made = shape_registered_text(r, 0, word);
-    EXPECT_EQ(shape_registered_text(r, 0, word), made);
-    SharedShapedRun first, again;
-    std::thread([&] {
-        first = shape_registered_text(r, 0, word);
-        again = find_shaped_text(r, r.faces[0], word);
-    }).join();
-    ASSERT_TRUE(first && *first);
-    EXPECT_NE(first, made);
-    EXPECT_EQ(first, again);
-    EXPECT_EQ((*first)->glyphs.size(), (*made)->glyphs.size());
-    EXPECT_EQ(r.shaped_words.size(), 1u);
-}
-
-TEST(ShapedWords, ACacheMadeWhereAFreedOneLayFindsNoneOfItsWords) {
-    const ShapedWordProbe probe{"gone", 0};
-    std::optional<ShapedWordCache> slot;
-    slot.emplace();
-    const ShapedWordCache* first = &*slot;
-    slot->keep(probe, std::make_shared<const std::optional<ShapedRun>>(ShapedRun{}));
-    ASSERT_NE(slot->find(probe), nullptr);
-    slot.reset();
-    slot.emplace();
-    ASSERT_EQ(&*slot, first);
-    EXPECT_EQ(slot->find(probe), nullptr);
-}
-
-TEST(ShapedWords, AThreadFindsEveryWordPastTheNumberItKeepsCopiesOf) {
-    ShapedWordCache cache;
-    const auto run_of = [](std::size_t glyphs) {
-        ShapedRun run;
-        run.glyphs.resize(glyphs);
-        return std::make_shared<const std::optional<ShapedRun>>(run);
-    };
-    constexpr std::size_t kWords = kThreadShapedWordLimit + 10;
-    for (std::size_t i = 0; i < kWords; ++i) cache.keep(ShapedWordProbe{std::to_string(i), 0}, run_of(i % 7));
-    std::size_t wrong = 0;
-    std::thread([&] {
-        for (int pass = 0; pass < 2; ++pass)
-            for (std::size_t i = 0; i < kWords; ++i) {
-                const SharedShapedRun found = cache.find(ShapedWordProbe{std::to_string(i), 0});
-                if (!found || !*found || (*found)->glyphs.size() != i % 7) ++wrong;
-            }
-    }).join();
-    EXPECT_EQ(wrong, 0u);
-}
-
 }  // namespace
 }  // namespace qm::fonts

@@ -528,29 +528,8 @@ TEST(RegistryMemo, ThreadsReadTheRememberedList) {
     for (int t = 0; t < kMemoThreads; ++t) {
         ASSERT_NE(seen[t], nullptr);
         ASSERT_EQ(seen[t]->size(), 1u);
-        EXPECT_EQ(*seen[t]->front().name, *remembered->front().name);
+        EXPECT_EQ(seen[t]->front().name, remembered->front().name);
     }
-    // Each thread's names are its own: handing them out counts on no name another thread holds.
-    for (int t = 0; t < kMemoThreads; ++t) {
-        EXPECT_NE(seen[t]->front().name, remembered->front().name);
-        for (int other = t + 1; other < kMemoThreads; ++other)
-            EXPECT_NE(seen[t]->front().name, seen[other]->front().name);
-    }
-}
-
-TEST(RegistryMemo, EachThreadReadsItsOwnCopyOfAVariantName) {
-    FontRegistry r;
-    const auto remembered = std::make_shared<const std::string>("Memo-Bold");
-    remember_variant_name(r, "memo-bold-key", remembered);
-    std::shared_ptr<const std::string> first, again, elsewhere;
-    first = *find_variant_name(r, "memo-bold-key");
-    again = *find_variant_name(r, "memo-bold-key");
-    std::thread([&] { elsewhere = *find_variant_name(r, "memo-bold-key"); }).join();
-    EXPECT_EQ(*first, "Memo-Bold");
-    EXPECT_EQ(*elsewhere, "Memo-Bold");
-    EXPECT_EQ(first, again);
-    EXPECT_NE(first, remembered);
-    EXPECT_NE(elsewhere, first);
 }
 
 TEST(WidthCache, FirstInFirstOutEviction) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "cascade_test_support.h"
 #include "fonts/unit_metrics.h"
@@ -339,30 +337,6 @@ TEST(StyleCascade, RootFontSizeReachesDescendants) {
     const auto root = resolve_chain(bare, {{root_element(), std::nullopt}});
     EXPECT_EQ(root[0].font_size, points(12));
     EXPECT_EQ(root[0].line_height, LineHeightValue{});
-}
-
-// Every worker of a render cascades one stylesheet: the family names its styles carry are the
-// thread's own copies, shared by the thread's elements, so that copying them writes no count
-// another thread writes too.
-TEST(StyleCascade, FamilyNamesAreCopiesOfTheThreadThatCascades) {
-    const CascadeContext context = cascade_context("p, h1 {font-family: Foo, 'Bar Sans'}");
-    const auto here = resolve_chain(
-        context, {{root_element(), std::nullopt}, {element("p"), std::nullopt}, {element("h1"), std::nullopt}});
-    std::vector<ComputedStyle> there;
-    std::thread([&] {
-        there = resolve_chain(context, {{root_element(), std::nullopt}, {element("p"), std::nullopt}});
-    }).join();
-    const ComputedStyle& p = here[1];
-    const ComputedStyle& h1 = here[2];
-    const ComputedStyle& other_p = there[1];
-    EXPECT_EQ(*p.font_name, "Foo");
-    EXPECT_EQ(*other_p.font_name, "Foo");
-    EXPECT_EQ(*p.font_families, *other_p.font_families);
-    EXPECT_EQ(p.font_families->at(1).view(), "Bar Sans");
-    EXPECT_TRUE(p.font_name.shares_storage_with(h1.font_name));
-    EXPECT_TRUE(p.font_families->at(1).shares_storage_with(h1.font_families->at(1)));
-    EXPECT_FALSE(p.font_name.shares_storage_with(other_p.font_name));
-    EXPECT_FALSE(p.font_families->at(1).shares_storage_with(other_p.font_families->at(1)));
 }
 
 TEST(StyleCascade, FontNameIsTheFirstFamilyTheRegistryHolds) {

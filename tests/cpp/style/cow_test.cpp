@@ -25,23 +25,6 @@ TEST(Cow, CopySharesStorageUntilWritten) {
     EXPECT_EQ(*copy, (IntList{1, 2, 3, 4}));
 }
 
-// A lasting value counts no holders, so no holder is ever its sole owner: every write clones.
-TEST(Cow, WritingALastingValueClonesItEvenForALoneHolder) {
-    static const IntList kLasting{1, 2};
-    Cow<IntList> lone = Cow<IntList>::lasting(kLasting);
-    Cow<IntList> copy = lone;
-    EXPECT_TRUE(copy.shares_storage_with(lone));
-    EXPECT_TRUE(lone.shares_storage_with(Cow<IntList>::lasting(kLasting)));
-
-    lone.mut().push_back(3);
-    copy.mut().clear();
-
-    EXPECT_EQ(kLasting, (IntList{1, 2}));
-    EXPECT_EQ(*lone, (IntList{1, 2, 3}));
-    EXPECT_TRUE(copy->empty());
-    EXPECT_EQ(*Cow<IntList>::lasting(kLasting), (IntList{1, 2}));
-}
-
 TEST(Cow, SoleOwnerWritesInPlace) {
     Cow<IntList> list(IntList{1});
     const int* before = list->data();
