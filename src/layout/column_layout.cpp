@@ -188,7 +188,7 @@ std::vector<std::uint32_t> MultiColumnFlowable::assign_columns(std::span<const W
 }
 
 std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t count, Pt col_w, Pt col_h,
-                                     bool probe) {
+                                     bool probe, bool at_page_top) {
     // Columns taller than any page (a box of definite height) hold rests that no page does.
     const std::optional<Pt> page = tallest_page();
     const TallestPageScope within_columns(page && *page < col_h ? std::nullopt : page);
@@ -264,7 +264,12 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
             continue;
         }
         if (Pt{} < remaining) {
-            if (SplitResult parts = piece.split(col_w, remaining)) {
+            SplitResult parts = piece.split(col_w, remaining);
+            // At the top of a column of a page too short for its first part, the piece is cut
+            // there as a block is, and what follows that part goes on to the next page.
+            const bool page_top_cut = !parts && at_page_top && used == Pt{};
+            if (page_top_cut) parts = piece.split_overflowing_first(col_w, remaining);
+            if (parts) {
                 const Pt first_h = parts->first->wrap(col_w, remaining).height;
                 const Pt rest_h = pt_nonneg(parts->rest->wrap(col_w, col_h).height);
                 // Outside probe mode the rest must be shorter than the whole, so every cut
@@ -274,6 +279,10 @@ std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t 
                     fill.fragments.push_back(FilledPiece{item, std::move(parts->first)});
                     fill.assignments.push_back(column);
                     pending = FilledPiece{item, std::move(parts->rest)};
+                    if (page_top_cut) {
+                        hand_back();
+                        break;
+                    }
                     next_column();
                     continue;
                 }

@@ -521,6 +521,16 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     return SplitPair{std::move(cut->first), handed_on(part(std::move(rest), std::nullopt))};
 }
 
+// At the top of a page too short for a child's first part: the columns filled up to that part.
+SplitResult MultiColumnFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    const ChildLayoutsKept filling_columns;
+    if (is_vertical() || continuation_ || first_forced_break() != children().size()) return std::nullopt;
+    std::optional<Cut> cut = cut_by_fill(resolve_column_geometry(style_, avail_w), avail_h, 0, true);
+    if (!cut) return std::nullopt;
+    cut->rest->page_rest_ = true;
+    return SplitPair{std::move(cut->first), std::move(cut->rest)};
+}
+
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avail_h,
                                                                         const ColumnGeometry& geometry) const {
     const std::size_t end = children().size();
@@ -611,8 +621,9 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
 }
 
 std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_by_fill(const ColumnGeometry& geometry, Pt avail_h,
-                                                                        std::size_t beyond) const {
-    std::optional<PieceFill> pieces = fill_pieces(children(), geometry.count, geometry.width, avail_h, false);
+                                                                        std::size_t beyond, bool at_page_top) const {
+    std::optional<PieceFill> pieces =
+        fill_pieces(children(), geometry.count, geometry.width, avail_h, false, at_page_top);
     if (!pieces || pieces->fits_all()) return std::nullopt;
     // The children placed whole (all before the one handed back), and whether a piece of the
     // next one came along; asked before anything is copied.

@@ -242,6 +242,7 @@ public:
     [[nodiscard]] FlowableBox clone_box() const override { return clone(); }
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     // The children's footnotes in order, then the chain's.
     std::vector<FootnoteEntry> footnotes() const override;
@@ -338,7 +339,8 @@ private:
     std::optional<Cut> cut_columns(Pt avail_h, const ColumnGeometry& geometry) const;
     // A cut anywhere the in-order fill of the columns allows, children cut included; none
     // unless it places more than the first `beyond` children whole.
-    std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0) const;
+    std::optional<Cut> cut_by_fill(const ColumnGeometry& geometry, Pt avail_h, std::size_t beyond = 0,
+                                   bool at_page_top = false) const;
     // Whether balanced content is taller than a bounded height h (a box of definite height), or
     // column breaks leave some of it beyond the columns: it is then filled in order instead, the
     // rest overflowing into further columns beside the box.
@@ -427,10 +429,11 @@ struct PieceFill {
 
 // Fills the items top to bottom, column after column, cutting at a column's end where an item
 // allows it and honouring the column and avoid break values. Probe mode (used by the balanced
-// search) refuses atomic pieces that do not fit and accepts any cut. None when nothing could
-// be placed.
+// search) refuses atomic pieces that do not fit and accepts any cut. At the top of a page, a
+// piece that cannot be cut at a column's top is cut there as it would be on its own, and the fill
+// ends with it. None when nothing could be placed.
 [[nodiscard]] std::optional<PieceFill> fill_pieces(const ColumnChildren& items, std::uint32_t count, Pt col_w,
-                                                   Pt col_h, bool probe);
+                                                   Pt col_h, bool probe, bool at_page_top = false);
 // The same fill over owned items, which go into the fragments and the remainder.
 [[nodiscard]] std::optional<ColumnFill> fill_columns(std::vector<FlowableBox> items, std::uint32_t count, Pt col_w,
                                                      Pt col_h, bool probe);

@@ -1,6 +1,7 @@
 #include "layout/flex/flex_split.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "base/numeric.h"
 #include "base/panic.h"
@@ -50,11 +51,43 @@ SplitResult cut_at(const FlexFlowable& flex, std::size_t k, SplitPair parts) {
     return fragments(flex, first, rest);
 }
 
+// The cut of one item of a row too tall for the space: its grid-row fragment, or, at the top of a
+// page too short for its first part, its cut there as it would be on its own.
+FragmentSplit fragment_row_item(const Flowable& child, Pt w, Pt h, bool overflowing_first) {
+    FragmentSplit fragment = child.split_grid_row_fragment(w, h);
+    if (!overflowing_first || fragment.state == FragmentState::Cut) return fragment;
+    SplitResult parts = child.split_overflowing_first(w, h);
+    if (!parts || parts->first->wrap(w, h).height > h) return fragment;
+    return FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
+}
+
 SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h, bool overflowing_first) {
     const Flowable& item = *flex.items.front().child;
     SplitResult parts = overflowing_first ? item.split_overflowing_first(w, h) : item.split(w, h);
     if (!parts) return std::nullopt;
     return cut_at(flex, 0, std::move(*parts));
+}
+
+// A row of several items at the top of a page too short for the first part of one of them: each
+// item that does not fit is cut as it would be there on its own, and the others keep their content
+// in the first fragment, their boxes going on empty beside the rest.
+SplitResult split_row_overflowing_first(const FlexFlowable& flex, Pt w, Pt h) {
+    const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, canvas::kPtUnbounded);
+    const SingleRow* row = std::get_if<SingleRow>(&layout->shape);
+    if (row == nullptr || row->line.main_sizes.size() != flex.items.size()) return std::nullopt;
+    std::vector<FlexItem> firsts;
+    std::vector<FlexItem> rests;
+    bool cut = false;
+    for (std::size_t k = 0; k < flex.items.size(); ++k) {
+        const FlexItem& item = flex.items[k];
+        FragmentSplit fragment = fragment_row_item(*item.child, row->line.main_sizes[k], h, true);
+        if (fragment.state != FragmentState::Cut) return std::nullopt;
+        cut = cut || !is_empty_cell(*fragment.rest, row->line.main_sizes[k]);
+        firsts.push_back(item.with_child(std::move(fragment.first)));
+        rests.push_back(item.with_child(std::move(fragment.rest)));
+    }
+    if (!cut) return std::nullopt;
+    return fragments(flex, FlexItems(std::move(firsts)), FlexItems(std::move(rests)));
 }
 
 SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
@@ -94,11 +127,13 @@ std::shared_ptr<const FlexLayout> unbounded_rows_layout(const FlexFlowable& flex
 // The multi-line row walk; one per split call, over the rows of unbounded_rows_layout.
 class RowSplitter {
 public:
-    RowSplitter(const FlexFlowable& flex, Pt w, Pt h, Pt gap)
+    // overflowing_first: at the top of a page too short for the first row's first part.
+    RowSplitter(const FlexFlowable& flex, Pt w, Pt h, Pt gap, bool overflowing_first)
         : flex_(flex),
           w_(w),
           h_(h),
           gap_(gap),
+          overflowing_first_(overflowing_first),
           layout_(unbounded_rows_layout(flex, w, h)),
           rows_(std::get_if<WrappedRows>(&layout_->shape)),
           debug_(split_debug_enabled()) {
@@ -220,6 +255,7 @@ private:
         const std::uint32_t index = line.front();
         const FlexItem& item = flex_.items[index];
         SplitResult parts = item.child->split(w_, remaining);
+        if (!parts && overflowing_first_ && i == 0) parts = item.child->split_overflowing_first(w_, remaining);
         if (!parts) {
             const WrapSize natural = item.child->wrap(w_, canvas::kPtUnbounded);
             if (debug_) {
@@ -264,7 +300,7 @@ private:
                                  canvas::debug_text(width) + " basis=" + canvas::debug_text(layout.outer_sizes[k]) +
                                  " remaining=" + canvas::debug_text(remaining));
             }
-            FragmentSplit fragment = child.split_grid_row_fragment(width, remaining);
+            FragmentSplit fragment = fragment_row_item(child, width, remaining, overflowing_first_ && i == 0);
             // An empty cell (an empty slot, or an item whose content went to an earlier page)
             // stands in both parts; it would otherwise keep the row from ever being cut.
             if (fragment.state == FragmentState::NoCut && is_empty_cell(child, width)) {
@@ -362,6 +398,7 @@ private:
     Pt w_;
     Pt h_;
     Pt gap_;
+    bool overflowing_first_;
     // The layout of unbounded_rows_layout, and its rows.
     std::shared_ptr<const FlexLayout> layout_;
     const WrappedRows* rows_;
@@ -392,12 +429,16 @@ SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     if (flex.items.empty()) return std::nullopt;
     const Pt gap = flex_resolve_vertical_gap(flex, avail_h);
     if (flex.main_axis_vertical) return split_single_column(flex, avail_w, avail_h, gap);
-    return RowSplitter(flex, avail_w, avail_h, gap).run();
+    return RowSplitter(flex, avail_w, avail_h, gap, false).run();
 }
 
 SplitResult flex_split_overflowing_first(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
-    if (!(Pt{} < avail_h) || flex.main_axis_vertical || flex.multi_line || flex.items.size() != 1) return std::nullopt;
-    return split_single_item_row(flex, avail_w, avail_h, true);
+    if (!(Pt{} < avail_h) || flex.main_axis_vertical || flex.items.empty()) return std::nullopt;
+    if (flex.multi_line) {
+        return RowSplitter(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h), true).run();
+    }
+    if (flex.items.size() == 1) return split_single_item_row(flex, avail_w, avail_h, true);
+    return split_row_overflowing_first(flex, avail_w, avail_h);
 }
 
 }  // namespace qm::layout
