@@ -125,6 +125,16 @@ def test_content_after_a_box_taller_than_the_page_goes_on(tall):
     assert word(found, "Before").page == 1
 
 
+# An item alone in a grid or in columns, under each kind of edge and on a later page.
+ALONE_IN = [("grid", "display: grid"), ("columns", "columns: 2")]
+ALONE_EDGES = [("", "", ".e { padding-top: 300pt }", 2), ("-margin", "", ".e { margin-top: 300pt }", 2),
+               ("-border", "", ".e { border-top: 300pt solid }", 2), ("-three-pages", "", ".e { padding-top: 700pt }", 5),
+               ("-later-page", '<p style="break-after: page">a</p>', ".e { padding-top: 300pt }", 3)]
+ALONE_ROWS = [(f'{before}<div style="{style}"><div class="e">x</div></div><p>after</p>', css, pages)
+              for _, style in ALONE_IN for _, before, css, pages in ALONE_EDGES]
+ALONE_IDS = [name + suffix for name, _ in ALONE_IN for suffix, _, _, _ in ALONE_EDGES]
+
+
 # The page area is 180pt tall; every edge below is taller, alone or summed.
 @pytest.mark.parametrize("body, edge_css, max_pages", [
     ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt }", 2),
@@ -145,16 +155,31 @@ def test_content_after_a_box_taller_than_the_page_goes_on(tall):
     ('<table><tr><td class="e">x</td></tr></table><p>after</p>', ".e { padding-top: 300pt }", 2),
     ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { padding-top: 300pt }", 3),
     ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { margin-top: 300pt }", 3),
+    ('<div style="display: grid; grid-template-columns: 1fr 1fr"><div class="e">x</div><div class="e">z</div></div>'
+     '<p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<div style="display: flex; flex-wrap: wrap"><div class="e">x</div></div><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<div style="display: flex"><div>y</div><div class="e">x</div></div><p>after</p>', ".e { margin-top: 300pt }", 2),
+    ('<div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>', ".e { border-top: 300pt solid }", 2),
+    ('<div style="display: flex"><div class="e">x</div><div class="e">z</div></div><p>after</p>',
+     ".e { padding-top: 300pt; flex: 1 }", 2),
+    ('<p style="break-after: page">a</p><div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>',
+     ".e { padding-top: 300pt }", 3),
+    ('<div style="display: flex"><div style="display: grid"><div class="e">x</div></div><div>y</div></div><p>after</p>',
+     ".e { padding-top: 300pt }", 2),
+    *ALONE_ROWS,
 ], ids=["padding", "border", "margin", "margin-after-text", "margin-through-parents", "summed", "three-pages", "nested-paragraph",
         "nested-edges", "avoid", "fixed-height", "border-box", "overflow-hidden", "flex-item", "list-item", "table-cell",
-        "later-page", "margin-later-page"])
+        "later-page", "margin-later-page", "grid-row-two-tall", "flex-wrap-item", "flex-row", "flex-row-margin",
+        "flex-row-border", "flex-row-two-tall", "flex-row-later-page", "grid-in-flex-row", *ALONE_IDS])
 def test_content_under_a_top_edge_taller_than_the_page_is_kept(body, edge_css, max_pages):
     css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
            f"p, ul {{ margin: 0 }} {edge_css}")
     pdf = render(body, css)
     found = words(pdf)
-    expected = [text for text in ("a", "x", "after") if f">{text}<" in body]
-    assert [w.text for w in found] == expected
+    # A short item beside the tall one keeps its content on the first page; the tall ones' go on.
+    expected = [text for text in ("a", "y", "x", "z", "after") if f">{text}<" in body]
+    assert [w.text for w in sorted(found, key=lambda w: (w.page, w.box.y0, w.box.x0))] == expected
     # In the page area, in order, on pages the edge could not share.
     assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
     assert [w.page for w in found] == sorted(w.page for w in found)

@@ -280,6 +280,26 @@ TEST(MultiColumnSplit, WholeChildren) {
     }
 }
 
+// On a page shorter than a child's top edge, the child is cut inside the edge at the top of the
+// first column and its content goes on to the next page, as a block's does on a page of its own.
+TEST(MultiColumnSplit, TopEdgeTallerThanThePageIsCutAtTheTopOfAColumn) {
+    ContainerFlowable tall = container(boxes(block("a", 10), block("b", 10)));
+    tall.record_mut().padding = edges(250, 0, 0, 0);
+    std::vector<FlowableBox> children;
+    children.push_back(std::make_unique<ContainerFlowable>(std::move(tall)));
+    children.push_back(block("c", 10));
+    const MultiColumnFlowable box(three_columns(), std::move(children));
+    EXPECT_FALSE(box.split(pt(300), pt(100)));
+    SplitResult parts = box.split_overflowing_first(pt(300), pt(100));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(as_columns(parts->first).column_assignments(), (Columns{0}));
+    EXPECT_EQ(parts->first->wrap(pt(300), pt(100)).height, pt(100));
+    const MultiColumnFlowable& rest = as_columns(parts->rest);
+    ASSERT_EQ(rest.children().size(), 2u);
+    // The 150 pt of padding left above the two children.
+    EXPECT_EQ(rest.children()[0]->wrap(pt(90), kUnbounded).height, pt(170));
+}
+
 // A page cut from long content in columns measures the children the page's columns can hold
 // and a few past them, never the content still to come: each page costs its own content.
 TEST(MultiColumnSplit, APageCutMeasuresOnlyWhatItsColumnsHold) {

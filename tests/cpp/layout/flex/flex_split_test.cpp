@@ -253,6 +253,44 @@ TEST(FlexSplit, EmptyCellBesideACutItemGoesIntoBothParts) {
 // Rows that a spanning item sizes go to a page together: here the block of the item's two rows
 // does not fit below the first row, so it moves on whole rather than leaving the item's lower
 // part past the page's end.
+// At the top of a page too short for its first part, an item whose top edge is taller than
+// the page is cut inside it in every shape of row; the items beside it that fit keep their
+// content in the first fragment.
+TEST(FlexSplit, TopEdgeTallerThanThePageIsCutInsideItInEveryRow) {
+    TestBox::Settings tall = boxed("a", 300);
+    tall.top_edge = pts(250);
+    tall.fragment_state = FragmentState::ContentMoved;
+    TestBox::Settings short_item = boxed("b", 10);
+    short_item.fragment_state = FragmentState::Cut;
+    TestBox::Settings tall_too = tall;
+    tall_too.label = "b";
+    const auto row_of = [](std::vector<TestBox::Settings> boxes) {
+        std::vector<FlexItemInput> items;
+        for (TestBox::Settings& settings : boxes) items.push_back(flex_input(std::move(settings)));
+        return make_container(std::move(items));
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<FlexFlowable> flex;
+        std::vector<std::string> first;
+        std::vector<std::string> rest;
+    };
+    Case cases[] = {
+        {"grid item", grid_of({tall}, 1), {"a edge"}, {"a rest"}},
+        {"grid row", grid_of({tall, tall_too}, 2), {"a edge", "b edge"}, {"a rest", "b rest"}},
+        {"flex row", row_of({tall, short_item}), {"a edge", "b first"}, {"a rest", "b rest"}},
+        {"flex row, two tall", row_of({tall, tall_too}), {"a edge", "b edge"}, {"a rest", "b rest"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(flex_split(*c.flex, pts(100), pts(100)).has_value()) << c.name;
+        const SplitResult parts = flex_split_overflowing_first(*c.flex, pts(100), pts(100));
+        ASSERT_TRUE(parts.has_value()) << c.name;
+        EXPECT_EQ(labels(parts->first), c.first) << c.name;
+        EXPECT_EQ(labels(parts->rest), c.rest) << c.name;
+        EXPECT_LE(parts->first->wrap(pts(100), pts(100)).height, pts(100)) << c.name;
+    }
+}
+
 TEST(FlexSplit, RowsSizedByASpanningItemMoveOnTogether) {
     TestBox::Settings side = boxed("side", 150);
     side.row_span = 2;

@@ -56,6 +56,8 @@ public:
         // split cuts when given at least this height: the first part that tall.
         std::optional<Pt> splits_from{};
         FragmentState fragment_state = FragmentState::NoCut;
+        // A top edge this tall: split_overflowing_first cuts inside it on a shorter frame.
+        std::optional<Pt> top_edge{};
     };
 
     explicit TestBox(Settings settings, std::shared_ptr<BoxCalls> calls = std::make_shared<BoxCalls>())
@@ -75,6 +77,10 @@ public:
     SplitResult split(Pt, Pt avail_h) const override {
         if (!settings_.splits_from || avail_h < *settings_.splits_from) return std::nullopt;
         return SplitPair{part("first", avail_h), part("rest", canvas::pt_sub(settings_.height, avail_h))};
+    }
+    SplitResult split_overflowing_first(Pt, Pt avail_h) const override {
+        if (!settings_.top_edge || avail_h >= *settings_.top_edge) return std::nullopt;
+        return SplitPair{part("edge", avail_h), part("rest", canvas::pt_sub(settings_.height, avail_h))};
     }
     FragmentSplit split_grid_row_fragment(Pt, Pt avail_h) const override {
         if (settings_.fragment_state == FragmentState::NoCut) return FragmentSplit{};
