@@ -55,10 +55,18 @@ SplitResult cut_at(const FlexFlowable& flex, std::size_t k, SplitPair parts) {
 // page too short for its first part, its cut there as it would be on its own.
 FragmentSplit fragment_row_item(const Flowable& child, Pt w, Pt h, bool overflowing_first) {
     FragmentSplit fragment = child.split_grid_row_fragment(w, h);
-    if (!overflowing_first || fragment.state == FragmentState::Cut) return fragment;
-    SplitResult parts = child.split_overflowing_first(w, h);
-    if (!parts || parts->first->wrap(w, h).height > h) return fragment;
-    return FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
+    if (overflowing_first && fragment.state != FragmentState::Cut) {
+        SplitResult parts = child.split_overflowing_first(w, h);
+        if (parts && parts->first->wrap(w, h).height <= h) {
+            return FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
+        }
+    }
+    // An empty cell (an empty slot, or an item whose content went to an earlier page) stands in
+    // both parts; it would otherwise keep the row from ever being cut.
+    if (fragment.state == FragmentState::NoCut && is_empty_cell(child, w)) {
+        fragment = FragmentSplit{child.clone_box(), child.clone_box(), FragmentState::ContentMoved};
+    }
+    return fragment;
 }
 
 SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h, bool overflowing_first) {
@@ -80,9 +88,14 @@ SplitResult split_row_overflowing_first(const FlexFlowable& flex, Pt w, Pt h) {
     bool cut = false;
     for (std::size_t k = 0; k < flex.items.size(); ++k) {
         const FlexItem& item = flex.items[k];
-        FragmentSplit fragment = fragment_row_item(*item.child, row->line.main_sizes[k], h, true);
-        if (fragment.state != FragmentState::Cut) return std::nullopt;
-        cut = cut || !is_empty_cell(*fragment.rest, row->line.main_sizes[k]);
+        const Pt width = row->line.main_sizes[k];
+        FragmentSplit fragment = fragment_row_item(*item.child, width, h, true);
+        // Content moved whole to the rest would come back as tall on the next page.
+        if (fragment.state == FragmentState::NoCut ||
+            (fragment.state == FragmentState::ContentMoved && !is_empty_cell(*item.child, width))) {
+            return std::nullopt;
+        }
+        cut = cut || !is_empty_cell(*fragment.rest, width);
         firsts.push_back(item.with_child(std::move(fragment.first)));
         rests.push_back(item.with_child(std::move(fragment.rest)));
     }
@@ -301,11 +314,6 @@ private:
                                  " remaining=" + canvas::debug_text(remaining));
             }
             FragmentSplit fragment = fragment_row_item(child, width, remaining, overflowing_first_ && i == 0);
-            // An empty cell (an empty slot, or an item whose content went to an earlier page)
-            // stands in both parts; it would otherwise keep the row from ever being cut.
-            if (fragment.state == FragmentState::NoCut && is_empty_cell(child, width)) {
-                fragment = FragmentSplit{child.clone_box(), child.clone_box(), FragmentState::ContentMoved};
-            }
             if (fragment.state == FragmentState::NoCut) return split_before(i);
             cut = cut || fragment.state == FragmentState::Cut;
             firsts.push_back(std::move(fragment.first));
