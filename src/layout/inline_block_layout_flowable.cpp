@@ -116,9 +116,11 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (sliced_off_ == Pt{}) return draw_lines(canvas, x, y, w, h);
-    // What lies above the slice was drawn on an earlier page.
+    // What lies above the slice was drawn on an earlier page; the lines may reach past either
+    // side, a page's width at most.
+    const Pt page_w = canvas.page_size().width;
     canvas::canvas_save_state(canvas);
-    canvas::canvas_clip_rect(canvas, Pt{}, y, canvas.page_size().width, wrap(w, h).height);
+    canvas::canvas_clip_rect(canvas, pt_sub(x, page_w), y, pt_add(w, pt_add(page_w, page_w)), wrap(w, h).height);
     draw_lines(canvas, x, y, w, pt_add(h, sliced_off_));
     canvas::canvas_restore_state(canvas);
 }
@@ -137,7 +139,8 @@ void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt 
             const FloatBox& box = next_float->box;
             // A right float draws against the right edge of the width it is given.
             const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
-            run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), pt_add(y, pt_sub(box.top, view.top)), w,
+            const Pt float_y = pt_add(y, pt_sub(box.top, view.top));
+            run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), float_y, w,
                                                               pt_sub(box.bottom, box.top));
         }
     };
@@ -225,8 +228,9 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
 // image is: the page shows its top, and the rest shows the lines from where the page ended.
 SplitResult InlineBlockLayoutFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const LineView view = layout_at(avail_w, true);
+    if (!(Pt{} < avail_h)) return std::nullopt;
     const std::size_t fitting = lines_within(view, avail_h);
-    if (fitting == view.size() || !(Pt{} < avail_h)) return std::nullopt;
+    if (fitting == view.size()) return std::nullopt;
     if (fitting > 0) return cut_before_line(view, fitting);
     SplitResult lines_after = view.size() > 1 ? cut_before_line(view, 1) : std::nullopt;
     FlowableBox first = lines_after ? std::move(lines_after->first) : clone_box();
