@@ -247,3 +247,29 @@ def test_a_heading_before_a_table_that_does_not_fit_moves_with_it():
     body = f"<p style='height: 130pt'>Filler</p><h2>Heading</h2><table>{rows}</table>"
     found = words(render(body, KEEP_PAGE))
     assert word(found, "Heading").page == 2 and {w.page for w in found if w.text == "row"} == {2}
+
+
+SMALL_PAGE = "@page { size: 100mm 60mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+PARAGRAPHS = "".join(f"<p>p{i}</p>" for i in range(60))
+
+
+@pytest.mark.parametrize("body, css", [
+    # One box continued over pages: each page's fragment sits at the top of its page area.
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { opacity: 0.5 }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { mix-blend-mode: multiply }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { isolation: isolate }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { clip-path: inset(0) }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { mask-image: linear-gradient(black, black) }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { border: 2pt solid rgba(0, 0, 0, 0.5) }"),
+    # Boxes of their own, one per page, at one place on each page.
+    ("".join(f"<p class='g' style='break-after: page'>p{i}</p>" for i in range(6)), ".g { opacity: 0.5 }"),
+    ("<table>" + "".join(f"<tr><td>p{i}</td></tr>" for i in range(60)) + "</table>", "tr { opacity: 0.5 }"),
+])
+def test_an_effect_group_on_every_page_draws_that_pages_content(body, css):
+    found = words(render(body, SMALL_PAGE + css))
+    texts = [w.text for w in found if w.text.startswith("p")]
+    expected = [f"p{i}" for i in range(len(texts))]
+    assert texts == expected and len(texts) in (6, 60)
+    # Each page starts where the one before it ended.
+    pages = [w.page for w in found if w.text.startswith("p")]
+    assert pages == sorted(pages) and pages[-1] >= 3
