@@ -11,7 +11,7 @@ import pytest
 
 from quillmark import PdfEngine
 
-from layout_probes import FONT_DIRS, lines, page_count, render, word, words
+from layout_probes import FONT_DIRS, lines, page_count, page_image, render, word, words
 
 LOREM = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt."
 
@@ -273,3 +273,12 @@ def test_an_effect_group_on_every_page_draws_that_pages_content(body, css):
     # Each page starts where the one before it ended.
     pages = [w.page for w in found if w.text.startswith("p")]
     assert pages == sorted(pages) and pages[-1] >= 3
+
+
+def test_a_filtered_box_continued_over_pages_shows_each_pages_content():
+    # The filter draws the box as an image, so its pages are told apart by their pixels.
+    pdf = render(f"<div style='filter: grayscale(1)'>{PARAGRAPHS}</div>", SMALL_PAGE)
+    count = page_count(pdf)
+    assert count >= 4
+    images = [page_image(pdf, page).tobytes() for page in range(1, count + 1)]
+    assert len(set(images)) == count
