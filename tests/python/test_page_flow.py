@@ -282,3 +282,22 @@ def test_a_filtered_box_continued_over_pages_shows_each_pages_content():
     assert count >= 4
     images = [page_image(pdf, page).tobytes() for page in range(1, count + 1)]
     assert len(set(images)) == count
+
+
+@pytest.mark.parametrize("body, css", [
+    # Orphans and widows that no page can hold give way rather than the text being clipped.
+    ("<p>" + " ".join(f"w{i}" for i in range(400)) + "</p><p>w400</p>", "p { orphans: 1000; widows: 1000 }"),
+    ("<p>" + " ".join(f"w{i}" for i in range(400)) + "</p><p>w400</p>", "p { widows: 1000 }"),
+    ("<div><p>" + " ".join(f"w{i}" for i in range(400)) + "</p></div><p>w400</p>", "p { orphans: 1000 }"),
+    ("<ul><li>" + " ".join(f"w{i}" for i in range(400)) + "</li></ul><p>w400</p>", "li { orphans: 50; widows: 50 }"),
+    # Text around an inline block is laid out as lines of atomic boxes.
+    ("<p><span style='display: inline-block'>w0</span> " + " ".join(f"w{i}" for i in range(1, 400)) +
+     "</p><p>w400</p>", "p { orphans: 1000; widows: 1000 }"),
+])
+def test_orphans_and_widows_no_page_can_hold_give_way(body, css):
+    pdf = render(body, SMALL_PAGE + css)
+    found = [w for w in words(pdf) if w.text.startswith("w")]
+    assert [w.text for w in found] == [f"w{i}" for i in range(401)]
+    assert [w.page for w in found] == sorted(w.page for w in found)
+    # Each page is filled: 34 mm of 12 pt lines hold about 7 lines of text.
+    assert page_count(pdf) <= 12
