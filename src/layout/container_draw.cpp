@@ -15,6 +15,7 @@
 
 #include "base/numeric.h"
 #include "canvas/canvas.h"
+#include "canvas/form_digest.h"
 #include "css/value_length.h"
 #include "layout/container_flowable.h"
 #include "layout/filter_outsets.h"
@@ -158,7 +159,6 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         copy->record_mut().clip_inset.reset();
         copy->record_mut().clip_group_off = true;
     }
-    const std::string key = group_key("filter", canvas, x, y);
     const canvas::Size page = canvas.page_size();
     Rect region{Pt{}, Pt{}, page.width, page.height};
     const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, w, h);
@@ -169,7 +169,9 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     }
     Canvas nested = nested_canvas(canvas, region.width, region.height);
     copy->draw(nested, pt_sub(x, region.x), pt_sub(y, region.y), w, h);
-    canvas::canvas_define_form(canvas, key, region.width, region.height, finish_commands(std::move(nested)));
+    std::vector<canvas::CanvasCommand> filtered = finish_commands(std::move(nested));
+    const std::string key = group_form_id("filter", canvas, x, y, filtered);
+    canvas::canvas_define_form(canvas, key, region.width, region.height, std::move(filtered));
 
     const std::size_t mark = canvas::canvas_command_count(canvas);
     int saved = 0;
@@ -234,6 +236,7 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c, w, h);
     const Rect box = drawn_border_box(c, *layout, x, y);
     if (!(box.width > Pt{}) || !(box.height > Pt{})) return;
+    // Its forms' ids end with their digests, as the fragments of a continued box may share a place.
     const std::string key = "mask-program:" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
                             std::to_string(canvas::pt_to_milli(box.x)) + ":" + std::to_string(canvas::pt_to_milli(box.y)) +
                             ":" + std::to_string(canvas::pt_to_milli(box.width)) + ":" +
@@ -242,8 +245,9 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     copy->record_mut().filter_outside_mask = true;
     Canvas source = nested_canvas(canvas, box.width, box.height);
     copy->draw(source, pt_sub(x, box.x), pt_sub(y, box.y), w, h);
-    const std::string source_key = key + ":source";
-    canvas::canvas_define_isolated_form(canvas, source_key, box.width, box.height, finish_commands(std::move(source)));
+    std::vector<canvas::CanvasCommand> source_commands = finish_commands(std::move(source));
+    const std::string source_key = canvas::form_id_with_digest(key + ":source", source_commands);
+    canvas::canvas_define_isolated_form(canvas, source_key, box.width, box.height, std::move(source_commands));
 
     const ContainerMask& mask = c.record().mask.value_or_default();
     const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
@@ -272,8 +276,9 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
         Canvas layer_canvas = canvas::canvas_new(box.width, box.height);
         paint::paint_image_layer(layer_canvas, layer_box, layer,
                                  paint::LayerServices{nullptr, c.record().extras().rasterize_layer.get()});
-        const std::string layer_key = key + ":layer:" + std::to_string(i);
-        canvas::canvas_define_form(canvas, layer_key, box.width, box.height, finish_commands(std::move(layer_canvas)));
+        std::vector<canvas::CanvasCommand> layer_commands = finish_commands(std::move(layer_canvas));
+        const std::string layer_key = canvas::form_id_with_digest(key + ":layer:" + std::to_string(i), layer_commands);
+        canvas::canvas_define_form(canvas, layer_key, box.width, box.height, std::move(layer_commands));
         layers.push_back(canvas::CompiledMaskLayer{
             layer_key, static_cast<canvas::MaskMode>(std::min<std::uint8_t>(byte_at(mask.modes, i, 0), 2)),
             static_cast<canvas::MaskComposite>(std::min<std::uint8_t>(byte_at(mask.composites, i, 0), 4))});
@@ -283,9 +288,9 @@ void draw_mask_program(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     // is not used, rather than masking the whole box away.
     Canvas border_canvas = canvas::canvas_new(box.width, box.height);
     if (paint::paint_border_image(border_canvas, mask.border, border_image_box(c, origin_box, layout->border))) {
-        const std::string border_key = key + ":border";
-        canvas::canvas_define_form(canvas, border_key, box.width, box.height,
-                                   finish_commands(std::move(border_canvas)));
+        std::vector<canvas::CanvasCommand> border_commands = finish_commands(std::move(border_canvas));
+        const std::string border_key = canvas::form_id_with_digest(key + ":border", border_commands);
+        canvas::canvas_define_form(canvas, border_key, box.width, box.height, std::move(border_commands));
         layers.push_back(canvas::CompiledMaskLayer{border_key, canvas::MaskMode::Alpha, canvas::MaskComposite::Add});
     }
     canvas::canvas_draw_masked_form(canvas, box.x, box.y, box.width, box.height, source_key, std::move(layers));
@@ -540,12 +545,13 @@ void paint_borders(Canvas& canvas, const ContainerFlowable& c, const DecorationG
     if (alpha < 1.0f) {
         // Differently coloured sides composite as one layer, so their corner joins are not
         // blended twice.
-        const std::string key = group_key("border-alpha", canvas, x, y);
         Canvas ring = canvas::canvas_new(box.width, box.height);
         const Rect origin_box{Pt{}, Pt{}, box.width, box.height};
         paint::clip_border_ring(ring, origin_box, widths, g.radii);
         paint::paint_border_sides(ring, origin_box, widths, colors, styles, radii);
-        canvas::canvas_define_isolated_form(canvas, key, box.width, box.height, finish_commands(std::move(ring)));
+        std::vector<canvas::CanvasCommand> sides = finish_commands(std::move(ring));
+        const std::string key = group_form_id("border-alpha", canvas, x, y, sides);
+        canvas::canvas_define_isolated_form(canvas, key, box.width, box.height, std::move(sides));
         canvas::canvas_save_state(canvas);
         canvas::canvas_set_opacity(canvas, alpha, alpha);
         canvas::canvas_draw_form(canvas, box.x, box.y, box.width, box.height, key);

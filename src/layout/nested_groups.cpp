@@ -2,14 +2,18 @@
 
 #include <utility>
 
+#include "canvas/form_digest.h"
+
 namespace qm::layout {
 
 using canvas::Canvas;
 using canvas::Pt;
 
-std::string group_key(std::string_view prefix, const Canvas& canvas, Pt x, Pt y) {
-    return std::string(prefix) + ":" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
-           std::to_string(canvas::pt_to_milli(x)) + ":" + std::to_string(canvas::pt_to_milli(y));
+std::string group_form_id(std::string_view prefix, const Canvas& canvas, Pt x, Pt y,
+                          const std::vector<canvas::CanvasCommand>& commands) {
+    const std::string place = std::string(prefix) + ":" + std::to_string(canvas::canvas_command_count(canvas)) + ":" +
+                              std::to_string(canvas::pt_to_milli(x)) + ":" + std::to_string(canvas::pt_to_milli(y));
+    return canvas::form_id_with_digest(place, commands);
 }
 
 Canvas nested_canvas(const Canvas& target, Pt width, Pt height) {
@@ -33,11 +37,12 @@ std::vector<canvas::CanvasCommand> finish_commands(Canvas&& nested) {
 
 void draw_isolated_group(Canvas& canvas, std::string_view prefix, Pt x, Pt y, const GroupCompositing& compositing,
                          const std::function<void(Canvas&)>& draw) {
-    const std::string key = group_key(prefix, canvas, x, y);
     const canvas::Size page = canvas.page_size();
     Canvas nested = nested_canvas(canvas, page.width, page.height);
     draw(nested);
-    canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, finish_commands(std::move(nested)));
+    std::vector<canvas::CanvasCommand> commands = finish_commands(std::move(nested));
+    const std::string key = group_form_id(prefix, canvas, x, y, commands);
+    canvas::canvas_define_isolated_form(canvas, key, page.width, page.height, std::move(commands));
     const bool blends = compositing.blend_mode != canvas::BlendMode::Normal;
     const bool own_state = compositing.opacity || blends;
     if (own_state) canvas::canvas_save_state(canvas);

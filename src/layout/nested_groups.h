@@ -16,9 +16,11 @@ namespace qm::layout {
 // to 0.999999.
 inline constexpr float kOpaqueThreshold = 0.99999899f;
 
-// "<prefix>:<command count>:<x milli>:<y milli>": unique within a page without a counter.
-[[nodiscard]] std::string group_key(std::string_view prefix, const canvas::Canvas& canvas, canvas::Pt x,
-                                    canvas::Pt y);
+// "<prefix>:<command count>:<x milli>:<y milli>:<digest of the commands>". The place makes it
+// unique within a page without a counter; the digest across pages, where the fragments of one
+// continued box sit at one place with one command count and the first definition of an id wins.
+[[nodiscard]] std::string group_form_id(std::string_view prefix, const canvas::Canvas& canvas, canvas::Pt x,
+                                        canvas::Pt y, const std::vector<canvas::CanvasCommand>& commands);
 
 // A new canvas that sees the target's containing blocks, page areas, perspectives and scroll
 // marker suppression, so that a group's content draws as it would in place.

@@ -163,12 +163,19 @@ WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
     return WrapSize{max_extent(lines, n), lines_height(boxes)};
 }
 
-SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const {
+SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const { return split_within(avail_w, avail_h, true); }
+
+SplitResult ParagraphFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    return split_within(avail_w, avail_h, false);
+}
+
+SplitResult ParagraphFlowable::split_within(Pt avail_w, Pt avail_h, bool keep_orphans_and_widows) const {
     if (is_vertical()) return std::nullopt;
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
     std::size_t k = lines_within(n, [&](Pt bottom, Pt) { return bottom <= avail_h; });
     if (k >= n) return std::nullopt;
+    if (!keep_orphans_and_widows) return n > 1 ? split_after(lines, std::max<std::size_t>(k, 1), avail_w) : std::nullopt;
     const std::size_t widows = break_hints_.widows;
     k = n > widows ? std::min(k, n - widows) : 0;
     if (k < std::max<std::size_t>(break_hints_.orphans, 1)) return std::nullopt;

@@ -50,6 +50,9 @@ public:
     [[nodiscard]] FlowableBox clone_box() const override;
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // After the lines that fit, at least one, leaving orphans and widows aside: they give way
+    // last of the break rules, when no cut that keeps them lets the page hold anything.
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 
@@ -115,6 +118,8 @@ private:
     // The lines this flowable answers for at a width: the layout's, up to the line limit.
     std::size_t line_count(const LineView& lines) const;
     // The cut after the first k of these lines (0 < k < their count) laid out at avail_w.
+    // A cut after the lines that fit within avail_h, holding orphans and widows when asked to.
+    SplitResult split_within(Pt avail_w, Pt avail_h, bool keep_orphans_and_widows) const;
     SplitResult split_after(const LineView& lines, std::size_t k, Pt avail_w) const;
     // Distance from the top of line `index`'s box to its baseline.
     Pt baseline_in_line_box(std::size_t index) const;

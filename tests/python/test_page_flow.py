@@ -12,7 +12,7 @@ import pytest
 
 from quillmark import PdfEngine
 
-from layout_probes import FONT_DIRS, lines, page_count, render, word, words
+from layout_probes import FONT_DIRS, lines, page_count, page_image, render, word, words
 
 LOREM = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt."
 
@@ -290,3 +290,57 @@ def test_a_heading_before_a_table_that_does_not_fit_moves_with_it():
     body = f"<p style='height: 130pt'>Filler</p><h2>Heading</h2><table>{rows}</table>"
     found = words(render(body, KEEP_PAGE))
     assert word(found, "Heading").page == 2 and {w.page for w in found if w.text == "row"} == {2}
+
+
+SMALL_PAGE = "@page { size: 100mm 60mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+PARAGRAPHS = "".join(f"<p>p{i}</p>" for i in range(60))
+
+
+@pytest.mark.parametrize("body, css", [
+    # One box continued over pages: each page's fragment sits at the top of its page area.
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { opacity: 0.5 }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { mix-blend-mode: multiply }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { isolation: isolate }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { clip-path: inset(0) }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { mask-image: linear-gradient(black, black) }"),
+    (f"<div class='g'>{PARAGRAPHS}</div>", ".g { border: 2pt solid rgba(0, 0, 0, 0.5) }"),
+    # Boxes of their own, one per page, at one place on each page.
+    ("".join(f"<p class='g' style='break-after: page'>p{i}</p>" for i in range(6)), ".g { opacity: 0.5 }"),
+    ("<table>" + "".join(f"<tr><td>p{i}</td></tr>" for i in range(60)) + "</table>", "tr { opacity: 0.5 }"),
+])
+def test_an_effect_group_on_every_page_draws_that_pages_content(body, css):
+    found = words(render(body, SMALL_PAGE + css))
+    texts = [w.text for w in found if w.text.startswith("p")]
+    expected = [f"p{i}" for i in range(len(texts))]
+    assert texts == expected and len(texts) in (6, 60)
+    # Each page starts where the one before it ended.
+    pages = [w.page for w in found if w.text.startswith("p")]
+    assert pages == sorted(pages) and pages[-1] >= 3
+
+
+def test_a_filtered_box_continued_over_pages_shows_each_pages_content():
+    # The filter draws the box as an image, so its pages are told apart by their pixels.
+    pdf = render(f"<div style='filter: grayscale(1)'>{PARAGRAPHS}</div>", SMALL_PAGE)
+    count = page_count(pdf)
+    assert count >= 4
+    images = [page_image(pdf, page).tobytes() for page in range(1, count + 1)]
+    assert len(set(images)) == count
+
+
+@pytest.mark.parametrize("body, css", [
+    # Orphans and widows that no page can hold give way rather than the text being clipped.
+    ("<p>" + " ".join(f"w{i}" for i in range(400)) + "</p><p>w400</p>", "p { orphans: 1000; widows: 1000 }"),
+    ("<p>" + " ".join(f"w{i}" for i in range(400)) + "</p><p>w400</p>", "p { widows: 1000 }"),
+    ("<div><p>" + " ".join(f"w{i}" for i in range(400)) + "</p></div><p>w400</p>", "p { orphans: 1000 }"),
+    ("<ul><li>" + " ".join(f"w{i}" for i in range(400)) + "</li></ul><p>w400</p>", "li { orphans: 50; widows: 50 }"),
+    # Text around an inline block is laid out as lines of atomic boxes.
+    ("<p><span style='display: inline-block'>w0</span> " + " ".join(f"w{i}" for i in range(1, 400)) +
+     "</p><p>w400</p>", "p { orphans: 1000; widows: 1000 }"),
+])
+def test_orphans_and_widows_no_page_can_hold_give_way(body, css):
+    pdf = render(body, SMALL_PAGE + css)
+    found = [w for w in words(pdf) if w.text.startswith("w")]
+    assert [w.text for w in found] == [f"w{i}" for i in range(401)]
+    assert [w.page for w in found] == sorted(w.page for w in found)
+    # Each page is filled: 34 mm of 12 pt lines hold about 7 lines of text.
+    assert page_count(pdf) <= 12

@@ -588,7 +588,10 @@ TEST(ContainerDecoration, MaskBorderIsAnAlphaLayerOfTheBoxAtTheOrigin) {
     ASSERT_EQ(masked.size(), 1u);
     ASSERT_EQ(masked[0].layers.size(), 1u);
     const canvas::CompiledMaskLayer& layer = masked[0].layers[0];
-    EXPECT_EQ(layer.resource_id, masked[0].resource_id.substr(0, masked[0].resource_id.size() - 7) + ":border");
+    // The source's and the border's forms are of one program, each id ending with its own digest.
+    const std::string& source = masked[0].resource_id;
+    const std::string program = source.substr(0, source.rfind(":source:"));
+    EXPECT_EQ(layer.resource_id.rfind(program + ":border:", 0), 0u) << layer.resource_id;
     EXPECT_EQ(layer.mode, canvas::MaskMode::Alpha);
     const canvas::DefineForm* border = nullptr;
     for (const canvas::CanvasCommand& command : commands) {

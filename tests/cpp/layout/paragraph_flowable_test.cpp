@@ -83,17 +83,19 @@ ParagraphFlowable five_lines(std::uint32_t orphans = 2, std::uint32_t widows = 2
     return p;
 }
 
+// Orphans and widows of five_lines, the height offered, and the lines a cut keeps (none: no cut).
+struct LineCutCase {
+    std::uint32_t orphans, widows;
+    std::int64_t height;
+    std::optional<std::size_t> first_lines;
+};
+
 TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
-    struct Case {
-        std::uint32_t orphans, widows;
-        std::int64_t height;
-        std::optional<std::size_t> first_lines;
-    };
-    const Case cases[] = {
+    const LineCutCase cases[] = {
         {2, 2, 30000, 2}, {2, 2, 20000, std::nullopt}, {2, 2, 60000, std::nullopt}, {2, 3, 50000, 2},
         {1, 1, 12000, 1}, {2, 2, 48000, 3},
     };
-    for (const Case& c : cases) {
+    for (const LineCutCase& c : cases) {
         const ParagraphFlowable p = five_lines(c.orphans, c.widows);
         ASSERT_EQ(pt_to_milli(p.wrap(pt_from_milli(24000), pt_from_milli(0)).height), 60000);
         SplitResult cut = p.split(pt_from_milli(24000), pt_from_milli(c.height));
@@ -115,6 +117,25 @@ TEST(ParagraphFlowableTest, SplitHonoursOrphansWidowsAndTheOfferedHeight) {
         EXPECT_NE(rest.paragraph().caches, p.paragraph().caches);
         EXPECT_EQ(first.paragraph().caches, p.paragraph().caches);
     }
+}
+
+// At the top of a page, orphans and widows give way: the lines that fit go, one at least.
+TEST(ParagraphFlowableTest, SplitOverflowingFirstLeavesOrphansAndWidowsAside) {
+    const LineCutCase cases[] = {
+        {100, 100, 30000, 2}, {2, 2, 20000, 1}, {2, 2, 5000, 1}, {100, 100, 60000, std::nullopt},
+        {1, 1, 48000, 4},
+    };
+    for (const LineCutCase& c : cases) {
+        const ParagraphFlowable p = five_lines(c.orphans, c.widows);
+        SplitResult cut = p.split_overflowing_first(pt_from_milli(24000), pt_from_milli(c.height));
+        ASSERT_EQ(cut.has_value(), c.first_lines.has_value()) << c.height;
+        if (!cut) continue;
+        EXPECT_EQ(static_cast<const ParagraphFlowable&>(*cut->first).line_limit(), c.first_lines) << c.height;
+        const auto rest_lines = static_cast<std::int64_t>(5 - *c.first_lines);
+        EXPECT_EQ(pt_to_milli(cut->rest->wrap(pt_from_milli(24000), pt_from_milli(0)).height), rest_lines * 12000);
+    }
+    // A single line has no cut.
+    EXPECT_FALSE(flowable("aaaa").split_overflowing_first(pt_from_milli(24000), pt_from_milli(5000)).has_value());
 }
 
 std::vector<std::string> drawn_texts(const Flowable& f, Pt width) {
