@@ -119,7 +119,6 @@ struct Row {
     std::span<const ElementInfo> before;
     const ElementInfo* anchor = nullptr;
     std::span<const ElementInfo> after;
-    RowFacts* shared = nullptr;  // the row's facts that outlive the match, when they have a home
 
     [[nodiscard]] std::size_t size() const { return before.size() + (anchor != nullptr ? 1 : 0) + after.size(); }
     [[nodiscard]] const ElementInfo& operator[](std::size_t i) const {
@@ -150,14 +149,14 @@ SiblingRows*& current_rows() {
 // parent's children on either side of one gap: the row is then the parent's, and the record
 // stands at the gap, as the parent's record there does.
 RowFacts* shared_facts(const ElementInfo& e, std::span<const ElementInfo> above) {
-    if (above.empty()) return nullptr;
-    SiblingRows* rows = current_rows();
-    if (rows == nullptr) return nullptr;
+    if (above.empty() || (e.preceding_siblings.empty() && e.following_siblings.empty())) return nullptr;
     const ElementInfoList& row = above.back().children;
     const std::size_t index = e.preceding_siblings.size();
-    if (row.size() < 2 || row.size() != index + 1 + e.following_siblings.size()) return nullptr;
+    if (row.size() != index + 1 + e.following_siblings.size()) return nullptr;
     if (index > 0 && e.preceding_siblings.begin() != row.begin()) return nullptr;
     if (!e.following_siblings.empty() && e.following_siblings.begin() != row.begin() + index + 1) return nullptr;
+    SiblingRows* rows = current_rows();
+    if (rows == nullptr) return nullptr;
     while (rows->by_depth.size() <= above.size()) rows->by_depth.emplace_back();
     SiblingRows::Slot& slot = rows->by_depth[above.size()];
     if (slot.row.begin() != row.begin() || slot.row.size() != row.size()) {
@@ -167,10 +166,9 @@ RowFacts* shared_facts(const ElementInfo& e, std::span<const ElementInfo> above)
     return &slot.facts;
 }
 
-// A record that lists its own siblings; `above`, its ancestors when known, finds its row's
-// shared facts.
-Place own_place(const ElementInfo& e, std::span<const ElementInfo> above = {}) {
-    return {{e.preceding_siblings, &e, e.following_siblings, shared_facts(e, above)}, e.preceding_siblings.size()};
+// A record that lists its own siblings.
+Place own_place(const ElementInfo& e) {
+    return {{e.preceding_siblings, &e, e.following_siblings}, e.preceding_siblings.size()};
 }
 
 Place child_place(const ElementInfo& parent, std::size_t k) { return {{parent.children, nullptr, {}}, k}; }
@@ -188,23 +186,43 @@ struct MatchMemos {
 // and building and dropping the maps cost more than such a match.
 class MatchContext {
 public:
+    MatchContext() = default;
+    // A match of the element under its ancestors, whose rows can have shared facts.
+    MatchContext(const ElementInfo& element, std::span<const ElementInfo> ancestors)
+        : element_(&element), ancestors_(ancestors) {}
+
     MatchMemos& memos() {
         if (!memos_) memos_ = std::make_unique<MatchMemos>();
         return *memos_;
     }
-    RowFacts& facts(const Row& row) { return row.shared != nullptr ? *row.shared : memos().rows[&row[0]]; }
+    RowFacts& facts(const Row& row) {
+        if (RowFacts* shared = shared_row_facts(row)) return *shared;
+        return memos().rows[&row[0]];
+    }
     // The row's facts when it has any, without making them.
     [[nodiscard]] RowFacts* known_facts(const Row& row) const {
-        if (row.shared != nullptr) return row.shared;
+        if (RowFacts* shared = shared_row_facts(row)) return shared;
         if (!memos_) return nullptr;
         const auto found = memos_->rows.find(&row[0]);
         return found != memos_->rows.end() ? &found->second : nullptr;
+    }
+    // The facts kept beyond the match of a row that the element or an ancestor lists, if it
+    // has a home on this thread. Found when asked: most matches never ask.
+    [[nodiscard]] RowFacts* shared_row_facts(const Row& row) const {
+        if (row.anchor == nullptr) return nullptr;
+        if (row.anchor == element_) return shared_facts(*element_, ancestors_);
+        const std::less<const ElementInfo*> before;
+        if (before(row.anchor, ancestors_.data()) || !before(row.anchor, ancestors_.data() + ancestors_.size()))
+            return nullptr;
+        return shared_facts(*row.anchor, ancestors_.first(static_cast<std::size_t>(row.anchor - ancestors_.data())));
     }
 
     std::uint32_t has_depth = 0;  // inside a :has() search, where the same tests recur
 
 private:
     std::unique_ptr<MatchMemos> memos_;
+    const ElementInfo* element_ = nullptr;
+    std::span<const ElementInfo> ancestors_;
 };
 
 bool compound_matches(MatchContext& ctx, const CompoundSelector& compound, const Place& at, PseudoElement mode);
@@ -481,7 +499,9 @@ bool is_sibling_step(Combinator combinator) {
 }
 
 // Whether the frame's candidates are a row whose facts outlive the match.
-bool in_shared_row(const Frame& f) { return is_sibling_step(f.comb) && f.cur.row.shared != nullptr; }
+bool in_shared_row(const MatchContext& ctx, const Frame& f) {
+    return is_sibling_step(f.comb) && ctx.shared_row_facts(f.cur.row) != nullptr;
+}
 
 // The highest candidate of the frame neither tried yet nor known to fail.
 std::optional<std::size_t> next_candidate(const Frame& f) {
@@ -548,9 +568,9 @@ bool match_selector_combinator(const RelativeSelector& relative, const ElementIn
 bool match_selector_entry(const ElementInfo& element, const ComplexSelector& selector,
                           std::span<const ElementInfo> ancestors, PseudoElement mode) {
     if (selector.compounds.empty()) return false;
-    MatchContext ctx;
+    MatchContext ctx(element, ancestors);
     const std::size_t last = selector.compounds.size() - 1;
-    const Place subject = own_place(element, ancestors);
+    const Place subject = own_place(element);
     if (!compound_matches(ctx, selector.compounds[last], subject, mode)) return false;
     if (last == 0) return true;
 
@@ -601,7 +621,7 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
             do {
                 Frame& failing = stack.back();
                 // What the last frame learns outlives the search only in a shared row.
-                if (stack.size() > 1 || in_shared_row(failing)) {
+                if (stack.size() > 1 || in_shared_row(ctx, failing)) {
                     if (climbed && is_sibling_step(failing.comb))
                         record_failed(failing, 0, failing.cur.row.size());
                     else
@@ -619,14 +639,14 @@ bool match_selector_entry(const ElementInfo& element, const ComplexSelector& sel
             candidate = f.cur.at(*open);
         } else {
             depth = *open;
-            candidate = own_place(ancestors[depth], ancestors.first(depth));
+            candidate = own_place(ancestors[depth]);
         }
         if (!compound_matches(ctx, selector.compounds[f.k], candidate, mode)) continue;
         f.chosen = *open;
         if (f.k == 0) {
             // The candidates passed over on the way fail for the row's later elements too.
             for (Frame& done : stack)
-                if (in_shared_row(done)) record_failed(done, done.chosen + 1, done.high);
+                if (in_shared_row(ctx, done)) record_failed(done, done.chosen + 1, done.high);
             return true;
         }
         push(f.k - 1, candidate, depth);
