@@ -2,15 +2,98 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "css/scanner.h"
 
 namespace qm::css {
+
+// One step of a selector in one mode: a compound can hold for an element and fail for its
+// pseudo-element.
+struct StepKey {
+    const CompoundSelector* compound;
+    PseudoElement mode;
+    friend bool operator==(const StepKey&, const StepKey&) = default;
+};
+
+struct StepKeyHash {
+    std::size_t operator()(const StepKey& key) const noexcept {
+        return std::hash<std::uintptr_t>{}(reinterpret_cast<std::uintptr_t>(key.compound) * 8 +
+                                           static_cast<std::uintptr_t>(key.mode));
+    }
+};
+
+// Stretches [from, to) of a candidate list (the ancestors, a row of siblings) where no candidate
+// can take one step of a selector: none matches its compound with the steps to its left
+// matching too. Touching stretches are merged, so the candidate before a stretch is open.
+class FailedStretches {
+public:
+    // The highest candidate of [low, end) not known to fail.
+    [[nodiscard]] std::optional<std::size_t> highest_open(std::size_t low, std::size_t end) const {
+        if (end <= low) return std::nullopt;
+        auto holding = stretches_.upper_bound(end - 1);
+        if (holding == stretches_.begin()) return end - 1;
+        --holding;
+        if (holding->second < end) return end - 1;
+        if (holding->first <= low) return std::nullopt;
+        return holding->first - 1;
+    }
+
+    void add(std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        auto next = stretches_.upper_bound(from);
+        if (next != stretches_.begin()) {
+            const auto before = std::prev(next);
+            if (before->second >= from) {
+                from = before->first;
+                to = std::max(to, before->second);
+                stretches_.erase(before);
+            }
+        }
+        while (next != stretches_.end() && next->first <= to) {
+            to = std::max(to, next->second);
+            next = stretches_.erase(next);
+        }
+        stretches_.emplace_hint(next, from, to);
+    }
+
+private:
+    std::map<std::size_t, std::size_t> stretches_;  // from -> to
+};
+
+struct RowScan {
+    std::size_t scanned_from;  // records from here to the row's end have been tested
+    std::optional<std::size_t> last_match;
+};
+
+// What the places of one row of siblings learn of it; it holds whichever place asked.
+struct RowFacts {
+    // nth-child(... of S): per S, how many of the row's first i records match S, as far as asked,
+    // so the places of the row count each record once.
+    std::unordered_map<const void*, std::vector<std::uint32_t>> prefix_counts;
+    // :has(~ x): per x, how far from its end the row has been scanned and the last record found
+    // to match x, so the places of the row do not each scan the rest of it.
+    std::unordered_map<const void*, RowScan> scans_from_end;
+    // Per sibling step of a selector, the records of the row known to fail it.
+    std::unordered_map<StepKey, FailedStretches, StepKeyHash> failed_steps;
+};
+
+// Per depth, the row of siblings last met there with its facts. The row's list is held, so its
+// storage, whose address names the row, is not freed and reused by another while they are kept.
+struct SiblingRows {
+    struct Slot {
+        ElementInfoList row;
+        RowFacts facts;
+    };
+    std::deque<Slot> by_depth;  // growing leaves the slots in place
+};
 
 namespace {
 
@@ -58,6 +141,32 @@ struct Place {
     [[nodiscard]] Place at(std::size_t i) const { return {row, i}; }
 };
 
+SiblingRows*& current_rows() {
+    thread_local SiblingRows* current = nullptr;
+    return current;
+}
+
+// The shared facts of a record's row, `above` being its ancestors. Its lists must view its
+// parent's children on either side of one gap: the row is then the parent's, and the record
+// stands at the gap, as the parent's record there does.
+RowFacts* shared_facts(const ElementInfo& e, std::span<const ElementInfo> above) {
+    if (above.empty() || (e.preceding_siblings.empty() && e.following_siblings.empty())) return nullptr;
+    const ElementInfoList& row = above.back().children;
+    const std::size_t index = e.preceding_siblings.size();
+    if (row.size() != index + 1 + e.following_siblings.size()) return nullptr;
+    if (index > 0 && e.preceding_siblings.begin() != row.begin()) return nullptr;
+    if (!e.following_siblings.empty() && e.following_siblings.begin() != row.begin() + index + 1) return nullptr;
+    SiblingRows* rows = current_rows();
+    if (rows == nullptr) return nullptr;
+    while (rows->by_depth.size() <= above.size()) rows->by_depth.emplace_back();
+    SiblingRows::Slot& slot = rows->by_depth[above.size()];
+    if (slot.row.begin() != row.begin() || slot.row.size() != row.size()) {
+        slot.row = row;
+        slot.facts = RowFacts{};
+    }
+    return &slot.facts;
+}
+
 // A record that lists its own siblings.
 Place own_place(const ElementInfo& e) {
     return {{e.preceding_siblings, &e, e.following_siblings}, e.preceding_siblings.size()};
@@ -65,36 +174,56 @@ Place own_place(const ElementInfo& e) {
 
 Place child_place(const ElementInfo& parent, std::size_t k) { return {{parent.children, nullptr, {}}, k}; }
 
-struct RowScan {
-    std::size_t scanned_from;  // records from here to the row's end have been tested
-    std::optional<std::size_t> last_match;
-};
-
 // Results that cannot change during one top-level match: the records and selectors are
 // immutable, so a (selector part, record) pair always gives the same answer. Memoising them
 // keeps :has() and nested :has() polynomial on hostile input.
 struct MatchMemos {
     std::unordered_map<MemoKey, bool, MemoKeyHash> compound_memo;  // compounds holding lists, request 0
     std::unordered_map<MemoKey, bool, MemoKeyHash> relative_memo;  // :has() items per anchor
-    // nth-child(... of S): per (S, row), how many of the row's first i records match S, as far
-    // as asked, so the places of one chain count each record of their row once.
-    std::unordered_map<MemoKey, std::vector<std::uint32_t>, MemoKeyHash> prefix_counts;
-    // :has(~ x): per (x, row), how far from its end the row has been scanned and the last
-    // record found to match x, so the places of one chain do not each scan the rest of the row.
-    std::unordered_map<MemoKey, RowScan, MemoKeyHash> row_scans;
+    std::unordered_map<const ElementInfo*, RowFacts> rows;         // rows without shared facts, by first record
 };
 
 // The memos are made only when a match first needs one: most matches are of plain compounds,
-// and building and dropping four maps cost more than such a match.
-struct MatchContext {
+// and building and dropping the maps cost more than such a match.
+class MatchContext {
+public:
+    MatchContext() = default;
+    // A match of the element under its ancestors, whose rows can have shared facts.
+    MatchContext(const ElementInfo& element, std::span<const ElementInfo> ancestors)
+        : element_(&element), ancestors_(ancestors) {}
+
     MatchMemos& memos() {
         if (!memos_) memos_ = std::make_unique<MatchMemos>();
         return *memos_;
     }
+    RowFacts& facts(const Row& row) {
+        if (RowFacts* shared = shared_row_facts(row)) return *shared;
+        return memos().rows[&row[0]];
+    }
+    // The row's facts when it has any, without making them.
+    [[nodiscard]] RowFacts* known_facts(const Row& row) const {
+        if (RowFacts* shared = shared_row_facts(row)) return shared;
+        if (!memos_) return nullptr;
+        const auto found = memos_->rows.find(&row[0]);
+        return found != memos_->rows.end() ? &found->second : nullptr;
+    }
+    // The facts kept beyond the match of a row that the element or an ancestor lists, if it
+    // has a home on this thread. Found when asked: most matches never ask.
+    [[nodiscard]] RowFacts* shared_row_facts(const Row& row) const {
+        if (row.anchor == nullptr) return nullptr;
+        if (row.anchor == element_) return shared_facts(*element_, ancestors_);
+        const std::less<const ElementInfo*> before;
+        if (before(row.anchor, ancestors_.data()) || !before(row.anchor, ancestors_.data() + ancestors_.size()))
+            return nullptr;
+        return shared_facts(*row.anchor, ancestors_.first(static_cast<std::size_t>(row.anchor - ancestors_.data())));
+    }
+
     std::uint32_t has_depth = 0;  // inside a :has() search, where the same tests recur
 
 private:
     std::unique_ptr<MatchMemos> memos_;
+    const ElementInfo* element_ = nullptr;
+    std::span<const ElementInfo> ancestors_;
 };
 
 bool compound_matches(MatchContext& ctx, const CompoundSelector& compound, const Place& at, PseudoElement mode);
@@ -156,7 +285,7 @@ bool any_compound_matches(MatchContext& ctx, const std::vector<CompoundSelector>
 std::uint32_t matching_before(MatchContext& ctx, const std::vector<CompoundSelector>& list, const Place& at) {
     if (at.index == 0) return 0;
     // Map nodes stay put while nested lists add their own entries.
-    std::vector<std::uint32_t>& counts = ctx.memos().prefix_counts[MemoKey{&list, &at.row[0]}];
+    std::vector<std::uint32_t>& counts = ctx.facts(at.row).prefix_counts[&list];
     if (counts.empty()) counts.push_back(0);
     while (counts.size() <= at.index) {
         const bool hit = any_compound_matches(ctx, list, at.at(counts.size() - 1), PseudoElement::None);
@@ -289,7 +418,7 @@ bool compound_matches(MatchContext& ctx, const CompoundSelector& c, const Place&
 // Whether a record after the place in its row matches the compound. The row is scanned from its
 // end, once per compound, only as far as the places asked about.
 bool matches_after(MatchContext& ctx, const CompoundSelector& c, const Place& at) {
-    RowScan& scan = ctx.memos().row_scans.try_emplace(MemoKey{&c, &at.row[0]}, RowScan{at.row.size(), {}}).first->second;
+    RowScan& scan = ctx.facts(at.row).scans_from_end.try_emplace(&c, RowScan{at.row.size(), {}}).first->second;
     while (!scan.last_match && scan.scanned_from > at.index + 1) {
         --scan.scanned_from;
         if (compound_matches(ctx, c, at.at(scan.scanned_from), PseudoElement::None)) scan.last_match = scan.scanned_from;
@@ -353,38 +482,56 @@ Combinator combinator_before(const ComplexSelector& sel, std::size_t k) {
 }
 
 struct Frame {
-    std::size_t k;             // the compound still to match
-    Place cur;                 // the record that matched compound k + 1, in its row
-    std::size_t depth;         // ancestors[depth - 1] is cur's parent
+    std::size_t k;      // the compound still to match
+    Place cur;          // the record that matched compound k + 1, in its row
+    std::size_t depth;  // ancestors[depth - 1] is cur's parent
     Combinator comb;
-    std::size_t remaining;     // candidates not yet tried, nearest first
-    const ElementInfo* chosen = nullptr;
-    // Descendant and subsequent-sibling candidates are a prefix of one list (the ancestors, the
-    // row): its start, the prefix length, and how much of it is known to fail already.
-    const ElementInfo* pool = nullptr;
-    std::size_t count = 0;
-    std::size_t floor = 0;
+    // The candidates are [low, high) of one list, the ancestors for a climb and cur's row for a
+    // sibling step, tried from the top down: those from `next` up have been tried.
+    std::size_t low;
+    std::size_t high;
+    std::size_t next;
+    FailedStretches* failed;  // the list's candidates known to fail the step, if any are
+    std::size_t chosen = 0;   // the candidate whose continuation is being tried
 };
 
 bool is_sibling_step(Combinator combinator) {
     return combinator == Combinator::NextSibling || combinator == Combinator::SubsequentSibling;
 }
 
-std::size_t candidate_count(const Frame& f) {
-    switch (f.comb) {
+// Whether the frame's candidates are a row whose facts outlive the match.
+bool in_shared_row(const MatchContext& ctx, const Frame& f) {
+    return is_sibling_step(f.comb) && ctx.shared_row_facts(f.cur.row) != nullptr;
+}
+
+// The highest candidate of the frame neither tried yet nor known to fail.
+std::optional<std::size_t> next_candidate(const Frame& f) {
+    if (f.failed != nullptr) return f.failed->highest_open(f.low, f.next);
+    if (f.next > f.low) return f.next - 1;
+    return std::nullopt;
+}
+
+// The candidates of a step from cur, as [low, high) of its list.
+std::pair<std::size_t, std::size_t> candidate_range(Combinator comb, const Place& cur, std::size_t depth) {
+    switch (comb) {
     case Combinator::Child:
-        return f.depth > 0 ? 1 : 0;
+        return depth > 0 ? std::pair{depth - 1, depth} : std::pair<std::size_t, std::size_t>{0, 0};
     case Combinator::NextSibling:
-        return f.cur.index == 0 ? 0 : 1;
+        return cur.index > 0 ? std::pair{cur.index - 1, cur.index} : std::pair<std::size_t, std::size_t>{0, 0};
     case Combinator::SubsequentSibling:
-        return f.cur.index;
+        return {0, cur.index};
     case Combinator::Descendant:
-        return f.depth;
+        return {0, depth};
     }
-    return 0;
+    return {0, 0};
 }
 
 }  // namespace
+
+SiblingRowMemos::SiblingRowMemos()
+    : rows_(std::make_unique<SiblingRows>()), enclosing_(std::exchange(current_rows(), rows_.get())) {}
+
+SiblingRowMemos::~SiblingRowMemos() { current_rows() = enclosing_; }
 
 bool anb_matches(AnB anb, std::int64_t p) {
     const std::int64_t a = anb.a;
@@ -422,89 +569,89 @@ bool match_selector_combinator(const RelativeSelector& relative, const ElementIn
 bool match_selector_entry(const ElementInfo& element, const ComplexSelector& selector,
                           std::span<const ElementInfo> ancestors, PseudoElement mode) {
     if (selector.compounds.empty()) return false;
-    MatchContext ctx;
+    MatchContext ctx(element, ancestors);
     const std::size_t last = selector.compounds.size() - 1;
     const Place subject = own_place(element);
     if (!compound_matches(ctx, selector.compounds[last], subject, mode)) return false;
     if (last == 0) return true;
 
     // Right to left with backtracking: candidates nearest first, a candidate whose
-    // continuation fails is abandoned for the next. A (compound, candidate) pair whose
-    // continuation failed once fails again, so it is remembered and never retried; this keeps
-    // chains of descendant or sibling combinators polynomial.
-    struct KeyHash {
-        std::size_t operator()(const MemoKey& k) const noexcept { return MemoKeyHash{}(k); }
+    // continuation fails is abandoned for the next. A candidate that fails a step fails it
+    // again, so the candidates a frame tried are remembered as failing that step when it ends,
+    // and later frames of the step skip them: a chain of k sibling or descendant steps costs
+    // O(k * n), not O(k * n^2). In a row with shared facts this holds for the row's later
+    // elements too, so a row of n siblings costs O(n) across its elements.
+    std::unordered_map<const CompoundSelector*, FailedStretches> failed_ancestors;
+    const auto failures = [&](const Frame& f) -> FailedStretches* {
+        const CompoundSelector* compound = &selector.compounds[f.k];
+        if (is_sibling_step(f.comb)) {
+            RowFacts* facts = ctx.known_facts(f.cur.row);
+            if (facts == nullptr) return nullptr;
+            const auto found = facts->failed_steps.find(StepKey{compound, mode});
+            return found != facts->failed_steps.end() ? &found->second : nullptr;
+        }
+        const auto found = failed_ancestors.find(compound);
+        return found != failed_ancestors.end() ? &found->second : nullptr;
     };
-    std::unordered_set<MemoKey, KeyHash> failed;
-    // (compound, list start) -> a prefix of the list in which every candidate failed that
-    // compound. A later frame over a shorter prefix of the same list has nothing left to try, so
-    // a chain of k sibling or descendant steps costs O(k * n), not O(k * n^2).
-    std::unordered_map<MemoKey, std::size_t, KeyHash> exhausted;
+    const auto record_failed = [&](Frame& f, std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        if (f.failed == nullptr) {
+            const CompoundSelector* compound = &selector.compounds[f.k];
+            f.failed = is_sibling_step(f.comb) ? &ctx.facts(f.cur.row).failed_steps[StepKey{compound, mode}]
+                                               : &failed_ancestors[compound];
+        }
+        f.failed->add(from, to);
+    };
     std::vector<Frame> stack;
     stack.reserve(last);
-    auto push = [&](std::size_t k, const Place& cur, std::size_t depth) {
-        Frame f{k, cur, depth, combinator_before(selector, k), 0, nullptr};
-        f.remaining = candidate_count(f);
-        if (f.comb == Combinator::Descendant) f.pool = ancestors.data();
-        if (f.comb == Combinator::SubsequentSibling && f.remaining > 0) f.pool = &f.cur.row[0];
-        if (f.pool != nullptr) {
-            f.count = f.remaining;
-            const auto known = exhausted.find(MemoKey{&selector.compounds[k], f.pool});
-            if (known != exhausted.end()) f.floor = std::min(known->second, f.remaining);
-        }
-        stack.push_back(f);
+    const auto push = [&](std::size_t k, const Place& cur, std::size_t depth) {
+        const Combinator comb = combinator_before(selector, k);
+        const auto [low, high] = candidate_range(comb, cur, depth);
+        stack.push_back(Frame{k, cur, depth, comb, low, high, high, nullptr});
+        stack.back().failed = failures(stack.back());
     };
     push(last - 1, subject, ancestors.size());
-    while (!stack.empty()) {
+    while (true) {
         Frame& f = stack.back();
-        if (f.remaining == f.floor) {
+        const std::optional<std::size_t> open = next_candidate(f);
+        if (!open) {
             // A climb to the parent or an ancestor that failed fails from every sibling of the
             // record it climbed from, as they share its parent: the sibling steps beneath it fail
-            // whole, so a row of n siblings costs O(n) rather than O(n^2) across its records.
-            const bool climbed = f.comb == Combinator::Child || f.comb == Combinator::Descendant;
+            // over their whole row.
+            const bool climbed = !is_sibling_step(f.comb);
             do {
-                // The last frame failing ends the search: nothing is left to remember it for.
-                if (stack.size() == 1) return false;
-                const Frame& failing = stack.back();
-                if (failing.pool != nullptr) {
-                    std::size_t& prefix = exhausted[MemoKey{&selector.compounds[failing.k], failing.pool}];
-                    prefix = std::max(prefix, failing.count);
+                Frame& failing = stack.back();
+                // What the last frame learns outlives the search only in a shared row.
+                if (stack.size() > 1 || in_shared_row(ctx, failing)) {
+                    if (climbed && is_sibling_step(failing.comb))
+                        record_failed(failing, 0, failing.cur.row.size());
+                    else
+                        record_failed(failing, failing.low, failing.high);
                 }
+                if (stack.size() == 1) return false;
                 stack.pop_back();
             } while (climbed && is_sibling_step(stack.back().comb));
-            const Frame& parent = stack.back();
-            failed.insert(MemoKey{&selector.compounds[parent.k], parent.chosen});
             continue;
         }
+        f.next = *open;
         Place candidate;
         std::size_t depth = f.depth;
-        switch (f.comb) {
-        case Combinator::Child:
-            depth = f.depth - 1;
+        if (is_sibling_step(f.comb)) {
+            candidate = f.cur.at(*open);
+        } else {
+            depth = *open;
             candidate = own_place(ancestors[depth]);
-            break;
-        case Combinator::NextSibling:
-            candidate = f.cur.at(f.cur.index - 1);
-            break;
-        case Combinator::SubsequentSibling:
-            candidate = f.cur.at(f.remaining - 1);
-            break;
-        case Combinator::Descendant:
-            depth = f.remaining - 1;
-            candidate = own_place(ancestors[depth]);
-            break;
         }
-        --f.remaining;
-        const CompoundSelector& compound = selector.compounds[f.k];
-        const MemoKey key{&compound, &candidate.record()};
-        if (!failed.empty() && failed.contains(key)) continue;
-        if (!compound_matches(ctx, compound, candidate, mode)) continue;
-        if (f.k == 0) return true;
-        f.chosen = &candidate.record();
-        const std::size_t next_k = f.k - 1;
-        push(next_k, candidate, depth);
+        if (!compound_matches(ctx, selector.compounds[f.k], candidate, mode)) continue;
+        f.chosen = *open;
+        if (f.k == 0) {
+            // The candidates passed over on the way fail for the row's later elements too.
+            for (Frame& done : stack)
+                if (in_shared_row(ctx, done)) record_failed(done, done.chosen + 1, done.high);
+            return true;
+        }
+        push(f.k - 1, candidate, depth);
     }
-    return false;
 }
 
 }  // namespace qm::css

@@ -3,6 +3,7 @@
 // over a complex selector's combinators (right to left, with backtracking), and :has().
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,26 @@
 #include "css/selector.h"
 
 namespace qm::css {
+
+struct SiblingRows;
+
+// While one is alive on a thread, the selector matches made there share what they learn of each
+// row of siblings that an element or an ancestor stands in: which records of it fail a step of a
+// selector, how many match nth-child's list, whether one after a place matches a :has() item.
+// Each element of a long row then reads what the elements before it found instead of scanning
+// the row again. One lives for the styling of one document on its thread, and the selectors
+// matched meanwhile must outlive it; an element's ancestors are the same for its whole row.
+class SiblingRowMemos {
+public:
+    SiblingRowMemos();
+    ~SiblingRowMemos();
+    SiblingRowMemos(const SiblingRowMemos&) = delete;
+    SiblingRowMemos& operator=(const SiblingRowMemos&) = delete;
+
+private:
+    std::unique_ptr<SiblingRows> rows_;
+    SiblingRows* enclosing_;  // made current again at the end
+};
 
 // Whether the complex selector matches the element; ancestors are outermost first.
 bool match_selector_entry(const ElementInfo& element, const ComplexSelector& selector,

@@ -11,6 +11,7 @@ namespace qm::story {
 
 BuildEnv::BuildEnv(BuildInputs inputs)
     : inputs_(std::move(inputs)), with_relatives_(inputs_.cascade->stylesheet().has_sibling_selectors) {
+    if (with_relatives_) sibling_rows_.emplace();
     if (!inputs_.assets)
         inputs_.assets = std::make_shared<assets::AssetTable>(std::span<const assets::Asset>(),
                                                               assets::current_asset_filesystem_policy());

@@ -20,6 +20,7 @@
 #include "css/element_info.h"
 #include "css/page_style.h"
 #include "css/selector.h"
+#include "css/selector_matcher.h"
 #include "fonts/glyph_report.h"
 #include "fonts/registry.h"
 #include "html/dom.h"
@@ -173,6 +174,8 @@ private:
     bool with_relatives_ = false;
     std::vector<css::ElementInfo> ancestors_;
     style::ElementIdentityBuilder identities_;
+    // The rows of siblings that sibling selectors read, shared by the matches of the build.
+    std::optional<css::SiblingRowMemos> sibling_rows_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
     TableSemanticsMap table_semantics_;
     StoryItems fixed_;

@@ -4,6 +4,7 @@ and must end in a PDF or a clear Python exception, never a signal or a hang."""
 from __future__ import annotations
 
 import base64
+import functools
 import io
 import json
 import os
@@ -35,12 +36,13 @@ RUNNER = textwrap.dedent(
 )
 
 
-def limit_child() -> None:
+def limit_child(cpu_seconds: int = SECONDS) -> None:
     resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES))
-    resource.setrlimit(resource.RLIMIT_CPU, (SECONDS, SECONDS))
+    resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds))
 
 
-def render_in_child(tmp_path: pathlib.Path, html: str, css: str) -> tuple[str, pathlib.Path]:
+def render_in_child(tmp_path: pathlib.Path, html: str, css: str,
+                    cpu_seconds: int = SECONDS) -> tuple[str, pathlib.Path]:
     html_file = tmp_path / "doc.html"
     html_file.write_text(html)
     out = tmp_path / "out.pdf"
@@ -50,7 +52,7 @@ def render_in_child(tmp_path: pathlib.Path, html: str, css: str) -> tuple[str, p
         capture_output=True,
         text=True,
         timeout=SECONDS,
-        preexec_fn=limit_child,
+        preexec_fn=functools.partial(limit_child, cpu_seconds),
     )
     assert done.returncode == 0, f"ended by signal or failure {done.returncode}: {done.stderr[-2000:]}"
     return done.stdout.strip(), out
@@ -253,20 +255,29 @@ def test_paragraphs_of_many_inline_elements_keep_every_word(tmp_path, html, word
     assert pdf_text(out).split().count("word") == words
 
 
-# Sibling combinators before an ancestor or parent step, over one long row of siblings: a
-# climb that fails from one sibling fails from all of them, so the row is not walked again
-# for each of its elements.
+# Sibling selectors over one long row of siblings: what one element learns of its row holds for
+# the others (a climb that fails, the siblings that fail a step, how many match the list of
+# nth-child, whether a later one matches a :has() item), so the row is walked a few times in
+# all, not once for each of its elements: within a CPU limit that a walk per element exceeds.
 SIBLING_ROW = "<p>word</p>" * 50_000
+SIBLING_SECONDS = 15
 SIBLING_SELECTORS = [
     ("ancestor before siblings", "div p ~ p { color: red }"),
     ("parent before siblings", "div > p ~ p { color: red }"),
     ("ancestor before adjacent and later siblings", ".x p ~ p + p { color: red }"),
+    ("later sibling of an absent one", "div ~ p { color: red }"),
+    ("later sibling of an absent one, for ::before", "div ~ p::before { color: red }"),
+    ("later siblings of an absent one", "div ~ p ~ p { color: red }"),
+    ("later sibling of the next sibling of an absent one", "div + p ~ p { color: red }"),
+    ("nth-child of a list", ":nth-child(2n of p) { color: red }"),
+    ("has an absent later sibling", "p:has(~ div) { color: red }"),
+    ("later sibling of one with an absent later sibling", "p:has(~ div) ~ p { color: red }"),
 ]
 
 
 @pytest.mark.parametrize("css", [case[1] for case in SIBLING_SELECTORS], ids=[case[0] for case in SIBLING_SELECTORS])
 def test_sibling_selectors_over_a_long_row_render_every_element(tmp_path, css):
-    outcome, out = render_in_child(tmp_path, SIBLING_ROW, css)
+    outcome, out = render_in_child(tmp_path, SIBLING_ROW, css, SIBLING_SECONDS)
     assert outcome == "rendered"
     assert pdf_text(out).split().count("word") == 50_000
 

@@ -557,9 +557,10 @@ bool plain_step(const ComplexSelector& sel, std::size_t k, const ElementInfo& cu
     return false;
 }
 
-bool plain_match(const ElementInfo& e, const ComplexSelector& sel, std::span<const ElementInfo> anc) {
-    if (!match_selector_compound(sel.compounds.back(), e, PseudoElement::None)) return false;
-    return sel.compounds.size() == 1 || plain_step(sel, sel.compounds.size() - 2, e, anc, PseudoElement::None);
+bool plain_match(const ElementInfo& e, const ComplexSelector& sel, std::span<const ElementInfo> anc,
+                 PseudoElement mode = PseudoElement::None) {
+    if (!match_selector_compound(sel.compounds.back(), e, mode)) return false;
+    return sel.compounds.size() == 1 || plain_step(sel, sel.compounds.size() - 2, e, anc, mode);
 }
 
 struct Rng {
@@ -570,13 +571,13 @@ struct Rng {
     }
 };
 
-ElementInfo random_tree(Rng& rng, int depth) {
+ElementInfo random_tree(Rng& rng, int depth, std::uint32_t most_children = 3) {
     static const char* kSpecs[] = {"a", "b", "a.x", "b.y", "c"};
     ElementInfo e = node(kSpecs[rng.next(5)]);
     if (depth == 0) return e;
     std::vector<ElementInfo> kids;
-    const std::uint32_t count = rng.next(4);
-    for (std::uint32_t i = 0; i < count; ++i) kids.push_back(random_tree(rng, depth - 1));
+    const std::uint32_t count = rng.next(most_children + 1);
+    for (std::uint32_t i = 0; i < count; ++i) kids.push_back(random_tree(rng, depth - 1, most_children));
     return with_children(std::move(e), std::move(kids));
 }
 
@@ -673,6 +674,116 @@ TEST(CssSelectorMatch, StoryRecordsMatchLikeFullyListedRecords) {
     }
     EXPECT_GT(matched, total / 20);
     EXPECT_LT(matched, total);
+}
+
+// The records of a parent's children as the story builder lists them: one list whose records
+// hold their subtrees and no siblings.
+ElementInfoList story_children(const ElementInfo& parent) {
+    std::vector<ElementInfo> records;
+    for (const auto& child : parent.children) {
+        ElementInfo record = child;
+        record.preceding_siblings = {};
+        record.following_siblings = {};
+        record.children = story_children(child);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// Every element in document order with its ancestors, as the story builder hands them to the
+// cascade: each element's sibling lists view its parent's list of children.
+void collect_story(const ElementInfo& e, std::vector<ElementInfo>& chain,
+                   std::vector<std::pair<ElementInfo, std::vector<ElementInfo>>>& out) {
+    out.emplace_back(e, chain);
+    chain.push_back(e);
+    const ElementInfoList& row = e.children;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        ElementInfo child = row[i];
+        child.preceding_siblings = row.slice(0, i);
+        child.following_siblings = row.slice(i + 1, row.size());
+        collect_story(child, chain, out);
+    }
+    chain.pop_back();
+}
+
+std::vector<std::pair<ElementInfo, std::vector<ElementInfo>>> story_elements(const ElementInfo& tree) {
+    ElementInfo root = tree;
+    root.children = story_children(tree);
+    std::vector<ElementInfo> chain;
+    std::vector<std::pair<ElementInfo, std::vector<ElementInfo>>> out;
+    collect_story(root, chain, out);
+    return out;
+}
+
+// Styling a document shares what each row of siblings taught earlier elements of the row: every
+// element, matched in document order against every rule for the element and its ::before,
+// answers as the plain walk does.
+TEST(CssSelectorMatch, SharedRowMemosAgreeWithThePlainAlgorithm) {
+    static constexpr const char* kSteps[] = {
+        "a", "b", ".x", "c", "*", ":not(.y)", ":nth-child(odd of .x)", "b:nth-child(2n of a, b)", "a:has(+ b)",
+        "c:has(~ .y)", "b:has(~ a)", ":not(:nth-child(1 of b))", ":not(::before)"};
+    Rng rng{31};
+    std::size_t matched = 0, total = 0;
+    for (int round = 0; round < 12; ++round) {
+        const ElementInfo tree = random_tree(rng, 3, 7);
+        std::vector<ElementInfo> chain;
+        std::vector<std::pair<const ElementInfo*, std::vector<ElementInfo>>> items;
+        collect(tree, chain, items);
+        const auto story = story_elements(tree);
+        ASSERT_EQ(story.size(), items.size());
+        std::vector<ComplexSelector> rules;
+        for (int s = 0; s < 16; ++s) {
+            const std::string text = random_selector(rng, kSteps) + (rng.next(4) == 0 ? "::before" : "");
+            const auto sel = parse_complex_selector(text);
+            ASSERT_TRUE(sel.has_value()) << text;
+            rules.push_back(*sel);
+        }
+        const SiblingRowMemos memos;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (const auto& rule : rules) {
+                for (const PseudoElement mode : {PseudoElement::None, PseudoElement::Before}) {
+                    const bool expected = plain_match(*items[i].first, rule, items[i].second, mode);
+                    ASSERT_EQ(match_selector_entry(story[i].first, rule, story[i].second, mode), expected)
+                        << "round " << round << " element " << i;
+                    matched += expected ? 1 : 0;
+                    ++total;
+                }
+            }
+        }
+    }
+    EXPECT_GT(matched, total / 20);
+    EXPECT_LT(matched, total);
+}
+
+// A row of siblings taught its elements nothing that holds for another row at the same depth,
+// nor for a pseudo-element, whose steps can fail where the element's hold.
+TEST(CssSelectorMatch, SharedRowMemosKeepRowsAndRequestsApart) {
+    const ElementInfo tree = with_children(node("div"), {with_children(node("section"), {node("b"), node("a"), node("a")}),
+                                                         with_children(node("section"), {node("a"), node("a"), node("a")})});
+    const auto story = story_elements(tree);
+    const auto element = [&](std::size_t section, std::size_t child) -> const auto& {
+        return story[1 + section * 4 + 1 + child];
+    };
+    const auto b_before_a = parse_complex_selector("b ~ a").value();
+    const auto a_after_any = parse_complex_selector(":not(::before) ~ a").value();
+    const SiblingRowMemos memos;
+    const struct {
+        std::size_t section, child;
+        const ComplexSelector& rule;
+        PseudoElement mode;
+        bool match;
+    } steps[] = {
+        {0, 1, b_before_a, PseudoElement::None, true},    {1, 1, b_before_a, PseudoElement::None, false},
+        {0, 2, b_before_a, PseudoElement::None, true},    {1, 2, b_before_a, PseudoElement::None, false},
+        {0, 2, a_after_any, PseudoElement::None, true},   {0, 2, a_after_any, PseudoElement::Before, false},
+        {0, 2, a_after_any, PseudoElement::None, true},   {1, 1, a_after_any, PseudoElement::Before, false},
+        {1, 2, a_after_any, PseudoElement::None, true},
+    };
+    for (const auto& step : steps) {
+        const auto& [record, ancestors] = element(step.section, step.child);
+        EXPECT_EQ(match_selector_entry(record, step.rule, ancestors, step.mode), step.match)
+            << "section " << step.section << " child " << step.child;
+    }
 }
 
 // Plain depth-first search for a :has() descendant item, one compound test per record.
