@@ -344,3 +344,9 @@ def test_orphans_and_widows_no_page_can_hold_give_way(body, css):
     assert [w.page for w in found] == sorted(w.page for w in found)
     # Each page is filled: 34 mm of 12 pt lines hold about 7 lines of text.
     assert page_count(pdf) <= 12
+
+
+def test_page_images_of_a_translucent_box_continued_over_pages_differ():
+    images = PdfEngine(font_dirs=FONT_DIRS).render_image_pages(
+        f"<div style='opacity: 0.5'>{PARAGRAPHS}</div>", SMALL_PAGE, 36)
+    assert len(images) >= 4 and len(set(images)) == len(images)
