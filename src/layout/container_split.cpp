@@ -880,14 +880,18 @@ SplitFrame frame_within(const ContainerFlowable& c, Pt avail_w, Pt avail_h, bool
     return SplitFrame{avail_w, avail_h, box, pt_sub(avail_h, top_and_bottom), first_child_may_overflow};
 }
 
-bool clips_its_content(const ContainerFlowable& c) {
-    return c.record().overflow_x != style::Overflow::Visible || c.record().overflow_y != style::Overflow::Visible;
+// A box that clips its content at a height of its own is drawn whole; one whose height follows its
+// content fragments as any block does, each fragment clipping its own part.
+bool clips_at_own_height(const ContainerFlowable& c) {
+    const bool clips =
+        c.record().overflow_x != style::Overflow::Visible || c.record().overflow_y != style::Overflow::Visible;
+    return clips && (is_definite_height(c.record().height) || is_definite_height(c.record().max_height));
 }
 
 }  // namespace
 
 SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
-    if (clips_its_content(*this)) return std::nullopt;
+    if (clips_at_own_height(*this)) return std::nullopt;
     if (is_definite_height(record().height)) {
         if (SplitResult cut = fixed_height_split(*this, avail_w, avail_h)) return cut;
     }
@@ -900,8 +904,8 @@ SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
 SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const SplitFrame frame = frame_within(*this, avail_w, avail_h, true);
     if (!(frame.content_height > Pt{})) return split_top_edge(*this, frame);
-    // A box that clips or has its own height is drawn whole, as it would be on a larger page.
-    if (clips_its_content(*this) || is_definite_height(record().height)) return std::nullopt;
+    // A box of its own height, or clipping at its maximum, is drawn whole, as on a larger page.
+    if (clips_at_own_height(*this) || is_definite_height(record().height)) return std::nullopt;
     return split_children(*this, frame);
 }
 

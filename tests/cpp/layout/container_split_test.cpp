@@ -44,14 +44,31 @@ ContainerFlowable decorated(std::vector<FlowableBox> children) {
     return c;
 }
 
-TEST(ContainerSplit, RefusesClippedBoxes) {
-    for (auto overflow : {style::Overflow::Hidden, style::Overflow::Clip}) {
-        ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
-        c.record_mut().overflow_y = overflow;
-        EXPECT_FALSE(c.split(pt(400), pt(150)));
-        c.record_mut().overflow_y = style::Overflow::Visible;
-        c.record_mut().overflow_x = overflow;
-        EXPECT_FALSE(c.split(pt(400), pt(150)));
+// A clipping box is cut as any block when its height follows its content, and kept whole when
+// it clips at a height of its own.
+TEST(ContainerSplit, ClippedBoxesAreCutOnlyAtTheirContentHeight) {
+    const struct {
+        const char* name;
+        std::function<void(ContainerFlowable&)> size;
+        bool splits;
+    } cases[] = {
+        {"auto height", [](ContainerFlowable&) {}, true},
+        {"own height", [](ContainerFlowable& c) { c.record_mut().height = abs_len(200); }, false},
+        {"maximum height", [](ContainerFlowable& c) { c.record_mut().max_height = abs_len(180); }, false},
+    };
+    for (const auto& test_case : cases) {
+        for (auto overflow : {style::Overflow::Hidden, style::Overflow::Clip}) {
+            for (bool on_x : {false, true}) {
+                ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
+                (on_x ? c.record_mut().overflow_x : c.record_mut().overflow_y) = overflow;
+                test_case.size(c);
+                SplitResult cut = c.split(pt(400), pt(150));
+                ASSERT_EQ(cut.has_value(), test_case.splits) << test_case.name << " x=" << on_x;
+                if (!cut) continue;
+                EXPECT_EQ(child_labels(cut->first), "a;") << test_case.name;
+                EXPECT_EQ(child_labels(cut->rest), "b;") << test_case.name;
+            }
+        }
     }
 }
 
@@ -205,11 +222,19 @@ TEST(ContainerSplit, OverflowingFirstChildLetsTheRestGoOn) {
         // What the ordinary split cuts is cut as it would be.
         {"children that fit", [] { return container(boxes(block("a", 60), block("b", 60))); }, true, "a;", "b;"},
         {"a lone child", [] { return container(boxes(block("a", 200))); }, false, "", ""},
-        // A box that clips or has its own height is drawn whole.
+        // A box that clips is cut as its content is; one that clips at its own height is drawn whole.
         {"clipping box",
          [] {
              ContainerFlowable c = container(boxes(block("a", 200), block("b", 10)));
              c.record_mut().overflow_y = style::Overflow::Hidden;
+             return c;
+         },
+         true, "a;", "b;"},
+        {"clipping box of its own height",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", 200), block("b", 10)));
+             c.record_mut().overflow_y = style::Overflow::Hidden;
+             c.record_mut().height = abs_len(210);
              return c;
          },
          false, "", ""},
