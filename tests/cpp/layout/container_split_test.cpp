@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "container_test_kinds.h"
+#include "layout/clear_float_flowables.h"
 #include "layout/container_flowable.h"
 #include "layout/css_line_box_flowables.h"
 #include "layout/container_fragments.h"
@@ -554,6 +555,35 @@ TEST(ContainerSplit, LinesCutBesideAFloatKeepTheirPlaces) {
     const auto rest = drawn_lines(cut->rest);
     ASSERT_EQ(rest.size(), 4u);
     EXPECT_EQ(rest.front(), (std::pair<std::string, std::string>{"line:2", at(0, 0)}));
+}
+
+// A float taller than the space, beside children that all fit, is cut at the space's end: its
+// rest goes on alone at the top of the remainder, on its side.
+TEST(ContainerSplit, AFloatTallerThanTheSpaceGoesOn) {
+    ContainerFlowable content = container(boxes(std::make_unique<LinesKind>("f", 0, 20, pt(10))));
+    content.record_mut().width = abs_len(100);
+    const ContainerFlowable c = container(boxes(
+        std::make_unique<FloatFlowable>(std::make_unique<ContainerFlowable>(std::move(content)), FloatSide::Right),
+        std::make_unique<LinesKind>("line", 0, 3, pt(10))));
+    SplitResult cut = c.split(pt(300), pt(100));
+    ASSERT_TRUE(cut);
+    const auto drawn_lines = [](const FlowableBox& part) {
+        Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+        part->draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
+        std::vector<std::string> lines;
+        for (auto& meta : metas(canvas::canvas_finish(std::move(canvas)).pages.front().commands)) {
+            lines.push_back(meta.first + "@" + meta.second);
+        }
+        return lines;
+    };
+    const auto at = [](double x, double y) { return canvas::debug_text(canvas::Point{pt(x), pt(y)}); };
+    std::vector<std::string> first;
+    for (int i = 0; i < 3; ++i) first.push_back("line:" + std::to_string(i) + "@" + at(0, 10 * i));
+    for (int i = 0; i < 10; ++i) first.push_back("f:" + std::to_string(i) + "@" + at(200, 10 * i));
+    EXPECT_EQ(drawn_lines(cut->first), first);
+    std::vector<std::string> rest;
+    for (int i = 10; i < 20; ++i) rest.push_back("f:" + std::to_string(i) + "@" + at(200, 10 * (i - 10)));
+    EXPECT_EQ(drawn_lines(cut->rest), rest);
 }
 
 TEST(ContainerSplit, KeepWholeContainersCarryTheirPositionedBoxes) {
