@@ -48,6 +48,7 @@ FlowableBox InlineBlockLayoutFlowable::clone_box() const {
     copy.layout_cache = run_.layout_cache;
     auto clone = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
     clone->kept_ = kept_;
+    clone->sliced_off_ = sliced_off_;
     return clone;
 }
 
@@ -68,13 +69,13 @@ InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avai
                         kept.end,
                         kept.first_item,
                         kept.first_source.get(),
-                        kept.layout->lines[kept.first].top,
+                        pt_add(kept.layout->lines[kept.first].top, sliced_off_),
                         kept.widest->widest(kept.first, kept.end)};
     }
     std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
     const Pt width = layout->width;
     const std::size_t lines = layout->lines.size();
-    return LineView{std::move(layout), 0, lines, 0, nullptr, Pt{}, width};
+    return LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off_, width};
 }
 
 InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
@@ -114,6 +115,17 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 }
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    if (sliced_off_ == Pt{}) return draw_lines(canvas, x, y, w, h);
+    // What lies above the slice was drawn on an earlier page; the lines may reach past either
+    // side, a page's width at most.
+    const Pt page_w = canvas.page_size().width;
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_clip_rect(canvas, pt_sub(x, page_w), y, pt_add(w, pt_add(page_w, page_w)), wrap(w, h).height);
+    draw_lines(canvas, x, y, w, pt_add(h, sliced_off_));
+    canvas::canvas_restore_state(canvas);
+}
+
+void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
     const LineView view = layout_at(w, true);
     const InlineLayout& layout = *view.layout;
@@ -127,7 +139,8 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             const FloatBox& box = next_float->box;
             // A right float draws against the right edge of the width it is given.
             const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
-            run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), pt_add(y, box.top), w,
+            const Pt float_y = pt_add(y, pt_sub(box.top, view.top));
+            run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), float_y, w,
                                                               pt_sub(box.bottom, box.top));
         }
     };
@@ -185,11 +198,16 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
     return out;
 }
 
+std::size_t InlineBlockLayoutFlowable::lines_within(const LineView& view, Pt avail_h) {
+    std::size_t k = 0;
+    while (k < view.size() && pt_add(view.line_top(k), view.line(k).height) <= avail_h) ++k;
+    return k;
+}
+
 SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     const LineView view = layout_at(avail_w, true);
     const std::size_t n = view.size();
-    std::size_t k = 0;
-    while (k < n && pt_add(view.line_top(k), view.line(k).height) <= avail_h) ++k;
+    std::size_t k = lines_within(view, avail_h);
     if (k >= n) return std::nullopt;
     // A float that reaches below the space goes on with what follows, from the first line at
     // its top on; one beside the first line stays. Kept lines hold no floats.
@@ -203,6 +221,22 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     k = n > hints.widows ? std::min<std::size_t>(k, n - hints.widows) : 0;
     if (k < std::max<std::size_t>(hints.orphans, 1)) return std::nullopt;
     return cut_before_line(view, k);
+}
+
+// The lines that fit go first whatever their orphans and widows, nothing else being cut here.
+// A first line taller than the page, as one holding a tall inline box, is sliced as a block
+// image is: the page shows its top, and the rest shows the lines from where the page ended.
+SplitResult InlineBlockLayoutFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    const LineView view = layout_at(avail_w, true);
+    if (!(Pt{} < avail_h)) return std::nullopt;
+    const std::size_t fitting = lines_within(view, avail_h);
+    if (fitting == view.size()) return std::nullopt;
+    if (fitting > 0) return cut_before_line(view, fitting);
+    SplitResult lines_after = view.size() > 1 ? cut_before_line(view, 1) : std::nullopt;
+    FlowableBox first = lines_after ? std::move(lines_after->first) : clone_box();
+    FlowableBox rest = clone_box();
+    static_cast<InlineBlockLayoutFlowable&>(*rest).sliced_off_ = pt_add(sliced_off_, avail_h);
+    return SplitPair{std::move(first), std::move(rest)};
 }
 
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
@@ -299,6 +333,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     rest_run.outer_floats.reset();
     auto rest_block = std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run));
     auto head_block = std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head))));
+    head_block->sliced_off_ = sliced_off_;
     // The parts show the lines of this layout, the rest's item i being the layout's item
     // start + i, unless floats moved.
     if (layout.floats.empty() && !run_.outer_floats) {

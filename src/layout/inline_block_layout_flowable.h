@@ -32,6 +32,7 @@ public:
     // Between lines, keeping the orphans and widows of break_hints; a text run broken across the
     // cut leaves its lines above it to the first part and goes on in the rest.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     WrapSize wrap_stretched(Pt avail_w, Pt avail_h) const override { return wrap(avail_w, avail_h); }
     WrapSize wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const override { return wrap(fill_w, avail_h); }
     // Lines top to bottom; in each line the items in painting order (z-index, then positioned
@@ -128,6 +129,8 @@ private:
         // The run's index of a placed item, or of the first item of a line.
         std::uint32_t item(std::uint32_t layout_item) const { return layout_item - first_item; }
     };
+    // How many of the view's lines, from its first, end within avail_h.
+    static std::size_t lines_within(const LineView& view, Pt avail_h);
     // `by_items`: a view whose item i is the layout's item first_item + i, for reading items.
     LineView layout_at(Pt avail_w, bool by_items = false) const;
     // The block cut before line `line` (> 0) of the view: parts with fresh caches, or none
@@ -141,12 +144,16 @@ private:
     FlowableBox map_items(Copy copy) const;
     // The items' natural widths set on one line (each forced break starting another).
     std::optional<Pt> widest_line() const;
+    void draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
 
     InlineRun run_;
     // Some item is a float.
     bool holds_floats_ = false;
     // Set on a split's rest only; copies that change the items drop it.
     std::shared_ptr<const KeptLines> kept_;
+    // The height of the lines' top drawn on earlier pages: a line taller than the page goes on
+    // from there.
+    Pt sliced_off_;
 };
 
 }  // namespace qm::layout

@@ -136,6 +136,10 @@ ALONE_ROWS = [(f'{before}<div style="{style}"><div class="e">x</div></div><p>aft
 ALONE_IDS = [name + suffix for name, _ in ALONE_IN for suffix, _, _, _ in ALONE_EDGES]
 
 
+# Set apart from the words around it, so that each is a word of its own.
+TALL_INLINE = '<span class="e" style="display: inline-block; margin-left: 20pt; margin-right: 20pt">x</span>'
+
+
 # The page area is 180pt tall; every edge below is taller, alone or summed.
 @pytest.mark.parametrize("body, edge_css, max_pages", [
     ('<div class="e">x</div><p>after</p>', ".e { padding-top: 300pt }", 2),
@@ -158,10 +162,12 @@ ALONE_IDS = [name + suffix for name, _ in ALONE_IN for suffix, _, _, _ in ALONE_
     ('<p style="break-after: page">a</p><div class="e">x</div><p>after</p>', ".e { margin-top: 300pt }", 3),
     ('<div style="display: grid; grid-template-columns: 1fr 1fr"><div class="e">x</div><div class="e">z</div></div>'
      '<p>after</p>', ".e { padding-top: 300pt }", 2),
-    ('<div style="display: flex; flex-wrap: wrap"><div class="e">x</div></div><p>after</p>', ".e { padding-top: 300pt }", 2),
+    ('<div style="display: flex; flex-wrap: wrap"><div class="e">x</div></div><p>after</p>',
+     ".e { padding-top: 300pt }", 2),
     ('<div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>', ".e { padding-top: 300pt }", 2),
     ('<div style="display: flex"><div>y</div><div class="e">x</div></div><p>after</p>', ".e { margin-top: 300pt }", 2),
-    ('<div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>', ".e { border-top: 300pt solid }", 2),
+    ('<div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>',
+     ".e { border-top: 300pt solid }", 2),
     ('<div style="display: flex"><div class="e">x</div><div class="e">z</div></div><p>after</p>',
      ".e { padding-top: 300pt; flex: 1 }", 2),
     ('<p style="break-after: page">a</p><div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>',
@@ -169,17 +175,28 @@ ALONE_IDS = [name + suffix for name, _ in ALONE_IN for suffix, _, _, _ in ALONE_
     ('<div style="display: flex"><div style="display: grid"><div class="e">x</div></div><div>y</div></div><p>after</p>',
      ".e { padding-top: 300pt }", 2),
     *ALONE_ROWS,
+    ('<div style="display: flex"><div class="e">x</div><div>y</div></div><p>after</p>', ".e { padding-top: 700pt }", 5),
+    (f"<p>y {TALL_INLINE} b</p><p>after</p>", ".e { padding-top: 300pt }", 2),
+    (f"<p>y {TALL_INLINE} b</p><p>after</p>", ".e { margin-top: 300pt }", 2),
+    (f"<p>y {TALL_INLINE} b</p><p>after</p>", ".e { border-top: 300pt solid }", 2),
+    (f"<p>y {TALL_INLINE} b</p><p>after</p>", ".e { padding-top: 700pt }", 5),
+    (f'<p style="break-after: page">a</p><p>y {TALL_INLINE} b</p><p>after</p>', ".e { padding-top: 300pt }", 3),
+    (f"<p>a<br>y {TALL_INLINE} b</p><p>after</p>", ".e { padding-top: 300pt }", 3),
+    (f'<div style="display: flex"><p>y {TALL_INLINE} b</p></div><p>after</p>', ".e { padding-top: 300pt }", 2),
 ], ids=["padding", "border", "margin", "margin-after-text", "margin-through-parents", "summed", "three-pages", "nested-paragraph",
         "nested-edges", "avoid", "fixed-height", "border-box", "overflow-hidden", "flex-item", "list-item", "table-cell",
         "later-page", "margin-later-page", "grid-row-two-tall", "flex-wrap-item", "flex-row", "flex-row-margin",
-        "flex-row-border", "flex-row-two-tall", "flex-row-later-page", "grid-in-flex-row", *ALONE_IDS])
+        "flex-row-border", "flex-row-two-tall", "flex-row-later-page", "grid-in-flex-row", *ALONE_IDS,
+        "flex-row-three-pages", "inline-block", "inline-block-margin", "inline-block-border",
+        "inline-block-three-pages", "inline-block-later-page", "inline-block-second-line", "inline-block-in-flex"])
 def test_content_under_a_top_edge_taller_than_the_page_is_kept(body, edge_css, max_pages):
     css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
            f"p, ul {{ margin: 0 }} {edge_css}")
     pdf = render(body, css)
     found = words(pdf)
     # A short item beside the tall one keeps its content on the first page; the tall ones' go on.
-    expected = [text for text in ("a", "y", "x", "z", "after") if f">{text}<" in body]
+    # A line that holds a tall inline box is sliced, its words shown where it ends.
+    expected = [text for text in ("a", "y", "x", "z", "b", "after") if re.search(rf"[> ]{text}[< ]", body)]
     assert [w.text for w in sorted(found, key=lambda w: (w.page, w.box.y0, w.box.x0))] == expected
     # In the page area, in order, on pages the edge could not share.
     assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)

@@ -52,17 +52,17 @@ SplitResult cut_at(const FlexFlowable& flex, std::size_t k, SplitPair parts) {
 }
 
 // The cut of one item of a row too tall for the space: its grid-row fragment, or, at the top of a
-// page too short for its first part, its cut there as it would be on its own. An empty cell (an
-// empty slot, or an item whose content went to an earlier page) stands in both parts; it would
-// otherwise keep the row from ever being cut.
+// page too short for its first part, its cut there as it would be on its own.
 FragmentSplit fragment_row_item(const Flowable& child, Pt w, Pt h, bool overflowing_first) {
     FragmentSplit fragment = child.split_grid_row_fragment(w, h);
     if (overflowing_first && fragment.state != FragmentState::Cut) {
         SplitResult parts = child.split_overflowing_first(w, h);
         if (parts && parts->first->wrap(w, h).height <= h) {
-            fragment = FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
+            return FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
         }
     }
+    // An empty cell (an empty slot, or an item whose content went to an earlier page) stands in
+    // both parts; it would otherwise keep the row from ever being cut.
     if (fragment.state == FragmentState::NoCut && is_empty_cell(child, w)) {
         fragment = FragmentSplit{child.clone_box(), child.clone_box(), FragmentState::ContentMoved};
     }
@@ -78,18 +78,20 @@ std::optional<std::pair<std::vector<FlexItem>, std::vector<FlexItem>>> cut_line_
     if (widths.size() != line.size()) return std::nullopt;
     std::vector<FlexItem> firsts;
     std::vector<FlexItem> rests;
-    bool cut = false;
     bool content_goes_on = false;
     for (std::size_t k = 0; k < line.size(); ++k) {
         const FlexItem& item = flex.items[line[k]];
         FragmentSplit fragment = fragment_row_item(*item.child, widths[k], h, true);
-        if (fragment.state == FragmentState::NoCut) return std::nullopt;
-        cut = cut || fragment.state == FragmentState::Cut;
+        // Content moved whole to the rest would come back as tall on the next page.
+        if (fragment.state == FragmentState::NoCut ||
+            (fragment.state == FragmentState::ContentMoved && !is_empty_cell(*item.child, widths[k]))) {
+            return std::nullopt;
+        }
         content_goes_on = content_goes_on || !is_empty_cell(*fragment.rest, widths[k]);
         firsts.push_back(item.with_child(std::move(fragment.first)));
         rests.push_back(item.with_child(std::move(fragment.rest)));
     }
-    if (!cut || !content_goes_on) return std::nullopt;
+    if (!content_goes_on) return std::nullopt;
     return std::pair{std::move(firsts), std::move(rests)};
 }
 

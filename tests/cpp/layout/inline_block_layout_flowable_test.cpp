@@ -495,6 +495,37 @@ TEST(InlineBlockLayoutFlowable, DrawsItemsByTheirVerticalAlignment) {
     EXPECT_EQ(odd[1], "m: draw 10000,10001,10000,0");
 }
 
+// At the top of a page too short for it, a line taller than the page is sliced: the rest draws
+// the line moved up by what the page showed, as tall as it is, and is as tall as what is left.
+TEST(InlineBlockLayoutFlowable, LineTallerThanThePageIsSlicedAtThePageTop) {
+    Piece tall = piece("tall", 10, 250);
+    tall.baseline = pts(250);
+    Piece text = piece("text", 20, 12);
+    text.baseline = pts(12);
+    const InlineBlockLayoutFlowable block = inline_block({text, tall});
+    EXPECT_FALSE(block.split(pts(100), pts(100)));
+    SplitResult parts = block.split_overflowing_first(pts(100), pts(100));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->rest->wrap(pts(100), pts(100)).height, pts(150));
+    EXPECT_EQ(drawn(*parts->rest, pts(5), pts(20), pts(100), pts(150)),
+              (std::vector<std::string>{"text: draw 5000,158000,20000,12000", "tall: draw 25000,-80000,10000,250000"}));
+    // Sliced again from where the next page ends.
+    SplitResult again = parts->rest->split_overflowing_first(pts(100), pts(100));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->rest->wrap(pts(100), pts(100)).height, pts(50));
+    EXPECT_FALSE(again->rest->split_overflowing_first(pts(100), pts(100)));
+}
+
+// There, the lines that fit go first whatever the widows they leave.
+TEST(InlineBlockLayoutFlowable, LinesThatFitThePageTopGoFirstWhateverTheirWidows) {
+    const InlineBlockLayoutFlowable block = inline_block({piece("a", 10, 40), line_break(), piece("b", 10, 250)});
+    EXPECT_FALSE(block.split(pts(100), pts(100)));
+    SplitResult parts = block.split_overflowing_first(pts(100), pts(100));
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first->wrap(pts(100), pts(100)).height, pts(40));
+    EXPECT_EQ(parts->rest->wrap(pts(100), pts(100)).height, pts(250));
+}
+
 TEST(InlineBlockLayoutFlowable, DrawnSizesAreLimitedByTheDrawnBox) {
     Piece wide = piece("wide", 150, 10);
     Piece filler = piece("filler", 10, 10);
