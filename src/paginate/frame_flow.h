@@ -83,8 +83,9 @@ struct PlacementOutcome {
     // Split: the remainder to place next. Overflow: the flowable itself, handed back.
     FlowableBox flowable;
     PlacementRecord record;
-    // The whole flowable's height at (frame width, avail_h), which a remainder must come below;
-    // the record keeps the drawn part's height where the part is forced into the frame.
+    // The whole flowable's height at (frame width, avail_h), down to the end of the floats that
+    // hang out of it when they are cut, which a remainder must come below; the record keeps
+    // the drawn part's height where the part is forced into the frame.
     Pt whole_height;
 };
 
@@ -95,6 +96,9 @@ struct PlacementOutcome {
                                               PageDrawing& page);
 [[nodiscard]] PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable,
                                               Canvas& canvas);
+
+// Where the floats hanging out of a flowable's box end, below its top; 0 without any.
+[[nodiscard]] Pt hanging_floats_end(const layout::Flowable& flowable, Pt width, Pt avail_h);
 
 // The marker that names the page area a flowable is drawn in: "x,y,w,h" in milli-points.
 inline constexpr std::string_view kMetaHtmlPageArea = "__qm_html_page_area";
