@@ -104,6 +104,12 @@ void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, Fr
 
 }  // namespace
 
+Pt extent_with_floats(const Flowable& flowable, Pt avail_w, Pt avail_h) {
+    Pt extent = flowable.wrap(avail_w, avail_h).height;
+    for (const layout::FloatBox& box : flowable.placed_floats(avail_w, avail_h)) extent = pt_max(extent, box.bottom);
+    return extent;
+}
+
 FrameCursor FrameCursor::for_frame(const Rect& frame) {
     FrameCursor cursor;
     cursor.x = frame.x;
@@ -156,14 +162,14 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
-    outcome.whole_height = size.height;
+    outcome.whole_height = extent_with_floats(*flowable, cursor.width, avail_h);
     FrameNotes notes = frame_notes(*flowable, cursor);
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
     // Notes carried into the frame take its room as content does.
     const bool empty = cursor.cursor_y <= Pt{} && cursor.footnote_height <= Pt{};
     const bool fits_frame = size.height <= cursor.height;
-    const bool short_of_room = size.height > content_h;
+    const bool short_of_room = outcome.whole_height > content_h;
     if (short_of_room && !empty && fits_frame) {
         if (flowable->is_replaced()) return overflow(kReasonMonolithicReplacedMove);
         if (hints.break_inside == BreakInsideValue::Avoid ||

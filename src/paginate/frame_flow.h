@@ -83,10 +83,16 @@ struct PlacementOutcome {
     // Split: the remainder to place next. Overflow: the flowable itself, handed back.
     FlowableBox flowable;
     PlacementRecord record;
-    // The whole flowable's height at (frame width, avail_h), which a remainder must come below;
-    // the record keeps the drawn part's height where the part is forced into the frame.
+    // The whole flowable's extent (extent_with_floats) at (frame width, avail_h), which a
+    // remainder's must come below; the record keeps the drawn part's height where the part is
+    // forced into the frame.
     Pt whole_height;
 };
+
+// How far down the page `flowable` reaches at (avail_w, avail_h): its height, or the bottom of a
+// float it places lower. The page is the formatting context of what it holds, so such a float
+// goes on to the next page with the flowable's rest, as content too tall would.
+Pt extent_with_floats(const Flowable& flowable, Pt avail_w, Pt avail_h);
 
 // Places `flowable` in the frame. A flowable that cannot split and does not fit an empty frame
 // is forced into it: drawn with the rest of the frame, which it fills; its footnotes are then

@@ -365,8 +365,7 @@ private:
 
     // The remainder, at the size the whole was measured at, is smaller than the whole.
     bool split_made_progress(const layout::Flowable& remainder, const PlacementOutcome& outcome) {
-        const layout::WrapSize rest = remainder.wrap(outcome.record.avail_w, outcome.record.avail_h);
-        return rest.height < outcome.whole_height;
+        return extent_with_floats(remainder, outcome.record.avail_w, outcome.record.avail_h) < outcome.whole_height;
     }
 
     void carry_footnotes(std::vector<FootnoteEntry> deferred) {
