@@ -100,6 +100,15 @@ FloatPlacement FloatFlowable::float_placement(Pt avail_w, Pt avail_h) const {
     return FloatPlacement{side, margin_box(avail_w, avail_h)};
 }
 
+SplitResult FloatFlowable::split(Pt avail_w, Pt avail_h) const {
+    const Pt width = layout_width(avail_w);
+    SplitResult parts = inner_->split(width, avail_h);
+    if (!parts) parts = inner_->split_overflowing_first(width, avail_h);
+    if (!parts) return std::nullopt;
+    return SplitPair{std::make_unique<FloatFlowable>(std::move(parts->first), side_),
+                     std::make_unique<FloatFlowable>(std::move(parts->rest), side_)};
+}
+
 void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const WrapSize used = margin_box(w, h);
     Pt drawn_x = x;

@@ -44,9 +44,13 @@ public:
     // The content's margin box at the available size: its border box and horizontal margins,
     // the width within [0, avail_w].
     WrapSize margin_box(Pt avail_w, Pt avail_h) const;
-    // The side and the margin box at the same size. wrap and split keep the defaults: in the
-    // flow a float takes no room and is never cut.
+    // The side and the margin box at the same size. wrap keeps the default: in the flow a float
+    // takes no room.
     FloatPlacement float_placement(Pt avail_w, Pt avail_h) const override;
+    // A float taller than the room left is cut as its content is, at the width it is laid out
+    // in; each part is a float of the same side. Only the container whose flow places the float
+    // asks, for one it keeps beside its placed children.
+    SplitResult split(Pt avail_w, Pt avail_h) const override;
     bool is_out_of_flow() const override { return true; }
     bool contains_out_of_flow() const override { return true; }
 

@@ -55,6 +55,9 @@ struct ChildrenPass {
     // stay in the first fragment, in their place among the placed children.
     std::size_t carried_from = 0;
     std::vector<std::size_t> floats;
+    // The first parts of the floats cut at the fragment's end, by child index; their rests
+    // begin the remainder.
+    std::vector<std::pair<std::size_t, SharedFlowable>> cut_floats;
     std::vector<SharedFlowable> out_of_flow;
     // The remainder's break-before.
     BreakValue break_kind = BreakValue::Auto;
@@ -380,7 +383,9 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         auto next_float = pass.floats.begin();
         const auto floats_before = [&](std::size_t index) {
             for (; next_float != pass.floats.end() && *next_float < index; ++next_float) {
-                merged.push_back(c.children[*next_float]);
+                const auto cut = std::find_if(pass.cut_floats.begin(), pass.cut_floats.end(),
+                                              [&](const auto& part) { return part.first == *next_float; });
+                merged.push_back(cut != pass.cut_floats.end() ? std::move(cut->second) : c.children[*next_float]);
             }
         };
         for (std::size_t k = 0; k < pass.placed.size(); ++k) {
@@ -479,6 +484,7 @@ private:
 
     // The rules, in the order they are asked.
     std::optional<Cut> float_below_space(std::size_t i);
+    void cut_kept_floats();
     void skip_clearance(std::size_t i);
     std::optional<Cut> forced_break_before(const ChildAtHand& at) const;
     std::optional<Cut> cut_before_footnote_call(const ChildAtHand& at) const;
@@ -555,7 +561,8 @@ std::optional<ChildrenPass> ChildrenSplit::run() && {
     if (pass_.carried.empty()) {
         if (std::optional<Cut> cut = float_below_space(c_.children.size())) apply(std::move(*cut));
     }
-    if (!keeps_any() || pass_.carried.empty()) {
+    cut_kept_floats();
+    if ((!keeps_any() && pass_.cut_floats.empty()) || pass_.carried.empty()) {
         debug_.rejected(pass_.placed.size(), pass_.carried.size());
         return std::nullopt;
     }
@@ -625,6 +632,28 @@ std::optional<Cut> ChildrenSplit::float_below_space(std::size_t i) {
         if (pt_add(around_floats_->child_offsets[index], height) > frame_.content_height) return cut_before(index);
     }
     return std::nullopt;
+}
+
+// A float that stays in the first fragment, beside the children placed there, and reaches below
+// its space is cut at the space's end, as a block would be: its rest goes on at the top of the
+// remainder, on the same side.
+void ChildrenSplit::cut_kept_floats() {
+    std::vector<SharedFlowable> rests;
+    for (const std::size_t index : pass_.floats) {
+        if (index >= pass_.carried_from) break;
+        const Flowable& floated = *c_.children[index];
+        const Pt top = around_floats_->child_offsets[index];
+        const Pt height = floated.float_placement(content_width(), frame_.content_height).size.height;
+        if (!(top < frame_.content_height) || pt_add(top, height) <= frame_.content_height) continue;
+        SplitResult parts = floated.split(content_width(), pt_sub(frame_.content_height, top));
+        if (!parts) continue;
+        pass_.cut_floats.emplace_back(index, share(std::move(parts->first)));
+        rests.push_back(share(std::move(parts->rest)));
+    }
+    if (rests.empty()) return;
+    ChildList carried(std::move(rests));
+    carried.append(std::move(pass_.carried));
+    pass_.carried = std::move(carried);
 }
 
 // Clearance leaves room above the child that the flow skips.
@@ -895,14 +924,18 @@ SplitFrame frame_within(const ContainerFlowable& c, Pt avail_w, Pt avail_h, bool
     return SplitFrame{avail_w, avail_h, box, pt_sub(avail_h, top_and_bottom), first_child_may_overflow};
 }
 
-bool clips_its_content(const ContainerFlowable& c) {
-    return c.record().overflow_x != style::Overflow::Visible || c.record().overflow_y != style::Overflow::Visible;
+// A box that clips its content at a height of its own is drawn whole; one whose height follows its
+// content fragments as any block does, each fragment clipping its own part.
+bool clips_at_own_height(const ContainerFlowable& c) {
+    const bool clips =
+        c.record().overflow_x != style::Overflow::Visible || c.record().overflow_y != style::Overflow::Visible;
+    return clips && (is_definite_height(c.record().height) || is_definite_height(c.record().max_height));
 }
 
 }  // namespace
 
 SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
-    if (clips_its_content(*this)) return std::nullopt;
+    if (clips_at_own_height(*this)) return std::nullopt;
     if (is_definite_height(record().height)) {
         if (SplitResult cut = fixed_height_split(*this, avail_w, avail_h)) return cut;
     }
@@ -915,8 +948,8 @@ SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
 SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const SplitFrame frame = frame_within(*this, avail_w, avail_h, true);
     if (!(frame.content_height > Pt{})) return split_top_edge(*this, frame);
-    // A box that clips or has its own height is drawn whole, as it would be on a larger page.
-    if (clips_its_content(*this) || is_definite_height(record().height)) return std::nullopt;
+    // A box of its own height, or clipping at its maximum, is drawn whole, as on a larger page.
+    if (clips_at_own_height(*this) || is_definite_height(record().height)) return std::nullopt;
     return split_children(*this, frame);
 }
 

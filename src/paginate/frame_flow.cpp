@@ -104,10 +104,10 @@ void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, Fr
 
 }  // namespace
 
-Pt extent_with_floats(const Flowable& flowable, Pt avail_w, Pt avail_h) {
-    Pt extent = flowable.wrap(avail_w, avail_h).height;
-    for (const layout::FloatBox& box : flowable.placed_floats(avail_w, avail_h)) extent = pt_max(extent, box.bottom);
-    return extent;
+Pt hanging_floats_end(const layout::Flowable& flowable, Pt width, Pt avail_h) {
+    Pt end;
+    for (const layout::FloatBox& box : flowable.placed_floats(width, avail_h)) end = pt_max(end, box.bottom);
+    return end;
 }
 
 FrameCursor FrameCursor::for_frame(const Rect& frame) {
@@ -162,14 +162,14 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
-    outcome.whole_height = extent_with_floats(*flowable, cursor.width, avail_h);
+    outcome.whole_height = size.height;
     FrameNotes notes = frame_notes(*flowable, cursor);
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
     // Notes carried into the frame take its room as content does.
     const bool empty = cursor.cursor_y <= Pt{} && cursor.footnote_height <= Pt{};
     const bool fits_frame = size.height <= cursor.height;
-    const bool short_of_room = outcome.whole_height > content_h;
+    const bool short_of_room = size.height > content_h;
     if (short_of_room && !empty && fits_frame) {
         if (flowable->is_replaced()) return overflow(kReasonMonolithicReplacedMove);
         if (hints.break_inside == BreakInsideValue::Avoid ||
@@ -179,13 +179,19 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     }
 
     const Pt top = pt_add(cursor.y, cursor.cursor_y);
-    if (!short_of_room) {
+    auto place_whole = [&]() {
         draw_with_notes(std::move(flowable), size, content_h, notes, cursor, page, record);
         record.reason = kReasonFitsInRemainingHeight;
         record.result = PlacementResult::Placed;
         outcome.result = PlacementResult::Placed;
-        return outcome;
-    }
+        return std::move(outcome);
+    };
+    // Floats hanging out of a flowable that fits would be clipped at the frame's end: it is
+    // cut there when it can be, so that they go on; otherwise it is placed as it fits.
+    const Pt floats_end = short_of_room ? Pt{} : hanging_floats_end(*flowable, cursor.width, avail_h);
+    const bool floats_hang_below = floats_end > content_h;
+    if (floats_hang_below) outcome.whole_height = floats_end;
+    if (!short_of_room && !floats_hang_below) return place_whole();
 
     // A first part whose own footnotes leave it too little room is cut again, shorter by
     // those footnotes, until it fits beside them or no shorter cut helps; a flowable that fits
@@ -200,7 +206,11 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         }
         FrameNotes first_notes = frame_notes(*split->first, cursor);
         const Pt first_avail = pt_sub(remaining, first_notes.height);
-        const layout::WrapSize first = split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
+        layout::WrapSize first = split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
+        // The first part of a cut below hanging floats takes the frame down to their end.
+        if (floats_hang_below) {
+            first.height = pt_max(first.height, hanging_floats_end(*split->first, cursor.width, pt_max(first_avail, Pt{})));
+        }
         if (first.height > Pt{} && first.height <= first_avail) {
             draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,
                             record);
@@ -214,6 +224,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         split_h = first_avail;
     }
 
+    if (floats_hang_below) return place_whole();
     if (!empty) return overflow(kReasonUnsplittableOverflow);
 
     if (std::optional<CutWithNotes> cut = cut_beside_notes(*flowable, cursor, remaining)) {

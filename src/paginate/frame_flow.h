@@ -83,16 +83,11 @@ struct PlacementOutcome {
     // Split: the remainder to place next. Overflow: the flowable itself, handed back.
     FlowableBox flowable;
     PlacementRecord record;
-    // The whole flowable's extent (extent_with_floats) at (frame width, avail_h), which a
-    // remainder's must come below; the record keeps the drawn part's height where the part is
-    // forced into the frame.
+    // The whole flowable's height at (frame width, avail_h), down to the end of the floats that
+    // hang out of it when they are cut, which a remainder must come below; the record keeps
+    // the drawn part's height where the part is forced into the frame.
     Pt whole_height;
 };
-
-// How far down the page `flowable` reaches at (avail_w, avail_h): its height, or the bottom of a
-// float it places lower. The page is the formatting context of what it holds, so such a float
-// goes on to the next page with the flowable's rest, as content too tall would.
-Pt extent_with_floats(const Flowable& flowable, Pt avail_w, Pt avail_h);
 
 // Places `flowable` in the frame. A flowable that cannot split and does not fit an empty frame
 // is forced into it: drawn with the rest of the frame, which it fills; its footnotes are then
@@ -101,6 +96,9 @@ Pt extent_with_floats(const Flowable& flowable, Pt avail_w, Pt avail_h);
                                               PageDrawing& page);
 [[nodiscard]] PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable,
                                               Canvas& canvas);
+
+// Where the floats hanging out of a flowable's box end, below its top; 0 without any.
+[[nodiscard]] Pt hanging_floats_end(const layout::Flowable& flowable, Pt width, Pt avail_h);
 
 // The marker that names the page area a flowable is drawn in: "x,y,w,h" in milli-points.
 inline constexpr std::string_view kMetaHtmlPageArea = "__qm_html_page_area";

@@ -363,9 +363,14 @@ private:
         return PlaceResult::Finished;
     }
 
-    // The remainder, at the size the whole was measured at, is smaller than the whole.
+    // The remainder, at the size the whole was measured at and with the floats hanging out of
+    // it, is smaller than the whole.
     bool split_made_progress(const layout::Flowable& remainder, const PlacementOutcome& outcome) {
-        return extent_with_floats(remainder, outcome.record.avail_w, outcome.record.avail_h) < outcome.whole_height;
+        const Pt width = outcome.record.avail_w;
+        const Pt height = outcome.record.avail_h;
+        const Pt rest =
+            canvas::pt_max(remainder.wrap(width, height).height, hanging_floats_end(remainder, width, height));
+        return rest < outcome.whole_height;
     }
 
     void carry_footnotes(std::vector<FootnoteEntry> deferred) {

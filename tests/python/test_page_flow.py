@@ -205,6 +205,54 @@ def test_content_under_a_top_edge_taller_than_the_page_is_kept(body, edge_css, m
     assert page_count(pdf) <= max_pages
 
 
+def paragraphs(tag: str, count: int) -> str:
+    return "".join(f"<p>{tag}{i}</p>" for i in range(count))
+
+
+# Content taller than the page, 15 lines tall, in boxes that kept it whole and clipped it; each
+# case with the fewest and most pages its content may take.
+@pytest.mark.parametrize("body, min_pages, max_pages", [
+    (f'<div style="display: flex"><div>{paragraphs("a", 40)}</div><div>{paragraphs("b", 40)}</div></div>', 3, 4),
+    (f'<div style="display: flex"><div>{paragraphs("a", 5)}</div><div>{paragraphs("b", 40)}</div>'
+     f'<div>{paragraphs("c", 25)}</div></div>', 3, 4),
+    (f'{paragraphs("x", 5)}<div style="display: flex"><div>{paragraphs("a", 30)}</div>'
+     f'<div>{paragraphs("b", 35)}</div></div>', 3, 4),
+    (f'<div style="display: flex; flex-wrap: wrap"><div style="width: 40%">{paragraphs("a", 3)}</div>'
+     f'<div style="width: 40%">{paragraphs("b", 3)}</div><div style="width: 40%">{paragraphs("c", 35)}</div>'
+     f'<div style="width: 40%">{paragraphs("d", 20)}</div></div>', 3, 5),
+    (f'<div style="float: left; width: 50%">{paragraphs("a", 40)}</div>', 3, 4),
+    (f'{paragraphs("x", 5)}<div style="float: left; width: 50%">{paragraphs("a", 30)}</div>{paragraphs("y", 4)}',
+     3, 4),
+    (f'<div style="float: right; width: 60%"><div style="display: flex"><div>{paragraphs("a", 30)}</div>'
+     f'<div>{paragraphs("b", 20)}</div></div></div>', 2, 3),
+    (f'<div style="overflow: hidden">{paragraphs("a", 40)}</div>', 3, 4),
+    (f'{paragraphs("x", 5)}<div style="overflow: clip">{paragraphs("a", 30)}</div>', 3, 4),
+    (f'<div style="overflow: auto; border: 2pt solid">{paragraphs("a", 30)}</div>', 2, 3),
+    (f'<ul><li><div style="overflow: hidden">{paragraphs("a", 30)}</div></li></ul>', 2, 3),
+    (f'<div style="display: flex"><div>{paragraphs("a", 20)}</div><div>{paragraphs("b", 18)}</div></div>'
+     f'{paragraphs("x", 4)}<div style="display: flex"><div>{paragraphs("c", 20)}</div>'
+     f'<div>{paragraphs("d", 3)}</div></div>', 4, 5),
+], ids=["flex-row-two-tall", "flex-row-three-heights", "flex-row-after-text", "flex-wrap-tall-line", "float",
+        "float-after-text", "flex-row-in-float", "overflow-hidden", "overflow-clip-after-text",
+        "overflow-auto-bordered", "overflow-hidden-in-list-item", "rows-end-mid-page"])
+def test_content_taller_than_the_page_goes_on_to_the_next_pages(body, min_pages, max_pages):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
+           "p, ul { margin: 0 }")
+    pdf = render(body + "<p>end</p>", css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    # Every word once, each box's words in their order, all in the page area.
+    expected = re.findall(r"<p>(\w+)</p>", body) + ["end"]
+    assert sorted(w.text for w in found) == sorted(expected)
+    for tag in {text.rstrip("0123456789") for text in expected}:
+        in_box = [text for text in expected if text.rstrip("0123456789") == tag]
+        assert [w.text for w in found if w.text.rstrip("0123456789") == tag] == in_box
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    # What follows comes after the box; beside a float, it flows on the float's first page.
+    if "float" not in body:
+        assert word(found, "end").page == page_count(pdf)
+    assert min_pages <= page_count(pdf) <= max_pages
+
+
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:
     log = tmp_path / "jit.log"
     engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))

@@ -52,21 +52,45 @@ SplitResult cut_at(const FlexFlowable& flex, std::size_t k, SplitPair parts) {
 }
 
 // The cut of one item of a row too tall for the space: its grid-row fragment, or, at the top of a
-// page too short for its first part, its cut there as it would be on its own.
+// page too short for its first part, its cut there as it would be on its own. An empty cell (an
+// empty slot, or an item whose content went to an earlier page) stands in both parts; it would
+// otherwise keep the row from ever being cut.
 FragmentSplit fragment_row_item(const Flowable& child, Pt w, Pt h, bool overflowing_first) {
     FragmentSplit fragment = child.split_grid_row_fragment(w, h);
     if (overflowing_first && fragment.state != FragmentState::Cut) {
         SplitResult parts = child.split_overflowing_first(w, h);
         if (parts && parts->first->wrap(w, h).height <= h) {
-            return FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
+            fragment = FragmentSplit{std::move(parts->first), std::move(parts->rest), FragmentState::Cut};
         }
     }
-    // An empty cell (an empty slot, or an item whose content went to an earlier page) stands in
-    // both parts; it would otherwise keep the row from ever being cut.
     if (fragment.state == FragmentState::NoCut && is_empty_cell(child, w)) {
         fragment = FragmentSplit{child.clone_box(), child.clone_box(), FragmentState::ContentMoved};
     }
     return fragment;
+}
+
+// The items of one flex line (indices `line`, laid out `widths` wide) at the top of a page too
+// short for one of them: each is cut as it would be there on its own, the others keeping their
+// content in the first parts, their boxes going on empty beside the rest. None when an item
+// cannot be cut, or when no cut moves any content on.
+std::optional<std::pair<std::vector<FlexItem>, std::vector<FlexItem>>> cut_line_overflowing_first(
+    const FlexFlowable& flex, const FlexLine& line, const std::vector<Pt>& widths, Pt h) {
+    if (widths.size() != line.size()) return std::nullopt;
+    std::vector<FlexItem> firsts;
+    std::vector<FlexItem> rests;
+    bool cut = false;
+    bool content_goes_on = false;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const FlexItem& item = flex.items[line[k]];
+        FragmentSplit fragment = fragment_row_item(*item.child, widths[k], h, true);
+        if (fragment.state == FragmentState::NoCut) return std::nullopt;
+        cut = cut || fragment.state == FragmentState::Cut;
+        content_goes_on = content_goes_on || !is_empty_cell(*fragment.rest, widths[k]);
+        firsts.push_back(item.with_child(std::move(fragment.first)));
+        rests.push_back(item.with_child(std::move(fragment.rest)));
+    }
+    if (!cut || !content_goes_on) return std::nullopt;
+    return std::pair{std::move(firsts), std::move(rests)};
 }
 
 SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h, bool overflowing_first) {
@@ -76,31 +100,16 @@ SplitResult split_single_item_row(const FlexFlowable& flex, Pt w, Pt h, bool ove
     return cut_at(flex, 0, std::move(*parts));
 }
 
-// A row of several items at the top of a page too short for the first part of one of them: each
-// item that does not fit is cut as it would be there on its own, and the others keep their content
-// in the first fragment, their boxes going on empty beside the rest.
+// A row of several items at the top of a page too short for the first part of one of them.
 SplitResult split_row_overflowing_first(const FlexFlowable& flex, Pt w, Pt h) {
     const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, canvas::kPtUnbounded);
     const SingleRow* row = std::get_if<SingleRow>(&layout->shape);
     if (row == nullptr || row->line.main_sizes.size() != flex.items.size()) return std::nullopt;
-    std::vector<FlexItem> firsts;
-    std::vector<FlexItem> rests;
-    bool cut = false;
-    for (std::size_t k = 0; k < flex.items.size(); ++k) {
-        const FlexItem& item = flex.items[k];
-        const Pt width = row->line.main_sizes[k];
-        FragmentSplit fragment = fragment_row_item(*item.child, width, h, true);
-        // Content moved whole to the rest would come back as tall on the next page.
-        if (fragment.state == FragmentState::NoCut ||
-            (fragment.state == FragmentState::ContentMoved && !is_empty_cell(*item.child, width))) {
-            return std::nullopt;
-        }
-        cut = cut || !is_empty_cell(*fragment.rest, width);
-        firsts.push_back(item.with_child(std::move(fragment.first)));
-        rests.push_back(item.with_child(std::move(fragment.rest)));
-    }
-    if (!cut) return std::nullopt;
-    return fragments(flex, FlexItems(std::move(firsts)), FlexItems(std::move(rests)));
+    FlexLine all(flex.items.size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::uint32_t>(k);
+    auto parts = cut_line_overflowing_first(flex, all, row->line.main_sizes, h);
+    if (!parts) return std::nullopt;
+    return fragments(flex, FlexItems(std::move(parts->first)), FlexItems(std::move(parts->second)));
 }
 
 SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
@@ -260,7 +269,21 @@ private:
         if (!(Pt{} < remaining)) return split_before(i);
         if (line.size() == 1) return split_single_item_line(i, line, remaining, fixed, layout);
         if (flex_.is_grid() && !fixed) return fragment_grid_row(i, line, remaining, *layout);
+        if (overflowing_first_ && i == 0 && !fixed) return split_first_line(line, remaining, *layout);
         return split_before(i);
+    }
+
+    // The first line of a wrapping flex row, too tall for the page it starts: its items are cut
+    // in parallel, the rest of them making the first line of the second fragment.
+    SplitResult split_first_line(const FlexLine& line, Pt remaining, const HorizontalLineLayout& layout) const {
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            if (line[k] != k) return std::nullopt;
+        }
+        auto parts = cut_line_overflowing_first(flex_, line, layout.main_sizes, remaining);
+        if (!parts) return std::nullopt;
+        const FlexItems rest = FlexItems(std::move(parts->second))
+                                   .followed_by(flex_.items.slice(line.size(), flex_.items.size()));
+        return fragments(flex_, FlexItems(std::move(parts->first)), rest);
     }
 
     SplitResult split_single_item_line(std::size_t i, const FlexLine& line, Pt remaining, std::optional<Pt> fixed,

@@ -50,11 +50,24 @@ TEST(FloatFlowable, TakesNoRoomInTheFlow) {
                              FloatSide::Left);
     EXPECT_EQ(left.wrap(pts(100), pts(50)), WrapSize{});
     EXPECT_EQ(left.wrap_stretched_with_basis(pts(100), pts(80), pts(50)), WrapSize{});
-    EXPECT_FALSE(left.split(pts(100), pts(50)).has_value());
     EXPECT_TRUE(left.is_out_of_flow());
     EXPECT_TRUE(left.contains_out_of_flow());
     EXPECT_EQ(left.clear_side(), ClearSide::None);
     EXPECT_EQ(left.float_placement(pts(100), pts(50)), (FloatPlacement{FloatPlacementSide::Left, {pts(30), pts(20)}}));
+}
+
+// A float is cut only as its content is, at the width it is laid out in, each part a float of
+// its side.
+TEST(FloatFlowable, IsCutAsItsContentIs) {
+    const FloatFlowable right(ScriptedKind::make("inner", Script{.size = {pts(30), pts(20)}, .cuts_from = pts(10)}),
+                              FloatSide::Right);
+    const SplitResult parts = right.split(pts(100), pts(15));
+    ASSERT_TRUE(parts.has_value());
+    for (const FlowableBox* part : {&parts->first, &parts->rest}) {
+        EXPECT_EQ((*part)->float_placement(pts(100), pts(50)).side, FloatPlacementSide::Right);
+        EXPECT_EQ((*part)->wrap(pts(100), pts(50)), WrapSize{});
+    }
+    EXPECT_FALSE(right.split(pts(100), pts(5)).has_value());
 }
 
 TEST(FloatFlowable, EveryDrawPlacesTheContentAtItsOwnWidth) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "container_test_kinds.h"
+#include "layout/clear_float_flowables.h"
 #include "layout/container_flowable.h"
 #include "layout/css_line_box_flowables.h"
 #include "layout/container_fragments.h"
@@ -44,14 +45,31 @@ ContainerFlowable decorated(std::vector<FlowableBox> children) {
     return c;
 }
 
-TEST(ContainerSplit, RefusesClippedBoxes) {
-    for (auto overflow : {style::Overflow::Hidden, style::Overflow::Clip}) {
-        ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
-        c.record_mut().overflow_y = overflow;
-        EXPECT_FALSE(c.split(pt(400), pt(150)));
-        c.record_mut().overflow_y = style::Overflow::Visible;
-        c.record_mut().overflow_x = overflow;
-        EXPECT_FALSE(c.split(pt(400), pt(150)));
+// A clipping box is cut as any block when its height follows its content, and kept whole when
+// it clips at a height of its own.
+TEST(ContainerSplit, ClippedBoxesAreCutOnlyAtTheirContentHeight) {
+    const struct {
+        const char* name;
+        std::function<void(ContainerFlowable&)> size;
+        bool splits;
+    } cases[] = {
+        {"auto height", [](ContainerFlowable&) {}, true},
+        {"own height", [](ContainerFlowable& c) { c.record_mut().height = abs_len(200); }, false},
+        {"maximum height", [](ContainerFlowable& c) { c.record_mut().max_height = abs_len(180); }, false},
+    };
+    for (const auto& test_case : cases) {
+        for (auto overflow : {style::Overflow::Hidden, style::Overflow::Clip}) {
+            for (bool on_x : {false, true}) {
+                ContainerFlowable c = container(boxes(block("a", 100), block("b", 100)));
+                (on_x ? c.record_mut().overflow_x : c.record_mut().overflow_y) = overflow;
+                test_case.size(c);
+                SplitResult cut = c.split(pt(400), pt(150));
+                ASSERT_EQ(cut.has_value(), test_case.splits) << test_case.name << " x=" << on_x;
+                if (!cut) continue;
+                EXPECT_EQ(child_labels(cut->first), "a;") << test_case.name;
+                EXPECT_EQ(child_labels(cut->rest), "b;") << test_case.name;
+            }
+        }
     }
 }
 
@@ -205,11 +223,19 @@ TEST(ContainerSplit, OverflowingFirstChildLetsTheRestGoOn) {
         // What the ordinary split cuts is cut as it would be.
         {"children that fit", [] { return container(boxes(block("a", 60), block("b", 60))); }, true, "a;", "b;"},
         {"a lone child", [] { return container(boxes(block("a", 200))); }, false, "", ""},
-        // A box that clips or has its own height is drawn whole.
+        // A box that clips is cut as its content is; one that clips at its own height is drawn whole.
         {"clipping box",
          [] {
              ContainerFlowable c = container(boxes(block("a", 200), block("b", 10)));
              c.record_mut().overflow_y = style::Overflow::Hidden;
+             return c;
+         },
+         true, "a;", "b;"},
+        {"clipping box of its own height",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", 200), block("b", 10)));
+             c.record_mut().overflow_y = style::Overflow::Hidden;
+             c.record_mut().height = abs_len(210);
              return c;
          },
          false, "", ""},
@@ -571,6 +597,35 @@ TEST(ContainerSplit, LinesCutBesideAFloatKeepTheirPlaces) {
     const auto rest = drawn_lines(cut->rest);
     ASSERT_EQ(rest.size(), 4u);
     EXPECT_EQ(rest.front(), (std::pair<std::string, std::string>{"line:2", at(0, 0)}));
+}
+
+// A float taller than the space, beside children that all fit, is cut at the space's end: its
+// rest goes on alone at the top of the remainder, on its side.
+TEST(ContainerSplit, AFloatTallerThanTheSpaceGoesOn) {
+    ContainerFlowable content = container(boxes(std::make_unique<LinesKind>("f", 0, 20, pt(10))));
+    content.record_mut().width = abs_len(100);
+    const ContainerFlowable c = container(boxes(
+        std::make_unique<FloatFlowable>(std::make_unique<ContainerFlowable>(std::move(content)), FloatSide::Right),
+        std::make_unique<LinesKind>("line", 0, 3, pt(10))));
+    SplitResult cut = c.split(pt(300), pt(100));
+    ASSERT_TRUE(cut);
+    const auto drawn_lines = [](const FlowableBox& part) {
+        Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+        part->draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
+        std::vector<std::string> lines;
+        for (auto& meta : metas(canvas::canvas_finish(std::move(canvas)).pages.front().commands)) {
+            lines.push_back(meta.first + "@" + meta.second);
+        }
+        return lines;
+    };
+    const auto at = [](double x, double y) { return canvas::debug_text(canvas::Point{pt(x), pt(y)}); };
+    std::vector<std::string> first;
+    for (int i = 0; i < 3; ++i) first.push_back("line:" + std::to_string(i) + "@" + at(0, 10 * i));
+    for (int i = 0; i < 10; ++i) first.push_back("f:" + std::to_string(i) + "@" + at(200, 10 * i));
+    EXPECT_EQ(drawn_lines(cut->first), first);
+    std::vector<std::string> rest;
+    for (int i = 10; i < 20; ++i) rest.push_back("f:" + std::to_string(i) + "@" + at(200, 10 * (i - 10)));
+    EXPECT_EQ(drawn_lines(cut->rest), rest);
 }
 
 TEST(ContainerSplit, KeepWholeContainersCarryTheirPositionedBoxes) {

@@ -19,6 +19,26 @@ std::unique_ptr<FlexFlowable> column_of(std::vector<TestBox::Settings> boxes) {
     return make_container(std::move(items), {.vertical = true, .gap = CssLength::absolute(pts(5))});
 }
 
+// A container that the ordinary split cannot cut on a 100 pt page, and its cut at the top of one.
+struct PageTopCut {
+    const char* name;
+    std::unique_ptr<FlexFlowable> flex;
+    std::vector<std::string> first;
+    std::vector<std::string> rest;
+};
+
+template <std::size_t N>
+void expect_page_top_cuts(const PageTopCut (&cases)[N]) {
+    for (const PageTopCut& c : cases) {
+        EXPECT_FALSE(flex_split(*c.flex, pts(100), pts(100)).has_value()) << c.name;
+        const SplitResult parts = flex_split_overflowing_first(*c.flex, pts(100), pts(100));
+        ASSERT_TRUE(parts.has_value()) << c.name;
+        EXPECT_EQ(labels(parts->first), c.first) << c.name;
+        EXPECT_EQ(labels(parts->rest), c.rest) << c.name;
+        EXPECT_LE(parts->first->wrap(pts(100), pts(100)).height, pts(100)) << c.name;
+    }
+}
+
 TEST(FlexSplit, NothingToCutAtAZeroHeight) {
     auto flex = column_of({boxed("a", 30), boxed("b", 30)});
     EXPECT_FALSE(flex_split(*flex, pts(100), Pt{}).has_value());
@@ -269,26 +289,40 @@ TEST(FlexSplit, TopEdgeTallerThanThePageIsCutInsideItInEveryRow) {
         for (TestBox::Settings& settings : boxes) items.push_back(flex_input(std::move(settings)));
         return make_container(std::move(items));
     };
-    struct Case {
-        const char* name;
-        std::unique_ptr<FlexFlowable> flex;
-        std::vector<std::string> first;
-        std::vector<std::string> rest;
-    };
-    Case cases[] = {
+    PageTopCut cases[] = {
         {"grid item", grid_of({tall}, 1), {"a edge"}, {"a rest"}},
         {"grid row", grid_of({tall, tall_too}, 2), {"a edge", "b edge"}, {"a rest", "b rest"}},
         {"flex row", row_of({tall, short_item}), {"a edge", "b first"}, {"a rest", "b rest"}},
         {"flex row, two tall", row_of({tall, tall_too}), {"a edge", "b edge"}, {"a rest", "b rest"}},
     };
-    for (const Case& c : cases) {
-        EXPECT_FALSE(flex_split(*c.flex, pts(100), pts(100)).has_value()) << c.name;
-        const SplitResult parts = flex_split_overflowing_first(*c.flex, pts(100), pts(100));
-        ASSERT_TRUE(parts.has_value()) << c.name;
-        EXPECT_EQ(labels(parts->first), c.first) << c.name;
-        EXPECT_EQ(labels(parts->rest), c.rest) << c.name;
-        EXPECT_LE(parts->first->wrap(pts(100), pts(100)).height, pts(100)) << c.name;
-    }
+    expect_page_top_cuts(cases);
+}
+
+// At the top of a page, the items of a flex row, or of a wrapping row's first line, taller than
+// the page are cut side by side: an empty item (one whose content went on an earlier page) stands
+// in both fragments, and the later lines follow the rests.
+TEST(FlexSplit, TallItemsOfAFlexLineAreCutSideBySide) {
+    const auto tall = [](std::string label) {
+        TestBox::Settings settings = boxed(std::move(label), 300);
+        settings.width = pts(50);
+        settings.fragment_state = FragmentState::Cut;
+        return settings;
+    };
+    TestBox::Settings empty = boxed("e", 0);
+    const auto line_of = [](std::vector<TestBox::Settings> boxes, bool wraps) {
+        std::vector<FlexItemInput> items;
+        for (TestBox::Settings& settings : boxes) {
+            items.push_back(flex_input(std::move(settings), 0.0f, 0.0f, CssLength::absolute(pts(50))));
+        }
+        return make_container(std::move(items), {.multi_line = wraps});
+    };
+    TestBox::Settings next_line = boxed("c", 10);
+    PageTopCut cases[] = {
+        {"row with an empty item", line_of({tall("a"), empty}, false), {"a first", "e"}, {"a rest", "e"}},
+        {"first line of a wrapping row", line_of({tall("a"), tall("b"), next_line}, true), {"a first", "b first"},
+         {"a rest", "b rest", "c"}},
+    };
+    expect_page_top_cuts(cases);
 }
 
 TEST(FlexSplit, RowsSizedByASpanningItemMoveOnTogether) {
