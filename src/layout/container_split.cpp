@@ -480,6 +480,7 @@ private:
     std::optional<Cut> step(std::size_t i, std::size_t ordinal);
     ChildAtHand start(std::size_t i, std::size_t ordinal) const;
     void measure(ChildAtHand& at) const;
+    bool places_float_below(const ChildAtHand& at) const;
 
     // The rules, in the order they are asked.
     std::optional<Cut> float_below_space(std::size_t i);
@@ -500,6 +501,10 @@ private:
     void apply(Cut cut);
 
     const BreakHints& last_placed_hints() const { return pass_.placed_hints.back(); }
+    // The first fragment holds a child or a float.
+    bool keeps_any() const {
+        return !pass_.placed.empty() || (!pass_.floats.empty() && pass_.floats.front() < pass_.carried_from);
+    }
     bool avoids_break_from_placed(const ChildAtHand& at) const {
         return avoids_break(last_placed_hints().break_after) || avoids_break(at.hints.break_before);
     }
@@ -553,11 +558,11 @@ std::optional<ChildrenPass> ChildrenSplit::run() && {
             break;
         }
     }
-    if (!pass_.placed.empty() && pass_.carried.empty()) {
+    if (pass_.carried.empty()) {
         if (std::optional<Cut> cut = float_below_space(c_.children.size())) apply(std::move(*cut));
     }
     cut_kept_floats();
-    if ((pass_.placed.empty() && pass_.cut_floats.empty()) || pass_.carried.empty()) {
+    if ((!keeps_any() && pass_.cut_floats.empty()) || pass_.carried.empty()) {
         debug_.rejected(pass_.placed.size(), pass_.carried.size());
         return std::nullopt;
     }
@@ -566,9 +571,7 @@ std::optional<ChildrenPass> ChildrenSplit::run() && {
 
 std::optional<Cut> ChildrenSplit::step(std::size_t i, std::size_t ordinal) {
     const bool placed_any = !pass_.placed.empty();
-    if (placed_any) {
-        if (std::optional<Cut> cut = float_below_space(i)) return cut;
-    }
+    if (std::optional<Cut> cut = float_below_space(i)) return cut;
     skip_clearance(i);
     ChildAtHand at = start(i, ordinal);
     if (placed_any) {
@@ -603,15 +606,27 @@ void ChildrenSplit::measure(ChildAtHand& at) const {
     at.notes = at.flowable->footnotes();
     at.notes_with_child = placed_notes_.with(at.notes, content_width());
     at.needed = pt_add(used, pt_nonneg(pt_sub(at.notes_with_child.height(), placed_notes_.height())));
-    at.fits = at.needed <= remaining_;
+    at.fits = at.needed <= remaining_ && !places_float_below(at);
+}
+
+// The child places a float of this formatting context that reaches below the space: it is cut
+// or moved on as a child too tall would be.
+bool ChildrenSplit::places_float_below(const ChildAtHand& at) const {
+    for (const FloatBox& box : at.flowable->placed_floats(content_width(), at.offered)) {
+        if (box.bottom > at.offered) return true;
+    }
+    return false;
 }
 
 // A float between the last placed child and child i that reaches below the space moves on
-// with what follows it; the floats before a placed child stay with it.
+// with what follows it, the later floats included, as none may stand above it; the floats
+// before a placed child stay with it. A float with nothing before it stays too: on the next page
+// it would stand at the top again.
 std::optional<Cut> ChildrenSplit::float_below_space(std::size_t i) {
     for (; unchecked_float_ < pass_.floats.size() && pass_.floats[unchecked_float_] < i; ++unchecked_float_) {
         const std::size_t index = pass_.floats[unchecked_float_];
         if (!pass_.placed_index.empty() && index < pass_.placed_index.back()) continue;
+        if (pass_.placed.empty() && unchecked_float_ == 0) continue;
         const Flowable& floated = *c_.children[index];
         const Pt height = floated.float_placement(content_width(), frame_.content_height).size.height;
         if (pt_add(around_floats_->child_offsets[index], height) > frame_.content_height) return cut_before(index);

@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import re
 from collections import Counter
+from itertools import combinations
 
 import pytest
 
@@ -264,3 +265,44 @@ def test_a_block_moved_to_the_next_page_leaves_the_float_behind_and_takes_the_fu
     assert moved and all(w.page == 2 for w in moved)
     # Nothing stands beside it on its page, so its first lines start at the left edge.
     assert [row[0].box.x0 for row in lines(found, page=2)[:3]] == pytest.approx([LEFT] * 3, abs=0.5)
+
+
+FLOAT_PAGE = ("@page { size: 120mm 90mm; margin: 8mm } body { font: 9pt/1.3 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+              ".f, .r { float: left; width: 30%; height: 60pt; display: flex; align-items: flex-end } .r { float: right }")
+# The page area: 8 mm in from each edge of the 120 mm by 90 mm page. Each float's word stands at its
+# bottom, so that a float drawn past the page area shows.
+AREA = (22.68, 22.68, 317.48, 232.44)
+
+
+def floats(count, markup='<div class="f">p{i}</div>'):
+    return "".join(markup.format(i=i) for i in range(count))
+
+
+HALF_PAGE = "<p>" + " ".join(f"t{i}" for i in range(120)) + "</p>"
+
+
+@pytest.mark.parametrize("body", [
+    floats(8, '<div class="f" style="width: 100%">p{i}</div>') + "<p>after</p>",
+    "<div>" + floats(30) + "</div><p>after</p>",
+    floats(20, '<span class="f" style="width: 45%; height: 50pt">p{i}</span>') + "<p>after</p>",
+    floats(8, '<div class="f" style="width: 40%">p{i}</div><p>text{i}</p>'),
+    floats(12, '<div class="f">l{i}</div><div class="r">r{i}</div>') + "<p>after</p>",
+    "".join(f'<div class="f" style="height: {(30, 70, 50)[i % 3]}pt">p{i}</div>' for i in range(15)) + "<p>after</p>",
+    "<ul><li>" + floats(12) + "item</li></ul><p>after</p>",
+    '<div style="columns: 2"><p>' + " ".join(f"w{i}" for i in range(30)) + "</p>" +
+    floats(12, '<div class="f" style="width: 45%; height: 50pt">p{i}</div>') + "<p>end</p></div>",
+    floats(4, '<div class="f" style="width: 100%">p{i}</div>') + '<p style="clear: both">cleared</p>',
+    HALF_PAGE + "<div>" + floats(12) + "</div><p>after</p>",
+], ids=["stacked full-width floats", "float grid in a div", "block spans as floats", "floats with text between",
+        "left and right floats mixed", "floats of different heights", "in a list item",
+        "in a column", "clear after a float that moved", "grid after half a page of text"])
+def test_floats_that_do_not_fit_the_rest_of_the_page_move_to_the_next(body):
+    pdf = render(body, FLOAT_PAGE)
+    found = words(pdf)
+    assert Counter(w.text for w in found) == Counter(re.sub(r"<[^>]*>", " ", body).split())
+    left, top, right, bottom = AREA
+    outside = [w for w in found if not (left - 0.5 <= w.box.x0 and w.box.x1 <= right + 0.5 and
+                                        top - 0.5 <= w.box.y0 and w.box.y1 <= bottom + 0.5)]
+    assert not outside
+    overlapping = [(a.text, b.text) for a, b in combinations(found, 2) if a.page == b.page and a.box.overlaps(b.box)]
+    assert not overlapping

@@ -530,6 +530,48 @@ TEST(ContainerSplit, FloatsStayAtTheirPlaceWhenLaterChildrenMoveOn) {
     EXPECT_EQ(child_labels(cut->rest), "keep;");
 }
 
+TEST(ContainerSplit, FloatsBelowTheSpaceMoveOnWithTheFloatsAfterThem) {
+    BlockKind::Settings floated;
+    floated.float_side = FloatPlacementSide::Left;
+    floated.width = pt(400);
+    floated.height = pt(60);
+    struct Case {
+        const char* name;
+        bool block_after;
+        std::string first, rest;
+    };
+    // Full-width floats stack: the second ends at 120 pt, below the 100 pt space.
+    const Case cases[] = {
+        {"before the first in-flow child", true, "f0;", "f1;f2;a;"},
+        {"with no in-flow child", false, "f0;", "f1;f2;"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<FlowableBox> children = boxes(block("f0", floated), block("f1", floated), block("f2", floated));
+        if (test.block_after) children.push_back(block("a", 10));
+        const ContainerFlowable c = container(std::move(children));
+        SplitResult cut = c.split(pt(400), pt(100));
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(child_labels(cut->first), test.first);
+        EXPECT_EQ(child_labels(cut->rest), test.rest);
+    }
+}
+
+TEST(ContainerSplit, AChildWhoseFloatsReachBelowTheSpaceIsCut) {
+    BlockKind::Settings floated;
+    floated.float_side = FloatPlacementSide::Left;
+    floated.width = pt(400);
+    floated.height = pt(60);
+    // The inner box has no height of its own: its floats stand in the outer one's context.
+    ContainerFlowable inner = container(boxes(block("f0", floated), block("f1", floated), block("f2", floated)));
+    const ContainerFlowable c =
+        container(boxes(std::make_unique<ContainerFlowable>(std::move(inner)), block("a", 10)));
+    SplitResult cut = c.split(pt(400), pt(100));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(child_labels(cut->first), "[1];");
+    EXPECT_EQ(child_labels(cut->rest), "[2];a;");
+}
+
 TEST(ContainerSplit, LinesCutBesideAFloatKeepTheirPlaces) {
     BlockKind::Settings floated;
     floated.float_side = FloatPlacementSide::Left;
