@@ -135,10 +135,10 @@ std::vector<bool> elements_shown_elsewhere(const std::vector<canvas::CanvasComma
 }  // namespace
 
 // The band a section of a table's element belongs to: its header rows stand at the top, its
-// footer rows at the bottom, its body rows in the window.
-CompiledFragmentSurfaceFlowable::BandPart CompiledFragmentSurfaceFlowable::section_part(std::string_view role) {
-    if (role == "THead") return BandPart::Head;
-    if (role == "TFoot") return BandPart::Tail;
+// footer rows at the bottom, its body rows in the window; rows that do not repeat are in the window.
+CompiledFragmentSurfaceFlowable::BandPart CompiledFragmentSurfaceFlowable::section_part(std::string_view role) const {
+    if (role == "THead" && bands_.head > Pt{}) return BandPart::Head;
+    if (role == "TFoot" && bands_.tail > Pt{}) return BandPart::Tail;
     return BandPart::Window;
 }
 
@@ -238,7 +238,14 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
                                                                                  bool structured) const {
     const Compiled& form = compiled();
     std::vector<bool> outside(form.commands.size(), false);
-    for (const CompiledTextSpan& span : line_spans()) outside[span.command] = span.top < from || to <= span.top;
+    // A line belongs to the band that holds the middle of its em box: the box may start above
+    // its line (a face whose ascent passes the em), so above the band of the row it is set in.
+    // The first and the last band also hold what lies beyond the content's edges.
+    for (const CompiledTextSpan& span : line_spans()) {
+        const Pt half = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(span.baseline, span.top)) / 2);
+        const Pt middle = pt_add(span.top, half);
+        outside[span.command] = (Pt{} < from && middle < from) || (to < full_height_ && to <= middle);
+    }
     const std::vector<bool> left_out =
         structured ? elements_shown_elsewhere(form.commands, line_spans(), outside) : std::vector<bool>{};
     // Elements open around a command, and the depth of the section drawn as an artifact here.
@@ -291,7 +298,7 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
     bands.push_back(Band{fragment_offset_, fragment_height_, BandPart::Window, false, {}});
     if (bands_.tail > Pt{})
         bands.push_back(Band{tail_from, bands_.tail, BandPart::Tail, window_end < tail_from, {}});
-    // Each form holds only the lines that start in its band: text clipped away would still be
+    // Each form holds only the lines of its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.
     const bool structured = tagged_ && canvas.records_structure_tags();
     for (Band& band : bands) {

@@ -82,10 +82,10 @@ private:
     const Compiled& compiled() const;
     const std::vector<CompiledTextSpan>& line_spans() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
-    static BandPart section_part(std::string_view role);
-    // The compiled drawing less the text of lines that start outside [from, to), less its
-    // structure marks for a band that only repeats, and, when structured, with the sections
-    // of other parts as artifacts and without the elements whose text other bands show.
+    BandPart section_part(std::string_view role) const;
+    // The compiled drawing less the text of the lines of other bands, less its structure marks
+    // for a band that only repeats, and, when structured, with the sections of other parts as
+    // artifacts and without the elements whose text other bands show.
     std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
                                                      bool structured) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;

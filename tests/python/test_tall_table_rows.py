@@ -217,3 +217,93 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
     assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
     report = verify_pdf_ua_seed(str(target), "error")
     assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+
+
+# The default font's ascent passes the em: a line's em box starts above the line, so above the
+# row it is set in where the cell's top edge is thin.
+DEFAULT_FONT_CSS = f"@page {{ size: A4; margin: {MARGIN:g}pt }}"
+TALL = "".join(f"<p>p{i} lorem</p>" for i in range(150))
+EXPECTED_TALL = [f"p{i}" for i in range(150)]
+
+
+def assert_in_order_on_consecutive_pages(pdf: bytes, expected: list[str]) -> None:
+    wanted = set(expected)
+    found = [(w.page, w.text) for w in shown(pdf) if w.text in wanted]
+    assert [text for _, text in found] == expected
+    pages = sorted({page for page, _ in found})
+    assert pages == list(range(pages[0], pages[-1] + 1))
+    # Nothing is left anywhere else, clipped away or off the page.
+    assert len(words(pdf)) == len(shown(pdf))
+
+
+# (table, css, the table's words before the tall run, its words beside or after the run)
+TALL_CELL_TABLES = {
+    "no spacing": (f"<table><tr><td>{TALL}</td></tr></table>", "table { border-spacing: 0 }", [], []),
+    "horizontal spacing only": (f"<table><tr><td>{TALL}</td></tr></table>", "table { border-spacing: 1px 0 }",
+                                [], []),
+    "spacing under a pixel": (f"<table><tr><td>{TALL}</td></tr></table>", "table { border-spacing: 0.1px }",
+                              [], []),
+    "collapsed without borders": (f"<table><tr><td>{TALL}</td></tr></table>", "table { border-collapse: collapse }",
+                                  [], []),
+    "collapsed with widths": (
+        f"<table style='width: 80%'><tr><td style='width: 70%'>{TALL}</td><td>x</td></tr></table>",
+        "table { border-collapse: collapse }", [], ["x"]),
+    "collapsed with hairline borders": (
+        f"<table><tr><td>{TALL}</td></tr></table>",
+        "table { border-collapse: collapse } td { border: 0.2pt solid black }", [], []),
+    "no spacing with padding": (f"<table><tr><td>{TALL}</td></tr></table>",
+                                "table { border-spacing: 0 } td { padding: 0.4pt }", [], []),
+    "anonymous table": (
+        f"<div style='display: table'><div style='display: table-cell'>{TALL}</div></div>", "", [], []),
+    "in the second row": (
+        f"<table><tr><td>first</td></tr><tr><td>{TALL}</td></tr></table>", "table { border-spacing: 0 }",
+        ["first"], []),
+    "spanning two rows": (
+        f"<table><tr><td rowspan=2>{TALL}</td><td>y</td></tr><tr><td>z</td></tr></table>", "", [], ["y", "z"]),
+    "spanning three rows": (
+        f"<table><tr><td rowspan=3>{TALL}</td><td>y</td></tr><tr><td>z</td></tr><tr><td>w</td></tr></table>", "",
+        [], ["y", "z", "w"]),
+    "spanning rows after a short row": (
+        f"<table><tr><td>first</td><td>b</td></tr><tr><td rowspan=2>{TALL}</td><td>y</td></tr>"
+        "<tr><td>z</td></tr></table>", "", ["first", "b"], ["y", "z"]),
+    "nested table in a spanning cell": (
+        f"<table><tr><td rowspan=2><table><tr><td>{TALL}</td></tr></table></td><td>y</td></tr>"
+        "<tr><td>z</td></tr></table>", "", [], ["y", "z"]),
+    "header taller than the page": (
+        f"<table><thead><tr><th>{TALL}</th></tr></thead><tr><td>y</td></tr></table>", "", [], ["y"]),
+    "footer taller than the page": (
+        f"<table><tfoot><tr><td>{TALL}</td></tr></tfoot><tr><td>y</td></tr></table>", "", ["y"], []),
+    "header and footer taller than the page together": (
+        f"<table><thead><tr><th>{TALL[:len(TALL) // 2]}</th></tr></thead><tfoot><tr><td>{TALL[len(TALL) // 2:]}"
+        "</td></tr></tfoot><tr><td>y</td></tr></table>", "", [], []),
+}
+
+
+# CSS 2.1 §17 and CSS Fragmentation §3: a cell taller than the page, or the rows a cell spans,
+# or a header or footer too tall to repeat, run on across pages; every word shown once, in order,
+# on pages that follow each other, and the flow goes on after the table.
+@pytest.mark.parametrize("table, css, before, beside", TALL_CELL_TABLES.values(), ids=TALL_CELL_TABLES.keys())
+def test_tall_cell_content_runs_on_whole(table, css, before, beside):
+    pdf = render(f"{table}<p>after</p>", DEFAULT_FONT_CSS + css)
+    assert page_count(pdf) >= 3
+    assert_in_order_on_consecutive_pages(pdf, EXPECTED_TALL)
+    texts = [w.text for w in shown(pdf)]
+    for text in before + beside:
+        assert texts.count(text) == 1, text
+    assert texts[:len(before)] == before
+    assert texts[-1] == "after"
+
+
+# The first body line, whose em box starts in the header's rows, is not repeated with them, and
+# the header's and footer's own lines stand on every page.
+def test_header_and_footer_without_spacing_repeat_around_a_tall_row():
+    table = f"<table><thead><tr><th>Heading</th></tr></thead><tfoot><tr><td>Footing</td></tr></tfoot>" \
+            f"<tr><td>{TALL}</td></tr></table>"
+    pdf = render(table, DEFAULT_FONT_CSS + "table { border-spacing: 0 }")
+    pages = page_count(pdf)
+    assert pages >= 3
+    assert_in_order_on_consecutive_pages(pdf, EXPECTED_TALL)
+    for page in range(1, pages + 1):
+        texts = [w.text for w in shown(pdf) if w.page == page]
+        assert (texts[0], texts[-1]) == ("Heading", "Footing"), page
+        assert (texts.count("Heading"), texts.count("Footing")) == (1, 1), page

@@ -87,9 +87,11 @@ public:
     // (avail_w, the height of every rendered row with spacing, outer borders and forced
     // page breaks); never cut to avail_h.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
-    // At a body row boundary; a lone body row taller than the page goes through a compiled
-    // fragment surface.
+    // At a body row boundary that no cell spans; a lone body row (or rows bound by cells
+    // spanning them) taller than the page goes through a compiled fragment surface.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // The lone body rows cut so, with header and footer rows drawn once above and below them.
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     // w is the width the fragment was laid out for; h is not read.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     // Always present, never negative; the same for both content widths.

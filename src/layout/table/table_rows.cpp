@@ -64,6 +64,10 @@ std::uint32_t table_column_count(const TableData& data) { return data.shape().co
 
 bool table_has_row_spans(const TableData& data) { return data.shape().has_row_spans; }
 
+bool continues_rows_above(const TableRow& row) {
+    return std::any_of(row.begin(), row.end(), [](const TableCell& cell) { return cell.placeholder; });
+}
+
 std::uint32_t visible_column_count(const TableData& data, std::uint32_t count) {
     std::uint32_t visible = 0;
     for (std::uint32_t k = 0; k < count; ++k)

@@ -47,6 +47,8 @@ struct RenderedRow {
 [[nodiscard]] std::uint32_t table_column_count(const TableData& data);
 // Any cell of the whole table spans rows or is a placeholder.
 [[nodiscard]] bool table_has_row_spans(const TableData& data);
+// The row holds a slot covered by a cell spanning rows from above: no page break falls above it.
+[[nodiscard]] bool continues_rows_above(const TableRow& row);
 // Columns below count that are not collapsed.
 [[nodiscard]] std::uint32_t visible_column_count(const TableData& data, std::uint32_t count);
 

@@ -1,7 +1,8 @@
 // TableFlowable::split: the fragment is cut at the first body row that does not fit (or at a
-// forced break between body rows), moved back to the first row of a keep-together group; a
-// lone body row taller than the space becomes a compiled surface cut at the available height,
-// its header and footer rows shown again above and below each piece where they repeat.
+// forced break between body rows), moved back to the first row of a keep-together group or of
+// rows a cell spans; a lone body row (or such rows) taller than the space becomes a compiled
+// surface cut at the available height, its header and footer rows shown again above and below
+// each piece where they repeat and leave it room.
 
 #include <string>
 
@@ -82,6 +83,51 @@ std::string surface_label(std::uint32_t id, Pt avail_w, Pt height) {
            std::to_string(canvas::pt_to_milli(height));
 }
 
+bool continues_above(const TableData& data, std::uint32_t r) {
+    return r < data.body_rows.size() && continues_rows_above(data.body_rows[r]);
+}
+
+// The fragment's body rows break nowhere between them: one row, or rows bound together by cells
+// spanning them.
+bool lone_body_group(const TableFlowable& table) {
+    for (std::uint32_t r = table.body_range.start + 1; r < table.body_range.end; ++r)
+        if (!continues_above(*table.data, r)) return false;
+    return table.body_range.length() > 0;
+}
+
+std::uint32_t header_content_rows(const TableFlowable& table) {
+    std::uint32_t count = 0;
+    if (table.header_included)
+        for (const TableRow& row : table.data->header_rows) count += is_content_row(row) ? 1 : 0;
+    return count;
+}
+
+// CSS 2.1 §17.2: header and footer row groups repeat on every page the table spans.
+RepeatedBands repeated_bands(const TableFlowable& table, Pt avail_w, Pt full_height) {
+    const BodyRowsExtent rows = table.body_rows_extent(avail_w);
+    RepeatedBands bands;
+    if (table.header_repeat && header_content_rows(table) > 0) bands.head = rows.top;
+    const bool footer = table.footer_included && count_content_rows(*table.data, table.footer_range) > 0;
+    if (table.footer_present && footer) bands.tail = canvas::pt_sub(full_height, rows.bottom);
+    return bands;
+}
+
+// The lone body group taller than the space: the fragment's drawing cut at the available height,
+// the bands shown again above and below each piece.
+SplitResult cut_lone_group(const TableFlowable& table, Pt avail_w, Pt avail_h, bool repeat_bands) {
+    const Pt full_height = table.wrap(avail_w, canvas::kPtUnbounded).height;
+    if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
+    auto child = std::make_unique<TableFlowable>(table);
+    child->own_break_hints = BreakHints{};
+    // The table draws its own structure into the surface, whose every band keeps its part.
+    const bool tagged = child->role != nullptr;
+    const RepeatedBands bands = repeat_bands ? repeated_bands(table, avail_w, full_height) : RepeatedBands{};
+    const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
+        std::move(child), avail_w, full_height, surface_label(table.id, avail_w, full_height), tagged,
+        table.own_break_hints, bands);
+    return surface.split(avail_w, avail_h);
+}
+
 }  // namespace
 
 SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
@@ -92,9 +138,7 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::Summary);
     FragmentHeights heights(*this, geometry, layout);
 
-    std::uint32_t header_content = 0;
-    if (header_included)
-        for (const TableRow& row : d.header_rows) header_content += is_content_row(row) ? 1 : 0;
+    const std::uint32_t header_content = header_content_rows(*this);
     const std::uint32_t footer_content = footer_included ? count_content_rows(d, footer_range) : 0;
 
     // The first forced break between two body rows of the fragment ends the first part.
@@ -144,12 +188,18 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
         }
     }
 
-    // A lone body row that does not fit between the header and the footer is cut itself below:
-    // a first part of the header and footer alone would leave the row as tall on the next page.
-    const bool lone_row = body_range.length() == 1;
+    // Rows bound together by a cell spanning them are not parted: the break moves up to the first.
+    if (!(forced && break_row == limit)) {
+        while (body_range.start < break_row && break_row < body_range.end && continues_above(d, break_row))
+            --break_row;
+    }
+
+    // A lone body group that does not fit between the header and the footer is cut itself below:
+    // a first part of the header and footer alone would leave it as tall on the next page.
+    const bool lone_group = lone_body_group(*this);
     const bool cut = break_row < body_range.end &&
                      (break_row > body_range.start ||
-                      (!lone_row && (header_content > 0 || (footer_present && footer_content > 0))));
+                      (!lone_group && (header_content > 0 || (footer_present && footer_content > 0))));
     if (break_row >= body_range.end) return std::nullopt;
     if (cut) {
         auto first = std::make_unique<TableFlowable>(*this);
@@ -166,23 +216,16 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
         return SplitPair{std::move(first), std::move(rest)};
     }
 
-    // A lone body row taller than the space: its drawing is cut at the available height.
-    if (!lone_row || table_has_row_spans(d)) return std::nullopt;
-    const Pt full_height = wrap(avail_w, canvas::kPtUnbounded).height;
-    if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
-    auto child = std::make_unique<TableFlowable>(*this);
-    child->own_break_hints = BreakHints{};
-    // The table draws its own structure into the surface, whose every band keeps its part.
-    const bool tagged = child->role != nullptr;
-    // CSS 2.1 §17.2: header and footer row groups repeat on every page the table spans.
-    const BodyRowsExtent row = body_rows_extent(avail_w);
-    RepeatedBands bands;
-    if (header_repeat && header_content > 0) bands.head = row.top;
-    if (footer_present && footer_content > 0) bands.tail = canvas::pt_sub(full_height, row.bottom);
-    const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
-        std::move(child), avail_w, full_height, surface_label(id, avail_w, full_height), tagged,
-        own_break_hints, bands);
-    return surface.split(avail_w, avail_h);
+    // A lone body group taller than the space: its drawing is cut at the available height.
+    if (!lone_group) return std::nullopt;
+    return cut_lone_group(*this, avail_w, avail_h, true);
+}
+
+SplitResult TableFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    // At the top of a page, header and footer rows that leave a lone body group no room there do
+    // not repeat: they are drawn once, cut with the rows.
+    if (!lone_body_group(*this)) return std::nullopt;
+    return cut_lone_group(*this, avail_w, avail_h, false);
 }
 
 }  // namespace qm::layout

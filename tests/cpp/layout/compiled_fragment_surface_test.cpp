@@ -207,5 +207,30 @@ TEST(CompiledFragmentSurface, EveryBandKeepsTheStructureOfItsOwnSection) {
     for (const auto& c : cases) EXPECT_EQ(band_outlines(c.fragment, c.untagged_page), c.expected) << c.name;
 }
 
+// Lines of 12 pt text whose em boxes start 1 pt above the rows they are set in: a header row
+// of 10 pt from 0, body lines from 10 and from 41.
+class LinesAboveTheirRows final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<LinesAboveTheirRows>(); }
+    std::string_view type_name() const override { return "test::LinesAboveTheirRows"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        for (const auto& [y, text] : {std::pair{-1, "h"}, {9, "a"}, {40, "b"}})
+            canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), text}));
+    }
+};
+
+// Each line is in the band of the row it is set in, though its em box starts above that band:
+// the first line of the header is not lost, the first body line does not repeat with the header.
+TEST(CompiledFragmentSurface, ALineStartingAboveItsBandStaysInIt) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<LinesAboveTheirRows>(), pts(100), pts(80), "table-row-fragment:3:2:80000", false,
+        BreakHints{}, RepeatedBands{pts(10), Pt{}}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(as_surface(cut->rest).fragment_offset(), pts(40));
+    EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"h", "a"}));
+    EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"h", "b"}));
+}
+
 }  // namespace
 }  // namespace qm::layout::test

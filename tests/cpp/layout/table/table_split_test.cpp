@@ -35,6 +35,18 @@ std::optional<Parts> split_ranges(const TableFlowable& table, double avail_h) {
     return Parts{first->body_range, rest->body_range, first->footer_included, rest->header_included};
 }
 
+// A cut with its parts where they are compiled surfaces (null otherwise or without a cut).
+struct SurfaceCut {
+    explicit SurfaceCut(SplitResult cut) : result(std::move(cut)) {
+        if (!result) return;
+        first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
+        rest = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->rest.get());
+    }
+    SplitResult result;
+    const CompiledFragmentSurfaceFlowable* first = nullptr;
+    const CompiledFragmentSurfaceFlowable* rest = nullptr;
+};
+
 TableFlowable with_header(TableFlowable table, std::vector<double> heights, bool repeat) {
     std::vector<TableRow> header;
     for (const double h : heights) header.push_back(sized_row(h));
@@ -299,19 +311,16 @@ TEST(TableSplit, OverTallRowRepeatsItsHeaderAndFooter) {
     };
     for (const Case& c : cases) {
         const TableFlowable table = with_header(with_footer({100}, {4}, c.footer_present), {5}, c.header_repeat);
-        const SplitResult result = table.split(kTableWidth, pt(50));
-        ASSERT_TRUE(result) << c.name;
-        const auto* first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
-        const auto* rest = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->rest.get());
-        ASSERT_NE(first, nullptr) << c.name;
-        ASSERT_NE(rest, nullptr) << c.name;
-        EXPECT_EQ(points(first->full_height()), 109) << c.name;
-        EXPECT_EQ(points(first->wrap(kTableWidth, pt(50)).height), 50) << c.name;
-        EXPECT_EQ(points(first->fragment_offset()), c.head) << c.name;
-        EXPECT_EQ(points(first->fragment_height()), 50 - c.head - c.tail) << c.name;
-        EXPECT_EQ(points(rest->fragment_offset()), 50 - c.tail) << c.name;
-        EXPECT_EQ(points(rest->fragment_height()), 59) << c.name;
-        EXPECT_EQ(points(rest->wrap(kTableWidth, pt(50)).height), c.head + 59 + c.tail) << c.name;
+        const SurfaceCut cut(table.split(kTableWidth, pt(50)));
+        ASSERT_NE(cut.first, nullptr) << c.name;
+        ASSERT_NE(cut.rest, nullptr) << c.name;
+        EXPECT_EQ(points(cut.first->full_height()), 109) << c.name;
+        EXPECT_EQ(points(cut.first->wrap(kTableWidth, pt(50)).height), 50) << c.name;
+        EXPECT_EQ(points(cut.first->fragment_offset()), c.head) << c.name;
+        EXPECT_EQ(points(cut.first->fragment_height()), 50 - c.head - c.tail) << c.name;
+        EXPECT_EQ(points(cut.rest->fragment_offset()), 50 - c.tail) << c.name;
+        EXPECT_EQ(points(cut.rest->fragment_height()), 59) << c.name;
+        EXPECT_EQ(points(cut.rest->wrap(kTableWidth, pt(50)).height), c.head + 59 + c.tail) << c.name;
     }
 }
 
@@ -320,14 +329,79 @@ TEST(TableSplit, OverTallRowRefusals) {
     EXPECT_FALSE(table_of_heights({100}).split(pt(200), pt(100)));
     // Two body rows: the first does not fit, no surface.
     EXPECT_FALSE(table_of_heights({100, 10}).split(pt(200), pt(50)));
-    TableFlowable spanning = table_of_heights({100});
-    spanning.data->body_rows[0][0].rowspan = 2;
-    EXPECT_FALSE(spanning.split(pt(200), pt(50)));
     // Under a header content row the lone row is cut too: a first part of the header alone
     // would leave the row as tall on every next page.
     const SplitResult headed = with_header(table_of_heights({100}), {5}, true).split(pt(200), pt(50));
     ASSERT_TRUE(headed);
     EXPECT_NE(dynamic_cast<const CompiledFragmentSurfaceFlowable*>(headed->first.get()), nullptr);
+}
+
+// Two columns; rows [first, first + span) share a first cell of `spanning` pt spanning them.
+TableFlowable spanned_rows(const std::vector<double>& heights, std::uint32_t first, std::uint32_t span,
+                           double spanning) {
+    std::vector<TableRow> rows;
+    for (std::uint32_t r = 0; r < heights.size(); ++r) {
+        TableCell lead = sized_cell(r == first ? spanning : heights[r]);
+        if (r == first) lead.rowspan = span;
+        if (r > first && r < first + span) lead = TableCell::placeholder_from(lead);
+        TableRow row;
+        row.push_back(std::move(lead));
+        row.push_back(sized_cell(heights[r]));
+        rows.push_back(std::move(row));
+    }
+    return TableFlowable::make(std::move(rows));
+}
+
+// No break falls between rows a cell spans: it moves up to the first of them, or, when they are
+// the fragment's only rows and taller than the space, their drawing is cut as a lone row's is.
+TEST(TableSplit, RowsACellSpansBreakTogether) {
+    const TableFlowable table = spanned_rows({10, 10, 10, 10, 10}, 1, 3, 10);
+    for (const double avail : {25.0, 35.0}) {
+        const std::optional<Parts> parts = split_ranges(table, avail);
+        ASSERT_TRUE(parts) << avail;
+        EXPECT_EQ(parts->first, (RowRange{0, 1})) << avail;
+        EXPECT_EQ(parts->rest, (RowRange{1, 5})) << avail;
+    }
+    EXPECT_EQ(split_ranges(table, 45)->first, (RowRange{0, 4}));
+
+    for (const std::uint32_t span : {2u, 3u}) {
+        const TableFlowable tall = spanned_rows(std::vector<double>(span, 10), 0, span, 100);
+        const SurfaceCut cut(tall.split(pt(200), pt(50)));
+        ASSERT_NE(cut.first, nullptr) << span;
+        EXPECT_EQ(points(cut.first->full_height()), 100) << span;
+        EXPECT_EQ(points(cut.first->fragment_height()), 50) << span;
+    }
+    // A lone row whose cell spans past the fragment's rows is cut as well.
+    TableFlowable past_end = table_of_heights({100});
+    past_end.data->body_rows[0][0].rowspan = 2;
+    EXPECT_NE(SurfaceCut(past_end.split(pt(200), pt(50))).first, nullptr);
+}
+
+// A header and footer that leave a lone tall row no room on a page are not repeated there: at the
+// top of the page the whole drawing, header and footer with it, is cut as the row's alone is.
+TEST(TableSplit, BandsLeavingNoRoomAreDrawnOnceAtThePageTop) {
+    struct Case {
+        const char* name;
+        double header, footer;
+    };
+    const std::vector<Case> cases = {{"header", 60, 0}, {"footer", 0, 60}, {"both", 30, 30}};
+    for (const Case& c : cases) {
+        const bool footer = c.footer > 0;
+        TableFlowable table = footer ? with_footer({100}, {c.footer}, true) : table_of_heights({100});
+        if (c.header > 0) table = with_header(std::move(table), {c.header}, true);
+        EXPECT_FALSE(table.split(kTableWidth, pt(50))) << c.name;
+        const SurfaceCut cut(table.split_overflowing_first(kTableWidth, pt(50)));
+        ASSERT_NE(cut.first, nullptr) << c.name;
+        ASSERT_NE(cut.rest, nullptr) << c.name;
+        EXPECT_EQ(points(cut.first->fragment_offset()), 0) << c.name;
+        EXPECT_EQ(points(cut.first->fragment_height()), 50) << c.name;
+        EXPECT_EQ(points(cut.rest->wrap(kTableWidth, pt(50)).height), 110) << c.name;
+    }
+    // Room beside them on the page: they repeat, and nothing is cut at the top instead.
+    const TableFlowable roomy = with_header(table_of_heights({100}), {10}, true);
+    const SplitResult repeated = roomy.split(kTableWidth, pt(50));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(points(static_cast<const CompiledFragmentSurfaceFlowable&>(*repeated->first).fragment_offset()), 10);
 }
 
 TEST(TableSplit, PositiveHeightIsMeasuredAgainstTheWholeFragment) {
