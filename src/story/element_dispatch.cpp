@@ -229,6 +229,9 @@ StoryItems wrap_element_items(StoryItems items, const ElementBuild& element, con
         spacer.box = element_item_box(style, std::move(spacer.box.flowable), style.order);
         items.push_back(std::move(spacer));
     }
+    // A flex or grid item holds its floats and its children's margins, as a flow-root does.
+    if (flex_item)
+        for (StoryItem& item : items) item.box.flowable = item.box.flowable->as_formatting_context_root();
     const bool out_of_flow = style.position == style::Position::Absolute || style.position == style::Position::Fixed;
     if (out_of_flow) {
         items = wrap_absolute_positioned(std::move(items), style);

@@ -556,3 +556,47 @@ def test_a_flex_container_among_baseline_aligned_items_aligns_on_its_first_item(
     big_baseline = big.box.y1 - 24 * 0.236
     inner_baseline = inner.box.y1 - 10 * 0.236
     assert inner_baseline == pytest.approx(big_baseline, abs=0.8)
+
+
+# A flex or grid item establishes a formatting context of its own: it holds its floats, and its
+# children's margins stay inside it.
+ITEM_CONTAINERS = ["display: flex", "display: grid"]
+
+
+@pytest.mark.parametrize("container", ITEM_CONTAINERS)
+def test_item_grows_to_hold_its_float_and_what_follows_starts_below(container):
+    css = BASE_CSS + (f" .c {{ {container} }} .item {{ background: #00ff00 }}"
+                      " .float { float: left; width: 40pt; height: 150pt; background: #ff0000 }")
+    pdf = probe_render("<div class=c><div class=item><div class=float></div>beside</div></div><p>after</p>", css)
+    float_box = colour_box(pdf, (255, 0, 0))
+    item_box = colour_box(pdf, (0, 255, 0))
+    assert float_box.y1 - float_box.y0 == pytest.approx(150, abs=1)
+    assert item_box.y1 >= float_box.y1 - 0.5
+    # A glyph box reaches a little above its line.
+    found = probe_words(pdf)
+    assert next(w for w in found if w.text == "after").box.y0 >= float_box.y1 - 1.5
+
+
+@pytest.mark.parametrize("container", ITEM_CONTAINERS)
+def test_first_childs_top_margin_stays_inside_the_item(container):
+    css = BASE_CSS + (f" .c {{ {container} }} .item {{ background: #0000ff }} .item p {{ margin: 30pt 0 0 }}")
+    pdf = probe_render("<div class=c><div class=item><p>inner</p></div></div>", css)
+    item_box = colour_box(pdf, (0, 0, 255))
+    # The item starts at the top of the page's content box, its paragraph 30pt lower.
+    assert item_box.y0 == pytest.approx(20, abs=1)
+    inner = next(w for w in probe_words(pdf) if w.text == "inner")
+    assert inner.box.y0 >= item_box.y0 + 30 - 1.5
+    assert item_box.y1 >= inner.box.y1
+
+
+def test_float_taller_than_the_page_in_a_flex_item_keeps_every_word():
+    paragraphs = "".join(f"<p style='margin: 0'>line-{i:03d}</p>" for i in range(151))
+    css = BASE_CSS + " .c { display: flex } .float { float: left; width: 150pt }"
+    found = probe_words(probe_render(
+        f"<div class=c><div><div class=float>{paragraphs}</div>beside</div></div><p>after</p>", css))
+    lines = [w for w in found if w.text.startswith("line-")]
+    assert [w.text for w in lines] == [f"line-{i:03d}" for i in range(151)]
+    assert len({w.page for w in lines}) >= 3
+    # What follows the flex row comes after the float's last line.
+    after = next(w for w in found if w.text == "after")
+    assert (after.page, after.box.y0) >= (lines[-1].page, lines[-1].box.y1 - 1.5)
