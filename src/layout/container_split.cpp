@@ -758,7 +758,14 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     // At the top of an overflowing fragment the first child is cut after its own first part
     // when nothing else cuts it.
     const bool overflowing_first = frame_.first_child_may_overflow && pass_.placed.empty() && !at.fits && !accepted;
-    if (!parts && overflowing_first) parts = child.split_overflowing_first(content_width(), at.offered);
+    // A cut whose rest is as tall as the child (a repeated table header alone) would start the
+    // next page the same: the cut for the top of a page goes first where there is one.
+    const bool stands_still = parts && parts->rest && parts->rest->wrap(content_width(), at.offered).height >=
+                                                          at.wrapped.height;
+    if (overflowing_first && (!parts || stands_still)) {
+        SplitResult forced = child.split_overflowing_first(content_width(), at.offered);
+        if (forced || !parts) parts = std::move(forced);
+    }
     debug_.child(at, remaining_, parts.has_value());
     if (parts) return cut_after_part(at.index, std::move(*parts));
     if (!at.fits && !accepted) {

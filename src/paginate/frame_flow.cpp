@@ -102,6 +102,15 @@ void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, Fr
     defer_all(cursor, notes.selection.deferred);
 }
 
+// In an empty frame, a split whose rest is as tall as the whole (a repeated table header alone)
+// would start the next frame the same: the cut for the top of a frame is taken where there is one.
+bool stands_still(const layout::Flowable& rest, const layout::Flowable& whole, Pt avail_w, Pt avail_h,
+                  Pt whole_height) {
+    if (rest.wrap(avail_w, avail_h).height < whole_height) return false;
+    const layout::SplitResult forced = whole.split_overflowing_first(avail_w, avail_h);
+    return forced && forced->first && forced->rest;
+}
+
 }  // namespace
 
 Pt hanging_floats_end(const layout::Flowable& flowable, Pt width, Pt avail_h) {
@@ -211,7 +220,8 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         if (floats_hang_below) {
             first.height = pt_max(first.height, hanging_floats_end(*split->first, cursor.width, pt_max(first_avail, Pt{})));
         }
-        if (first.height > Pt{} && first.height <= first_avail) {
+        if (first.height > Pt{} && first.height <= first_avail &&
+            !(empty && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
             draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,
                             record);
             record.reason = kReasonSplitToFit;

@@ -294,6 +294,37 @@ def test_tall_cell_content_runs_on_whole(table, css, before, beside):
     assert texts[-1] == "after"
 
 
+# (table, the words of the rows before the tall one, of the rows after it, the header repeats)
+FOLLOWED_TALL_ROWS = {
+    "tall row then a row": (f"<table><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>", [], ["pz"], False),
+    "row, tall row, row": (
+        f"<table><tr><td>pa</td></tr><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>", ["pa"], ["pz"], False),
+    "spanned rows then a row": (
+        f"<table><tr><td rowspan=2>{TALL}</td><td>y</td></tr><tr><td>z</td></tr><tr><td>pz</td><td>py</td></tr>"
+        "</table>", [], ["pz", "py"], False),
+    "tall row then rows under a header": (
+        f"<table>{HEAD}<tr><td>{TALL}</td></tr><tr><td>pz</td></tr><tr><td>py</td></tr></table>", [], ["pz", "py"],
+        True),
+    "row, tall row, row under a header": (
+        f"<table>{HEAD}<tr><td>pa</td></tr><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>", ["pa"], ["pz"],
+        True),
+}
+
+
+# The rows after a row or spanned rows taller than the page follow its last part: nothing of the
+# tall cell is lost, and the header still stands at the top of every page.
+@pytest.mark.parametrize("table, before, after, header", FOLLOWED_TALL_ROWS.values(), ids=FOLLOWED_TALL_ROWS.keys())
+def test_rows_after_a_tall_row_follow_it(table, before, after, header):
+    pdf = render(f"{table}<p>after</p>", DEFAULT_FONT_CSS)
+    assert page_count(pdf) >= 3
+    assert_in_order_on_consecutive_pages(pdf, before + EXPECTED_TALL + after)
+    found = shown(pdf)
+    assert found[-1].text == "after"
+    for page in range(1, page_count(pdf)):
+        texts = [w.text for w in found if w.page == page]
+        assert (texts[0] == "Heading") == header, page
+
+
 # The first body line, whose em box starts in the header's rows, is not repeated with them, and
 # the header's and footer's own lines stand on every page.
 def test_header_and_footer_without_spacing_repeat_around_a_tall_row():

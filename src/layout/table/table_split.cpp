@@ -5,8 +5,10 @@
 // each piece where they repeat and leave it room.
 
 #include <string>
+#include <vector>
 
 #include "layout/compiled_fragment_surface.h"
+#include "layout/container_flowable.h"
 #include "layout/table/collapsed_borders.h"
 #include "base/numeric.h"
 #include "layout/table/fragment_measure.h"
@@ -128,6 +130,30 @@ SplitResult cut_lone_group(const TableFlowable& table, Pt avail_w, Pt avail_h, b
     return surface.split(avail_w, avail_h);
 }
 
+// The first body group taller than the space with rows after it: the group alone is cut as a
+// lone group, and the rows after it follow its last piece as the table's rest.
+SplitResult cut_first_group(const TableFlowable& table, Pt avail_w, Pt avail_h, bool repeat_bands) {
+    std::uint32_t group_end = table.body_range.start + 1;
+    while (group_end < table.body_range.end && continues_above(*table.data, group_end)) ++group_end;
+    TableFlowable group(table);
+    group.body_range = RowRange{table.body_range.start, group_end};
+    group.footer_included = table.footer_included && table.footer_present;
+    group.footer_first = false;
+    group.own_break_hints.break_after = BreakValue::Auto;
+    SplitResult pieces = cut_lone_group(group, avail_w, avail_h, repeat_bands);
+    if (!pieces || !pieces->first || !pieces->rest) return std::nullopt;
+    auto rows_after = std::make_unique<TableFlowable>(table);
+    rows_after->body_range = RowRange{group_end, table.body_range.end};
+    rows_after->header_included = table.header_repeat;
+    rows_after->header_first = false;
+    rows_after->own_break_hints.break_before = BreakValue::Auto;
+    std::vector<FlowableBox> rest;
+    rest.push_back(std::move(pieces->rest));
+    rest.push_back(std::move(rows_after));
+    return SplitPair{std::move(pieces->first),
+                     std::make_unique<ContainerFlowable>(std::move(rest), table.font_size, table.root_font_size)};
+}
+
 }  // namespace
 
 SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
@@ -223,8 +249,9 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
 
 SplitResult TableFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     // At the top of a page, header and footer rows that leave a lone body group no room there do
-    // not repeat: they are drawn once, cut with the rows.
-    if (!lone_body_group(*this)) return std::nullopt;
+    // not repeat: they are drawn once, cut with the rows. A first group taller than the page with
+    // rows after it is cut alone, its bands repeating, and the rows after it follow.
+    if (!lone_body_group(*this)) return cut_first_group(*this, avail_w, avail_h, true);
     return cut_lone_group(*this, avail_w, avail_h, false);
 }
 

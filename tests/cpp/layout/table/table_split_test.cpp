@@ -5,6 +5,7 @@
 
 #include "canvas/canvas.h"
 #include "layout/compiled_fragment_surface.h"
+#include "layout/container_flowable.h"
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/fragment_measure.h"
 #include "layout/table/row_layout.h"
@@ -334,6 +335,28 @@ TEST(TableSplit, OverTallRowRefusals) {
     const SplitResult headed = with_header(table_of_heights({100}), {5}, true).split(pt(200), pt(50));
     ASSERT_TRUE(headed);
     EXPECT_NE(dynamic_cast<const CompiledFragmentSurfaceFlowable*>(headed->first.get()), nullptr);
+}
+
+// An over-tall first row with rows after it: at the top of a page its first piece is drawn, and
+// the rest is the row's other pieces followed by the table of the rows after it.
+TEST(TableSplit, OverTallFirstRowIsCutBeforeTheRowsAfterIt) {
+    for (const bool headed : {false, true}) {
+        const TableFlowable table =
+            headed ? with_header(table_of_heights({100, 10, 10}), {5}, true) : table_of_heights({100, 10, 10});
+        SplitResult result = table.split_overflowing_first(kTableWidth, pt(50));
+        ASSERT_TRUE(result) << headed;
+        const auto* first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
+        ASSERT_NE(first, nullptr) << headed;
+        EXPECT_EQ(points(first->wrap(kTableWidth, pt(50)).height), 50) << headed;
+        const auto* rest = dynamic_cast<const ContainerFlowable*>(result->rest.get());
+        ASSERT_NE(rest, nullptr) << headed;
+        ASSERT_EQ(rest->children.size(), 2U) << headed;
+        EXPECT_NE(dynamic_cast<const CompiledFragmentSurfaceFlowable*>(rest->children[0].get()), nullptr) << headed;
+        const auto* after = dynamic_cast<const TableFlowable*>(rest->children[1].get());
+        ASSERT_NE(after, nullptr) << headed;
+        EXPECT_EQ(after->body_range, (RowRange{1, 3})) << headed;
+        EXPECT_EQ(after->header_included, headed) << headed;
+    }
 }
 
 // Two columns; rows [first, first + span) share a first cell of `spanning` pt spanning them.
