@@ -239,4 +239,14 @@ std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list) 
     return copies;
 }
 
+Pt hanging_floats_end(const Flowable& flowable, Pt avail_w, Pt avail_h) {
+    Pt end;
+    for (const FloatBox& box : flowable.placed_floats(avail_w, avail_h)) end = canvas::pt_max(end, box.bottom);
+    return end;
+}
+
+Pt height_with_hanging_floats(const Flowable& flowable, Pt avail_w, Pt avail_h) {
+    return canvas::pt_max(flowable.wrap(avail_w, avail_h).height, hanging_floats_end(flowable, avail_w, avail_h));
+}
+
 }  // namespace qm::layout

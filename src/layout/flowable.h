@@ -359,4 +359,9 @@ public:
 // The same flowables in the same order, each copied with its clone_box.
 [[nodiscard]] std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list);
 
+// Where the floats hanging out of a flowable's box end, below its top; 0 without any.
+[[nodiscard]] Pt hanging_floats_end(const Flowable& flowable, Pt avail_w, Pt avail_h);
+// The flowable's height at (avail_w, avail_h), down to the end of the floats hanging out of it.
+[[nodiscard]] Pt height_with_hanging_floats(const Flowable& flowable, Pt avail_w, Pt avail_h);
+
 }  // namespace qm::layout

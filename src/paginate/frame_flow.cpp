@@ -106,18 +106,14 @@ void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, Fr
 // would start the next frame the same: the cut for the top of a frame is taken where there is one.
 bool stands_still(const layout::Flowable& rest, const layout::Flowable& whole, Pt avail_w, Pt avail_h,
                   Pt whole_height) {
-    if (rest.wrap(avail_w, avail_h).height < whole_height) return false;
+    if (layout::height_with_hanging_floats(rest, avail_w, avail_h) <
+        pt_max(whole_height, layout::hanging_floats_end(whole, avail_w, avail_h)))
+        return false;
     const layout::SplitResult forced = whole.split_overflowing_first(avail_w, avail_h);
     return forced && forced->first && forced->rest;
 }
 
 }  // namespace
-
-Pt hanging_floats_end(const layout::Flowable& flowable, Pt width, Pt avail_h) {
-    Pt end;
-    for (const layout::FloatBox& box : flowable.placed_floats(width, avail_h)) end = pt_max(end, box.bottom);
-    return end;
-}
 
 FrameCursor FrameCursor::for_frame(const Rect& frame) {
     FrameCursor cursor;
@@ -197,7 +193,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     };
     // Floats hanging out of a flowable that fits would be clipped at the frame's end: it is
     // cut there when it can be, so that they go on; otherwise it is placed as it fits.
-    const Pt floats_end = short_of_room ? Pt{} : hanging_floats_end(*flowable, cursor.width, avail_h);
+    const Pt floats_end = short_of_room ? Pt{} : layout::hanging_floats_end(*flowable, cursor.width, avail_h);
     const bool floats_hang_below = floats_end > content_h;
     if (floats_hang_below) outcome.whole_height = floats_end;
     if (!short_of_room && !floats_hang_below) return place_whole();
@@ -218,7 +214,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         layout::WrapSize first = split->first->wrap(cursor.width, pt_max(first_avail, Pt{}));
         // The first part of a cut below hanging floats takes the frame down to their end.
         if (floats_hang_below) {
-            first.height = pt_max(first.height, hanging_floats_end(*split->first, cursor.width, pt_max(first_avail, Pt{})));
+            first.height = pt_max(first.height, layout::hanging_floats_end(*split->first, cursor.width, pt_max(first_avail, Pt{})));
         }
         if (first.height > Pt{} && first.height <= first_avail &&
             !(empty && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {

@@ -97,8 +97,6 @@ struct PlacementOutcome {
 [[nodiscard]] PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable,
                                               Canvas& canvas);
 
-// Where the floats hanging out of a flowable's box end, below its top; 0 without any.
-[[nodiscard]] Pt hanging_floats_end(const layout::Flowable& flowable, Pt width, Pt avail_h);
 
 // The marker that names the page area a flowable is drawn in: "x,y,w,h" in milli-points.
 inline constexpr std::string_view kMetaHtmlPageArea = "__qm_html_page_area";

@@ -368,8 +368,7 @@ private:
     bool split_made_progress(const layout::Flowable& remainder, const PlacementOutcome& outcome) {
         const Pt width = outcome.record.avail_w;
         const Pt height = outcome.record.avail_h;
-        const Pt rest =
-            canvas::pt_max(remainder.wrap(width, height).height, hanging_floats_end(remainder, width, height));
+        const Pt rest = layout::height_with_hanging_floats(remainder, width, height);
         return rest < outcome.whole_height;
     }
 
