@@ -760,10 +760,8 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     const bool overflowing_first = frame_.first_child_may_overflow && pass_.placed.empty() && !at.fits && !accepted;
     // A cut whose rest is as tall as the child (a repeated table header alone) would start the
     // next page the same: the cut for the top of a page goes first where there is one.
-    const bool stands_still =
-        parts && parts->rest &&
-        height_with_hanging_floats(*parts->rest, content_width(), at.offered) >=
-            canvas::pt_max(at.wrapped.height, hanging_floats_end(child, content_width(), at.offered));
+    const bool stands_still = overflowing_first && parts && parts->rest &&
+                              rest_as_tall_as_whole(*parts->rest, child, content_width(), at.offered, at.wrapped.height);
     if (overflowing_first && (!parts || stands_still)) {
         SplitResult forced = child.split_overflowing_first(content_width(), at.offered);
         if (forced || !parts) parts = std::move(forced);

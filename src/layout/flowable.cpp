@@ -249,4 +249,9 @@ Pt height_with_hanging_floats(const Flowable& flowable, Pt avail_w, Pt avail_h) 
     return canvas::pt_max(flowable.wrap(avail_w, avail_h).height, hanging_floats_end(flowable, avail_w, avail_h));
 }
 
+bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h, Pt whole_height) {
+    return height_with_hanging_floats(rest, avail_w, avail_h) >=
+           canvas::pt_max(whole_height, hanging_floats_end(whole, avail_w, avail_h));
+}
+
 }  // namespace qm::layout

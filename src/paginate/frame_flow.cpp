@@ -106,9 +106,7 @@ void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, Fr
 // would start the next frame the same: the cut for the top of a frame is taken where there is one.
 bool stands_still(const layout::Flowable& rest, const layout::Flowable& whole, Pt avail_w, Pt avail_h,
                   Pt whole_height) {
-    if (layout::height_with_hanging_floats(rest, avail_w, avail_h) <
-        pt_max(whole_height, layout::hanging_floats_end(whole, avail_w, avail_h)))
-        return false;
+    if (!layout::rest_as_tall_as_whole(rest, whole, avail_w, avail_h, whole_height)) return false;
     const layout::SplitResult forced = whole.split_overflowing_first(avail_w, avail_h);
     return forced && forced->first && forced->rest;
 }
