@@ -81,14 +81,19 @@ void widen_captions(Captions& captions, const TableFlowable& table, const Comput
             caption = std::make_unique<layout::ExpandedWidthFlowable>(std::move(caption), settings);
 }
 
-// The largest natural width of the table and its captions; nothing when none reports one.
-std::optional<Pt> widest_natural_width(const Captions& captions, const TableFlowable& table) {
-    std::optional<Pt> widest = table.natural_width();
+// `widest` widened to the captions' min-content widths: a caption widens its table only as far
+// as its longest word needs and wraps at the table's width otherwise (CSS Tables: CAPMIN).
+std::optional<Pt> widened_by_captions(std::optional<Pt> widest, const Captions& captions) {
     for (const auto* list : {&captions.top, &captions.bottom})
         for (const FlowableBox& caption : *list)
-            if (const std::optional<Pt> width = caption->natural_width())
+            if (const std::optional<Pt> width = caption->min_content_width(Pt{}))
                 widest = widest ? canvas::pt_max(*widest, *width) : *width;
     return widest;
+}
+
+// The largest natural width of the table and what its captions need; nothing when none reports one.
+std::optional<Pt> widest_natural_width(const Captions& captions, const TableFlowable& table) {
+    return widened_by_captions(table.natural_width(), captions);
 }
 
 // The table box: the element's box around the table, its width decided by the caller, and no
@@ -112,19 +117,15 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
 // The table box, alone or with its captions in the table wrapper box (CSS 2.1 §17.4). The
 // wrapper takes the table's margins and its break values, the table box keeps the rest of the
 // box: the table's border, padding and background enclose the table, not its captions.
-FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captions captions) {
+FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captions captions, bool auto_width) {
     if (captions.empty()) return box;
     // As wide as the widest of the table box and the captions; a table box whose width waits for
     // the containing block (a percentage) hands that width to the wrapper and fills it.
     const layout::SideLengths margin = box->record().margin;
     box->record_mut().margin = layout::kZeroSideLengths;
     CssLength width;
-    if (std::optional<Pt> widest = box->natural_width()) {
-        for (const auto* list : {&captions.top, &captions.bottom})
-            for (const FlowableBox& caption : *list)
-                if (const std::optional<Pt> caption_width = caption->natural_width())
-                    widest = canvas::pt_max(*widest, *caption_width);
-        width = CssLength::absolute(*widest);
+    if (const std::optional<Pt> table_width = box->natural_width()) {
+        width = CssLength::absolute(*widened_by_captions(table_width, captions));
     } else {
         width = std::exchange(box->record_mut().width, CssLength{});
     }
@@ -145,6 +146,9 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     wrapper->record_mut().line_baseline = line_baseline;
     wrapper->record_mut().first_baseline_child = top_captions;
     wrapper->record_mut().width = width;
+    // An automatic table width stops at the containing block (table_box), and so does its
+    // wrapper, which would otherwise carry a wide table's natural width past the page.
+    if (auto_width) wrapper->record_mut().max_width = CssLength::percent(1.0f);
     return wrapper;
 }
 
@@ -225,7 +229,8 @@ StoryItems css_table_items(TableFlowable table, Captions captions, const Compute
     // The height is the table's; the box keeps only the minimum and maximum heights.
     const auto box_style = std::make_unique<ComputedStyle>(style);
     box_style->height = CssLength{};
-    return table_story_item(with_captions(table_box(std::move(table), *box_style, width), std::move(captions)), style);
+    return table_story_item(with_captions(table_box(std::move(table), *box_style, width), std::move(captions), !is_definite(style.width)),
+                            style);
 }
 
 }  // namespace
@@ -297,7 +302,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         for (std::size_t side = 0; side < 4; ++side)
             box->record_mut().border_styles |= static_cast<std::uint32_t>(styles[side]) << (8 * side);
     }
-    return table_story_item(with_captions(std::move(box), std::move(captions)), style);
+    return table_story_item(with_captions(std::move(box), std::move(captions), !is_definite(style.width)), style);
 }
 
 StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {

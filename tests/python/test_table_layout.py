@@ -230,9 +230,54 @@ CAPTION_CSS = (" table { counter-increment: table; border: 2pt solid #f00; margi
 def test_caption_before_box_reads_the_counter_its_table_increments():
     body = ("<table><caption>Alpha results</caption><tr><td>cell</td></tr></table>"
             "<table><caption>Beta <i>results</i></caption><tr><td>cell</td></tr></table>")
-    found = words(render(body, PAGE + CAPTION_CSS))
+    # Wide enough tables: a caption wraps at its table's width.
+    found = words(render(body, PAGE + CAPTION_CSS + " table { width: 200pt }"))
     assert [[w.text for w in line] for line in lines(found)] == [
         ["Table", "1.", "Alpha", "results"], ["cell"], ["Table", "2.", "Beta", "results"], ["cell"]]
+
+
+TALL_PAGE = PAGE.replace("400pt 120pt", "400pt 600pt")
+LONG_CELL = " ".join(f"w{i}" for i in range(120))
+LONG_CAPTION = " ".join(f"c{i}" for i in range(60))
+
+
+# The table wrapper is as wide as the table or the captions' longest word, whichever is wider
+# (CSS Tables: CAPMIN), and no wider than the containing block when the table's width is auto:
+# neither a long cell nor a long caption carries its unbroken line's width past the page, where
+# the page would be shrunk to show it.
+@pytest.mark.parametrize(
+    "body, caption_side",
+    [
+        (f"<table><caption>Table 1</caption><tr><td>{LONG_CELL}</td><td>b</td></tr></table>", "top"),
+        (f"<table><tr><td>{LONG_CELL}</td></tr><caption>Table 1</caption></table>", "bottom"),
+        (f"<table style='border-collapse: collapse'><caption>Table 1</caption><tr><td>{LONG_CELL}</td></tr></table>",
+         "top"),
+        (f"<div style='display: table'><div style='display: table-caption'>Table 1</div>"
+         f"<div style='display: table-cell'>{LONG_CELL}</div></div>", "top"),
+        (f"<table><caption><b>Table 1</b> {LONG_CAPTION}</caption><tr><td>{LONG_CELL}</td></tr></table>", "top"),
+    ],
+    ids=["long cell", "caption below", "collapsed borders", "css table", "long caption and cell"],
+)
+def test_caption_leaves_a_wide_table_as_wide_as_the_page(body, caption_side):
+    css = TALL_PAGE + f" caption {{ caption-side: {caption_side} }}"
+    found = sorted(words(render(body, css)), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    assert min(w.box.y1 - w.box.y0 for w in found) > 6  # set at 9pt, not shrunk
+    assert [w.text for w in found if w.text.startswith("w")] == LONG_CELL.split()
+    # The cell's lines fill the 380pt content width.
+    assert max(w.box.x1 for w in found) > 300
+    assert max(w.box.x1 for w in found) <= 390.5
+
+
+def test_long_caption_wraps_at_the_width_of_a_narrow_table():
+    pdf = render(f"<table><caption>{LONG_CAPTION}</caption><tr><td>cell cell cell</td></tr></table>", TALL_PAGE)
+    found = words(pdf)
+    assert min(w.box.y1 - w.box.y0 for w in found) > 6
+    cell = [w for w in found if w.text == "cell"]
+    caption = [w for w in found if w.text.startswith("c") and w.text != "cell"]
+    assert [w.text for w in caption] == LONG_CAPTION.split()
+    table_right = max(w.box.x1 for w in cell) + 3
+    assert max(w.box.x1 for w in caption) <= table_right
+    assert len(lines(caption)) > 1
 
 
 # The caption stands in the table wrapper box beside the table box, which alone carries the
