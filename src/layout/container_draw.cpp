@@ -743,7 +743,9 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     const Rect border_box = drawn_border_box(c, layout, x, y);
     const Rect padding_box = inset_rect(border_box, layout.border);
     const Rect content_box = inset_rect(padding_box, layout.padding);
-    canvas::canvas_mark_scrollable_right(canvas, pt_add(border_box.x, border_box.width));
+    // The laid-out edge, not the snapped one: rounding to the pixel grid may carry a box that
+    // fits its page a fraction of a pixel past it, and the page would be shrunk for that.
+    canvas::canvas_mark_scrollable_right(canvas, pt_sum({x, layout.margin.left, layout.border_box_width}));
 
     const bool transformed = has_transform(c);
     if (transformed) apply_transform(canvas, c, border_box, content_box);

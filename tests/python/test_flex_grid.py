@@ -600,3 +600,26 @@ def test_float_taller_than_the_page_in_a_flex_item_keeps_every_word():
     # What follows the flex row comes after the float's last line.
     after = next(w for w in found if w.text == "after")
     assert (after.page, after.box.y0) >= (lines[-1].page, lines[-1].box.y1 - 1.5)
+
+
+# A4's content width is no whole number of CSS pixels: a grid item's edge drawn on the pixel grid
+# may round a fraction of a pixel past the page area, which must not shrink the page to show it.
+OFF_GRID_PAGE = "@page { size: A4; margin: 36pt } body { margin: 0; font: 9pt 'DejaVu Sans' }"
+RIGHT_WORD = "<p style='text-align: right'>end</p>"
+
+
+@pytest.mark.parametrize(
+    "grid",
+    [
+        "<div style='display: grid'><div>a</div></div>",
+        "<div style='display: grid; grid-template-columns: 1fr 1fr; gap: 7pt'><div>a</div><div>b</div></div>",
+        "<div style='display: grid; grid-template-columns: auto auto'><div>a</div><div>b</div></div>",
+        "<div style='display: grid'><table><tr><td>" + " ".join(["cell"] * 150) + "</td></tr></table></div>",
+    ],
+    ids=["one track", "fractions and a gap", "auto tracks", "table item"],
+)
+def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
+    def right_edge(body: str) -> float:
+        return next(w for w in probe_words(probe_render(body, OFF_GRID_PAGE)) if w.text == "end").box.x1
+
+    assert right_edge(grid + RIGHT_WORD) == pytest.approx(right_edge(RIGHT_WORD), abs=0.01)

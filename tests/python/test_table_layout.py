@@ -331,3 +331,28 @@ def test_collapsed_outer_borders_leave_the_edge_cells_their_words(css):
 def test_boxes_out_of_flow_in_a_row_of_no_height_are_drawn(body):
     found = words(render(body, "body { margin: 0; font: 12pt 'DejaVu Sans' } p { margin: 0 }"))
     assert "held" in [w.text for w in found]
+
+
+# A table inside a shrink-to-fit box asks it for no more than its columns at their narrowest
+# (CSS Tables: GRIDMIN), so a long cell wraps inside it instead of carrying the unbroken line's
+# width out to the page, which would then be shrunk to show it.
+@pytest.mark.parametrize(
+    "outer",
+    [
+        "<table><tr><td>{}</td></tr></table>",
+        "<table><tr><td>x</td><td>{}</td></tr></table>",
+        "<table style='border-collapse: collapse'><tr><td style='border: 1pt solid'>{}</td></tr></table>",
+        "<table><tr><td><div>{}</div></td></tr></table>",
+        "<div style='float: left'>{}</div>",
+        "<div style='display: inline-block'>{}</div>",
+        "<div style='display: flex'>{}</div>",
+    ],
+    ids=["table cell", "beside a cell", "collapsed borders", "block in a cell", "float", "inline-block", "flex item"],
+)
+@pytest.mark.parametrize("inner_model", ["separate", "collapse"])
+def test_nested_table_wraps_its_long_cell_within_the_page(outer, inner_model):
+    inner = f"<table style='border-collapse: {inner_model}'><tr><td>{LONG_CELL}</td></tr></table>"
+    found = sorted(words(render(outer.format(inner), TALL_PAGE)), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    assert min(w.box.y1 - w.box.y0 for w in found) > 6  # set at 9pt, not shrunk
+    assert [w.text for w in found if w.text.startswith("w")] == LONG_CELL.split()
+    assert 300 < max(w.box.x1 for w in found) <= 390.5

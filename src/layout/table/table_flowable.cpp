@@ -22,6 +22,9 @@ constexpr std::size_t kMaxTableRows = 89478485;
 
 std::atomic<std::uint32_t> next_table_id{1};
 
+// Just under 0.001 pt: the least width the columns are shared out of, so they always have some.
+constexpr Pt kLeastColumnShare = Pt::from_raw(4294967);
+
 template <typename T>
 std::vector<T> resized(std::vector<T> list, std::size_t size) {
     list.resize(size);
@@ -143,7 +146,6 @@ std::vector<FootnoteEntry> TableFlowable::footnotes() const {
     return entries;
 }
 
-std::optional<Pt> TableFlowable::min_content_width(Pt) const { return natural_width(); }
 std::optional<Pt> TableFlowable::max_content_width(Pt) const { return natural_width(); }
 
 std::optional<Pt> TableFlowable::natural_width() const {
@@ -224,16 +226,35 @@ std::optional<Pt> TableFlowable::natural_width() const {
     u128 sum = 0;
     for (const std::uint64_t w : widths) sum += w;
     const Pt total = pt_nonneg(canvas::pt_from_milli(static_cast<i128>(sum)));
+    if (!separate_borders && !fixed_layout)
+        return grid_width(total, compute_table_column_widths(d, canvas::pt_max(total, kLeastColumnShare), n,
+                                                             TableLayoutMode::Auto, false, outer_sides));
+    return grid_width(total, {});
+}
+
+// The narrowest the columns can be shared (CSS Tables: GRIDMIN). A fixed layout reads no cell's
+// content, so its natural width is all it needs.
+std::optional<Pt> TableFlowable::min_content_width(Pt) const {
+    if (fixed_layout) return natural_width();
+    const TableData& d = *data;
+    const std::uint32_t n = table_column_count(d);
+    const std::vector<Pt> columns = compute_table_column_widths(
+        d, kLeastColumnShare, n, TableLayoutMode::Auto, separate_borders, collapsed_outer_sides(*this, Pt{}, n));
+    Pt total;
+    for (const Pt column : columns) total = canvas::pt_add(total, column);
+    return grid_width(total, columns);
+}
+
+// Around the columns: the border spacing of the separated model, or in the collapsing one the
+// halves of the outer borders that the edge cells do not hold.
+Pt TableFlowable::grid_width(Pt total, const std::vector<Pt>& columns) const {
+    const std::uint32_t n = table_column_count(*data);
     Pt result = total;
     if (separate_borders) {
         const Pt spacing = pt_nonneg(css::resolve_length_to_pt(border_spacing[0], total, font_size, root_font_size));
-        const std::uint32_t visible = visible_column_count(d, n);
+        const std::uint32_t visible = visible_column_count(*data, n);
         if (visible > 0) result = canvas::pt_add(total, pt_times(spacing, std::uint64_t{visible} + 1));
     } else if (!fixed_layout) {
-        // Just under 0.001 pt at the least, so the columns always have some width to share.
-        const Pt available = canvas::pt_max(total, Pt::from_raw(4294967));
-        const std::vector<Pt> columns =
-            compute_table_column_widths(d, available, n, TableLayoutMode::Auto, false, outer_sides);
         const EdgeInsets outer = table_outer_border_widths(*this, columns, n);
         result = canvas::pt_add(canvas::pt_add(total, half_width(outer.right)), half_width(outer.left));
     }

@@ -94,7 +94,8 @@ public:
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     // w is the width the fragment was laid out for; h is not read.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
-    // Always present, never negative; the same for both content widths.
+    // Always present, never negative. The max-content width is the natural width; the
+    // min-content width that of the columns at their narrowest.
     std::optional<Pt> natural_width() const override;
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;
@@ -126,6 +127,9 @@ private:
     // This fragment's TableData, copied first when another fragment shares it, with its
     // prepared layout emptied.
     TableData& own_data();
+    // The table's width around columns `total` wide that come out as `columns` (read only by
+    // the collapsing model's outer borders).
+    Pt grid_width(Pt total, const std::vector<Pt>& columns) const;
 };
 
 }  // namespace qm::layout

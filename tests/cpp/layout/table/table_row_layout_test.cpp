@@ -262,6 +262,28 @@ TEST(TableNaturalWidth, OneCell) {
     EXPECT_EQ(points(*table.natural_width()), 30 + 7.5);
 }
 
+TEST(TableMinContentWidth, TheColumnsAtTheirNarrowest) {
+    TableFlowable table = boxed_cell_table(1);
+    table.data->body_rows[0][0].text = "abcde fghij klmno";  // words of 30 pt; paddings 2 + 4, borders 0.5 + 1
+    EXPECT_EQ(points(*table.min_content_width(pt(500))), 30 + 7.5);
+    EXPECT_EQ(points(*table.max_content_width(pt(500))), 102 + 7.5);
+    // A fixed layout reads no content: its columns are as wide as they are declared.
+    table.fixed_layout = true;
+    EXPECT_EQ(table.min_content_width(pt(500)), table.natural_width());
+}
+
+TEST(TableMinContentWidth, EveryColumnAddsItsNarrowest) {
+    TableRow row;
+    row.push_back(text_cell("abcde fghij"));
+    row.push_back(text_cell("abc abcdefgh"));
+    std::vector<TableRow> rows;
+    rows.push_back(std::move(row));
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    table.separate_borders = false;
+    EXPECT_EQ(points(*table.min_content_width(pt(500))), 30 + 48);
+    EXPECT_EQ(points(*table.natural_width()), 66 + 72);
+}
+
 TEST(TableNaturalWidth, SpansAndColumns) {
     auto row_of_widths = [](std::vector<std::pair<double, std::uint32_t>> cells) {
         TableRow row;
