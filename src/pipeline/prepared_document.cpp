@@ -136,7 +136,10 @@ ul, ol, menu, dir {
 :where(ol, ul, menu, dir) :where(ol, ul, menu, dir) :where(ul, menu, dir) {
     list-style-type: square;
 }
+/* A table's width holds its border and padding (HTML, Rendering, "Tables"): width: 100% with a
+   border fills the line instead of running past it. */
 table {
+    box-sizing: border-box;
     break-inside: avoid;
 }
 thead {
