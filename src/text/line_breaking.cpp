@@ -79,13 +79,6 @@ private:
     std::optional<Pt> space_;
 };
 
-bool may_break_inside_words(const ParagraphStyle& s) {
-    using style::WordBreak;
-    return s.word_break == WordBreak::BreakWord || s.word_break == WordBreak::BreakAll ||
-           s.word_break == WordBreak::Anywhere || s.overflow_wrap != style::OverflowWrap::Normal ||
-           s.line_break == style::LineBreak::Anywhere;
-}
-
 // The pieces of the text between line feeds; a trailing line feed gives a last empty piece.
 std::vector<std::string_view> split_pieces(std::string_view text) {
     std::vector<std::string_view> pieces;

@@ -130,6 +130,13 @@ std::optional<std::vector<std::string>> split_word_after_hyphens(const Paragraph
     return lines;
 }
 
+bool may_break_inside_words(const ParagraphStyle& s) {
+    using style::WordBreak;
+    return s.word_break == WordBreak::BreakWord || s.word_break == WordBreak::BreakAll ||
+           s.word_break == WordBreak::Anywhere || s.overflow_wrap != style::OverflowWrap::Normal ||
+           s.line_break == style::LineBreak::Anywhere;
+}
+
 bool word_allows_character_breaks(std::string_view word, style::WordBreak word_break, bool flag) {
     if (flag) return true;
     if (word_break == style::WordBreak::KeepAll) return false;

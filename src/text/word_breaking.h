@@ -30,7 +30,10 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 [[nodiscard]] std::optional<std::vector<std::string>> split_word_after_hyphens(const Paragraph& paragraph,
                                                                                std::string_view word,
                                                                                canvas::Pt avail);
-// flag, or not keep-all and the word holds a CJK or Hangul character.
+// Whether the style lets a line break inside a word, between any two characters.
+[[nodiscard]] bool may_break_inside_words(const ParagraphStyle& style);
+// Whether the word may be cut between characters: always with the flag, otherwise when not
+// keep-all and the word holds a CJK or Hangul character.
 [[nodiscard]] bool word_allows_character_breaks(std::string_view word, style::WordBreak word_break, bool flag);
 // The word cut between characters into lines within avail (a single character always forms a
 // line), never starting a line with closing CJK punctuation nor ending one with an opening one.

@@ -356,3 +356,39 @@ def test_nested_table_wraps_its_long_cell_within_the_page(outer, inner_model):
     assert min(w.box.y1 - w.box.y0 for w in found) > 6  # set at 9pt, not shrunk
     assert [w.text for w in found if w.text.startswith("w")] == LONG_CELL.split()
     assert 300 < max(w.box.x1 for w in found) <= 390.5
+
+
+# A table's width holds its border and padding, as HTML's rendering rules size tables: width 100%
+# fills the 380pt line (the page's content, 10pt to 390pt) with the border inside it, and nothing
+# runs past the line for the page to be shrunk to show.
+@pytest.mark.parametrize(
+    "table",
+    [
+        "<table style='width: 100%; border: 4pt solid #3377aa'><tr><td>a</td></tr></table>",
+        "<table style='width: 100%; border: 4pt solid #3377aa; padding: 10pt'><tr><td>a</td></tr></table>",
+        "<table style='width: 100%; border: 4pt solid #3377aa' cellpadding='5'><tr><td>a</td><td>b</td></tr></table>",
+        "<table style='width: 100%; border: 4pt solid #3377aa; border-collapse: collapse'><tr><td>a</td></tr></table>",
+    ],
+    ids=["border", "border and padding", "cell padding attribute", "collapsed"],
+)
+def test_table_width_holds_its_border_and_padding(table):
+    right_word = "<p style='text-align: right'>end</p>"
+
+    def end_word_right(body: str) -> float:
+        return next(w for w in words(render(body, PAGE)) if w.text == "end").box.x1
+
+    assert blue_extent(table, "") == pytest.approx((10, 390), abs=1)
+    assert end_word_right(table + right_word) == pytest.approx(end_word_right(right_word), abs=0.01)
+
+
+# A cell whose text may break between any two characters asks its column for no more than its
+# widest character, so a long word wraps inside the table instead of widening it past the page.
+@pytest.mark.parametrize(
+    "style", ["word-break: break-all", "overflow-wrap: anywhere", "line-break: anywhere", "word-break: break-word"]
+)
+def test_cell_text_breaking_anywhere_wraps_a_long_word_inside_the_page(style):
+    body = f"<table style='width: 100%'><tr><td style='{style}'>{'a' * 400}</td><td>b</td></tr></table>"
+    found = words(render(body, TALL_PAGE))
+    assert min(w.box.y1 - w.box.y0 for w in found) > 6  # set at 9pt, not shrunk
+    assert "".join(w.text for w in found if w.text != "b") == "a" * 400
+    assert max(w.box.x1 for w in found) <= 390.5

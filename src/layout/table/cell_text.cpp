@@ -17,6 +17,7 @@
 #include "text/layout_timer.h"
 #include "text/text_measure.h"
 #include "text/text_spacing.h"
+#include "text/word_breaking.h"
 #include "trace/event_log.h"
 
 namespace qm::layout {
@@ -158,12 +159,14 @@ Pt TableCell::widest_text_line() const {
 }
 
 CellTextExtents TableCell::text_extents() const {
-    const std::uint8_t mode = no_wrap ? 2 : preserve_spaces ? 1 : 0;
+    // A line may break after any character: the widest one is all the cell needs.
+    const bool character_breaks = preserve_spaces || text::may_break_inside_words(*text_style);
+    const std::uint8_t mode = no_wrap ? 2 : character_breaks ? 1 : 0;
     return cache->text_extents(text, mode, [&] {
         const Pt widest_line = widest_text_line();
         if (no_wrap) return CellTextExtents{widest_line, widest_line};
         Pt widest_piece{};
-        if (preserve_spaces) {
+        if (character_breaks) {
             fonts::for_each_char(text, [&](char32_t, std::size_t at, std::size_t length) {
                 widest_piece = canvas::pt_max(widest_piece, text_width(std::string_view(text).substr(at, length)));
             });
