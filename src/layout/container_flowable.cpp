@@ -339,7 +339,8 @@ std::optional<Pt> ContainerFlowable::single_line_height(Pt avail_w) const {
 }
 
 bool ContainerFlowable::is_atomic() const {
-    if (children.empty()) return is_definite_height(record().height);
+    // A slice of a box cut by its height goes on being cut as the box was.
+    if (children.empty()) return is_definite_height(record().height) && !record().fragmented_flow;
     const Flowable* only = nullptr;
     for (const SharedFlowable& child : children) {
         if (child->is_out_of_flow() || child->is_running_element_marker()) continue;

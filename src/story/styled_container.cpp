@@ -234,11 +234,13 @@ bool is_float(const FlowableBox& child) { return child->is_out_of_flow() && !chi
 
 // One column box of a run. The columns stand the run's children in order and cut between them;
 // a float takes no room there, so a run holding floats flows as one anonymous block whose lines
-// go around them, cut where the columns end.
+// go around them, cut where the columns end. The columns are a formatting context: that block
+// holds its floats, so floats below the last line, or with no lines at all, still take room.
 FlowableBox column_box(const ComputedStyle& s, std::vector<FlowableBox> run, bool rules_flag) {
     if (std::any_of(run.begin(), run.end(), is_float)) {
-        FlowableBox flow = std::make_unique<ContainerFlowable>(std::move(run), canvas::Pt{s.font_size},
-                                                               canvas::Pt{s.root_font_size});
+        auto flow = std::make_unique<ContainerFlowable>(std::move(run), canvas::Pt{s.font_size},
+                                                        canvas::Pt{s.root_font_size});
+        flow->record_mut().establishes_formatting_context = true;
         run.clear();
         run.push_back(std::move(flow));
     }

@@ -570,6 +570,45 @@ def test_a_column_box_of_definite_height_shows_every_word_within_its_pages(fill,
     assert all(0 <= w.box.x0 and w.box.x1 <= page[0] and 0 <= w.box.y0 and w.box.y1 <= page[1] for w in found)
 
 
+def tagged(tag: str, count: int, markup: str = "<p>{}</p>") -> str:
+    return "".join(markup.format(f"{tag}{i}") for i in range(count))
+
+
+TALL_FLOAT = '<div style="float: left; width: 60%">{}</div>'
+STACKED_FLOAT = '<div style="float: left; width: 100%; height: 30pt">{}</div>'
+
+
+# Content taller than the page in two columns: boxes of definite height, alone or after some
+# text so that they start in the second column, and floats that are all the columns hold.
+@pytest.mark.parametrize("inside", [
+    '<div style="height: 1500pt">' + tagged("a", 12) + "</div>",
+    "<p>x0</p>" + '<div style="height: 1500pt">' + tagged("a", 12) + "</div><p>y0</p>",
+    tagged("x", 20) + '<div style="height: 900pt; border: 1pt solid">' + tagged("a", 12) + "</div>",
+    "<p>x0</p>" + '<div style="height: 1500pt; box-sizing: border-box; padding: 5pt">' + tagged("a", 12) + "</div>",
+    "<p>x0</p>" + '<div style="height: 1000pt">' + tagged("a", 30) + "</div>",
+    tagged("f", 30, STACKED_FLOAT),
+    TALL_FLOAT.format(tagged("f", 60)),
+    "<p>x0</p>" + TALL_FLOAT.format(tagged("f", 60)),
+    tagged("f", 12, STACKED_FLOAT) + "<p>y0</p>",
+], ids=["definite height", "definite height in the second column", "definite height after a column of text",
+        "border-box height in the second column", "definite height holding text", "stacked floats only",
+        "one float taller than the page", "float taller than the page after text", "floats then text"])
+@pytest.mark.parametrize("fill", ["balance", "auto"])
+def test_content_taller_than_the_page_in_columns_goes_on_over_columns_and_pages(inside, fill):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+           f".c {{ columns: 2; column-gap: 10pt; column-fill: {fill} }}")
+    body = f"<div class=c>{inside}</div><p>end</p>"
+    found = probe_words(probe_render(body, css))
+    # Every word once, in the page area, read down each column of each page in turn, and what
+    # follows the columns after them.
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    columns, after = [w for w in found if w.text != "end"], [w for w in found if w.text == "end"]
+    in_reading_order = sorted(columns, key=lambda w: (w.page, w.box.x0 >= 100, w.box.y0))
+    assert [w.text for w in in_reading_order] == re.sub(r"<[^>]*>", " ", inside).split()
+    assert len(after) == 1 and after[0].page >= in_reading_order[-1].page
+    assert all(w.box.y1 <= after[0].box.y0 for w in columns if w.page == after[0].page)
+
+
 COLUMN_CSS = ("@page { size: 300pt 140pt; margin: 20pt } body { margin: 0; font: 8pt/10pt 'DejaVu Sans' }"
               ".c { columns: 2; column-gap: 20pt } p, h3 { margin: 0; orphans: 2; widows: 2 } h3 { font-size: 8pt }")
 

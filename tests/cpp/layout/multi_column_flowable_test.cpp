@@ -996,6 +996,44 @@ TEST(MultiColumnSplit, RestsShrinkPageAfterPageWhenEachColumnHoldsOneChild) {
     EXPECT_EQ(drawn, expected);
 }
 
+// A box of definite height taller than a page's columns, its content at its top, is cut on page
+// after page: each slice it leaves is cut on as the box was, so every rest, measured without a
+// height limit, is shorter than the one it was cut from, and each page takes its two columns' worth.
+TEST(MultiColumnSplit, ABoxOfDefiniteHeightIsCutOnPageAfterPage) {
+    ColumnStyle style = three_columns();
+    style.column_count = 2;
+    const Pt page = pt(100);
+    const TallestPageScope pages(page);
+    struct Case {
+        double height;
+        int pages;
+    };
+    for (const Case& test_case : {Case{450, 3}, Case{1000, 5}}) {
+        ContainerFlowable tall = container(boxes(block("content", 40)));
+        tall.record_mut().height = abs_len(test_case.height);
+        std::vector<FlowableBox> children;
+        children.push_back(std::make_unique<ContainerFlowable>(std::move(tall)));
+        FlowableBox rest = std::make_unique<MultiColumnFlowable>(style, std::move(children));
+        std::optional<Pt> previous;
+        int cut_pages = 0;
+        while (cut_pages < 2 * test_case.pages) {
+            const Pt measured = rest->wrap(pt(300), kUnbounded).height;
+            if (previous) {
+                EXPECT_LT(measured, *previous) << test_case.height << " pt, page " << cut_pages;
+            }
+            previous = measured;
+            SplitResult parts = rest->split(pt(300), page);
+            if (!parts) break;
+            EXPECT_EQ(as_columns(parts->first).column_assignments(), (Columns{0, 1})) << test_case.height;
+            rest = std::move(parts->rest);
+            ++cut_pages;
+        }
+        // The last page holds what is left.
+        EXPECT_EQ(cut_pages + 1, test_case.pages) << test_case.height;
+        EXPECT_LE(rest->wrap(pt(300), page).height, page) << test_case.height;
+    }
+}
+
 // One child taller than the page is cut inside, so the box still splits.
 TEST(MultiColumnSplit, SingleTallChildIsCut) {
     ColumnStyle style = three_columns();
