@@ -173,7 +173,17 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->fragment_height_ = height;
     copy->fragment_offset_ = offset;
     copy->bands_ = bands_;
+    copy->shows_head_ = shows_head_;
+    copy->shows_tail_ = shows_tail_;
     copy->tagged_ = tagged_;
+    return copy;
+}
+
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::showing_bands(bool head,
+                                                                                                bool tail) const {
+    auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
+    copy->shows_head_ = head;
+    copy->shows_tail_ = tail;
     return copy;
 }
 
@@ -186,11 +196,11 @@ std::string_view CompiledFragmentSurfaceFlowable::type_name() const {
 }
 
 WrapSize CompiledFragmentSurfaceFlowable::wrap(Pt, Pt) const {
-    return WrapSize{width_, pt_add(pt_add(bands_.head, fragment_height_), bands_.tail)};
+    return WrapSize{width_, pt_add(pt_add(shown_head(), fragment_height_), shown_tail())};
 }
 
 SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
-    const Pt room = pt_sub(pt_sub(avail_h, bands_.head), bands_.tail);
+    const Pt room = pt_sub(pt_sub(avail_h, shown_head()), shown_tail());
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
     const Pt window_end = cut_between_lines(line_spans(), pt_add(fragment_offset_, room));
@@ -204,8 +214,10 @@ SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
     first_hints.break_after = BreakValue::Auto;
     BreakHints rest_hints = break_hints_;
     rest_hints.break_before = BreakValue::Auto;
-    return SplitPair{fragment(height, fragment_offset_, first_hints),
-                     fragment(remaining, pt_add(fragment_offset_, height), rest_hints)};
+    std::unique_ptr<CompiledFragmentSurfaceFlowable> rest =
+        fragment(remaining, pt_add(fragment_offset_, height), rest_hints);
+    rest->shows_head_ = rest->shows_tail_ = true;
+    return SplitPair{fragment(height, fragment_offset_, first_hints), std::move(rest)};
 }
 
 std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
@@ -293,10 +305,10 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
     const Pt tail_from = pt_sub(full_height_, bands_.tail);
     const Pt window_end = pt_add(fragment_offset_, fragment_height_);
     std::vector<Band> bands;
-    if (bands_.head > Pt{})
+    if (shown_head() > Pt{})
         bands.push_back(Band{Pt{}, bands_.head, BandPart::Head, bands_.head < fragment_offset_, {}});
     bands.push_back(Band{fragment_offset_, fragment_height_, BandPart::Window, false, {}});
-    if (bands_.tail > Pt{})
+    if (shown_tail() > Pt{})
         bands.push_back(Band{tail_from, bands_.tail, BandPart::Tail, window_end < tail_from, {}});
     // Each form holds only the lines of its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.

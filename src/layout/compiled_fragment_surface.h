@@ -49,18 +49,22 @@ public:
     Pt full_height() const { return full_height_; }
     Pt fragment_height() const { return fragment_height_; }
     Pt fragment_offset() const { return fragment_offset_; }
+    // A copy of this fragment that shows its head (tail) band only when asked: rows drawn above
+    // (below) it on the same page show the header (footer) there.
+    [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> showing_bands(bool head, bool tail) const;
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
     BreakHints break_hints() const override { return break_hints_; }
 
-    // (width, window height with the bands), whatever is available.
+    // (width, window height with the bands it shows), whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> natural_width() const override { return width_; }
-    // Cuts the window where avail_h less the bands ends, moved up to the top of a text line it
-    // would pass through: none unless that room is above 0 and below the window height and both
-    // parts hold at least one milli-point. The first part breaks neither before nor after; the
-    // second keeps the break after.
+    // Cuts the window where avail_h less the bands it shows ends, moved up to the top of a text
+    // line it would pass through: none unless that room is above 0 and below the window height
+    // and both parts hold at least one milli-point. The first part shows the bands this fragment
+    // shows, the second shows both. The first part breaks neither before nor after; the second
+    // keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     // The content's footnotes, answered by the fragment that shows the end of the content: its
     // calls' positions are not known, and no note then stands before the page of its call.
@@ -89,6 +93,8 @@ private:
     std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
                                                      bool structured) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
+    Pt shown_head() const { return shows_head_ ? bands_.head : Pt{}; }
+    Pt shown_tail() const { return shows_tail_ ? bands_.tail : Pt{}; }
 
     BreakHints break_hints_;
     FlowableBox content_;
@@ -99,6 +105,8 @@ private:
     Pt fragment_height_;
     Pt fragment_offset_;
     RepeatedBands bands_;
+    bool shows_head_ = true;
+    bool shows_tail_ = true;
     bool tagged_ = false;
 };
 

@@ -178,11 +178,11 @@ TAGGED = {
         f"<table style='border-collapse: collapse'>{HEAD}{FOOT}<tr><td style='border: 1pt solid black'>"
         f"{run('w', 3000)}</td><td style='border: 1pt solid black'>short</td></tr></table>",
         ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD", "...TD", ".TFoot", "..TR", "...TD"], 6, 1, 0),
-    # The table is first cut between its rows, then inside the tall one.
+    # The tall row starts under the short one, on the same page.
     "after a short row, header and footer": (
         f"<table>{HEAD}{FOOT}<tr><td>short</td></tr><tr><td>{run('w', 3000)}</td></tr></table>",
         ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD", "..TR", "...TD", ".TFoot", "..TR", "...TD"],
-        8, 2, 0),
+        8, 1, 0),
     "paragraphs in the cell": (
         f"<table>{HEAD}<tr><td>{CELL_PARAGRAPHS}</td></tr></table>",
         ["Table", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD"], 6, 1, 8),
@@ -236,6 +236,8 @@ def assert_in_order_on_consecutive_pages(pdf: bytes, expected: list[str]) -> Non
     assert len(words(pdf)) == len(shown(pdf))
 
 
+ROW_WORDS = [f"r{i}" for i in range(60)]
+ROWS = "".join(f"<tr><td>{word}</td></tr>" for word in ROW_WORDS)
 # (table, css, the table's words before the tall run, its words beside or after the run)
 TALL_CELL_TABLES = {
     "no spacing": (f"<table><tr><td>{TALL}</td></tr></table>", "table { border-spacing: 0 }", [], []),
@@ -276,6 +278,19 @@ TALL_CELL_TABLES = {
     "header and footer taller than the page together": (
         f"<table><thead><tr><th>{TALL[:len(TALL) // 2]}</th></tr></thead><tfoot><tr><td>{TALL[len(TALL) // 2:]}"
         "</td></tr></tfoot><tr><td>y</td></tr></table>", "", [], []),
+    "header taller than the page over rows": (
+        f"<table><thead><tr><th>{TALL}</th></tr></thead><tr><td>y</td></tr><tr><td>z</td></tr></table>", "", [],
+        ["y", "z"]),
+    "header taller than the page over many rows": (
+        f"<table><thead><tr><th>{TALL}</th></tr></thead>{ROWS}</table>", "", [], ROW_WORDS),
+    "header taller than the page over rows, collapsed borders": (
+        f"<table><thead><tr><th>{TALL}</th></tr></thead><tr><td>y</td></tr><tr><td>z</td></tr></table>",
+        "table { border-collapse: collapse } td, th { border: 1pt solid }", [], ["y", "z"]),
+    "footer taller than the page under rows": (
+        f"<table><tfoot><tr><td>{TALL}</td></tr></tfoot><tr><td>y</td></tr><tr><td>z</td></tr></table>", "",
+        ["y", "z"], []),
+    "footer taller than the page under many rows": (
+        f"<table><tfoot><tr><td>{TALL}</td></tr></tfoot>{ROWS}</table>", "", ROW_WORDS, []),
 }
 
 
@@ -338,3 +353,78 @@ def test_header_and_footer_without_spacing_repeat_around_a_tall_row():
         texts = [w.text for w in shown(pdf) if w.page == page]
         assert (texts[0], texts[-1]) == ("Heading", "Footing"), page
         assert (texts.count("Heading"), texts.count("Footing")) == (1, 1), page
+
+
+CAPTION = "<caption>Cap</caption>"
+SECOND_TALL = "".join(f"<p>q{i} ipsum</p>" for i in range(150))
+EXPECTED_SECOND_TALL = [f"q{i}" for i in range(150)]
+# (document, the words before the tall run, the words after it); a table with "Heading" or
+# "Footing" has that header or footer.
+SHARED_PAGES = {
+    "tall row then rows under a header": (
+        f"<table>{HEAD}<tr><td>{TALL}</td></tr><tr><td>pz</td></tr><tr><td>py</td></tr></table>", [], ["pz", "py"]),
+    "tall row then rows over a footer": (
+        f"<table>{FOOT}<tr><td>{TALL}</td></tr><tr><td>pz</td></tr><tr><td>py</td></tr></table>", [], ["pz", "py"]),
+    "row, tall row, row between a header and a footer": (
+        f"<table>{HEAD}{FOOT}<tr><td>pa</td></tr><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>",
+        ["pa"], ["pz"]),
+    "row, tall row, row": (f"<table><tr><td>pa</td></tr><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>",
+                           ["pa"], ["pz"]),
+    "tall row then a row": (f"<table><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>", [], ["pz"]),
+    "spanned rows under a header": (
+        f"<table>{HEAD}<tr><td>pa</td><td>pb</td></tr><tr><td rowspan=2>{TALL}</td><td>y</td></tr>"
+        "<tr><td>z</td></tr><tr><td>pz</td><td>py</td></tr></table>", ["pa", "pb"], ["pz", "py"]),
+    "collapsed borders": (
+        f"<table style='border-collapse: collapse; border: 2pt solid'>{HEAD}{FOOT}<tr><td style='border: 1pt solid'>"
+        f"{TALL}</td></tr><tr><td style='border: 1pt solid'>pz</td></tr></table>", [], ["pz"]),
+    "separate borders": (
+        f"<table style='border: 2pt solid; border-spacing: 3pt'>{HEAD}{FOOT}<tr><td style='border: 1pt solid'>pa"
+        f"</td></tr><tr><td style='border: 1pt solid'>{TALL}</td></tr><tr><td>pz</td></tr></table>", ["pa"], ["pz"]),
+    "with a caption": (f"<table>{CAPTION}{HEAD}<tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>", [], ["pz"]),
+    "in a padded, bordered div": (
+        f"<div style='padding: 20pt; border: 3pt solid'><table>{HEAD}{FOOT}<tr><td>{TALL}</td></tr>"
+        "<tr><td>pz</td></tr></table></div>", [], ["pz"]),
+    "in a flex item": (
+        f"<div style='display: flex'><div style='flex: 1'><table>{HEAD}<tr><td>{TALL}</td></tr><tr><td>pz</td></tr>"
+        "</table></div></div>", [], ["pz"]),
+    "two tall rows in a row": (
+        f"<table>{HEAD}{FOOT}<tr><td>{TALL}</td></tr><tr><td>{SECOND_TALL}</td></tr><tr><td>pz</td></tr></table>",
+        [], EXPECTED_SECOND_TALL + ["pz"]),
+}
+
+
+# A row taller than the page starts under what stands before it on the page, and its last piece
+# shares its page with the rows after it; every page the table runs over shows its header rows
+# once at the top and its footer rows once at the bottom, as when it is cut between rows.
+@pytest.mark.parametrize("table, before, after", SHARED_PAGES.values(), ids=SHARED_PAGES.keys())
+def test_a_tall_row_shares_its_pages_with_the_rows_around_it(table, before, after):
+    pdf = render(f"<p>intro</p>{table}<p>outro</p>", DEFAULT_FONT_CSS)
+    assert_in_order_on_consecutive_pages(pdf, ["intro"] + before + EXPECTED_TALL + after + ["outro"])
+    found = shown(pdf)
+    page_of = {w.text: w.page for w in found}
+    assert page_of["p0"] == 1
+    assert page_of[after[0]] == page_of["p149"]
+    header, footer = "Heading" in table, "Footing" in table
+    for page in range(1, page_of[after[-1]] + 1):
+        texts = [w.text for w in found if w.page == page and w.text not in ("intro", "outro", "Cap")]
+        assert texts.count("Heading") == header and texts.count("Footing") == footer, page
+        assert not header or texts[0] == "Heading", page
+        assert not footer or texts[-1] == "Footing", page
+
+
+# In columns the header stands once at the top of every column the row runs over, and the row's
+# words are all shown, once each and in order, column after column.
+def test_a_tall_row_under_a_header_runs_on_over_columns():
+    pdf = render(f"<div style='columns: 2'><table>{HEAD}<tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table></div>",
+                 DEFAULT_FONT_CSS)
+    found = shown(pdf)
+    assert len(words(pdf)) == len(found)
+    middle = 595.28 / 2
+    columns: dict[tuple[int, bool], list[str]] = {}
+    for w in sorted(found, key=lambda w: (w.page, w.box.x0 >= middle, w.box.y0)):
+        columns.setdefault((w.page, w.box.x0 >= middle), []).append(w.text)
+    assert len(columns) >= 3
+    for column, texts in columns.items():
+        assert texts[0] == "Heading" and texts.count("Heading") == 1, column
+    read = [text for texts in columns.values() for text in texts if text not in ("Heading", "lorem")]
+    assert read == EXPECTED_TALL + ["pz"]

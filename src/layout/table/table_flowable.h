@@ -41,9 +41,10 @@ public:
     // The CSS height (percentage base 0, at least 0), used as the table's minimum height.
     Pt height;
     bool header_included = true;
+    // A split's rest shows the header rows.
     bool header_repeat = false;
     bool footer_included = true;
-    // The table has footer rows; a split's first part keeps them.
+    // A split's first part keeps the footer rows (the table has some, and they repeat).
     bool footer_present = false;
     // Grey bands under the rows.
     bool fragment_flag = false;
@@ -88,9 +89,11 @@ public:
     // page breaks); never cut to avail_h.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     // At a body row boundary that no cell spans; a lone body row (or rows bound by cells
-    // spanning them) taller than the page goes through a compiled fragment surface.
+    // spanning them) taller than the space, or such rows taller than the page, go through a
+    // compiled fragment surface, and the rows after them follow it (TableGroupRestFlowable).
     SplitResult split(Pt avail_w, Pt avail_h) const override;
-    // The lone body rows cut so, with header and footer rows drawn once above and below them.
+    // The first body rows cut so, with header and footer rows drawn once above and below them
+    // where repeating them would leave the rows no room.
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     // w is the width the fragment was laid out for; h is not read.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

@@ -1,19 +1,21 @@
 // TableFlowable::split: the fragment is cut at the first body row that does not fit (or at a
 // forced break between body rows), moved back to the first row of a keep-together group or of
-// rows a cell spans; a lone body row (or such rows) taller than the space becomes a compiled
-// surface cut at the available height, its header and footer rows shown again above and below
-// each piece where they repeat and leave it room.
+// rows a cell spans. A lone body row (or such rows) taller than the space, or one taller than the
+// page wherever it stands, becomes a compiled surface cut at the available height under the rows
+// above it, its header and footer rows shown again above and below each piece where they repeat
+// and leave it room; the rows after it follow its last piece.
 
 #include <string>
 #include <vector>
 
+#include "layout/balanced_search.h"
 #include "layout/compiled_fragment_surface.h"
-#include "layout/container_flowable.h"
 #include "layout/table/collapsed_borders.h"
 #include "base/numeric.h"
 #include "layout/table/fragment_measure.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
+#include "layout/table/table_group_rest.h"
 #include "layout/table/table_rows.h"
 
 namespace qm::layout {
@@ -104,54 +106,110 @@ std::uint32_t header_content_rows(const TableFlowable& table) {
     return count;
 }
 
-// CSS 2.1 §17.2: header and footer row groups repeat on every page the table spans.
-RepeatedBands repeated_bands(const TableFlowable& table, Pt avail_w, Pt full_height) {
+// Whether the header and the footer rows repeat on the pages the body rows run over.
+struct BandRepeats {
+    bool header = false;
+    bool footer = false;
+};
+
+// CSS 2.1 §17.2: header and footer row groups may repeat on every page the table spans; here
+// they do where they leave the body rows room on the tallest page (when one is known).
+BandRepeats band_repeats(const TableFlowable& table, const FragmentHeights& heights) {
+    BandRepeats repeats{table.header_repeat, table.footer_present};
+    const std::optional<Pt> page = tallest_page();
+    if (!page) return repeats;
+    repeats.header = repeats.header && heights.header() < *page;
+    const Pt head = repeats.header ? heights.header() : Pt{};
+    repeats.footer = repeats.footer && canvas::pt_add(head, heights.footer()) < *page;
+    return repeats;
+}
+
+RepeatedBands repeated_bands(const TableFlowable& table, Pt avail_w, Pt full_height, BandRepeats repeats) {
     const BodyRowsExtent rows = table.body_rows_extent(avail_w);
     RepeatedBands bands;
-    if (table.header_repeat && header_content_rows(table) > 0) bands.head = rows.top;
+    if (repeats.header && header_content_rows(table) > 0) bands.head = rows.top;
     const bool footer = table.footer_included && count_content_rows(*table.data, table.footer_range) > 0;
-    if (table.footer_present && footer) bands.tail = canvas::pt_sub(full_height, rows.bottom);
+    if (repeats.footer && footer) bands.tail = canvas::pt_sub(full_height, rows.bottom);
     return bands;
 }
 
-// The lone body group taller than the space: the fragment's drawing cut at the available height,
-// the bands shown again above and below each piece.
-SplitResult cut_lone_group(const TableFlowable& table, Pt avail_w, Pt avail_h, bool repeat_bands) {
-    const Pt full_height = table.wrap(avail_w, canvas::kPtUnbounded).height;
-    if (avail_h >= full_height || avail_h <= Pt{}) return std::nullopt;
-    auto child = std::make_unique<TableFlowable>(table);
-    child->own_break_hints = BreakHints{};
-    // The table draws its own structure into the surface, whose every band keeps its part.
-    const bool tagged = child->role != nullptr;
-    const RepeatedBands bands = repeat_bands ? repeated_bands(table, avail_w, full_height) : RepeatedBands{};
-    const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
-        std::move(child), avail_w, full_height, surface_label(table.id, avail_w, full_height), tagged,
-        table.own_break_hints, bands);
-    return surface.split(avail_w, avail_h);
+// The end of the body group starting at row `start`: the rows a cell spans from it.
+std::uint32_t group_end_from(const TableFlowable& table, std::uint32_t start) {
+    std::uint32_t end = start + 1;
+    while (end < table.body_range.end && continues_above(*table.data, end)) ++end;
+    return end;
 }
 
-// The first body group taller than the space with rows after it: the group alone is cut as a
-// lone group, and the rows after it follow its last piece as the table's rest.
-SplitResult cut_first_group(const TableFlowable& table, Pt avail_w, Pt avail_h, bool repeat_bands) {
-    std::uint32_t group_end = table.body_range.start + 1;
-    while (group_end < table.body_range.end && continues_above(*table.data, group_end)) ++group_end;
-    TableFlowable group(table);
-    group.body_range = RowRange{table.body_range.start, group_end};
-    group.footer_included = table.footer_included && table.footer_present;
-    group.footer_first = false;
-    group.own_break_hints.break_after = BreakValue::Auto;
-    SplitResult pieces = cut_lone_group(group, avail_w, avail_h, repeat_bands);
+// The header rows are drawn at the top of the group's first piece.
+bool header_above_group(const TableFlowable& table, RowRange group) {
+    return group.start == table.body_range.start && table.header_included;
+}
+
+// The group with the header and footer rows drawn with it cannot fit on any page.
+bool group_taller_than_page(const TableFlowable& table, FragmentHeights& heights, RowRange group,
+                            BandRepeats repeats) {
+    const std::optional<Pt> page = tallest_page();
+    if (!page) return false;
+    Pt height = header_above_group(table, group) || repeats.header ? heights.header() : Pt{};
+    if (repeats.footer || group.end == table.body_range.end) height = canvas::pt_add(height, heights.footer());
+    for (std::uint32_t r = group.start; r < group.end && height <= *page; ++r)
+        height = canvas::pt_add(height, heights.body(r));
+    return height > *page;
+}
+
+// The fragment a group's surface draws: the group's rows, the header rows where they are drawn
+// above it or repeat, the footer rows where they repeat or end the table under it.
+TableFlowable group_drawing(const TableFlowable& table, RowRange group, BandRepeats repeats) {
+    const bool last = group.end == table.body_range.end;
+    TableFlowable drawn(table);
+    drawn.body_range = group;
+    drawn.header_included = header_above_group(table, group) || repeats.header;
+    drawn.header_first = header_above_group(table, group) && table.header_first;
+    drawn.footer_included = table.footer_included && (repeats.footer || last);
+    drawn.footer_first = last && table.footer_first;
+    drawn.own_break_hints = BreakHints{};
+    return drawn;
+}
+
+// The body group starting at row `start`, taller than the space, cut where it starts: the rows
+// above it in the fragment are drawn over its first piece, and its other pieces are followed by
+// the rows after it. Its drawing is cut at the available height, the bands that repeat shown
+// again above and below each piece.
+SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_w, Pt avail_h, BandRepeats repeats) {
+    const RowRange group{start, group_end_from(table, start)};
+    const bool last = group.end == table.body_range.end;
+    auto drawn = std::make_unique<TableFlowable>(group_drawing(table, group, repeats));
+    const Pt full_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
+    const RepeatedBands bands = repeated_bands(*drawn, avail_w, full_height, repeats);
+    // The table draws its own structure into the surface, whose every band keeps its part.
+    const bool tagged = drawn->role != nullptr;
+    BreakHints hints = table.own_break_hints;
+    if (!last) hints.break_after = BreakValue::Auto;
+    const CompiledFragmentSurfaceFlowable surface = CompiledFragmentSurfaceFlowable::make(
+        std::move(drawn), avail_w, full_height, surface_label(table.id, avail_w, full_height), tagged, hints, bands);
+
+    std::unique_ptr<TableFlowable> above;
+    Pt room = avail_h;
+    if (group.start > table.body_range.start) {
+        above = std::make_unique<TableFlowable>(table);
+        above->body_range = RowRange{table.body_range.start, group.start};
+        above->footer_included = false;
+        above->own_break_hints.break_after = BreakValue::Auto;
+        room = canvas::pt_sub(avail_h, above->wrap(avail_w, avail_h).height);
+    }
+    SplitResult pieces = surface.showing_bands(header_above_group(table, group), true)->split(avail_w, room);
     if (!pieces || !pieces->first || !pieces->rest) return std::nullopt;
-    auto rows_after = std::make_unique<TableFlowable>(table);
-    rows_after->body_range = RowRange{group_end, table.body_range.end};
-    rows_after->header_included = table.header_repeat;
-    rows_after->header_first = false;
-    rows_after->own_break_hints.break_before = BreakValue::Auto;
-    std::vector<FlowableBox> rest;
-    rest.push_back(std::move(pieces->rest));
-    rest.push_back(std::move(rows_after));
-    return SplitPair{std::move(pieces->first),
-                     std::make_unique<ContainerFlowable>(std::move(rest), table.font_size, table.root_font_size)};
+    if (!last) {
+        TableFlowable rows_after(table);
+        rows_after.body_range = RowRange{group.end, table.body_range.end};
+        rows_after.header_included = rows_after.header_repeat = repeats.header;
+        rows_after.header_first = false;
+        rows_after.footer_present = repeats.footer;
+        rows_after.own_break_hints.break_before = BreakValue::Auto;
+        pieces = TableGroupRestFlowable::followed_by(std::move(pieces), rows_after);
+    }
+    if (above) pieces->first = stacked_table_parts(std::move(above), std::move(pieces->first), table);
+    return pieces;
 }
 
 }  // namespace
@@ -163,6 +221,7 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     const Pt vs = geometry.vertical_spacing;
     const FragmentLayout layout = measure_fragment(*this, geometry, FragmentDetail::Summary);
     FragmentHeights heights(*this, geometry, layout);
+    const BandRepeats repeats = band_repeats(*this, heights);
 
     const std::uint32_t header_content = header_content_rows(*this);
     const std::uint32_t footer_content = footer_included ? count_content_rows(d, footer_range) : 0;
@@ -187,9 +246,12 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     for (std::uint32_t r = body_range.start; r < limit; ++r) {
         body_sum = canvas::pt_add(body_sum, heights.body(r));
         if (r < rows && is_content_row(d.body_rows[r])) ++body_content;
-        const std::uint64_t counted = std::uint64_t{header_content} + footer_content + body_content;
+        // A footer that does not repeat is drawn under the last body row alone.
+        const bool footer_below = repeats.footer || r + 1 == body_range.end;
+        const std::uint64_t counted =
+            std::uint64_t{header_content} + (footer_below ? footer_content : 0) + body_content;
         const std::uint64_t gaps = counted > 0 ? counted - 1 : 0;
-        Pt total = canvas::pt_add(heights.header(), heights.footer());
+        Pt total = canvas::pt_add(heights.header(), footer_below ? heights.footer() : Pt{});
         total = canvas::pt_add(total, outer);
         total = canvas::pt_add(total, body_sum);
         total = canvas::pt_add(total, pt_times(vs, gaps));
@@ -220,20 +282,28 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
             --break_row;
     }
 
+    if (break_row >= body_range.end) return std::nullopt;
+    // A group taller than the page is cut anyway: it starts where it is rather than on the next page.
+    const bool lone_group = lone_body_group(*this);
+    const bool at_forced_break = forced && break_row == limit;
+    if (!lone_group && !at_forced_break &&
+        group_taller_than_page(*this, heights, RowRange{break_row, group_end_from(*this, break_row)}, repeats)) {
+        if (SplitResult parts = cut_group(*this, break_row, avail_w, avail_h, repeats)) return parts;
+    }
+
     // A lone body group that does not fit between the header and the footer is cut itself below:
     // a first part of the header and footer alone would leave it as tall on the next page.
-    const bool lone_group = lone_body_group(*this);
-    const bool cut = break_row < body_range.end &&
-                     (break_row > body_range.start ||
-                      (!lone_group && (header_content > 0 || (footer_present && footer_content > 0))));
-    if (break_row >= body_range.end) return std::nullopt;
+    const bool cut = break_row > body_range.start ||
+                     (!lone_group && (header_content > 0 || (repeats.footer && footer_content > 0)));
     if (cut) {
         auto first = std::make_unique<TableFlowable>(*this);
         auto rest = std::make_unique<TableFlowable>(*this);
         first->body_range = RowRange{body_range.start, break_row};
         rest->body_range = RowRange{break_row, body_range.end};
-        rest->header_included = header_repeat && !remainder_without_header;
-        first->footer_included = footer_included && footer_present;
+        rest->header_included = repeats.header && !remainder_without_header;
+        rest->header_repeat = repeats.header;
+        rest->footer_present = repeats.footer;
+        first->footer_included = footer_included && repeats.footer;
         rest->header_first = false;
         first->footer_first = false;
         first->own_break_hints.break_before = BreakValue::Auto;
@@ -244,15 +314,18 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
 
     // A lone body group taller than the space: its drawing is cut at the available height.
     if (!lone_group) return std::nullopt;
-    return cut_lone_group(*this, avail_w, avail_h, true);
+    return cut_group(*this, body_range.start, avail_w, avail_h, repeats);
 }
 
 SplitResult TableFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
-    // At the top of a page, header and footer rows that leave a lone body group no room there do
-    // not repeat: they are drawn once, cut with the rows. A first group taller than the page with
-    // rows after it is cut alone, its bands repeating, and the rows after it follow.
-    if (!lone_body_group(*this)) return cut_first_group(*this, avail_w, avail_h, true);
-    return cut_lone_group(*this, avail_w, avail_h, false);
+    // At the top of a page, header and footer rows that leave a body group no room there do not
+    // repeat: they are drawn once, cut with the rows. A first group taller than the page with rows
+    // after it is cut alone, its bands repeating where they leave it room, and the rows follow.
+    const BandRepeats drawn_once{};
+    if (lone_body_group(*this)) return cut_group(*this, body_range.start, avail_w, avail_h, drawn_once);
+    if (SplitResult parts = cut_group(*this, body_range.start, avail_w, avail_h, {header_repeat, footer_present}))
+        return parts;
+    return cut_group(*this, body_range.start, avail_w, avail_h, drawn_once);
 }
 
 }  // namespace qm::layout

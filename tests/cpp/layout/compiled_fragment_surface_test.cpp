@@ -207,6 +207,34 @@ TEST(CompiledFragmentSurface, EveryBandKeepsTheStructureOfItsOwnSection) {
     for (const auto& c : cases) EXPECT_EQ(band_outlines(c.fragment, c.untagged_page), c.expected) << c.name;
 }
 
+// A fragment drawn under (over) rows that show the header (footer) leaves that band out: its
+// height, the room a cut leaves its window and the forms it draws go without it. The first part
+// of a cut shows the bands the fragment shows, the rest both.
+TEST(CompiledFragmentSurface, HiddenBandsTakeNoRoom) {
+    const FlowableBox whole = surface(std::make_shared<CallLog>(), false, RepeatedBands{pts(10), pts(5)});
+    const struct {
+        bool head, tail;
+        int height;
+        int first_window;
+        std::size_t forms;
+    } cases[] = {
+        {true, true, 80, 25, 3}, {false, true, 70, 35, 2}, {true, false, 75, 30, 2}, {false, false, 65, 40, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "head " << c.head << " tail " << c.tail);
+        const std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment =
+            as_surface(whole).showing_bands(c.head, c.tail);
+        EXPECT_EQ(fragment->wrap(pts(1), pts(1)).height, pts(c.height));
+        EXPECT_EQ(band_outlines(*fragment).size(), c.forms);
+        const SplitResult cut = fragment->split(pts(100), pts(40));
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_EQ(as_surface(cut->first).fragment_height(), pts(c.first_window));
+        EXPECT_EQ(cut->first->wrap(pts(1), pts(1)).height, pts(40));
+        EXPECT_EQ(band_outlines(*cut->first).size(), c.forms);
+        EXPECT_EQ(cut->rest->wrap(pts(1), pts(1)).height, pts(80 - c.first_window));
+        EXPECT_EQ(band_outlines(*cut->rest).size(), 3u);
+    }
+}
+
 // Lines of 12 pt text whose em boxes start 1 pt above the rows they are set in: a header row
 // of 10 pt from 0, body lines from 10 and from 41.
 class LinesAboveTheirRows final : public Flowable {

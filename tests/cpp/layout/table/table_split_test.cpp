@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas.h"
+#include "layout/balanced_search.h"
 #include "layout/compiled_fragment_surface.h"
-#include "layout/container_flowable.h"
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/fragment_measure.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
+#include "layout/table/table_group_rest.h"
 #include "layout/table/table_rows.h"
 #include "table_test_support.h"
 
@@ -348,14 +349,10 @@ TEST(TableSplit, OverTallFirstRowIsCutBeforeTheRowsAfterIt) {
         const auto* first = dynamic_cast<const CompiledFragmentSurfaceFlowable*>(result->first.get());
         ASSERT_NE(first, nullptr) << headed;
         EXPECT_EQ(points(first->wrap(kTableWidth, pt(50)).height), 50) << headed;
-        const auto* rest = dynamic_cast<const ContainerFlowable*>(result->rest.get());
+        const auto* rest = dynamic_cast<const TableGroupRestFlowable*>(result->rest.get());
         ASSERT_NE(rest, nullptr) << headed;
-        ASSERT_EQ(rest->children.size(), 2U) << headed;
-        EXPECT_NE(dynamic_cast<const CompiledFragmentSurfaceFlowable*>(rest->children[0].get()), nullptr) << headed;
-        const auto* after = dynamic_cast<const TableFlowable*>(rest->children[1].get());
-        ASSERT_NE(after, nullptr) << headed;
-        EXPECT_EQ(after->body_range, (RowRange{1, 3})) << headed;
-        EXPECT_EQ(after->header_included, headed) << headed;
+        EXPECT_EQ(rest->rows_after().body_range, (RowRange{1, 3})) << headed;
+        EXPECT_EQ(rest->rows_after().header_included, headed) << headed;
     }
 }
 
@@ -431,6 +428,53 @@ TEST(TableSplit, PositiveHeightIsMeasuredAgainstTheWholeFragment) {
     TableFlowable table = table_of_heights({10, 10, 10, 10});
     table.height = pt(100);  // each row stretched to 25 pt
     EXPECT_EQ(split_ranges(table, 50)->first, (RowRange{0, 2}));
+}
+
+// Header rows (repeating), body rows and footer rows (kept by every first part) of these heights.
+TableFlowable banded_table(const std::vector<double>& header, const std::vector<double>& body,
+                           const std::vector<double>& footer) {
+    TableFlowable table = with_footer(body, footer, !footer.empty());
+    return header.empty() ? table : with_header(std::move(table), header, true);
+}
+
+// The height of every page a table fills when each holds `page` pt, cut as at the top of a page:
+// by its split, else by its cut for an overflowing first part.
+std::vector<double> page_heights(const TableFlowable& table, double page) {
+    const TallestPageScope pages(pt(page));
+    FlowableBox rest = std::make_unique<TableFlowable>(table);
+    std::vector<double> heights;
+    while (heights.size() < 20 && rest->wrap(kTableWidth, pt(page)).height > pt(page)) {
+        SplitResult parts = rest->split(kTableWidth, pt(page));
+        if (!parts) parts = rest->split_overflowing_first(kTableWidth, pt(page));
+        if (!parts) return heights;
+        heights.push_back(points(parts->first->wrap(kTableWidth, pt(page)).height));
+        rest = std::move(parts->rest);
+    }
+    heights.push_back(points(rest->wrap(kTableWidth, pt(page)).height));
+    return heights;
+}
+
+// A body row taller than the page starts under the rows above it, and its last piece shares its
+// page with the rows after it: every page holds the header and the footer rows once (a page
+// showing them twice would be taller, one losing rows shorter). A header or footer too tall to
+// repeat is drawn once, cut with the row it stands by, and the other rows follow.
+TEST(TableSplit, RowsTallerThanThePageShareTheirPagesWithTheRowsAround) {
+    const struct {
+        const char* name;
+        TableFlowable table;
+        double page;
+        std::vector<double> heights;
+    } cases[] = {
+        {"tall row then rows, header and footer", banded_table({5}, {100, 10, 10, 10}, {4}), 70, {70, 68, 19}},
+        {"row, tall row, row", banded_table({}, {10, 100, 10}, {}), 60, {60, 60}},
+        {"row, tall row, row, header and footer", banded_table({5}, {10, 100, 10}, {4}), 60, {60, 60, 27}},
+        {"header taller than the page", banded_table({100}, {10, 10, 10}, {}), 60, {60, 60, 10}},
+        {"footer taller than the page", banded_table({}, {10, 10, 10}, {100}), 60, {60, 60, 10}},
+        {"header and a footer taller than the page", banded_table({5}, {10, 10}, {100}), 60, {60, 60, 15}},
+        // A row as tall as a page less its header and footer moves on whole.
+        {"row fitting a page", banded_table({5}, {10, 61, 10}, {4}), 70, {19, 70, 19}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page_heights(c.table, c.page), c.heights) << c.name;
 }
 
 }  // namespace
