@@ -26,8 +26,6 @@ bool is_ascii_alnum(char c) noexcept {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool is_special(char c) noexcept { return c == '&' || c == '\r' || c == '\0'; }
-
 // Decodes one reference at text[amp] == '&'. Appends its characters and returns the index after
 // it, or returns nothing when the characters there are not a reference.
 std::optional<std::size_t> decode_one(std::string& out, std::string_view text, std::size_t amp, bool in_attribute) {
@@ -141,9 +139,9 @@ std::optional<std::uint32_t> numeric_reference_replacement(std::uint32_t value) 
 }
 
 bool is_plain_html_text(std::string_view text) noexcept {
-    for (char c : text)
-        if (is_special(c)) return false;
-    return true;
+    // Three scans with memchr beat one byte loop: most text, and every long data URI, has none.
+    return text.find('&') == std::string_view::npos && text.find('\r') == std::string_view::npos &&
+           text.find('\0') == std::string_view::npos;
 }
 
 void append_normalized_html_text(std::string& out, std::string_view text) {

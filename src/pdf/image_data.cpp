@@ -44,19 +44,19 @@ std::optional<ImageXObjectData> window_planes(const codec::RgbaImage& image, con
     if (pixels == 0 || pixels > kMaxEncodedPixels || right > image.width || bottom > image.height ||
         image.pixels.size() / 4 < std::uint64_t{image.width} * image.height)
         return std::nullopt;
-    std::vector<std::uint8_t> rgb, alpha;
-    rgb.reserve(pixels * 3);
-    alpha.reserve(pixels);
-    bool translucent = false;
+    std::vector<std::uint8_t> rgb(pixels * 3), alpha(pixels);
+    std::uint8_t* out_rgb = rgb.data();
+    std::uint8_t* out_alpha = alpha.data();
+    std::uint8_t all_alpha = 255;  // the AND of every alpha: 255 only when all pixels are opaque
     for (std::uint64_t row = window.crop_y; row < bottom; ++row) {
         const std::uint8_t* p = image.pixels.data() + (row * image.width + window.crop_x) * 4;
-        for (std::uint32_t col = 0; col < window.crop_width; ++col, p += 4) {
-            rgb.insert(rgb.end(), {p[0], p[1], p[2]});
-            alpha.push_back(p[3]);
-            translucent = translucent || p[3] != 255;
+        for (std::uint32_t col = 0; col < window.crop_width; ++col, p += 4, out_rgb += 3) {
+            std::copy(p, p + 3, out_rgb);
+            *out_alpha++ = p[3];
+            all_alpha &= p[3];
         }
     }
-    return planes_to_image(window.crop_width, window.crop_height, rgb, alpha, translucent);
+    return planes_to_image(window.crop_width, window.crop_height, rgb, alpha, all_alpha != 255);
 }
 
 // A JPEG passes through as DCTDecode data; anything else is split into planes.

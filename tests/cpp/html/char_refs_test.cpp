@@ -91,6 +91,29 @@ TEST(CharRefs, NormalisesLineBreaksAndNul) {
     EXPECT_EQ(normalize_html_text("&amp;"), "&amp;");
 }
 
+// Text is plain when decoding and normalising leave it as it is: no '&', CR or NUL anywhere,
+// also past the first bytes of a long value and beside bytes that differ from them by one bit.
+TEST(CharRefs, PlainTextHoldsNoReferenceCarriageReturnOrNul) {
+    const std::string long_run(100, 'x');
+    struct Case {
+        std::string text;
+        bool plain;
+    } cases[] = {
+        {"", true},
+        {"plain words", true},
+        {"\xA6\x8D\x80\x27\x0C\x01", true},
+        {long_run, true},
+        {"&", false},
+        {"\r", false},
+        {std::string(1, '\0'), false},
+        {long_run + "&", false},
+        {long_run + "\r" + long_run, false},
+        {long_run + std::string(1, '\0'), false},
+        {"&" + long_run, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_plain_html_text(c.text), c.plain) << c.text.size();
+}
+
 TEST(CharRefs, TableIsSortedAndComplete) {
     const NamedCharacterReference* table = named_character_references();
     std::size_t with_semicolon = 0, two_points = 0;

@@ -231,6 +231,8 @@ TEST(ImageData, SourceClipsKeepOnlyTheSelectedPixels) {
         {"middle columns, widened to the pixels they touch", {pt(30), pt(0), pt(70), pt(50)},
          ImageCropWindow{1, 0, 2, 2, 4, 2}, {1, 0, 7, 2, 0, 7, 1, 1, 7, 2, 1, 7}, {254, 253, 254, 253}},
         {"one pixel", {pt(80), pt(30), pt(100), pt(50)}, ImageCropWindow{3, 1, 1, 1, 4, 2}, {3, 1, 7}, {252}},
+        {"the opaque first column needs no mask", {pt(0), pt(0), pt(20), pt(50)}, ImageCropWindow{0, 0, 1, 2, 4, 2},
+         {0, 0, 7, 0, 1, 7}, {}},
         {"the whole box keeps the whole image", {pt(0), pt(0), pt(100), pt(50)}, std::nullopt,
          {0, 0, 7, 1, 0, 7, 2, 0, 7, 3, 0, 7, 0, 1, 7, 1, 1, 7, 2, 1, 7, 3, 1, 7},
          {255, 254, 253, 252, 255, 254, 253, 252}},
@@ -240,8 +242,12 @@ TEST(ImageData, SourceClipsKeepOnlyTheSelectedPixels) {
         const auto cut = image_xobject_from_bytes_clipped(grid, c.clip, pt(100), pt(50));
         ASSERT_TRUE(cut) << c.name;
         EXPECT_EQ(cut->window, c.window) << c.name;
-        EXPECT_EQ(cut->image.width * cut->image.height, c.alpha.size()) << c.name;
+        EXPECT_EQ(cut->image.width * cut->image.height * 3, c.rgb.size()) << c.name;
         EXPECT_EQ(codec::inflate_zlib(cut->image.data, 1000).value(), c.rgb) << c.name;
+        if (c.alpha.empty()) {
+            EXPECT_FALSE(cut->image.soft_mask) << c.name;
+            continue;
+        }
         ASSERT_TRUE(cut->image.soft_mask) << c.name;
         EXPECT_EQ(codec::inflate_zlib(cut->image.soft_mask->data, 1000).value(), c.alpha) << c.name;
     }
