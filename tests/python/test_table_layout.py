@@ -392,3 +392,27 @@ def test_cell_text_breaking_anywhere_wraps_a_long_word_inside_the_page(style):
     assert min(w.box.y1 - w.box.y0 for w in found) > 6  # set at 9pt, not shrunk
     assert "".join(w.text for w in found if w.text != "b") == "a" * 400
     assert max(w.box.x1 for w in found) <= 390.5
+
+
+# A percentage width is what a column asks for, not its minimum: percentages adding up past 100%,
+# or one of 100% beside a column that needs room, share the table's width instead of running
+# past it (and the page being shrunk to show them).
+@pytest.mark.parametrize(
+    "cells",
+    [
+        "<td style='width: 70%'>a</td><td style='width: 50%'>b</td>",
+        "<td style='width: 100%'>a</td><td>bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb</td>",
+        "<td style='width: 100%; padding: 10pt'>a</td><td>b</td>",
+        "<td style='width: 60%; padding: 20pt'>a</td><td style='width: 40%; padding: 20pt'>b</td>",
+    ],
+    ids=["past 100%", "100% beside a long word", "100% and padding", "100% with padding each"],
+)
+def test_percentage_cell_widths_share_the_table_width(cells):
+    right_word = "<p style='text-align: right'>end</p>"
+
+    def end_word_right(body: str) -> float:
+        return next(w for w in words(render(body, PAGE)) if w.text == "end").box.x1
+
+    table = f"<table style='width: 100%'><tr>{cells}</tr></table>"
+    assert end_word_right(table + right_word) == pytest.approx(end_word_right(right_word), abs=0.01)
+    assert max(w.box.x1 for w in words(render(table, PAGE))) <= 390.5

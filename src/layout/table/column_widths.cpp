@@ -9,6 +9,7 @@
 #include "css/value_length.h"
 #include "fonts/font_text.h"
 #include "layout/flowable.h"
+#include "layout/length_kinds.h"
 #include "layout/table/cell_text.h"
 #include "layout/table/table_debug.h"
 #include "layout/table/table_rows.h"
@@ -67,8 +68,12 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         return m;
     }
     m.span_width = pt_times(ctx.approx_column_width, m.span);
+    // A percentage is the column's wish, not its minimum: percentages of one table may add up
+    // past 100% or leave the other columns no room, and the table stays as wide as it is.
+    std::int64_t percentage_wish = 0;
     if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders))
-        m.pref = canvas::pt_to_milli(*specified);
+        (needs_percentage_base(*cell.width) || has_percentage_part(*cell.width) ? percentage_wish : m.pref) =
+            canvas::pt_to_milli(*specified);
     auto resolve = [&](const CssLength& length) {
         return resolve_length_to_pt(length, m.span_width, cell.font_size(), cell.root_font_size);
     };
@@ -92,7 +97,8 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         max_width = extents.max_content;
     }
     m.min_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(min_width, padding), border));
-    m.max_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border));
+    m.max_total = std::max(canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border)),
+                           percentage_wish);
     return m;
 }
 

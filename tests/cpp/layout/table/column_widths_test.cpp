@@ -222,6 +222,27 @@ TEST(AutoColumnWidths, Distribution) {
     EXPECT_EQ(widths_of(*empty.data, 0, 2), (std::vector<double>{0.001, 0}));
 }
 
+TEST(AutoColumnWidths, PercentagesAreWishesNotMinimums) {
+    // 70% and 50% of 100 pt ask for more than the table has: they share it as maximums do.
+    TableFlowable table = width_table({{{"a", 1}, {"b", 1}}});
+    table.data->body_rows[0][0].width = CssLength::percent(0.7f);
+    table.data->body_rows[0][1].width = CssLength::percent(0.5f);
+    const std::vector<double> shared = widths_of(*table.data, 100, 2);
+    EXPECT_EQ(shared[0] + shared[1], 100);
+    EXPECT_GT(shared[0], shared[1]);
+    // Beside a 100% column a column keeps its minimum, and the table its width.
+    TableFlowable beside = width_table({{{"a", 1}, {"bb bb", 1}}});
+    beside.data->body_rows[0][0].width = CssLength::percent(1.0f);
+    const std::vector<double> kept = widths_of(*beside.data, 100, 2);
+    EXPECT_GE(kept[1], 12);
+    EXPECT_EQ(kept[0] + kept[1], 100);
+    // An absolute width stays a minimum.
+    TableFlowable fixed = width_table({{{"a", 1}, {"b", 1}}});
+    fixed.data->body_rows[0][0].width = CssLength::absolute(pt(80));
+    fixed.data->body_rows[0][1].width = CssLength::absolute(pt(50));
+    EXPECT_EQ(widths_of(*fixed.data, 100, 2), (std::vector<double>{80, 50}));
+}
+
 // With collapsing borders the cells at the table's left and right edges hold half of the widest
 // outer border there where their own is narrower.
 TEST(AutoColumnWidths, EdgeCellsHoldHalfTheOuterBorders) {
