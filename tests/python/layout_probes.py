@@ -135,3 +135,14 @@ def baselines(pdf: bytes) -> list[tuple[int, str, float]]:
 
 def baseline_of(pdf_baselines: list[tuple[int, str, float]], text: str, page: int = 1) -> float:
     return next(y for p, t, y in pdf_baselines if t == text and p == page)
+
+
+def page_left_unshrunk(body: str, css: str) -> bool:
+    """Whether a right-aligned word after `body` ends where it ends alone: a page holding
+    content wider than its area is shrunk to show it, which moves the word."""
+    def end_of_word(html_body: str) -> float:
+        return next(w for w in words(render(html_body, css)) if w.text == "end").box.x1
+
+    right_word = "<p style='text-align: right'>end</p>"
+    return abs(end_of_word(body + right_word) - end_of_word(right_word)) < 0.01
+

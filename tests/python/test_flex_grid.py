@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-from layout_probes import colour_box
+from layout_probes import colour_box, page_left_unshrunk
 from layout_probes import render as probe_render
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
@@ -605,7 +605,6 @@ def test_float_taller_than_the_page_in_a_flex_item_keeps_every_word():
 # A4's content width is no whole number of CSS pixels: a grid item's edge drawn on the pixel grid
 # may round a fraction of a pixel past the page area, which must not shrink the page to show it.
 OFF_GRID_PAGE = "@page { size: A4; margin: 36pt } body { margin: 0; font: 9pt 'DejaVu Sans' }"
-RIGHT_WORD = "<p style='text-align: right'>end</p>"
 
 
 @pytest.mark.parametrize(
@@ -619,7 +618,4 @@ RIGHT_WORD = "<p style='text-align: right'>end</p>"
     ids=["one track", "fractions and a gap", "auto tracks", "table item"],
 )
 def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
-    def right_edge(body: str) -> float:
-        return next(w for w in probe_words(probe_render(body, OFF_GRID_PAGE)) if w.text == "end").box.x1
-
-    assert right_edge(grid + RIGHT_WORD) == pytest.approx(right_edge(RIGHT_WORD), abs=0.01)
+    assert page_left_unshrunk(grid, OFF_GRID_PAGE)

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import pytest
 
-from layout_probes import colour_box, lines, render, words
+from layout_probes import colour_box, lines, page_left_unshrunk, render, words
 
 BLUE = (0x33, 0x77, 0xAA)
 # A page whose left content edge stands at 10 pt, where a pixel at 72 dpi is one point.
@@ -372,13 +372,8 @@ def test_nested_table_wraps_its_long_cell_within_the_page(outer, inner_model):
     ids=["border", "border and padding", "cell padding attribute", "collapsed"],
 )
 def test_table_width_holds_its_border_and_padding(table):
-    right_word = "<p style='text-align: right'>end</p>"
-
-    def end_word_right(body: str) -> float:
-        return next(w for w in words(render(body, PAGE)) if w.text == "end").box.x1
-
     assert blue_extent(table, "") == pytest.approx((10, 390), abs=1)
-    assert end_word_right(table + right_word) == pytest.approx(end_word_right(right_word), abs=0.01)
+    assert page_left_unshrunk(table, PAGE)
 
 
 # A cell whose text may break between any two characters asks its column for no more than its
@@ -408,11 +403,6 @@ def test_cell_text_breaking_anywhere_wraps_a_long_word_inside_the_page(style):
     ids=["past 100%", "100% beside a long word", "100% and padding", "100% with padding each"],
 )
 def test_percentage_cell_widths_share_the_table_width(cells):
-    right_word = "<p style='text-align: right'>end</p>"
-
-    def end_word_right(body: str) -> float:
-        return next(w for w in words(render(body, PAGE)) if w.text == "end").box.x1
-
     table = f"<table style='width: 100%'><tr>{cells}</tr></table>"
-    assert end_word_right(table + right_word) == pytest.approx(end_word_right(right_word), abs=0.01)
+    assert page_left_unshrunk(table, PAGE)
     assert max(w.box.x1 for w in words(render(table, PAGE))) <= 390.5
