@@ -10,6 +10,10 @@ namespace qm::fuzz {
 // and coding a page follow the page size the input asks for, which a few bytes can make large.
 void budget_pixels(std::uint64_t pixels);
 
+// Adds the pages the input had laid out to its budget, at a cost for each: a few bytes of a
+// synthetic story can ask for a block of a thousand lines in frames one line high.
+void budget_pages(std::uint64_t pages);
+
 // The pixels of PNG files, from the width and height their headers give.
 inline std::uint64_t png_pixels(std::span<const std::vector<std::uint8_t>> pngs) {
     auto field = [](const std::vector<std::uint8_t>& png, std::size_t at) {

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)resolve_color_value(view, text, 0);
     (void)substitute_var_text(view, text, 0);
     (void)resolve_number_var(view, text, 0);
-    LengthVarResolution names;
+    VarResolution names;
     (void)resolve_length_var(view, text, 0, names);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../tests/cpp/paginate/test_flowables.h"
+#include "../input_budget.h"
 #include "base/panic.h"
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
@@ -89,6 +90,7 @@ inline void paginate_within_bound(const std::vector<PageTemplate>& templates, Fu
     input.story = std::move(story.flowables);
     auto result = run_pagination(std::move(input));
     if (!result) return;
+    qm::fuzz::budget_pages(result->document.pages.size());
     QM_VERIFY(result->document.pages.size() <= story.page_bound);
     QM_VERIFY(result->timings.size() == result->document.pages.size());
     fit_html_pages_to_page_area(result->document);

@@ -69,10 +69,10 @@ std::optional<float> resolve_percentage_with_vars(const CustomPropertyView& styl
 }
 
 std::optional<CssColor> resolve_mix_color_argument(const CustomPropertyView& style, std::string_view text,
-                                                   unsigned depth) {
+                                                   unsigned depth, VarResolution& state) {
     std::string_view t = trim_white_space(text);
     if (ascii_lowercase(t) == "currentcolor") return current_color(style);
-    return resolve_color_value(style, t, depth + 1);
+    return resolve_color_value(style, t, depth + 1, state);
 }
 
 // The arguments between the first "(" and the final ")".
@@ -82,11 +82,12 @@ std::optional<std::string_view> call_arguments(std::string_view t) {
     return trim_white_space(t.substr(open + 1, t.size() - open - 2));
 }
 
-std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::string_view args, unsigned depth) {
+std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::string_view args, unsigned depth,
+                                         VarResolution& state) {
     auto parts = split_top_level_commas(args);
     if (parts.empty()) return std::nullopt;
     if (parts.size() == 1) {
-        if (parse_var_reference(parts[0])) return resolve_color_value(style, parts[0], depth + 2);
+        if (parse_var_reference(parts[0])) return resolve_color_value(style, parts[0], depth + 2, state);
         std::string_view channel_text = parts[0];
         std::optional<std::string_view> alpha_text;
         if (auto pair = split_top_level_slash_pair(parts[0])) {
@@ -110,7 +111,7 @@ std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::s
             return CssColor{clamp_unit(ch[0] / 255.0f), clamp_unit(ch[1] / 255.0f), clamp_unit(ch[2] / 255.0f), clamp_unit(alpha)};
         }
         if (words.size() == 1 && starts_ci(words[0], "var(")) {
-            auto c = resolve_color_value(style, words[0], depth + 2);
+            auto c = resolve_color_value(style, words[0], depth + 2, state);
             if (!c) return std::nullopt;
             if (alpha_text) {
                 auto a = resolve_color_arg(style, *alpha_text, depth + 1);
@@ -123,7 +124,7 @@ std::optional<CssColor> resolve_rgb_form(const CustomPropertyView& style, std::s
     }
     if (parts.size() == 2) {
         if (!starts_ci(parts[0], "var(")) return std::nullopt;
-        auto c = resolve_color_value(style, parts[0], depth + 2);
+        auto c = resolve_color_value(style, parts[0], depth + 2, state);
         if (!c) return std::nullopt;
         if (auto n = resolve_number_var(style, parts[1], depth + 2)) c->a *= *n;
         c->a = clamp_unit(c->a);
@@ -188,29 +189,36 @@ std::optional<CssColor> resolve_cylindrical_form(const CustomPropertyView& style
     return CssColor{rgb.r, rgb.g, rgb.b, alpha};
 }
 
-std::optional<CssColor> resolve_mix_form(const CustomPropertyView& style, std::string_view text, unsigned depth) {
+std::optional<CssColor> resolve_mix_form(const CustomPropertyView& style, std::string_view text, unsigned depth,
+                                         VarResolution& state) {
     return read_color_mix(
-        text, [&](std::string_view color) { return resolve_mix_color_argument(style, color, depth + 2); });
+        text, [&](std::string_view color) { return resolve_mix_color_argument(style, color, depth + 2, state); });
 }
 
 }  // namespace
 
 std::optional<CssColor> resolve_color_value(const CustomPropertyView& style, std::string_view text, unsigned depth) {
+    VarResolution state;
+    return resolve_color_value(style, text, depth, state);
+}
+
+std::optional<CssColor> resolve_color_value(const CustomPropertyView& style, std::string_view text, unsigned depth,
+                                            VarResolution& state) {
     if (depth > kColorDepthLimit) return std::nullopt;
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;
     std::string lower = ascii_lowercase(t);
     if (lower == "currentcolor") return current_color(style);
-    if (t.starts_with("--")) return lookup_custom_color_at(style, t, depth);
+    if (t.starts_with("--")) return lookup_custom_color_at(style, t, depth, state);
     if (auto ref = parse_var_reference(t)) {
-        if (auto c = lookup_custom_color_at(style, ref->name, depth)) return c;
-        if (ref->fallback) return resolve_color_value(style, *ref->fallback, depth + 1);
+        if (auto c = lookup_custom_color_at(style, ref->name, depth, state)) return c;
+        if (ref->fallback) return resolve_color_value(style, *ref->fallback, depth + 1, state);
         return std::nullopt;
     }
     if (depth != kColorDepthLimit) {
         if ((lower.starts_with("rgb(") || lower.starts_with("rgba(")) && t.back() == ')') {
             if (auto args = call_arguments(t)) {
-                if (auto c = resolve_rgb_form(style, *args, depth)) return c;
+                if (auto c = resolve_rgb_form(style, *args, depth, state)) return c;
             }
         }
         if ((lower.starts_with("hsl(") || lower.starts_with("hsla(")) && t.back() == ')') {
@@ -226,13 +234,13 @@ std::optional<CssColor> resolve_color_value(const CustomPropertyView& style, std
             }
         }
         if (lower.starts_with("color-mix(") && t.back() == ')') {
-            if (auto c = resolve_mix_form(style, t, depth)) return c;
+            if (auto c = resolve_mix_form(style, t, depth, state)) return c;
         }
     }
     if (auto c = parse_css_color(t)) return c;
     if (lower.find("var(") != std::string::npos) {
         auto expanded = substitute_var_text(style, t, depth + 1);
-        if (expanded && *expanded != t) return resolve_color_value(style, *expanded, depth + 1);
+        if (expanded && *expanded != t) return resolve_color_value(style, *expanded, depth + 1, state);
     }
     if (auto rgb = parse_rgb_triplet(t)) return CssColor{rgb->r, rgb->g, rgb->b, 1.0f};
     return std::nullopt;

@@ -113,13 +113,13 @@ struct InProgress {
 };
 
 // False for a name already being resolved or when the lookup budget is spent.
-bool may_look_up(LengthVarResolution& state, const std::string& key) {
+bool may_look_up(VarResolution& state, const std::string& key) {
     if (std::find(state.in_progress.begin(), state.in_progress.end(), key) != state.in_progress.end()) return false;
-    return ++state.lookups <= kMaxLengthVarLookups;
+    return ++state.lookups <= kMaxVarLookups;
 }
 
 std::optional<CssLength> resolve_length_product(const CustomPropertyView& style, std::string_view inner,
-                                                unsigned depth, LengthVarResolution& names) {
+                                                unsigned depth, VarResolution& names) {
     std::size_t paren = 0, op = std::string_view::npos;
     for (std::size_t i = 0; i < inner.size(); ++i) {
         char c = inner[i];
@@ -348,7 +348,7 @@ CssLength scale_length(const CssLength& length, float factor) {
 }
 
 std::optional<CssLength> resolve_length_var(const CustomPropertyView& style, std::string_view text, unsigned depth,
-                                            LengthVarResolution& names) {
+                                            VarResolution& names) {
     if (depth > kLengthVarDepthLimit) return std::nullopt;
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;
@@ -391,7 +391,7 @@ std::optional<CssLength> resolve_length_var(const CustomPropertyView& style, std
 }
 
 std::optional<float> resolve_length_number_var(const CustomPropertyView& style, std::string_view text,
-                                               unsigned depth, LengthVarResolution& names) {
+                                               unsigned depth, VarResolution& names) {
     if (depth > kLengthVarDepthLimit) return std::nullopt;
     std::string_view t = trim_white_space(text);
     if (t.empty()) return std::nullopt;
@@ -418,11 +418,12 @@ std::optional<float> resolve_length_number_var(const CustomPropertyView& style, 
 }
 
 std::optional<CssColor> lookup_custom_color(const CustomPropertyView& style, std::string_view name) {
-    return lookup_custom_color_at(style, name, 0);
+    VarResolution state;
+    return lookup_custom_color_at(style, name, 0, state);
 }
 
 std::optional<CssColor> lookup_custom_color_at(const CustomPropertyView& style, std::string_view name,
-                                               unsigned depth) {
+                                               unsigned depth, VarResolution& state) {
     std::string key = ascii_lowercase(trim_white_space(name));
     if (key.empty()) return std::nullopt;
     auto stored = [&](const std::string& k) -> std::optional<CssColor> {
@@ -440,7 +441,9 @@ std::optional<CssColor> lookup_custom_color_at(const CustomPropertyView& style, 
             key = *raw;
             continue;
         }
-        return resolve_color_value(style, *raw, depth + static_cast<unsigned>(lookup));
+        if (!may_look_up(state, key)) return std::nullopt;
+        InProgress guard(state.in_progress, key);
+        return resolve_color_value(style, *raw, depth + static_cast<unsigned>(lookup), state);
     }
     return std::nullopt;
 }

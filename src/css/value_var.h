@@ -68,23 +68,23 @@ inline constexpr std::size_t kMaxVarSubstitutions = 4096;
 [[nodiscard]] std::uint8_t resolve_text_justify_var(const CustomPropertyView& style, std::string_view text,
                                                     unsigned depth);
 
-// State of one length resolution: the names being resolved (a name met again is a cycle) and
-// the number of custom-property lookups made, bounded so that texts that refer to the same
-// properties many times over cannot multiply the work without end.
-struct LengthVarResolution {
+// State of one length or colour resolution: the names being resolved (a name met again is a
+// cycle) and the number of custom-property lookups made, bounded so that texts that refer to the
+// same properties many times over cannot multiply the work without end.
+struct VarResolution {
     std::vector<std::string> in_progress;
     std::size_t lookups = 0;
 };
-inline constexpr std::size_t kMaxLengthVarLookups = 4096;
+inline constexpr std::size_t kMaxVarLookups = 4096;
 
 // Lengths with var(), sums, differences and products by numbers. Start with a fresh
-// LengthVarResolution at depth 0.
+// VarResolution at depth 0.
 [[nodiscard]] std::optional<CssLength> resolve_length_var(const CustomPropertyView& style,
                                                           std::string_view text, unsigned depth,
-                                                          LengthVarResolution& state);
+                                                          VarResolution& state);
 [[nodiscard]] std::optional<float> resolve_length_number_var(const CustomPropertyView& style,
                                                              std::string_view text, unsigned depth,
-                                                             LengthVarResolution& state);
+                                                             VarResolution& state);
 [[nodiscard]] std::string_view strip_calc_wrapper(std::string_view text);
 [[nodiscard]] CssLength simplify_length_sum(Pt points, float percent, float em, float rem);
 [[nodiscard]] CssLength scale_length(const CssLength& length, float factor);
@@ -92,14 +92,17 @@ inline constexpr std::size_t kMaxLengthVarLookups = 4096;
 // The colour a custom property stands for, with its alpha.
 [[nodiscard]] std::optional<CssColor> lookup_custom_color(const CustomPropertyView& style, std::string_view name);
 // The same inside a resolution that is already `depth` levels deep: a raw text met on the way
-// is resolved deeper still, so a cycle through colour functions ends at the depth limit.
+// is resolved deeper still with the name in progress, so a cycle through it ends at once.
 [[nodiscard]] std::optional<CssColor> lookup_custom_color_at(const CustomPropertyView& style, std::string_view name,
-                                                             unsigned depth);
+                                                             unsigned depth, VarResolution& state);
 // An alpha argument that may hold var(), clamped to 0..1.
 [[nodiscard]] std::optional<float> resolve_color_arg(const CustomPropertyView& style, std::string_view text,
                                                      unsigned depth);
 // A colour declaration resolved against the element's custom properties and current colour.
 [[nodiscard]] std::optional<CssColor> resolve_color_value(const CustomPropertyView& style, std::string_view text,
                                                           unsigned depth);
+// The same inside a resolution that carries `state`.
+[[nodiscard]] std::optional<CssColor> resolve_color_value(const CustomPropertyView& style, std::string_view text,
+                                                          unsigned depth, VarResolution& state);
 
 }  // namespace qm::css

@@ -341,7 +341,7 @@ std::vector<std::string> unresolved_texts(const ComputedStyle& s, const CascadeC
         if (text.has_value() && !resolves(*text)) out.push_back(*text);
     };
     const auto length = [&](const std::string& t) {
-        css::LengthVarResolution state;
+        css::VarResolution state;
         return css::resolve_length_var(view, t, 0, state).has_value();
     };
     const auto color = [&](const std::string& t) { return css::resolve_color_value(view, t, 0).has_value(); };

@@ -37,7 +37,7 @@ std::optional<std::vector<ResolvedColorStop>> resolve_color_stop_positions(std::
     for (const std::string& text : position_texts) {
         std::optional<CssLength> length = css::parse_css_length_strict(text);
         if (!length) {
-            css::LengthVarResolution state;
+            css::VarResolution state;
             length = css::resolve_length_var(view, text, 0, state);
         }
         if (!length) return std::nullopt;

@@ -96,7 +96,7 @@ void resolve_held_group_texts(const LengthGroup& group, ComputedStyle& style, co
     held.reset();
     for (std::size_t side = 0; side < 4; ++side) {
         if (!texts[side]) continue;
-        css::LengthVarResolution state;
+        css::VarResolution state;
         const auto length = css::resolve_length_var(css::custom_property_view(style), texts[side]->text, 0, state);
         CssLength& field = (style.*group.field)[side];
         if (length) apply_side_length(css::scale_length(*length, texts[side]->factor), field, (parent.*group.field)[side]);

@@ -51,7 +51,7 @@ void resolve_track_axis(ComputedStyle& style, Cow<std::string>& text_slot, Cow<T
 void resolve_length_text(ComputedStyle& style, Cow<std::string>& text_slot, CssLength& field) {
     const auto text = take(text_slot);
     if (!text) return;
-    css::LengthVarResolution state;
+    css::VarResolution state;
     if (auto length = css::resolve_length_var(view_of(style), *text, 0, state)) field = *length;
 }
 
@@ -68,7 +68,7 @@ void resolve_lengths(ComputedStyle& s) {
     resolve_length_text(s, s.gap_text, s.gap);
     resolve_length_text(s, s.row_gap_text, s.row_gap);
     if (const auto text = take(s.outline_offset_text)) {
-        css::LengthVarResolution state;
+        css::VarResolution state;
         const auto length = css::resolve_length_var(view_of(s), *text, 0, state);
         if (length && length->is(CssLength::Kind::Initial)) s.outline_offset = zero_length();
         else if (length && !length->is(CssLength::Kind::Inherit)) s.outline_offset = *length;

@@ -103,7 +103,7 @@ std::optional<css::FontShorthand> expand_font_marker(std::string_view trimmed, c
 }
 
 std::optional<CssLength> length_through_var(std::string_view text, const ComputedStyle& style) {
-    css::LengthVarResolution state;
+    css::VarResolution state;
     return css::resolve_length_var(view_of(style), text, 0, state);
 }
 

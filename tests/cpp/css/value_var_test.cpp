@@ -158,11 +158,11 @@ TEST(ResolveLengthVar, Table) {
         {"calc(var(--a))", std::nullopt},
     };
     for (const auto& c : cases) {
-        LengthVarResolution names;
+        VarResolution names;
         EXPECT_EQ(resolve_length_var(p.view(), c.text, 0, names), c.want) << c.text;
         EXPECT_TRUE(names.in_progress.empty()) << c.text;
     }
-    LengthVarResolution names;
+    VarResolution names;
     EXPECT_FALSE(resolve_length_var(p.view(), "10px", 17, names).has_value());
     // At the limit only the direct parse runs: a sum that needs var() is not resolved.
     EXPECT_EQ(resolve_length_var(p.view(), "10px + 2px", 16, names), CssLength::absolute(pt(9)));
@@ -185,9 +185,9 @@ TEST(VarWorkBounds, SharedReferencesDoNotMultiplyWithoutEnd) {
         p.raw("--l" + std::to_string(level), sum);
         p.declared["--w" + std::to_string(level)] = words;
     }
-    LengthVarResolution state;
+    VarResolution state;
     EXPECT_FALSE(resolve_length_var(p.view(), "var(--l0)", 0, state).has_value());
-    EXPECT_LE(state.lookups, kMaxLengthVarLookups + 1);
+    EXPECT_LE(state.lookups, kMaxVarLookups + 1);
     Props q;
     for (int level = 0; level < kLevels; ++level) {
         std::string next = level + 1 < kLevels ? "var(--w" + std::to_string(level + 1) + ")" : "x";
@@ -209,6 +209,36 @@ TEST(VarWorkBounds, SharedReferencesDoNotMultiplyWithoutEnd) {
     }
     EXPECT_FALSE(substitute_var_text(e.view(), "a var(--e0) b", 0).has_value());
     EXPECT_EQ(substitute_var_text(e.view(), "a var(--e10) b", 0), "a  b");
+}
+
+TEST(VarWorkBounds, ColorFallbacksThroughACycleLookEachNameUpOnce) {
+    // Each value refers back to a name under resolution at every level of its fallbacks; read
+    // again at each level, the fallbacks doubled the lookups per level down to the depth limit.
+    const int kNesting = 40;
+    auto nested = [&](const std::string& name, const std::string& innermost) {
+        std::string text;
+        for (int i = 0; i < kNesting; ++i) text += "var(" + name + ",";
+        return text + innermost + std::string(kNesting, ')');
+    };
+    struct Case {
+        const char* label;
+        Props props;
+        std::string text;
+        std::optional<CssColor> want;
+    };
+    Case cases[] = {
+        {"self, through a reference", Props().raw("--s", nested("--s", "[")), "var(--s)", std::nullopt},
+        {"self, its own text", Props().raw("--s", nested("--s", "[")), nested("--s", "["), std::nullopt},
+        {"mutual", Props().raw("--a", nested("--b", "[")).raw("--b", nested("--a", "[")), "var(--a)", std::nullopt},
+        {"self, a colour within reach", Props().raw("--s", "var(--s, var(--s, var(--s, red)))"), "var(--s)",
+         CssColor{1, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        VarResolution state;
+        EXPECT_EQ(resolve_color_value(c.props.view(), c.text, 0, state), c.want) << c.label;
+        EXPECT_LE(state.lookups, static_cast<std::size_t>(kNesting)) << c.label;
+        EXPECT_TRUE(state.in_progress.empty()) << c.label;
+    }
 }
 
 TEST(CustomColors, LookupAndAlpha) {
