@@ -29,8 +29,27 @@ const std::string* custom_text(const ComputedStyle& style, const std::string& lo
     return find_custom(style.custom_unparsed, lowered);
 }
 
+// The custom-property names whose text a keyword resolution on this thread is reading. The
+// keyword resolvers recurse only through their own callbacks, so these are the names of the one
+// resolution under way: a name met again is a cycle, which would otherwise be read again at
+// every level of the fallbacks that lead back to it.
+thread_local NameStack keyword_names_in_progress;
+
+// A name on the stack for as long as its text is read.
+class NameInProgress {
+public:
+    NameInProgress(NameStack& names, std::string name) : names_(names) { names_.push_back(std::move(name)); }
+    ~NameInProgress() { names_.pop_back(); }
+    NameInProgress(const NameInProgress&) = delete;
+    NameInProgress& operator=(const NameInProgress&) = delete;
+
+private:
+    NameStack& names_;
+};
+
 // Steps shared by the keyword resolvers after their own parser refused the trimmed text: a
-// whole var() reference (its name, then its fallback, one level deeper each), or a bare name.
+// whole var() reference (its name, then its fallback, one level deeper each), or a bare name
+// (a cycle gives nothing).
 template <typename T, typename Again>
 std::optional<T> keyword_reference(std::string_view trimmed, const ComputedStyle& style, unsigned depth, Again again) {
     if (const auto reference = css::parse_var_reference(trimmed)) {
@@ -39,8 +58,12 @@ std::optional<T> keyword_reference(std::string_view trimmed, const ComputedStyle
         return result;
     }
     if (!is_bare_name(trimmed)) return std::nullopt;
-    const std::string* text = custom_text(style, ascii_lowercase(trimmed));
+    std::string name = ascii_lowercase(trimmed);
+    NameStack& names = keyword_names_in_progress;
+    if (std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;
+    const std::string* text = custom_text(style, name);
     if (text == nullptr) return std::nullopt;
+    const NameInProgress in_progress(names, std::move(name));
     return again(*text, depth + 1);
 }
 

@@ -282,8 +282,8 @@ def test_sibling_selectors_over_a_long_row_render_every_element(tmp_path, css):
     assert pdf_text(out).split().count("word") == 50_000
 
 
-# A custom property whose nested fallbacks each refer back to it: every element resolves its
-# colour through them, and the name under resolution ends each reference back to it, where
+# A custom property whose nested fallbacks each refer back to it: every element resolves a colour
+# or a keyword through them, and the name under resolution ends each reference back to it, where
 # reading the value again at every level doubled the work per level for each element.
 SELF_FALLBACKS = "var(--s," * 40 + "[" + ")" * 40
 SELF_FALLBACK_PARAGRAPHS = 8_000
@@ -291,11 +291,12 @@ SELF_FALLBACK_SECONDS = 15
 SELF_FALLBACK_USES = [
     ("color", "p { color: var(--s) }"),
     ("background colour", "p { background-color: var(--s) }"),
+    ("text decoration", "p { text-decoration: underline var(--s) }"),
 ]
 
 
 @pytest.mark.parametrize("css", [case[1] for case in SELF_FALLBACK_USES], ids=[case[0] for case in SELF_FALLBACK_USES])
-def test_colours_through_fallbacks_that_refer_back_render_every_element(tmp_path, css):
+def test_values_through_fallbacks_that_refer_back_render_every_element(tmp_path, css):
     html = "<p>word</p>" * SELF_FALLBACK_PARAGRAPHS
     outcome, out = render_in_child(tmp_path, html, ":root { --s: " + SELF_FALLBACKS + " } " + css,
                                    SELF_FALLBACK_SECONDS)
