@@ -134,6 +134,7 @@ bool Flowable::is_replaced() const { return false; }
 bool Flowable::is_atomic() const { return false; }
 
 bool Flowable::overflows_fixed_height(Pt, Pt) const { return false; }
+std::optional<Pt> Flowable::overflow_end(Pt, Pt) const { return std::nullopt; }
 
 bool Flowable::is_caption() const { return false; }
 

@@ -224,6 +224,9 @@ public:
     virtual bool is_atomic() const;
     // A box of definite height that does not fit within `limit` and can be cut at that height.
     virtual bool overflows_fixed_height(Pt avail_w, Pt limit) const;
+    // How far below its top the content reaches that overflows a box of its own height with
+    // visible overflow, inside it or itself; none when nothing reaches below its own height.
+    virtual std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const;
     // A block container whose structure role is "Caption".
     virtual bool is_caption() const;
     // The widest piece of content that cannot be broken (a paragraph's min-content width).

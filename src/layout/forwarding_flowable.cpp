@@ -297,6 +297,11 @@ bool ForwardingFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
     return inner_->overflows_fixed_height(avail_w, limit);
 }
 
+std::optional<Pt> ForwardingFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    if (!forwards(Question::OverflowEnd)) return Flowable::overflow_end(avail_w, avail_h);
+    return inner_->overflow_end(avail_w, avail_h);
+}
+
 bool ForwardingFlowable::is_caption() const {
     if (!forwards(Question::IsCaption)) return Flowable::is_caption();
     return inner_->is_caption();

@@ -72,6 +72,7 @@ constexpr QuestionSet kRelativeForwards = QuestionSet::of({
     Question::IsReplaced,
     Question::IsAtomic,
     Question::OverflowsFixedHeight,
+    Question::OverflowEnd,
     Question::WidestUnbreakableWidth,
     Question::PositionedSize,
     Question::PixelSnappedCopyA,
