@@ -370,5 +370,9 @@ public:
 // high, the floats hanging out of either counted: such a rest would start the next page the same.
 [[nodiscard]] bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h,
                                          Pt whole_height);
+// Saves the state and clips to the part of a box sliced across pages that this page shows, from y
+// down h, open a page's width to either side: lines may reach past the box's sides. The caller
+// restores the state.
+void clip_to_page_slice(Canvas& canvas, Pt x, Pt y, Pt w, Pt h);
 
 }  // namespace qm::layout

@@ -301,6 +301,27 @@ def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole(overflow):
     assert word(words(pdf), "end").page == 1
 
 
+# Lines taller than the 180pt page area, alone, between paragraphs, after a short line, in a box.
+@pytest.mark.parametrize("body, in_page_area", [
+    ('<p style="line-height: 700pt">tall line here</p>', True),
+    ('<p>before</p><p style="line-height: 700pt">tall line here</p><p>after</p>', True),
+    ('<p style="line-height: 400pt">tall<br>next</p><p>after</p>', True),
+    ('<p style="line-height: 14pt">short<br><span style="line-height: 700pt">tall</span></p><p>after</p>', True),
+    ('<div style="border: 1pt solid"><p style="line-height: 400pt">boxed</p></div><p>after</p>', True),
+    ('<p style="font-size: 160pt">Ix</p><p>after</p>', False),
+], ids=["alone", "between", "two-tall", "after-a-short-line", "in-a-box", "glyphs-taller-than-the-page"])
+def test_a_line_taller_than_the_page_is_sliced_over_pages(body, in_page_area):
+    css = "@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+    pdf = render(body, css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    # Each word once, in order, on the page that shows its glyphs.
+    expected = re.findall(r"\w+", re.sub(r"<[^>]*>", " ", body))
+    assert [w.text for w in found] == expected
+    assert page_count(pdf) >= 2
+    if in_page_area:
+        assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+
+
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:
     log = tmp_path / "jit.log"
     engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))
