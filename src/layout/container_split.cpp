@@ -58,7 +58,8 @@ struct ChildrenPass {
     // The first parts of the floats cut at the fragment's end, by child index; their rests
     // begin the remainder.
     std::vector<std::pair<std::size_t, SharedFlowable>> cut_floats;
-    std::vector<SharedFlowable> out_of_flow;
+    // The positioned children by child index.
+    std::vector<std::pair<std::size_t, SharedFlowable>> out_of_flow;
     // The rests of placed children whose overflow goes on below the fragment: they begin the
     // remainder, beside the flow that goes on there, as what follows them here stays here.
     std::vector<SharedFlowable> overflow_rests;
@@ -444,7 +445,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         }
         pass.placed = std::move(kept);
     }
-    for (SharedFlowable& flowable : pass.out_of_flow) {
+    for (auto& [index, flowable] : pass.out_of_flow) {
         if (flowable->is_fixed_position()) {
             pass.placed.push_back(flowable);
             pass.carried.push_back(std::move(flowable));
@@ -529,6 +530,8 @@ private:
     // The rules, in the order they are asked.
     std::optional<Cut> float_below_space(std::size_t i);
     void cut_kept_floats();
+    // Whether it cut any.
+    bool cut_positioned();
     void skip_clearance(std::size_t i);
     std::optional<Cut> forced_break_before(const ChildAtHand& at) const;
     std::optional<Cut> cut_before_footnote_call(const ChildAtHand& at) const;
@@ -581,7 +584,7 @@ ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame
     for (const std::size_t index : c.children.out_of_flow_indices()) {
         const SharedFlowable& child = c.children[index];
         if (child->is_positioned()) {
-            pass_.out_of_flow.push_back(child);
+            pass_.out_of_flow.emplace_back(index, child);
         } else {
             pass_.floats.push_back(index);
         }
@@ -608,12 +611,13 @@ std::optional<ChildrenPass> ChildrenSplit::run() && {
         if (std::optional<Cut> cut = float_below_space(c_.children.size())) apply(std::move(*cut));
     }
     cut_kept_floats();
+    const bool cut_any_positioned = cut_positioned();
     if (!pass_.overflow_rests.empty()) {
         ChildList carried(std::move(pass_.overflow_rests));
         carried.append(std::move(pass_.carried));
         pass_.carried = std::move(carried);
     }
-    if ((!keeps_any() && pass_.cut_floats.empty()) || pass_.carried.empty()) {
+    if ((!keeps_any() && pass_.cut_floats.empty() && !cut_any_positioned) || pass_.carried.empty()) {
         debug_.rejected(pass_.placed.size(), pass_.carried.size());
         return std::nullopt;
     }
@@ -708,6 +712,29 @@ void ChildrenSplit::cut_kept_floats() {
     ChildList carried(std::move(rests));
     carried.append(std::move(pass_.carried));
     pass_.carried = std::move(carried);
+}
+
+// A positioned box this box is the containing block of, reaching below the fragment's end, is
+// cut there: its rest goes on from the remainder's top, or the whole box does when it begins
+// below the end.
+bool ChildrenSplit::cut_positioned() {
+    if (!c_.record().contains_positioned || pass_.out_of_flow.empty()) return false;
+    const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c_, frame_.avail_w, frame_.avail_h);
+    std::vector<std::pair<std::size_t, SharedFlowable>> kept;
+    bool cut_any = false;
+    for (auto& [index, flowable] : pass_.out_of_flow) {
+        SplitResult parts = flowable->split_positioned(layout->content_width, layout->used_height,
+                                                       layout->child_offsets[index], frame_.content_height);
+        if (!parts) {
+            kept.emplace_back(index, std::move(flowable));
+            continue;
+        }
+        if (parts->first) kept.emplace_back(index, share(std::move(parts->first)));
+        pass_.overflow_rests.push_back(share(std::move(parts->rest)));
+        cut_any = true;
+    }
+    pass_.out_of_flow = std::move(kept);
+    return cut_any;
 }
 
 // Clearance leaves room above the child that the flow skips.

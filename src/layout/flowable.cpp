@@ -137,6 +137,8 @@ bool Flowable::is_atomic() const { return false; }
 
 bool Flowable::overflows_fixed_height(Pt, Pt) const { return false; }
 std::optional<Pt> Flowable::overflow_end(Pt, Pt) const { return std::nullopt; }
+std::optional<Pt> Flowable::positioned_end(Pt, Pt, Pt) const { return std::nullopt; }
+SplitResult Flowable::split_positioned(Pt, Pt, Pt, Pt) const { return std::nullopt; }
 
 bool Flowable::is_caption() const { return false; }
 

@@ -236,6 +236,13 @@ public:
 
     // The used size of an absolutely positioned box in a containing block of that size.
     virtual std::optional<WrapSize> positioned_size(Pt avail_w, Pt avail_h) const;
+    // How far below the top of its containing block of (block_w, block_h) an absolutely
+    // positioned box reaches, its static position static_y below that top.
+    virtual std::optional<Pt> positioned_end(Pt block_w, Pt block_h, Pt static_y) const;
+    // The cut of such a box by a fragment of its containing block that ends fragment_h below the
+    // block's top: the part within it (null when none) and the rest, placed from the top of the
+    // next fragment. None when the box ends within the fragment or cannot be cut there.
+    virtual SplitResult split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const;
     // A positioned box; painting order sorts on z_index, then this, then document order.
     virtual bool is_positioned() const;
     // A float's side and its content's wrap at the same size. Default: side None.

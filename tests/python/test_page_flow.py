@@ -301,6 +301,29 @@ def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole(overflow):
     assert word(words(pdf), "end").page == 1
 
 
+# An absolutely positioned box, 100pt from the left of its containing block, whose content or
+# top lies past the page's end; the page and the top of its first word.
+@pytest.mark.parametrize("body, first_page, first_top", [
+    (f'<div class="rel"><p>x0</p><div class="abs" style="top: 0">{paragraphs("a", 30)}</div></div>', 1, 10),
+    (f'<div class="rel"><p>x0</p><div class="abs">{paragraphs("a", 30)}</div></div>', 1, 22),
+    (f'<div class="rel">{paragraphs("x", 20)}<div class="abs" style="top: 100pt">{paragraphs("a", 30)}</div></div>',
+     1, 110),
+    (f'<div class="rel" style="height: 100pt"><div class="abs" style="top: 50%">{paragraphs("a", 30)}</div></div>',
+     1, 60),
+    ('<div class="rel"><p>x0</p><div class="abs" style="top: 500pt"><p>a0</p></div></div>', 3, 150),
+    (f'<div><div class="rel"><div class="abs" style="top: 300pt">{paragraphs("a", 30)}</div></div></div>', 2, 130),
+], ids=["content", "static-position", "in-a-box-cut-by-the-page", "percentage-top", "top-pages-below", "nested"])
+def test_an_absolutely_positioned_box_past_the_page_end_goes_on_to_the_next_pages(body, first_page, first_top):
+    _, found, expected = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'",
+                                              ".rel { position: relative } .abs { position: absolute; left: 100pt }")
+    # In its order, where it falls, 100pt right of the flow.
+    positioned = [w for w in found if w.text.startswith("a")]
+    assert [w.text for w in positioned] == [text for text in expected if text.startswith("a")]
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    assert all(w.box.x0 == pytest.approx(110, abs=0.5) for w in positioned)
+    assert positioned[0].page == first_page and positioned[0].box.y0 == pytest.approx(first_top, abs=1.5)
+
+
 # Lines taller than the 180pt page area, alone, between paragraphs, after a short line, in a box.
 @pytest.mark.parametrize("body, in_page_area", [
     ('<p style="line-height: 700pt">tall line here</p>', True),
