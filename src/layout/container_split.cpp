@@ -60,8 +60,9 @@ struct ChildrenPass {
     std::vector<std::pair<std::size_t, SharedFlowable>> cut_floats;
     // The positioned children by child index.
     std::vector<std::pair<std::size_t, SharedFlowable>> out_of_flow;
-    // The rests of placed children whose overflow goes on below the fragment: they begin the
-    // remainder, beside the flow that goes on there, as what follows them here stays here.
+    // The rests of the placed children whose overflow, and of the positioned boxes that, go on
+    // below the fragment: they begin the remainder, beside the flow that goes on there, as what
+    // follows them here stays here.
     std::vector<SharedFlowable> overflow_rests;
     // The remainder's break-before.
     BreakValue break_kind = BreakValue::Auto;
@@ -445,7 +446,8 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         }
         pass.placed = std::move(kept);
     }
-    for (auto& [index, flowable] : pass.out_of_flow) {
+    for (auto& entry : pass.out_of_flow) {
+        SharedFlowable& flowable = entry.second;
         if (flowable->is_fixed_position()) {
             pass.placed.push_back(flowable);
             pass.carried.push_back(std::move(flowable));
@@ -539,7 +541,7 @@ private:
     std::optional<Cut> move_atomic(const ChildAtHand& at) const;
     std::optional<Cut> keep_with_placed(const ChildAtHand& at) const;
     std::optional<Cut> split_or_place(ChildAtHand& at);
-    std::optional<Cut> placed(const ChildAtHand& at, bool accepted);
+    std::optional<Cut> after_placing(const ChildAtHand& at, bool accepted);
     std::optional<Cut> forced_break_after(const ChildAtHand& at) const;
 
     // Whether a child that does not fit may be placed anyway, a little too tall.
@@ -838,7 +840,7 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
         if (SplitResult parts = child.split(content_width(), at.offered)) {
             pass_.overflow_rests.push_back(share(std::move(parts->rest)));
             place(share(std::move(parts->first)), at);
-            return placed(at, false);
+            return after_placing(at, false);
         }
     }
     const bool accepted = accepts_small_overflow(at);
@@ -870,11 +872,11 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
         return cut_before(at.index);
     }
     place_whole(at);
-    return placed(at, accepted);
+    return after_placing(at, accepted);
 }
 
 // The child, or its first part, is placed in the space it fits.
-std::optional<Cut> ChildrenSplit::placed(const ChildAtHand& at, bool accepted) {
+std::optional<Cut> ChildrenSplit::after_placing(const ChildAtHand& at, bool accepted) {
     if (!at.flowable->is_caption()) ++placed_non_captions_;
     pass_.fill = pass_.fill || accepted;
     remaining_ = pt_nonneg(pt_sub(remaining_, at.needed));

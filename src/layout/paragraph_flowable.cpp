@@ -6,6 +6,7 @@
 
 #include "fonts/font_text.h"
 #include "fonts/unit_metrics.h"
+#include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
 #include "text/bidi.h"
 #include "text/bidi_reorder.h"
@@ -167,7 +168,10 @@ WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
 SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const { return split_within(avail_w, avail_h, true); }
 
 SplitResult ParagraphFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
-    if (is_vertical() || !(Pt{} < avail_h) || lines_height(1) <= canvas::pt_add(sliced_off_, avail_h)) {
+    // Only a line no page could show whole is sliced; a shorter one overflows its page's end.
+    const Pt line_left = canvas::pt_sub(lines_height(1), sliced_off_);
+    const std::optional<Pt> page = tallest_page();
+    if (is_vertical() || !(Pt{} < avail_h) || line_left <= avail_h || !page || line_left <= *page) {
         return split_within(avail_w, avail_h, false);
     }
     const Pt slice = first_line_slice(avail_h);

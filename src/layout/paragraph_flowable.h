@@ -52,7 +52,8 @@ public:
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     // After the lines that fit, at least one, leaving orphans and widows aside: they give way
     // last of the break rules, when no cut that keeps them lets the page hold anything. A first
-    // line taller than avail_h is sliced: the page shows its top, the rest from there on.
+    // line taller than avail_h and than the tallest page is sliced: the page shows its top, the
+    // rest from there on.
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
