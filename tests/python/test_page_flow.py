@@ -276,8 +276,9 @@ BOX_GREEN = (0, 204, 0)
     (f'<div style="height: 300pt"><p>x0</p><div class="g" style="height: 30pt">{paragraphs("a", 30)}</div>'
      '<p>y0</p></div>', 22, 52),
     (f'<ul><li><div class="g" style="height: 40pt">{paragraphs("a", 30)}</div></li></ul>', 10, 50),
+    (f'<div style="display: flex"><div class="g" style="height: 50pt">{paragraphs("a", 30)}</div></div>', 10, 60),
 ], ids=["height", "max-height", "border-box", "containing-block", "after-text", "nested", "in-a-taller-box",
-        "list-item"])
+        "list-item", "flex-item"])
 def test_content_overflowing_a_box_of_its_own_height_goes_on_to_the_next_pages(body, box_top, box_bottom):
     pdf, found, _ = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'", ".g { background: rgb(0, 204, 0) }")
     # The overflowing words in their order, all in the page area.
