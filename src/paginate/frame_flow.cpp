@@ -221,9 +221,10 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         if (floats_hang_below) {
             first.height = pt_max(first.height, layout::hanging_floats_end(*split->first, cursor.width, pt_max(first_avail, Pt{})));
         }
-        // A remainder that is only overflow takes no room: its first part may take none either.
+        // A remainder that is only overflow takes no room: its first part may take none either,
+        // and the remainder goes on with less of it however tall it stands.
         if ((first.height > Pt{} || overflows_below) && first.height <= first_avail &&
-            !(empty && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
+            !(empty && !overflows_below && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
             draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,
                             record);
             record.reason = kReasonSplitToFit;

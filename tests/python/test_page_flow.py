@@ -313,7 +313,9 @@ def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole(overflow):
      1, 60),
     ('<div class="rel"><p>x0</p><div class="abs" style="top: 500pt"><p>a0</p></div></div>', 3, 150),
     (f'<div><div class="rel"><div class="abs" style="top: 300pt">{paragraphs("a", 30)}</div></div></div>', 2, 130),
-], ids=["content", "static-position", "in-a-box-cut-by-the-page", "percentage-top", "top-pages-below", "nested"])
+    ('<div class="rel"><div class="abs" style="top: 300pt"><p>a0</p></div></div>', 2, 130),
+], ids=["content", "static-position", "in-a-box-cut-by-the-page", "percentage-top", "top-pages-below", "nested",
+        "alone-in-an-empty-box"])
 def test_an_absolutely_positioned_box_past_the_page_end_goes_on_to_the_next_pages(body, first_page, first_top):
     _, found, expected = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'",
                                               ".rel { position: relative } .abs { position: absolute; left: 100pt }")
