@@ -837,7 +837,12 @@ bool ChildrenSplit::tries_split(const ChildAtHand& at, bool accepted) const {
 std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     const Flowable& child = *at.flowable;
     if (at.overflows_space) {
-        if (SplitResult parts = child.split(content_width(), at.offered)) {
+        SplitResult parts = child.split(content_width(), at.offered);
+        // At the top of an overflowing fragment its overflow may begin with a child taller than the page.
+        if (!parts && frame_.first_child_may_overflow && pass_.placed.empty()) {
+            parts = child.split_overflowing_first(content_width(), at.offered);
+        }
+        if (parts) {
             pass_.overflow_rests.push_back(share(std::move(parts->rest)));
             place(share(std::move(parts->first)), at);
             return after_placing(at, false);
@@ -1052,8 +1057,10 @@ SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
 SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const SplitFrame frame = frame_within(*this, avail_w, avail_h, true);
     if (!(frame.content_height > Pt{})) return split_top_edge(*this, frame);
-    // A box of its own height, or clipping at its maximum, is drawn whole, as on a larger page.
-    if (clips_at_own_height(*this) || is_definite_height(record().height)) return std::nullopt;
+    // A box of its own height, or clipping at its maximum, is drawn whole, as on a larger page;
+    // one that fits is cut for its overflow.
+    if (clips_at_own_height(*this)) return std::nullopt;
+    if (is_definite_height(record().height) && wrap(avail_w, avail_h).height > avail_h) return std::nullopt;
     return split_children(*this, frame);
 }
 

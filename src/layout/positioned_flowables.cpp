@@ -236,11 +236,12 @@ void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const 
     }
 }
 
-// Its content's bottom, which may reach past its own.
+// Its content's bottom, which may reach past its own, and what overflows the content.
 std::optional<Pt> AbsolutePositionedFlowable::positioned_end(Pt block_w, Pt block_h, Pt static_y) const {
     if (settings_.fixed) return std::nullopt;
     const Placement placed = place_in(Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
-    return pt_add(placed.box.y, pt_max(placed.box.height, placed.content_height));
+    const std::optional<Pt> overflow = content_->overflow_end(placed.box.width, placed.draw_h);
+    return pt_add(placed.box.y, pt_max(pt_max(placed.box.height, placed.content_height), overflow.value_or(Pt{})));
 }
 
 // The parts keep the used width and the top where they stand, so that each is laid out as the

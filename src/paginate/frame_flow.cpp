@@ -237,7 +237,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         split_h = first_avail;
     }
 
-    if (hangs_below) return place_whole();
+    if (floats_hang_below || (overflows_below && !empty)) return place_whole();
     if (!empty) return overflow(kReasonUnsplittableOverflow);
 
     if (std::optional<CutWithNotes> cut = cut_beside_notes(*flowable, cursor, remaining)) {
@@ -256,7 +256,9 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     // page rather than being lost.
     layout::SplitResult forced = flowable->split_overflowing_first(cursor.width, avail_h);
     const bool cut = forced && forced->first && forced->rest &&
-                     forced->first->wrap(cursor.width, avail_h).height > Pt{};
+                     (forced->first->wrap(cursor.width, avail_h).height > Pt{} || overflows_below);
+    // Overflow that no cut takes on stays where it is, as it would beside a page's other content.
+    if (overflows_below && !cut) return place_whole();
     if (cut) {
         record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
         notes = frame_notes(*forced->first, cursor);

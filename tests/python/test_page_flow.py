@@ -314,8 +314,10 @@ def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole(overflow):
     ('<div class="rel"><p>x0</p><div class="abs" style="top: 500pt"><p>a0</p></div></div>', 3, 150),
     (f'<div><div class="rel"><div class="abs" style="top: 300pt">{paragraphs("a", 30)}</div></div></div>', 2, 130),
     ('<div class="rel"><div class="abs" style="top: 300pt"><p>a0</p></div></div>', 2, 130),
+    ('<div class="rel"><div class="abs" style="top: 300pt"><div class="rel"><div class="abs" style="top: 300pt; left: 0">'
+     '<p>a0</p></div></div></div></div>', 4, 70),
 ], ids=["content", "static-position", "in-a-box-cut-by-the-page", "percentage-top", "top-pages-below", "nested",
-        "alone-in-an-empty-box"])
+        "alone-in-an-empty-box", "in-a-positioned-box"])
 def test_an_absolutely_positioned_box_past_the_page_end_goes_on_to_the_next_pages(body, first_page, first_top):
     _, found, expected = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'",
                                               ".rel { position: relative } .abs { position: absolute; left: 100pt }")
@@ -335,7 +337,9 @@ def test_an_absolutely_positioned_box_past_the_page_end_goes_on_to_the_next_page
     ('<p style="line-height: 14pt">short<br><span style="line-height: 700pt">tall</span></p><p>after</p>', True),
     ('<div style="border: 1pt solid"><p style="line-height: 400pt">boxed</p></div><p>after</p>', True),
     ('<p style="font-size: 160pt">Ix</p><p>after</p>', False),
-], ids=["alone", "between", "two-tall", "after-a-short-line", "in-a-box", "glyphs-taller-than-the-page"])
+    ('<div style="height: 20pt"><p style="line-height: 700pt">tall</p><p>inside</p></div>', True),
+], ids=["alone", "between", "two-tall", "after-a-short-line", "in-a-box", "glyphs-taller-than-the-page",
+        "overflowing-a-box-of-its-own-height"])
 def test_a_line_taller_than_the_page_is_sliced_over_pages(body, in_page_area):
     css = "@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
     pdf = render(body, css)
