@@ -47,6 +47,7 @@ constexpr QuestionSet kClearForwards = QuestionSet::of({
     // The side it does not clear may still narrow its lines.
     Question::BesideOuterFloats,
     Question::PlacedFloats,
+    Question::OverflowEnd,
     Question::IsOutOfFlow,
     Question::ContainsOutOfFlow,
     Question::PositionedSize,

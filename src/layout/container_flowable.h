@@ -387,6 +387,7 @@ public:
     bool contains_replaced() const override;
     bool is_atomic() const override;
     bool overflows_fixed_height(Pt avail_w, Pt limit) const override;
+    std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
     bool is_caption() const override;
     std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
     bool is_positioned() const override;

@@ -184,4 +184,30 @@ bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
     return above >= layout.content_height;
 }
 
+// The content a box shows past its own height: its flow below a height of its own (not clamped
+// by a line count), what overflows the children from where each stands, and the positioned
+// boxes it is the containing block of.
+std::optional<Pt> ContainerFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    if (record().overflow_x != style::Overflow::Visible || record().overflow_y != style::Overflow::Visible) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, avail_h);
+    const ContainerLayout& layout = *entry;
+    const Pt content_top = pt_sum({layout.margin.top, layout.border.top, layout.padding.top});
+    Pt end = layout.wrap_size.height;
+    if (!record().line_clamp) end = pt_max(end, pt_add(content_top, layout.content_height));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        std::optional<Pt> child_end;
+        if (layout.child_sizes[i]) {
+            child_end = children[i]->overflow_end(layout.content_width, layout.specified_height);
+            if (child_end) child_end = pt_add(layout.child_offsets[i], *child_end);
+        } else if (record().contains_positioned) {
+            child_end = children[i]->positioned_end(layout.content_width, layout.used_height, layout.child_offsets[i]);
+        }
+        if (child_end) end = pt_max(end, pt_add(content_top, *child_end));
+    }
+    if (end > layout.wrap_size.height) return end;
+    return std::nullopt;
+}
+
 }  // namespace qm::layout

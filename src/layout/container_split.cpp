@@ -58,7 +58,12 @@ struct ChildrenPass {
     // The first parts of the floats cut at the fragment's end, by child index; their rests
     // begin the remainder.
     std::vector<std::pair<std::size_t, SharedFlowable>> cut_floats;
-    std::vector<SharedFlowable> out_of_flow;
+    // The positioned children by child index.
+    std::vector<std::pair<std::size_t, SharedFlowable>> out_of_flow;
+    // The rests of the placed children whose overflow, and of the positioned boxes that, go on
+    // below the fragment: they begin the remainder, beside the flow that goes on there, as what
+    // follows them here stays here.
+    std::vector<SharedFlowable> overflow_rests;
     // The remainder's break-before.
     BreakValue break_kind = BreakValue::Auto;
     // A child was placed through the small-overflow probe: the first fragment fills its space.
@@ -213,6 +218,9 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
             if (child->is_out_of_flow()) return std::nullopt;
         }
         if (space < whole.content_height) return std::nullopt;
+        // Content overflowing a box inside reaches below the cut: the children pass cuts it.
+        const std::optional<Pt> overflow = c.overflow_end(avail_w, canvas::kPtUnbounded);
+        if (overflow && *overflow > avail_h) return std::nullopt;
     }
     Pt first_height = space;
     Pt rest_height = excess;
@@ -303,6 +311,8 @@ struct ChildAtHand {
     // Its used height plus what its footnotes add to the footnote area.
     Pt needed;
     bool fits = false;
+    // It fits, but content overflowing a box of its own height reaches below the space.
+    bool overflows_space = false;
 };
 
 // The split's debug lines (QUILLMARK_SPLIT_DEBUG); each is built only when the switch is on.
@@ -370,11 +380,41 @@ void slice_decoration(const ContainerFlowable& c, const SplitFrame& frame, Pt fi
     rest.record_mut().fragmented_flow.mut().extent = pt_add(rest_slice.offset, rest_border_box_height(rest, frame));
 }
 
+// Whether the box ends within the frame and is cut only for the content overflowing it, or a
+// child of it, below the frame: no float of its formatting context goes on with the remainder.
+bool cut_for_overflow_only(const ContainerFlowable& c, const SplitFrame& frame, const ChildrenPass& pass) {
+    return pass.floats.empty() && c.placed_floats(frame.avail_w, frame.avail_h).empty() &&
+           c.wrap(frame.avail_w, frame.avail_h).height <= frame.avail_h;
+}
+
+// The first fragment is the whole box, its own height and edges kept, with the children placed;
+// the remainder is only the overflowing content, no box of its own: it takes no room and paints
+// no decoration, so the flow that goes on beside it starts at its top too.
+void continue_overflow_only(ContainerFlowable& first, ContainerFlowable& rest) {
+    first.record_mut().own_break_hints.break_before = BreakValue::Auto;
+    first.record_mut().own_break_hints.break_after = BreakValue::Auto;
+    ContainerRecord& record = rest.record_mut();
+    for (const std::size_t edge : {std::size_t{0}, std::size_t{2}}) {
+        record.margin[edge] = CssLength::absolute(Pt{});
+        record.border_widths[edge] = CssLength::absolute(Pt{});
+        record.padding[edge] = CssLength::absolute(Pt{});
+    }
+    record.height = CssLength::absolute(Pt{});
+    record.min_height = CssLength();
+    record.max_height = CssLength();
+    record.aspect_ratio.reset();
+    record.min_border_box_height.reset();
+    record.fragmented_flow.reset();
+    record.paints_decoration = false;
+    record.own_break_hints.break_before = BreakValue::Auto;
+}
+
 // The two fragment containers from the lists of the children pass.
 SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass,
                             const SplitDebugLines& debug) {
     const ContainerBoxMetrics& box = frame.box;
     const bool clone_mode = c.record().fragmented_flow_off;
+    const bool overflow_only = cut_for_overflow_only(c, frame, pass);
     const Pt cut_height =
         c.record().box_sizing_border_box ? pt_nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
 
@@ -397,7 +437,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     }
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
-    if (c.record().contains_positioned) {
+    if (c.record().contains_positioned && !overflow_only) {
         std::vector<SharedFlowable> kept;
         for (const SharedFlowable& flowable : pass.placed) {
             PositionedExtraction extraction = flowable->extract_positioned();
@@ -406,11 +446,12 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
         }
         pass.placed = std::move(kept);
     }
-    for (SharedFlowable& flowable : pass.out_of_flow) {
+    for (auto& entry : pass.out_of_flow) {
+        SharedFlowable& flowable = entry.second;
         if (flowable->is_fixed_position()) {
             pass.placed.push_back(flowable);
             pass.carried.push_back(std::move(flowable));
-        } else if (flowable->is_bottom_anchored()) {
+        } else if (flowable->is_bottom_anchored() && !overflow_only) {
             pass.carried.push_back(std::move(flowable));
         } else {
             pass.placed.push_back(std::move(flowable));
@@ -421,6 +462,12 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     ContainerFlowable rest = c.with_children(std::move(pass.carried));
     // The floats beside the box stay with the first fragment.
     rest.record_mut().outer_floats.reset();
+    if (overflow_only) {
+        continue_overflow_only(first, rest);
+        debug.returned(first, rest, frame);
+        return SplitPair{std::make_unique<ContainerFlowable>(std::move(first)),
+                         std::make_unique<ContainerFlowable>(std::move(rest))};
+    }
 
     if (!clone_mode) {
         if (const std::optional<Pt> min = resolve_optional_length_nonneg(c.record().min_height, frame.avail_h, c.record().font_size,
@@ -485,6 +532,8 @@ private:
     // The rules, in the order they are asked.
     std::optional<Cut> float_below_space(std::size_t i);
     void cut_kept_floats();
+    // Whether it cut any.
+    bool cut_positioned();
     void skip_clearance(std::size_t i);
     std::optional<Cut> forced_break_before(const ChildAtHand& at) const;
     std::optional<Cut> cut_before_footnote_call(const ChildAtHand& at) const;
@@ -492,12 +541,14 @@ private:
     std::optional<Cut> move_atomic(const ChildAtHand& at) const;
     std::optional<Cut> keep_with_placed(const ChildAtHand& at) const;
     std::optional<Cut> split_or_place(ChildAtHand& at);
+    std::optional<Cut> after_placing(const ChildAtHand& at, bool accepted);
     std::optional<Cut> forced_break_after(const ChildAtHand& at) const;
 
     // Whether a child that does not fit may be placed anyway, a little too tall.
     bool accepts_small_overflow(const ChildAtHand& at) const;
     bool tries_split(const ChildAtHand& at, bool accepted) const;
     void place_whole(const ChildAtHand& at);
+    void place(SharedFlowable flowable, const ChildAtHand& at);
     void apply(Cut cut);
 
     const BreakHints& last_placed_hints() const { return pass_.placed_hints.back(); }
@@ -535,7 +586,7 @@ ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame
     for (const std::size_t index : c.children.out_of_flow_indices()) {
         const SharedFlowable& child = c.children[index];
         if (child->is_positioned()) {
-            pass_.out_of_flow.push_back(child);
+            pass_.out_of_flow.emplace_back(index, child);
         } else {
             pass_.floats.push_back(index);
         }
@@ -562,7 +613,13 @@ std::optional<ChildrenPass> ChildrenSplit::run() && {
         if (std::optional<Cut> cut = float_below_space(c_.children.size())) apply(std::move(*cut));
     }
     cut_kept_floats();
-    if ((!keeps_any() && pass_.cut_floats.empty()) || pass_.carried.empty()) {
+    const bool cut_any_positioned = cut_positioned();
+    if (!pass_.overflow_rests.empty()) {
+        ChildList carried(std::move(pass_.overflow_rests));
+        carried.append(std::move(pass_.carried));
+        pass_.carried = std::move(carried);
+    }
+    if ((!keeps_any() && pass_.cut_floats.empty() && !cut_any_positioned) || pass_.carried.empty()) {
         debug_.rejected(pass_.placed.size(), pass_.carried.size());
         return std::nullopt;
     }
@@ -607,6 +664,9 @@ void ChildrenSplit::measure(ChildAtHand& at) const {
     at.notes_with_child = placed_notes_.with(at.notes, content_width());
     at.needed = pt_add(used, pt_nonneg(pt_sub(at.notes_with_child.height(), placed_notes_.height())));
     at.fits = at.needed <= remaining_ && !places_float_below(at);
+    if (!at.fits) return;
+    const std::optional<Pt> overflow = at.flowable->overflow_end(content_width(), at.offered);
+    at.overflows_space = overflow && *overflow > at.offered;
 }
 
 // The child places a float of this formatting context that reaches below the space: it is cut
@@ -654,6 +714,29 @@ void ChildrenSplit::cut_kept_floats() {
     ChildList carried(std::move(rests));
     carried.append(std::move(pass_.carried));
     pass_.carried = std::move(carried);
+}
+
+// A positioned box this box is the containing block of, reaching below the fragment's end, is
+// cut there: its rest goes on from the remainder's top, or the whole box does when it begins
+// below the end.
+bool ChildrenSplit::cut_positioned() {
+    if (!c_.record().contains_positioned || pass_.out_of_flow.empty()) return false;
+    const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c_, frame_.avail_w, frame_.avail_h);
+    std::vector<std::pair<std::size_t, SharedFlowable>> kept;
+    bool cut_any = false;
+    for (auto& [index, flowable] : pass_.out_of_flow) {
+        SplitResult parts = flowable->split_positioned(layout->content_width, layout->used_height,
+                                                       layout->child_offsets[index], frame_.content_height);
+        if (!parts) {
+            kept.emplace_back(index, std::move(flowable));
+            continue;
+        }
+        if (parts->first) kept.emplace_back(index, share(std::move(parts->first)));
+        pass_.overflow_rests.push_back(share(std::move(parts->rest)));
+        cut_any = true;
+    }
+    pass_.out_of_flow = std::move(kept);
+    return cut_any;
 }
 
 // Clearance leaves room above the child that the flow skips.
@@ -753,6 +836,18 @@ bool ChildrenSplit::tries_split(const ChildAtHand& at, bool accepted) const {
 // The child is cut by its own split, moved to the remainder, or placed whole.
 std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     const Flowable& child = *at.flowable;
+    if (at.overflows_space) {
+        SplitResult parts = child.split(content_width(), at.offered);
+        // At the top of an overflowing fragment its overflow may begin with a child taller than the page.
+        if (!parts && frame_.first_child_may_overflow && pass_.placed.empty()) {
+            parts = child.split_overflowing_first(content_width(), at.offered);
+        }
+        if (parts) {
+            pass_.overflow_rests.push_back(share(std::move(parts->rest)));
+            place(share(std::move(parts->first)), at);
+            return after_placing(at, false);
+        }
+    }
     const bool accepted = accepts_small_overflow(at);
     SplitResult parts = tries_split(at, accepted) ? child.split(content_width(), at.offered) : std::nullopt;
     // At the top of an overflowing fragment the first child is cut after its own first part
@@ -782,7 +877,12 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
         return cut_before(at.index);
     }
     place_whole(at);
-    if (!child.is_caption()) ++placed_non_captions_;
+    return after_placing(at, accepted);
+}
+
+// The child, or its first part, is placed in the space it fits.
+std::optional<Cut> ChildrenSplit::after_placing(const ChildAtHand& at, bool accepted) {
+    if (!at.flowable->is_caption()) ++placed_non_captions_;
     pass_.fill = pass_.fill || accepted;
     remaining_ = pt_nonneg(pt_sub(remaining_, at.needed));
     return forced_break_after(at);
@@ -804,8 +904,10 @@ std::optional<Cut> ChildrenSplit::forced_break_after(const ChildAtHand& at) cons
     return cut;
 }
 
-void ChildrenSplit::place_whole(const ChildAtHand& at) {
-    pass_.placed.push_back(work_->at(at.index));
+void ChildrenSplit::place_whole(const ChildAtHand& at) { place(work_->at(at.index), at); }
+
+void ChildrenSplit::place(SharedFlowable flowable, const ChildAtHand& at) {
+    pass_.placed.push_back(std::move(flowable));
     pass_.placed_index.push_back(at.index);
     pass_.placed_hints.push_back(at.hints);
     placed_notes_ = at.notes_with_child;
@@ -955,8 +1057,10 @@ SplitResult ContainerFlowable::split(Pt avail_w, Pt avail_h) const {
 SplitResult ContainerFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const SplitFrame frame = frame_within(*this, avail_w, avail_h, true);
     if (!(frame.content_height > Pt{})) return split_top_edge(*this, frame);
-    // A box of its own height, or clipping at its maximum, is drawn whole, as on a larger page.
-    if (clips_at_own_height(*this) || is_definite_height(record().height)) return std::nullopt;
+    // A box of its own height, or clipping at its maximum, is drawn whole, as on a larger page;
+    // one that fits is cut for its overflow.
+    if (clips_at_own_height(*this)) return std::nullopt;
+    if (is_definite_height(record().height) && wrap(avail_w, avail_h).height > avail_h) return std::nullopt;
     return split_children(*this, frame);
 }
 

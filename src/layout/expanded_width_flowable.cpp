@@ -180,6 +180,10 @@ bool ExpandedWidthFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
     return inner().overflows_fixed_height(widen(avail_w), limit);
 }
 
+std::optional<Pt> ExpandedWidthFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    return inner().overflow_end(widen(avail_w), grow(avail_h));
+}
+
 std::optional<Pt> ExpandedWidthFlowable::widest_unbreakable_width(Pt avail_w) const {
     return narrow(inner().widest_unbreakable_width(widen(avail_w)));
 }

@@ -78,6 +78,7 @@ public:
 
     std::optional<Pt> single_line_height(Pt avail_w) const override;
     bool overflows_fixed_height(Pt avail_w, Pt limit) const override;
+    std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
     std::optional<WrapSize> positioned_size(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> wrap_fragmented_flow(Pt avail_w, Pt avail_h) const override;

@@ -1,5 +1,7 @@
 #include "layout/flowable.h"
 
+#include "canvas/canvas.h"
+
 namespace qm::layout {
 
 Flowable::~Flowable() = default;
@@ -134,6 +136,9 @@ bool Flowable::is_replaced() const { return false; }
 bool Flowable::is_atomic() const { return false; }
 
 bool Flowable::overflows_fixed_height(Pt, Pt) const { return false; }
+std::optional<Pt> Flowable::overflow_end(Pt, Pt) const { return std::nullopt; }
+std::optional<Pt> Flowable::positioned_end(Pt, Pt, Pt) const { return std::nullopt; }
+SplitResult Flowable::split_positioned(Pt, Pt, Pt, Pt) const { return std::nullopt; }
 
 bool Flowable::is_caption() const { return false; }
 
@@ -247,6 +252,12 @@ Pt hanging_floats_end(const Flowable& flowable, Pt avail_w, Pt avail_h) {
 
 Pt height_with_hanging_floats(const Flowable& flowable, Pt avail_w, Pt avail_h) {
     return canvas::pt_max(flowable.wrap(avail_w, avail_h).height, hanging_floats_end(flowable, avail_w, avail_h));
+}
+
+void clip_to_page_slice(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) {
+    const Pt page_w = canvas.page_size().width;
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_clip_rect(canvas, canvas::pt_sub(x, page_w), y, canvas::pt_add(w, canvas::pt_add(page_w, page_w)), h);
 }
 
 bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h, Pt whole_height) {

@@ -224,6 +224,9 @@ public:
     virtual bool is_atomic() const;
     // A box of definite height that does not fit within `limit` and can be cut at that height.
     virtual bool overflows_fixed_height(Pt avail_w, Pt limit) const;
+    // How far below its top the content reaches that overflows a box of its own height with
+    // visible overflow, inside it or itself; none when nothing reaches below its own height.
+    virtual std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const;
     // A block container whose structure role is "Caption".
     virtual bool is_caption() const;
     // The widest piece of content that cannot be broken (a paragraph's min-content width).
@@ -233,6 +236,13 @@ public:
 
     // The used size of an absolutely positioned box in a containing block of that size.
     virtual std::optional<WrapSize> positioned_size(Pt avail_w, Pt avail_h) const;
+    // How far below the top of its containing block of (block_w, block_h) an absolutely
+    // positioned box reaches, its static position static_y below that top.
+    virtual std::optional<Pt> positioned_end(Pt block_w, Pt block_h, Pt static_y) const;
+    // The cut of such a box by a fragment of its containing block that ends fragment_h below the
+    // block's top: the part within it (null when none) and the rest, placed from the top of the
+    // next fragment. None when the box ends within the fragment or cannot be cut there.
+    virtual SplitResult split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const;
     // A positioned box; painting order sorts on z_index, then this, then document order.
     virtual bool is_positioned() const;
     // A float's side and its content's wrap at the same size. Default: side None.
@@ -367,5 +377,9 @@ public:
 // high, the floats hanging out of either counted: such a rest would start the next page the same.
 [[nodiscard]] bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h,
                                          Pt whole_height);
+// Saves the state and clips to the part of a box sliced across pages that this page shows, from y
+// down h, open a page's width to either side: lines may reach past the box's sides. The caller
+// restores the state.
+void clip_to_page_slice(Canvas& canvas, Pt x, Pt y, Pt w, Pt h);
 
 }  // namespace qm::layout

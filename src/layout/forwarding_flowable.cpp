@@ -297,6 +297,26 @@ bool ForwardingFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
     return inner_->overflows_fixed_height(avail_w, limit);
 }
 
+std::optional<Pt> ForwardingFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    if (!forwards(Question::OverflowEnd)) return Flowable::overflow_end(avail_w, avail_h);
+    return inner_->overflow_end(avail_w, avail_h);
+}
+
+std::optional<Pt> ForwardingFlowable::positioned_end(Pt block_w, Pt block_h, Pt static_y) const {
+    if (!forwards(Question::PositionedEnd)) return Flowable::positioned_end(block_w, block_h, static_y);
+    return inner_->positioned_end(block_w, block_h, static_y);
+}
+
+SplitResult ForwardingFlowable::split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const {
+    if (!forwards(Question::SplitPositioned)) return Flowable::split_positioned(block_w, block_h, static_y, fragment_h);
+    SplitResult parts = inner_->split_positioned(block_w, block_h, static_y, fragment_h);
+    if (parts) {
+        if (parts->first) parts->first = rewrap(std::move(parts->first));
+        parts->rest = rewrap(std::move(parts->rest));
+    }
+    return parts;
+}
+
 bool ForwardingFlowable::is_caption() const {
     if (!forwards(Question::IsCaption)) return Flowable::is_caption();
     return inner_->is_caption();

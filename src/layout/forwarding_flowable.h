@@ -108,9 +108,12 @@ enum class Question : std::uint8_t {
     PercentagesAt,
     BesideOuterFloats,
     PlacedFloats,
+    OverflowEnd,
+    PositionedEnd,
+    SplitPositioned,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::PlacedFloats) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::SplitPositioned) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -223,6 +226,9 @@ public:
     bool is_replaced() const override;
     bool is_atomic() const override;
     bool overflows_fixed_height(Pt avail_w, Pt limit) const override;
+    std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
+    std::optional<Pt> positioned_end(Pt block_w, Pt block_h, Pt static_y) const override;
+    SplitResult split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const override;
     bool is_caption() const override;
     std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
 

@@ -116,11 +116,8 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (sliced_off_ == Pt{}) return draw_lines(canvas, x, y, w, h);
-    // What lies above the slice was drawn on an earlier page; the lines may reach past either
-    // side, a page's width at most.
-    const Pt page_w = canvas.page_size().width;
-    canvas::canvas_save_state(canvas);
-    canvas::canvas_clip_rect(canvas, pt_sub(x, page_w), y, pt_add(w, pt_add(page_w, page_w)), wrap(w, h).height);
+    // What lies above the slice was drawn on an earlier page.
+    clip_to_page_slice(canvas, x, y, w, wrap(w, h).height);
     draw_lines(canvas, x, y, w, pt_add(h, sliced_off_));
     canvas::canvas_restore_state(canvas);
 }

@@ -154,6 +154,13 @@ std::vector<FloatBox> ListItemFlowable::placed_floats(Pt avail_w, Pt avail_h) co
     return boxes;
 }
 
+std::optional<Pt> ListItemFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    const Measure m = measure(avail_w, avail_h);
+    const std::optional<Pt> end = body_->overflow_end(m.body_width, avail_h);
+    if (!end) return std::nullopt;
+    return pt_add(*end, offsets(m).body);
+}
+
 std::vector<FootnoteEntry> ListItemFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries = marker_->footnotes();
     for (FootnoteEntry& entry : body_->footnotes()) entries.push_back(std::move(entry));

@@ -69,6 +69,8 @@ public:
     BesideFloats beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const override;
     // The body's, where it is drawn.
     std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
+    // The body's, from where the body stands.
+    std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }

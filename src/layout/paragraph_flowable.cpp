@@ -6,6 +6,7 @@
 
 #include "fonts/font_text.h"
 #include "fonts/unit_metrics.h"
+#include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
 #include "text/bidi.h"
 #include "text/bidi_reorder.h"
@@ -160,20 +161,51 @@ WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
     std::size_t boxes = n;
     // An initial letter that sinks below the last line keeps its box inside the paragraph.
     if (paragraph_.initial_letter && !line_limit_) boxes = std::max<std::size_t>(n, paragraph_.initial_letter->lines);
-    return WrapSize{max_extent(lines, n), lines_height(boxes)};
+    const Pt height = pt_nonneg(canvas::pt_sub(lines_height(boxes), sliced_off_));
+    return WrapSize{max_extent(lines, n), slice_height_ ? canvas::pt_min(height, *slice_height_) : height};
 }
 
 SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const { return split_within(avail_w, avail_h, true); }
 
 SplitResult ParagraphFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
-    return split_within(avail_w, avail_h, false);
+    // Only a line no page could show whole is sliced; a shorter one overflows its page's end.
+    const Pt line_left = canvas::pt_sub(lines_height(1), sliced_off_);
+    const std::optional<Pt> page = tallest_page();
+    if (is_vertical() || !(Pt{} < avail_h) || line_left <= avail_h || !page || line_left <= *page) {
+        return split_within(avail_w, avail_h, false);
+    }
+    const Pt slice = first_line_slice(avail_h);
+    auto first = std::make_unique<ParagraphFlowable>(*this);
+    if (line_count(lines_at(avail_w)) > 1) first->line_limit_ = 1;
+    first->slice_height_ = slice;
+    auto rest = std::make_unique<ParagraphFlowable>(*this);
+    rest->sliced_off_ = canvas::pt_add(sliced_off_, slice);
+    rest->slice_height_.reset();
+    return SplitPair{std::move(first), std::move(rest)};
+}
+
+std::pair<Pt, Pt> ParagraphFlowable::first_line_glyphs() const {
+    const FontVerticalMetrics font = *font_vertical_metrics(Pt{});
+    const Pt baseline = baseline_in_line_box(0);
+    return {canvas::pt_sub(baseline, font.ascent), canvas::pt_add(baseline, font.descent)};
+}
+
+// Glyphs that a page could hold whole are not cut through: the slice ends above them, so that
+// the next page shows them.
+Pt ParagraphFlowable::first_line_slice(Pt avail_h) const {
+    const auto [glyphs_top, glyphs_bottom] = first_line_glyphs();
+    const Pt end = canvas::pt_add(sliced_off_, avail_h);
+    const bool cut_through = glyphs_top > sliced_off_ && glyphs_top < end && end < glyphs_bottom;
+    if (cut_through && canvas::pt_sub(glyphs_bottom, glyphs_top) <= avail_h) return canvas::pt_sub(glyphs_top, sliced_off_);
+    return avail_h;
 }
 
 SplitResult ParagraphFlowable::split_within(Pt avail_w, Pt avail_h, bool keep_orphans_and_widows) const {
     if (is_vertical()) return std::nullopt;
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
-    std::size_t k = lines_within(n, [&](Pt bottom, Pt) { return bottom <= avail_h; });
+    const Pt shown_h = canvas::pt_add(avail_h, sliced_off_);
+    std::size_t k = lines_within(n, [&](Pt bottom, Pt) { return bottom <= shown_h; });
     if (k >= n) return std::nullopt;
     if (!keep_orphans_and_widows) return n > 1 ? split_after(lines, std::max<std::size_t>(k, 1), avail_w) : std::nullopt;
     const std::size_t widows = break_hints_.widows;
@@ -206,6 +238,8 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     rest->line_limit_.reset();
     if (line_limit_) rest->line_limit_ = *line_limit_ - k;
     rest->kept_.reset();
+    rest->sliced_off_ = Pt{};
+    rest->slice_height_.reset();
     // An initial letter or a ::first-line style shapes the first lines alone, so only then may
     // the rest's own breaking differ from the lines kept.
     if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {
@@ -234,7 +268,11 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         if (role_.has_value()) canvas::canvas_end_tag(canvas);
         return;
     }
-    const Pt y0 = canvas::pt_add(y, pixel_offset_);
+    // What lies above the slice was drawn on an earlier page.
+    const bool sliced = sliced_off_ > Pt{} || slice_height_;
+    const Pt shown_h = sliced ? wrap(w, h).height : Pt{};
+    if (sliced) clip_to_page_slice(canvas, x, y, w, shown_h);
+    const Pt y0 = canvas::pt_sub(canvas::pt_add(y, pixel_offset_), sliced_off_);
     const LineView lines = lines_at(w);
     const std::size_t n = line_count(lines);
     const style::Cow<text::InitialLetter>& letter = paragraph_.initial_letter;
@@ -243,13 +281,19 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     Pt letter_top{};
     for (std::size_t i = 0; i < n; ++i) {
         if (i == letter_line) letter_top = top;
-        draw_line(canvas, lines[i], i, line_alignment(lines, i), x, y0, top, w);
-        top = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
+        const Pt bottom = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
+        // A sliced line is drawn only on the pages its glyphs show on, so that they are found there alone.
+        const auto [ink_top, ink_bottom] = i == 0 && sliced ? first_line_glyphs() : std::pair{top, bottom};
+        if (!sliced || (ink_bottom > sliced_off_ && ink_top < canvas::pt_add(sliced_off_, shown_h))) {
+            draw_line(canvas, lines[i], i, line_alignment(lines, i), x, y0, top, w);
+        }
+        top = bottom;
         if (letter && i == letter_line) {
             const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
             draw_initial_letter(canvas, letter_x, y0, letter_top, top, i);
         }
     }
+    if (sliced) canvas::canvas_restore_state(canvas);
     if (role_.has_value()) canvas::canvas_end_tag(canvas);
 }
 

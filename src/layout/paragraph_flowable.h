@@ -51,7 +51,9 @@ public:
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     // After the lines that fit, at least one, leaving orphans and widows aside: they give way
-    // last of the break rules, when no cut that keeps them lets the page hold anything.
+    // last of the break rules, when no cut that keeps them lets the page hold anything. A first
+    // line taller than avail_h and than the tallest page is sliced: the page shows its top, the
+    // rest from there on.
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
@@ -121,6 +123,10 @@ private:
     // A cut after the lines that fit within avail_h, holding orphans and widows when asked to.
     SplitResult split_within(Pt avail_w, Pt avail_h, bool keep_orphans_and_widows) const;
     SplitResult split_after(const LineView& lines, std::size_t k, Pt avail_w) const;
+    // How much of the first line, from sliced_off_ down, a slice of at most avail_h shows.
+    Pt first_line_slice(Pt avail_h) const;
+    // The top and bottom of the first line's glyphs below the paragraph's top.
+    std::pair<Pt, Pt> first_line_glyphs() const;
     // Distance from the top of line `index`'s box to its baseline.
     Pt baseline_in_line_box(std::size_t index) const;
     // Distance from the top of the box to the baseline of line `index` (line boxes above summed).
@@ -158,6 +164,10 @@ private:
     Pt pixel_offset_;
     // Set on a split's rest only; cleared wherever the paragraph is replaced.
     std::shared_ptr<const KeptLines> kept_;
+    // A first line taller than a page is sliced: this part shows it from sliced_off_ below its
+    // top, and when slice_height_ is set, that far down only.
+    Pt sliced_off_;
+    std::optional<Pt> slice_height_;
 };
 
 }  // namespace qm::layout

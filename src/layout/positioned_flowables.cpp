@@ -72,6 +72,7 @@ constexpr QuestionSet kRelativeForwards = QuestionSet::of({
     Question::IsReplaced,
     Question::IsAtomic,
     Question::OverflowsFixedHeight,
+    Question::OverflowEnd,
     Question::WidestUnbreakableWidth,
     Question::PositionedSize,
     Question::PixelSnappedCopyA,
@@ -145,11 +146,7 @@ std::optional<WrapSize> AbsolutePositionedFlowable::positioned_size(Pt avail_w, 
     return WrapSize{w, h};
 }
 
-void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
-    const Rect block = containing_block(canvas, settings_.fixed);
-    const Flowable& drawn =
-        pixel_variant_ && on_css_pixel_grid(block.y) ? *pixel_variant_ : *content_;
-
+AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const Rect& block, Pt x, Pt y) const {
     const LengthContext& lengths = settings_.lengths;
     const BoxInsets& insets = settings_.insets;
     const std::optional<Pt> left = resolve_optional(insets.left, lengths, block.width);
@@ -189,6 +186,9 @@ void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const 
     const WrapSize wrapped = content_->wrap(wrap_w, wrap_h);
     if (shrink_to_content) w = pt_min(wrapped.width, wrap_w);
     const bool stretched_vertically = !height && top && bottom;
+    Placement placed;
+    placed.content_height = wrapped.height;
+    placed.stretched_vertically = stretched_vertically;
     Pt h;
     if (height) {
         h = *height;
@@ -218,12 +218,55 @@ void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const 
     } else if (bottom) {
         drawn_y = pt_add(pt_sub(pt_sub(pt_add(block.y, block.height), *bottom), h), shift);
     }
+    placed.box = Rect{drawn_x, drawn_y, w, h};
+    placed.draw_h = percent_content ? wrap_h : h;
+    return placed;
+}
 
-    if (stretched_vertically) {
-        drawn.draw_stretched_height(canvas, drawn_x, drawn_y, w, h);
+void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
+    const Rect block = containing_block(canvas, settings_.fixed);
+    const Flowable& drawn =
+        pixel_variant_ && on_css_pixel_grid(block.y) ? *pixel_variant_ : *content_;
+    const Placement placed = place_in(block, x, y);
+    const Rect& box = placed.box;
+    if (placed.stretched_vertically) {
+        drawn.draw_stretched_height(canvas, box.x, box.y, box.width, box.height);
     } else {
-        drawn.draw(canvas, drawn_x, drawn_y, w, percent_content ? wrap_h : h);
+        drawn.draw(canvas, box.x, box.y, box.width, placed.draw_h);
     }
+}
+
+// Its content's bottom, which may reach past its own, and what overflows the content.
+std::optional<Pt> AbsolutePositionedFlowable::positioned_end(Pt block_w, Pt block_h, Pt static_y) const {
+    if (settings_.fixed) return std::nullopt;
+    const Placement placed = place_in(Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
+    const std::optional<Pt> overflow = content_->overflow_end(placed.box.width, placed.draw_h);
+    return pt_add(placed.box.y, pt_max(pt_max(placed.box.height, placed.content_height), overflow.value_or(Pt{})));
+}
+
+// The parts keep the used width and the top where they stand, so that each is laid out as the
+// whole was; the rest starts where the fragment ends, at the top of the next one.
+SplitResult AbsolutePositionedFlowable::split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const {
+    const std::optional<Pt> end = positioned_end(block_w, block_h, static_y);
+    if (!end || *end <= fragment_h || !(fragment_h > Pt{})) return std::nullopt;
+    const Placement placed = place_in(Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
+    AbsolutePositionedSettings moved = settings_;
+    moved.insets.top = css::CssLength::absolute(floor_zero(pt_sub(placed.box.y, fragment_h)));
+    moved.insets.bottom.reset();
+    moved.width = css::CssLength::absolute(placed.box.width);
+    if (placed.box.y >= fragment_h) return SplitPair{nullptr, copy_with(std::move(moved))};
+
+    const Pt room = pt_sub(fragment_h, placed.box.y);
+    SplitResult parts = content_->split(placed.box.width, room);
+    if (!parts) return std::nullopt;
+    AbsolutePositionedSettings kept = moved;
+    kept.insets.top = css::CssLength::absolute(placed.box.y);
+    if (settings_.height) {
+        kept.height = css::CssLength::absolute(room);
+        moved.height = css::CssLength::absolute(floor_zero(pt_sub(placed.box.height, room)));
+    }
+    return SplitPair{std::make_unique<AbsolutePositionedFlowable>(std::move(parts->first), nullptr, std::move(kept)),
+                     std::make_unique<AbsolutePositionedFlowable>(std::move(parts->rest), nullptr, std::move(moved))};
 }
 
 // ---- RelativePositionedFlowable -----------------------------------------------------------

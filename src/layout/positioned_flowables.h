@@ -72,8 +72,24 @@ public:
     PositionedExtraction extract_positioned() const override;
     // The used size in a containing block of (avail_w, avail_h), the insets ignored.
     std::optional<WrapSize> positioned_size(Pt avail_w, Pt avail_h) const override;
+    // Not for a fixed box: the page is its containing block.
+    std::optional<Pt> positioned_end(Pt block_w, Pt block_h, Pt static_y) const override;
+    SplitResult split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const override;
 
 private:
+    // Where the box stands and how its content is drawn in a containing block.
+    struct Placement {
+        // The used border box.
+        Rect box;
+        // The height handed to the content's draw.
+        Pt draw_h;
+        // The content's own height, which may reach past the box.
+        Pt content_height;
+        bool stretched_vertically = false;
+    };
+    // Placed in `block`, (x, y) the static position.
+    Placement place_in(const Rect& block, Pt x, Pt y) const;
+
     std::unique_ptr<AbsolutePositionedFlowable> copy_with(AbsolutePositionedSettings settings) const;
 
     FlowableBox content_;

@@ -194,7 +194,14 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const Pt floats_end = short_of_room ? Pt{} : layout::hanging_floats_end(*flowable, cursor.width, avail_h);
     const bool floats_hang_below = floats_end > content_h;
     if (floats_hang_below) outcome.whole_height = floats_end;
-    if (!short_of_room && !floats_hang_below) return place_whole();
+    // So is content overflowing a box of its own height: what reaches below goes on at the top of
+    // the next frame, beside what follows there.
+    const std::optional<Pt> overflow_end =
+        short_of_room || floats_hang_below ? std::nullopt : flowable->overflow_end(cursor.width, avail_h);
+    const bool overflows_below = overflow_end && *overflow_end > content_h;
+    if (overflows_below) outcome.whole_height = *overflow_end;
+    const bool hangs_below = floats_hang_below || overflows_below;
+    if (!short_of_room && !hangs_below) return place_whole();
 
     // A first part whose own footnotes leave it too little room is cut again, shorter by
     // those footnotes, until it fits beside them or no shorter cut helps; a flowable that fits
@@ -214,8 +221,10 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         if (floats_hang_below) {
             first.height = pt_max(first.height, layout::hanging_floats_end(*split->first, cursor.width, pt_max(first_avail, Pt{})));
         }
-        if (first.height > Pt{} && first.height <= first_avail &&
-            !(empty && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
+        // A remainder that is only overflow takes no room: its first part may take none either,
+        // and the remainder goes on with less of it however tall it stands.
+        if ((first.height > Pt{} || overflows_below) && first.height <= first_avail &&
+            !(empty && !overflows_below && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
             draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,
                             record);
             record.reason = kReasonSplitToFit;
@@ -228,7 +237,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         split_h = first_avail;
     }
 
-    if (floats_hang_below) return place_whole();
+    if (floats_hang_below || (overflows_below && !empty)) return place_whole();
     if (!empty) return overflow(kReasonUnsplittableOverflow);
 
     if (std::optional<CutWithNotes> cut = cut_beside_notes(*flowable, cursor, remaining)) {
@@ -247,7 +256,9 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     // page rather than being lost.
     layout::SplitResult forced = flowable->split_overflowing_first(cursor.width, avail_h);
     const bool cut = forced && forced->first && forced->rest &&
-                     forced->first->wrap(cursor.width, avail_h).height > Pt{};
+                     (forced->first->wrap(cursor.width, avail_h).height > Pt{} || overflows_below);
+    // Overflow that no cut takes on stays where it is, as it would beside a page's other content.
+    if (overflows_below && !cut) return place_whole();
     if (cut) {
         record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
         notes = frame_notes(*forced->first, cursor);

@@ -12,7 +12,7 @@ import pytest
 
 from quillmark import PdfEngine
 
-from layout_probes import FONT_DIRS, lines, page_count, page_image, render, word, words
+from layout_probes import FONT_DIRS, colour_box, lines, page_count, page_image, render, word, words
 
 LOREM = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt."
 
@@ -209,6 +209,18 @@ def paragraphs(tag: str, count: int) -> str:
     return "".join(f"<p>{tag}{i}</p>" for i in range(count))
 
 
+def every_paragraph_once(body: str, font: str, extra_css: str) -> tuple[bytes, list, list[str]]:
+    """Renders the body and an "end" paragraph on 200pt pages: the PDF, its words by page, top and
+    left, and the paragraphs' words, each of which it checks is found once."""
+    css = (f"@page {{ size: 200pt 200pt; margin: 10pt }} body {{ {font}; margin: 0 }} p, ul {{ margin: 0 }}"
+           f"{extra_css}")
+    pdf = render(body + "<p>end</p>", css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    expected = re.findall(r"<p>(\w+)</p>", body) + ["end"]
+    assert sorted(w.text for w in found) == sorted(expected)
+    return pdf, found, expected
+
+
 # Content taller than the page, 15 lines tall, in boxes that kept it whole and clipped it; each
 # case with the fewest and most pages its content may take.
 @pytest.mark.parametrize("body, min_pages, max_pages", [
@@ -236,13 +248,8 @@ def paragraphs(tag: str, count: int) -> str:
         "float-after-text", "flex-row-in-float", "overflow-hidden", "overflow-clip-after-text",
         "overflow-auto-bordered", "overflow-hidden-in-list-item", "rows-end-mid-page"])
 def test_content_taller_than_the_page_goes_on_to_the_next_pages(body, min_pages, max_pages):
-    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
-           "p, ul { margin: 0 }")
-    pdf = render(body + "<p>end</p>", css)
-    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
-    # Every word once, each box's words in their order, all in the page area.
-    expected = re.findall(r"<p>(\w+)</p>", body) + ["end"]
-    assert sorted(w.text for w in found) == sorted(expected)
+    pdf, found, expected = every_paragraph_once(body, "font: 10pt 'DejaVu Sans'", "")
+    # Each box's words in their order, all in the page area.
     for tag in {text.rstrip("0123456789") for text in expected}:
         in_box = [text for text in expected if text.rstrip("0123456789") == tag]
         assert [w.text for w in found if w.text.rstrip("0123456789") == tag] == in_box
@@ -251,6 +258,98 @@ def test_content_taller_than_the_page_goes_on_to_the_next_pages(body, min_pages,
     if "float" not in body:
         assert word(found, "end").page == page_count(pdf)
     assert min_pages <= page_count(pdf) <= max_pages
+
+
+BOX_GREEN = (0, 204, 0)
+
+
+# A box of its own height whose content overflows it past the page's end; the top and bottom of
+# its green border box on the first page.
+@pytest.mark.parametrize("body, box_top, box_bottom", [
+    (f'<div class="g" style="height: 50pt">{paragraphs("a", 30)}</div>', 10, 60),
+    (f'<div class="g" style="max-height: 50pt">{paragraphs("a", 30)}</div>', 10, 60),
+    (f'<div class="g" style="height: 50pt; box-sizing: border-box; padding: 5pt">{paragraphs("a", 30)}</div>',
+     10, 60),
+    (f'<div class="g" style="height: 50pt; position: relative">{paragraphs("a", 30)}</div>', 10, 60),
+    (f'{paragraphs("x", 5)}<div class="g" style="height: 40pt">{paragraphs("a", 30)}</div>', 70, 110),
+    (f'<div style="height: 60pt"><div class="g" style="height: 30pt">{paragraphs("a", 30)}</div></div>', 10, 40),
+    (f'<div style="height: 300pt"><p>x0</p><div class="g" style="height: 30pt">{paragraphs("a", 30)}</div>'
+     '<p>y0</p></div>', 22, 52),
+    (f'<ul><li><div class="g" style="height: 40pt">{paragraphs("a", 30)}</div></li></ul>', 10, 50),
+    (f'<div style="display: flex"><div class="g" style="height: 50pt">{paragraphs("a", 30)}</div></div>', 10, 60),
+], ids=["height", "max-height", "border-box", "containing-block", "after-text", "nested", "in-a-taller-box",
+        "list-item", "flex-item"])
+def test_content_overflowing_a_box_of_its_own_height_goes_on_to_the_next_pages(body, box_top, box_bottom):
+    pdf, found, _ = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'", ".g { background: rgb(0, 204, 0) }")
+    # The overflowing words in their order, all in the page area.
+    assert [w.text for w in found if w.text.startswith("a")] == [f"a{i}" for i in range(30)]
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    assert page_count(pdf) >= 2
+    # The box's own background ends at its height; what overflows goes on from the next page's top.
+    box = colour_box(pdf, BOX_GREEN)
+    assert box is not None and box.y0 == pytest.approx(box_top, abs=1) and box.y1 == pytest.approx(box_bottom, abs=1)
+    assert colour_box(pdf, BOX_GREEN, page=2) is None
+    assert min(w.box.y0 for w in found if w.page == 2) < 12
+
+
+@pytest.mark.parametrize("overflow", ["hidden", "clip", "auto", "scroll"])
+def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole(overflow):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           "p { margin: 0 }")
+    pdf = render(f'<div style="height: 36pt; overflow: {overflow}">{paragraphs("a", 30)}</div><p>end</p>', css)
+    # Its hidden lines stay in its box on the first page, under its clip: nothing goes on.
+    assert page_count(pdf) == 1
+    assert word(words(pdf), "end").page == 1
+
+
+# An absolutely positioned box, 100pt from the left of its containing block, whose content or
+# top lies past the page's end; the page and the top of its first word.
+@pytest.mark.parametrize("body, first_page, first_top", [
+    (f'<div class="rel"><p>x0</p><div class="abs" style="top: 0">{paragraphs("a", 30)}</div></div>', 1, 10),
+    (f'<div class="rel"><p>x0</p><div class="abs">{paragraphs("a", 30)}</div></div>', 1, 22),
+    (f'<div class="rel">{paragraphs("x", 20)}<div class="abs" style="top: 100pt">{paragraphs("a", 30)}</div></div>',
+     1, 110),
+    (f'<div class="rel" style="height: 100pt"><div class="abs" style="top: 50%">{paragraphs("a", 30)}</div></div>',
+     1, 60),
+    ('<div class="rel"><p>x0</p><div class="abs" style="top: 500pt"><p>a0</p></div></div>', 3, 150),
+    (f'<div><div class="rel"><div class="abs" style="top: 300pt">{paragraphs("a", 30)}</div></div></div>', 2, 130),
+    ('<div class="rel"><div class="abs" style="top: 300pt"><p>a0</p></div></div>', 2, 130),
+    ('<div class="rel"><div class="abs" style="top: 300pt"><div class="rel"><div class="abs" style="top: 300pt; left: 0">'
+     '<p>a0</p></div></div></div></div>', 4, 70),
+], ids=["content", "static-position", "in-a-box-cut-by-the-page", "percentage-top", "top-pages-below", "nested",
+        "alone-in-an-empty-box", "in-a-positioned-box"])
+def test_an_absolutely_positioned_box_past_the_page_end_goes_on_to_the_next_pages(body, first_page, first_top):
+    _, found, expected = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'",
+                                              ".rel { position: relative } .abs { position: absolute; left: 100pt }")
+    # In its order, where it falls, 100pt right of the flow.
+    positioned = [w for w in found if w.text.startswith("a")]
+    assert [w.text for w in positioned] == [text for text in expected if text.startswith("a")]
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    assert all(w.box.x0 == pytest.approx(110, abs=0.5) for w in positioned)
+    assert positioned[0].page == first_page and positioned[0].box.y0 == pytest.approx(first_top, abs=1.5)
+
+
+# Lines taller than the 180pt page area, alone, between paragraphs, after a short line, in a box.
+@pytest.mark.parametrize("body, in_page_area", [
+    ('<p style="line-height: 700pt">tall line here</p>', True),
+    ('<p>before</p><p style="line-height: 700pt">tall line here</p><p>after</p>', True),
+    ('<p style="line-height: 400pt">tall<br>next</p><p>after</p>', True),
+    ('<p style="line-height: 14pt">short<br><span style="line-height: 700pt">tall</span></p><p>after</p>', True),
+    ('<div style="border: 1pt solid"><p style="line-height: 400pt">boxed</p></div><p>after</p>', True),
+    ('<p style="font-size: 160pt">Ix</p><p>after</p>', False),
+    ('<div style="height: 20pt"><p style="line-height: 700pt">tall</p><p>inside</p></div>', True),
+], ids=["alone", "between", "two-tall", "after-a-short-line", "in-a-box", "glyphs-taller-than-the-page",
+        "overflowing-a-box-of-its-own-height"])
+def test_a_line_taller_than_the_page_is_sliced_over_pages(body, in_page_area):
+    css = "@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+    pdf = render(body, css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    # Each word once, in order, on the page that shows its glyphs.
+    expected = re.findall(r"\w+", re.sub(r"<[^>]*>", " ", body))
+    assert [w.text for w in found] == expected
+    assert page_count(pdf) >= 2
+    if in_page_area:
+        assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
 
 
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:

@@ -150,6 +150,10 @@ FlowableBox FlexFlowable::clone_box() const { return clone(); }
 WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }
 
 SplitResult FlexFlowable::split(Pt avail_w, Pt avail_h) const { return flex_split(*this, avail_w, avail_h); }
+std::optional<Pt> FlexFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    if (main_axis_vertical || multi_line || items.size() != 1) return std::nullopt;
+    return items.front().child->overflow_end(avail_w, avail_h);
+}
 SplitResult FlexFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     return flex_split_overflowing_first(*this, avail_w, avail_h);
 }

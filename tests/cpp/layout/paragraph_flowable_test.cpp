@@ -8,6 +8,7 @@
 
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
+#include "layout/balanced_search.h"
 #include "layout/constrained_draw.h"
 #include "text/text_constraint.h"
 
@@ -144,6 +145,42 @@ std::vector<std::string> drawn_texts(const Flowable& f, Pt width) {
     std::vector<std::string> texts;
     for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
     return texts;
+}
+
+// A 200 pt line cut at the top of 50 pt pages: sliced only when no page of the pagination could
+// show it whole, each slice within its page, the slices adding up to the line and its glyphs,
+// which fit a page, drawn on one slice alone.
+TEST(ParagraphFlowableTest, LineTallerThanEveryPageIsSlicedOverPages) {
+    ParagraphStyle tall = style_at(10000);
+    tall.line_height = pt_from_milli(200000);
+    tall.line_height_normal = false;
+    const Pt width = pt_from_milli(100000);
+    const Pt room = pt_from_milli(50000);
+    const struct {
+        std::optional<Pt> tallest_page;
+        std::size_t slices;
+    } cases[] = {{pt_from_milli(50000), 4}, {pt_from_milli(250000), 0}, {std::nullopt, 0}};
+    for (const auto& c : cases) {
+        const TallestPageScope pages(c.tallest_page);
+        FlowableBox part = std::make_unique<ParagraphFlowable>(Paragraph::from_text("aaaa", tall));
+        Pt shown;
+        std::size_t strings = 0;
+        std::size_t slices = 0;
+        while (SplitResult cut = part->split_overflowing_first(width, room)) {
+            const Pt height = cut->first->wrap(width, room).height;
+            EXPECT_GT(height, Pt{});
+            EXPECT_LE(height, room);
+            shown = canvas::pt_add(shown, height);
+            strings += drawn_texts(*cut->first, width).size();
+            ++slices;
+            part = std::move(cut->rest);
+        }
+        shown = canvas::pt_add(shown, part->wrap(width, room).height);
+        strings += drawn_texts(*part, width).size();
+        EXPECT_EQ(slices, c.slices);
+        EXPECT_EQ(shown, pt_from_milli(200000));
+        EXPECT_EQ(strings, 1u);
+    }
 }
 
 // A long paragraph cut page by page at one width: the parts show exactly the lines of the whole,
