@@ -89,6 +89,8 @@ std::optional<CssColor> parse_hex(std::string_view text) {
     return CssColor{bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
 }
 
+}  // namespace
+
 std::optional<CssColor> named_color(std::string_view lowered) {
     if (lowered == "transparent") return CssColor{0, 0, 0, 0};
     auto it = std::lower_bound(std::begin(kNamedColors), std::end(kNamedColors), lowered,
@@ -97,6 +99,8 @@ std::optional<CssColor> named_color(std::string_view lowered) {
     auto byte = [&](int shift) { return static_cast<float>((it->rgb >> shift) & 0xff) / 255.0f; };
     return CssColor{byte(16), byte(8), byte(0), 1.0f};
 }
+
+namespace {
 
 // The three channel texts and the optional alpha text of the modern (space) syntax.
 struct ModernArgs {

@@ -27,6 +27,9 @@ using Triple = std::array<float, 3>;
 // The same, nested `depth` levels deep inside another colour function.
 [[nodiscard]] std::optional<CssColor> parse_css_color_nested(std::string_view text, int depth);
 
+// A named colour or "transparent", written in lower case.
+[[nodiscard]] std::optional<CssColor> named_color(std::string_view lowered);
+
 // Three comma-separated numbers, each divided by 255 (not clamped).
 [[nodiscard]] std::optional<canvas::Color> parse_rgb_triplet(std::string_view text);
 

@@ -251,6 +251,8 @@ const GenericFamily* generic_family(std::string_view name) {
     return nullptr;
 }
 
+bool is_generic_font_family(std::string_view name) { return generic_family(name) != nullptr; }
+
 namespace {
 
 // The family name one entry of a list names: a quoted name unquoted, an unquoted name its words

@@ -35,6 +35,10 @@ inline constexpr std::uint16_t kWeightLighter = 4;
 // keywords kept); nothing when the list names none.
 [[nodiscard]] std::optional<std::string> parse_first_listed_font_family(std::string_view text);
 
+// Whether an unquoted family name is a generic family keyword (serif, sans-serif, monospace and
+// their ui- and system forms), ASCII case folded.
+[[nodiscard]] bool is_generic_font_family(std::string_view name);
+
 [[nodiscard]] bool is_quoted_css_string(std::string_view text);
 // 2 for unset, revert and inherit; 3 for initial; 255 otherwise.
 [[nodiscard]] std::uint8_t inherited_css_wide_code(std::string_view text);

@@ -18,6 +18,7 @@
 #include "style/known_loss.h"
 #include "style/pending_var_values.h"
 #include "style/post_cascade.h"
+#include "style/presentational_hints.h"
 #include "style/registered_properties.h"
 #include "style/revert_layer.h"
 #include "style/rule_conditions.h"
@@ -186,12 +187,15 @@ public:
 
     // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
     // group with a revert-layer request reads its snapshot, so only such a group takes one.
-    void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important) {
+    // `inserted`, when given, applies just before the rule at `inserted_at` (or after the last).
+    void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important,
+                     const SpecifiedStyle* inserted = nullptr, std::size_t inserted_at = 0) {
         std::optional<std::uint32_t> current_layer;
         // On the heap: an empty optional of a record this size is still zeroed in full.
         std::unique_ptr<const ComputedStyle> snapshot;
         const auto& layers = context_.styles().layer_ranks;
         for (std::size_t i = 0; i < rules.size(); ++i) {
+            if (inserted != nullptr && i == inserted_at) apply_block(*inserted, declared_stages(*inserted));
             const CompiledStyleRule* rule = rules[i];
             const std::uint32_t key = layer_key(*rule, important, layers);
             if (current_layer != key) {
@@ -210,6 +214,7 @@ public:
             apply_block(block, sheet_.stages(*rule->style));
             if (rule->reverts_layer) apply_revert_layer_requests(style_, block.revert_layer, *snapshot);
         }
+        if (inserted != nullptr && inserted_at >= rules.size()) apply_block(*inserted, declared_stages(*inserted));
     }
 
     void apply_block(const SpecifiedStyle& block, ComputedStages stages) {
@@ -441,6 +446,16 @@ void pass_down_svg_paint(ComputedStyle& style, const ComputedStyle& parent,
     if (!own.empty()) add_svg_paint_declarations(style.svg_paint_declarations.mut(), own);
 }
 
+// Where an element's presentational hints go among its normal rules: after the last rule of the
+// default stylesheet, so that they override it and the document's rules sorted after it
+// override them.
+std::size_t hints_position(std::span<const CompiledStyleRule* const> normal, std::uint32_t author_boundary) {
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < normal.size(); ++i)
+        if (normal[i]->source_order < author_boundary) position = i + 1;
+    return position;
+}
+
 }  // namespace
 
 CascadeContext::CascadeContext(std::shared_ptr<const CompiledStyles> styles, I32F32 default_font_size,
@@ -502,9 +517,12 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     }
     const std::unique_ptr<const InlineDeclarations> own_inline = inline_declarations(context, inline_style, label);
     const DeclarationBlocks& inline_decls = own_inline ? own_inline->blocks : no_inline_blocks();
+    const std::unique_ptr<const SpecifiedStyle> hints =
+        presentational_hints_block(element, context.viewport_width(), context.viewport_height());
+    const std::size_t hints_at = hints ? hints_position(normal, context.styles().author_boundary) : 0;
     SubstitutingCascade cascades(context, element, parent, PseudoElement::None, [&](ElementCascade& cascade) {
         if (root) cascade.apply_blocks(sheet.root_normal_styles);
-        cascade.apply_rules(normal, false);
+        cascade.apply_rules(normal, false, hints.get(), hints_at);
         cascade.apply_inline_block(inline_decls.normal, own_inline ? declared_stages(inline_decls.normal) : 0);
         if (root) cascade.apply_blocks(sheet.root_important_styles);
         cascade.apply_rules(important, true);

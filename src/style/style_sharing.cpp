@@ -5,7 +5,18 @@
 #include <optional>
 #include <utility>
 
+#include "style/presentational_hints.h"
+
 namespace qm::style {
+
+namespace {
+
+// An inline block, a presentational hint or an attr() value may read any attribute.
+bool reads_any_attribute(const CompiledStylesheet& sheet, const css::ElementInfo& element) {
+    return sheet.values_read_attributes || element.attributes.contains("style") || has_presentational_hints(element);
+}
+
+}  // namespace
 
 StyleSharingCache::StyleSharingCache(const CascadeContext& context) : context_(context) {}
 
@@ -17,8 +28,7 @@ bool StyleSharingCache::shareable(const css::ElementInfo& element, std::span<con
 StyleSharingCache::Identity StyleSharingCache::identity_of(const css::ElementInfo& element) const {
     const CompiledStylesheet& sheet = context_.stylesheet();
     Identity identity;
-    // An inline block or an attr() value may read any attribute.
-    identity.all_attributes = sheet.values_read_attributes || element.attributes.contains("style");
+    identity.all_attributes = reads_any_attribute(sheet, element);
     css::ElementInfo& record = identity.record;
     record.container_width = element.container_width;
     record.container_height = element.container_height;
@@ -54,7 +64,7 @@ bool StyleSharingCache::same_identity(const Identity& kept, const css::ElementIn
         k.container_block_size != element.container_block_size)
         return false;
     const CompiledStylesheet& sheet = context_.stylesheet();
-    const bool all_attributes = sheet.values_read_attributes || element.attributes.contains("style");
+    const bool all_attributes = reads_any_attribute(sheet, element);
     if (all_attributes != kept.all_attributes) return false;
     if (all_attributes) return k.attributes == element.attributes;
     for (const std::string& name : sheet.selector_attribute_names) {

@@ -1,0 +1,182 @@
+#include "style/presentational_hints.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
+
+#include "css/declarations.h"
+#include "css/value_color.h"
+#include "css/value_font.h"
+#include "css/value_helpers.h"
+#include "style/declaration_blocks.h"
+
+namespace qm::style {
+
+namespace {
+
+std::string_view trim_html_space(std::string_view text) {
+    while (!text.empty() && css::is_ascii_ws(text.front())) text.remove_prefix(1);
+    while (!text.empty() && css::is_ascii_ws(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::size_t digit_run_length(std::string_view text, std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && css::is_digit(text[end])) ++end;
+    return end - from;
+}
+
+// How an attribute's value becomes the value of its property.
+enum class HintValue : std::uint8_t { Align, VerticalAlign, Dimension, Color, NoWrap, FontFamily, FontSize };
+
+struct HintRule {
+    std::string_view attribute;
+    // The elements that take the hint, each name between spaces.
+    std::string_view tags;
+    std::string_view property;
+    HintValue value;
+};
+
+constexpr HintRule kHintRules[] = {
+    {"align", " p div h1 h2 h3 h4 h5 h6 caption td th tr thead tbody tfoot ", "text-align", HintValue::Align},
+    {"valign", " td th tr thead tbody tfoot ", "vertical-align", HintValue::VerticalAlign},
+    {"width", " table td th col ", "width", HintValue::Dimension},
+    {"height", " table td th tr ", "height", HintValue::Dimension},
+    {"bgcolor", " body table tr td th thead tbody tfoot ", "background-color", HintValue::Color},
+    {"nowrap", " td th ", "white-space", HintValue::NoWrap},
+    {"color", " font ", "color", HintValue::Color},
+    {"face", " font ", "font-family", HintValue::FontFamily},
+    {"size", " font ", "font-size", HintValue::FontSize},
+    {"text", " body ", "color", HintValue::Color},
+};
+
+bool takes_hint(const HintRule& rule, std::string_view tag) {
+    if (tag.empty()) return false;
+    for (std::size_t at = rule.tags.find(tag); at != std::string_view::npos; at = rule.tags.find(tag, at + 1))
+        if (at > 0 && at + tag.size() < rule.tags.size() && rule.tags[at - 1] == ' ' && rule.tags[at + tag.size()] == ' ')
+            return true;
+    return false;
+}
+
+// The one of `words` that the value names, surrounding whitespace and ASCII case aside.
+std::optional<std::string> keyword_of(std::string_view value, std::initializer_list<std::string_view> words) {
+    const std::string folded = ascii_lowercase(trim_html_space(value));
+    for (const std::string_view word : words)
+        if (folded == word) return std::string(word);
+    return std::nullopt;
+}
+
+std::optional<std::string> align_css(std::string_view value) {
+    if (keyword_of(value, {"middle"})) return std::string("center");
+    return keyword_of(value, {"left", "right", "center", "justify"});
+}
+
+// Each family of a comma-separated list as a CSS string, so that any name stays one family, but
+// the generic families as their keywords.
+std::optional<std::string> font_family_css(std::string_view value) {
+    std::string out;
+    while (!value.empty()) {
+        const std::size_t comma = std::min(value.find(','), value.size());
+        const std::string_view name = trim_html_space(value.substr(0, comma));
+        value.remove_prefix(std::min(comma + 1, value.size()));
+        if (name.empty()) continue;
+        if (!out.empty()) out += ", ";
+        if (css::is_generic_font_family(name)) {
+            out += name;
+            continue;
+        }
+        out += '"';
+        for (const char c : name) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        }
+        out += '"';
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> hint_css(HintValue kind, std::string_view value) {
+    switch (kind) {
+        case HintValue::Align: return align_css(value);
+        case HintValue::VerticalAlign: return keyword_of(value, {"top", "middle", "bottom", "baseline"});
+        case HintValue::Dimension: return html_dimension_css(value);
+        case HintValue::Color: return html_color_css(value);
+        case HintValue::NoWrap: return std::string("nowrap");
+        case HintValue::FontFamily: return font_family_css(value);
+        case HintValue::FontSize: {
+            const auto keyword = html_font_size_keyword(value);
+            if (!keyword) return std::nullopt;
+            return std::string(*keyword);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> html_dimension_css(std::string_view attribute) {
+    std::size_t at = 0;
+    while (at < attribute.size() && css::is_ascii_ws(attribute[at])) ++at;
+    const std::size_t whole_digits = digit_run_length(attribute, at);
+    if (whole_digits == 0) return std::nullopt;
+    std::size_t end = at + whole_digits;
+    if (end + 1 < attribute.size() && attribute[end] == '.' && css::is_digit(attribute[end + 1]))
+        end += 1 + digit_run_length(attribute, end + 1);
+    const std::string_view number = attribute.substr(at, end - at);
+    if (number.find_first_not_of("0.") == std::string_view::npos) return std::nullopt;
+    const bool percent = end < attribute.size() && attribute[end] == '%';
+    return std::string(number) + (percent ? "%" : "px");
+}
+
+std::optional<std::string> html_color_css(std::string_view attribute) {
+    const std::string color = ascii_lowercase(trim_html_space(attribute));
+    if (color.empty() || color == "transparent") return std::nullopt;
+    const bool hex = color[0] == '#' && (color.size() == 4 || color.size() == 7) &&
+                     std::all_of(color.begin() + 1, color.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (!hex && !css::named_color(color)) return std::nullopt;
+    return color;
+}
+
+std::optional<std::string_view> html_font_size_keyword(std::string_view attribute) {
+    static constexpr std::array<std::string_view, 7> kKeywords{"x-small", "small",    "medium",   "large",
+                                                               "x-large", "xx-large", "xxx-large"};
+    std::size_t at = 0;
+    while (at < attribute.size() && css::is_ascii_ws(attribute[at])) ++at;
+    int sign = 0;
+    if (at < attribute.size() && (attribute[at] == '+' || attribute[at] == '-')) sign = attribute[at++] == '+' ? 1 : -1;
+    const std::size_t digits = digit_run_length(attribute, at);
+    if (digits == 0) return std::nullopt;
+    // Every size past 7 clamps to 7, so two digits say all a longer number could.
+    int number = 0;
+    for (std::size_t i = at; i < at + std::min<std::size_t>(digits, 2); ++i) number = number * 10 + (attribute[i] - '0');
+    if (digits > 2) number = 99;
+    const int size = std::clamp(sign == 0 ? number : 3 + sign * number, 1, 7);
+    return kKeywords[static_cast<std::size_t>(size - 1)];
+}
+
+bool has_presentational_hints(const css::ElementInfo& element) {
+    return std::any_of(std::begin(kHintRules), std::end(kHintRules), [&](const HintRule& rule) {
+        return takes_hint(rule, element.tag) && element.attributes.contains(rule.attribute);
+    });
+}
+
+std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::ElementInfo& element, Pt viewport_width,
+                                                                 Pt viewport_height) {
+    std::vector<css::Declaration> declarations;
+    for (const HintRule& rule : kHintRules) {
+        if (!takes_hint(rule, element.tag)) continue;
+        const auto found = element.attributes.find(rule.attribute);
+        if (found == element.attributes.end()) continue;
+        if (std::optional<std::string> value = hint_css(rule.value, found->second))
+            declarations.push_back(css::Declaration{std::string(rule.property), std::move(*value), 0});
+    }
+    if (declarations.empty()) return nullptr;
+    return std::make_unique<const SpecifiedStyle>(
+        split_inline_declarations(declarations, viewport_width, viewport_height).normal);
+}
+
+}  // namespace qm::style

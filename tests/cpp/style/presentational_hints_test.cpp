@@ -1,0 +1,142 @@
+#include "style/presentational_hints.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "cascade_test_support.h"
+
+namespace qm::style {
+namespace {
+
+using namespace qm::style::testing;
+
+// An attribute value and the CSS it gives (nothing: ignored).
+struct ValueCase {
+    std::string attribute;
+    std::optional<std::string> expected;
+};
+
+TEST(StylePresentationalHints, Dimensions) {
+    const ValueCase cases[] = {
+        {"120", "120px"},
+        {" 100 ", "100px"},
+        {"\t\n50%", "50%"},
+        {"50 %", "50px"},
+        {"12.5", "12.5px"},
+        {"12.5%", "12.5%"},
+        {"12.", "12px"},
+        {"80px", "80px"},
+        {"3em", "3px"},
+        {"007", "007px"},
+        {"0", std::nullopt},
+        {"0.0%", std::nullopt},
+        {"00", std::nullopt},
+        {"0.5", "0.5px"},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {".5", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"wide", std::nullopt},
+        {"%", std::nullopt},
+    };
+    for (const ValueCase& c : cases) EXPECT_EQ(html_dimension_css(c.attribute), c.expected) << '"' << c.attribute << '"';
+}
+
+TEST(StylePresentationalHints, Colours) {
+    const ValueCase cases[] = {
+        {"#aabbcc", "#aabbcc"},
+        {"#AbC", "#abc"},
+        {" red ", "red"},
+        {"LightGoldenrodYellow", "lightgoldenrodyellow"},
+        {"transparent", std::nullopt},
+        {"Transparent", std::nullopt},
+        {"currentcolor", std::nullopt},
+        {"#12", std::nullopt},
+        {"#12345", std::nullopt},
+        {"#1234", std::nullopt},
+        {"#ggg", std::nullopt},
+        {"aabbcc", std::nullopt},
+        {"rgb(1,2,3)", std::nullopt},
+        {"red blue", std::nullopt},
+        {"notacolour", std::nullopt},
+        {"", std::nullopt},
+        {"#", std::nullopt},
+    };
+    for (const ValueCase& c : cases) EXPECT_EQ(html_color_css(c.attribute), c.expected) << '"' << c.attribute << '"';
+}
+
+TEST(StylePresentationalHints, FontSizes) {
+    const ValueCase cases[] = {
+        {"1", "x-small"},     {"3", "medium"},      {"7", "xxx-large"},  {"8", "xxx-large"},
+        {"0", "x-small"},     {"+1", "large"},      {"-1", "small"},     {"+4", "xxx-large"},
+        {"-2", "x-small"},    {"-9", "x-small"},    {"+0", "medium"},    {" 5 ", "x-large"},
+        {"4px", "large"},     {"99999999999999999999", "xxx-large"},     {"-99999999999999999999", "x-small"},
+        {"", std::nullopt},   {"+", std::nullopt},  {"big", std::nullopt}, {"+-1", std::nullopt},
+        {"1.5", "x-small"},
+    };
+    for (const ValueCase& c : cases) {
+        const std::optional<std::string_view> keyword = html_font_size_keyword(c.attribute);
+        EXPECT_EQ(keyword ? std::optional<std::string>(*keyword) : std::nullopt, c.expected) << '"' << c.attribute << '"';
+    }
+}
+
+css::ElementInfo with_attributes(std::string tag, std::initializer_list<std::pair<std::string, std::string>> attributes) {
+    css::ElementInfo info = element(std::move(tag), {"c"}, "i");
+    for (const auto& [name, value] : attributes) info.attributes[name] = value;
+    return info;
+}
+
+// A hint overrides every rule of the default stylesheet, whatever its specificity, and every
+// document rule and the style attribute override the hint.
+TEST(StylePresentationalHints, CascadePosition) {
+    const struct Case {
+        const char* name;
+        std::string defaults;
+        std::string author;
+        std::optional<std::string> inline_style;
+        std::string colour;
+        const char* expected;
+    } cases[] = {
+        {"the hint alone", "", "", {}, "red", "#ff0000"},
+        {"over a default rule", "font{color:blue}", "", {}, "red", "#ff0000"},
+        {"over a stronger default rule", "#i.c{color:blue}", "", {}, "red", "#ff0000"},
+        {"under a document rule", "", "font{color:blue}", {}, "red", "#0000ff"},
+        {"under a document rule of no specificity", "", ":where(font){color:blue}", {}, "red", "#0000ff"},
+        {"under a layered document rule", "", "@layer a{font{color:blue}}", {}, "red", "#0000ff"},
+        {"under a document rule that follows a default one", "font{color:green}", ".c{color:blue}", {}, "red",
+         "#0000ff"},
+        {"under the style attribute", "", "", "color:blue", "red", "#0000ff"},
+        {"under an important default rule", "font{color:blue !important}", "", {}, "red", "#0000ff"},
+        {"an unparsed hint leaves the default", "font{color:blue}", "", {}, "nocolour", "#0000ff"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author, c.defaults);
+        const ComputedStyle style = style_of(context, with_attributes("font", {{"color", c.colour}}), c.inline_style);
+        EXPECT_EQ(color_of(style), c.expected) << c.name;
+    }
+}
+
+// Each hint sets its property only on the elements that take it.
+TEST(StylePresentationalHints, ElementsThatTakeAHint) {
+    const struct Case {
+        std::string tag;
+        std::string attribute;
+        bool hinted;
+    } cases[] = {
+        {"td", "align", true},      {"tbody", "valign", true}, {"p", "align", true},     {"span", "align", false},
+        {"col", "width", true},     {"p", "width", false},     {"tr", "height", true},   {"col", "height", false},
+        {"body", "bgcolor", true},  {"div", "bgcolor", false}, {"th", "nowrap", true},   {"tr", "nowrap", false},
+        {"font", "face", true},     {"span", "face", false},   {"body", "text", true},   {"p", "text", false},
+        {"font", "style", false},   {"thead", "bgcolor", true}, {"h", "align", false},   {"d", "bgcolor", false},
+    };
+    for (const Case& c : cases) {
+        const css::ElementInfo info = with_attributes(c.tag, {{c.attribute, "1"}});
+        EXPECT_EQ(has_presentational_hints(info), c.hinted) << c.tag << " " << c.attribute;
+    }
+}
+
+}  // namespace
+}  // namespace qm::style

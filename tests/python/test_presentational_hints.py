@@ -1,0 +1,201 @@
+"""HTML's presentational attributes (align, valign, width, height, bgcolor, nowrap, font and body
+text colours, font faces and sizes) read back from the PDF: each moves words or paints colours as
+the CSS it stands for, a value that does not parse changes nothing, and any document rule or style
+attribute overrides it."""
+
+from __future__ import annotations
+
+import io
+
+import pikepdf
+import pytest
+
+from layout_probes import colour_box, differing_pixels, lines, render, word, words
+
+# A 280pt wide content box from x = 10pt; cells without spacing or padding, so a cell's edges
+# are its text's edges.
+PAGE = ("@page { size: 300pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } "
+        "h2, p { margin: 0 } table { border-spacing: 0 } td, th { padding: 0 }")
+LEFT, RIGHT, CENTRE = 10.0, 290.0, 150.0
+RED = (255, 0, 0)
+BLUE = (0, 0, 255)
+GREY = (0xAA, 0xBB, 0xCC)
+
+
+def edge(pdf: bytes, text: str, side: str) -> float:
+    box = word(words(pdf), text).box
+    return {"left": box.x0, "right": box.x1, "centre": (box.x0 + box.x1) / 2, "bottom": box.y1}[side]
+
+
+WIDE = "<table width='100%'><tr>{}</tr></table>"
+
+# Markup, the word, which edge of it, where that edge sits.
+PLACED = [
+    ("<p align='right'>Word</p>", "Word", "right", RIGHT),
+    ("<p align='RIGHT'>Word</p>", "Word", "right", RIGHT),
+    ("<div align='center'>Word</div>", "Word", "centre", CENTRE),
+    ("<h2 align='right'>Word</h2>", "Word", "right", RIGHT),
+    ("<center>Word</center>", "Word", "centre", CENTRE),
+    ("<center><p>Word</p></center>", "Word", "centre", CENTRE),
+    ("<table width='100%'><caption align='right'>Word</caption><tr><td>x</td></tr></table>",
+     "Word", "right", RIGHT),
+    (WIDE.format("<td align='right'>Word</td>"), "Word", "right", RIGHT),
+    (WIDE.format("<td align='middle'>Word</td>"), "Word", "centre", CENTRE),
+    # The default stylesheet centres headers: the hint overrides it.
+    (WIDE.format("<th align='left'>Word</th>"), "Word", "left", LEFT),
+    # A row's and a row group's alignment reach their cells.
+    ("<table width='100%'><tr align='right'><td>Word</td></tr></table>", "Word", "right", RIGHT),
+    ("<table width='100%'><tbody align='center'><tr><td>Word</td></tr></tbody></table>", "Word", "centre", CENTRE),
+    # Widths in pixels and percentages: the cell's right edge is the table's.
+    ("<table width='200'><tr><td align='right'>Word</td></tr></table>", "Word", "right", LEFT + 150),
+    ("<table width='50%'><tr><td align='right'>Word</td></tr></table>", "Word", "right", LEFT + 140),
+    ("<table width=' 100 px'><tr><td align='right'>Word</td></tr></table>", "Word", "right", LEFT + 75),
+    ("<table><tr><td width='120' align='right'>Word</td></tr></table>", "Word", "right", LEFT + 90),
+    ("<table><col width='120'><tr><td align='right'>Word</td></tr></table>", "Word", "right", LEFT + 90),
+    # Vertical alignment in a cell 100px (75pt) tall, from y = 10pt.
+    ("<table><tr><td height='100' valign='bottom'>Word</td></tr></table>", "Word", "bottom", 85),
+    ("<table><tr height='100' valign='bottom'><td>Word</td></tr></table>", "Word", "bottom", 85),
+    ("<table height='100'><tr><td valign='bottom'>Word</td></tr></table>", "Word", "bottom", 85),
+    ("<table><tr><td height='100' valign='top'>Word</td></tr></table>", "Word", "bottom", 10 + 11.64),
+]
+
+
+@pytest.mark.parametrize("markup, text, side, expected", PLACED)
+def test_an_attribute_places_the_words_as_its_css(markup, text, side, expected):
+    assert edge(render(markup, PAGE), text, side) == pytest.approx(expected, abs=1)
+
+
+# Markup, the colour it paints, the width and height of what it paints in points (None: any size).
+PAINTED = [
+    ("<table bgcolor='#0000ff' width='200' height='40'><tr><td>x</td></tr></table>", BLUE, (150, 30)),
+    ("<table><tr bgcolor='blue'><td width='80' height='40'>x</td></tr></table>", BLUE, (60, 30)),
+    ("<table><tr><td bgcolor='#abc' width='80' height='40'>x</td></tr></table>", GREY, (60, 30)),
+    ("<table><tr><th bgcolor=' #AABBCC ' width='80' height='40'>x</th></tr></table>", GREY, (60, 30)),
+    ("<table><tbody bgcolor='#abc'><tr><td width='80' height='40'>x</td></tr></tbody></table>", GREY, (60, 30)),
+    ("<body bgcolor='red'><p>x</p></body>", RED, None),
+    ("<p style='font-size: 30pt'><font color='red'>WWW</font></p>", RED, None),
+    ("<body text='#f00'><p style='font-size: 30pt'>WWW</p></body>", RED, None),
+]
+
+
+@pytest.mark.parametrize("markup, colour, size", PAINTED)
+def test_an_attribute_paints_as_its_css(markup, colour, size):
+    box = colour_box(render(markup, PAGE), colour)
+    assert box is not None
+    if size is not None:
+        assert (box.x1 - box.x0, box.y1 - box.y0) == pytest.approx(size, abs=1)
+
+
+def test_nowrap_keeps_a_narrow_cells_words_on_one_line():
+    markup = "<table width='60'><tr><td{}>one two three four</td><td>x</td></tr></table>"
+    assert len(lines(words(render(markup.format(""), PAGE)))) > 1
+    assert len(lines(words(render(markup.format(" nowrap"), PAGE)))) == 1
+
+
+# A font element's size, 3 being the document's 10pt (medium), against the height of its word.
+@pytest.mark.parametrize(
+    "size, keyword",
+    [("7", "xxx-large"), ("+1", "large"), ("-2", "x-small"), ("+9", "xxx-large"), ("0", "x-small"), (" 5 ", "x-large")],
+)
+def test_a_font_size_is_the_keyword_it_stands_for(size, keyword):
+    hinted = render(f"<p><font size='{size}'>Word</font></p>", PAGE)
+    styled = render(f"<p><span style='font-size: {keyword}'>Word</span></p>", PAGE)
+    assert word(words(hinted), "Word").box == word(words(styled), "Word").box
+    assert word(words(hinted), "Word").box != word(words(render("<p>Word</p>", PAGE)), "Word").box
+
+
+def font_names(pdf: bytes) -> set[str]:
+    with pikepdf.open(io.BytesIO(pdf)) as doc:
+        return {str(font.BaseFont).split("+")[-1] for page in doc.pages for font in page.Resources.Font.values()}
+
+
+# A face, and the family it stands for as CSS.
+@pytest.mark.parametrize(
+    "face, family",
+    [
+        ("DejaVu Serif", "'DejaVu Serif'"),
+        ("No Such Face, DejaVu Serif", "'DejaVu Serif'"),
+        (" dejavu serif ,sans-serif", "'DejaVu Serif'"),
+        ("monospace", "monospace"),
+        ("No Such Face, Serif", "serif"),
+    ],
+)
+def test_a_font_face_chooses_the_family(face, family):
+    hinted = font_names(render(f"<p>Plain <font face='{face}'>Other</font></p>", PAGE))
+    styled = font_names(render(f"<p>Plain <span style=\"font-family: {family}\">Other</span></p>", PAGE))
+    assert hinted == styled
+    assert len(hinted) == 2
+
+
+# Values that do not parse leave the element as it is without them.
+IGNORED = [
+    ("<p align='sideways'>Word</p>", "<p>Word</p>"),
+    ("<table width='0'><tr><td align='right'>Word</td></tr></table>", "<table><tr><td align='right'>Word</td></tr></table>"),
+    ("<table width='-50'><tr><td align='right'>Word</td></tr></table>", "<table><tr><td align='right'>Word</td></tr></table>"),
+    ("<table width='wide'><tr><td align='right'>Word</td></tr></table>", "<table><tr><td align='right'>Word</td></tr></table>"),
+    ("<table><tr><td valign='sideways' height='60'>Word</td></tr></table>", "<table><tr><td height='60'>Word</td></tr></table>"),
+    ("<table bgcolor='transparent'><tr><td>Word</td></tr></table>", "<table><tr><td>Word</td></tr></table>"),
+    ("<table bgcolor='#12'><tr><td>Word</td></tr></table>", "<table><tr><td>Word</td></tr></table>"),
+    ("<table bgcolor='rgb(255,0,0)'><tr><td>Word</td></tr></table>", "<table><tr><td>Word</td></tr></table>"),
+    ("<table bgcolor='nocolour'><tr><td>Word</td></tr></table>", "<table><tr><td>Word</td></tr></table>"),
+    ("<p><font size='big' color='' face=' , '>Word</font></p>", "<p>Word</p>"),
+    # Attributes on elements that take no hint from them.
+    ("<p width='200' bgcolor='red' valign='bottom'>Word</p>", "<p>Word</p>"),
+    ("<span align='right'>Word</span>", "<span>Word</span>"),
+]
+
+
+@pytest.mark.parametrize("markup, plain", IGNORED)
+def test_a_value_that_does_not_parse_changes_nothing(markup, plain):
+    assert differing_pixels(render(markup, PAGE), render(plain, PAGE)) == 0
+
+
+# Markup and a stylesheet where a rule or a style attribute sets what a hint would.
+OVERRIDDEN = [
+    (WIDE.format("<td align='right'>Word</td>"), "td { text-align: left }", "left", LEFT),
+    (WIDE.format("<td align='right' style='text-align: left'>Word</td>"), "", "left", LEFT),
+    ("<p align='right'>Word</p>", "p { text-align: center }", "centre", CENTRE),
+    ("<p align='right' class='c'>Word</p>", ".c { text-align: left }", "left", LEFT),
+    ("<table width='100%'><tr align='right'><td>Word</td></tr></table>", "tr { text-align: left }", "left", LEFT),
+    ("<table width='200'><tr><td align='right'>Word</td></tr></table>", "table { width: 100pt }", "right", LEFT + 100),
+    ("<table width='200' style='width: 100pt'><tr><td align='right'>Word</td></tr></table>", "", "right", LEFT + 100),
+    ("<table><tr><td height='100' valign='bottom'>Word</td></tr></table>", "td { vertical-align: top }", "bottom",
+     10 + 11.64),
+    # A universal rule for other properties leaves the hints in force.
+    (WIDE.format("<th align='left'>Word</th>"), "* { box-sizing: border-box }", "left", LEFT),
+]
+
+
+@pytest.mark.parametrize("markup, css, side, expected", OVERRIDDEN)
+def test_a_document_rule_or_style_attribute_overrides_a_hint(markup, css, side, expected):
+    assert edge(render(markup, PAGE + css), "Word", side) == pytest.approx(expected, abs=1)
+
+
+@pytest.mark.parametrize(
+    "markup, css",
+    [
+        ("<table><tr><td bgcolor='blue' width='80' height='40'>x</td></tr></table>", "td { background: red }"),
+        ("<table><tr><td bgcolor='blue' width='80' height='40' style='background-color: red'>x</td></tr></table>", ""),
+        ("<p style='font-size: 30pt'><font color='blue'>WWW</font></p>", "font { color: red }"),
+        ("<body text='blue'><p style='font-size: 30pt'>WWW</p></body>", "body { color: red }"),
+    ],
+)
+def test_a_document_rule_or_style_attribute_overrides_a_colour_hint(markup, css):
+    pdf = render(markup, PAGE + css)
+    assert colour_box(pdf, BLUE) is None
+    assert colour_box(pdf, RED) is not None
+
+
+# Cells beside each other with and without hints keep their own styles: three columns 60pt
+# wide, 10pt apart, from x = 20pt.
+def test_neighbouring_cells_keep_their_own_hints():
+    markup = ("<table><tr><td width='80'>A1</td><td width='80' align='right'>A2</td><td width='80'>A3</td></tr>"
+              "<tr><td align='right'>B1</td><td>B2</td><td align='right'>B3</td></tr></table>")
+    found = words(render(markup, PAGE + "table { border-spacing: 10pt 0 }"))
+    placed = {text: (word(found, text).box.x0, word(found, text).box.x1) for text in ["A1", "A2", "A3", "B1", "B2", "B3"]}
+    assert placed["A1"][0] == pytest.approx(20, abs=1)
+    assert placed["A2"][1] == pytest.approx(150, abs=1)
+    assert placed["A3"][0] == pytest.approx(160, abs=1)
+    assert placed["B1"][1] == pytest.approx(80, abs=1)
+    assert placed["B2"][0] == pytest.approx(90, abs=1)
+    assert placed["B3"][1] == pytest.approx(220, abs=1)
