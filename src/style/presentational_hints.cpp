@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <initializer_list>
-#include <iterator>
 #include <vector>
 
 #include "css/declarations.h"
@@ -116,6 +115,20 @@ std::optional<std::string> hint_css(HintValue kind, std::string_view value) {
     return std::nullopt;
 }
 
+
+// Whether visit(rule, attribute value) holds for a rule whose attribute the element carries and
+// whose elements it is one of. The attribute is looked up first: most elements carry none of
+// these, and a lookup in an empty or short map is cheaper than the search of the rule's tags.
+template <typename Visit>
+bool any_hint(const css::ElementInfo& element, Visit visit) {
+    if (element.attributes.empty()) return false;
+    for (const HintRule& rule : kHintRules) {
+        const auto found = element.attributes.find(rule.attribute);
+        if (found != element.attributes.end() && takes_hint(rule, element.tag) && visit(rule, found->second)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> html_dimension_css(std::string_view attribute) {
@@ -159,21 +172,17 @@ std::optional<std::string_view> html_font_size_keyword(std::string_view attribut
 }
 
 bool has_presentational_hints(const css::ElementInfo& element) {
-    return std::any_of(std::begin(kHintRules), std::end(kHintRules), [&](const HintRule& rule) {
-        return takes_hint(rule, element.tag) && element.attributes.contains(rule.attribute);
-    });
+    return any_hint(element, [](const HintRule&, const std::string&) { return true; });
 }
 
 std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::ElementInfo& element, Pt viewport_width,
                                                                  Pt viewport_height) {
     std::vector<css::Declaration> declarations;
-    for (const HintRule& rule : kHintRules) {
-        if (!takes_hint(rule, element.tag)) continue;
-        const auto found = element.attributes.find(rule.attribute);
-        if (found == element.attributes.end()) continue;
-        if (std::optional<std::string> value = hint_css(rule.value, found->second))
+    any_hint(element, [&](const HintRule& rule, const std::string& attribute) {
+        if (std::optional<std::string> value = hint_css(rule.value, attribute))
             declarations.push_back(css::Declaration{std::string(rule.property), std::move(*value), 0});
-    }
+        return false;
+    });
     if (declarations.empty()) return nullptr;
     return std::make_unique<const SpecifiedStyle>(
         split_inline_declarations(declarations, viewport_width, viewport_height).normal);
