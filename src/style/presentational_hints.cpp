@@ -117,15 +117,14 @@ std::optional<std::string> hint_css(HintValue kind, std::string_view value) {
 
 
 // Whether visit(rule, attribute value) holds for a rule whose attribute the element carries and
-// whose elements it is one of. The attribute is looked up first: most elements carry none of
-// these, and a lookup in an empty or short map is cheaper than the search of the rule's tags.
+// whose elements it is one of. The element's few attributes are matched first, most elements
+// carrying none of these, before the search of the rule's elements; no two rules of one element
+// set one property, so their order is free.
 template <typename Visit>
 bool any_hint(const css::ElementInfo& element, Visit visit) {
-    if (element.attributes.empty()) return false;
-    for (const HintRule& rule : kHintRules) {
-        const auto found = element.attributes.find(rule.attribute);
-        if (found != element.attributes.end() && takes_hint(rule, element.tag) && visit(rule, found->second)) return true;
-    }
+    for (const auto& [name, value] : element.attributes)
+        for (const HintRule& rule : kHintRules)
+            if (rule.attribute == name && takes_hint(rule, element.tag) && visit(rule, value)) return true;
     return false;
 }
 
