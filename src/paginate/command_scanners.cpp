@@ -10,16 +10,6 @@ namespace {
 
 using canvas::CanvasCommand;
 
-// Folds the parsable values of the Meta markers with `key` through `fold`.
-template <class Fold>
-void fold_markers(std::span<const CanvasCommand> commands, std::string_view key, Fold fold) {
-    canvas::visit_commands_deep(commands, [&](const CanvasCommand& command) {
-        const auto* meta = command.get_if<canvas::Meta>();
-        if (meta == nullptr || meta->key != key) return;
-        if (const auto value = trace::parse_marker_integer(meta->value)) fold(*value);
-    });
-}
-
 bool is_marker(const CanvasCommand& command) {
     return command.is<canvas::Meta>() || command.is<canvas::BeginTag>() ||
            command.is<canvas::BeginTagActualText>() || command.is<canvas::EndTag>();
@@ -36,23 +26,22 @@ void collect_owner_ids_in_commands(std::span<const CanvasCommand> commands,
     });
 }
 
-void min_scrollable_top_in_commands(std::span<const CanvasCommand> commands,
-                                    std::optional<std::int64_t>& top) {
-    fold_markers(commands, canvas::kMetaScrollableTop, [&](std::int64_t value) {
-        top = top ? std::min(*top, value) : value;
-    });
-}
-
-void max_scrollable_right_in_commands(std::span<const CanvasCommand> commands,
-                                      std::int64_t& right) {
-    fold_markers(commands, canvas::kMetaScrollableRight,
-                 [&](std::int64_t value) { right = std::max(right, value); });
-}
-
-void max_scrollable_bottom_in_commands(std::span<const CanvasCommand> commands,
-                                       std::optional<std::int64_t>& bottom) {
-    fold_markers(commands, canvas::kMetaScrollableBottom, [&](std::int64_t value) {
-        bottom = bottom ? std::max(*bottom, value) : value;
+void fold_scroll_markers(std::span<const CanvasCommand> commands, ScrollExtents& extents) {
+    canvas::visit_commands_deep(commands, [&](const CanvasCommand& command) {
+        const auto* meta = command.get_if<canvas::Meta>();
+        if (meta == nullptr) return;
+        const bool top = meta->key == canvas::kMetaScrollableTop;
+        const bool right = !top && meta->key == canvas::kMetaScrollableRight;
+        if (!top && !right && meta->key != canvas::kMetaScrollableBottom) return;
+        const std::optional<std::int64_t> value = trace::parse_marker_integer(meta->value);
+        if (!value) return;
+        if (top) {
+            extents.top = extents.top ? std::min(*extents.top, *value) : *value;
+        } else if (right) {
+            extents.right = std::max(extents.right, *value);
+        } else {
+            extents.bottom = extents.bottom ? std::max(*extents.bottom, *value) : *value;
+        }
     });
 }
 

@@ -24,14 +24,17 @@ using OwnerIdPages = std::unordered_map<std::string, std::uint32_t>;
 void collect_owner_ids_in_commands(std::span<const canvas::CanvasCommand> commands,
                                    std::uint32_t page_number, OwnerIdPages& pages);
 
-// Fold the parsable scroll markers into the accumulator: minimum for the top, maximum for the
-// right (started at the page area's right edge) and the bottom.
-void min_scrollable_top_in_commands(std::span<const canvas::CanvasCommand> commands,
-                                    std::optional<std::int64_t>& top);
-void max_scrollable_right_in_commands(std::span<const canvas::CanvasCommand> commands,
-                                      std::int64_t& right);
-void max_scrollable_bottom_in_commands(std::span<const canvas::CanvasCommand> commands,
-                                       std::optional<std::int64_t>& bottom);
+// What the parsable scroll markers of a list of commands (forms included) give: the least top,
+// the greatest right (started where the caller sets it, at the page area's right edge) and the
+// greatest bottom.
+struct ScrollExtents {
+    std::optional<std::int64_t> top;
+    std::int64_t right = 0;
+    std::optional<std::int64_t> bottom;
+};
+
+// Folds the scroll markers into `extents` in one walk of the commands.
+void fold_scroll_markers(std::span<const canvas::CanvasCommand> commands, ScrollExtents& extents);
 
 // Nothing for Meta, BeginTag, BeginTagActualText and EndTag; a form with its list copied the
 // same way; a copy of any other command.

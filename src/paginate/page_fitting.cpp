@@ -135,10 +135,12 @@ PageFitFacts page_fit_facts(const canvas::Page& page, canvas::Size document_size
     const std::int64_t x_m = pt_to_milli(facts.page_area.x);
     const std::int64_t w_m = pt_to_milli(facts.page_area.width);
     const std::int64_t right_m = x_m + w_m;
-    facts.max_right_milli = right_m;
-    max_scrollable_right_in_commands(commands, facts.max_right_milli);
-    min_scrollable_top_in_commands(commands, facts.scroll_top);
-    max_scrollable_bottom_in_commands(commands, facts.scroll_bottom);
+    ScrollExtents extents;
+    extents.right = right_m;
+    fold_scroll_markers(commands, extents);
+    facts.max_right_milli = extents.right;
+    facts.scroll_top = extents.top;
+    facts.scroll_bottom = extents.bottom;
     if (facts.page_width_milli > 0 && facts.max_right_milli - x_m > 0 &&
         facts.max_right_milli > right_m) {
         facts.local_scale = static_cast<float>(static_cast<double>(w_m) /

@@ -38,15 +38,25 @@ TEST(CommandScanners, ScrollExtentsAndOwnerIds) {
         Meta{"qm.owner.id", "a"},
         Meta{"qm.owner.id", "a"},
     };
-    std::optional<std::int64_t> top;
-    min_scrollable_top_in_commands(commands, top);
-    EXPECT_EQ(top, -250);
-    std::int64_t right = 595000;
-    max_scrollable_right_in_commands(commands, right);
-    EXPECT_EQ(right, 610000);
-    std::optional<std::int64_t> bottom;
-    max_scrollable_bottom_in_commands(commands, bottom);
-    EXPECT_FALSE(bottom);
+    ScrollExtents extents;
+    extents.right = 595000;
+    fold_scroll_markers(commands, extents);
+    EXPECT_EQ(extents.top, -250);
+    EXPECT_EQ(extents.right, 610000);
+    EXPECT_FALSE(extents.bottom);
+    // Each kind folds its own markers in the one walk, a form's with the page's.
+    const std::vector<CanvasCommand> with_bottoms = {
+        Meta{"__qm_html_scrollable_bottom", "700"},
+        canvas::DefineForm{"g", {}, {}, {Meta{"__qm_html_scrollable_bottom", "900"}, right_marker(1000)}},
+        Meta{"__qm_html_scrollable_bottom", "x"},
+        Meta{"__qm_html_scrollable_top", "12"},
+    };
+    ScrollExtents folded;
+    folded.right = 5000;
+    fold_scroll_markers(with_bottoms, folded);
+    EXPECT_EQ(folded.bottom, 900);
+    EXPECT_EQ(folded.top, 12);
+    EXPECT_EQ(folded.right, 5000);
     OwnerIdPages owners{{"a", 1}};
     collect_owner_ids_in_commands(commands, 3, owners);
     collect_owner_ids_in_commands(commands, 5, owners);
