@@ -148,6 +148,14 @@ table {
 thead {
     break-inside: avoid;
 }
+/* A thematic break is drawn as a rule (HTML, Rendering, "The hr element"). */
+hr {
+    color: gray;
+    border-style: inset;
+    border-width: 1px;
+    margin: 0.5em auto;
+    overflow: hidden;
+}
 /* The dir attribute gives its element's direction, as HTML's rendering rules map it. */
 [dir="rtl" i] {
     direction: rtl;

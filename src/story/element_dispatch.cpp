@@ -260,15 +260,12 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     if (is_flex_or_grid(s.display) && tag != "img" && tag != "svg" && tag != "br" && tag != "hr")
         return build_grid_container(element, env, context, container_role(tag));
     if (is_text_block_tag(tag)) return build_text_block(element, env, context);
-    if (tag == "br" || tag == "hr") {
+    // An hr is not special here: it is an empty block whose border, from the default stylesheet,
+    // draws the rule.
+    if (tag == "br") {
         const text::ParagraphStyle text_style = run_text_style(s);
-        FlowableBox flowable;
-        if (tag == "br") {
-            flowable = std::make_unique<layout::ForcedLineBreakFlowable>(
-                canvas::pt_max(canvas::Pt{s.font_size}, text_style.line_height));
-        } else {
-            flowable = std::make_unique<layout::Spacer>(layout::BreakHints{}, canvas::pt_half_milli(text_style.line_height));
-        }
+        FlowableBox flowable = std::make_unique<layout::ForcedLineBreakFlowable>(
+            canvas::pt_max(canvas::Pt{s.font_size}, text_style.line_height));
         StoryItems items;
         StoryItem item = StoryItem::block(std::move(flowable));
         item.box.flex_basis = definite_flex_basis(s);

@@ -42,7 +42,7 @@ struct HintRule {
 constexpr HintRule kHintRules[] = {
     {"align", " p div h1 h2 h3 h4 h5 h6 caption td th tr thead tbody tfoot ", "text-align", HintValue::Align},
     {"valign", " td th tr thead tbody tfoot ", "vertical-align", HintValue::VerticalAlign},
-    {"width", " table td th col ", "width", HintValue::Dimension},
+    {"width", " table td th col hr ", "width", HintValue::Dimension},
     {"height", " table td th tr ", "height", HintValue::Dimension},
     {"bgcolor", " body table tr td th thead tbody tfoot ", "background-color", HintValue::Color},
     {"nowrap", " td th ", "white-space", HintValue::NoWrap},

@@ -10,7 +10,7 @@ import io
 import pikepdf
 import pytest
 
-from layout_probes import colour_box, differing_pixels, lines, render, word, words
+from layout_probes import Box, colour_box, differing_pixels, lines, page_image, render, word, words
 
 # A 280pt wide content box from x = 10pt; cells without spacing or padding, so a cell's edges
 # are its text's edges.
@@ -199,3 +199,32 @@ def test_neighbouring_cells_keep_their_own_hints():
     assert placed["B1"][1] == pytest.approx(80, abs=1)
     assert placed["B2"][0] == pytest.approx(90, abs=1)
     assert placed["B3"][1] == pytest.approx(220, abs=1)
+
+
+def ink_box(pdf: bytes, top: float, bottom: float) -> Box | None:
+    """The box of every pixel darker than near-white between two heights of the first page."""
+    image = page_image(pdf)
+    pixels = image.load()
+    inked = [(x, y) for y in range(int(top), int(bottom)) for x in range(image.size[0])
+             if sum(pixels[x, y]) < 3 * 235]
+    if not inked:
+        return None
+    xs, ys = [x for x, _ in inked], [y for _, y in inked]
+    return Box(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+# A thematic break is a rule across the line between the paragraphs around it, as wide as its
+# width attribute asks and centred, and a document rule redraws it.
+@pytest.mark.parametrize("markup, css, left, right", [
+    ("<p>Above</p><hr><p>Below</p>", "", LEFT, RIGHT),
+    ("<p>Above</p><hr width='50%'><p>Below</p>", "", 80, 220),
+    ("<p>Above</p><hr width='100'><p>Below</p>", "", 112.5, 187.5),
+    ("<p>Above</p><hr><p>Below</p>", "hr { border: 0; border-top: 2px solid red; margin: 4pt 40pt }", 50, 250),
+])
+def test_a_thematic_break_is_drawn_as_a_rule(markup, css, left, right):
+    pdf = render(markup, PAGE + css)
+    found = words(pdf)
+    rule = ink_box(pdf, word(found, "Above").box.y1 + 1, word(found, "Below").box.y0 - 1)
+    assert rule is not None
+    assert (rule.x0, rule.x1) == pytest.approx((left, right), abs=1.5)
+    assert rule.y1 - rule.y0 <= 3

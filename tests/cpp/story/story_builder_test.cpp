@@ -38,7 +38,7 @@ TEST(StoryBuilder, SmallDocumentsGolden) {
         {"definition_list", "<dl><dt>a</dt><dd>b</dd><dd>c</dd><dt>d</dt><dd>e</dd></dl><dl style='margin:1px'></dl>",
          ""},
         {"preformatted_and_stray_item", "<pre>  a\n\tb </pre><pre></pre><li style='display:block'>item</li>", ""},
-        {"line_breaks_and_rules", "<div>one<br>two</div><hr><p>a<br>b</p>", ""},
+        {"line_breaks_and_rules", "<div>one<br>two</div><hr><p>a<br>b</p>", "hr{border-top:1px solid}"},
         {"wrappers",
          "<div style='float:left'>f</div><div style='clear:both'>c</div>"
          "<div style='position:relative;top:2px'>r</div><div style='position:absolute;bottom:0'>a</div>"
