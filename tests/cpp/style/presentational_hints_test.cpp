@@ -106,6 +106,8 @@ TEST(StylePresentationalHints, CascadePosition) {
         {"under a document rule", "", "font{color:blue}", {}, "red", "#0000ff"},
         {"under a document rule of no specificity", "", ":where(font){color:blue}", {}, "red", "#0000ff"},
         {"under a layered document rule", "", "@layer a{font{color:blue}}", {}, "red", "#0000ff"},
+        {"under a layered document rule beside a stronger default rule", "#i.c{color:green}",
+         "@layer a{:where(font){color:blue}}", {}, "red", "#0000ff"},
         {"under a document rule that follows a default one", "font{color:green}", ".c{color:blue}", {}, "red",
          "#0000ff"},
         {"under the style attribute", "", "", "color:blue", "red", "#0000ff"},
