@@ -541,7 +541,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const std::unique_ptr<const InlineDeclarations> own_inline = inline_declarations(context, inline_style, label);
     const DeclarationBlocks& inline_decls = own_inline ? own_inline->blocks : no_inline_blocks();
     const std::unique_ptr<const SpecifiedStyle> hints =
-        presentational_hints_block(element, context.viewport_width(), context.viewport_height());
+        presentational_hints_block(element, ancestors, context.viewport_width(), context.viewport_height());
     // The hints override the default stylesheet, and every document rule overrides them.
     const std::size_t hints_at = hints ? later_origin_start(normal, false, author_boundary) : 0;
     SubstitutingCascade cascades(context, element, parent, PseudoElement::None, [&](ElementCascade& cascade) {

@@ -32,13 +32,24 @@ def test_document_rules_override_the_default_list_indent(css, indent):
     assert word(words(render(LIST, PAGE + css)), "item").box.x0 == pytest.approx(LEFT + indent, abs=0.5)
 
 
+CELL = "<table cellpadding='20'><tr><td{}>cell</td></tr></table>"
 RIGHT = 290.0
 
 
 @pytest.mark.parametrize("body, css, edge, at", [
+    # 20px of hinted padding over the default stylesheet's 1px.
+    (CELL.format(""), "", "left", LEFT + 15),
+    (CELL.format(""), "* { padding: 0 }", "left", LEFT),
+    (CELL.format(""), ":where(td) { padding: 0 }", "left", LEFT),
+    (CELL.format(""), "@layer x { td { padding: 0 } }", "left", LEFT),
+    (CELL.format(" style='padding-left: 4px'"), "@layer x { td { padding: 0 } }", "left", LEFT + 3),
+    (CELL.format(" style='padding-left: 4px'"), "td { padding-left: 0 !important }", "left", LEFT),
+    (CELL.format(" style='padding-left: 4px !important'"), "@layer x { td { padding-left: 0 !important } }",
+     "left", LEFT + 3),
     ("<p align='right'>cell</p>", "", "right", RIGHT),
     ("<p align='right'>cell</p>", "@layer x { p { text-align: left } }", "left", LEFT),
-], ids=["align-hint", "align-under-layer"])
+], ids=["hint", "universal", "where", "layer", "inline-over-layer", "important-over-inline",
+        "important-inline-over-important-layer", "align-hint", "align-under-layer"])
 def test_hints_sit_between_the_default_stylesheet_and_the_document(body, css, edge, at):
     box = word(words(render(body, PAGE + css)), "cell").box
     assert (box.x0 if edge == "left" else box.x1) == pytest.approx(at, abs=0.5)
