@@ -111,7 +111,7 @@ td, th {
     padding: 1px;
 }
 /* A cell takes the vertical alignment of its row and a row that of its row group, so a
-   vertical-align set on either reaches the cells; :where() keeps every document rule in front. */
+   vertical-align set on either reaches the cells. */
 :where(thead, tbody, tfoot) > :where(tr) {
     vertical-align: inherit;
 }
@@ -125,8 +125,7 @@ th {
 ul, ol, menu, dir {
     padding-inline-start: 40px;
 }
-/* Markers of nested lists, as HTML's rendering rules give them; :where() keeps every document
-   rule in front of these. */
+/* Markers of nested lists, as HTML's rendering rules give them. */
 :where(ol) {
     list-style-type: decimal;
 }

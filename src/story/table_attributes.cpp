@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "story/styled_container.h"
+#include "style/presentational_hints.h"
 
 namespace qm::story {
 namespace {
@@ -22,14 +22,9 @@ std::optional<canvas::Pt> html_length_attribute(const html::NodeRef& node, std::
     if (!node->is_element()) return std::nullopt;
     const std::optional<std::string_view> value = node->attribute(name);
     if (!value) return std::nullopt;
-    std::string_view text = trim_white_space(*value);
-    // One leading "+" is part of a number; from_chars does not take it.
-    if (text.size() > 1 && text[0] == '+' && (is_digit(text[1]) || text[1] == '.')) text.remove_prefix(1);
-    float number = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::general);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(number) || number < 0.0f) return std::nullopt;
-    return canvas::pt_from_milli(saturating_cast<std::int64_t>(round_half_away(static_cast<double>(number) * 750.0)));
+    const std::optional<float> number = style::html_pixel_count(*value);
+    if (!number) return std::nullopt;
+    return canvas::pt_from_milli(saturating_cast<std::int64_t>(round_half_away(static_cast<double>(*number) * 750.0)));
 }
 
 std::optional<std::uint32_t> parse_html_unsigned(std::string_view text) {

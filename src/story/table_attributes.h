@@ -18,8 +18,8 @@ namespace qm::story {
 inline constexpr std::uint32_t kMaxTableColumns = 1000;
 inline constexpr std::uint32_t kMaxTableRowSpan = 65534;
 
-// A presentational length (cellpadding, cellspacing, border): a plain number of CSS pixels,
-// trimmed, in points on the milli-point grid. Nothing when the node is no element, lacks the
+// A presentational length (cellspacing, border) in points on the milli-point grid, from the
+// number of CSS pixels html_pixel_count reads. Nothing when the node is no element, lacks the
 // attribute, or its text is no finite non-negative number (a unit suffix included).
 [[nodiscard]] std::optional<canvas::Pt> html_length_attribute(const html::NodeRef& node, std::string_view name);
 

@@ -301,7 +301,6 @@ private:
         bool replaced = false;
     };
     CellBody cell_body(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
-    std::array<CssLength, 4> cell_padding(const ComputedStyle& style) const;
     SideBorders cell_borders(const ComputedStyle& style) const;
     // A cell element's cell; nothing when its display is none.
     std::optional<TableCell> element_cell(const html::NodeRef& node,
@@ -339,7 +338,6 @@ private:
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
-    std::optional<Pt> cellpadding_;
     bool border_attribute_ = false;
 
     std::vector<std::unique_ptr<RowGroup>> groups_;
@@ -776,16 +774,6 @@ TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const 
     return body;
 }
 
-std::array<CssLength, 4> TableBuilder::cell_padding(const ComputedStyle& style) const {
-    std::array<CssLength, 4> padding = style.padding;
-    if (!cellpadding_) return padding;
-    const bool none_positive = std::none_of(padding.begin(), padding.end(), border_width_counts);
-    const CssLength pixel = CssLength::absolute(canvas::pt_from_milli(750));
-    const bool all_pixel = std::all_of(padding.begin(), padding.end(), [&](const CssLength& p) { return p == pixel; });
-    if (none_positive || all_pixel) padding.fill(CssLength::absolute(*cellpadding_));
-    return padding;
-}
-
 SideBorders TableBuilder::cell_borders(const ComputedStyle& style) const {
     SideBorders borders = side_borders(style);
     // The table's border attribute gives cells without a border of their own a bevelled one.
@@ -841,7 +829,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
                          cs.text_wrap_mode == style::TextWrapMode::NoWrap;
     TableCell cell = TableCell::make(
         std::move(body.text), std::move(text_style), table_cell_text_align(cs),
-        layout_alignment(resolve_vertical_align(cs, Pt{cs.font_size})), shared_sides(cell_padding(cs)),
+        layout_alignment(resolve_vertical_align(cs, Pt{cs.font_size})), shared_sides(cs.padding),
         shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
         th ? std::optional<std::string>(header_scope(node)) : std::nullopt, spans.columns, Pt{cs.root_font_size},
         env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
@@ -923,7 +911,6 @@ void TableBuilder::report_performance(SteadyClock::time_point started) const {
 
 layout::TableFlowable TableBuilder::build() {
     if (table_ != nullptr) {
-        cellpadding_ = html_length_attribute(*table_, "cellpadding");
         const std::optional<Pt> border = html_length_attribute(*table_, "border");
         border_attribute_ = border && Pt{} < *border;
     }

@@ -6,7 +6,7 @@
 // cells belong go into anonymous cells, so nothing written in a table is dropped; white space
 // alone between the parts makes nothing. It places
 // cells spanning rows and columns on a grid with placeholder cells, reads the col and colgroup
-// declarations, and applies the table's cellpadding and border attributes. Captions and the
+// declarations, and applies the table's border attribute. Captions and the
 // table's own box are the callers' business.
 //
 // Rows and cells without id, class or style attribute share computed styles within a row group

@@ -123,13 +123,36 @@ ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& pare
     return s;
 }
 
-// Where a rule sorts among the rules of its kind: the later, the stronger.
+// Where a rule sorts among the rules of its kind and origin: the later, the stronger.
 std::uint32_t layer_key(const CompiledStyleRule& rule, bool important, const std::vector<std::uint32_t>& ranks) {
     if (!rule.layer) return important ? 0 : UINT32_MAX;
     const std::uint32_t rank = *rule.layer < ranks.size() ? ranks[*rule.layer] : *rule.layer;
     if (!important) return rank;
     const auto count = static_cast<std::uint32_t>(ranks.size());
     return count > rank ? count - rank : 0;
+}
+
+// Whether the rule's origin is the stronger one of its kind: the document's among normal rules, the
+// default stylesheet's among important ones.
+bool in_later_origin(const CompiledStyleRule& rule, bool important, std::uint32_t author_boundary) {
+    return (rule.source_order < author_boundary) == important;
+}
+
+// Where a rule sorts among the rules of its kind, the later the stronger: by origin, then by layer.
+std::uint64_t cascade_key(const CompiledStyleRule& rule, bool important, const CompiledStyles& styles) {
+    const std::uint64_t origin = in_later_origin(rule, important, styles.author_boundary) ? 1 : 0;
+    return origin << 32 | layer_key(rule, important, styles.layer_ranks);
+}
+
+// Where the rules of the stronger origin start among rules in cascade order.
+std::size_t later_origin_start(std::span<const CompiledStyleRule* const> rules, bool important,
+                               std::uint32_t author_boundary) {
+    return static_cast<std::size_t>(
+        std::partition_point(rules.begin(), rules.end(),
+                             [&](const CompiledStyleRule* rule) {
+                                 return !in_later_origin(*rule, important, author_boundary);
+                             }) -
+        rules.begin());
 }
 
 // Appends the rules of one kind that match the element or its pseudo-element, in cascade order.
@@ -150,10 +173,10 @@ void append_matching_style_rules(const CascadeContext& context, const ElementInf
     }
     // The candidates come in rule order, so the rule's place in its list settles ties as a
     // stable sort would, without the stable sort's buffer.
-    const auto& layers = context.styles().layer_ranks;
+    const CompiledStyles& styles = context.styles();
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
-                  const std::uint32_t ka = layer_key(*a, important, layers), kb = layer_key(*b, important, layers);
+                  const std::uint64_t ka = cascade_key(*a, important, styles), kb = cascade_key(*b, important, styles);
                   if (ka != kb) return ka < kb;
                   if (a->specificity != b->specificity) return a->specificity < b->specificity;
                   if (a->source_order != b->source_order) return a->source_order < b->source_order;
@@ -185,23 +208,23 @@ public:
           held_substitution_(held_substitution),
           style_(unset_base()) {}
 
-    // The rules in order, with a layer snapshot taken whenever the layer key changes. Only a
-    // group with a revert-layer request reads its snapshot, so only such a group takes one.
+    // The rules in order, with a layer snapshot taken whenever the origin or the layer changes.
+    // Only a group with a revert-layer request reads its snapshot, so only such a group takes one.
     // `inserted`, when given, applies just before the rule at `inserted_at` (or after the last).
     void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important,
                      const SpecifiedStyle* inserted = nullptr, std::size_t inserted_at = 0) {
-        std::optional<std::uint32_t> current_layer;
+        std::optional<std::uint64_t> current_layer;
         // On the heap: an empty optional of a record this size is still zeroed in full.
         std::unique_ptr<const ComputedStyle> snapshot;
-        const auto& layers = context_.styles().layer_ranks;
+        const CompiledStyles& styles = context_.styles();
         for (std::size_t i = 0; i < rules.size(); ++i) {
             if (inserted != nullptr && i == inserted_at) apply_block(*inserted, declared_stages(*inserted));
             const CompiledStyleRule* rule = rules[i];
-            const std::uint32_t key = layer_key(*rule, important, layers);
+            const std::uint64_t key = cascade_key(*rule, important, styles);
             if (current_layer != key) {
                 current_layer = key;
                 snapshot.reset();
-                for (std::size_t j = i; j < rules.size() && layer_key(*rules[j], important, layers) == key; ++j) {
+                for (std::size_t j = i; j < rules.size() && cascade_key(*rules[j], important, styles) == key; ++j) {
                     if (rules[j]->reverts_layer) {
                         snapshot = std::make_unique<const ComputedStyle>(style_);
                         break;
@@ -210,7 +233,7 @@ public:
             }
             const SpecifiedStyle& block = sheet_.block(*rule->style);
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
-            if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= context_.styles().author_boundary;
+            if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= styles.author_boundary;
             apply_block(block, sheet_.stages(*rule->style));
             if (rule->reverts_layer) apply_revert_layer_requests(style_, block.revert_layer, *snapshot);
         }
@@ -429,11 +452,14 @@ std::unique_ptr<const InlineDeclarations> inline_declarations(const CascadeConte
 }
 
 // The parent's SVG content declarations with the element's own after them, in cascade order: its
-// rules, its style attribute, the normal ones before the important ones. An element that
-// declares none shares its parent's.
+// normal rules, its normal style attribute, the document's important rules, its important style
+// attribute, the default stylesheet's important rules. An element that declares none shares its
+// parent's.
 void pass_down_svg_paint(ComputedStyle& style, const ComputedStyle& parent,
                          std::span<const CompiledStyleRule* const> normal,
-                         std::span<const CompiledStyleRule* const> important, const InlineDeclarations* inline_decls) {
+                         std::span<const CompiledStyleRule* const> author_important,
+                         std::span<const CompiledStyleRule* const> default_important,
+                         const InlineDeclarations* inline_decls) {
     style.svg_paint_declarations = parent.svg_paint_declarations;
     SvgPaintDeclarationList own;
     const auto add = [&](std::span<const SvgPaintDeclaration> declarations) {
@@ -441,19 +467,10 @@ void pass_down_svg_paint(ComputedStyle& style, const ComputedStyle& parent,
     };
     for (const CompiledStyleRule* rule : normal) add(rule->style->svg_paint_declarations());
     if (inline_decls != nullptr) add(inline_decls->svg_paint_normal);
-    for (const CompiledStyleRule* rule : important) add(rule->style->svg_paint_declarations());
+    for (const CompiledStyleRule* rule : author_important) add(rule->style->svg_paint_declarations());
     if (inline_decls != nullptr) add(inline_decls->svg_paint_important);
+    for (const CompiledStyleRule* rule : default_important) add(rule->style->svg_paint_declarations());
     if (!own.empty()) add_svg_paint_declarations(style.svg_paint_declarations.mut(), own);
-}
-
-// Where an element's presentational hints go among its normal rules: after the last rule of the
-// default stylesheet, so that they override it and the document's rules sorted after it
-// override them.
-std::size_t hints_position(std::span<const CompiledStyleRule* const> normal, std::uint32_t author_boundary) {
-    std::size_t position = 0;
-    for (std::size_t i = 0; i < normal.size(); ++i)
-        if (normal[i]->source_order < author_boundary) position = i + 1;
-    return position;
 }
 
 }  // namespace
@@ -502,7 +519,13 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const auto separator = std::find(matched.begin(), matched.end(), nullptr);
     QM_VERIFY(separator != matched.end());
     const std::span<const CompiledStyleRule* const> normal(matched.begin(), separator);
+    // The style attribute's important declarations go between the document's important rules and
+    // the default stylesheet's.
     const std::span<const CompiledStyleRule* const> important(separator + 1, matched.end());
+    const std::uint32_t author_boundary = context.styles().author_boundary;
+    const std::size_t default_important_at = later_origin_start(important, true, author_boundary);
+    const auto author_important = important.first(default_important_at);
+    const auto default_important = important.subspan(default_important_at);
     trace::EventLog* log = context.event_log();
     const std::string label = log != nullptr ? node_label(element, ancestors) : std::string();
     const bool root = element.is_root != 0;
@@ -518,22 +541,24 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const std::unique_ptr<const InlineDeclarations> own_inline = inline_declarations(context, inline_style, label);
     const DeclarationBlocks& inline_decls = own_inline ? own_inline->blocks : no_inline_blocks();
     const std::unique_ptr<const SpecifiedStyle> hints =
-        presentational_hints_block(element, context.viewport_width(), context.viewport_height());
-    const std::size_t hints_at = hints ? hints_position(normal, context.styles().author_boundary) : 0;
+        presentational_hints_block(element, ancestors, context.viewport_width(), context.viewport_height());
+    // The hints override the default stylesheet, and every document rule overrides them.
+    const std::size_t hints_at = hints ? later_origin_start(normal, false, author_boundary) : 0;
     SubstitutingCascade cascades(context, element, parent, PseudoElement::None, [&](ElementCascade& cascade) {
         if (root) cascade.apply_blocks(sheet.root_normal_styles);
         cascade.apply_rules(normal, false, hints.get(), hints_at);
         cascade.apply_inline_block(inline_decls.normal, own_inline ? declared_stages(inline_decls.normal) : 0);
         if (root) cascade.apply_blocks(sheet.root_important_styles);
-        cascade.apply_rules(important, true);
+        cascade.apply_rules(author_important, true);
         cascade.apply_inline_block(inline_decls.important, own_inline ? declared_stages(inline_decls.important) : 0);
+        cascade.apply_rules(default_important, true);
     });
     ElementCascade& cascade = cascades.result();
     cascade.resolve_held_font_values();
     std::vector<std::string> unresolved;
     if (log != nullptr) unresolved = unresolved_texts(cascade.style(), context);
     cascade.finish(root);
-    pass_down_svg_paint(cascade.style(), parent, normal, important, own_inline.get());
+    pass_down_svg_paint(cascade.style(), parent, normal, author_important, default_important, own_inline.get());
     if (log != nullptr)
         log->write_line(trace::JsonLine("css.computed")
                             .text("node", label)

@@ -1,12 +1,13 @@
 #pragma once
 // The element cascade: the computed style of an element, or of one of its pseudo-elements, from
 // its parent's style and the compiled stylesheets. The matching rules' blocks are merged in
-// cascade order (root-only leading blocks, normal rules by layer, specificity and source order
-// with the presentational hints after the last default rule, the inline normal declarations,
-// root-only trailing blocks, important rules with the layer order reversed, the inline important
-// declarations), then the values held as var() text, font faces, font-relative lengths and
-// border widths are finished. With an event log every element writes a "css.match" and a
-// "css.computed" trace line.
+// cascade order (root-only leading blocks, the default stylesheet's normal rules, the
+// presentational hints, the document's normal rules, the inline normal declarations, root-only
+// trailing blocks, the document's important rules, the inline important declarations, the default
+// stylesheet's important rules; rules of one origin by layer, specificity and source order, the
+// layer order reversed among important ones), then the values held as var() text, font faces,
+// font-relative lengths and border widths are finished. With an event log every element writes a
+// "css.match" and a "css.computed" trace line.
 
 #include <memory>
 #include <optional>

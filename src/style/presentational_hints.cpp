@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
+#include "base/keyword_text.h"
 #include "css/declarations.h"
 #include "css/value_color.h"
 #include "css/value_font.h"
@@ -128,6 +131,22 @@ bool any_hint(const css::ElementInfo& element, Visit visit) {
     return false;
 }
 
+// The padding a cell takes from the cellpadding of its table, the nearest one around it.
+std::optional<std::string> cell_padding_css(const css::ElementInfo& element,
+                                            std::span<const css::ElementInfo> ancestors) {
+    if (element.tag != "td" && element.tag != "th") return std::nullopt;
+    const auto table = std::find_if(ancestors.rbegin(), ancestors.rend(),
+                                    [](const css::ElementInfo& ancestor) { return ancestor.tag == "table"; });
+    if (table == ancestors.rend()) return std::nullopt;
+    const auto attribute = table->attributes.find("cellpadding");
+    if (attribute == table->attributes.end()) return std::nullopt;
+    const std::optional<float> pixels = html_pixel_count(attribute->second);
+    if (!pixels) return std::nullopt;
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *pixels);
+    return std::string(digits.data(), written.ptr) + "px";
+}
+
 }  // namespace
 
 std::optional<std::string> html_dimension_css(std::string_view attribute) {
@@ -170,18 +189,32 @@ std::optional<std::string_view> html_font_size_keyword(std::string_view attribut
     return kKeywords[static_cast<std::size_t>(size - 1)];
 }
 
+std::optional<float> html_pixel_count(std::string_view attribute) {
+    std::string_view text = trim_white_space(attribute);
+    // One leading "+" is part of a number; from_chars does not take it.
+    if (text.size() > 1 && text[0] == '+' && (css::is_digit(text[1]) || text[1] == '.')) text.remove_prefix(1);
+    float number = 0.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::general);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(number) || number < 0.0f) return std::nullopt;
+    return number;
+}
+
 bool has_presentational_hints(const css::ElementInfo& element) {
     return any_hint(element, [](const HintRule&, const std::string&) { return true; });
 }
 
-std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::ElementInfo& element, Pt viewport_width,
-                                                                 Pt viewport_height) {
+std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::ElementInfo& element,
+                                                                 std::span<const css::ElementInfo> ancestors,
+                                                                 Pt viewport_width, Pt viewport_height) {
     std::vector<css::Declaration> declarations;
     any_hint(element, [&](const HintRule& rule, const std::string& attribute) {
         if (std::optional<std::string> value = hint_css(rule.value, attribute))
             declarations.push_back(css::Declaration{std::string(rule.property), std::move(*value), 0});
         return false;
     });
+    if (std::optional<std::string> padding = cell_padding_css(element, ancestors))
+        declarations.push_back(css::Declaration{"padding", std::move(*padding), 0});
     if (declarations.empty()) return nullptr;
     return std::make_unique<const SpecifiedStyle>(
         split_inline_declarations(declarations, viewport_width, viewport_height).normal);

@@ -1,10 +1,12 @@
 #pragma once
 // HTML's presentational attributes (align, valign, width, height, bgcolor, nowrap, the font
-// element's color, face and size, body's text) as the CSS declarations they stand for. They are
-// author declarations of specificity zero that every document rule overrides.
+// element's color, face and size, body's text, a table's cellpadding on its cells) as the CSS
+// declarations they stand for. They override the default stylesheet, and every document rule
+// overrides them.
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,11 +28,18 @@ namespace qm::style {
 // A font element's size ("1" to "7", or "+n"/"-n" from 3, clamped to 1..7) as a font-size keyword.
 [[nodiscard]] std::optional<std::string_view> html_font_size_keyword(std::string_view attribute);
 
+// A table's length attribute (cellpadding, cellspacing, border) as a number of CSS pixels: the
+// trimmed text a plain number after at most one "+". Nothing for any other text (a unit suffix
+// included) and for a negative or non-finite number.
+[[nodiscard]] std::optional<float> html_pixel_count(std::string_view attribute);
+
 // Whether the element carries an attribute that gives it a hint (its style then depends on it).
 [[nodiscard]] bool has_presentational_hints(const css::ElementInfo& element);
 
-// The element's hints as one declaration block; null when it has none that parse.
-[[nodiscard]] std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::ElementInfo& element,
-                                                                               Pt viewport_width, Pt viewport_height);
+// The element's hints as one declaration block; null when it has none that parse. `ancestors`
+// (outermost first) give a cell its table's.
+[[nodiscard]] std::unique_ptr<const SpecifiedStyle> presentational_hints_block(
+    const css::ElementInfo& element, std::span<const css::ElementInfo> ancestors, Pt viewport_width,
+    Pt viewport_height);
 
 }  // namespace qm::style

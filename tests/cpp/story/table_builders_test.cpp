@@ -255,13 +255,17 @@ TEST(TableBuilder, CellspacingAndDefaultSpacing) {
     }
 }
 
-TEST(TableBuilder, CellpaddingReplacesZeroOrOnePixelPadding) {
-    const BuiltTable t("<table cellpadding=4><tr><td>a</td><td style='padding:0'>b</td><td style='padding:5px'>c</td>"
-                       "</tr></table>");
-    ASSERT_NE(t.table, nullptr);
-    for (std::size_t c : {0u, 1u})
-        for (const CssLength& p : t.body(0, c).padding) EXPECT_EQ(p, abs_milli(3000)) << c;
-    EXPECT_EQ(t.body(0, 2).padding[0], abs_milli(3750));
+// The cells take the table's cellpadding as their computed padding, which their own declarations
+// override, zero included.
+TEST(TableBuilder, CellpaddingGivesWayToTheCellsOwnPadding) {
+    const Story story = StoryFixture("table, tr{display:block} td{display:table-cell}")
+                            .build("<table cellpadding=4><tr><td>a</td><td style='padding:0'>b</td>"
+                                   "<td style='padding:5px'>c</td></tr></table>");
+    const auto tables = all_of_kind<TableFlowable>(story);
+    ASSERT_EQ(tables.size(), 1u);
+    const auto& cells = tables.front()->data->body_rows.at(0);
+    for (const auto& [cell, padding] : {std::pair{0u, 3000}, std::pair{1u, 0}, std::pair{2u, 3750}})
+        for (const CssLength& p : cells.at(cell).padding) EXPECT_EQ(p, abs_milli(padding)) << cell;
 }
 
 TEST(TableBuilder, ColumnDeclarations) {

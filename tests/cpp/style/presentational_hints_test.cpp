@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cascade_test_support.h"
 
@@ -106,6 +107,8 @@ TEST(StylePresentationalHints, CascadePosition) {
         {"under a document rule", "", "font{color:blue}", {}, "red", "#0000ff"},
         {"under a document rule of no specificity", "", ":where(font){color:blue}", {}, "red", "#0000ff"},
         {"under a layered document rule", "", "@layer a{font{color:blue}}", {}, "red", "#0000ff"},
+        {"under a layered document rule beside a stronger default rule", "#i.c{color:green}",
+         "@layer a{:where(font){color:blue}}", {}, "red", "#0000ff"},
         {"under a document rule that follows a default one", "font{color:green}", ".c{color:blue}", {}, "red",
          "#0000ff"},
         {"under the style attribute", "", "", "color:blue", "red", "#0000ff"},
@@ -116,6 +119,35 @@ TEST(StylePresentationalHints, CascadePosition) {
         const CascadeContext context = cascade_context(c.author, c.defaults);
         const ComputedStyle style = style_of(context, with_attributes("font", {{"color", c.colour}}), c.inline_style);
         EXPECT_EQ(color_of(style), c.expected) << c.name;
+    }
+}
+
+// A cell takes the cellpadding of its table, the nearest one around it, as a number of pixels
+// over the default stylesheet's 1px; the cell's own rules override it.
+TEST(StylePresentationalHints, CellsTakeTheirTablesCellpadding) {
+    const struct Case {
+        const char* name;
+        std::string author;
+        std::vector<css::ElementInfo> chain;  // under html > body
+        const char* expected;                 // the last element's top padding
+    } cases[] = {
+        {"pixels", "", {with_attributes("table", {{"cellpadding", "4"}}), element("tr"), element("td")}, "3.000pt"},
+        {"a header cell", "", {with_attributes("table", {{"cellpadding", " +4 "}}), element("th")}, "3.000pt"},
+        {"zero", "", {with_attributes("table", {{"cellpadding", "0"}}), element("td")}, "0.000pt"},
+        {"a unit is no number", "", {with_attributes("table", {{"cellpadding", "4px"}}), element("td")}, "0.750pt"},
+        {"a negative number", "", {with_attributes("table", {{"cellpadding", "-4"}}), element("td")}, "0.750pt"},
+        {"under the cell's rule", "td{padding:2px}", {with_attributes("table", {{"cellpadding", "4"}}), element("td")},
+         "1.500pt"},
+        {"a nested table's own", "",
+         {with_attributes("table", {{"cellpadding", "4"}}), element("td"), element("table"), element("td")}, "0.750pt"},
+        {"not the cell's content", "", {with_attributes("table", {{"cellpadding", "4"}}), element("td"), element("div")},
+         "0.000pt"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author, "td, th{padding:1px}");
+        std::vector<Node> chain{{root_element(), std::nullopt}, {element("body"), std::nullopt}};
+        for (const css::ElementInfo& info : c.chain) chain.push_back({info, std::nullopt});
+        EXPECT_EQ(css_length_text(resolve_chain(context, chain).back().padding[0]), c.expected) << c.name;
     }
 }
 

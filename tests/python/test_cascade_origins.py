@@ -1,0 +1,55 @@
+"""The default stylesheet, the presentational hints and the document's rules as the cascade orders
+them, read back from word positions: every document rule overrides the default stylesheet whatever
+its specificity or layer, and the hints sit between the two, under the style attribute."""
+
+from __future__ import annotations
+
+import pytest
+
+from layout_probes import render, word, words
+
+PAGE = "@page { size: 300pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans' } table { border-spacing: 0 } "
+LEFT = 10.0
+# The default stylesheet starts a list's items 40px in.
+LIST_INDENT = 30.0
+
+LIST = "<ul><li>item</li></ul>"
+
+
+@pytest.mark.parametrize("css, indent", [
+    ("", LIST_INDENT),
+    ("ul { padding: 0 }", 0.0),
+    ("* { margin: 0; padding: 0 }", 0.0),
+    (":where(ul) { padding: 0 }", 0.0),
+    ("@layer base { ul { padding: 0 } }", 0.0),
+    ("@layer base { * { padding: 0 } }", 0.0),
+    # Unlayered document rules still beat layered ones, and important layered ones beat both.
+    ("@layer base { * { padding: 0 } } ul { padding-left: 20px }", 15.0),
+    ("@layer base { * { padding: 0 !important } } ul { padding-left: 80px }", 0.0),
+], ids=["default", "type", "universal", "where", "layer", "layered-universal", "unlayered-over-layered",
+        "important-layered"])
+def test_document_rules_override_the_default_list_indent(css, indent):
+    assert word(words(render(LIST, PAGE + css)), "item").box.x0 == pytest.approx(LEFT + indent, abs=0.5)
+
+
+CELL = "<table cellpadding='20'><tr><td{}>cell</td></tr></table>"
+RIGHT = 290.0
+
+
+@pytest.mark.parametrize("body, css, edge, at", [
+    # 20px of hinted padding over the default stylesheet's 1px.
+    (CELL.format(""), "", "left", LEFT + 15),
+    (CELL.format(""), "* { padding: 0 }", "left", LEFT),
+    (CELL.format(""), ":where(td) { padding: 0 }", "left", LEFT),
+    (CELL.format(""), "@layer x { td { padding: 0 } }", "left", LEFT),
+    (CELL.format(" style='padding-left: 4px'"), "@layer x { td { padding: 0 } }", "left", LEFT + 3),
+    (CELL.format(" style='padding-left: 4px'"), "td { padding-left: 0 !important }", "left", LEFT),
+    (CELL.format(" style='padding-left: 4px !important'"), "@layer x { td { padding-left: 0 !important } }",
+     "left", LEFT + 3),
+    ("<p align='right'>cell</p>", "", "right", RIGHT),
+    ("<p align='right'>cell</p>", "@layer x { p { text-align: left } }", "left", LEFT),
+], ids=["hint", "universal", "where", "layer", "inline-over-layer", "important-over-inline",
+        "important-inline-over-important-layer", "align-hint", "align-under-layer"])
+def test_hints_sit_between_the_default_stylesheet_and_the_document(body, css, edge, at):
+    box = word(words(render(body, PAGE + css)), "cell").box
+    assert (box.x0 if edge == "left" else box.x1) == pytest.approx(at, abs=0.5)
