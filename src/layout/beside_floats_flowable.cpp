@@ -33,7 +33,7 @@ WrapSize BesideFloatsFlowable::wrap(Pt, Pt) const {
     return size;
 }
 
-SplitResult BesideFloatsFlowable::split(Pt, Pt avail_h) const {
+SplitResult BesideFloatsFlowable::split(Pt avail_w, Pt avail_h) const {
     Pt top;
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         const Part& part = parts_[i];
@@ -53,9 +53,13 @@ SplitResult BesideFloatsFlowable::split(Pt, Pt avail_h) const {
                 rest.front() = Part{share(std::move(cut->rest)), part.shift, part.width, rest_height};
             }
         } else {
-            // A gap ends where the page does.
+            // A gap ends where the page does. The floats beside it go on at the top of the
+            // remainder: the part below them is laid out around them there again.
             first.push_back(Part{nullptr, part.shift, part.width, pt_sub(avail_h, top)});
             rest.erase(rest.begin());
+            if (rest.size() == 1 && rest.front().shift == Pt{} && rest.front().width >= avail_w && rest.front().flowable)
+                return SplitPair{std::make_unique<BesideFloatsFlowable>(source_, std::move(first)),
+                                 rest.front().flowable->clone_box()};
         }
         if (first.empty() || rest.empty()) return std::nullopt;
         return SplitPair{std::make_unique<BesideFloatsFlowable>(source_, std::move(first)),

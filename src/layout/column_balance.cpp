@@ -75,7 +75,7 @@ struct Trial {
         sizes.reserve(fill.fragments.size());
         for (const FilledPiece& piece : fill.fragments) {
             const Flowable& fragment = piece.in(children);
-            WrapSize size = fragment.wrap(col_w, height);
+            WrapSize size = column_piece_size(fragment, col_w, height);
             if (const std::optional<Pt> flow = fragment.wrap_fragmented_flow(col_w, height)) {
                 size.height = pt_max(size.height, *flow);
             }

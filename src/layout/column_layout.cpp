@@ -55,8 +55,13 @@ bool breaks_column(const FlowableBox& child) {
     return hints.break_before == BreakValue::Column || hints.break_after == BreakValue::Column;
 }
 
+WrapSize column_piece_size(const Flowable& child, Pt col_w, Pt avail_h) {
+    const WrapSize size = child.wrap(col_w, avail_h);
+    return WrapSize{size.width, pt_max(size.height, hanging_floats_end(child, col_w, avail_h))};
+}
+
 ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
-    const Pt whole = pt_nonneg(child.wrap(col_w, avail_h).height);
+    const Pt whole = pt_nonneg(column_piece_size(child, col_w, avail_h).height);
     const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
     return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom))) : whole};
 }

@@ -680,16 +680,17 @@ bool ChildrenSplit::places_float_below(const ChildAtHand& at) const {
 
 // A float between the last placed child and child i that reaches below the space moves on
 // with what follows it, the later floats included, as none may stand above it; the floats
-// before a placed child stay with it. A float with nothing before it stays too: on the next page
-// it would stand at the top again.
+// before a placed child stay with it. A float with nothing before it, or beside it at the top
+// with nothing placed, stays too: on the next page it would stand at the top again.
 std::optional<Cut> ChildrenSplit::float_below_space(std::size_t i) {
     for (; unchecked_float_ < pass_.floats.size() && pass_.floats[unchecked_float_] < i; ++unchecked_float_) {
         const std::size_t index = pass_.floats[unchecked_float_];
         if (!pass_.placed_index.empty() && index < pass_.placed_index.back()) continue;
-        if (pass_.placed.empty() && unchecked_float_ == 0) continue;
+        const Pt top = around_floats_->child_offsets[index];
+        if (pass_.placed.empty() && (unchecked_float_ == 0 || !(top > Pt{}))) continue;
         const Flowable& floated = *c_.children[index];
         const Pt height = floated.float_placement(content_width(), frame_.content_height).size.height;
-        if (pt_add(around_floats_->child_offsets[index], height) > frame_.content_height) return cut_before(index);
+        if (pt_add(top, height) > frame_.content_height) return cut_before(index);
     }
     return std::nullopt;
 }

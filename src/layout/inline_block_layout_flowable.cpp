@@ -205,19 +205,60 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     const LineView view = layout_at(avail_w, true);
     const std::size_t n = view.size();
     std::size_t k = lines_within(view, avail_h);
-    if (k >= n) return std::nullopt;
     // A float that reaches below the space goes on with what follows, from the first line at
-    // its top on; one beside the first line stays. Kept lines hold no floats.
+    // its top on; one beside the first line stays, cut at the space's end. Kept lines hold no
+    // floats.
+    std::vector<FloatCut> cuts;
     for (const InlineFloat& placed : view.layout->floats) {
         if (placed.box.bottom <= avail_h) continue;
         std::size_t line = 0;
         while (line < k && view.line(line).top < placed.box.top) ++line;
-        if (line > 0) k = std::min(k, line);
+        if (line > 0) {
+            k = std::min(k, line);
+            continue;
+        }
+        const Flowable& floated = *run_.items[placed.item_index].flowable;
+        if (SplitResult parts = floated.split(avail_w, pt_sub(avail_h, placed.box.top)))
+            cuts.push_back(FloatCut{placed.item_index, std::move(parts->first), std::move(parts->rest)});
     }
+    if (k >= n) return cuts.empty() ? std::nullopt : cut_floats_only(std::move(cuts));
     const BreakHints hints = break_hints();
     k = n > hints.widows ? std::min<std::size_t>(k, n - hints.widows) : 0;
     if (k < std::max<std::size_t>(hints.orphans, 1)) return std::nullopt;
-    return cut_before_line(view, k);
+    return cut_before_line(view, k, std::move(cuts));
+}
+
+SplitResult InlineBlockLayoutFlowable::cut_floats_only(std::vector<FloatCut> cuts) const {
+    std::vector<InlineItem> head;
+    head.reserve(run_.items.size());
+    for (std::uint32_t i = 0; i < run_.items.size(); ++i) head.push_back(kept_item(i, cuts));
+    std::vector<InlineItem> rests;
+    take_float_rests(cuts, rests);
+    Parts parts = parts_of(std::move(head), InlineItems(std::move(rests)));
+    return SplitPair{std::move(parts.head), std::move(parts.rest)};
+}
+
+void InlineBlockLayoutFlowable::take_float_rests(std::vector<FloatCut>& cuts, std::vector<InlineItem>& items) const {
+    for (FloatCut& cut : cuts) items.push_back(InlineItem{std::move(cut.rest), run_.items[cut.item].vertical_align});
+}
+
+InlineItem InlineBlockLayoutFlowable::kept_item(std::uint32_t i, std::vector<FloatCut>& cuts) const {
+    const InlineItem& item = run_.items[i];
+    const auto cut = std::find_if(cuts.begin(), cuts.end(), [i](const FloatCut& c) { return c.item == i; });
+    FlowableBox kept = cut != cuts.end() ? std::move(cut->first) : item.flowable->clone_box();
+    return InlineItem{std::move(kept), item.vertical_align, item.ends_line};
+}
+
+InlineBlockLayoutFlowable::Parts InlineBlockLayoutFlowable::parts_of(std::vector<InlineItem> head,
+                                                                     InlineItems rest) const {
+    InlineRun rest_run = settings_with(std::move(rest));
+    rest_run.continues = true;
+    // The rest starts below the floats around the head.
+    rest_run.outer_floats.reset();
+    Parts parts{std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head)))),
+                std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run))};
+    parts.head->sliced_off_ = sliced_off_;
+    return parts;
 }
 
 // The lines that fit go first whatever their orphans and widows, nothing else being cut here.
@@ -250,7 +291,8 @@ SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const 
     return std::nullopt;
 }
 
-SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std::size_t line) const {
+SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std::size_t line,
+                                                       std::vector<FloatCut> cuts) const {
     const InlineLayout& layout = *view.layout;
     const InlineLine& first_rest_line = view.line(line);
     const std::uint32_t start = view.item(first_rest_line.start_item);
@@ -261,7 +303,9 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     std::vector<InlineItem> head;
     // What the rest holds before the items after the cut, which it shares with this run.
     std::vector<InlineItem> rest;
-    // The floats met above the cut but placed below it go on with the rest, before its lines.
+    // The rests of the floats cut beside the head, then the floats met above the cut but placed
+    // below it, go on with the rest, before its lines.
+    take_float_rests(cuts, rest);
     std::vector<bool> moved(start, false);
     for (const InlineFloat& placed : layout.floats) {
         if (placed.item_index >= start || placed.box.top < first_rest_line.top) continue;
@@ -269,7 +313,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
         rest.push_back(copy_of(run_.items[placed.item_index]));
     }
     for (std::uint32_t i = 0; i < start; ++i)
-        if (!moved[i]) head.push_back(copy_of(run_.items[i]));
+        if (!moved[i]) head.push_back(kept_item(i, cuts));
     // A text run broken above the cut leaves its lines there to the head; the rest goes on with
     // its text from the first line below the cut, broken again at the width the rest is given
     // (or, for a run that cannot go on so, with its other lines, each ending its line as it did).
@@ -324,13 +368,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     if (head.empty() || rest_items.empty()) return std::nullopt;
     // The head's last line stays a line that the run goes on from.
     if (view.line(line - 1).ends_with_forced_break == 0) head.back().ends_line = true;
-    InlineRun rest_run = settings_with(std::move(rest_items));
-    rest_run.continues = true;
-    // The rest starts below the floats around the head.
-    rest_run.outer_floats.reset();
-    auto rest_block = std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run));
-    auto head_block = std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head))));
-    head_block->sliced_off_ = sliced_off_;
+    Parts parts = parts_of(std::move(head), std::move(rest_items));
     // The parts show the lines of this layout, the rest's item i being the layout's item
     // start + i, unless floats moved.
     if (layout.floats.empty() && !run_.outer_floats) {
@@ -342,17 +380,17 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
             widest = std::make_shared<const WidestLines>(contents);
         }
         const std::shared_ptr<const Flowable> kept_source = view.first_source != nullptr ? kept_->first_source : nullptr;
-        head_block->kept_ = std::make_shared<const KeptLines>(
+        parts.head->kept_ = std::make_shared<const KeptLines>(
             KeptLines{view.layout, view.first, view.first + line, view.first_item, kept_source, widest, !straddles});
         if (keeps_item_order) {
             std::shared_ptr<const Flowable> first_source;
             if (start == 0 && kept_source) first_source = kept_source;
             else if (straddles) first_source = std::shared_ptr<const Flowable>(straddling.flowable->clone_box());
-            rest_block->kept_ = std::make_shared<const KeptLines>(KeptLines{
+            parts.rest->kept_ = std::make_shared<const KeptLines>(KeptLines{
                 view.layout, view.first + line, view.end, view.first_item + start, std::move(first_source), widest, true});
         }
     }
-    return SplitPair{std::move(head_block), std::move(rest_block)};
+    return SplitPair{std::move(parts.head), std::move(parts.rest)};
 }
 
 std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {

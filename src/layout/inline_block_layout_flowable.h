@@ -133,9 +133,28 @@ private:
     static std::size_t lines_within(const LineView& view, Pt avail_h);
     // `by_items`: a view whose item i is the layout's item first_item + i, for reading items.
     LineView layout_at(Pt avail_w, bool by_items = false) const;
-    // The block cut before line `line` (> 0) of the view: parts with fresh caches, or none
-    // when a part would be empty.
-    SplitResult cut_before_line(const LineView& view, std::size_t line) const;
+    // A float that stays beside the lines a cut keeps, cut at the space's end as a block is:
+    // its first part stands in its place, its rest begins the run's rest.
+    struct FloatCut {
+        std::uint32_t item = 0;
+        FlowableBox first;
+        FlowableBox rest;
+    };
+    // The block cut before line `line` (> 0) of the view, the floats of `cuts` cut too: parts
+    // with fresh caches, or none when a part would be empty.
+    SplitResult cut_before_line(const LineView& view, std::size_t line, std::vector<FloatCut> cuts = {}) const;
+    // Every line kept, only the floats of `cuts` going on.
+    SplitResult cut_floats_only(std::vector<FloatCut> cuts) const;
+    // The rests of the floats of `cuts`, in order, onto `items`.
+    void take_float_rests(std::vector<FloatCut>& cuts, std::vector<InlineItem>& items) const;
+    // Item i, or the first part of its float when `cuts` cut it.
+    InlineItem kept_item(std::uint32_t i, std::vector<FloatCut>& cuts) const;
+    // The parts holding these items, the rest going on from the head's last line.
+    struct Parts {
+        std::unique_ptr<InlineBlockLayoutFlowable> head;
+        std::unique_ptr<InlineBlockLayoutFlowable> rest;
+    };
+    Parts parts_of(std::vector<InlineItem> head, InlineItems rest) const;
     // These items with this block's settings and a fresh cache.
     InlineRun settings_with(InlineItems items) const;
     // A block with these items and this block's settings, and a fresh cache.

@@ -236,7 +236,7 @@ MultiColumnFlowable::ColumnContent MultiColumnFlowable::column_content(const Col
     content.own_sizes.reserve(children().size());
     for (const FlowableBox& child : children()) {
         content.pieces.push_back(child.get());
-        content.own_sizes.push_back(child->wrap(geometry.width, avail_h));
+        content.own_sizes.push_back(column_piece_size(*child, geometry.width, avail_h));
     }
     content.own_columns = assign_columns_by_height(*this, content.own_sizes, geometry.count);
     return content;
@@ -495,7 +495,7 @@ SplitResult MultiColumnFlowable::split(Pt avail_w, Pt avail_h) const {
     // before the break is pushed below the page's end.
     std::vector<WrapSize> sizes;
     sizes.reserve(n);
-    for (const FlowableBox& child : children()) sizes.push_back(child->wrap(geometry.width, avail_h));
+    for (const FlowableBox& child : children()) sizes.push_back(column_piece_size(*child, geometry.width, avail_h));
     const std::vector<std::uint32_t> columns = assign_columns_by_height(*this, sizes, geometry.count);
     // Columns by height alone pass over column breaks: a part before the break that holds any
     // works its columns out afresh.
@@ -560,7 +560,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         const BreakHints hints = children()[i]->break_hints();
         // A column break ends the column, as in the fill.
         if (Pt{} < used && hints.break_before == BreakValue::Column) closed = true;
-        const Pt h = pt_nonneg(children()[i]->wrap(geometry.width, avail_h).height);
+        const Pt h = column_heights(*children()[i], geometry.width, avail_h).whole;
         const std::optional<VerticalMargins> margins = children()[i]->vertical_margins(geometry.width);
         const Pt m = margins ? pt_nonneg(margins->bottom) : Pt{};
         const Pt without_margin = pt_sub(h, m);
@@ -706,7 +706,7 @@ void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, con
     for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation_.get(), ++set_index) {
         std::vector<WrapSize> sizes;
         sizes.reserve(set->children().size());
-        for (const FlowableBox& child : set->children()) sizes.push_back(child->wrap(geometry.width, h));
+        for (const FlowableBox& child : set->children()) sizes.push_back(column_piece_size(*child, geometry.width, h));
         const std::vector<std::uint32_t> columns = assign_columns_by_height(*set, sizes, geometry.count);
         std::vector<Pt> cursors(geometry.count);
         for (std::size_t i = 0; i < sizes.size(); ++i) {

@@ -407,8 +407,12 @@ struct ColumnFill {
 // Whether a child asks for a column break before or after itself.
 [[nodiscard]] bool breaks_column(const FlowableBox& child);
 
-// A child's height in a column, never negative: whole, and less its bottom margin, which a
-// break after it truncates.
+// A child's size in a column: its own, as tall as the floats hanging out of it reach. The columns
+// are the formatting context of those floats: they take the column's room as the child does.
+[[nodiscard]] WrapSize column_piece_size(const Flowable& child, Pt col_w, Pt avail_h);
+
+// A child's height in a column, never negative, as column_piece_size gives it: whole, and less its
+// bottom margin, which a break after it truncates.
 struct ColumnHeights {
     Pt whole;
     Pt less_margin;

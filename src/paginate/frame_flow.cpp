@@ -165,7 +165,6 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
-    outcome.whole_height = size.height;
     FrameNotes notes = frame_notes(*flowable, cursor);
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
@@ -190,10 +189,11 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         return std::move(outcome);
     };
     // Floats hanging out of a flowable that fits would be clipped at the frame's end: it is
-    // cut there when it can be, so that they go on; otherwise it is placed as it fits.
-    const Pt floats_end = short_of_room ? Pt{} : layout::hanging_floats_end(*flowable, cursor.width, avail_h);
-    const bool floats_hang_below = floats_end > content_h;
-    if (floats_hang_below) outcome.whole_height = floats_end;
+    // cut there when it can be, so that they go on; otherwise it is placed as it fits. A cut
+    // makes progress when its rest, floats included, stands shorter than the whole.
+    const Pt floats_end = layout::hanging_floats_end(*flowable, cursor.width, avail_h);
+    const bool floats_hang_below = !short_of_room && floats_end > content_h;
+    outcome.whole_height = pt_max(size.height, floats_end);
     // So is content overflowing a box of its own height: what reaches below goes on at the top of
     // the next frame, beside what follows there.
     const std::optional<Pt> overflow_end =

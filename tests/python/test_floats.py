@@ -293,9 +293,13 @@ HALF_PAGE = "<p>" + " ".join(f"t{i}" for i in range(120)) + "</p>"
     floats(12, '<div class="f" style="width: 45%; height: 50pt">p{i}</div>') + "<p>end</p></div>",
     floats(4, '<div class="f" style="width: 100%">p{i}</div>') + '<p style="clear: both">cleared</p>',
     HALF_PAGE + "<div>" + floats(12) + "</div><p>after</p>",
+    '<div style="columns: 2"><div>' + floats(21, '<div class="f" style="width: 100%">p{i}</div>') + "</div></div>"
+    "<p>after</p>",
+    '<div style="columns: 2"><div>' + floats(21) + "</div><p>end</p></div><p>after</p>",
 ], ids=["stacked full-width floats", "float grid in a div", "block spans as floats", "floats with text between",
         "left and right floats mixed", "floats of different heights", "in a list item",
-        "in a column", "clear after a float that moved", "grid after half a page of text"])
+        "in a column", "clear after a float that moved", "grid after half a page of text",
+        "only floats in a div in columns", "floats of a div in columns before text"])
 def test_floats_that_do_not_fit_the_rest_of_the_page_move_to_the_next(body):
     pdf = render(body, FLOAT_PAGE)
     found = words(pdf)

@@ -7,6 +7,7 @@ from __future__ import annotations
 import gc
 import json
 import re
+from itertools import combinations
 
 import pytest
 
@@ -258,6 +259,40 @@ def test_content_taller_than_the_page_goes_on_to_the_next_pages(body, min_pages,
     if "float" not in body:
         assert word(found, "end").page == page_count(pdf)
     assert min_pages <= page_count(pdf) <= max_pages
+
+
+# Floats taller than the page beside other content on 200pt pages: the text before a float on its
+# line, a float on each side, and a float beside text as tall. Each tag's horizontal band: a
+# float's words stay on its side on every page, the text's beside the float or after it.
+@pytest.mark.parametrize("body, bands", [
+    (f'<div>x0 <div style="float: left; width: 50%">{paragraphs("a", 40)}</div></div>',
+     {"a": (10, 100), "x": (10, 190)}),
+    (f'<div>x0 x1 <div style="float: right; width: 50%">{paragraphs("a", 40)}</div></div>',
+     {"a": (100, 190), "x": (10, 100)}),
+    (f'<div style="float: left; width: 45%">{paragraphs("a", 40)}</div>'
+     f'<div style="float: right; width: 45%">{paragraphs("b", 40)}</div>', {"a": (10, 91), "b": (109, 190)}),
+    (f'<div style="float: left; width: 40%">{paragraphs("a", 50)}</div>{paragraphs("x", 30)}',
+     {"a": (10, 82), "x": (82, 190)}),
+    (f'<div style="float: left; width: 100%">{paragraphs("a", 40)}</div><p>x0</p>', {"a": (10, 190)}),
+], ids=["text-before-float-on-its-line", "right-float-after-text", "floats-side-by-side", "float-beside-tall-text",
+        "text-after-a-full-width-float"])
+def test_floats_taller_than_the_page_go_on_at_their_side(body, bands):
+    css = "@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+    pdf = render(body + "<p>end</p>", css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    expected = re.findall(r"(?<=[ >])\w+\d(?=[ <])", body) + ["end"]
+    assert sorted(w.text for w in found) == sorted(expected)
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    for tag, (left, right) in bands.items():
+        in_tag = [w for w in found if w.text.rstrip("0123456789") == tag]
+        assert [w.text for w in in_tag] == [text for text in expected if text.rstrip("0123456789") == tag]
+        assert all(left - 1 <= w.box.x0 and w.box.x1 <= right + 1 for w in in_tag), tag
+    # Each float goes on over the pages in turn, down from the top of each.
+    floated = [w for w in found if w.text.startswith(("a", "b"))]
+    assert {w.page for w in floated} == set(range(1, page_count(pdf) + 1)) and page_count(pdf) >= 3
+    assert all(min(w.box.y0 for w in floated if w.page == page) < 12 for page in range(2, page_count(pdf) + 1))
+    overlapping = [(a.text, b.text) for a, b in combinations(found, 2) if a.page == b.page and a.box.overlaps(b.box)]
+    assert overlapping == []
 
 
 BOX_GREEN = (0, 204, 0)

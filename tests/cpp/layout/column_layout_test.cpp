@@ -183,6 +183,25 @@ TEST(FillColumns, PlacesCutsAndMovesPieces) {
     EXPECT_EQ(fill->assignments, (Columns{0, 1}));
 }
 
+// A box holding only floats takes no height of its own, but the floats hanging out of it take
+// the columns' room: it is cut where a column ends, and what follows goes after its floats.
+TEST(FillColumns, FloatsHangingOutOfAPieceTakeTheColumnsRoom) {
+    BlockKind::Settings floated;
+    floated.float_side = FloatPlacementSide::Left;
+    floated.width = pt(100);
+    floated.height = pt(60);
+    std::vector<FlowableBox> items;
+    items.push_back(std::make_unique<ContainerFlowable>(
+        container(boxes(block("f0", floated), block("f1", floated), block("f2", floated)))));
+    items.push_back(block("b", 10));
+    std::optional<ColumnFill> fill = fill_columns(std::move(items), 2, pt(100), pt(100), false);
+    ASSERT_TRUE(fill);
+    // f0 in the first column, f1 in the second; f2 and b go on.
+    EXPECT_EQ(fill->assignments, (Columns{0, 1}));
+    ASSERT_EQ(fill->remainder.size(), 2u);
+    EXPECT_EQ(column_heights(*fill->remainder.front(), pt(100), pt(100)).whole, pt(60));
+}
+
 TEST(FillColumns, ProbeRefusesAnAtomicPieceThatDoesNotFit) {
     BlockKind::Settings image;
     image.height = pt(150);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "container_test_kinds.h"
@@ -599,33 +600,76 @@ TEST(ContainerSplit, LinesCutBesideAFloatKeepTheirPlaces) {
     EXPECT_EQ(rest.front(), (std::pair<std::string, std::string>{"line:2", at(0, 0)}));
 }
 
+// What a fragment drawn 300 pt wide records, as "name@position".
+std::vector<std::string> drawn_metas(const FlowableBox& part) {
+    Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    part->draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
+    std::vector<std::string> drawn;
+    for (auto& meta : metas(canvas::canvas_finish(std::move(canvas)).pages.front().commands)) {
+        drawn.push_back(meta.first + "@" + meta.second);
+    }
+    return drawn;
+}
+
+// A float of 20 lines of 10 pt on one side.
+FlowableBox float_of_lines(const std::string& name, FloatSide side, double width = 100) {
+    ContainerFlowable content = container(boxes(std::make_unique<LinesKind>(name, 0, 20, pt(10))));
+    content.record_mut().width = abs_len(width);
+    return std::make_unique<FloatFlowable>(std::make_unique<ContainerFlowable>(std::move(content)), side);
+}
+
 // A float taller than the space, beside children that all fit, is cut at the space's end: its
 // rest goes on alone at the top of the remainder, on its side.
 TEST(ContainerSplit, AFloatTallerThanTheSpaceGoesOn) {
-    ContainerFlowable content = container(boxes(std::make_unique<LinesKind>("f", 0, 20, pt(10))));
-    content.record_mut().width = abs_len(100);
-    const ContainerFlowable c = container(boxes(
-        std::make_unique<FloatFlowable>(std::make_unique<ContainerFlowable>(std::move(content)), FloatSide::Right),
-        std::make_unique<LinesKind>("line", 0, 3, pt(10))));
+    const ContainerFlowable c =
+        container(boxes(float_of_lines("f", FloatSide::Right), std::make_unique<LinesKind>("line", 0, 3, pt(10))));
     SplitResult cut = c.split(pt(300), pt(100));
     ASSERT_TRUE(cut);
-    const auto drawn_lines = [](const FlowableBox& part) {
-        Canvas canvas = canvas::canvas_new(pt(600), pt(800));
-        part->draw(canvas, Pt{}, Pt{}, pt(300), pt(800));
-        std::vector<std::string> lines;
-        for (auto& meta : metas(canvas::canvas_finish(std::move(canvas)).pages.front().commands)) {
-            lines.push_back(meta.first + "@" + meta.second);
-        }
-        return lines;
-    };
     const auto at = [](double x, double y) { return canvas::debug_text(canvas::Point{pt(x), pt(y)}); };
     std::vector<std::string> first;
     for (int i = 0; i < 3; ++i) first.push_back("line:" + std::to_string(i) + "@" + at(0, 10 * i));
     for (int i = 0; i < 10; ++i) first.push_back("f:" + std::to_string(i) + "@" + at(200, 10 * i));
-    EXPECT_EQ(drawn_lines(cut->first), first);
+    EXPECT_EQ(drawn_metas(cut->first), first);
     std::vector<std::string> rest;
     for (int i = 10; i < 20; ++i) rest.push_back("f:" + std::to_string(i) + "@" + at(200, 10 * (i - 10)));
-    EXPECT_EQ(drawn_lines(cut->rest), rest);
+    EXPECT_EQ(drawn_metas(cut->rest), rest);
+}
+
+// Floats side by side at the top, each taller than the space, are both cut there: neither moves
+// on whole, where it would stand at the top again, and their rests go on side by side.
+TEST(ContainerSplit, FloatsSideBySideTallerThanTheSpaceAreBothCut) {
+    const ContainerFlowable c = container(boxes(float_of_lines("l", FloatSide::Left), float_of_lines("r", FloatSide::Right),
+                                                std::make_unique<LinesKind>("line", 0, 3, pt(10))));
+    SplitResult cut = c.split(pt(300), pt(100));
+    ASSERT_TRUE(cut);
+    const auto at = [](double x, double y) { return canvas::debug_text(canvas::Point{pt(x), pt(y)}); };
+    const auto float_lines = [&](const std::string& name, double x, int first, int last) {
+        std::vector<std::string> lines;
+        for (int i = first; i < last; ++i) lines.push_back(name + ":" + std::to_string(i) + "@" + at(x, 10 * (i - first)));
+        return lines;
+    };
+    std::vector<std::string> first;
+    for (int i = 0; i < 3; ++i) first.push_back("line:" + std::to_string(i) + "@" + at(100, 10 * i));
+    for (const auto& part : {float_lines("l", 0, 0, 10), float_lines("r", 200, 0, 10)})
+        first.insert(first.end(), part.begin(), part.end());
+    EXPECT_EQ(drawn_metas(cut->first), first);
+    std::vector<std::string> rest = float_lines("l", 0, 10, 20);
+    const std::vector<std::string> right_rest = float_lines("r", 200, 10, 20);
+    rest.insert(rest.end(), right_rest.begin(), right_rest.end());
+    EXPECT_EQ(drawn_metas(cut->rest), rest);
+}
+
+// A block below a float as wide as the box, the float cut at the space's end, goes on below the
+// float's rest: the room left above it goes on with the float.
+TEST(ContainerSplit, ABlockBelowAFloatCutAcrossTheSpaceGoesOnBelowItsRest) {
+    const ContainerFlowable c =
+        container(boxes(float_of_lines("f", FloatSide::Left, 300), std::make_unique<LinesKind>("line", 0, 1, pt(10))));
+    SplitResult cut = c.split(pt(300), pt(100));
+    ASSERT_TRUE(cut);
+    const std::vector<std::string> rest = drawn_metas(cut->rest);
+    ASSERT_EQ(rest.size(), 11u);
+    for (const auto& [drawn, y] : {std::pair{"f:10@", 0}, std::pair{"f:19@", 90}, std::pair{"line:0@", 100}})
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), drawn + canvas::debug_text(canvas::Point{Pt{}, pt(y)})), 1) << drawn;
 }
 
 TEST(ContainerSplit, KeepWholeContainersCarryTheirPositionedBoxes) {

@@ -9,6 +9,8 @@
 
 #include "../canvas/canvas_test_util.h"
 #include "canvas/canvas.h"
+#include "container_test_kinds.h"
+#include "layout/clear_float_flowables.h"
 #include "layout/flowable_kinds.h"
 #include "layout/paragraph_flowable.h"
 #include "text/text_constraint.h"
@@ -610,6 +612,50 @@ TEST(InlineBlockLayoutFlowable, OneItemLinesDrawUnderTheRoomToTheRightEdge) {
     EXPECT_EQ(out[1], "alone: draw 0,10000,60000,10000 constraint=3000");
     EXPECT_EQ(text::current_text_constraint(), pts(3));
     EXPECT_EQ(drawn(inline_block({floating}), Pt{}, Pt{}, pts(100), pts(50))[0], "float: draw 0,0,10000,10000 constraint=3000");
+}
+
+// A float beside the lines that fit, reaching below the space, is cut at the space's end: its first
+// part stays beside them, and its rest alone begins the rest of the run, at the top on its side.
+TEST(InlineBlockLayoutFlowable, AFloatTallerThanTheSpaceBesideTheLinesIsCutThere) {
+    const struct {
+        FloatSide side;
+        const char* text_drawn;
+        std::int64_t float_x;
+    } cases[] = {
+        {FloatSide::Left, "text: draw 100000,0,30000,10000", 0},
+        {FloatSide::Right, "text: draw 0,0,30000,10000", 200},
+    };
+    for (const auto& c : cases) {
+        ContainerFlowable content = test::container(test::boxes(std::make_unique<test::LinesKind>("f", 0, 20, pts(10))));
+        content.record_mut().width = test::abs_len(100);
+        InlineRun run;
+        run.items.push_back(InlineItem{piece("text", 30, 10).clone_box(), {}});
+        run.items.push_back(
+            InlineItem{std::make_unique<FloatFlowable>(std::make_unique<ContainerFlowable>(std::move(content)), c.side), {}});
+        SplitResult cut = InlineBlockLayoutFlowable(std::move(run)).split(pts(300), pts(100));
+        ASSERT_TRUE(cut);
+        const auto lines_at = [&](std::int64_t first, std::int64_t last) {
+            std::vector<std::string> lines;
+            for (std::int64_t i = first; i < last; ++i)
+                lines.push_back("f:" + std::to_string(i) + ": " +
+                                canvas::debug_text(canvas::Point{pts(c.float_x), pts(10 * (i - first))}));
+            return lines;
+        };
+        // The float's lines and the text, leaving out the other records of the draw.
+        const auto drawn_content = [](const FlowableBox& part) {
+            std::vector<std::string> content;
+            for (std::string& entry : drawn(*part, Pt{}, Pt{}, pts(300), pts(100))) {
+                if (entry.rfind("f:", 0) == 0) content.push_back(std::move(entry));
+                else if (entry.rfind("text: ", 0) == 0) content.push_back(entry.substr(0, entry.find(" constraint")));
+            }
+            return content;
+        };
+        std::vector<std::string> first{c.text_drawn};
+        for (std::string& line : lines_at(0, 10)) first.push_back(std::move(line));
+        EXPECT_EQ(drawn_content(cut->first), first);
+        EXPECT_EQ(drawn_content(cut->rest), lines_at(10, 20));
+        EXPECT_EQ(cut->first->placed_floats(pts(300), pts(100)).front().bottom, pts(100));
+    }
 }
 
 }  // namespace
