@@ -153,8 +153,8 @@ private:
     // columns are aligned.
     std::vector<ColumnBand> column_bands(const LineView& lines, std::size_t n, Pt avail_w, Pt length) const;
     WrapSize wrap_vertical(Pt avail_w, Pt avail_h) const;
-    // A cut between the bands that fit avail_h and the rest, the columns broken again at avail_h
-    // when it is shorter than their length.
+    // A cut between the bands that fit avail_h and the rest, the columns of a part not yet cut
+    // broken again at avail_h when it is shorter than their length.
     SplitResult split_vertical(Pt avail_w, Pt avail_h) const;
     text::TextAlignment line_alignment(const LineView& lines, std::size_t index) const;
     void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;

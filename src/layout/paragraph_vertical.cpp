@@ -62,7 +62,8 @@ WrapSize ParagraphFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
 }
 
 SplitResult ParagraphFlowable::split_vertical(Pt avail_w, Pt avail_h) const {
-    const Pt length = canvas::pt_min(column_length_limit(avail_h), avail_h);
+    // A part already cut keeps its columns: broken again, its line limit would count other text.
+    const Pt length = column_limit_ ? *column_limit_ : canvas::pt_min(column_length_limit(avail_h), avail_h);
     const LineView lines = lines_at(length);
     const std::size_t n = line_count(lines);
     std::size_t kept = 0;

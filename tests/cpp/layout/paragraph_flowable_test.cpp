@@ -586,6 +586,11 @@ TEST(ParagraphFlowableTest, VerticalTextIsCutBetweenBandsAndKeepsItsColumnLength
     EXPECT_FALSE(p.split(pt_from_milli(100000), pt_from_milli(40000)).has_value());
     // A first band longer than the height left waits for the next page.
     EXPECT_FALSE(p.split(pt_from_milli(12000), pt_from_milli(5000)).has_value());
+    // Two columns to a band: the first band's "ab ab" and "ab ab" are cut off and not broken
+    // again into "ab" and "ab" for a shorter height, which would leave two words out.
+    SplitResult band = p.split(pt_from_milli(24000), pt_from_milli(40000));
+    ASSERT_TRUE(band.has_value());
+    EXPECT_FALSE(band->first->split(pt_from_milli(12000), pt_from_milli(20000)).has_value());
 
     // Unbounded, the columns run as long as the shortest page area of the pagination.
     EXPECT_EQ(p.wrap(pt_from_milli(24000), canvas::kPtUnbounded), (WrapSize{pt_from_milli(12000), pt_from_milli(102000)}));
