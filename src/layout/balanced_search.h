@@ -21,16 +21,23 @@ namespace qm::layout {
 // only whether a page holds it matters, as only the last fragment is balanced.
 [[nodiscard]] std::optional<canvas::Pt> tallest_page();
 
-// Sets the tallest page for this thread while it lives, none to measure every rest as it is.
+// The height of the shortest page area of the pagination running on this thread, none outside
+// one: the length of the columns of vertical text that nothing else bounds.
+[[nodiscard]] std::optional<canvas::Pt> shortest_page_area();
+
+// Sets the tallest page for this thread while it lives, none to measure every rest as it is,
+// and the shortest page area when one is given.
 class TallestPageScope {
 public:
     explicit TallestPageScope(std::optional<canvas::Pt> height);
+    TallestPageScope(std::optional<canvas::Pt> height, std::optional<canvas::Pt> shortest_area);
     ~TallestPageScope();
     TallestPageScope(const TallestPageScope&) = delete;
     TallestPageScope& operator=(const TallestPageScope&) = delete;
 
 private:
     std::optional<canvas::Pt> outer_;
+    std::optional<canvas::Pt> outer_area_;
 };
 
 // The search and the tallest page of a thread, which a worker laying out part of the thread's
@@ -39,6 +46,7 @@ private:
 struct ColumnSearchState {
     std::uint64_t search = 0;
     std::optional<canvas::Pt> tallest_page;
+    std::optional<canvas::Pt> shortest_page_area;
 };
 
 [[nodiscard]] ColumnSearchState column_search_state();

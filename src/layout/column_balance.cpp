@@ -29,6 +29,7 @@ using canvas::pt_to_milli;
 thread_local std::uint64_t running_search = 0;
 std::atomic<std::uint64_t> last_search{0};
 thread_local std::optional<Pt> tallest_page_here;
+thread_local std::optional<Pt> shortest_page_area_here;
 
 class SearchScope {
 public:
@@ -321,20 +322,33 @@ std::uint64_t running_balanced_search() { return running_search; }
 
 std::optional<Pt> tallest_page() { return tallest_page_here; }
 
-TallestPageScope::TallestPageScope(std::optional<Pt> height) : outer_(tallest_page_here) { tallest_page_here = height; }
+std::optional<Pt> shortest_page_area() { return shortest_page_area_here; }
 
-TallestPageScope::~TallestPageScope() { tallest_page_here = outer_; }
+TallestPageScope::TallestPageScope(std::optional<Pt> height) : TallestPageScope(height, shortest_page_area_here) {}
 
-ColumnSearchState column_search_state() { return {running_search, tallest_page_here}; }
+TallestPageScope::TallestPageScope(std::optional<Pt> height, std::optional<Pt> shortest_area)
+    : outer_(tallest_page_here), outer_area_(shortest_page_area_here) {
+    tallest_page_here = height;
+    shortest_page_area_here = shortest_area;
+}
+
+TallestPageScope::~TallestPageScope() {
+    tallest_page_here = outer_;
+    shortest_page_area_here = outer_area_;
+}
+
+ColumnSearchState column_search_state() { return {running_search, tallest_page_here, shortest_page_area_here}; }
 
 ColumnSearchStateScope::ColumnSearchStateScope(const ColumnSearchState& state) : outer_(column_search_state()) {
     running_search = state.search;
     tallest_page_here = state.tallest_page;
+    shortest_page_area_here = state.shortest_page_area;
 }
 
 ColumnSearchStateScope::~ColumnSearchStateScope() {
     running_search = outer_.search;
     tallest_page_here = outer_.tallest_page;
+    shortest_page_area_here = outer_.shortest_page_area;
 }
 
 std::optional<PieceFill> trial_column_fill(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {

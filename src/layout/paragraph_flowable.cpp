@@ -148,14 +148,7 @@ Pt ParagraphFlowable::baseline_of(std::size_t index) const {
 }
 
 WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
-    if (is_vertical()) {
-        // Columns side by side, each as long as its upright characters and sideways runs.
-        const LineView lines = lines_at(avail_h);
-        const std::size_t n = line_count(lines);
-        Pt longest{};
-        for (std::size_t i = 0; i < n; ++i) longest = pt_max(longest, column_length(lines[i].text));
-        return WrapSize{lines_height(n), longest};
-    }
+    if (is_vertical()) return wrap_vertical(avail_w, avail_h);
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
     std::size_t boxes = n;
@@ -201,7 +194,7 @@ Pt ParagraphFlowable::first_line_slice(Pt avail_h) const {
 }
 
 SplitResult ParagraphFlowable::split_within(Pt avail_w, Pt avail_h, bool keep_orphans_and_widows) const {
-    if (is_vertical()) return std::nullopt;
+    if (is_vertical()) return split_vertical(avail_w, avail_h);
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
     const Pt shown_h = canvas::pt_add(avail_h, sliced_off_);
@@ -240,6 +233,7 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     rest->kept_.reset();
     rest->sliced_off_ = Pt{};
     rest->slice_height_.reset();
+    rest->column_limit_.reset();
     // An initial letter or a ::first-line style shapes the first lines alone, so only then may
     // the rest's own breaking differ from the lines kept.
     if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {

@@ -138,12 +138,31 @@ private:
     std::size_t lines_within(std::size_t n, Fits fits) const;
     // The length of a column of vertical text: upright advances plus sideways run widths.
     Pt column_length(std::string_view column) const;
+    // The length vertical text is broken into columns at, given the available height.
+    Pt column_length_limit(Pt avail_h) const;
+    // Columns [first, end) of a view, side by side within a width.
+    struct ColumnBand {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        Pt thickness;
+        Pt length;
+    };
+    // The first n columns in bands one below the other, each holding those that fit avail_w
+    // side by side, at least one. A band runs as long as its longest column, one followed by
+    // another the whole column length, so that the next starts below all of it however its
+    // columns are aligned.
+    std::vector<ColumnBand> column_bands(const LineView& lines, std::size_t n, Pt avail_w, Pt length) const;
+    WrapSize wrap_vertical(Pt avail_w, Pt avail_h) const;
+    // A cut between the bands that fit avail_h and the rest, the columns of a part not yet cut
+    // broken again at avail_h when it is shorter than their length.
+    SplitResult split_vertical(Pt avail_w, Pt avail_h) const;
     text::TextAlignment line_alignment(const LineView& lines, std::size_t index) const;
     void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;
     void draw_line(Canvas& canvas, const text::ParagraphLine& line, std::size_t index, text::TextAlignment alignment,
                    Pt x, Pt y0, Pt top, Pt w) const;
     // Vertical writing: the lines are columns, placed from the right edge (vertical-rl,
-    // sideways-rl) or the left (vertical-lr, sideways-lr), each as thick as its line box.
+    // sideways-rl) or the left (vertical-lr, sideways-lr), each as thick as its line box, band
+    // below band.
     void draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
     // One column from `start` along its centre line: upright characters one below the other,
     // sideways runs turned a quarter clockwise, or, under sideways-lr, every run turned counter
@@ -168,6 +187,9 @@ private:
     // top, and when slice_height_ is set, that far down only.
     Pt sliced_off_;
     std::optional<Pt> slice_height_;
+    // Vertical text cut to fit a page keeps the column length it was cut at wherever it is
+    // wrapped or drawn; its rest is broken again for where it goes on.
+    std::optional<Pt> column_limit_;
 };
 
 }  // namespace qm::layout

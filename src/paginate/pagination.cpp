@@ -578,11 +578,15 @@ const PageTemplate& select_page_template(std::span<const PageTemplate> templates
 Result<PaginationResult, PaginationError> run_pagination(PaginationInput input) {
     if (input.page_templates.empty()) return no_template_error();
     canvas::Pt tallest;
+    std::optional<canvas::Pt> shortest_area;
     for (const PageTemplate& page : input.page_templates) {
         tallest = canvas::pt_max(tallest, page.page_height);
-        for (const Rect& frame : page.frames) tallest = canvas::pt_max(tallest, frame.height);
+        for (const Rect& frame : page.frames) {
+            tallest = canvas::pt_max(tallest, frame.height);
+            shortest_area = shortest_area ? canvas::pt_min(*shortest_area, frame.height) : frame.height;
+        }
     }
-    const layout::TallestPageScope pages(tallest);
+    const layout::TallestPageScope pages(tallest, shortest_area);
     Paginator paginator(input);
     return paginator.run();
 }

@@ -295,6 +295,61 @@ def test_floats_taller_than_the_page_go_on_at_their_side(body, bands):
     assert overlapping == []
 
 
+def vertical_words(prefix: str, count: int) -> str:
+    return " ".join(f"{prefix}{n}" for n in range(count))
+
+
+VERTICAL_SMALL_PAGE = "@page { size: 150pt 200pt; margin: 20pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
+VERTICAL_A4_PAGE = "@page { size: A4; margin: 36pt } body { font: 9pt 'DejaVu Sans' }"
+
+
+# Vertical text, its columns running down the page and on in the block direction; each case with
+# its page size and page area (x0, y0, x1, y1) and whether the columns go leftwards.
+@pytest.mark.parametrize("body, css, area, leftwards", [
+    (f"<div style='writing-mode: vertical-rl; text-align: center'><p>{vertical_words('a', 10)}</p></div>",
+     VERTICAL_A4_PAGE, (36, 36, 559, 806), True),
+    (f"<p style='writing-mode: vertical-rl'>{vertical_words('a', 200)}</p>", VERTICAL_A4_PAGE, (36, 36, 559, 806),
+     True),
+    (f"<div style='writing-mode: vertical-rl'><p>{vertical_words('a', 3000)}</p></div>", VERTICAL_A4_PAGE,
+     (36, 36, 559, 806), True),
+    (f"<p style='writing-mode: vertical-rl'>{vertical_words('a', 300)}</p>", VERTICAL_SMALL_PAGE, (20, 20, 130, 180),
+     True),
+    (f"<div style='writing-mode: vertical-lr'><p>{vertical_words('a', 300)}</p></div>", VERTICAL_SMALL_PAGE,
+     (20, 20, 130, 180), False),
+    (f"<div style='writing-mode: vertical-rl'><p>{vertical_words('a', 120)}</p><p>{vertical_words('b', 120)}</p>"
+     "</div>", VERTICAL_SMALL_PAGE, (20, 20, 130, 180), True),
+    (f"<p>{vertical_words('h', 12)}</p><p style='writing-mode: vertical-rl'>{vertical_words('a', 200)}</p>",
+     VERTICAL_SMALL_PAGE, (20, 20, 130, 180), True),
+    (f"<div style='height: 70pt'><p style='writing-mode: vertical-rl'>{vertical_words('a', 150)}</p></div>",
+     VERTICAL_SMALL_PAGE, (20, 20, 130, 180), True),
+    (f"<p style='height: 70pt; writing-mode: vertical-rl; text-align: center'>{vertical_words('a', 40)}</p>",
+     VERTICAL_SMALL_PAGE, (20, 20, 130, 180), True),
+], ids=["short", "long", "very-long", "small-page", "vertical-lr", "several-paragraphs", "after-horizontal-text",
+        "box-of-its-own-height", "bands-on-one-page"])
+def test_vertical_text_shows_every_word_once_inside_the_page_area(body, css, area, leftwards):
+    pdf = render(body, css)
+    found = words(pdf)
+    expected = re.findall(r"[a-z]\d+", re.sub(r"<[^>]*>", " ", body))
+    assert sorted(w.text for w in found) == sorted(expected)
+    x0, y0, x1, y1 = area
+    assert all(x0 - 1 <= w.box.x0 and w.box.x1 <= x1 + 1 and y0 - 1 <= w.box.y0 and w.box.y1 <= y1 + 1
+               for w in found)
+    # In reading order: below the word before (down its column or in the next band of columns),
+    # in the next column in the block direction, or on a later page.
+    by_text = {w.text: w for w in found}
+    vertical = [text for text in expected if not text.startswith("h")]
+    for before, after in zip(vertical, vertical[1:]):
+        a, b = by_text[before], by_text[after]
+        if a.page != b.page:
+            assert a.page < b.page
+            continue
+        next_column = b.box.x1 <= a.box.x0 + 0.5 if leftwards else b.box.x0 >= a.box.x1 - 0.5
+        assert next_column or b.box.y0 >= a.box.y1 - 0.5, (before, after)
+    for page in range(1, page_count(pdf) + 1):
+        on_page = [w for w in found if w.page == page]
+        assert not any(a.box.overlaps(b.box) for i, a in enumerate(on_page) for b in on_page[i + 1:])
+
+
 BOX_GREEN = (0, 204, 0)
 
 

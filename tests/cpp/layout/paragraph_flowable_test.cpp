@@ -536,6 +536,69 @@ TEST(ParagraphFlowableTest, VerticalParagraphDrawsItsColumnsTopToBottom) {
                                      K::RestoreState}));
 }
 
+// Columns 12 pt thick; upright characters advance 10 pt and are drawn 3 pt left of their
+// column's centre line.
+TEST(ParagraphFlowableTest, VerticalColumnsPastTheWidthGoOnInBandsBelow) {
+    const std::string kan = "\xE6\xBC\xA2";
+    using canvas::DrawString;
+    struct Case {
+        const char* name;
+        style::WritingMode mode;
+        WrapSize size;
+        std::vector<DrawString> strings;
+    };
+    // Three columns, two to a band: the first band runs the whole 100 pt column length.
+    const Case cases[] = {
+        {"vertical-rl", style::WritingMode::VerticalRl, {pt_from_milli(24000), pt_from_milli(110000)},
+         {{pt_from_milli(115000), pt_from_milli(50000), kan}, {pt_from_milli(103000), pt_from_milli(50000), kan},
+          {pt_from_milli(115000), pt_from_milli(150000), kan}}},
+        {"vertical-lr", style::WritingMode::VerticalLr, {pt_from_milli(24000), pt_from_milli(110000)},
+         {{pt_from_milli(103000), pt_from_milli(50000), kan}, {pt_from_milli(115000), pt_from_milli(50000), kan},
+          {pt_from_milli(103000), pt_from_milli(150000), kan}}},
+    };
+    for (const Case& c : cases) {
+        text::Paragraph para = Paragraph::from_text(kan + "\n" + kan + "\n" + kan, style_at(10000));
+        para.style.mut().writing_mode = c.mode;
+        const ParagraphFlowable p(std::move(para));
+        EXPECT_EQ(p.wrap(pt_from_milli(24000), pt_from_milli(100000)), c.size) << c.name;
+        canvas::Canvas canvas = a4_canvas();
+        p.draw(canvas, pt_from_milli(100000), pt_from_milli(50000), pt_from_milli(24000), pt_from_milli(100000));
+        EXPECT_EQ(commands_of<DrawString>(canvas), c.strings) << c.name;
+    }
+}
+
+// Sideways words "ab" are 12 pt long, a space 6 pt: two words make a 30 pt column, all six 102 pt.
+TEST(ParagraphFlowableTest, VerticalTextIsCutBetweenBandsAndKeepsItsColumnLength) {
+    text::Paragraph para = Paragraph::from_text("ab ab ab ab ab ab", style_at(10000));
+    para.style.mut().writing_mode = style::WritingMode::VerticalRl;
+    const ParagraphFlowable p(std::move(para));
+    // Broken for the 40 pt left, one column to a band: the first band alone fits.
+    SplitResult parts = p.split(pt_from_milli(12000), pt_from_milli(40000));
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->first->wrap(pt_from_milli(12000), canvas::kPtUnbounded), (WrapSize{pt_from_milli(12000), pt_from_milli(30000)}));
+    canvas::Canvas canvas = a4_canvas();
+    parts->first->draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(12000), canvas::kPtUnbounded);
+    std::vector<std::string> texts;
+    for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) texts.push_back(s.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"ab ab"}));
+    EXPECT_EQ(parts->rest->wrap(pt_from_milli(12000), pt_from_milli(40000)), (WrapSize{pt_from_milli(12000), pt_from_milli(70000)}));
+    // One band holds every column: nothing to cut.
+    EXPECT_FALSE(p.split(pt_from_milli(100000), pt_from_milli(40000)).has_value());
+    // A first band longer than the height left waits for the next page.
+    EXPECT_FALSE(p.split(pt_from_milli(12000), pt_from_milli(5000)).has_value());
+    // Two columns to a band: the first band's "ab ab" and "ab ab" are cut off and not broken
+    // again into "ab" and "ab" for a shorter height, which would leave two words out.
+    SplitResult band = p.split(pt_from_milli(24000), pt_from_milli(40000));
+    ASSERT_TRUE(band.has_value());
+    EXPECT_FALSE(band->first->split(pt_from_milli(12000), pt_from_milli(20000)).has_value());
+
+    // Unbounded, the columns run as long as the shortest page area of the pagination.
+    EXPECT_EQ(p.wrap(pt_from_milli(24000), canvas::kPtUnbounded), (WrapSize{pt_from_milli(12000), pt_from_milli(102000)}));
+    const TallestPageScope pages(pt_from_milli(842000), pt_from_milli(30000));
+    EXPECT_EQ(p.wrap(pt_from_milli(24000), canvas::kPtUnbounded), (WrapSize{pt_from_milli(24000), pt_from_milli(60000)}));
+    EXPECT_EQ(p.wrap(pt_from_milli(24000), pt_from_milli(20000)), (WrapSize{pt_from_milli(24000), pt_from_milli(52000)}));
+}
+
 TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWidth) {
     const ParagraphFlowable p = flowable("abc");
     canvas::Canvas canvas = a4_canvas();
