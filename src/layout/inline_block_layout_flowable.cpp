@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
+#include "layout/balanced_search.h"
+#include "layout/compiled_fragment_surface.h"
 #include "layout/constrained_draw.h"
 #include "layout/flowable_kinds.h"
 #include "layout/paint_order.h"
@@ -48,7 +50,7 @@ FlowableBox InlineBlockLayoutFlowable::clone_box() const {
     copy.layout_cache = run_.layout_cache;
     auto clone = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
     clone->kept_ = kept_;
-    clone->sliced_off_ = sliced_off_;
+    clone->first_line_window_ = first_line_window_;
     return clone;
 }
 
@@ -61,21 +63,33 @@ void InlineBlockLayoutFlowable::drop_own_layouts(std::vector<const Flowable*>& c
     for (const InlineItem& item : run_.items) children.push_back(item.flowable.get());
 }
 
+Pt InlineBlockLayoutFlowable::sliced_off() const {
+    return first_line_window_ ? first_line_window_->fragment_offset() : Pt{};
+}
+
 InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avail_w, bool by_items) const {
+    LineView view;
     if (kept_ && kept_->layout->width_key == canvas::pt_to_milli(avail_w) && (kept_->items_as_laid_out || !by_items)) {
         const KeptLines& kept = *kept_;
-        return LineView{kept.layout,
+        view = LineView{kept.layout,
                         kept.first,
                         kept.end,
                         kept.first_item,
                         kept.first_source.get(),
-                        pt_add(kept.layout->lines[kept.first].top, sliced_off_),
-                        kept.widest->widest(kept.first, kept.end)};
+                        pt_add(kept.layout->lines[kept.first].top, sliced_off()),
+                        kept.widest->widest(kept.first, kept.end),
+                        Pt{}};
+    } else {
+        std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
+        const Pt width = layout->width;
+        const std::size_t lines = layout->lines.size();
+        view = LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off(), width, Pt{}};
     }
-    std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
-    const Pt width = layout->width;
-    const std::size_t lines = layout->lines.size();
-    return LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off_, width};
+    if (first_line_window_ && view.size() > 0) {
+        const Pt first_line_left = pt_add(view.line_top(0), view.line(0).height);
+        view.left_below_first = pt_sub(first_line_left, first_line_window_->fragment_height());
+    }
+    return view;
 }
 
 InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
@@ -111,18 +125,16 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
         trace::PerfContext::log_counts("layout.inline.counts",
                                        {trace::CountPair{"items", static_cast<std::uint64_t>(run_.items.size())}});
     text::finish_layout_timer("layout.inline.wrap", started);
-    return {pt_min(view.width, avail_w), pt_sub(view.bottom(), view.top)};
+    return {pt_min(view.width, avail_w), view.height()};
 }
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (sliced_off_ == Pt{}) return draw_lines(canvas, x, y, w, h);
-    // What lies above the slice was drawn on an earlier page.
-    clip_to_page_slice(canvas, x, y, w, wrap(w, h).height);
-    draw_lines(canvas, x, y, w, pt_add(h, sliced_off_));
-    canvas::canvas_restore_state(canvas);
+    if (!first_line_window_) return draw_lines(canvas, x, y, w, h, 0);
+    first_line_window_->draw(canvas, x, y, w, first_line_window_->fragment_height());
+    draw_lines(canvas, x, y, w, pt_add(h, sliced_off()), 1);
 }
 
-void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, std::size_t from_line) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
     const LineView view = layout_at(w, true);
     const InlineLayout& layout = *view.layout;
@@ -141,7 +153,10 @@ void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt 
                                                               pt_sub(box.bottom, box.top));
         }
     };
-    for (std::size_t l = 0; l < view.size(); ++l) {
+    const std::size_t items_above =
+        from_line == 0 ? 0 : from_line < view.size() ? view.item(view.line(from_line).start_item) : run_.items.size();
+    while (next_float != layout.floats.end() && next_float->item_index < items_above) ++next_float;
+    for (std::size_t l = from_line; l < view.size(); ++l) {
         const InlineLine& line = view.line(l);
         const Pt top = pt_add(y, view.line_top(l));
         items.clear();
@@ -197,7 +212,7 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
 
 std::size_t InlineBlockLayoutFlowable::lines_within(const LineView& view, Pt avail_h) {
     std::size_t k = 0;
-    while (k < view.size() && pt_add(view.line_top(k), view.line(k).height) <= avail_h) ++k;
+    while (k < view.size() && view.line_bottom(k) <= avail_h) ++k;
     return k;
 }
 
@@ -206,6 +221,13 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::size_t n = view.size();
     std::size_t k = lines_within(view, avail_h);
     if (k >= n) return std::nullopt;
+    // A first line no page can show whole is sliced where it stands, between the text lines of
+    // its drawing: moved on whole, it would leave the room here empty and be sliced there.
+    if (k == 0) {
+        const std::optional<Pt> page = tallest_page();
+        if (!page || view.line_bottom(0) <= *page) return std::nullopt;
+        return slice_first_line(view, avail_w, avail_h, false);
+    }
     // A float that reaches below the space goes on with what follows, from the first line at
     // its top on; one beside the first line stays. Kept lines hold no floats.
     for (const InlineFloat& placed : view.layout->floats) {
@@ -221,18 +243,40 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
 }
 
 // The lines that fit go first whatever their orphans and widows, nothing else being cut here.
-// A first line taller than the page, as one holding a tall inline box, is sliced as a block
-// image is: the page shows its top, and the rest shows the lines from where the page ended.
+// A first line taller than the page, as one holding a tall inline box, is sliced, through a
+// text line of its drawing only when no cut between them leaves the page anything.
 SplitResult InlineBlockLayoutFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const LineView view = layout_at(avail_w, true);
     if (!(Pt{} < avail_h)) return std::nullopt;
     const std::size_t fitting = lines_within(view, avail_h);
     if (fitting == view.size()) return std::nullopt;
     if (fitting > 0) return cut_before_line(view, fitting);
+    return slice_first_line(view, avail_w, avail_h, true);
+}
+
+SplitResult InlineBlockLayoutFlowable::slice_first_line(const LineView& view, Pt avail_w, Pt avail_h,
+                                                        bool through_lines) const {
     SplitResult lines_after = view.size() > 1 ? cut_before_line(view, 1) : std::nullopt;
     FlowableBox first = lines_after ? std::move(lines_after->first) : clone_box();
+    std::shared_ptr<const CompiledFragmentSurfaceFlowable> window = first_line_window_;
+    if (!window) {
+        // Tagged, each window keeps the structure of the text it shows.
+        const Pt height = view.line(0).height;
+        window = std::make_shared<const CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+            first->clone_box(), avail_w, height,
+            "inline-line-slice:" + std::to_string(canvas::pt_to_milli(avail_w)) + ":" +
+                std::to_string(canvas::pt_to_milli(height)),
+            true, BreakHints{}));
+    }
+    SplitResult windows = through_lines ? window->split(avail_w, avail_h) : window->split_between_lines(avail_h);
+    if (!windows) return std::nullopt;
+    const auto window_of = [](FlowableBox part) {
+        return std::shared_ptr<const CompiledFragmentSurfaceFlowable>(
+            static_cast<const CompiledFragmentSurfaceFlowable*>(part.release()));
+    };
+    static_cast<InlineBlockLayoutFlowable&>(*first).first_line_window_ = window_of(std::move(windows->first));
     FlowableBox rest = clone_box();
-    static_cast<InlineBlockLayoutFlowable&>(*rest).sliced_off_ = pt_add(sliced_off_, avail_h);
+    static_cast<InlineBlockLayoutFlowable&>(*rest).first_line_window_ = window_of(std::move(windows->rest));
     return SplitPair{std::move(first), std::move(rest)};
 }
 
@@ -330,7 +374,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     rest_run.outer_floats.reset();
     auto rest_block = std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run));
     auto head_block = std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head))));
-    head_block->sliced_off_ = sliced_off_;
+    head_block->first_line_window_ = first_line_window_;
     // The parts show the lines of this layout, the rest's item i being the layout's item
     // start + i, unless floats moved.
     if (layout.floats.empty() && !run_.outer_floats) {
