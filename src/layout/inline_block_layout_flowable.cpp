@@ -51,6 +51,7 @@ FlowableBox InlineBlockLayoutFlowable::clone_box() const {
     auto clone = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
     clone->kept_ = kept_;
     clone->first_line_window_ = first_line_window_;
+    clone->last_line_window_ = last_line_window_;
     return clone;
 }
 
@@ -85,11 +86,20 @@ InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avai
         const std::size_t lines = layout->lines.size();
         view = LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off(), width, Pt{}};
     }
-    if (first_line_window_ && view.size() > 0) {
-        const Pt first_line_left = pt_add(view.line_top(0), view.line(0).height);
-        view.left_below_first = pt_sub(first_line_left, first_line_window_->fragment_height());
+    if (view.size() == 0) return view;
+    const std::size_t last = view.size() - 1;
+    if (const CompiledFragmentSurfaceFlowable* window = window_of_line(last, view.size())) {
+        const Pt shown_end = pt_add(window->fragment_offset(), window->fragment_height());
+        view.left_below_last = pt_sub(view.line(last).height, shown_end);
     }
     return view;
+}
+
+const CompiledFragmentSurfaceFlowable* InlineBlockLayoutFlowable::window_of_line(std::size_t line,
+                                                                                 std::size_t lines) const {
+    if (line == 0 && first_line_window_) return first_line_window_.get();
+    if (line + 1 == lines && last_line_window_) return last_line_window_.get();
+    return nullptr;
 }
 
 InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
@@ -129,22 +139,20 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 }
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (!first_line_window_) return draw_lines(canvas, x, y, w, h, 0);
-    first_line_window_->draw(canvas, x, y, w, first_line_window_->fragment_height());
-    draw_lines(canvas, x, y, w, pt_add(h, sliced_off()), 1);
-}
-
-void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, std::size_t from_line) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
+    // The available height runs from the first line's top, above a window onto it.
+    h = pt_add(h, sliced_off());
     const LineView view = layout_at(w, true);
     const InlineLayout& layout = *view.layout;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
     auto next_float = layout.floats.begin();
-    // Each float is drawn after the line it was met in, in reading order.
-    // Kept lines hold no floats: these are the run's own, in its own coordinates.
-    const auto draw_floats_before = [&](std::size_t item_index) {
+    // Each float is drawn after the line it was met in, in reading order; those of a line shown
+    // through a window are in its drawing. Kept lines hold no floats: these are the run's own,
+    // in its own coordinates.
+    const auto draw_floats_before = [&](std::size_t item_index, bool shown) {
         for (; next_float != layout.floats.end() && next_float->item_index < item_index; ++next_float) {
+            if (!shown) continue;
             const FloatBox& box = next_float->box;
             // A right float draws against the right edge of the width it is given.
             const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
@@ -153,12 +161,15 @@ void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt 
                                                               pt_sub(box.bottom, box.top));
         }
     };
-    const std::size_t items_above =
-        from_line == 0 ? 0 : from_line < view.size() ? view.item(view.line(from_line).start_item) : run_.items.size();
-    while (next_float != layout.floats.end() && next_float->item_index < items_above) ++next_float;
-    for (std::size_t l = from_line; l < view.size(); ++l) {
+    for (std::size_t l = 0; l < view.size(); ++l) {
         const InlineLine& line = view.line(l);
         const Pt top = pt_add(y, view.line_top(l));
+        const std::size_t next_items = l + 1 < view.size() ? view.item(view.line(l + 1).start_item) : run_.items.size();
+        if (const CompiledFragmentSurfaceFlowable* window = window_of_line(l, view.size())) {
+            window->draw(canvas, x, pt_add(top, window->fragment_offset()), w, window->fragment_height());
+            draw_floats_before(next_items, false);
+            continue;
+        }
         items.clear();
         indices.clear();
         for (const PlacedInlineItem& placed : line.items) {
@@ -197,9 +208,9 @@ void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt 
                 draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
         }
         if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
-        draw_floats_before(l + 1 < view.size() ? view.item(view.line(l + 1).start_item) : run_.items.size());
+        draw_floats_before(next_items, true);
     }
-    draw_floats_before(run_.items.size());
+    draw_floats_before(run_.items.size(), true);
     text::finish_layout_timer("layout.inline.draw", started);
 }
 
@@ -221,12 +232,14 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     const std::size_t n = view.size();
     std::size_t k = lines_within(view, avail_h);
     if (k >= n) return std::nullopt;
-    // A first line no page can show whole is sliced where it stands, between the text lines of
-    // its drawing: moved on whole, it would leave the room here empty and be sliced there.
-    if (k == 0) {
-        const std::optional<Pt> page = tallest_page();
-        if (!page || view.line_bottom(0) <= *page) return std::nullopt;
-        return slice_first_line(view, avail_w, avail_h, false);
+    // A line no page can show whole is sliced where it stands, between the text lines of its
+    // drawing: moved on whole, it would leave the room here empty and be sliced there.
+    const std::optional<Pt> page = tallest_page();
+    if (page && pt_sub(view.line_bottom(k), pt_max(view.line_top(k), Pt{})) > *page) {
+        if (k == 0) return slice_first_line(view, avail_w, avail_h, false);
+        if (SplitResult sliced = slice_line_below(view, k, avail_w, avail_h)) return sliced;
+    } else if (k == 0) {
+        return std::nullopt;
     }
     // A float that reaches below the space goes on with what follows, from the first line at
     // its top on; one beside the first line stays. Kept lines hold no floats.
@@ -278,6 +291,24 @@ SplitResult InlineBlockLayoutFlowable::slice_first_line(const LineView& view, Pt
     FlowableBox rest = clone_box();
     static_cast<InlineBlockLayoutFlowable&>(*rest).first_line_window_ = window_of(std::move(windows->rest));
     return SplitPair{std::move(first), std::move(rest)};
+}
+
+SplitResult InlineBlockLayoutFlowable::slice_line_below(const LineView& view, std::size_t line, Pt avail_w,
+                                                        Pt avail_h) const {
+    // The parts show this layout's lines only where no float moves between them.
+    if (!view.layout->floats.empty() || run_.outer_floats) return std::nullopt;
+    SplitResult from_line = cut_before_line(view, line);
+    if (!from_line) return std::nullopt;
+    const auto& lines_on = static_cast<const InlineBlockLayoutFlowable&>(*from_line->rest);
+    if (!lines_on.kept_) return std::nullopt;
+    SplitResult sliced = lines_on.slice_first_line(lines_on.layout_at(avail_w, true), avail_w,
+                                                   pt_sub(avail_h, view.line_top(line)), false);
+    if (!sliced) return std::nullopt;
+    SplitResult through_line = line + 1 < view.size() ? cut_before_line(view, line + 1) : std::nullopt;
+    FlowableBox first = through_line ? std::move(through_line->first) : clone_box();
+    static_cast<InlineBlockLayoutFlowable&>(*first).last_line_window_ =
+        static_cast<const InlineBlockLayoutFlowable&>(*sliced->first).first_line_window_;
+    return SplitPair{std::move(first), std::move(sliced->rest)};
 }
 
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {
@@ -375,6 +406,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     auto rest_block = std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run));
     auto head_block = std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head))));
     head_block->first_line_window_ = first_line_window_;
+    rest_block->last_line_window_ = last_line_window_;
     // The parts show the lines of this layout, the rest's item i being the layout's item
     // start + i, unless floats moved.
     if (layout.floats.empty() && !run_.outer_floats) {

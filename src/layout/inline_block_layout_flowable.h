@@ -125,17 +125,17 @@ private:
         const Flowable* first_source = nullptr;
         Pt top;    // of the first line shown
         Pt width;  // the widest line shown
-        // What a window onto the first line leaves of it to the parts after this one.
-        Pt left_below_first;
+        // What a window onto the last line leaves of it to the parts after this one.
+        Pt left_below_last;
         std::size_t size() const { return end - first; }
         // Below the last line shown.
         Pt bottom() const { return end == layout->lines.size() ? layout->height : layout->lines[end].top; }
-        Pt height() const { return canvas::pt_sub(canvas::pt_sub(bottom(), top), left_below_first); }
+        Pt height() const { return canvas::pt_sub(canvas::pt_sub(bottom(), top), left_below_last); }
         const InlineLine& line(std::size_t i) const { return layout->lines[first + i]; }
         Pt line_top(std::size_t i) const { return canvas::pt_sub(line(i).top, top); }
         Pt line_bottom(std::size_t i) const {
             const Pt bottom = canvas::pt_add(line_top(i), line(i).height);
-            return i == 0 ? canvas::pt_sub(bottom, left_below_first) : bottom;
+            return i + 1 == size() ? canvas::pt_sub(bottom, left_below_last) : bottom;
         }
         // The run's index of a placed item, or of the first item of a line.
         std::uint32_t item(std::uint32_t layout_item) const { return layout_item - first_item; }
@@ -146,9 +146,14 @@ private:
     LineView layout_at(Pt avail_w, bool by_items = false) const;
     // How far down the first line's window starts.
     Pt sliced_off() const;
+    // The window that shows line `line` of a view of `lines` lines, if any.
+    const CompiledFragmentSurfaceFlowable* window_of_line(std::size_t line, std::size_t lines) const;
     // The view's first line, taller than avail_h, cut after the window of its drawing that
     // avail_h holds, cut `through_lines` or between them only; lines after it go on with the rest.
     SplitResult slice_first_line(const LineView& view, Pt avail_w, Pt avail_h, bool through_lines) const;
+    // The lines above line `line` (> 0) and the top of that line, taller than the room left under
+    // them, sliced between the text lines of its drawing; none where no such cut is found.
+    SplitResult slice_line_below(const LineView& view, std::size_t line, Pt avail_w, Pt avail_h) const;
     // The block cut before line `line` (> 0) of the view: parts with fresh caches, or none
     // when a part would be empty.
     SplitResult cut_before_line(const LineView& view, std::size_t line) const;
@@ -160,8 +165,6 @@ private:
     FlowableBox map_items(Copy copy) const;
     // The items' natural widths set on one line (each forced break starting another).
     std::optional<Pt> widest_line() const;
-    // The view's lines from `from_line` on, and the floats met in them.
-    void draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, std::size_t from_line) const;
 
     InlineRun run_;
     // Some item is a float.
@@ -171,6 +174,9 @@ private:
     // The part of the first line this block shows, when that line is taller than the page: a
     // window onto its drawing, shared by the parts it is cut into.
     std::shared_ptr<const CompiledFragmentSurfaceFlowable> first_line_window_;
+    // The top of its last line, when that line is taller than the page and its slices start
+    // below the lines before it.
+    std::shared_ptr<const CompiledFragmentSurfaceFlowable> last_line_window_;
 };
 
 }  // namespace qm::layout

@@ -510,6 +510,14 @@ std::vector<canvas::CanvasCommand> drawn_commands(const Flowable& f, Pt x, Pt y,
     return out;
 }
 
+// The text strings a draw recorded, in its forms too, each followed by "|".
+std::string drawn_text(const Flowable& f) {
+    std::string text;
+    for (const canvas::CanvasCommand& command : drawn_commands(f, Pt{}, Pt{}, pts(30), pts(50)))
+        if (const auto* run = command.get_if<canvas::DrawString>()) text += run->text + "|";
+    return text;
+}
+
 // The Meta commands of a draw, with where it clipped and drew its forms.
 std::vector<std::string> drawn_through_forms(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
     std::vector<std::string> out;
@@ -594,22 +602,36 @@ TEST(InlineBlockLayoutFlowable, ALineTallerThanThePageIsSlicedBetweenTheTextLine
     }
 }
 
+// Under a line of its own block, a line no page can show whole starts on the page that line is
+// on: the first part shows the line above and the top of the tall one, the rest the tall one
+// from there.
+TEST(InlineBlockLayoutFlowable, ALineNoPageCanShowWholeStartsUnderTheLinesAboveIt) {
+    InlineRun run;
+    run.items.push_back(InlineItem{courier_text("intro"), {}});
+    run.items.push_back(InlineItem{std::make_unique<Piece>(line_break(12)), {}});
+    run.items.push_back(InlineItem{text_lines_in_a_box().clone_box(), {}});
+    const InlineBlockLayoutFlowable block(std::move(run));
+    ASSERT_EQ(block.wrap(pts(30), pts(1000)).height, pts(132));
+    const TallestPageScope pages(pts(110));
+    const SplitResult parts = block.split(pts(30), pts(50));
+    ASSERT_TRUE(parts);
+    // Above the em box of the fourth text line of the box, 12 pt down.
+    EXPECT_EQ(parts->first->wrap(pts(30), pts(50)).height, pts(47));
+    EXPECT_EQ(parts->rest->wrap(pts(30), pts(1000)).height, pts(85));
+    EXPECT_EQ(drawn_text(*parts->first), "intro|aaaa|bbbb|cccc|");
+    EXPECT_EQ(drawn_text(*parts->rest), "dddd|eeee|ffff|gggg|hhhh|iiii|jjjj|");
+}
+
 // Each text line of the line's drawing is drawn in one window only, whole; the text of the
 // others is left out of it.
 TEST(InlineBlockLayoutFlowable, EachWindowOntoASlicedLineHoldsTheTextOfItsOwnTextLines) {
-    const auto text_of = [](const Flowable& part) {
-        std::string text;
-        for (const canvas::CanvasCommand& command : drawn_commands(part, Pt{}, Pt{}, pts(30), pts(50)))
-            if (const auto* run = command.get_if<canvas::DrawString>()) text += run->text + "|";
-        return text;
-    };
     std::vector<std::string> shown;
     FlowableBox rest = text_lines_in_a_box().clone_box();
     while (SplitResult parts = rest->split_overflowing_first(pts(30), pts(50))) {
-        shown.push_back(text_of(*parts->first));
+        shown.push_back(drawn_text(*parts->first));
         rest = std::move(parts->rest);
     }
-    shown.push_back(text_of(*rest));
+    shown.push_back(drawn_text(*rest));
     EXPECT_EQ(shown, (std::vector<std::string>{"aaaa|bbbb|cccc|dddd|", "eeee|ffff|gggg|hhhh|", "iiii|jjjj|"}));
 }
 
