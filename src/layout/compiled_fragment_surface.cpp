@@ -199,11 +199,16 @@ WrapSize CompiledFragmentSurfaceFlowable::wrap(Pt, Pt) const {
     return WrapSize{width_, pt_add(pt_add(shown_head(), fragment_height_), shown_tail())};
 }
 
-SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const {
+SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const { return cut_window(avail_h, true); }
+
+SplitResult CompiledFragmentSurfaceFlowable::split_between_lines(Pt avail_h) const { return cut_window(avail_h, false); }
+
+SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through_lines) const {
     const Pt room = pt_sub(pt_sub(avail_h, shown_head()), shown_tail());
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
     const Pt window_end = cut_between_lines(line_spans(), pt_add(fragment_offset_, room));
+    if (window_end <= fragment_offset_ && !through_lines) return std::nullopt;
     // A line taller than the whole window is cut where the window ends.
     const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
     const Pt remaining = pt_sub(fragment_height_, height);

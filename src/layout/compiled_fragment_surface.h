@@ -66,6 +66,8 @@ public:
     // shows, the second shows both. The first part breaks neither before nor after; the second
     // keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // As split, but none where every cut within the room would pass through a text line.
+    [[nodiscard]] SplitResult split_between_lines(Pt avail_h) const;
     // The content's footnotes, answered by the fragment that shows the end of the content: its
     // calls' positions are not known, and no note then stands before the page of its call.
     std::vector<FootnoteEntry> footnotes() const override;
@@ -93,6 +95,8 @@ private:
     std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
                                                      bool structured) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
+    // `through_lines`: a line taller than the room is cut where the room ends.
+    SplitResult cut_window(Pt avail_h, bool through_lines) const;
     Pt shown_head() const { return shows_head_ ? bands_.head : Pt{}; }
     Pt shown_tail() const { return shows_tail_ ? bands_.tail : Pt{}; }
 

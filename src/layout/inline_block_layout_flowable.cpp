@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "canvas/canvas.h"
+#include "layout/balanced_search.h"
+#include "layout/compiled_fragment_surface.h"
 #include "layout/constrained_draw.h"
 #include "layout/flowable_kinds.h"
 #include "layout/paint_order.h"
@@ -48,7 +50,8 @@ FlowableBox InlineBlockLayoutFlowable::clone_box() const {
     copy.layout_cache = run_.layout_cache;
     auto clone = std::make_unique<InlineBlockLayoutFlowable>(std::move(copy));
     clone->kept_ = kept_;
-    clone->sliced_off_ = sliced_off_;
+    clone->first_line_window_ = first_line_window_;
+    clone->last_line_window_ = last_line_window_;
     return clone;
 }
 
@@ -61,21 +64,42 @@ void InlineBlockLayoutFlowable::drop_own_layouts(std::vector<const Flowable*>& c
     for (const InlineItem& item : run_.items) children.push_back(item.flowable.get());
 }
 
+Pt InlineBlockLayoutFlowable::sliced_off() const {
+    return first_line_window_ ? first_line_window_->fragment_offset() : Pt{};
+}
+
 InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avail_w, bool by_items) const {
+    LineView view;
     if (kept_ && kept_->layout->width_key == canvas::pt_to_milli(avail_w) && (kept_->items_as_laid_out || !by_items)) {
         const KeptLines& kept = *kept_;
-        return LineView{kept.layout,
+        view = LineView{kept.layout,
                         kept.first,
                         kept.end,
                         kept.first_item,
                         kept.first_source.get(),
-                        pt_add(kept.layout->lines[kept.first].top, sliced_off_),
-                        kept.widest->widest(kept.first, kept.end)};
+                        pt_add(kept.layout->lines[kept.first].top, sliced_off()),
+                        kept.widest->widest(kept.first, kept.end),
+                        Pt{}};
+    } else {
+        std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
+        const Pt width = layout->width;
+        const std::size_t lines = layout->lines.size();
+        view = LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off(), width, Pt{}};
     }
-    std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
-    const Pt width = layout->width;
-    const std::size_t lines = layout->lines.size();
-    return LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off_, width};
+    if (view.size() == 0) return view;
+    const std::size_t last = view.size() - 1;
+    if (const CompiledFragmentSurfaceFlowable* window = window_of_line(last, view.size())) {
+        const Pt shown_end = pt_add(window->fragment_offset(), window->fragment_height());
+        view.left_below_last = pt_sub(view.line(last).height, shown_end);
+    }
+    return view;
+}
+
+const CompiledFragmentSurfaceFlowable* InlineBlockLayoutFlowable::window_of_line(std::size_t line,
+                                                                                 std::size_t lines) const {
+    if (line == 0 && first_line_window_) return first_line_window_.get();
+    if (line + 1 == lines && last_line_window_) return last_line_window_.get();
+    return nullptr;
 }
 
 InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
@@ -111,28 +135,24 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
         trace::PerfContext::log_counts("layout.inline.counts",
                                        {trace::CountPair{"items", static_cast<std::uint64_t>(run_.items.size())}});
     text::finish_layout_timer("layout.inline.wrap", started);
-    return {pt_min(view.width, avail_w), pt_sub(view.bottom(), view.top)};
+    return {pt_min(view.width, avail_w), view.height()};
 }
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    if (sliced_off_ == Pt{}) return draw_lines(canvas, x, y, w, h);
-    // What lies above the slice was drawn on an earlier page.
-    clip_to_page_slice(canvas, x, y, w, wrap(w, h).height);
-    draw_lines(canvas, x, y, w, pt_add(h, sliced_off_));
-    canvas::canvas_restore_state(canvas);
-}
-
-void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
+    // The available height runs from the first line's top, above a window onto it.
+    h = pt_add(h, sliced_off());
     const LineView view = layout_at(w, true);
     const InlineLayout& layout = *view.layout;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
     auto next_float = layout.floats.begin();
-    // Each float is drawn after the line it was met in, in reading order.
-    // Kept lines hold no floats: these are the run's own, in its own coordinates.
-    const auto draw_floats_before = [&](std::size_t item_index) {
+    // Each float is drawn after the line it was met in, in reading order; those of a line shown
+    // through a window are in its drawing. Kept lines hold no floats: these are the run's own,
+    // in its own coordinates.
+    const auto draw_floats_before = [&](std::size_t item_index, bool shown) {
         for (; next_float != layout.floats.end() && next_float->item_index < item_index; ++next_float) {
+            if (!shown) continue;
             const FloatBox& box = next_float->box;
             // A right float draws against the right edge of the width it is given.
             const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
@@ -144,6 +164,12 @@ void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt 
     for (std::size_t l = 0; l < view.size(); ++l) {
         const InlineLine& line = view.line(l);
         const Pt top = pt_add(y, view.line_top(l));
+        const std::size_t next_items = l + 1 < view.size() ? view.item(view.line(l + 1).start_item) : run_.items.size();
+        if (const CompiledFragmentSurfaceFlowable* window = window_of_line(l, view.size())) {
+            window->draw(canvas, x, pt_add(top, window->fragment_offset()), w, window->fragment_height());
+            draw_floats_before(next_items, false);
+            continue;
+        }
         items.clear();
         indices.clear();
         for (const PlacedInlineItem& placed : line.items) {
@@ -182,9 +208,9 @@ void InlineBlockLayoutFlowable::draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt 
                 draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
         }
         if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
-        draw_floats_before(l + 1 < view.size() ? view.item(view.line(l + 1).start_item) : run_.items.size());
+        draw_floats_before(next_items, true);
     }
-    draw_floats_before(run_.items.size());
+    draw_floats_before(run_.items.size(), true);
     text::finish_layout_timer("layout.inline.draw", started);
 }
 
@@ -197,7 +223,7 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
 
 std::size_t InlineBlockLayoutFlowable::lines_within(const LineView& view, Pt avail_h) {
     std::size_t k = 0;
-    while (k < view.size() && pt_add(view.line_top(k), view.line(k).height) <= avail_h) ++k;
+    while (k < view.size() && view.line_bottom(k) <= avail_h) ++k;
     return k;
 }
 
@@ -205,6 +231,17 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
     const LineView view = layout_at(avail_w, true);
     const std::size_t n = view.size();
     std::size_t k = lines_within(view, avail_h);
+    if (k < n) {
+        // A line no page can show whole is sliced where it stands, between the text lines of its
+        // drawing: moved on whole, it would leave the room here empty and be sliced there.
+        const std::optional<Pt> page = tallest_page();
+        if (page && pt_sub(view.line_bottom(k), pt_max(view.line_top(k), Pt{})) > *page) {
+            if (k == 0) return slice_first_line(view, avail_w, avail_h, false);
+            if (SplitResult sliced = slice_line_below(view, k, avail_w, avail_h)) return sliced;
+        } else if (k == 0) {
+            return std::nullopt;
+        }
+    }
     // A float that reaches below the space goes on with what follows, from the first line at
     // its top on; one beside the first line stays, cut at the space's end. Kept lines hold no
     // floats.
@@ -235,6 +272,8 @@ SplitResult InlineBlockLayoutFlowable::cut_floats_only(std::vector<FloatCut> cut
     std::vector<InlineItem> rests;
     take_float_rests(cuts, rests);
     Parts parts = parts_of(std::move(head), InlineItems(std::move(rests)));
+    // Every line stays with the head, its last one too.
+    parts.head->last_line_window_ = std::move(parts.rest->last_line_window_);
     return SplitPair{std::move(parts.head), std::move(parts.rest)};
 }
 
@@ -257,24 +296,65 @@ InlineBlockLayoutFlowable::Parts InlineBlockLayoutFlowable::parts_of(std::vector
     rest_run.outer_floats.reset();
     Parts parts{std::make_unique<InlineBlockLayoutFlowable>(settings_with(InlineItems(std::move(head)))),
                 std::make_unique<InlineBlockLayoutFlowable>(std::move(rest_run))};
-    parts.head->sliced_off_ = sliced_off_;
+    parts.head->first_line_window_ = first_line_window_;
+    parts.rest->last_line_window_ = last_line_window_;
     return parts;
 }
 
 // The lines that fit go first whatever their orphans and widows, nothing else being cut here.
-// A first line taller than the page, as one holding a tall inline box, is sliced as a block
-// image is: the page shows its top, and the rest shows the lines from where the page ended.
+// A first line taller than the page, as one holding a tall inline box, is sliced, through a
+// text line of its drawing only when no cut between them leaves the page anything.
 SplitResult InlineBlockLayoutFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     const LineView view = layout_at(avail_w, true);
     if (!(Pt{} < avail_h)) return std::nullopt;
     const std::size_t fitting = lines_within(view, avail_h);
     if (fitting == view.size()) return std::nullopt;
     if (fitting > 0) return cut_before_line(view, fitting);
+    return slice_first_line(view, avail_w, avail_h, true);
+}
+
+SplitResult InlineBlockLayoutFlowable::slice_first_line(const LineView& view, Pt avail_w, Pt avail_h,
+                                                        bool through_lines) const {
     SplitResult lines_after = view.size() > 1 ? cut_before_line(view, 1) : std::nullopt;
     FlowableBox first = lines_after ? std::move(lines_after->first) : clone_box();
+    std::shared_ptr<const CompiledFragmentSurfaceFlowable> window = first_line_window_;
+    if (!window) {
+        // Tagged, each window keeps the structure of the text it shows.
+        const Pt height = view.line(0).height;
+        window = std::make_shared<const CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+            first->clone_box(), avail_w, height,
+            "inline-line-slice:" + std::to_string(canvas::pt_to_milli(avail_w)) + ":" +
+                std::to_string(canvas::pt_to_milli(height)),
+            true, BreakHints{}));
+    }
+    SplitResult windows = through_lines ? window->split(avail_w, avail_h) : window->split_between_lines(avail_h);
+    if (!windows) return std::nullopt;
+    const auto window_of = [](FlowableBox part) {
+        return std::shared_ptr<const CompiledFragmentSurfaceFlowable>(
+            static_cast<const CompiledFragmentSurfaceFlowable*>(part.release()));
+    };
+    static_cast<InlineBlockLayoutFlowable&>(*first).first_line_window_ = window_of(std::move(windows->first));
     FlowableBox rest = clone_box();
-    static_cast<InlineBlockLayoutFlowable&>(*rest).sliced_off_ = pt_add(sliced_off_, avail_h);
+    static_cast<InlineBlockLayoutFlowable&>(*rest).first_line_window_ = window_of(std::move(windows->rest));
     return SplitPair{std::move(first), std::move(rest)};
+}
+
+SplitResult InlineBlockLayoutFlowable::slice_line_below(const LineView& view, std::size_t line, Pt avail_w,
+                                                        Pt avail_h) const {
+    // The parts show this layout's lines only where no float moves between them.
+    if (!view.layout->floats.empty() || run_.outer_floats) return std::nullopt;
+    SplitResult from_line = cut_before_line(view, line);
+    if (!from_line) return std::nullopt;
+    const auto& lines_on = static_cast<const InlineBlockLayoutFlowable&>(*from_line->rest);
+    if (!lines_on.kept_) return std::nullopt;
+    SplitResult sliced = lines_on.slice_first_line(lines_on.layout_at(avail_w, true), avail_w,
+                                                   pt_sub(avail_h, view.line_top(line)), false);
+    if (!sliced) return std::nullopt;
+    SplitResult through_line = line + 1 < view.size() ? cut_before_line(view, line + 1) : std::nullopt;
+    FlowableBox first = through_line ? std::move(through_line->first) : clone_box();
+    static_cast<InlineBlockLayoutFlowable&>(*first).last_line_window_ =
+        static_cast<const InlineBlockLayoutFlowable&>(*sliced->first).first_line_window_;
+    return SplitPair{std::move(first), std::move(sliced->rest)};
 }
 
 SplitResult InlineBlockLayoutFlowable::split_at_footnote_call(Pt avail_w) const {

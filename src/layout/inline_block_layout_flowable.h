@@ -2,7 +2,9 @@
 // InlineBlockLayoutFlowable: a run of inline-level items (text paragraphs, inline boxes and
 // images, leaders, forced line breaks) and the floats among them set in line boxes by the cached
 // inline layout. It measures from that layout, draws each item (or line of a broken text run)
-// aligned in its line and each float where the layout placed it, and is cut between lines.
+// aligned in its line and each float where the layout placed it, and is cut between lines. A
+// first line taller than the page is drawn once and shown a window at a time, each cut between
+// the text lines of its drawing.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "layout/widest_lines.h"
 
 namespace qm::layout {
+
+class CompiledFragmentSurfaceFlowable;
 
 class InlineBlockLayoutFlowable final : public Flowable {
 public:
@@ -121,11 +125,18 @@ private:
         const Flowable* first_source = nullptr;
         Pt top;    // of the first line shown
         Pt width;  // the widest line shown
+        // What a window onto the last line leaves of it to the parts after this one.
+        Pt left_below_last;
         std::size_t size() const { return end - first; }
         // Below the last line shown.
         Pt bottom() const { return end == layout->lines.size() ? layout->height : layout->lines[end].top; }
+        Pt height() const { return canvas::pt_sub(canvas::pt_sub(bottom(), top), left_below_last); }
         const InlineLine& line(std::size_t i) const { return layout->lines[first + i]; }
         Pt line_top(std::size_t i) const { return canvas::pt_sub(line(i).top, top); }
+        Pt line_bottom(std::size_t i) const {
+            const Pt bottom = canvas::pt_add(line_top(i), line(i).height);
+            return i + 1 == size() ? canvas::pt_sub(bottom, left_below_last) : bottom;
+        }
         // The run's index of a placed item, or of the first item of a line.
         std::uint32_t item(std::uint32_t layout_item) const { return layout_item - first_item; }
     };
@@ -133,6 +144,16 @@ private:
     static std::size_t lines_within(const LineView& view, Pt avail_h);
     // `by_items`: a view whose item i is the layout's item first_item + i, for reading items.
     LineView layout_at(Pt avail_w, bool by_items = false) const;
+    // How far down the first line's window starts.
+    Pt sliced_off() const;
+    // The window that shows line `line` of a view of `lines` lines, if any.
+    const CompiledFragmentSurfaceFlowable* window_of_line(std::size_t line, std::size_t lines) const;
+    // The view's first line, taller than avail_h, cut after the window of its drawing that
+    // avail_h holds, cut `through_lines` or between them only; lines after it go on with the rest.
+    SplitResult slice_first_line(const LineView& view, Pt avail_w, Pt avail_h, bool through_lines) const;
+    // The lines above line `line` (> 0) and the top of that line, taller than the room left under
+    // them, sliced between the text lines of its drawing; none where no such cut is found.
+    SplitResult slice_line_below(const LineView& view, std::size_t line, Pt avail_w, Pt avail_h) const;
     // A float that stays beside the lines a cut keeps, cut at the space's end as a block is:
     // its first part stands in its place, its rest begins the run's rest.
     struct FloatCut {
@@ -163,16 +184,18 @@ private:
     FlowableBox map_items(Copy copy) const;
     // The items' natural widths set on one line (each forced break starting another).
     std::optional<Pt> widest_line() const;
-    void draw_lines(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const;
 
     InlineRun run_;
     // Some item is a float.
     bool holds_floats_ = false;
     // Set on a split's rest only; copies that change the items drop it.
     std::shared_ptr<const KeptLines> kept_;
-    // The height of the lines' top drawn on earlier pages: a line taller than the page goes on
-    // from there.
-    Pt sliced_off_;
+    // The part of the first line this block shows, when that line is taller than the page: a
+    // window onto its drawing, shared by the parts it is cut into.
+    std::shared_ptr<const CompiledFragmentSurfaceFlowable> first_line_window_;
+    // The top of its last line, when that line is taller than the page and its slices start
+    // below the lines before it.
+    std::shared_ptr<const CompiledFragmentSurfaceFlowable> last_line_window_;
 };
 
 }  // namespace qm::layout

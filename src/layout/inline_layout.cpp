@@ -529,7 +529,8 @@ private:
                     place_pieces(item, item.text_line_pieces(room, wrapped_line_room()), entry, index,
                                  TextCut{room, wrapped_line_room()}))
                     return;
-                if (overflows) finish(line_height_, false, index);
+                // Nothing but empty items (the strut) before it: a break there would leave an empty line.
+                if (overflows && !holds_only_empty_items()) finish(line_height_, false, index);
             }
             if (current_.empty() && !run_.no_wrap) {
                 if (first_line_overflows(item, measured) && move_below_floats()) continue;
@@ -634,6 +635,11 @@ private:
         }
         out.width = inline_item_advance(run_, out.width, out.trailing.has_value());
         return out;
+    }
+
+    bool holds_only_empty_items() const {
+        return std::all_of(current_.begin(), current_.end(),
+                           [](const PlacedInlineItem& placed) { return !placed.boxed && placed.width <= Pt{}; });
     }
 
     Pt spacing_before(const Flowable& item) const {

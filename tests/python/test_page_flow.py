@@ -442,6 +442,58 @@ def test_a_line_taller_than_the_page_is_sliced_over_pages(body, in_page_area):
         assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
 
 
+
+def numbered_lines(tag: str, count: int, words_each: int, element: str = "p") -> str:
+    return "".join(f"<{element}>" + " ".join(f"{tag}{n}x{i}" for i in range(words_each)) + f"</{element}>"
+                   for n in range(count))
+
+
+# Pages 300pt x 200pt and A4, with the area each leaves inside its margins.
+TALL_BOX_PAGES = {"small": ("300pt 200pt", 10, 200.0), "a4": ("A4", 36, 841.89)}
+
+
+# Inline-level boxes taller than the page, alone on their line or beside text, with the pages
+# whose height they pass several times over and the most pages they fill.
+@pytest.mark.parametrize("body, page, max_pages", [
+    ("<span style='display: inline-block'>" + " ".join(f"w{i}" for i in range(400)) + "</span>", "small", 3),
+    (f"<span style='display: inline-block'>{numbered_lines('q', 60, 40)}</span>", "a4", 3),
+    (f"<span style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</span>", "small", 2),
+    (f"<span style='display: inline-block; vertical-align: top'>{numbered_lines('q', 60, 40)}</span>", "a4", 3),
+    (f"<span style='display: inline-block; vertical-align: middle'>{numbered_lines('q', 20, 10, 'div')}</span>",
+     "small", 2),
+    (f"<div>lead words <div style='display: inline-block; width: 50%'>{numbered_lines('q', 40, 8)}</div> tail</div>",
+     "small", 5),
+    (f"<div><div style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</div></div>", "small", 2),
+    (f"<p>before</p><div><div style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</div></div>"
+     "<p>after</p>", "small", 2),
+    # Below lines of its own block: on the page they end on.
+    (f"<p>before</p><div>lead words <span style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</span>"
+     "</div>", "small", 2),
+    ("<div>" + " ".join(f"w{i}" for i in range(60)) +
+     f" <span style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</span> tail</div>", "small", 3),
+    (f"<span style='display: inline-block; border: 2pt solid; padding: 5pt; background: #eee'>"
+     f"{numbered_lines('q', 20, 10)}</span>", "small", 2),
+    (f"<div style='display: inline-flex; flex-direction: column'>{numbered_lines('q', 60, 40)}</div>", "a4", 3),
+    (f"<div style='display: inline-table'><div style='display: table-cell'>{numbered_lines('q', 60, 40)}</div></div>",
+     "a4", 3),
+], ids=["text", "paragraphs", "divs", "valign-top", "valign-middle", "text-beside", "nested", "after-a-paragraph",
+        "after-its-own-line", "after-its-own-lines", "bordered", "inline-flex-column", "inline-table"])
+def test_an_inline_box_taller_than_the_page_goes_on_between_its_lines(body, page, max_pages):
+    size, margin, height = TALL_BOX_PAGES[page]
+    css = f"@page {{ size: {size}; margin: {margin}pt }} body {{ font: 9pt 'DejaVu Sans'; margin: 0 }}"
+    pdf = render(body, css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0, w.box.x0))
+    # Every word once, whole inside the page area of the page that shows it: none drawn in part
+    # on two pages.
+    expected = re.findall(r"\S+", re.sub(r"<[^>]*>", " ", body))
+    assert sorted(w.text for w in found) == sorted(expected)
+    assert all(margin - 1.5 <= w.box.y0 and w.box.y1 <= height - margin + 1.5 for w in found)
+    # It starts where it stands, on the first page, and fills its pages.
+    assert found[0].page == 1
+    assert {w.page for w in found} == set(range(1, page_count(pdf) + 1))
+    assert 2 <= page_count(pdf) <= max_pages
+
+
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:
     log = tmp_path / "jit.log"
     engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))

@@ -260,5 +260,40 @@ TEST(CompiledFragmentSurface, ALineStartingAboveItsBandStaysInIt) {
     EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"h", "b"}));
 }
 
+// Lines of 12 pt text whose em boxes start at 0 and at 30.
+class TwoLines final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<TwoLines>(); }
+    std::string_view type_name() const override { return "test::TwoLines"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        for (const auto& [y, text] : {std::pair{0, "a"}, {30, "b"}})
+            canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), text}));
+    }
+};
+
+// A cut that would halve a line moves up to its top; only split cuts through a line when that
+// leaves the window nothing, split_between_lines then answers none.
+TEST(CompiledFragmentSurface, CutsBetweenLinesOrThroughThemOnlyWhenAsked) {
+    const CompiledFragmentSurfaceFlowable whole = CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<TwoLines>(), pts(100), pts(60), "inline-line-slice:100000:60000", false, BreakHints{});
+    const struct {
+        std::int64_t room;
+        std::optional<std::int64_t> through, between;
+    } cases[] = {
+        {5, 5, std::nullopt},  // through the first line
+        {20, 20, 20},          // between the lines
+        {35, 30, 30},          // through the second line: above it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        const auto first_height = [](const SplitResult& cut) -> std::optional<std::int64_t> {
+            if (!cut) return std::nullopt;
+            return canvas::pt_to_milli(as_surface(cut->first).fragment_height()) / 1000;
+        };
+        EXPECT_EQ(first_height(whole.split(pts(100), pts(c.room))), c.through);
+        EXPECT_EQ(first_height(whole.split_between_lines(pts(c.room))), c.between);
+    }
+}
+
 }  // namespace
 }  // namespace qm::layout::test

@@ -10,6 +10,7 @@
 #include "../canvas/canvas_test_util.h"
 #include "canvas/canvas.h"
 #include "container_test_kinds.h"
+#include "layout/balanced_search.h"
 #include "layout/clear_float_flowables.h"
 #include "layout/flowable_kinds.h"
 #include "layout/paragraph_flowable.h"
@@ -497,8 +498,45 @@ TEST(InlineBlockLayoutFlowable, DrawsItemsByTheirVerticalAlignment) {
     EXPECT_EQ(odd[1], "m: draw 10000,10001,10000,0");
 }
 
-// At the top of a page too short for it, a line taller than the page is sliced: the rest draws
-// the line moved up by what the page showed, as tall as it is, and is as tall as what is left.
+// The commands a draw recorded, each form it defined replaced by the form's commands.
+std::vector<canvas::CanvasCommand> drawn_commands(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
+    Canvas canvas = canvas::canvas_new(pts(500), pts(500));
+    f.draw(canvas, x, y, w, h);
+    std::vector<canvas::CanvasCommand> out;
+    for (const canvas::CanvasCommand& command : canvas.commands()) {
+        if (const auto* form = command.get_if<canvas::DefineForm>())
+            out.insert(out.end(), form->commands.begin(), form->commands.end());
+        else
+            out.push_back(command);
+    }
+    return out;
+}
+
+// The text strings a draw recorded, in its forms too, each followed by "|".
+std::string drawn_text(const Flowable& f) {
+    std::string text;
+    for (const canvas::CanvasCommand& command : drawn_commands(f, Pt{}, Pt{}, pts(30), pts(50)))
+        if (const auto* run = command.get_if<canvas::DrawString>()) text += run->text + "|";
+    return text;
+}
+
+// The Meta commands of a draw, with where it clipped and drew its forms.
+std::vector<std::string> drawn_through_forms(const Flowable& f, Pt x, Pt y, Pt w, Pt h) {
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& command : drawn_commands(f, x, y, w, h)) {
+        if (const auto* meta = command.get_if<canvas::Meta>())
+            out.push_back(std::string(meta->key.view()) + ": " + meta->value);
+        else if (const auto* placed = command.get_if<canvas::DrawForm>())
+            out.push_back("form at " + milli_text(placed->x) + "," + milli_text(placed->y));
+        else if (const auto* clip = command.get_if<canvas::ClipRect>())
+            out.push_back("clip " + milli_text(clip->y) + "+" + milli_text(clip->height));
+    }
+    return out;
+}
+
+// At the top of a page too short for it, a line taller than the page is sliced: it is drawn
+// once, and the rest shows it moved up by what the page showed, through a window as tall as
+// what is left.
 TEST(InlineBlockLayoutFlowable, LineTallerThanThePageIsSlicedAtThePageTop) {
     Piece tall = piece("tall", 10, 250);
     tall.baseline = pts(250);
@@ -508,14 +546,95 @@ TEST(InlineBlockLayoutFlowable, LineTallerThanThePageIsSlicedAtThePageTop) {
     EXPECT_FALSE(block.split(pts(100), pts(100)));
     SplitResult parts = block.split_overflowing_first(pts(100), pts(100));
     ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->first->wrap(pts(100), pts(100)).height, pts(100));
     EXPECT_EQ(parts->rest->wrap(pts(100), pts(100)).height, pts(150));
-    EXPECT_EQ(drawn(*parts->rest, pts(5), pts(20), pts(100), pts(150)),
-              (std::vector<std::string>{"text: draw 5000,158000,20000,12000", "tall: draw 25000,-80000,10000,250000"}));
+    EXPECT_EQ(drawn_through_forms(*parts->rest, pts(5), pts(20), pts(100), pts(150)),
+              (std::vector<std::string>{"text: draw 0,238000,20000,12000", "tall: draw 20000,0,10000,250000",
+                                        "clip 20000+150000", "form at 5000,-80000"}));
     // Sliced again from where the next page ends.
     SplitResult again = parts->rest->split_overflowing_first(pts(100), pts(100));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->rest->wrap(pts(100), pts(100)).height, pts(50));
     EXPECT_FALSE(again->rest->split_overflowing_first(pts(100), pts(100)));
+}
+
+// Ten lines of 12 pt Courier text in a box of their own, standing alone on a line of the run
+// 120 pt tall.
+InlineBlockLayoutFlowable text_lines_in_a_box() {
+    InlineRun lines;
+    lines.items.push_back(InlineItem{courier_text("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj"), {}});
+    InlineRun run;
+    run.items.push_back(InlineItem{std::make_unique<InlineBlockLayoutFlowable>(std::move(lines)), {}});
+    return InlineBlockLayoutFlowable(std::move(run));
+}
+
+// The text of the line taller than the page is shown whole on one page: each slice ends above
+// the text line the page would cut, and leaves its text out of the page's window onto the
+// line's drawing. Cut through a text line only at the top of a page that holds no whole one;
+// where it stands below other content, a line no page can show whole is sliced between its
+// text lines, and moves on whole otherwise.
+TEST(InlineBlockLayoutFlowable, ALineTallerThanThePageIsSlicedBetweenTheTextLinesOfItsDrawing) {
+    const InlineBlockLayoutFlowable block = text_lines_in_a_box();
+    ASSERT_EQ(block.wrap(pts(30), pts(1000)).height, pts(120));
+    const struct {
+        std::optional<std::int64_t> tallest_page;
+        std::int64_t room;
+        bool at_page_top;
+        std::optional<std::int64_t> first;  // its height in milli-points; none when not cut
+    } cases[] = {
+        // Above the em box of the fifth text line, 1 pt into its line box.
+        {std::nullopt, 50, true, 47000},
+        {std::nullopt, 48, true, 47000},
+        {std::nullopt, 20, true, 11000},
+        {std::nullopt, 5, true, 5000},  // through the first: no cut above it leaves anything
+        {std::nullopt, 50, false, std::nullopt},
+        {130, 50, false, std::nullopt},  // a page holds it whole
+        {110, 50, false, 47000},
+        {110, 5, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + (c.at_page_top ? " at the page top" : ""));
+        const TallestPageScope pages(c.tallest_page ? std::optional(pts(*c.tallest_page)) : std::nullopt);
+        const SplitResult parts =
+            c.at_page_top ? block.split_overflowing_first(pts(30), pts(c.room)) : block.split(pts(30), pts(c.room));
+        ASSERT_EQ(parts.has_value(), c.first.has_value());
+        if (!parts) continue;
+        EXPECT_EQ(canvas::pt_to_milli(parts->first->wrap(pts(30), pts(c.room)).height), *c.first);
+        EXPECT_EQ(canvas::pt_to_milli(parts->rest->wrap(pts(30), pts(1000)).height), 120000 - *c.first);
+    }
+}
+
+// Under a line of its own block, a line no page can show whole starts on the page that line is
+// on: the first part shows the line above and the top of the tall one, the rest the tall one
+// from there.
+TEST(InlineBlockLayoutFlowable, ALineNoPageCanShowWholeStartsUnderTheLinesAboveIt) {
+    InlineRun run;
+    run.items.push_back(InlineItem{courier_text("intro"), {}});
+    run.items.push_back(InlineItem{std::make_unique<Piece>(line_break(12)), {}});
+    run.items.push_back(InlineItem{text_lines_in_a_box().clone_box(), {}});
+    const InlineBlockLayoutFlowable block(std::move(run));
+    ASSERT_EQ(block.wrap(pts(30), pts(1000)).height, pts(132));
+    const TallestPageScope pages(pts(110));
+    const SplitResult parts = block.split(pts(30), pts(50));
+    ASSERT_TRUE(parts);
+    // Above the em box of the fourth text line of the box, 12 pt down.
+    EXPECT_EQ(parts->first->wrap(pts(30), pts(50)).height, pts(47));
+    EXPECT_EQ(parts->rest->wrap(pts(30), pts(1000)).height, pts(85));
+    EXPECT_EQ(drawn_text(*parts->first), "intro|aaaa|bbbb|cccc|");
+    EXPECT_EQ(drawn_text(*parts->rest), "dddd|eeee|ffff|gggg|hhhh|iiii|jjjj|");
+}
+
+// Each text line of the line's drawing is drawn in one window only, whole; the text of the
+// others is left out of it.
+TEST(InlineBlockLayoutFlowable, EachWindowOntoASlicedLineHoldsTheTextOfItsOwnTextLines) {
+    std::vector<std::string> shown;
+    FlowableBox rest = text_lines_in_a_box().clone_box();
+    while (SplitResult parts = rest->split_overflowing_first(pts(30), pts(50))) {
+        shown.push_back(drawn_text(*parts->first));
+        rest = std::move(parts->rest);
+    }
+    shown.push_back(drawn_text(*rest));
+    EXPECT_EQ(shown, (std::vector<std::string>{"aaaa|bbbb|cccc|dddd|", "eeee|ffff|gggg|hhhh|", "iiii|jjjj|"}));
 }
 
 // There, the lines that fit go first whatever the widows they leave.

@@ -118,6 +118,26 @@ TEST(InlineLayout, WrapsWhenTheNextItemPassesTheWidth) {
     EXPECT_EQ(*inline_layout_cached(run_of({}), pt_from_milli(100000)), (InlineLayout{{}, 100000, Pt{}, Pt{}, {}, {}, {}}));
 }
 
+// A box wider than the line after nothing but empty items (a block's strut) stays on their
+// line: a break there would leave an empty line above it.
+TEST(InlineLayout, AWideItemAfterEmptyItemsOnlyStaysOnTheirLine) {
+    const struct {
+        std::vector<Item> items;
+        std::size_t lines;
+    } cases[] = {
+        {{box(0, 10000), box(150000, 20000)}, 1},
+        {{box(0, 10000), box(0, 5000), box(150000, 20000)}, 1},
+        {{box(1, 10000), box(150000, 20000)}, 2},
+        {{box(0, 10000), box(50000, 10000), box(150000, 20000)}, 2},
+    };
+    for (const auto& c : cases) {
+        const InlineLayout l = *inline_layout_cached(run_of(c.items), pt_from_milli(100000));
+        EXPECT_EQ(l.lines.size(), c.lines) << c.items.size() << " items, second " << c.items[1].w;
+    }
+    const InlineLayout alone = *inline_layout_cached(run_of({box(0, 10000), box(150000, 20000)}), pt_from_milli(100000));
+    EXPECT_EQ(pt_to_milli(alone.height), 20000);
+}
+
 TEST(InlineLayout, TrailingLetterSpacingSeparatesTextItemsOnly) {
     Item a = box(20000, 10000);
     a.trailing_at = 1000;
