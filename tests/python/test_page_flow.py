@@ -285,11 +285,15 @@ BOX_GREEN = (0, 204, 0)
      f'</div><div style="margin-left: 100pt">{paragraphs("y", 20)}</div></div>', 10, 50),
     (f'<div style="display: flex; flex-wrap: wrap"><div style="width: 100%"><p>x0</p></div>'
      f'<div class="g" style="height: 40pt">{paragraphs("a", 30)}</div></div>', 22, 62),
+    (f'<div style="display: flex; flex-wrap: wrap"><div class="g" style="height: 40pt">{paragraphs("a", 30)}</div>'
+     + "".join(f'<div style="width: 100%; margin-left: 100pt"><p>y{i}</p></div>' for i in range(20)) + '</div>',
+     10, 50),
     (f'<div style="display: grid; grid-template-columns: 1fr 1fr"><div><p>x0</p></div>'
      f'<div class="g" style="height: 50pt">{paragraphs("a", 30)}</div></div>', 10, 60),
 ], ids=["height", "max-height", "border-box", "containing-block", "after-text", "nested", "in-a-taller-box",
         "list-item", "flex-item", "item-of-a-flex-row", "item-of-a-flex-column",
-        "item-of-a-flex-column-cut-below-it", "item-of-a-wrapping-row", "grid-item"])
+        "item-of-a-flex-column-cut-below-it", "item-of-a-wrapping-row", "item-of-a-wrapping-row-cut-below-it",
+        "grid-item"])
 def test_content_overflowing_a_box_of_its_own_height_goes_on_to_the_next_pages(body, box_top, box_bottom):
     pdf, found, _ = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'", ".g { background: rgb(0, 204, 0) }")
     # The overflowing words in their order, all in the page area, each page's at the box's left.

@@ -1,6 +1,8 @@
 #include "layout/flex/flex_split.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "base/numeric.h"
@@ -139,33 +141,38 @@ std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const Fl
     return lines;
 }
 
-// A row or grid that fits the space while content overflowing items of it reaches below: each
-// such item is cut there, whole in the first fragment, which keeps every item where it stands.
-// The second keeps the lines of the cut items from the first of them on, each item's overflow
-// in its place and the others left empty as wide as they stood, so that the overflow goes on
-// where its item stood.
-SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h) {
-    if (flex.wrap(w, h).height > h) return std::nullopt;
-    std::vector<FlexItem> firsts(flex.items.begin(), flex.items.end());
-    std::vector<std::optional<FlexItem>> rests(firsts.size());
-    for (const FlexItemOverflow& overflow : flex_item_overflows(flex, w, h, flex.items.size())) {
+// The lines of a row or grid before `line_end` (all of them when it has no more) fit the space
+// while content overflowing items of them reaches below: each such item is cut there, whole in
+// the first fragment, which keeps those lines' items where they stand. The second goes on from the
+// first line of a cut item with the lines after it, each item's overflow in its place and the
+// others of those lines left empty as wide as they stood, so that the overflow goes on where its
+// item stood.
+SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h, std::size_t line_end) {
+    const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
+    const auto lines = row_lines(*layout);
+    line_end = std::min(line_end, lines.size());
+    const std::size_t count = line_end < lines.size() ? lines[line_end].first.front() : flex.items.size();
+    std::vector<FlexItem> firsts;
+    for (std::size_t i = 0; i < count; ++i) firsts.push_back(flex.items[i]);
+    std::vector<std::optional<FlexItem>> rests(count);
+    for (const FlexItemOverflow& overflow : flex_item_overflows(flex, w, h, count)) {
         if (overflow.end <= h) continue;
         auto parts = cut_overflowing_item(flex, overflow, h);
         if (!parts) return std::nullopt;
         firsts[overflow.item_index] = std::move(parts->first);
         rests[overflow.item_index] = std::move(parts->second);
     }
-    const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
-    const auto lines = row_lines(*layout);
-    std::vector<std::size_t> cut_lines;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (std::ranges::any_of(lines[k].first, [&](std::uint32_t i) { return rests[i].has_value(); })) {
-            cut_lines.push_back(k);
-        }
-    }
-    if (cut_lines.empty()) return std::nullopt;
+    const auto cut_in = [&](std::size_t k) {
+        return std::ranges::any_of(lines[k].first, [&](std::uint32_t i) { return rests[i].has_value(); });
+    };
+    std::size_t first_cut = 0;
+    while (first_cut < line_end && !cut_in(first_cut)) ++first_cut;
+    if (first_cut == line_end) return std::nullopt;
+    // With no lines after them, the lines of cut items end the second fragment.
+    std::size_t carried_end = line_end;
+    while (count == flex.items.size() && !cut_in(carried_end - 1)) --carried_end;
     std::vector<FlexItem> carried;
-    for (std::size_t k = cut_lines.front(); k <= cut_lines.back(); ++k) {
+    for (std::size_t k = first_cut; k < carried_end; ++k) {
         const auto& [indices, line] = lines[k];
         for (std::size_t position = 0; position < indices.size(); ++position) {
             const std::uint32_t i = indices[position];
@@ -180,16 +187,22 @@ SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h) {
             carried.push_back(std::move(place));
         }
     }
-    SplitResult parts = fragments(flex, FlexItems(std::move(firsts)), FlexItems(std::move(carried)));
+    const FlexItems rest_items = FlexItems(std::move(carried)).followed_by(flex.items.slice(count, flex.items.size()));
+    SplitResult parts = fragments(flex, FlexItems(std::move(firsts)), rest_items);
+    auto& first = static_cast<FlexFlowable&>(*parts->first);
     auto& rest = static_cast<FlexFlowable&>(*parts->rest);
-    rest.row_track_offset = saturating_u32(std::uint64_t{flex.row_track_offset} + cut_lines.front());
-    if (flex.is_grid()) rest.column_widths = flex_line_context(flex, w).grid_widths;
+    rest.row_track_offset = saturating_u32(std::uint64_t{flex.row_track_offset} + first_cut);
+    if (flex.is_grid()) {
+        const std::optional<std::vector<Pt>> widths = flex_line_context(flex, w).grid_widths;
+        first.column_widths = widths;
+        rest.column_widths = widths;
+    }
     return parts;
 }
 
-// The items of a column placed while they fit, the first that does not cut when it can be.
-// Placed items whose content overflows them past the space are cut there: their overflow
-// begins the second fragment, as what follows them stays in the first.
+// The items of a column placed while they fit, and the first that does not, cut where it can be.
+// Placed items whose content overflows them past the space are cut there: their overflow begins
+// the second fragment, as what follows them stays in the first.
 SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     const std::size_t n = flex.items.size();
     Pt remaining = h;
@@ -488,6 +501,7 @@ private:
     // again from the fragment's own items they would move between pages.
     SplitResult split_before(std::size_t i) {
         if (i == 0) return std::nullopt;
+        if (SplitResult cut = split_overflowing_row_items(flex_, w_, h_, i)) return cut;
         const std::size_t at = line(i).front();
         SplitResult parts =
             fragments(flex_, flex_.items.slice(0, at), flex_.items.slice(at, flex_.items.size()));
@@ -552,7 +566,9 @@ SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
         return split_single_column(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h));
     }
     if (!flex.multi_line && flex.items.size() == 1) return split_single_item_row(flex, avail_w, avail_h, false);
-    if (SplitResult cut = split_overflowing_row_items(flex, avail_w, avail_h)) return cut;
+    if (flex.wrap(avail_w, avail_h).height <= avail_h) {
+        if (SplitResult cut = split_overflowing_row_items(flex, avail_w, avail_h, SIZE_MAX)) return cut;
+    }
     if (!flex.multi_line || flex.items.empty()) return std::nullopt;
     const Pt gap = flex_resolve_vertical_gap(flex, avail_h);
     return RowSplitter(flex, avail_w, avail_h, gap, false).run();

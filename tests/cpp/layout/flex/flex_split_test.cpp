@@ -161,6 +161,8 @@ TEST(FlexSplit, AnItemOverflowingPastTheSpaceIsCutWhereItStands) {
          {"o rest", "t rest"}, 0},
         {"second line of a wrapping row", container({box("a"), box("b"), overflowing}, {.multi_line = true}), pts(180),
          70, {"a", "b", "o first"}, {"o rest"}, 1},
+        {"wrapping row cut below the line", container({box("a"), box("b"), overflowing, tall}, {.multi_line = true}),
+         std::nullopt, 70, {"a", "b", "o first"}, {"o rest", "t"}, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.flex->overflow_end(pts(100), pts(100)), c.end) << c.name;
