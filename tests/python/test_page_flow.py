@@ -290,10 +290,13 @@ BOX_GREEN = (0, 204, 0)
      10, 50),
     (f'<div style="display: grid; grid-template-columns: 1fr 1fr"><div><p>x0</p></div>'
      f'<div class="g" style="height: 50pt">{paragraphs("a", 30)}</div></div>', 10, 60),
+    (f'<div style="display: grid; grid-template-columns: 1fr 1fr"><div class="g" style="height: 50pt">'
+     f'{paragraphs("a", 30)}</div><div><p>x0</p></div><div style="margin-left: 40pt"><p>z0</p></div>'
+     f'<div>{paragraphs("y", 30)}</div></div>', 10, 60),
 ], ids=["height", "max-height", "border-box", "containing-block", "after-text", "nested", "in-a-taller-box",
         "list-item", "flex-item", "item-of-a-flex-row", "item-of-a-flex-column",
         "item-of-a-flex-column-cut-below-it", "item-of-a-wrapping-row", "item-of-a-wrapping-row-cut-below-it",
-        "grid-item"])
+        "grid-item", "grid-item-above-a-row-cut-across-pages"])
 def test_content_overflowing_a_box_of_its_own_height_goes_on_to_the_next_pages(body, box_top, box_bottom):
     pdf, found, _ = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'", ".g { background: rgb(0, 204, 0) }")
     # The overflowing words in their order, all in the page area, each page's at the box's left.
