@@ -367,12 +367,32 @@ BOX_GREEN = (0, 204, 0)
      '<p>y0</p></div>', 22, 52),
     (f'<ul><li><div class="g" style="height: 40pt">{paragraphs("a", 30)}</div></li></ul>', 10, 50),
     (f'<div style="display: flex"><div class="g" style="height: 50pt">{paragraphs("a", 30)}</div></div>', 10, 60),
+    (f'<div style="display: flex"><div style="width: 40pt"><p>x0</p></div><div class="g" style="height: 50pt">'
+     f'{paragraphs("a", 30)}</div><div style="margin-left: 20pt"><p>y0</p></div></div>', 10, 60),
+    (f'<div style="display: flex; flex-direction: column"><p>x0</p><div class="g" style="height: 40pt">'
+     f'{paragraphs("a", 30)}</div><p>y0</p></div>', 22, 62),
+    (f'<div style="display: flex; flex-direction: column"><div class="g" style="height: 40pt">{paragraphs("a", 30)}'
+     f'</div><div style="margin-left: 100pt">{paragraphs("y", 20)}</div></div>', 10, 50),
+    (f'<div style="display: flex; flex-wrap: wrap"><div style="width: 100%"><p>x0</p></div>'
+     f'<div class="g" style="height: 40pt">{paragraphs("a", 30)}</div></div>', 22, 62),
+    (f'<div style="display: flex; flex-wrap: wrap"><div class="g" style="height: 40pt">{paragraphs("a", 30)}</div>'
+     + "".join(f'<div style="width: 100%; margin-left: 100pt"><p>y{i}</p></div>' for i in range(20)) + '</div>',
+     10, 50),
+    (f'<div style="display: grid; grid-template-columns: 1fr 1fr"><div><p>x0</p></div>'
+     f'<div class="g" style="height: 50pt">{paragraphs("a", 30)}</div></div>', 10, 60),
+    (f'<div style="display: grid; grid-template-columns: 1fr 1fr"><div class="g" style="height: 50pt">'
+     f'{paragraphs("a", 30)}</div><div><p>x0</p></div><div style="margin-left: 40pt"><p>z0</p></div>'
+     f'<div>{paragraphs("y", 30)}</div></div>', 10, 60),
 ], ids=["height", "max-height", "border-box", "containing-block", "after-text", "nested", "in-a-taller-box",
-        "list-item", "flex-item"])
+        "list-item", "flex-item", "item-of-a-flex-row", "item-of-a-flex-column",
+        "item-of-a-flex-column-cut-below-it", "item-of-a-wrapping-row", "item-of-a-wrapping-row-cut-below-it",
+        "grid-item", "grid-item-above-a-row-cut-across-pages"])
 def test_content_overflowing_a_box_of_its_own_height_goes_on_to_the_next_pages(body, box_top, box_bottom):
     pdf, found, _ = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'", ".g { background: rgb(0, 204, 0) }")
-    # The overflowing words in their order, all in the page area.
-    assert [w.text for w in found if w.text.startswith("a")] == [f"a{i}" for i in range(30)]
+    # The overflowing words in their order, all in the page area, each page's at the box's left.
+    overflowing = [w for w in found if w.text.startswith("a")]
+    assert [w.text for w in overflowing] == [f"a{i}" for i in range(30)]
+    assert all(w.box.x0 == pytest.approx(overflowing[0].box.x0, abs=0.5) for w in overflowing)
     assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
     assert page_count(pdf) >= 2
     # The box's own background ends at its height; what overflows goes on from the next page's top.

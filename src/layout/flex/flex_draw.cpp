@@ -551,6 +551,19 @@ std::optional<Pt> flex_first_baseline(const FlexFlowable& flex, Pt w) {
     return pt_add(first->y, baseline.value_or(first->height));
 }
 
+std::vector<FlexItemOverflow> flex_item_overflows(const FlexFlowable& flex, Pt w, Pt avail_h, std::size_t count) {
+    const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, avail_h);
+    std::vector<FlexItemOverflow> overflows;
+    for (const FlexDrawRecord& record : flex_draw_records(flex, *layout, Pt{}, Pt{}, w, flex_effective_height(flex, avail_h))) {
+        const Flowable& child = *flex.items[record.item_index].child;
+        if (record.item_index >= count || child.is_out_of_flow()) continue;
+        if (const std::optional<Pt> end = child.overflow_end(record.width, avail_h)) {
+            overflows.push_back({record.item_index, record.y, record.width, pt_add(record.y, *end)});
+        }
+    }
+    return overflows;
+}
+
 void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h) {
     const text::LayoutTimerStart start = text::start_layout_timer();
     if (flex.items.empty()) {

@@ -64,4 +64,17 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
 // document order, which stands on the first line; an item without one gives its bottom edge.
 std::optional<Pt> flex_first_baseline(const FlexFlowable& flex, Pt w);
 
+// An in-flow item whose content overflows a box of its own height: where it is drawn, and how
+// far below the container's top that content reaches.
+struct FlexItemOverflow {
+    std::uint32_t item_index = 0;
+    Pt top;
+    Pt width;
+    Pt end;
+};
+
+// The items among the first `count` of the container laid out in (w, avail_h) whose content
+// overflows them, in item placement order.
+std::vector<FlexItemOverflow> flex_item_overflows(const FlexFlowable& flex, Pt w, Pt avail_h, std::size_t count);
+
 }  // namespace qm::layout

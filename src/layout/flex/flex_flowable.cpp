@@ -151,8 +151,11 @@ WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(*th
 
 SplitResult FlexFlowable::split(Pt avail_w, Pt avail_h) const { return flex_split(*this, avail_w, avail_h); }
 std::optional<Pt> FlexFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
-    if (main_axis_vertical || multi_line || items.size() != 1) return std::nullopt;
-    return items.front().child->overflow_end(avail_w, avail_h);
+    const Pt height = wrap(avail_w, avail_h).height;
+    Pt end = height;
+    for (const FlexItemOverflow& item : flex_item_overflows(*this, avail_w, avail_h, items.size())) end = canvas::pt_max(end, item.end);
+    if (end > height) return end;
+    return std::nullopt;
 }
 SplitResult FlexFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     return flex_split_overflowing_first(*this, avail_w, avail_h);

@@ -138,7 +138,7 @@ public:
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
-    // The item's of a row of one item, which is cut as the item is.
+    // What overflows the items, from where each is drawn.
     std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;

@@ -1,16 +1,20 @@
 #include "layout/flex/flex_split.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "base/numeric.h"
 #include "base/panic.h"
 #include "layout/debug_lines.h"
 #include "layout/flex/flex_debug.h"
+#include "layout/flex/flex_draw.h"
 #include "layout/flex/flex_layout.h"
 #include "layout/flex/flex_line_layout.h"
 #include "layout/flex/flex_measure.h"
 #include "layout/flex/flex_row_split.h"
+#include "layout/small_flowables.h"
 
 namespace qm::layout {
 
@@ -114,10 +118,96 @@ SplitResult split_row_overflowing_first(const FlexFlowable& flex, Pt w, Pt h) {
     return fragments(flex, FlexItems(std::move(parts->first)), FlexItems(std::move(parts->second)));
 }
 
+// An item whose content overflows it past the space h, cut where h ends below its top: whole in
+// the first part, its overflow in the rest. None when it cannot be cut there.
+std::optional<std::pair<FlexItem, FlexItem>> cut_overflowing_item(const FlexFlowable& flex,
+                                                                  const FlexItemOverflow& overflow, Pt h) {
+    const FlexItem& item = flex.items[overflow.item_index];
+    SplitResult parts = item.child->split(overflow.width, pt_sub(h, overflow.top));
+    if (!parts) return std::nullopt;
+    return std::pair{item.with_child(std::move(parts->first)), cut_item(item, std::move(parts->rest))};
+}
+
+// The lines of a row laid out in (w, h): each line's item indices with its layout.
+std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const FlexLayout& layout) {
+    std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> lines;
+    if (const auto* row = std::get_if<SingleRow>(&layout.shape)) {
+        FlexLine all(row->line.main_sizes.size());
+        for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::uint32_t>(k);
+        lines.emplace_back(std::move(all), &row->line);
+    } else if (const auto* rows = std::get_if<WrappedRows>(&layout.shape)) {
+        for (std::size_t k = 0; k < rows->size(); ++k) lines.emplace_back(rows->items(k), &rows->line(k));
+    }
+    return lines;
+}
+
+// The lines of a row or grid before `line_end` (all of them when it has no more) fit the space
+// while content overflowing items of them reaches below: each such item is cut there, whole in
+// the first fragment, which keeps those lines' items where they stand. The second goes on from the
+// first line of a cut item with the lines after it, each item's overflow in its place and the
+// others of those lines left empty as wide as they stood, so that the overflow goes on where its
+// item stood.
+SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h, std::size_t line_end) {
+    const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
+    const auto lines = row_lines(*layout);
+    line_end = std::min(line_end, lines.size());
+    const std::size_t count = line_end < lines.size() ? lines[line_end].first.front() : flex.items.size();
+    std::vector<FlexItem> firsts;
+    for (std::size_t i = 0; i < count; ++i) firsts.push_back(flex.items[i]);
+    std::vector<std::optional<FlexItem>> rests(count);
+    for (const FlexItemOverflow& overflow : flex_item_overflows(flex, w, h, count)) {
+        if (overflow.end <= h) continue;
+        auto parts = cut_overflowing_item(flex, overflow, h);
+        if (!parts) return std::nullopt;
+        firsts[overflow.item_index] = std::move(parts->first);
+        rests[overflow.item_index] = std::move(parts->second);
+    }
+    const auto cut_in = [&](std::size_t k) {
+        return std::ranges::any_of(lines[k].first, [&](std::uint32_t i) { return rests[i].has_value(); });
+    };
+    std::size_t first_cut = 0;
+    while (first_cut < line_end && !cut_in(first_cut)) ++first_cut;
+    if (first_cut == line_end) return std::nullopt;
+    // With no lines after them, the lines of cut items end the second fragment.
+    std::size_t carried_end = line_end;
+    while (count == flex.items.size() && !cut_in(carried_end - 1)) --carried_end;
+    std::vector<FlexItem> carried;
+    for (std::size_t k = first_cut; k < carried_end; ++k) {
+        const auto& [indices, line] = lines[k];
+        for (std::size_t position = 0; position < indices.size(); ++position) {
+            const std::uint32_t i = indices[position];
+            if (rests[i]) {
+                carried.push_back(std::move(*rests[i]));
+                continue;
+            }
+            FlexItem place = flex.items[i].with_child(std::make_unique<Spacer>(BreakHints{}, Pt{}));
+            place.basis = CssLength::absolute(line->main_sizes[position]);
+            place.grow = 0.0f;
+            place.shrink = 0.0f;
+            carried.push_back(std::move(place));
+        }
+    }
+    const FlexItems rest_items = FlexItems(std::move(carried)).followed_by(flex.items.slice(count, flex.items.size()));
+    SplitResult parts = fragments(flex, FlexItems(std::move(firsts)), rest_items);
+    auto& first = static_cast<FlexFlowable&>(*parts->first);
+    auto& rest = static_cast<FlexFlowable&>(*parts->rest);
+    rest.row_track_offset = saturating_u32(std::uint64_t{flex.row_track_offset} + first_cut);
+    if (flex.is_grid()) {
+        const std::optional<std::vector<Pt>> widths = flex_line_context(flex, w).grid_widths;
+        first.column_widths = widths;
+        rest.column_widths = widths;
+    }
+    return parts;
+}
+
+// The items of a column placed while they fit, and the first that does not, cut where it can be.
+// Placed items whose content overflows them past the space are cut there: their overflow begins
+// the second fragment, as what follows them stays in the first.
 SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
     const std::size_t n = flex.items.size();
     Pt remaining = h;
     std::size_t k = 0;
+    SplitResult cut;
     for (; k < n; ++k) {
         const FlexItem& item = flex.items[k];
         if (k > 0 && breaks_before(*item.child)) break;
@@ -132,11 +222,28 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
             remaining = less_floored(remaining, gap);
             continue;
         }
-        if (SplitResult parts = item.child->split(w, remaining)) return cut_at(flex, k, std::move(*parts));
+        cut = item.child->split(w, remaining);
         break;
     }
-    if (k == 0 || k == n) return std::nullopt;
-    return fragments(flex, flex.items.slice(0, k), flex.items.slice(k, n));
+    std::vector<FlexItem> first;
+    for (std::size_t i = 0; i < k; ++i) first.push_back(flex.items[i]);
+    std::vector<FlexItem> rest;
+    for (const FlexItemOverflow& overflow : flex_item_overflows(flex, w, h, k)) {
+        if (overflow.end <= h) continue;
+        // One that cannot be cut stays whole, as it would in a block.
+        if (auto parts = cut_overflowing_item(flex, overflow, h)) {
+            first[overflow.item_index] = std::move(parts->first);
+            rest.push_back(std::move(parts->second));
+        }
+    }
+    std::size_t next = k;
+    if (cut) {
+        first.push_back(cut_item(flex.items[k], std::move(cut->first)));
+        rest.push_back(cut_item(flex.items[k], std::move(cut->rest)));
+        ++next;
+    }
+    if (first.empty() || (next >= n && rest.empty())) return std::nullopt;
+    return fragments(flex, FlexItems(std::move(first)), FlexItems(std::move(rest)).followed_by(flex.items.slice(next, n)));
 }
 
 // The rows of the container as an unbounded height gives them, sized as its layout sizes them
@@ -269,6 +376,10 @@ private:
     SplitResult split_line(std::size_t i, const FlexLine& line, Pt remaining, std::optional<Pt> fixed,
                            const std::optional<HorizontalLineLayout>& layout) {
         if (!(Pt{} < remaining)) return split_before(i);
+        // Overflow of the lines above reaching past the space goes on first; the line follows it.
+        if (i > 0) {
+            if (SplitResult cut = split_overflowing_row_items(flex_, w_, h_, i)) return cut;
+        }
         if (line.size() == 1) return split_single_item_line(i, line, remaining, fixed, layout);
         if (flex_.is_grid() && !fixed) return fragment_grid_row(i, line, remaining, *layout);
         if (overflowing_first_ && i == 0 && !fixed) return split_first_line(line, remaining, *layout);
@@ -394,6 +505,7 @@ private:
     // again from the fragment's own items they would move between pages.
     SplitResult split_before(std::size_t i) {
         if (i == 0) return std::nullopt;
+        if (SplitResult cut = split_overflowing_row_items(flex_, w_, h_, i)) return cut;
         const std::size_t at = line(i).front();
         SplitResult parts =
             fragments(flex_, flex_.items.slice(0, at), flex_.items.slice(at, flex_.items.size()));
@@ -453,15 +565,16 @@ std::unique_ptr<FlexFlowable> flex_copy_line_items(const FlexFlowable& source, F
 
 SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     if (!(Pt{} < avail_h)) return std::nullopt;
-    if (flex.main_axis_vertical && flex.multi_line) return std::nullopt;
-    const bool single_row = !flex.main_axis_vertical && !flex.multi_line;
-    if (single_row) {
-        if (flex.items.size() != 1) return std::nullopt;
-        return split_single_item_row(flex, avail_w, avail_h, false);
+    if (flex.main_axis_vertical) {
+        if (flex.multi_line || flex.items.empty()) return std::nullopt;
+        return split_single_column(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h));
     }
-    if (flex.items.empty()) return std::nullopt;
+    if (!flex.multi_line && flex.items.size() == 1) return split_single_item_row(flex, avail_w, avail_h, false);
+    if (flex.wrap(avail_w, avail_h).height <= avail_h) {
+        if (SplitResult cut = split_overflowing_row_items(flex, avail_w, avail_h, SIZE_MAX)) return cut;
+    }
+    if (!flex.multi_line || flex.items.empty()) return std::nullopt;
     const Pt gap = flex_resolve_vertical_gap(flex, avail_h);
-    if (flex.main_axis_vertical) return split_single_column(flex, avail_w, avail_h, gap);
     return RowSplitter(flex, avail_w, avail_h, gap, false).run();
 }
 

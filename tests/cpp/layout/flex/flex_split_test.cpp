@@ -109,6 +109,81 @@ TEST(FlexSplit, SingleItemRowCutsItsItem) {
     EXPECT_EQ(parts->first->wrap(pts(100), pts(700)).height, pts(700));
 }
 
+// Containers 60 pt tall at most, items of them 30 pt tall and 40 pt wide, "o" overflowing its
+// own height down to 150 pt below its top: it is cut where the 100 pt space ends below its top,
+// whole in the first fragment beside every other item, its overflow in the second, which keeps
+// the other items of its line as empty boxes as wide as they were.
+TEST(FlexSplit, AnItemOverflowingPastTheSpaceIsCutWhereItStands) {
+    const auto box = [](std::string label) {
+        TestBox::Settings settings = boxed(std::move(label), 30);
+        settings.width = pts(40);
+        settings.fill = false;
+        return settings;
+    };
+    TestBox::Settings overflowing = box("o");
+    overflowing.overflow_end = pts(150);
+    overflowing.splits_from = pts(1);
+    const auto container = [](std::vector<TestBox::Settings> boxes, const ContainerSpec& spec) {
+        std::vector<FlexItemInput> items;
+        for (TestBox::Settings& settings : boxes) items.push_back(flex_input(std::move(settings)));
+        return make_container(std::move(items), spec);
+    };
+    // The rest's items: a test box by its label, an empty box by its width.
+    const auto rest_items = [](const FlowableBox& rest) {
+        std::vector<std::string> out;
+        for (const FlexItem& item : as_flex(rest).items) {
+            const auto* test_box = dynamic_cast<const TestBox*>(item.child.get());
+            out.push_back(test_box != nullptr ? test_box->settings().label
+                                              : "empty " + canvas::debug_text(item.basis->absolute_value()));
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::unique_ptr<FlexFlowable> flex;
+        // The container's overflow end: none where the container reaches as far.
+        std::optional<Pt> end;
+        std::int64_t cut;
+        std::vector<std::string> first;
+        std::vector<std::string> rest;
+        std::uint32_t rest_row_track;
+    };
+    TestBox::Settings tall = boxed("t", 200);
+    tall.splits_from = pts(1);
+    const std::string empty = "empty " + canvas::debug_text(pts(40));
+    const ContainerSpec column{.vertical = true, .gap = CssLength::absolute(pts(5))};
+    Case cases[] = {
+        {"row", container({box("a"), overflowing, box("b")}, {}), pts(150), 100, {"a", "o first", "b"},
+         {empty, "o rest", empty}, 0},
+        {"column", container({box("a"), overflowing, box("b")}, column), pts(185), 65, {"a", "o first", "b"}, {"o rest"},
+         0},
+        {"column cut below the item", container({overflowing, tall}, column), std::nullopt, 100, {"o first", "t first"},
+         {"o rest", "t rest"}, 0},
+        {"second line of a wrapping row", container({box("a"), box("b"), overflowing}, {.multi_line = true}), pts(180),
+         70, {"a", "b", "o first"}, {"o rest"}, 1},
+        {"wrapping row cut below the line", container({box("a"), box("b"), overflowing, tall}, {.multi_line = true}),
+         std::nullopt, 70, {"a", "b", "o first"}, {"o rest", "t"}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.flex->overflow_end(pts(100), pts(100)), c.end) << c.name;
+        const SplitResult parts = flex_split(*c.flex, pts(100), pts(100));
+        ASSERT_TRUE(parts.has_value()) << c.name;
+        EXPECT_EQ(labels(parts->first), c.first) << c.name;
+        EXPECT_EQ(rest_items(parts->rest), c.rest) << c.name;
+        EXPECT_EQ(as_flex(parts->rest).row_track_offset, c.rest_row_track) << c.name;
+        for (const FlexItem& item : as_flex(parts->first).items) {
+            if (box_of(item).settings().label == "o first") EXPECT_EQ(box_of(item).settings().height, pts(c.cut)) << c.name;
+        }
+    }
+    // Overflow ending within the space is no cut.
+    TestBox::Settings short_overflow = box("o");
+    short_overflow.overflow_end = pts(90);
+    short_overflow.splits_from = pts(1);
+    const auto row = container({box("a"), short_overflow}, {});
+    EXPECT_EQ(row->overflow_end(pts(100), pts(100)), pts(90));
+    EXPECT_FALSE(flex_split(*row, pts(100), pts(100)).has_value());
+}
+
 // An auto-height box around a tall single-item row is cut: the row answers its content height
 // to the box's bounded wrap, so the box splits it instead of placing it whole.
 TEST(FlexSplit, AutoHeightRowAnswersItsContentHeightToABoundedWrap) {

@@ -58,6 +58,8 @@ public:
         FragmentState fragment_state = FragmentState::NoCut;
         // A top edge this tall: split_overflowing_first cuts inside it on a shorter frame.
         std::optional<Pt> top_edge{};
+        // How far below its top its content overflows it.
+        std::optional<Pt> overflow_end{};
     };
 
     explicit TestBox(Settings settings, std::shared_ptr<BoxCalls> calls = std::make_shared<BoxCalls>())
@@ -127,6 +129,7 @@ public:
         return settings_.span_max_content;
     }
     bool is_spacer() const override { return settings_.spacer; }
+    std::optional<Pt> overflow_end(Pt, Pt) const override { return settings_.overflow_end; }
 
 private:
     FlowableBox part(const std::string& name, Pt height) const {
@@ -134,6 +137,7 @@ private:
         piece.label += " " + name;
         piece.height = height;
         piece.splits_from.reset();
+        piece.overflow_end.reset();
         return std::make_unique<TestBox>(piece, calls_);
     }
     void record(Canvas& canvas, const std::string& op, Pt x, Pt y, Pt w, Pt h) const {
