@@ -128,11 +128,12 @@ Pt TableCell::text_width(std::string_view text) const {
     Pt width{};
     if (text.find('\t') != std::string_view::npos) {
         const Pt tab = text::resolve_tab_width(*text_style, text_width(" "));
+        const Pt min_distance = text::tab_stop_min_distance(text_width("0"));
         std::size_t start = 0;
         for (bool first = true;; first = false) {
             const std::size_t end = text.find('\t', start);
             const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-            if (!first) width = text::next_tab_stop(Pt{}, canvas::pt_max(width, Pt{}), tab);
+            if (!first) width = text::next_tab_stop(Pt{}, canvas::pt_max(width, Pt{}), tab, min_distance);
             if (!piece.empty()) width = canvas::pt_add(width, text_width(piece));
             if (end == std::string_view::npos) break;
             start = end + 1;
