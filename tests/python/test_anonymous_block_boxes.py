@@ -64,6 +64,13 @@ def test_line_breaks_beside_blocks_leave_no_blank_line(body):
     assert max(gaps) - min(gaps) < 1
 
 
+# HTML's block-level elements each make a block box of their own: two in a row stand on two
+# lines instead of running their words together.
+@pytest.mark.parametrize("tag", ["address", "form", "fieldset", "legend", "details", "summary", "hgroup", "search"])
+def test_html_block_elements_stand_on_lines_of_their_own(tag):
+    assert line_texts(render(f"<{tag}>First</{tag}><{tag}>Second</{tag}>", CSS)) == ["First", "Second"]
+
+
 def test_the_list_marker_stands_on_the_first_line():
     found = words(render('<ol><li>Alpha <b>beta</b> gamma<ul><li>inner</li></ul></li></ol>', CSS))
     first = lines(found)[0]
