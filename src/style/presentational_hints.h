@@ -1,8 +1,8 @@
 #pragma once
 // HTML's presentational attributes (align, valign, width, height, bgcolor, nowrap, the font
 // element's color, face and size, body's text, a list's or list item's type) as the CSS
-// declarations they stand for. They are
-// author declarations of specificity zero that every document rule overrides.
+// declarations they stand for. They are author declarations of specificity zero that every
+// document rule overrides.
 
 #include <memory>
 #include <optional>
