@@ -96,7 +96,8 @@ img {
     display: inline-block;
 }
 html, body, div, p, section, article, header, footer, aside, nav, main, blockquote, figure, figcaption,
-h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr, center {
+h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr, center,
+address, form, fieldset, legend, details, summary, hgroup, search {
     display: block;
 }
 center {

@@ -78,7 +78,7 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
             floats = true;
             continue;
         }
-        const bool forced_break = item.box.flowable->forced_line_break_height().has_value();
+        const bool forced_break = is_forced_line_break(item);
         if (!item.is_inline()) {
             item.kind = StoryItem::Kind::Inline;
             item.vertical_align = block_alignment;
@@ -110,7 +110,7 @@ StoryItems coerce_block_content(StoryItems items, bool inline_only, VerticalAlig
         run.clear();
     };
     for (StoryItem& item : items) {
-        if (!ends_inline_run(item)) {
+        if (!ends_inline_run(item) || is_forced_line_break(item)) {
             run.push_back(std::move(item));
             continue;
         }

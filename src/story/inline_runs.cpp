@@ -14,6 +14,8 @@ bool is_float(const layout::Flowable& flowable) { return flowable.is_out_of_flow
 
 bool ends_inline_run(const StoryItem& item) { return !item.is_inline() && !is_float(*item.box.flowable); }
 
+bool is_forced_line_break(const StoryItem& item) { return item.box.flowable->forced_line_break_height().has_value(); }
+
 namespace {
 
 bool is_inline_space(const StoryItem& item) { return item.is_inline() && item.box.flowable->is_collapsible_space(); }
@@ -68,8 +70,8 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         run.clear();
     };
     for (StoryItem& item : items) {
-        // A float met in a run is placed by its lines.
-        if (item.is_inline() || (!run.empty() && is_float(*item.box.flowable))) {
+        // A float met in a run is placed by its lines; a line break ends one of them.
+        if (item.is_inline() || (!run.empty() && (is_float(*item.box.flowable) || is_forced_line_break(item)))) {
             run.push_back(layout::InlineItem{std::move(item.box.flowable), layout_alignment(item.vertical_align)});
             continue;
         }

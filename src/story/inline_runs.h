@@ -34,6 +34,9 @@ struct InlineRunOptions {
 [[nodiscard]] bool is_float(const layout::Flowable& flowable);
 // A block item other than a float: the inline content before and after it are runs of their own.
 [[nodiscard]] bool ends_inline_run(const StoryItem& item);
+// A line break (a block item): met in a run of inline content it ends a line of the run, not
+// the run; one between blocks stays a block of its own, a blank line.
+[[nodiscard]] bool is_forced_line_break(const StoryItem& item);
 
 // Items beside blocks (other than floats) without the white space that begins or ends a run of
 // inline content: it goes with the line it would begin or end, and a run of nothing else makes

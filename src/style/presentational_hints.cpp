@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "base/keyword_text.h"
@@ -32,7 +33,17 @@ std::size_t digit_run_length(std::string_view text, std::size_t from) {
 }
 
 // How an attribute's value becomes the value of its property.
-enum class HintValue : std::uint8_t { Align, VerticalAlign, Dimension, Color, NoWrap, FontFamily, FontSize };
+enum class HintValue : std::uint8_t {
+    Align,
+    VerticalAlign,
+    Dimension,
+    Color,
+    NoWrap,
+    FontFamily,
+    FontSize,
+    OrderedListType,
+    UnorderedListType
+};
 
 struct HintRule {
     std::string_view attribute;
@@ -53,6 +64,9 @@ constexpr HintRule kHintRules[] = {
     {"face", " font ", "font-family", HintValue::FontFamily},
     {"size", " font ", "font-size", HintValue::FontSize},
     {"text", " body ", "color", HintValue::Color},
+    // The two sets of type values are apart, so an li takes at most one of these.
+    {"type", " ol li ", "list-style-type", HintValue::OrderedListType},
+    {"type", " ul li ", "list-style-type", HintValue::UnorderedListType},
 };
 
 bool takes_hint(const HintRule& rule, std::string_view tag) {
@@ -69,6 +83,22 @@ std::optional<std::string> keyword_of(std::string_view value, std::initializer_l
     for (const std::string_view word : words)
         if (folded == word) return std::string(word);
     return std::nullopt;
+}
+
+// An ordered list's type names its numbering by case: "a" and "A", "i" and "I" differ.
+std::optional<std::string> ordered_list_type_css(std::string_view value) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {"1", "decimal"}, {"a", "lower-alpha"}, {"A", "upper-alpha"}, {"i", "lower-roman"}, {"I", "upper-roman"}};
+    for (const auto& [type, style] : kTypes)
+        if (value == type) return std::string(style);
+    return std::nullopt;
+}
+
+// An unordered list's type is its marker's keyword, in any case but nothing around it.
+std::optional<std::string> unordered_list_type_css(std::string_view value) {
+    std::string folded = ascii_lowercase(value);
+    if (folded != "none" && folded != "disc" && folded != "circle" && folded != "square") return std::nullopt;
+    return folded;
 }
 
 std::optional<std::string> align_css(std::string_view value) {
@@ -109,6 +139,8 @@ std::optional<std::string> hint_css(HintValue kind, std::string_view value) {
         case HintValue::Color: return html_color_css(value);
         case HintValue::NoWrap: return std::string("nowrap");
         case HintValue::FontFamily: return font_family_css(value);
+        case HintValue::OrderedListType: return ordered_list_type_css(value);
+        case HintValue::UnorderedListType: return unordered_list_type_css(value);
         case HintValue::FontSize: {
             const auto keyword = html_font_size_keyword(value);
             if (!keyword) return std::nullopt;

@@ -30,12 +30,13 @@ void record_string(canvas::Canvas& canvas, Pt x, Pt y, std::string text) {
 void draw_tabbed(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
                  DrawDirection direction) {
     const Pt tab = resolve_tab_width(paragraph.style, measure_text_segment(paragraph, " "));
+    const Pt min_distance = tab_stop_min_distance(measure_text_segment(paragraph, "0"));
     Pt pen = x;
     std::size_t start = 0;
     for (bool first = true;; first = false) {
         const std::size_t end = text.find('\t', start);
         const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!first) pen = next_tab_stop(x, pen, tab);
+        if (!first) pen = next_tab_stop(x, pen, tab, min_distance);
         if (!piece.empty()) {
             draw_runs_with_font_fallback(canvas, paragraph, pen, y, piece, direction);
             pen = canvas::pt_add(pen, measure_text_segment(paragraph, piece));

@@ -31,12 +31,13 @@ Pt small_caps_width(const Paragraph& paragraph, std::string_view text) {
 
 Pt tabbed_width(const Paragraph& paragraph, std::string_view text) {
     const Pt tab = resolve_tab_width(paragraph.style, measure_text_segment(paragraph, " "));
+    const Pt min_distance = tab_stop_min_distance(measure_text_segment(paragraph, "0"));
     Pt x{};
     std::size_t start = 0;
     for (bool first = true;; first = false) {
         const std::size_t end = text.find('\t', start);
         const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!first) x = next_tab_stop(Pt{}, pt_max(x, Pt{}), tab);
+        if (!first) x = next_tab_stop(Pt{}, pt_max(x, Pt{}), tab, min_distance);
         if (!piece.empty()) x = canvas::pt_add(x, measure_text_segment(paragraph, piece));
         if (end == std::string_view::npos) break;
         start = end + 1;

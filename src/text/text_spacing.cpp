@@ -122,12 +122,16 @@ Pt resolve_tab_width(const ParagraphStyle& style, Pt space_width) {
     return tab < Pt{} ? Pt{} : tab;
 }
 
-Pt next_tab_stop(Pt origin, Pt pen, Pt tab_width) {
+Pt next_tab_stop(Pt origin, Pt pen, Pt tab_width, Pt min_distance) {
     const std::int64_t tab = canvas::pt_to_milli(tab_width);
     if (tab <= 0) return pen;
     std::int64_t rel = canvas::pt_to_milli(canvas::pt_sub(pen, origin));
     if (rel < 0) rel = 0;
-    return canvas::pt_add(pen, canvas::pt_from_milli(tab - rel % tab));
+    std::int64_t advance = tab - rel % tab;
+    if (advance < canvas::pt_to_milli(min_distance)) advance += tab;
+    return canvas::pt_add(pen, canvas::pt_from_milli(advance));
 }
+
+Pt tab_stop_min_distance(Pt zero_width) { return canvas::pt_half_milli(zero_width); }
 
 }  // namespace qm::text

@@ -40,8 +40,12 @@ struct SpacedPiece {
                                             std::string_view text);
 // One tab stop interval for the style, given the width of one space; never negative.
 [[nodiscard]] canvas::Pt resolve_tab_width(const ParagraphStyle& style, canvas::Pt space_width);
-// The next tab stop after pen, stops every tab_width from origin; a pen on a stop moves a whole
-// interval, a tab width of 0 leaves the pen where it is.
-[[nodiscard]] canvas::Pt next_tab_stop(canvas::Pt origin, canvas::Pt pen, canvas::Pt tab_width);
+// The next tab stop after pen, stops every tab_width from origin; a stop nearer the pen than
+// min_distance is passed for the one after it, so a pen on a stop, or a rounding short of it,
+// moves a whole interval; a tab width of 0 leaves the pen where it is.
+[[nodiscard]] canvas::Pt next_tab_stop(canvas::Pt origin, canvas::Pt pen, canvas::Pt tab_width,
+                                       canvas::Pt min_distance);
+// The distance below which a tab passes a stop: half the advance of "0" (CSS Text: 0.5ch).
+[[nodiscard]] canvas::Pt tab_stop_min_distance(canvas::Pt zero_width);
 
 }  // namespace qm::text

@@ -41,10 +41,34 @@ def test_each_inline_run_beside_blocks_is_one_set_of_lines(body, expected):
     ('<div>\n  <p>One</p>\n  <!-- a comment -->\n  <p>Two</p>\n</div>', '<div><p>One</p><p>Two</p></div>'),
     ('<div><p>One</p> <span> </span> <p>Two</p></div>', '<div><p>One</p><p>Two</p></div>'),
     ('<div>Words <p>Block</p> more words </div>', '<div><div>Words</div><p>Block</p><div>more words</div></div>'),
+    ('<div>Name<br>Street 1<br>Town<p>Block</p></div>', '<div><div>Name<br>Street 1<br>Town</div><p>Block</p></div>'),
+    ('<div><span>One<br>Two</span><p>Block</p></div>', '<div><div><span>One<br>Two</span></div><p>Block</p></div>'),
 ], ids=["runs around a block", "white space between blocks", "blank inline element between blocks",
-        "spaces at the edges of runs"])
+        "spaces at the edges of runs", "line breaks in a run", "line break in an inline element"])
 def test_inline_runs_render_like_blocks_of_their_own(test, reference):
     assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0
+
+
+# A line break in a run beside blocks ends a line of the run, as in a block of its own: the lines
+# follow one another at one line's height, with no blank line after a break.
+@pytest.mark.parametrize("body", [
+    '<div>Name<br>Street 1<br>Town<p>Block</p></div>',
+    '<div>Line<br><p>Block</p><p>After</p></div>',
+    '<ul><li>One<br>Two<p>Block</p></li></ul>',
+    '<table><tr><td>One<br>Two<div>Block</div></td></tr></table>',
+], ids=["between lines", "at the end of a run", "list item", "table cell"])
+def test_line_breaks_beside_blocks_leave_no_blank_line(body):
+    tops = [row[0].box.y0 for row in lines(words(render(body, CSS)))]
+    gaps = [below - above for above, below in zip(tops, tops[1:])]
+    assert len(tops) >= 3
+    assert max(gaps) - min(gaps) < 1
+
+
+# HTML's block-level elements each make a block box of their own: two in a row stand on two
+# lines instead of running their words together.
+@pytest.mark.parametrize("tag", ["address", "form", "fieldset", "legend", "details", "summary", "hgroup", "search"])
+def test_html_block_elements_stand_on_lines_of_their_own(tag):
+    assert line_texts(render(f"<{tag}>First</{tag}><{tag}>Second</{tag}>", CSS)) == ["First", "Second"]
 
 
 def test_the_list_marker_stands_on_the_first_line():

@@ -325,6 +325,24 @@ def test_a_pre_element_follows_the_white_space_of_its_style(white_space, wraps, 
         assert (gap > 12) == kept_spaces
 
 
+# A tab moves the pen to the next stop, tab-size spaces apart: text that ends on a stop, measured
+# a rounding short of it or not, moves a whole interval rather than by nothing.
+MONO_CH = 1233 / 2048 * 10  # DejaVu Sans Mono's advance at 10 pt
+
+
+@pytest.mark.parametrize("markup, chars", [
+    ("<pre>12345678\tX</pre>", 16),
+    ("<pre>a\tb\n12345678\tX</pre>", 16),
+    ("<pre style='tab-size: 4'>1234\tX</pre>", 8),
+    ("<table><tr><td style='white-space: pre'>12345678\tX</td></tr></table>", 16),
+], ids=["one line", "second line", "tab-size 4", "table cell"])
+def test_a_tab_after_text_ending_on_a_stop_moves_to_the_next_stop(markup, chars):
+    found = words(render(markup, "pre, td { font: 10pt/12pt 'DejaVu Sans Mono'; margin: 0 }"))
+    start = next(w for w in found if w.text.startswith("1234"))
+    end = next(w for w in found if w.text == "X")
+    assert end.box.x0 - start.box.x0 == pytest.approx(chars * MONO_CH, abs=0.3)
+
+
 HANGING_WORDS = " ".join(f"w{i}" for i in range(2000))
 
 

@@ -1,5 +1,5 @@
 """HTML's presentational attributes (align, valign, width, height, bgcolor, nowrap, font and body
-text colours, font faces and sizes) read back from the PDF: each moves words or paints colours as
+text colours, font faces and sizes, list types) read back from the PDF: each moves words or paints colours as
 the CSS it stands for, a value that does not parse changes nothing, and any document rule or style
 attribute overrides it."""
 
@@ -125,6 +125,27 @@ def test_a_font_face_chooses_the_family(face, family):
     styled = font_names(render(f"<p>Plain <span style=\"font-family: {family}\">Other</span></p>", PAGE))
     assert hinted == styled
     assert len(hinted) == 2
+
+
+# A list's or list item's type marks the items as the list-style-type it stands for, the ordered
+# values by their case.
+LIST_TYPES = [
+    ("<ol type='a'><li>x</li><li>y</li></ol>", "<ol style='list-style-type: lower-alpha'><li>x</li><li>y</li></ol>"),
+    ("<ol type='A'><li>x</li><li>y</li></ol>", "<ol style='list-style-type: upper-alpha'><li>x</li><li>y</li></ol>"),
+    ("<ol type='i'><li>x</li><li>y</li></ol>", "<ol style='list-style-type: lower-roman'><li>x</li><li>y</li></ol>"),
+    ("<ol type='I'><li>x</li><li>y</li></ol>", "<ol style='list-style-type: upper-roman'><li>x</li><li>y</li></ol>"),
+    ("<ol><li>x</li><li type='a'>y</li></ol>", "<ol><li>x</li><li style='list-style-type: lower-alpha'>y</li></ol>"),
+    ("<ul type='Square'><li>x</li></ul>", "<ul style='list-style-type: square'><li>x</li></ul>"),
+    ("<ul type='none'><li>x</li></ul>", "<ul style='list-style-type: none'><li>x</li></ul>"),
+    # Over the default stylesheet's circles for a nested list.
+    ("<ul><li>x<ul type='disc'><li>y</li></ul></li></ul>",
+     "<ul><li>x<ul style='list-style-type: disc'><li>y</li></ul></li></ul>"),
+]
+
+
+@pytest.mark.parametrize("markup, styled", LIST_TYPES)
+def test_a_list_type_marks_the_items_as_its_css(markup, styled):
+    assert differing_pixels(render(markup, PAGE), render(styled, PAGE)) == 0
 
 
 # Values that do not parse leave the element as it is without them.

@@ -84,6 +84,20 @@ def test_auto_layout_counts_a_cells_padding_and_borders_beside_its_width(css, ex
     assert x0 == pytest.approx(expected[0], abs=1) and x1 == pytest.approx(expected[1], abs=1)
 
 
+# A table of auto width gives a cell its max-content width, the width of its text measured whole:
+# set at that width the text stays on one line, however the line breaker adds its words up.
+@pytest.mark.parametrize("cell, font_size", [
+    ("<td>Aaaa bbbb</td>", "10pt"),
+    ("<td>Aaaa bbbb</td>", "11pt"),
+    ("<td>W W W W W W</td>", "10pt"),
+    ("<td>A much longer cell content here</td>", "11pt"),
+    ("<td style='white-space: pre-wrap'>Aaaa bbbb</td>", "10pt"),
+], ids=["two words", "two larger words", "many words", "sentence", "spaces kept"])
+def test_cell_at_its_max_content_width_keeps_its_text_on_one_line(cell, font_size):
+    found = words(render(f"<table><tr>{cell}</tr></table>", PAGE + f" body {{ font-size: {font_size} }}"))
+    assert len(lines(found)) == 1
+
+
 def word_columns(body: str, css: str) -> list[tuple[str, float, float]]:
     return [(w.text, round(w.box.x0, 1), round(w.box.y0, 1)) for w in words(render(body, PAGE + css))]
 

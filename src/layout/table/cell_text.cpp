@@ -70,6 +70,9 @@ void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::v
 }
 
 void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, std::vector<std::string>& out) {
+    // The piece measured whole is its max-content width; added up word by word it can come out
+    // a milli-point wider, and a cell of exactly that width would wrap its last word.
+    const bool fits_whole = cell.text_width(piece) <= width;
     std::string line;
     Pt line_width{};
     auto place_on_empty_line = [&](std::string_view word, Pt word_width) {
@@ -87,7 +90,7 @@ void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt 
             return;
         }
         const Pt candidate = canvas::pt_add(canvas::pt_add(line_width, space), word_width);
-        if (candidate <= width) {
+        if (fits_whole || candidate <= width) {
             line.push_back(' ');
             line.append(word);
             line_width = candidate;
@@ -125,11 +128,12 @@ Pt TableCell::text_width(std::string_view text) const {
     Pt width{};
     if (text.find('\t') != std::string_view::npos) {
         const Pt tab = text::resolve_tab_width(*text_style, text_width(" "));
+        const Pt min_distance = text::tab_stop_min_distance(text_width("0"));
         std::size_t start = 0;
         for (bool first = true;; first = false) {
             const std::size_t end = text.find('\t', start);
             const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-            if (!first) width = text::next_tab_stop(Pt{}, canvas::pt_max(width, Pt{}), tab);
+            if (!first) width = text::next_tab_stop(Pt{}, canvas::pt_max(width, Pt{}), tab, min_distance);
             if (!piece.empty()) width = canvas::pt_add(width, text_width(piece));
             if (end == std::string_view::npos) break;
             start = end + 1;
@@ -204,7 +208,8 @@ CellLines TableCell::lines(Pt width) const {
     } else if (preserve_spaces) {
         CharWidthMemo memo(*this);
         for_each_line_piece(text, [&](std::string_view piece) {
-            if (piece.empty()) texts.emplace_back();
+            // Measured whole, as its max-content width is, rather than character by character.
+            if (text_width(piece) <= width) texts.emplace_back(piece);
             else break_by_chars(piece, width, memo, texts);
         });
     } else {

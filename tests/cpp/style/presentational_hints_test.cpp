@@ -151,6 +151,29 @@ TEST(StylePresentationalHints, CellsTakeTheirTablesCellpadding) {
     }
 }
 
+// A list's or list item's type is the list-style-type it names: the ordered values by their
+// case, the unordered ones in any case; another value, or a type on another element, is none.
+TEST(StylePresentationalHints, ListTypes) {
+    using K = css::ListStyleKind;
+    const struct Case {
+        std::string tag;
+        std::string type;
+        std::optional<K> expected;
+    } cases[] = {
+        {"ol", "1", K::Decimal},       {"ol", "a", K::LowerAlpha},     {"ol", "A", K::UpperAlpha},
+        {"ol", "i", K::LowerRoman},    {"ol", "I", K::UpperRoman},     {"li", "a", K::LowerAlpha},
+        {"ul", "square", K::Square},   {"ul", "CIRCLE", K::Circle},    {"li", "disc", K::Disc},
+        {"ul", "none", K::None},       {"ol", "square", std::nullopt}, {"ul", "a", std::nullopt},
+        {"ol", " a", std::nullopt},    {"ol", "x", std::nullopt},      {"div", "a", std::nullopt},
+    };
+    const CascadeContext context = cascade_context("", "ol{list-style-type:decimal}ul{list-style-type:disc}");
+    for (const Case& c : cases) {
+        const K plain = style_of(context, with_attributes(c.tag, {}), {}).list_style_type;
+        const K hinted = style_of(context, with_attributes(c.tag, {{"type", c.type}}), {}).list_style_type;
+        EXPECT_EQ(hinted, c.expected.value_or(plain)) << c.tag << " type=\"" << c.type << '"';
+    }
+}
+
 // Each hint sets its property only on the elements that take it.
 TEST(StylePresentationalHints, ElementsThatTakeAHint) {
     const struct Case {

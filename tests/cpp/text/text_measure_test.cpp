@@ -87,10 +87,24 @@ TEST(ResolveTabWidth, EveryFormOfTabSize) {
 }
 
 TEST(NextTabStop, StopsCountFromTheOriginAndAPenOnAStopMovesAWholeTab) {
-    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(7000), pt(20000))), 20000);
-    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(20000), pt(20000))), 40000);
-    EXPECT_EQ(milli(next_tab_stop(pt(100000), pt(107000), pt(20000))), 120000);
-    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(7000), pt(0))), 7000);
+    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(7000), pt(20000), pt(0))), 20000);
+    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(20000), pt(20000), pt(0))), 40000);
+    EXPECT_EQ(milli(next_tab_stop(pt(100000), pt(107000), pt(20000), pt(0))), 120000);
+    EXPECT_EQ(milli(next_tab_stop(pt(0), pt(7000), pt(0), pt(3000))), 7000);
+}
+
+// A stop nearer than the minimum distance is passed: a pen a rounding short of a stop (eight
+// monospace digits against eight rounded spaces) moves to the next one, not by nothing.
+TEST(NextTabStop, AStopNearerThanTheMinimumDistanceIsPassed) {
+    struct Case {
+        std::int64_t pen, min_distance, expected;
+    };
+    const Case cases[] = {
+        {48164, 3010, 96336}, {47000, 3010, 96336}, {45000, 3010, 48168}, {45158, 3010, 48168},
+        {48168, 3010, 96336}, {48164, 0, 48168},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(milli(next_tab_stop(pt(0), pt(c.pen), pt(48168), pt(c.min_distance))), c.expected) << c.pen;
 }
 
 TEST(TextWidthCache, KeepsSixtyFourNewestAndMovesAStoredTextToTheBack) {

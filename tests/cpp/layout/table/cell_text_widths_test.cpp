@@ -78,10 +78,10 @@ const std::vector<std::string> kTexts = {"AVATAR Wa To", "office affine", "AVATA
                                          "UPPER lower"};
 
 TableCell cell_of(const std::string& text, CellTextStyle style,
-                  const std::shared_ptr<const fonts::FontRegistry>& registry) {
+                  const std::shared_ptr<const fonts::FontRegistry>& registry, bool preserve_spaces = false) {
     return TableCell::make(text, std::move(style), 0, CellVerticalAlign{}, kZeroSideLengths, kZeroSideLengths,
                            Color{}, std::nullopt, nullptr, "TD", std::nullopt, 1, canvas::pt_from_milli(10000),
-                           registry, false, false);
+                           registry, preserve_spaces, false);
 }
 
 // The width a cell measures with widths of its own.
@@ -119,6 +119,25 @@ TEST(CellTextWidths, SharedWidthsAnswerAsMeasuringAlone) {
                 const Pt expected = fresh_width(style, text, registry);
                 EXPECT_EQ(cell.text_width(text).raw(), expected.raw()) << c.name << " / " << text << " / " << round;
                 EXPECT_EQ(cell.widest_line_width().raw(), expected.raw()) << c.name << " / " << text;
+            }
+        }
+    }
+}
+
+// A column as wide as a cell's max-content width holds its text on one line, in both modes that
+// break lines: the pieces the breaker adds up can measure a milli-point wider than the whole.
+TEST(CellTextWidths, TextAtItsMaxContentWidthStaysOnOneLine) {
+    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << "missing DejaVu fonts";
+    const auto registry = real_faces();
+    for (const bool preserve_spaces : {false, true}) {
+        for (std::int64_t size = 8000; size <= 14000; size += 250) {
+            text::ParagraphStyle style = base_style();
+            style.font_size = canvas::pt_from_milli(size);
+            const auto shared = std::make_shared<const text::ParagraphStyle>(style);
+            for (const std::string text : {"Aaaa bbbb", "W W W W W W", "A much longer cell content here", "4148.82 EUR"}) {
+                const TableCell cell = cell_of(text, shared, registry, preserve_spaces);
+                EXPECT_EQ(cell.lines(cell.text_extents().max_content)->size(), 1u)
+                    << text << " at " << size << " milli-points, spaces kept " << preserve_spaces;
             }
         }
     }
