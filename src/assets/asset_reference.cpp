@@ -103,7 +103,7 @@ AssetResolution resolve_asset_reference(std::span<const Asset> bundle, std::stri
 
     if (auto data = parse_data_uri(trimmed)) {
         AssetResolution record;
-        record.source_uri = redact_data_uri(trimmed);
+        record.source_uri = redact_data_uri(trimmed, *data);
         record.resolver = AssetResolver::DataUri;
         record.detected_kind = sniff_asset_content(data->media_type, trimmed, data->payload);
         record.normalized_uri = record.source_uri;

@@ -88,29 +88,39 @@ const ResolvedAsset& AssetTable::resolve_locked(std::string_view reference) {
     if (entry.resolution.success) {
         std::vector<std::uint8_t> bytes = std::move(entry.resolution.bytes);
         entry.resolution.bytes.clear();
-        entry.resource_id = unique_resource_id(resource_id_of(entry.resolution, reference), bytes);
-        if (const auto shared = by_resource_.find(entry.resource_id.view()); shared != by_resource_.end()) {
+        const ResolvedAsset* holder = nullptr;
+        entry.resource_id = unique_resource_id(resource_id_of(entry.resolution, reference), bytes, holder);
+        if (holder != nullptr) {
             // Another spelling of a resource already read: one copy of its bytes serves both.
-            entry.image = shared->second->image;
-            entry.svg_text = shared->second->svg_text;
-            entry.unusable = shared->second->unusable;
+            entry.image = holder->image;
+            entry.svg_text = holder->svg_text;
+            entry.unusable = holder->unusable;
         } else {
             describe_content(entry, std::move(bytes));
-            by_resource_.emplace(std::string(entry.resource_id.view()), &entry);
+            by_resource_.emplace(entry.resource_id.view(), &entry);
         }
     } else {
         entry.resource_id = SharedString(std::string(reference));
     }
-    by_reference_.emplace(std::string(reference), &entry);
+    const std::string_view kept =
+        entry.resource_id.view() == reference ? entry.resource_id.view() : other_references_.emplace_back(reference);
+    by_reference_.emplace(kept, &entry);
     return entry;
 }
 
-SharedString AssetTable::unique_resource_id(std::string id, const std::vector<std::uint8_t>& bytes) {
-    std::string candidate = id;
-    for (std::size_t suffix = 2;; ++suffix) {
+SharedString AssetTable::unique_resource_id(std::string id, const std::vector<std::uint8_t>& bytes,
+                                            const ResolvedAsset*& holder) {
+    const auto free_or_same = [&](const std::string& candidate) {
         const auto held = by_resource_.find(candidate);
-        if (held == by_resource_.end() || held->second->image->bytes == bytes) return SharedString(std::move(candidate));
-        candidate = id + "#" + std::to_string(suffix);
+        if (held == by_resource_.end()) return true;
+        if (held->second->image->bytes != bytes) return false;
+        holder = held->second;
+        return true;
+    };
+    if (free_or_same(id)) return SharedString(std::move(id));
+    for (std::size_t suffix = 2;; ++suffix) {
+        std::string candidate = id + "#" + std::to_string(suffix);
+        if (free_or_same(candidate)) return SharedString(std::move(candidate));
     }
 }
 

@@ -84,15 +84,22 @@ private:
     const ResolvedAsset& resolve_locked(std::string_view reference);
     // The id under which the content is found: the resolution's own, unless an earlier reference
     // holds it for other bytes (two bundle assets of one name), then with "#2", "#3", ... added.
-    SharedString unique_resource_id(std::string id, const std::vector<std::uint8_t>& bytes);
+    // `holder` is set to the record that already holds the id for these bytes, if one does.
+    SharedString unique_resource_id(std::string id, const std::vector<std::uint8_t>& bytes,
+                                    const ResolvedAsset*& holder);
 
     std::span<const Asset> bundle_;
     std::shared_ptr<const AssetFilesystemPolicy> policy_;
     mutable std::mutex mutex_;
     // In the order of first use; a deque never moves its records.
     std::deque<ResolvedAsset> entries_;
-    std::unordered_map<std::string, const ResolvedAsset*, SharedStringHash, std::equal_to<>> by_reference_;
-    std::unordered_map<std::string, const ResolvedAsset*, SharedStringHash, std::equal_to<>> by_resource_;
+    // The references that are not their record's resource id as it is written (a reference with
+    // white space around it, a bundle asset's name, a file URI).
+    std::deque<std::string> other_references_;
+    // Keyed by views of the texts the records and other_references_ hold: a data URI's text is
+    // long, and is kept once.
+    std::unordered_map<std::string_view, const ResolvedAsset*, SharedStringHash, std::equal_to<>> by_reference_;
+    std::unordered_map<std::string_view, const ResolvedAsset*, SharedStringHash, std::equal_to<>> by_resource_;
 };
 
 // Each problem on standard error, as "[quillmark][assets] doc {id}: {source quoted} is not drawn:

@@ -242,9 +242,12 @@ DetectedAssetKind sniff_asset_content(std::optional<std::string_view> media_type
 
 std::string redact_data_uri(std::string_view text) {
     const auto uri = parse_data_uri(text);
-    if (!uri) return std::string(text);
+    return uri ? redact_data_uri(text, *uri) : std::string(text);
+}
+
+std::string redact_data_uri(std::string_view text, const DataUri& uri) {
     std::string out(kDataPrefix);
-    out += uri->media_type;
+    out += uri.media_type;
     out += text.find(kBase64MarkerWithComma) != std::string_view::npos ? ";base64," : ",";
     out += kPayloadPlaceholder;
     return out;

@@ -72,6 +72,8 @@ enum class DetectedAssetKind : std::uint8_t { Svg, RasterImage, Unknown };
 
 // A data URI with its payload replaced by "<payload>"; any other text unchanged.
 [[nodiscard]] std::string redact_data_uri(std::string_view text);
+// The same for a text that parse_data_uri() gave `uri` for, without decoding its payload again.
+[[nodiscard]] std::string redact_data_uri(std::string_view text, const DataUri& uri);
 
 // A "scheme://" URL without the user information of its authority ("user:secret@"), so that
 // a URL kept as a source, used for a name or shown in a trace carries no credentials. Any other

@@ -68,34 +68,38 @@ std::string base64_encode(std::span<const std::uint8_t> bytes, std::string_view 
 
 Result<std::vector<std::uint8_t>, Base64Error> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0) return fault(kBadLength, text.size());
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
+    std::vector<std::uint8_t> out(text.size() / 4 * 3);
+    std::uint8_t* next = out.data();
     for (std::size_t quad = 0; quad < text.size(); quad += 4) {
         const bool last = quad + 4 == text.size();
-        std::uint8_t values[4] = {0, 0, 0, 0};
+        std::uint8_t values[4];
+        for (std::size_t i = 0; i < 4; ++i) values[i] = kDecodeTable[static_cast<unsigned char>(text[quad + i])];
         std::size_t padding = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::size_t at = quad + i;
-            const char c = text[at];
-            if (c == '=') {
-                if (i < 2) return fault(kUnexpectedPadding, at);
-                // "=" in the third place needs "=" in the fourth; either only in the last group.
-                if (!last || (i == 2 && text[quad + 3] != '=')) return fault(kPaddingNotAtEnd, at);
-                padding = 4 - i;
-                break;
+        // Sextets are below 64: a set high bit marks padding or a character outside the alphabet,
+        // and the first such place decides.
+        if (((values[0] | values[1] | values[2] | values[3]) & 0xC0) != 0) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                const std::size_t at = quad + i;
+                if (text[at] == '=') {
+                    if (i < 2) return fault(kUnexpectedPadding, at);
+                    // "=" in the third place needs "=" in the fourth; either only in the last group.
+                    if (!last || (i == 2 && text[quad + 3] != '=')) return fault(kPaddingNotAtEnd, at);
+                    padding = 4 - i;
+                    break;
+                }
+                if (values[i] == kInvalid) return fault(kOutsideAlphabet, at);
             }
-            const std::uint8_t value = kDecodeTable[static_cast<unsigned char>(c)];
-            if (value == kInvalid) return fault(kOutsideAlphabet, at);
-            values[i] = value;
+            for (std::size_t i = 4 - padding; i < 4; ++i) values[i] = 0;
         }
         if (padding == 2 && (values[1] & 0x0F) != 0) return fault(kTrailingBits, quad + 1);
         if (padding == 1 && (values[2] & 0x03) != 0) return fault(kTrailingBits, quad + 2);
         const std::uint32_t bits = (std::uint32_t{values[0]} << 18) | (std::uint32_t{values[1]} << 12) |
                                    (std::uint32_t{values[2]} << 6) | values[3];
-        out.push_back(static_cast<std::uint8_t>(bits >> 16));
-        if (padding < 2) out.push_back(static_cast<std::uint8_t>(bits >> 8));
-        if (padding < 1) out.push_back(static_cast<std::uint8_t>(bits));
+        *next++ = static_cast<std::uint8_t>(bits >> 16);
+        if (padding < 2) *next++ = static_cast<std::uint8_t>(bits >> 8);
+        if (padding < 1) *next++ = static_cast<std::uint8_t>(bits);
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return out;
 }
 

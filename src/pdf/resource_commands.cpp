@@ -201,7 +201,9 @@ WriterResult<Unit> PdfDocumentWriter::write_draw_image(ContentState& state, cons
     std::optional<canvas::ImageCropWindow> window;
     if (auto it = image_names_.find(key); it != image_names_.end()) {
         name = it->second;
-        if (auto cut = image_crop_windows_.find(key); cut != image_crop_windows_.end()) window = cut->second;
+        // Only a clipped image has a crop window.
+        if (clip)
+            if (auto cut = image_crop_windows_.find(key); cut != image_crop_windows_.end()) window = cut->second;
     } else if (state.deferred_text == nullptr) {
         // A worker finds every image its page's registration embedded: one it does not find is
         // missing, and it neither decodes nor reports it again.

@@ -112,12 +112,12 @@ struct Generated {
 
     // An image as an artifact: SVG drawn as vectors, anything else through its source text.
     FlowableBox image(std::string_view url) const {
-        std::optional<std::pair<canvas::Pt, canvas::Pt>> size = raster_image_size(env, url);
+        const assets::ResolvedAsset& asset = env.assets().resolve(url);
+        std::optional<std::pair<canvas::Pt, canvas::Pt>> size = raster_image_size(asset);
         if (!size)
-            if (std::optional<std::string> text = env.assets().resolve(url).svg_text)
-                return svg_image(std::move(*text));
+            if (std::optional<std::string> text = asset.svg_text) return svg_image(std::move(*text));
         layout::ImageSettings settings = image_settings_of(style);
-        settings.source = image_source_text(env, url);
+        settings.source = asset.resource_id;
         settings.break_hints = break_hints_of(style);
         if (size) {
             settings.natural_size = canvas::Size{size->first, size->second};

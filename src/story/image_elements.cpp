@@ -70,12 +70,8 @@ layout::ImageSettings image_settings_of(const style::ComputedStyle& style) {
     return settings;
 }
 
-SharedString image_source_text(BuildEnv& env, std::string_view reference) {
-    return env.assets().resolve(reference).resource_id;
-}
-
-std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env, std::string_view reference) {
-    const std::shared_ptr<const canvas::ImageResource>& image = env.assets().resolve(reference).image;
+std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const assets::ResolvedAsset& asset) {
+    const std::shared_ptr<const canvas::ImageResource>& image = asset.image;
     if (!image || !image->pixels) return std::nullopt;
     return std::pair{canvas::pt_from_f32(static_cast<float>(image->pixels->first) * 0.75f),
                      canvas::pt_from_f32(static_cast<float>(image->pixels->second) * 0.75f)};
@@ -134,10 +130,11 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     const style::ComputedStyle& style = element.style;
     const std::optional<std::string_view> src = node->attribute("src");
     const std::string_view reference = src ? *src : std::string_view("image");
-    std::optional<std::pair<canvas::Pt, canvas::Pt>> intrinsic = raster_image_size(env, reference);
+    const assets::ResolvedAsset& asset = env.assets().resolve(reference);
+    std::optional<std::pair<canvas::Pt, canvas::Pt>> intrinsic = raster_image_size(asset);
     std::optional<std::string> svg_text;
     if (!intrinsic) {
-        svg_text = env.assets().resolve(reference).svg_text;
+        svg_text = asset.svg_text;
         if (svg_text)
             if (const std::optional<svg::SvgSize> size = svg::svg_intrinsic_size(*svg_text))
                 intrinsic = std::pair{size->width, size->height};
@@ -146,7 +143,7 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     if (svg_text) return build_svg_image(element, env, std::move(*svg_text), box, intrinsic);
 
     layout::ImageSettings settings = image_settings_of(style);
-    settings.source = image_source_text(env, reference);
+    settings.source = asset.resource_id;
     settings.natural_size = canvas::Size{box.final_width, box.final_height};
     if (intrinsic && canvas::Pt{} < intrinsic->first && canvas::Pt{} < intrinsic->second)
         settings.intrinsic_size = canvas::Size{intrinsic->first, intrinsic->second};

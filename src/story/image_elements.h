@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "assets/asset_table.h"
 #include "layout/image_flowable.h"
 #include "story/build_env.h"
 #include "style/computed_style.h"
@@ -22,14 +23,9 @@ namespace qm::story {
 // visibility, interpolation and the font sizes.
 [[nodiscard]] layout::ImageSettings image_settings_of(const style::ComputedStyle& style);
 
-// The resource id by which painters and writers find the image in the render's assets: a
-// bundle asset's "bundle://" name, a data URI as written, a file's path; the reference itself
-// when nothing resolves (the writers then report it missing).
-[[nodiscard]] SharedString image_source_text(BuildEnv& env, std::string_view reference);
-
-// The pixel size of a raster image asset, as points (0.75 pt a pixel).
-[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(BuildEnv& env,
-                                                                                 std::string_view reference);
+// The pixel size of a raster image asset, as points (0.75 pt a pixel). An image's settings take
+// the asset's resource id as their source: painters and writers find the image by it.
+[[nodiscard]] std::optional<std::pair<canvas::Pt, canvas::Pt>> raster_image_size(const assets::ResolvedAsset& asset);
 
 // CSS Backgrounds 3 §5.3: a replaced element's content is clipped to its rounded corners. The
 // style of the container that carries an image or drawing clips when it has radii.

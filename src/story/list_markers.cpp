@@ -78,7 +78,8 @@ std::unique_ptr<layout::CjkDecimalMarkerFlowable> cjk_decimal_marker(const Compu
 layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env) {
     const std::string_view source = trim_white_space(style.list_style_image.value_or_default());
     if (source.empty()) return nullptr;
-    const std::optional<std::pair<Pt, Pt>> pixels = raster_image_size(env, source);
+    const assets::ResolvedAsset& asset = env.assets().resolve(source);
+    const std::optional<std::pair<Pt, Pt>> pixels = raster_image_size(asset);
     const Pt side = canvas::pt_max(em_of(style), canvas::pt_from_milli(1000));
     const canvas::Size size = pixels ? canvas::Size{pixels->first, pixels->second} : canvas::Size{side, side};
     if (is_gradient(style)) {
@@ -92,7 +93,7 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
         return std::make_unique<layout::BackgroundPaintFlowable>(std::move(settings));
     }
     std::optional<std::string> svg_text;
-    if (!pixels) svg_text = env.assets().resolve(source).svg_text;
+    if (!pixels) svg_text = asset.svg_text;
     if (svg_text) {
         layout::SvgFlowable::Fields fields = svg_image_fields(style, env, std::move(*svg_text), size, std::nullopt);
         fields.blend_mode = style.mix_blend_mode;
@@ -100,7 +101,7 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
         return std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role("Lbl"));
     }
     layout::ImageSettings settings = image_settings_of(style);
-    settings.source = image_source_text(env, source);
+    settings.source = asset.resource_id;
     settings.natural_size = size;
     if (pixels && Pt{} < size.width && Pt{} < size.height) settings.intrinsic_size = size;
     settings.blend_mode = style.mix_blend_mode;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "base/keyword_text.h"
@@ -54,16 +55,23 @@ auto with_ancestor(BuildEnv& env, css::ElementInfo info, Body body) {
 // child walk rather than hold them all at once.
 constexpr std::size_t kKeptChildStylesLimit = 256;
 
+// The child's identity record, read on first use: a child whose style is kept may need none.
+const css::ElementInfo& info_of(BuildEnv& env, const html::NodeRef& child, std::optional<css::ElementInfo>& info) {
+    if (!info) info.emplace(env.element_info(child));
+    return *info;
+}
+
 // The child's style against the element's `style`: the one kept in `kept`, or resolved now and
 // kept there while there is room; otherwise held by `owned`.
-const ComputedStyle& child_style(BuildEnv& env, const css::ElementInfo& info, const html::NodeRef& child,
+const ComputedStyle& child_style(BuildEnv& env, std::optional<css::ElementInfo>& info, const html::NodeRef& child,
                                  const ComputedStyle& style, ChildStyles* kept, std::unique_ptr<ComputedStyle>& owned) {
     if (kept != nullptr) {
         if (const auto found = kept->find(child.get()); found != kept->end()) return *found->second;
         if (kept->size() < kKeptChildStylesLimit)
-            return *kept->emplace(child.get(), env.resolve_element_style_boxed(info, child, style)).first->second;
+            return *kept->emplace(child.get(), env.resolve_element_style_boxed(info_of(env, child, info), child, style))
+                        .first->second;
     }
-    owned = env.resolve_element_style_boxed(info, child, style);
+    owned = env.resolve_element_style_boxed(info_of(env, child, info), child, style);
     return *owned;
 }
 
@@ -77,7 +85,7 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     for (const html::NodeRef& child : element->child_handles()) {
         if (!child->is_element()) continue;
         const std::string_view tag = child->local_name();
-        css::ElementInfo info = env.element_info(child);
+        std::optional<css::ElementInfo> info;
         std::unique_ptr<ComputedStyle> owned;
         const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
         // A child that is not displayed fails too: the single run would be the element's whole
@@ -89,10 +97,10 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
             plain = false;
         else if (child_style.display != DisplayKind::Inline && child_style.display != DisplayKind::Contents) plain = false;
         else if (!same_text(child_style, style) || !adds_no_box(child_style)) plain = false;
-        else if (env.pseudo_style_boxed(info, child_style, css::PseudoElement::Before) ||
-                 env.pseudo_style_boxed(info, child_style, css::PseudoElement::After))
+        else if (env.pseudo_style_boxed(info_of(env, child, info), child_style, css::PseudoElement::Before) ||
+                 env.pseudo_style_boxed(*info, child_style, css::PseudoElement::After))
             plain = false;
-        else plain = with_ancestor(env, std::move(info), [&] { return children_are_plain_text(env, child, child_style); });
+        else plain = with_ancestor(env, std::move(*info), [&] { return children_are_plain_text(env, child, child_style); });
         if (!plain) break;
     }
     env.plain_text_memo()[element.get()] = plain;
@@ -119,7 +127,7 @@ bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, co
         }
         if (!child->is_element()) continue;
         const std::string_view tag = child->local_name();
-        css::ElementInfo info = env.element_info(child);
+        std::optional<css::ElementInfo> info;
         std::unique_ptr<ComputedStyle> owned;
         const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
         if (child_style.display == DisplayKind::None) continue;
@@ -128,7 +136,8 @@ bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, co
             continue;
         }
         if (child_style.display == DisplayKind::Contents) {
-            if (!with_ancestor(env, std::move(info), [&] { return children_are_inline_content(env, child, child_style); }))
+            info_of(env, child, info);
+            if (!with_ancestor(env, std::move(*info), [&] { return children_are_inline_content(env, child, child_style); }))
                 return false;
             found = true;
             continue;

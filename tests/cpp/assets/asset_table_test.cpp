@@ -69,6 +69,25 @@ TEST(AssetTable, ResourceIdsNameTheResolvedContent) {
     EXPECT_EQ(table.resource("logo.png"), nullptr);
 }
 
+// The table keeps the text of every reference it was given: the caller's may be changed or gone
+// by the next use of the same reference, which still finds the first record.
+TEST(AssetTable, ReferencesOutliveTheCallersText) {
+    const std::vector<Asset> bundle = {make_asset("logo.png", AssetKind::Image, text_of(jpeg_header_5x3()))};
+    AssetTable table(bundle, nullptr);
+    const std::string data_uri = "data:image/jpeg;base64," + base64_encode(jpeg_header_5x3(), kBase64Standard, true);
+    const std::string references[] = {data_uri, " " + data_uri + " ", "logo.png", " missing.png "};
+    for (const std::string& reference : references) {
+        const ResolvedAsset* first = nullptr;
+        {
+            std::string held = reference;
+            first = &table.resolve(held);
+            held.assign(held.size(), 'x');
+        }
+        EXPECT_EQ(&table.resolve(std::string(reference)), first) << reference;
+        EXPECT_EQ(table.resource(first->resource_id.view()), first->image) << reference;
+    }
+}
+
 // Two bundle assets of one name are different resources: the second gets an id of its own rather
 // than drawing the first one's bytes.
 TEST(AssetTable, AssetsOfOneNameKeepTheirOwnBytes) {

@@ -195,7 +195,12 @@ TEST(RedactDataUri, HidesThePayloadOfDataUrisOnly) {
         {"data:image/png;base64,SGk", "data:image/png;base64,SGk"},
         {"logo.png", "logo.png"},
     };
-    for (const auto& c : cases) EXPECT_EQ(redact_data_uri(c.text), c.redacted) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(redact_data_uri(c.text), c.redacted) << c.text;
+        // The form for an already parsed URI agrees without decoding the payload again.
+        if (const std::optional<DataUri> parsed = parse_data_uri(c.text))
+            EXPECT_EQ(redact_data_uri(c.text, *parsed), c.redacted) << c.text;
+    }
 }
 
 TEST(StripUrlCredentials, RemovesUserInformationOnly) {

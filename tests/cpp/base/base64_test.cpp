@@ -69,6 +69,8 @@ TEST(Base64, RefusesMalformedInputWithReasonAndPosition) {
         {"AA*A", "character is outside the selected alphabet", 2},
         {"YW J", "character is outside the selected alphabet", 2},
         {"AAAA\nAAA", "character is outside the selected alphabet", 4},
+        {"AAAAAAAAAA*A", "character is outside the selected alphabet", 10},
+        {"AAAAAAAA=AAA", "unexpected padding", 8},
         {"-_AA", "character is outside the selected alphabet", 0},
         {std::string("AA\xC3\xA9"), "character is outside the selected alphabet", 2},
         {"A=AA", "unexpected padding", 1},
