@@ -261,11 +261,13 @@ bool set_all(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     std::uint8_t code = kNoCode;
     if (value.is("inherit")) code = 0;
     if (value.is("initial")) code = 1;
-    if (value.is("unset")) code = 2;
+    // revert-layer unsets what has no revert flag and rolls back every group that has one.
+    if (value.is("unset") || value.is_revert_layer()) code = 2;
     if (code == kNoCode) return false;
     SpecifiedStyle reset = SpecifiedStyle::new_unset();
+    if (value.is_revert_layer()) reset.revert_layer.fill(kRevertLayer);
     reset.direction = s.direction;
-    reset.set_revert_layer(kFlagDirection, s.revert_layer_requested(kFlagDirection));
+    reset.revert_layer[kFlagDirection] = s.revert_layer[kFlagDirection];
 #define QM_CUSTOM_MAP(map, Value) reset.map = std::move(s.map);
 #include "style/properties.def"
     reset.all_keyword = code;
