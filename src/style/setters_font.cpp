@@ -32,23 +32,11 @@ void clear_font_revert_requests(SpecifiedStyle& s) {
     for (const RevertLayerFlag flag : {kFlagFontSize, kFlagFontStyle, kFlagFontWeight}) clear_flag(s, flag);
 }
 
-// revert-layer on a font longhand: the slot and its raw text unset, the flag set.
-template <typename Slot>
-bool request_revert_layer(Slot& slot, Cow<std::string>& raw, RevertLayerFlag flag, SpecifiedStyle& s) {
-    slot = Slot{};
-    raw.reset();
-    s.set_revert_layer(flag, true);
-    return true;
-}
-
-// A font longhand's value parsed or kept as var() text, which cancels a revert request.
+// A font longhand: revert-layer, or a value parsed or kept as var() text.
 template <typename Slot, typename Parsed>
 bool store_font_longhand(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, RevertLayerFlag flag,
                          std::optional<Parsed> parsed, SpecifiedStyle& s) {
-    if (value.is_revert_layer()) return request_revert_layer(slot, raw, flag, s);
-    if (!store_parsed_or_raw(value, slot, raw, std::move(parsed))) return false;
-    clear_flag(s, flag);
-    return true;
+    return revert_layer(value, slot, raw, s, flag) || store_flagged(value, slot, raw, s, flag, std::move(parsed));
 }
 
 // What the shorthand resets without carrying: kerning, variants, stretch and size adjustment.
@@ -294,7 +282,7 @@ bool set_color(std::string_view, std::string_view declared, SpecifiedStyle& s) {
         s.set_revert_layer(kFlagColor, true);
         return true;
     }
-    if (value.is_any_of({"unset", "revert", "inherit", "currentcolor"})) {
+    if (value.is_any_of({"unset", "inherit", "currentcolor"})) {
         store_parsed(s.color, s.color_raw, V{V::Inherit{}});
     } else if (value.is("initial")) {
         store_parsed(s.color, s.color_raw, V{V::Initial{}});
@@ -322,7 +310,7 @@ bool set_spacing(std::string_view name, std::string_view declared, SpecifiedStyl
     std::optional<CssLength> length;
     if (value.is_any_of({"unset", "inherit"})) {
         length = CssLength::keyword(K::Inherit);
-    } else if (value.is_any_of({"revert", "initial"})) {
+    } else if (value.is("initial")) {
         length = CssLength::keyword(K::Initial);
     } else {
         length = css::parse_normal_or_length(value.text());
