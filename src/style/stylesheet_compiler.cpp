@@ -154,11 +154,12 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
         if (normal_unset && important_unset) continue;
         const StoredSelector stored = store_selector_text(sheet.selector_texts, text, selector);
         if (!normal_unset)
-            sheet.normal_rules.push_back(
-                compiled_rule(context, containment, normal, blocks.normal.revert_layer, selector, stored, sheet.next_source_order));
+            sheet.normal_rules.push_back(compiled_rule(context, containment, normal, blocks.normal.revert_layer, selector,
+                                                       stored, sheet.next_source_order));
         if (!important_unset)
-            sheet.important_rules.push_back(compiled_rule(context, containment, important, blocks.important.revert_layer, selector,
-                                                          stored, sheet.next_source_order));
+            sheet.important_rules.push_back(compiled_rule(context, containment, important,
+                                                          blocks.important.revert_layer, selector, stored,
+                                                          sheet.next_source_order));
     }
     sheet.next_source_order = saturating_add(sheet.next_source_order, 1);
 }

@@ -79,10 +79,10 @@ TEST(StyleCascade, CascadeOrder) {
         {"revert-layer in the first author layer gives the default value", "p{color:red}",
          "body{color:green} .c{color:blue} p.c{color:revert-layer}", {}, kRedText},
         {"revert takes the default stylesheet's value", "p{color:red}", "p{color:blue} .c{color:revert}", {}, kRedText},
-        {"revert without a default value gives the inherited value", "", "body{color:green} p{color:blue} .c{color:revert}",
-         {}, kGreen},
-        {"revert passes over every document layer", "p{color:red}", "@layer a{p{color:green}} @layer b{.c{color:revert}}",
-         {}, kRedText},
+        {"revert without a default value gives the inherited value", "",
+         "body{color:green} p{color:blue} .c{color:revert}", {}, kGreen},
+        {"revert passes over every document layer", "p{color:red}",
+         "@layer a{p{color:green}} @layer b{.c{color:revert}}", {}, kRedText},
         {"revert-layer before revert in one block", "p{color:red}",
          "@layer a{p{color:green}} @layer b{p{color:blue} .c{color:revert-layer; width:revert}}", {}, kGreen},
         {"a later declaration of the block overrides revert", "p{color:red}", ".c{color:revert; color:blue}", {},
@@ -247,8 +247,9 @@ TEST(StyleCascade, RevertTakesTheDefaultStylesheetsValue) {
     };
     for (const Case& c : cases) {
         const CascadeContext context = cascade_context("body{color:green} " + c.author, defaults);
-        const auto styles = resolve_chain(
-            context, {{root_element(), std::nullopt}, {element("body"), std::nullopt}, {element("div"), c.inline_style}});
+        const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                    {element("body"), std::nullopt},
+                                                    {element("div"), c.inline_style}});
         EXPECT_EQ(c.read(styles[2]), c.expected) << c.name;
     }
     const struct FontCase {
