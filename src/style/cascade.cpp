@@ -208,17 +208,27 @@ public:
           held_substitution_(held_substitution),
           style_(unset_base()) {}
 
+    // Whether a block of the element asks for revert, which reads the style as it was before the
+    // document's origin: only then is that style kept.
+    void keep_origin_snapshot(bool keep) { keep_origin_snapshot_ = keep; }
+
+    // The normal rules: the default stylesheet's, the presentational hints, then the document's.
+    void apply_normal_rules(std::span<const CompiledStyleRule* const> rules, const SpecifiedStyle* hints) {
+        const std::size_t author_at = later_origin_start(rules, false, context_.styles().author_boundary);
+        apply_rules(rules.first(author_at), false);
+        if (keep_origin_snapshot_) before_author_ = std::make_unique<const ComputedStyle>(style_);
+        if (hints != nullptr) apply_block(*hints, declared_stages(*hints));
+        apply_rules(rules.subspan(author_at), false);
+    }
+
     // The rules in order, with a layer snapshot taken whenever the origin or the layer changes.
     // Only a group with a revert-layer request reads its snapshot, so only such a group takes one.
-    // `inserted`, when given, applies just before the rule at `inserted_at` (or after the last).
-    void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important,
-                     const SpecifiedStyle* inserted = nullptr, std::size_t inserted_at = 0) {
+    void apply_rules(std::span<const CompiledStyleRule* const> rules, bool important) {
         std::optional<std::uint64_t> current_layer;
         // On the heap: an empty optional of a record this size is still zeroed in full.
         std::unique_ptr<const ComputedStyle> snapshot;
         const CompiledStyles& styles = context_.styles();
         for (std::size_t i = 0; i < rules.size(); ++i) {
-            if (inserted != nullptr && i == inserted_at) apply_block(*inserted, declared_stages(*inserted));
             const CompiledStyleRule* rule = rules[i];
             const std::uint64_t key = cascade_key(*rule, important, styles);
             if (current_layer != key) {
@@ -233,11 +243,13 @@ public:
             }
             const SpecifiedStyle& block = sheet_.block(*rule->style);
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
-            if (declares_font_weight(block)) style_.author_font_weight = rule->source_order >= styles.author_boundary;
+            const bool author = rule->source_order >= styles.author_boundary;
+            if (declares_font_weight(block)) style_.author_font_weight = author;
             apply_block(block, sheet_.stages(*rule->style));
-            if (rule->reverts_layer) apply_revert_layer_requests(style_, block.revert_layer, *snapshot);
+            if (rule->reverts_layer) apply_revert_requests(style_, block.revert_layer, kRevertLayer, *snapshot);
+            if (rule->reverts_origin)
+                apply_revert_requests(style_, block.revert_layer, kRevertOrigin, origin_snapshot(author));
         }
-        if (inserted != nullptr && inserted_at >= rules.size()) apply_block(*inserted, declared_stages(*inserted));
     }
 
     void apply_block(const SpecifiedStyle& block, ComputedStages stages) {
@@ -246,12 +258,7 @@ public:
         switch (block.all_keyword) {
             case 0: replace_for_all_keyword(style_, parent_); break;
             case 1: replace_for_all_keyword(style_, context_.initial_style()); break;
-            case 2: {
-                // The seeded style again: rare enough not to keep a copy for every element.
-                if (!unset_base_) unset_base_ = std::make_unique<const ComputedStyle>(unset_base());
-                replace_for_all_keyword(style_, *unset_base_);
-                break;
-            }
+            case 2: replace_for_all_keyword(style_, seeded_style()); break;
             default: break;
         }
         style_.author_font_weight = author_weight;
@@ -278,6 +285,7 @@ public:
     void apply_inline_block(const SpecifiedStyle& block, ComputedStages stages) {
         if (declares_font_weight(block)) style_.author_font_weight = true;
         apply_block(block, stages);
+        if (before_author_) apply_revert_requests(style_, block.revert_layer, kRevertOrigin, *before_author_);
     }
 
     void resolve_held_font_values() {
@@ -314,6 +322,16 @@ private:
         return base;
     }
 
+    // The seeded style again: rare enough not to keep a copy for every element.
+    const ComputedStyle& seeded_style() {
+        if (!unset_base_) unset_base_ = std::make_unique<const ComputedStyle>(unset_base());
+        return *unset_base_;
+    }
+
+    // What revert rolls back to: the style before the document's origin, or for the default
+    // stylesheet's own rules the seeded style, as unset gives.
+    const ComputedStyle& origin_snapshot(bool author) { return author ? *before_author_ : seeded_style(); }
+
     void note_marker_content(const SpecifiedStyle& block) {
         if (!block.content.has_value()) return;
         // normal (0) and initial (5) give no marker content; none, inherit and values do.
@@ -328,6 +346,8 @@ private:
     const css::CustomPropertyView* held_substitution_;
     ComputedStyle style_;
     std::unique_ptr<const ComputedStyle> unset_base_;
+    std::unique_ptr<const ComputedStyle> before_author_;
+    bool keep_origin_snapshot_ = false;
     bool marker_content_declared_ = false;
     bool met_held_declarations_ = false;
 };
@@ -542,11 +562,15 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     const DeclarationBlocks& inline_decls = own_inline ? own_inline->blocks : no_inline_blocks();
     const std::unique_ptr<const SpecifiedStyle> hints =
         presentational_hints_block(element, ancestors, context.viewport_width(), context.viewport_height());
-    // The hints override the default stylesheet, and every document rule overrides them.
-    const std::size_t hints_at = hints ? later_origin_start(normal, false, author_boundary) : 0;
+    const bool reverts_origin =
+        std::any_of(matched.begin(), matched.end(),
+                    [](const CompiledStyleRule* rule) { return rule != nullptr && rule->reverts_origin; }) ||
+        has_revert_requests(inline_decls.normal.revert_layer, kRevertOrigin) ||
+        has_revert_requests(inline_decls.important.revert_layer, kRevertOrigin);
     SubstitutingCascade cascades(context, element, parent, PseudoElement::None, [&](ElementCascade& cascade) {
+        cascade.keep_origin_snapshot(reverts_origin);
         if (root) cascade.apply_blocks(sheet.root_normal_styles);
-        cascade.apply_rules(normal, false, hints.get(), hints_at);
+        cascade.apply_normal_rules(normal, hints.get());
         cascade.apply_inline_block(inline_decls.normal, own_inline ? declared_stages(inline_decls.normal) : 0);
         if (root) cascade.apply_blocks(sheet.root_important_styles);
         cascade.apply_rules(author_important, true);
@@ -589,8 +613,12 @@ std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context,
     std::vector<const CompiledStyleRule*> rules;
     append_matching_style_rules(context, element, ancestors, pseudo, false, rules);
     if (rules.empty()) return std::nullopt;
-    SubstitutingCascade cascades(context, element, originating, pseudo,
-                                 [&](ElementCascade& cascade) { cascade.apply_rules(rules, false); });
+    const bool reverts_origin =
+        std::any_of(rules.begin(), rules.end(), [](const CompiledStyleRule* rule) { return rule->reverts_origin; });
+    SubstitutingCascade cascades(context, element, originating, pseudo, [&](ElementCascade& cascade) {
+        cascade.keep_origin_snapshot(reverts_origin);
+        cascade.apply_normal_rules(rules, nullptr);
+    });
     ElementCascade& cascade = cascades.result();
     cascade.resolve_held_font_values();
     cascade.finish(false);

@@ -97,7 +97,8 @@ struct CompiledStyleRule {
     Specificity specificity;
     css::PseudoElement pseudo_element = css::PseudoElement::None;
     IndexKeyKind index_key_kind = IndexKeyKind::Universal;
-    bool reverts_layer = false;  // the block asks for revert-layer on some property
+    bool reverts_layer = false;   // the block asks for revert-layer on some property
+    bool reverts_origin = false;  // the block asks for revert on some property
     // Whether the match may tell apart elements alike in themselves and their ancestors: it reads
     // places among siblings, siblings or descendants, or a @container or @scope condition.
     bool position_sensitive = false;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "style/custom_maps.h"
+#include "style/revert_layer.h"
 #include "style/setters_background.h"
 #include "style/setters_border.h"
 #include "style/setters_box.h"
@@ -73,6 +74,24 @@ PropertyHandler find_handler(std::string_view lowered) {
     return it->handler;
 }
 
+// `revert` asks of the declaring rule's origin what `revert-layer` asks of its layer: the setter
+// files the request, which is then marked as the origin's. The block's earlier revert-layer
+// requests are set aside meanwhile, so that only the setter's own writes are marked. A property
+// without a revert flag takes `revert` as its setter reads it, on the block as it was.
+bool set_property(PropertyHandler handler, std::string_view lowered, std::string_view value, SpecifiedStyle& s) {
+    if (!DeclaredValue(value).is("revert")) return handler(lowered, value, s);
+    SpecifiedStyle unfiled = s;
+    constexpr std::uint8_t kSetAside = 3;
+    std::replace(s.revert_layer.begin(), s.revert_layer.end(), std::uint8_t{kRevertLayer}, kSetAside);
+    const bool taken = handler(lowered, "revert-layer", s);
+    const bool filed = has_revert_requests(s.revert_layer, kRevertLayer);
+    std::replace(s.revert_layer.begin(), s.revert_layer.end(), std::uint8_t{kRevertLayer}, std::uint8_t{kRevertOrigin});
+    std::replace(s.revert_layer.begin(), s.revert_layer.end(), kSetAside, std::uint8_t{kRevertLayer});
+    if (filed) return taken;
+    s = std::move(unfiled);
+    return handler(lowered, value, s);
+}
+
 }  // namespace
 
 bool is_known_property(std::string_view lowered_name) { return find_handler(lowered_name) != nullptr; }
@@ -92,7 +111,7 @@ bool dispatch_property(std::string_view name, std::string_view value, SpecifiedS
     const std::string_view lowered(buffer.data(), name.size());
     const PropertyHandler handler = find_handler(lowered);
     if (handler == nullptr) return false;
-    const bool taken = handler(lowered, value, s);
+    const bool taken = set_property(handler, lowered, value, s);
     // A value with var() is valid until substitution shows otherwise. Once a declaration is
     // held, the block's later ones are held after it too, so that they still override it.
     const bool held = taken ? s.held_declarations.has_value() : DeclaredValue(value).holds_var();
@@ -102,7 +121,7 @@ bool dispatch_property(std::string_view name, std::string_view value, SpecifiedS
 
 bool dispatch_substituted_property(std::string_view lowered_name, std::string_view value, SpecifiedStyle& s) {
     const PropertyHandler handler = find_handler(lowered_name);
-    return handler != nullptr && handler(lowered_name, value, s);
+    return handler != nullptr && set_property(handler, lowered_name, value, s);
 }
 
 bool dispatch_declaration(SpecifiedStyle& s, const css::Declaration& declaration, canvas::Pt width,

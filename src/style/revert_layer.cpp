@@ -96,14 +96,19 @@ Overflow overflow_of_axes(std::uint8_t x, std::uint8_t y) {
 
 }  // namespace
 
-bool revert_layer_requests_empty(const RevertLayerRequests& requests) {
-    return std::all_of(requests.begin(), requests.end(), [](std::uint8_t flag) { return flag == 0; });
+bool has_revert_requests(const RevertLayerRequests& requests, RevertRequest kind) {
+    return std::find(requests.begin(), requests.end(), kind) != requests.end();
 }
 
-void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& requests, const ComputedStyle& snapshot) {
-    if (revert_layer_requests_empty(requests)) return;
-    const auto requested = [&](int flag) { return requests[static_cast<std::size_t>(flag)] != 0; };
+void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests, RevertRequest kind,
+                           const ComputedStyle& snapshot) {
+    if (!has_revert_requests(requests, kind)) return;
+    const auto requested = [&](int flag) { return requests[static_cast<std::size_t>(flag)] == kind; };
 
+    if (requested(kFlagFontSize)) copy_fields<&Computed::font_size, &Computed::font_size_text>(e, snapshot);
+    if (requested(kFlagFontStyle)) copy_fields<&Computed::font_style, &Computed::font_style_text>(e, snapshot);
+    if (requested(kFlagFontWeight))
+        copy_fields<&Computed::font_weight, &Computed::font_weight_text, &Computed::author_font_weight>(e, snapshot);
     if (requested(kFlagColor)) {
         copy_fields<&Computed::color, &Computed::color_text>(e, snapshot);
         if (e.text_decoration_color_is_current) e.text_decoration_color = e.color;
@@ -174,10 +179,13 @@ void apply_revert_layer_requests(ComputedStyle& e, const RevertLayerRequests& re
         const std::size_t side = side_index(logical_side(kLogicalOrder[i], mode, direction));
         e.border_style[side] = snapshot.border_style[side];
     }
-    const bool borders_changed = std::any_of(requests.begin() + kFlagBorderTopWidth, requests.begin() + kFlagTop,
-                                             [](std::uint8_t f) { return f != 0; }) ||
-                                 std::any_of(requests.begin() + kFlagBorderInlineStartWidth,
-                                             requests.begin() + kFlagInsetInlineStart, [](std::uint8_t f) { return f != 0; });
+    const auto any_requested = [&](int first, int end) {
+        for (int flag = first; flag < end; ++flag)
+            if (requested(flag)) return true;
+        return false;
+    };
+    const bool borders_changed = any_requested(kFlagBorderTopWidth, kFlagTop) ||
+                                 any_requested(kFlagBorderInlineStartWidth, kFlagInsetInlineStart);
     if (borders_changed) normalize_border_widths(e);
 }
 

@@ -109,4 +109,24 @@ bool store_parsed_or_raw(const DeclaredValue& value, Slot& slot, Cow<std::string
     return true;
 }
 
+// Revert-layer unsets the slot and its raw text and sets the flag; true when it applied.
+template <typename Slot>
+bool revert_layer(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, SpecifiedStyle& s,
+                  RevertLayerFlag flag) {
+    if (!value.is_revert_layer()) return false;
+    slot = Slot{};
+    raw.reset();
+    s.set_revert_layer(flag, true);
+    return true;
+}
+
+// A value with a raw text and a revert-layer flag: parsed, or kept as raw text when it holds var().
+template <typename Slot, typename Parsed>
+bool store_flagged(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, SpecifiedStyle& s,
+                   RevertLayerFlag flag, std::optional<Parsed> parsed) {
+    if (!store_parsed_or_raw(value, slot, raw, std::move(parsed))) return false;
+    clear_flag(s, flag);
+    return true;
+}
+
 }  // namespace qm::style

@@ -253,7 +253,7 @@ MaskLayers initial_mask_layer() {
 
 // The mask shorthand: nothing when a layer holds more than one slash or there is no layer.
 std::optional<MaskLayers> parse_mask_layers(const DeclaredValue& value) {
-    if (value.is_any_of({"none", "unset", "revert", "initial"})) return initial_mask_layer();
+    if (value.is_any_of({"none", "unset", "initial"})) return initial_mask_layer();
     const auto layers = css::split_top_level_commas(value.text());
     if (layers.empty()) return std::nullopt;
     MaskLayers out;
@@ -453,7 +453,7 @@ bool set_background_color(std::string_view, std::string_view declared, Specified
     }
     if (value.is("inherit")) {
         write_background_colour(s, BackgroundColorValue{2, {}, 1.0f});
-    } else if (value.is_any_of({"initial", "unset", "revert"})) {
+    } else if (value.is_any_of({"initial", "unset"})) {
         write_background_colour(s, BackgroundColorValue{3, {}, 1.0f});
     } else if (value.is("currentcolor")) {
         write_background_colour(s, BackgroundColorValue{4, {}, 1.0f});

@@ -152,7 +152,7 @@ bool set_outline(const DeclaredValue& value, SpecifiedStyle& s) {
     CssLength width = kMediumWidth;
     std::uint8_t style = kUnsetKeyword;
     CssColorValue color{V::CurrentColor{}};
-    if (value.is_any_of({"unset", "revert", "initial"})) {
+    if (value.is_any_of({"unset", "initial"})) {
         color = V{V::Initial{}};
     } else {
         bool style_seen = false;
@@ -270,7 +270,7 @@ bool set_outline_property(std::string_view name, std::string_view declared, Spec
             s.set_revert_layer(kFlagOutlineStyle, true);
             return true;
         }
-        if (value.is_any_of({"unset", "revert", "initial"})) {
+        if (value.is_any_of({"unset", "initial"})) {
             write_outline_style(s, kUnsetKeyword, 0);
             return true;
         }

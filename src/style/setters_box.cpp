@@ -180,18 +180,16 @@ bool apply_edges(SpecifiedStyle& s, EdgeGroup group, EdgeSpan span, std::string_
 // --- Keyword tables -------------------------------------------------------------------------
 
 constexpr KeywordCode kFloatKeywords[] = {{"none", 0},       {"left", 1},     {"inline-start", 1}, {"right", 2},
-                                          {"inline-end", 2}, {"footnote", 3}, {"initial", 0},      {"unset", 0},
-                                          {"revert", 0}};
+                                          {"inline-end", 2}, {"footnote", 3}, {"initial", 0},      {"unset", 0}};
 constexpr KeywordCode kClearKeywords[] = {{"none", 0},       {"left", 1}, {"inline-start", 1}, {"right", 2},
-                                          {"inline-end", 2}, {"both", 3}, {"initial", 0},      {"unset", 0},
-                                          {"revert", 0}};
+                                          {"inline-end", 2}, {"both", 3}, {"initial", 0},      {"unset", 0}};
 constexpr KeywordCode kPositionKeywords[] = {{"static", 0}, {"relative", 1}, {"sticky", 2}, {"absolute", 3},
-                                             {"fixed", 4},  {"initial", 0},  {"unset", 0},  {"revert", 0}};
+                                             {"fixed", 4},  {"initial", 0},  {"unset", 0}};
 constexpr KeywordCode kOverflowKeywords[] = {{"visible", 0}, {"hidden", 1}, {"scroll", 1}, {"auto", 1}, {"clip", 2}};
 constexpr KeywordCode kVisibilityKeywords[] = {{"visible", 0}, {"hidden", 1}, {"force-hidden", 1}, {"collapse", 2},
-                                               {"inherit", 3}, {"unset", 3},  {"initial", 4},      {"revert", 4}};
+                                               {"inherit", 3}, {"unset", 3},  {"initial", 4}};
 constexpr KeywordCode kIsolationKeywords[] = {{"auto", 0},  {"isolate", 1}, {"inherit", 2},
-                                              {"initial", 3}, {"unset", 3}, {"revert", 3}};
+                                              {"initial", 3}, {"unset", 3}};
 constexpr KeywordCode kScrollbarGutterKeywords[] = {{"auto", 0},   {"initial", 0},          {"unset", 0},
                                                     {"revert", 0}, {"revert-layer", 0},     {"stable", 1},
                                                     {"stable both-edges", 2}, {"both-edges stable", 2}};
@@ -245,7 +243,7 @@ bool set_display(std::string_view, std::string_view declared, SpecifiedStyle& s)
     }
     if (value.is("inherit")) {
         code = kDisplayInherit;
-    } else if (value.is_any_of({"initial", "unset", "revert"})) {
+    } else if (value.is_any_of({"initial", "unset"})) {
         code = kDisplayInitial;
     } else {
         code = css::parse_display(value.lowered());
@@ -261,11 +259,13 @@ bool set_all(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     std::uint8_t code = kNoCode;
     if (value.is("inherit")) code = 0;
     if (value.is("initial")) code = 1;
-    if (value.is("unset")) code = 2;
+    // revert-layer unsets what has no revert flag and rolls back every group that has one.
+    if (value.is("unset") || value.is_revert_layer()) code = 2;
     if (code == kNoCode) return false;
     SpecifiedStyle reset = SpecifiedStyle::new_unset();
+    if (value.is_revert_layer()) reset.revert_layer.fill(kRevertLayer);
     reset.direction = s.direction;
-    reset.set_revert_layer(kFlagDirection, s.revert_layer_requested(kFlagDirection));
+    reset.revert_layer[kFlagDirection] = s.revert_layer[kFlagDirection];
 #define QM_CUSTOM_MAP(map, Value) reset.map = std::move(s.map);
 #include "style/properties.def"
     reset.all_keyword = code;
@@ -316,7 +316,7 @@ bool set_box_sizing(std::string_view, std::string_view declared, SpecifiedStyle&
         s.set_revert_layer(kFlagBoxSizing, true);
         return true;
     }
-    if (value.is_any_of({"content-box", "initial", "unset", "revert"})) {
+    if (value.is_any_of({"content-box", "initial", "unset"})) {
         s.box_sizing = 0;
     } else if (value.is("border-box")) {
         s.box_sizing = 1;
@@ -387,7 +387,7 @@ bool set_z_index(std::string_view, std::string_view declared, SpecifiedStyle& s)
         return true;
     }
     ZIndexValue z;
-    if (value.is_any_of({"auto", "initial", "unset", "revert"})) {
+    if (value.is_any_of({"auto", "initial", "unset"})) {
         z = ZIndexValue{0, 0};
     } else if (value.is("inherit")) {
         z = ZIndexValue{2, 0};

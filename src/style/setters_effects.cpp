@@ -43,7 +43,7 @@ constexpr I32F32 kDefaultFontSize{std::int64_t{12} << 32};
 std::optional<ClipValue> parse_clip_value(const DeclaredValue& value) {
     if (value.is_any_of({"auto", "none"})) return ClipValue{ClipValue::Kind::Auto, {}};
     if (value.is("inherit")) return ClipValue{ClipValue::Kind::Inherit, {}};
-    if (value.is_any_of({"unset", "revert", "initial"})) return ClipValue{ClipValue::Kind::Initial, {}};
+    if (value.is_any_of({"unset", "initial"})) return ClipValue{ClipValue::Kind::Initial, {}};
     // The whole value is one rect(), without rounding.
     const std::string_view t = value.text();
     if (t.size() < 6 || !ascii_equal_ignore_case(t.substr(0, 5), "rect(") || t.back() != ')') return std::nullopt;
@@ -173,7 +173,7 @@ bool set_perspective(std::string_view, std::string_view declared, SpecifiedStyle
         return true;
     }
     std::optional<PerspectiveValue> perspective;
-    if (value.is_any_of({"none", "unset", "revert", "initial"})) {
+    if (value.is_any_of({"none", "unset", "initial"})) {
         perspective = NoneKeyword{};
     } else if (value.is("inherit")) {
         perspective = InheritKeyword{};

@@ -27,6 +27,18 @@ void clear_font_raw_texts(SpecifiedStyle& s) {
     s.font_family_raw.reset();
 }
 
+// The shorthand's values override a revert request on its longhands.
+void clear_font_revert_requests(SpecifiedStyle& s) {
+    for (const RevertLayerFlag flag : {kFlagFontSize, kFlagFontStyle, kFlagFontWeight}) clear_flag(s, flag);
+}
+
+// A font longhand: revert-layer, or a value parsed or kept as var() text.
+template <typename Slot, typename Parsed>
+bool store_font_longhand(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, RevertLayerFlag flag,
+                         std::optional<Parsed> parsed, SpecifiedStyle& s) {
+    return revert_layer(value, slot, raw, s, flag) || store_flagged(value, slot, raw, s, flag, std::move(parsed));
+}
+
 // What the shorthand resets without carrying: kerning, variants, stretch and size adjustment.
 void write_font_resets(SpecifiedStyle& s, std::uint8_t byte_code, std::int32_t adjust_tag, std::uint16_t stretch_tag) {
     s.font_size_adjust.tag = adjust_tag;
@@ -64,6 +76,7 @@ constexpr KeywordCode kSynthesisWords[] = {{"style", 0}, {"weight", 1}, {"small-
 bool set_font(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
     auto parsed = css::parse_font_shorthand(value.text());
+    if (parsed || value.holds_var()) clear_font_revert_requests(s);
     if (!parsed) {
         if (value.empty() || !value.holds_var()) return false;
         std::string marker = std::string(kFontShorthandMarker) + std::string(value.text());
@@ -108,30 +121,27 @@ bool set_font(std::string_view, std::string_view declared, SpecifiedStyle& s) {
 
 bool set_font_style(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    if (value.is_any_of({"unset", "revert", "inherit", "revert-layer"})) {
-        s.font_style.kind = -1;
+    std::optional<FontStyleValue> style;
+    if (value.is_any_of({"unset", "inherit"})) {
+        style = FontStyleValue{};
     } else if (value.is("initial")) {
-        s.font_style.kind = 0;
-    } else if (auto style = css::parse_font_style(value.lowered())) {
-        s.font_style = font_style_value(*style);
-    } else if (value.holds_var()) {
-        store_raw(s.font_style, s.font_style_raw, value.lowered());
-        return true;
-    } else {
-        return false;
+        style = FontStyleValue{.kind = 0};
+    } else if (auto parsed = css::parse_font_style(value.lowered())) {
+        style = font_style_value(*parsed);
     }
-    s.font_style_raw.reset();
-    return true;
+    return store_font_longhand(value, s.font_style, s.font_style_raw, kFlagFontStyle, style, s);
 }
 
 bool set_font_weight(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    return store_parsed_or_raw(value, s.font_weight, s.font_weight_raw, css::parse_font_weight_value(value.text()));
+    return store_font_longhand(value, s.font_weight, s.font_weight_raw, kFlagFontWeight,
+                               css::parse_font_weight_value(value.text()), s);
 }
 
 bool set_font_size(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    return store_parsed_or_raw(value, s.font_size, s.font_size_raw, css::parse_font_size(value.text()));
+    return store_font_longhand(value, s.font_size, s.font_size_raw, kFlagFontSize, css::parse_font_size(value.text()),
+                               s);
 }
 
 bool set_line_height(std::string_view, std::string_view declared, SpecifiedStyle& s) {
@@ -272,7 +282,7 @@ bool set_color(std::string_view, std::string_view declared, SpecifiedStyle& s) {
         s.set_revert_layer(kFlagColor, true);
         return true;
     }
-    if (value.is_any_of({"unset", "revert", "inherit", "currentcolor"})) {
+    if (value.is_any_of({"unset", "inherit", "currentcolor"})) {
         store_parsed(s.color, s.color_raw, V{V::Inherit{}});
     } else if (value.is("initial")) {
         store_parsed(s.color, s.color_raw, V{V::Initial{}});
@@ -300,7 +310,7 @@ bool set_spacing(std::string_view name, std::string_view declared, SpecifiedStyl
     std::optional<CssLength> length;
     if (value.is_any_of({"unset", "inherit"})) {
         length = CssLength::keyword(K::Inherit);
-    } else if (value.is_any_of({"revert", "initial"})) {
+    } else if (value.is("initial")) {
         length = CssLength::keyword(K::Initial);
     } else {
         length = css::parse_normal_or_length(value.text());

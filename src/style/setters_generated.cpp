@@ -218,7 +218,7 @@ void write_list_style(SpecifiedStyle& s, std::optional<ListStyleType> type, std:
 }
 
 constexpr KeywordCode kListStylePosition[] = {{"outside", 0}, {"inside", 1},  {"inherit", 2},
-                                              {"unset", 2},   {"initial", 3}, {"revert", 3}};
+                                              {"unset", 2},   {"initial", 3}};
 constexpr KeywordProperty kListStylePositionProperty{&SpecifiedStyle::list_style_position, kListStylePosition,
                                                      kFlagListStylePosition};
 
@@ -247,7 +247,7 @@ bool set_list_style_type(std::string_view, std::string_view declared, SpecifiedS
         s.set_revert_layer(kFlagListStyleType, value.is_revert_layer());
         return true;
     }
-    std::optional<ListStyleType> type = value.is_any_of({"initial", "revert"}) ? disc() : css::parse_list_style_type(value.text());
+    std::optional<ListStyleType> type = value.is("initial") ? disc() : css::parse_list_style_type(value.text());
     if (!type) return false;
     s.list_style_type.set(std::move(*type));
     clear_flag(s, kFlagListStyleType);
@@ -266,7 +266,7 @@ bool set_list_style_image(std::string_view, std::string_view declared, Specified
         return true;
     }
     std::optional<ListStyleImage> image;
-    if (value.is_any_of({"none", "initial", "revert"})) {
+    if (value.is_any_of({"none", "initial"})) {
         image = image_keyword(ListStyleImage::Kind::Initial);
     } else if (value.is_any_of({"inherit", "unset"})) {
         image = image_keyword(ListStyleImage::Kind::Inherit);
@@ -289,7 +289,7 @@ bool set_list_style(std::string_view, std::string_view declared, SpecifiedStyle&
         write_list_style(s, std::nullopt, image_keyword(ImageKind::Inherit), 2, false);
         return true;
     }
-    if (value.is_any_of({"initial", "revert"})) {
+    if (value.is("initial")) {
         write_list_style(s, disc(), image_keyword(ImageKind::Initial), 3, false);
         return true;
     }

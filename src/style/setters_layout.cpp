@@ -64,9 +64,9 @@ constexpr KeywordCode kImageRendering[] = {{"auto", 0},    {"smooth", 0},  {"hig
                                            {"crisp-edges", 1}, {"unset", 2}, {"inherit", 2},    {"initial", 3},
                                            {"revert", 3},  {"revert-layer", 3}};
 constexpr KeywordCode kFootnoteDisplay[] = {{"block", 0},   {"inline", 1}, {"compact", 2}, {"inherit", 3},
-                                            {"initial", 4}, {"revert", 4}, {"unset", 4}};
+                                            {"initial", 4}, {"unset", 4}};
 constexpr KeywordCode kFootnotePolicy[] = {{"auto", 0},    {"line", 1},   {"block", 2}, {"inherit", 3},
-                                           {"initial", 4}, {"revert", 4}, {"unset", 4}};
+                                           {"initial", 4}, {"unset", 4}};
 constexpr KeywordCode kTableLayout[] = {{"auto", 0}, {"initial", 0}, {"unset", 0}, {"revert", 0}, {"fixed", 1}};
 constexpr KeywordCode kBorderCollapse[] = {{"collapse", 0}, {"separate", 1}, {"initial", 1}, {"unset", 1}, {"revert", 1}};
 constexpr KeywordCode kCaptionSide[] = {{"top", 0}, {"initial", 0}, {"bottom", 1}};

@@ -24,42 +24,40 @@ using S = SpecifiedStyle;
 
 constexpr KeywordCode kTextAlign[] = {{"start", 0},   {"end", 1},     {"match-parent", 2}, {"left", 3},
                                       {"center", 4},  {"right", 5},   {"justify", 6},      {"justify-all", 7},
-                                      {"inherit", 2}, {"unset", 2},   {"initial", 0},      {"revert", 0}};
+                                      {"inherit", 2}, {"unset", 2},   {"initial", 0}};
 constexpr KeywordCode kTextAlignLast[] = {{"auto", 0},    {"start", 1},  {"match-parent", 1}, {"end", 2},
                                           {"left", 3},    {"center", 4}, {"right", 5},        {"justify", 6},
-                                          {"inherit", 7}, {"unset", 7},  {"initial", 8},      {"revert", 8}};
-constexpr KeywordCode kTextJustifyWide[] = {{"inherit", 4}, {"unset", 4}, {"revert", 4}, {"initial", 5}};
+                                          {"inherit", 7}, {"unset", 7},  {"initial", 8}};
+constexpr KeywordCode kTextJustifyWide[] = {{"inherit", 4}, {"unset", 4}, {"initial", 5}};
 constexpr KeywordCode kTextTransform[] = {{"none", 0},    {"uppercase", 1}, {"lowercase", 2}, {"capitalize", 3},
-                                          {"inherit", 4}, {"unset", 4},     {"initial", 5},   {"revert", 5}};
+                                          {"inherit", 4}, {"unset", 4},     {"initial", 5}};
 constexpr KeywordCode kDecorationStyle[] = {{"solid", 0},   {"double", 1},  {"dotted", 2}, {"dashed", 3},
-                                            {"wavy", 4},    {"inherit", 5}, {"initial", 6}, {"unset", 6},
-                                            {"revert", 6}};
+                                            {"wavy", 4},    {"inherit", 5}, {"initial", 6}, {"unset", 6}};
 constexpr KeywordCode kSkipInk[] = {{"auto", 0},   {"none", 1},    {"all", 2},    {"inherit", 3},
-                                    {"unset", 3},  {"revert", 3},  {"initial", 4}};
-constexpr KeywordCode kEmphasisWide[] = {{"inherit", 2}, {"unset", 2}, {"initial", 3}, {"revert", 3}};
-constexpr KeywordCode kWhiteSpaceCollapseWide[] = {{"inherit", 7}, {"unset", 7}, {"revert", 7}, {"initial", 8}};
-constexpr KeywordCode kTextWrapModeWide[] = {{"inherit", 2}, {"unset", 2}, {"revert", 2}, {"initial", 3}};
-constexpr KeywordCode kTextWrapStyleWide[] = {{"inherit", 5}, {"unset", 5}, {"revert", 5}, {"initial", 6}};
+                                    {"unset", 3},  {"initial", 4}};
+constexpr KeywordCode kEmphasisWide[] = {{"inherit", 2}, {"unset", 2}, {"initial", 3}};
+constexpr KeywordCode kWhiteSpaceCollapseWide[] = {{"inherit", 7}, {"unset", 7}, {"initial", 8}};
+constexpr KeywordCode kTextWrapModeWide[] = {{"inherit", 2}, {"unset", 2}, {"initial", 3}};
+constexpr KeywordCode kTextWrapStyleWide[] = {{"inherit", 5}, {"unset", 5}, {"initial", 6}};
 constexpr KeywordCode kDirection[] = {{"ltr", 0},   {"rtl", 1},     {"inherit", 2},
-                                      {"unset", 2}, {"initial", 3}, {"revert", 3}};
+                                      {"unset", 2}, {"initial", 3}};
 constexpr KeywordCode kUnicodeBidi[] = {{"normal", 0},           {"embed", 1},     {"isolate", 2},
                                         {"bidi-override", 3},    {"isolate-override", 4}, {"plaintext", 5},
-                                        {"inherit", 6},          {"initial", 7},   {"unset", 7},
-                                        {"revert", 7}};
+                                        {"inherit", 6},          {"initial", 7},   {"unset", 7}};
 constexpr KeywordCode kWritingMode[] = {{"horizontal-tb", 0}, {"lr", 0},          {"rl", 0},          {"lr-tb", 0},
                                         {"vertical-rl", 1},   {"tb-rl", 1},       {"vertical-lr", 2}, {"tb", 2},
                                         {"tb-lr", 2},         {"sideways-rl", 3}, {"sideways-lr", 4}, {"inherit", 5},
-                                        {"initial", 6},       {"unset", 6},       {"revert", 6}};
+                                        {"initial", 6},       {"unset", 6}};
 constexpr KeywordCode kTextOrientation[] = {{"mixed", 0},   {"upright", 1}, {"sideways", 2}, {"sideways-right", 2},
-                                            {"inherit", 3}, {"unset", 3},   {"initial", 4},  {"revert", 4}};
+                                            {"inherit", 3}, {"unset", 3},   {"initial", 4}};
 constexpr KeywordCode kWordBreak[] = {{"normal", 0},  {"break-word", 1}, {"break-all", 2}, {"keep-all", 3},
-                                      {"inherit", 5}, {"unset", 5},      {"revert", 5},    {"initial", 6}};
+                                      {"inherit", 5}, {"unset", 5},      {"initial", 6}};
 constexpr KeywordCode kOverflowWrap[] = {{"normal", 0}, {"break-word", 1}, {"anywhere", 2}, {"inherit", 3},
-                                         {"unset", 3},  {"revert", 3},     {"initial", 4}};
-constexpr KeywordCode kLineBreakWide[] = {{"inherit", 5}, {"unset", 5}, {"revert", 5}, {"initial", 6}};
-constexpr KeywordCode kHyphensWide[] = {{"inherit", 3}, {"unset", 3}, {"revert", 3}, {"initial", 4}};
+                                         {"unset", 3},  {"initial", 4}};
+constexpr KeywordCode kLineBreakWide[] = {{"inherit", 5}, {"unset", 5}, {"initial", 6}};
+constexpr KeywordCode kHyphensWide[] = {{"inherit", 3}, {"unset", 3}, {"initial", 4}};
 constexpr KeywordCode kTextOverflow[] = {{"clip", 0},  {"ellipsis", 1}, {"inherit", 2},
-                                         {"unset", 2}, {"initial", 3},  {"revert", 3}};
+                                         {"unset", 2}, {"initial", 3}};
 
 std::uint8_t read_text_wrap_mode(std::string_view text) {
     const std::uint8_t mode = css::parse_text_wrap_mode(text);
@@ -95,36 +93,16 @@ constexpr KeywordProperty kTextOverflowProperty{&S::text_overflow, kTextOverflow
 
 // --- Values with a raw text: the CSS-wide forms, a parser, and var() kept for the cascade ------
 
-// Revert-layer unsets the slot and its raw text and sets the flag; true when it applied.
-template <typename Slot>
-bool revert_layer(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, SpecifiedStyle& s,
-                  RevertLayerFlag flag) {
-    if (!value.is_revert_layer()) return false;
-    slot = Slot{};
-    raw.reset();
-    s.set_revert_layer(flag, true);
-    return true;
-}
-
-// A value with a raw text and a revert-layer flag: parsed, or kept as raw text when it holds var().
-template <typename Slot, typename Parsed>
-bool store_flagged(const DeclaredValue& value, Slot& slot, Cow<std::string>& raw, SpecifiedStyle& s,
-                   RevertLayerFlag flag, std::optional<Parsed> parsed) {
-    if (!store_parsed_or_raw(value, slot, raw, std::move(parsed))) return false;
-    clear_flag(s, flag);
-    return true;
-}
-
 std::optional<DecorationThickness> decoration_thickness(const DeclaredValue& value) {
     if (value.is("inherit")) return InheritKeyword{};
-    if (value.is_any_of({"initial", "unset", "revert"})) return InitialKeyword{};
+    if (value.is_any_of({"initial", "unset"})) return InitialKeyword{};
     return css::parse_text_decoration_thickness(value.text());
 }
 
 // text-decoration-line with its CSS-wide codes in the first byte.
 std::optional<TextDecorationLineValue> decoration_line(const DeclaredValue& value) {
     if (value.is("inherit")) return TextDecorationLineValue{{2, 0, 0}};
-    if (value.is_any_of({"initial", "unset", "revert"})) return TextDecorationLineValue{{3, 0, 0}};
+    if (value.is_any_of({"initial", "unset"})) return TextDecorationLineValue{{3, 0, 0}};
     auto line = css::parse_text_decoration_line(value.text());
     if (!line) return std::nullopt;
     return TextDecorationLineValue{{static_cast<std::uint8_t>(line->underline),
@@ -135,7 +113,7 @@ std::optional<TextDecorationLineValue> decoration_line(const DeclaredValue& valu
 // The CSS-wide keywords of a colour of the text family: inherit, initial, currentcolor.
 std::optional<CssColorValue> emphasis_color(const DeclaredValue& value) {
     if (value.is_any_of({"inherit", "unset"})) return V{V::Inherit{}};
-    if (value.is_any_of({"initial", "revert"})) return V{V::Initial{}};
+    if (value.is("initial")) return V{V::Initial{}};
     return css::parse_outline_color(value.text());
 }
 
@@ -183,7 +161,7 @@ bool tab_length_is_non_negative(const CssLength& l) {
 
 std::optional<TabSize> parse_tab_size(const DeclaredValue& value) {
     if (value.empty()) return std::nullopt;
-    if (value.is_any_of({"inherit", "unset", "revert"})) return InheritKeyword{};
+    if (value.is_any_of({"inherit", "unset"})) return InheritKeyword{};
     if (value.is("initial")) return InitialKeyword{};
     if (auto n = css::parse_plain_f32(value.text())) {
         if (!std::isfinite(*n) || *n < 0) return std::nullopt;
@@ -264,7 +242,7 @@ bool set_text_indent(std::string_view, std::string_view declared, SpecifiedStyle
     std::optional<CssLength> length;
     bool hanging = false;
     bool each_line = false;
-    if (parts.size() == 1 && DeclaredValue(parts[0]).is_any_of({"inherit", "unset", "revert"})) {
+    if (parts.size() == 1 && DeclaredValue(parts[0]).is_any_of({"inherit", "unset"})) {
         length = CssLength::keyword(K::Inherit);
     } else if (parts.size() == 1 && DeclaredValue(parts[0]).is("initial")) {
         length = CssLength::keyword(K::Initial);
@@ -329,7 +307,7 @@ bool set_text_decoration_color(std::string_view, std::string_view declared, Spec
     std::optional<CssColorValue> color;
     if (value.is("inherit")) {
         color = V{V::Inherit{}};
-    } else if (value.is_any_of({"initial", "unset", "revert"})) {
+    } else if (value.is_any_of({"initial", "unset"})) {
         color = V{V::Initial{}};
     } else {
         color = css::parse_outline_color(value.text());
@@ -365,7 +343,7 @@ bool set_text_underline_offset(std::string_view, std::string_view declared, Spec
     if (revert_layer(value, s.text_underline_offset, s.text_underline_offset_raw, s, kFlagTextUnderlineOffset))
         return true;
     std::optional<UnderlineOffset> offset;
-    if (value.is_any_of({"inherit", "unset", "revert"})) {
+    if (value.is_any_of({"inherit", "unset"})) {
         offset = InheritKeyword{};
     } else if (value.is("initial")) {
         offset = InitialKeyword{};
@@ -383,7 +361,7 @@ bool set_text_underline_position(std::string_view, std::string_view declared, Sp
                      kFlagTextUnderlinePosition))
         return true;
     std::optional<TextUnderlinePositionValue> position;
-    if (value.is_any_of({"inherit", "unset", "revert"}) || value.is("initial")) {
+    if (value.is_any_of({"inherit", "unset"}) || value.is("initial")) {
         position = s.text_underline_position;  // a CSS-wide code fills the vertical byte only
         position->vertical = value.is("initial") ? 4 : 3;
     } else if (auto parsed = css::parse_text_underline_position(value.text())) {
@@ -412,7 +390,7 @@ bool set_text_decoration(std::string_view name, std::string_view declared, Speci
     s.text_decoration_line = *line;
     clear_flag(s, kFlagTextDecorationLine);
     if (line->lines[0] >= 2) {
-        // inherit, initial, unset, revert: the other longhands take their initial forms.
+        // inherit, initial, unset: the other longhands take their initial forms.
         line = std::nullopt;
     }
     // Each longhand takes the first token it accepts, or its initial form.
@@ -494,7 +472,7 @@ bool set_text_emphasis(std::string_view, std::string_view declared, SpecifiedSty
     if (value.is_any_of({"inherit", "unset"})) {
         style = 2;
         color = V{V::Inherit{}};
-    } else if (value.is_any_of({"initial", "revert"})) {
+    } else if (value.is("initial")) {
         style = 3;
         color = V{V::Initial{}};
     } else {
@@ -527,7 +505,7 @@ bool set_text_shadow(std::string_view, std::string_view declared, SpecifiedStyle
         return true;
     }
     std::optional<TextShadowValue> shadow;
-    if (value.is_any_of({"inherit", "unset", "revert"})) {
+    if (value.is_any_of({"inherit", "unset"})) {
         shadow = InheritKeyword{};
     } else if (value.is("initial")) {
         shadow = InitialKeyword{};
@@ -559,7 +537,7 @@ bool set_text_wrap_style(std::string_view name, std::string_view value, Specifie
 
 bool set_white_space(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    if (value.is_any_of({"inherit", "unset", "revert"})) return apply_paired_shorthand(value, s, kWhiteSpacePair, {7, 2}, true, {});
+    if (value.is_any_of({"inherit", "unset"})) return apply_paired_shorthand(value, s, kWhiteSpacePair, {7, 2}, true, {});
     if (value.is("initial")) return apply_paired_shorthand(value, s, kWhiteSpacePair, {8, 3}, true, {});
     if (value.is_revert_layer()) {
         return apply_paired_shorthand(value, s, kWhiteSpacePair, {kUnsetKeyword, kUnsetKeyword}, true, {});
@@ -570,7 +548,7 @@ bool set_white_space(std::string_view, std::string_view declared, SpecifiedStyle
 
 bool set_text_wrap(std::string_view, std::string_view declared, SpecifiedStyle& s) {
     const DeclaredValue value(declared);
-    if (value.is_any_of({"inherit", "unset", "revert"})) return apply_paired_shorthand(value, s, kTextWrapPair, {2, 5}, true, {});
+    if (value.is_any_of({"inherit", "unset"})) return apply_paired_shorthand(value, s, kTextWrapPair, {2, 5}, true, {});
     if (value.is("initial")) return apply_paired_shorthand(value, s, kTextWrapPair, {3, 6}, true, {});
     if (value.is_revert_layer()) {
         return apply_paired_shorthand(value, s, kTextWrapPair, {kUnsetKeyword, kUnsetKeyword}, true, {});
@@ -630,7 +608,7 @@ bool set_hyphenate_character(std::string_view, std::string_view declared, Specif
         return true;
     }
     std::optional<HyphenateCharacter> character;
-    if (value.is_any_of({"inherit", "unset", "revert"})) {
+    if (value.is_any_of({"inherit", "unset"})) {
         character = InheritKeyword{};
     } else if (value.is("initial")) {
         character = InitialKeyword{};

@@ -18,14 +18,18 @@
 
 namespace qm::style {
 
-// Indexes into RevertLayerRequests, one per property group that accepts revert-layer.
+// Indexes into RevertLayerRequests, one per property group that accepts revert and revert-layer.
 enum RevertLayerFlag : std::uint8_t {
 #define QM_REVERT_FLAG(constant, index, css_name) constant = index,
 #include "style/properties.def"
 };
-inline constexpr std::size_t kRevertLayerFlagCount = 116;
+inline constexpr std::size_t kRevertLayerFlagCount = 119;
 
-// One byte per flag: 1 when the block asked for revert-layer on that property.
+// What a flag's byte asks of the property: the value before the declaring rule's cascade layer
+// (revert-layer) or before its origin (revert).
+enum RevertRequest : std::uint8_t { kNoRevert = 0, kRevertLayer = 1, kRevertOrigin = 2 };
+
+// One RevertRequest per flag.
 using RevertLayerRequests = std::array<std::uint8_t, kRevertLayerFlagCount>;
 
 // The CSS property name of a flag ("display" for kFlagDisplay; "mask" for the mask group).
@@ -50,9 +54,9 @@ struct SpecifiedStyle {
     // no `all` or `background` keyword, empty declaration lists and custom-property maps.
     bool is_all_unset() const;
 
-    bool revert_layer_requested(RevertLayerFlag flag) const { return revert_layer[flag] != 0; }
+    bool revert_layer_requested(RevertLayerFlag flag) const { return revert_layer[flag] == kRevertLayer; }
     void set_revert_layer(RevertLayerFlag flag, bool requested) {
-        revert_layer[flag] = requested ? 1 : 0;
+        revert_layer[flag] = requested ? kRevertLayer : kNoRevert;
     }
 
     // Removes the custom property `name` (matched ASCII-case-insensitively, as every custom

@@ -67,7 +67,7 @@ bool declarations_read_attributes(const std::vector<css::Declaration>& declarati
 
 // The parsed selector is not kept: the rule parses its text again when it is first tried.
 CompiledStyleRule compiled_rule(const CompileContext& context, const RuleContainment* containment,
-                                std::shared_ptr<const DeferredBlock> block, bool reverts_layer,
+                                std::shared_ptr<const DeferredBlock> block, const RevertLayerRequests& reverts,
                                 const css::ComplexSelector& selector, const StoredSelector& stored,
                                 std::uint32_t source_order) {
     CompiledStyleRule rule;
@@ -79,7 +79,8 @@ CompiledStyleRule compiled_rule(const CompileContext& context, const RuleContain
     rule.source_order = source_order;
     rule.specificity = selector_specificity(selector);
     rule.pseudo_element = selector_pseudo_element(selector);
-    rule.reverts_layer = reverts_layer;
+    rule.reverts_layer = has_revert_requests(reverts, kRevertLayer);
+    rule.reverts_origin = has_revert_requests(reverts, kRevertOrigin);
     rule.position_sensitive = containment != nullptr || css::selector_is_positional(selector) ||
                               css::selector_needs_relatives(selector);
     return rule;
@@ -96,9 +97,7 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
     // svg drawings read it.
     const bool normal_unset = blocks.normal.is_all_unset() && !declares_svg_content_property(declarations, false);
     const bool important_unset = blocks.important.is_all_unset() && !declares_svg_content_property(declarations, true);
-    const bool normal_reverts = !revert_layer_requests_empty(blocks.normal.revert_layer);
     sheet.values_read_attributes = sheet.values_read_attributes || declarations_read_attributes(declarations);
-    const bool important_reverts = !revert_layer_requests_empty(blocks.important.revert_layer);
 
     const std::vector<std::string> pieces = selector_pieces(rule.selector_text);
     std::vector<std::optional<css::ComplexSelector>> selectors;
@@ -155,11 +154,12 @@ void compile_style_rule(css::CssRule& rule, CompiledStylesheet& sheet, const Com
         if (normal_unset && important_unset) continue;
         const StoredSelector stored = store_selector_text(sheet.selector_texts, text, selector);
         if (!normal_unset)
-            sheet.normal_rules.push_back(
-                compiled_rule(context, containment, normal, normal_reverts, selector, stored, sheet.next_source_order));
+            sheet.normal_rules.push_back(compiled_rule(context, containment, normal, blocks.normal.revert_layer, selector,
+                                                       stored, sheet.next_source_order));
         if (!important_unset)
-            sheet.important_rules.push_back(compiled_rule(context, containment, important, important_reverts, selector,
-                                                          stored, sheet.next_source_order));
+            sheet.important_rules.push_back(compiled_rule(context, containment, important,
+                                                          blocks.important.revert_layer, selector, stored,
+                                                          sheet.next_source_order));
     }
     sheet.next_source_order = saturating_add(sheet.next_source_order, 1);
 }

@@ -53,3 +53,30 @@ RIGHT = 290.0
 def test_hints_sit_between_the_default_stylesheet_and_the_document(body, css, edge, at):
     box = word(words(render(body, PAGE + css)), "cell").box
     assert (box.x0 if edge == "left" else box.x1) == pytest.approx(at, abs=0.5)
+
+
+@pytest.mark.parametrize("body, css, indent", [
+    (LIST, "ul { padding-left: 0 } ul { padding-left: revert }", LIST_INDENT),
+    (LIST, "ul { padding: 0 } ul { padding: revert }", LIST_INDENT),
+    (LIST, "@layer base { ul { padding: 0 } } ul { padding-inline-start: revert }", LIST_INDENT),
+    (LIST, "* { padding: 0 } ul { all: revert }", LIST_INDENT),
+    ("<ul style='padding-left: revert'><li>item</li></ul>", "ul { padding: 0 }", LIST_INDENT),
+    ("<ul style='padding-left: 0'><li>item</li></ul>", "ul { padding-left: revert !important }", LIST_INDENT),
+    # The hints count as the document's for revert: the default stylesheet's 1px comes back.
+    (CELL.format(" style='padding: revert'").replace("cell", "item"), "", 0.75),
+    (CELL.format("").replace("cell", "item"), "td { padding: 0 } td { padding: revert }", 0.75),
+], ids=["longhand", "shorthand", "logical-over-layer", "all", "style-attribute", "important-over-attribute",
+        "attribute-past-hint", "rule-past-hint"])
+def test_revert_takes_the_default_stylesheets_value(body, css, indent):
+    assert word(words(render(body, PAGE + css)), "item").box.x0 == pytest.approx(LEFT + indent, abs=0.5)
+
+
+@pytest.mark.parametrize("body, css, reference", [
+    ("<p><b style='font-weight: revert'>word</b></p>", "b { font-weight: normal }", "<p><b>word</b></p>"),
+    ("<h1 style='font-size: revert'>word</h1>", "h1 { font-size: 8pt }", "<h1>word</h1>"),
+], ids=["weight", "size"])
+def test_revert_takes_the_default_stylesheets_font(body, css, reference):
+    box = word(words(render(body, PAGE + css)), "word").box
+    expected = word(words(render(reference, PAGE)), "word").box
+    assert (box.x1 - box.x0, box.y1 - box.y0) == pytest.approx((expected.x1 - expected.x0, expected.y1 - expected.y0),
+                                                               abs=0.2)

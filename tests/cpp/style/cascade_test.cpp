@@ -78,6 +78,25 @@ TEST(StyleCascade, CascadeOrder) {
          "body{color:green} @layer a{p{color:red} .c{color:revert-layer}}", {}, kGreen},
         {"revert-layer in the first author layer gives the default value", "p{color:red}",
          "body{color:green} .c{color:blue} p.c{color:revert-layer}", {}, kRedText},
+        {"revert takes the default stylesheet's value", "p{color:red}", "p{color:blue} .c{color:revert}", {}, kRedText},
+        {"revert without a default value gives the inherited value", "",
+         "body{color:green} p{color:blue} .c{color:revert}", {}, kGreen},
+        {"revert passes over every document layer", "p{color:red}",
+         "@layer a{p{color:green}} @layer b{.c{color:revert}}", {}, kRedText},
+        {"revert-layer before revert in one block", "p{color:red}",
+         "@layer a{p{color:green}} @layer b{p{color:blue} .c{color:revert-layer; width:revert}}", {}, kGreen},
+        {"a later declaration of the block overrides revert", "p{color:red}", ".c{color:revert; color:blue}", {},
+         kBlueText},
+        {"a later rule overrides revert", "p{color:red}", ".c{color:revert} #i{color:blue}", {}, kBlueText},
+        {"revert in the style attribute", "p{color:red}", "#i{color:blue}", "color:revert", kRedText},
+        {"important revert passes over the style attribute", "p{color:red}", "p{color:revert !important}", "color:blue",
+         kRedText},
+        {"important revert in the style attribute", "p{color:red}", "#i{color:blue !important}",
+         "color:revert !important", kRedText},
+        {"revert in the default stylesheet acts as unset", "body{color:green} p{color:red} .c{color:revert}", "", {},
+         kGreen},
+        {"default important revert acts as unset", "body{color:green} p{color:revert !important}", "p{color:blue}", {},
+         kGreen},
         {"all: initial", "", "body{color:red} p{all:initial}", {}, kBlack},
         {"all: inherit", "", "body{color:red} p{color:blue} .c{all:inherit}", {}, kRedText},
         {"all: unset", "", "body{color:green} p{color:blue} .c{all:unset}", {}, kGreen},
@@ -193,6 +212,69 @@ TEST(StyleCascade, InheritedAndResetValuesWhateverTheElementDeclares) {
         EXPECT_EQ(span.font_size, c.font_size) << c.name;
         EXPECT_EQ(css_length_text(span.margin[0]), c.margin_top) << c.name;
         EXPECT_EQ(span.background.has_value(), c.background) << c.name;
+    }
+}
+
+// revert reaches every property group with a snapshot, through its longhands and shorthands and
+// through `all`; the default stylesheet gives li margins, b weight and h1 size.
+TEST(StyleCascade, RevertTakesTheDefaultStylesheetsValue) {
+    const std::string defaults =
+        "div{display:block; padding-left:40pt; margin:8pt 0} b{font-weight:bold} i{font-style:italic}"
+        " h1{font-size:24pt}";
+    const struct Case {
+        const char* name;
+        std::string author;
+        std::optional<std::string> inline_style;
+        std::string (*read)(const ComputedStyle&);
+        std::string expected;
+    } cases[] = {
+        {"a side longhand", "div{padding-left:0} div{padding-left:revert}", {},
+         [](const ComputedStyle& s) { return css_length_text(s.padding[3]); }, "40.000pt"},
+        {"a four-sided shorthand", "div{margin:1pt} div{margin:revert}", {},
+         [](const ComputedStyle& s) { return css_length_text(s.margin[0]) + " " + css_length_text(s.margin[1]); },
+         "8.000pt 0.000pt"},
+        {"a logical side", "div{padding-left:0; padding-inline-start:revert}", {},
+         [](const ComputedStyle& s) { return css_length_text(s.padding[3]); }, "40.000pt"},
+        {"a keyword property", "div{display:inline}", "display:revert",
+         [](const ComputedStyle& s) { return std::to_string(static_cast<int>(s.display)); },
+         std::to_string(static_cast<int>(DisplayKind::Block))},
+        {"all", "div{display:inline; padding-left:1pt; color:red}", "all:revert",
+         [](const ComputedStyle& s) {
+             return std::to_string(static_cast<int>(s.display)) + " " + css_length_text(s.padding[3]) + " " +
+                    color_of(s);
+         },
+         std::to_string(static_cast<int>(DisplayKind::Block)) + " 40.000pt #008000"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context("body{color:green} " + c.author, defaults);
+        const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                    {element("body"), std::nullopt},
+                                                    {element("div"), c.inline_style}});
+        EXPECT_EQ(c.read(styles[2]), c.expected) << c.name;
+    }
+    const struct FontCase {
+        const char* name;
+        const char* tag;
+        std::string author;
+        std::optional<std::string> inline_style;
+        std::uint16_t weight;
+        I32F32 size;
+        FontStyle::Kind style;
+    } font_cases[] = {
+        {"font-weight", "b", "", "font-weight:revert", 700, points(12), FontStyle::Kind::Normal},
+        {"font-weight over a font shorthand", "b", "b{font:12pt serif}", "font-weight:revert", 700, points(12),
+         FontStyle::Kind::Normal},
+        {"font-size", "h1", "h1{font-size:10pt}", "font-size:revert", 400, points(24), FontStyle::Kind::Normal},
+        {"font-style", "i", "i{font-style:normal} i{font-style:revert}", {}, 400, points(12), FontStyle::Kind::Italic},
+        {"a font shorthand after revert overrides it", "b", "", "font-weight:revert; font:12pt serif", 400, points(12),
+         FontStyle::Kind::Normal},
+    };
+    for (const FontCase& c : font_cases) {
+        const CascadeContext context = cascade_context(c.author, defaults);
+        const ComputedStyle style = style_of(context, element(c.tag), c.inline_style);
+        EXPECT_EQ(style.font_weight, c.weight) << c.name;
+        EXPECT_EQ(style.font_size, c.size) << c.name;
+        EXPECT_EQ(style.font_style.kind, c.style) << c.name;
     }
 }
 

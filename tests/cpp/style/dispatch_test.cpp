@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "css/value_length.h"
 #include "setter_test_support.h"
 #include "style/custom_maps.h"
@@ -76,6 +79,48 @@ TEST(Dispatcher, HeldDeclarationsAndTheDeclarationsAfterThem) {
     SpecifiedStyle after_held = block({{"border", "var(--w) solid red"}});
     EXPECT_FALSE(dispatch_property("display", "blocky", after_held));
     EXPECT_EQ(after_held.held_declarations->size(), 1u);
+}
+
+// revert files the requests that revert-layer files, marked as the origin's, and leaves the
+// block's other requests as they were.
+TEST(Dispatcher, RevertFilesOriginRequests) {
+    const struct Case {
+        const char* name;
+        SpecifiedStyle s;
+        std::vector<RevertLayerFlag> origin;
+        std::vector<RevertLayerFlag> layer;
+    } cases[] = {
+        {"a longhand", block({{"display", " REVERT "}}), {kFlagDisplay}, {}},
+        {"a font longhand", block({{"font-weight", "revert"}}), {kFlagFontWeight}, {}},
+        {"a shorthand", block({{"margin", "revert"}}),
+         {kFlagMarginTop, kFlagMarginRight, kFlagMarginBottom, kFlagMarginLeft}, {}},
+        {"after revert-layer", block({{"color", "revert-layer"}, {"width", "revert"}}), {kFlagWidth}, {kFlagColor}},
+        {"revert-layer over revert", block({{"width", "revert"}, {"width", "revert-layer"}}), {}, {kFlagWidth}},
+        {"revert over revert-layer", block({{"width", "revert-layer"}, {"width", "revert"}}), {kFlagWidth}, {}},
+        {"a later value cancels it", block({{"font-weight", "revert"}, {"font-weight", "bold"}}), {}, {}},
+        {"a later shorthand cancels it", block({{"font-size", "revert"}, {"font", "12px serif"}}), {}, {}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < kRevertLayerFlagCount; ++i) {
+            const auto flag = static_cast<RevertLayerFlag>(i);
+            const auto listed = [&](const std::vector<RevertLayerFlag>& flags) {
+                return std::find(flags.begin(), flags.end(), flag) != flags.end();
+            };
+            const std::uint8_t expected = listed(c.origin) ? kRevertOrigin : listed(c.layer) ? kRevertLayer : kNoRevert;
+            EXPECT_EQ(c.s.revert_layer[i], expected) << c.name << ": " << revert_layer_flag_name(flag);
+        }
+    }
+
+    // `all` rolls back every group but the direction, and unsets the rest.
+    const SpecifiedStyle all = block({{"direction", "rtl"}, {"all", "revert"}});
+    EXPECT_EQ(all.all_keyword, 2);
+    EXPECT_EQ(all.direction, 1);
+    for (std::size_t i = 0; i < kRevertLayerFlagCount; ++i)
+        EXPECT_EQ(all.revert_layer[i], i == kFlagDirection ? kNoRevert : kRevertOrigin)
+            << revert_layer_flag_name(static_cast<RevertLayerFlag>(i));
+
+    // A property without a revert flag reads revert as its setter always has, and files nothing.
+    EXPECT_TRUE(after("line-height", "revert") == after("line-height", "unset"));
 }
 
 TEST(ViewportUnits, NumbersWithViewportUnitsBecomePoints) {

@@ -95,9 +95,9 @@ TEST(StyleRevertLayer, RestoresFromTheSnapshot) {
     element.border_style[0] = BorderStyle::Solid;
     element.border_width[0] = pt(5000);
 
-    apply_revert_layer_requests(element,
+    apply_revert_requests(element,
                                 requesting({kFlagColor, kFlagWidth, kFlagMarginInlineStart, kFlagOverflowX, kFlagBorderTopStyle}),
-                                snapshot);
+                                kRevertLayer, snapshot);
     EXPECT_EQ(element.color, (Color{1, 0, 0}));
     EXPECT_EQ(element.text_decoration_color, (Color{1, 0, 0}));  // the follower takes the restored colour
     EXPECT_EQ(element.width, pt(10000));
@@ -108,7 +108,7 @@ TEST(StyleRevertLayer, RestoresFromTheSnapshot) {
     EXPECT_EQ(element.border_width[0], zero_length());  // the restored style hides the top border
 
     ComputedStyle untouched = element;
-    apply_revert_layer_requests(untouched, RevertLayerRequests{}, base());
+    apply_revert_requests(untouched, RevertLayerRequests{}, kRevertLayer, base());
     EXPECT_EQ(untouched, element);
 }
 
@@ -117,13 +117,13 @@ TEST(StyleRevertLayer, BorderColours) {
     snapshot.border_color = Color{0, 1, 0};
     snapshot.border_color_text.set("var(--g)");
     ComputedStyle one = base();
-    apply_revert_layer_requests(one, requesting({kFlagBorderTopColor}), snapshot);
+    apply_revert_requests(one, requesting({kFlagBorderTopColor}), kRevertLayer, snapshot);
     EXPECT_EQ(one.border_top_color, (Color{0, 1, 0}));
     EXPECT_EQ(one.border_color, std::nullopt);  // one side does not restore the general colour
     ComputedStyle all = base();
-    apply_revert_layer_requests(
+    apply_revert_requests(
         all, requesting({kFlagBorderTopColor, kFlagBorderRightColor, kFlagBorderBottomColor, kFlagBorderLeftColor}),
-        snapshot);
+        kRevertLayer, snapshot);
     EXPECT_EQ(all.border_color, (Color{0, 1, 0}));
     EXPECT_EQ(*all.border_color_text, "var(--g)");
 }

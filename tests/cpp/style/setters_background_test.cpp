@@ -100,7 +100,7 @@ TEST(BackgroundLonghands, ListsAppliedOnlyWhenAnItemReads) {
 
 TEST(MaskSetters, ShorthandLayersAndLonghands) {
     SpecifiedStyle initial = after("mask", "none");
-    for (std::string_view v : {"unset", "revert", "initial", "inherit"}) {
+    for (std::string_view v : {"unset", "initial", "inherit"}) {
         EXPECT_TRUE(after("mask", v) == initial) << v;
     }
     EXPECT_EQ(*initial.mask_image, ImageList{kNone});

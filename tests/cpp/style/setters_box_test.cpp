@@ -20,8 +20,8 @@ TEST(DisplaySetter, KeywordsAndRevertLayer) {
         std::string_view value;
         std::uint8_t code;
     };
-    const Row rows[] = {{"  Flex  ", 16}, {"INHERIT", 22}, {"initial", 23}, {"unset", 23},
-                        {"revert", 23},   {"inline list-item", 5}, {"contents", 21}};
+    const Row rows[] = {{"  Flex  ", 16},          {"INHERIT", 22},  {"initial", 23}, {"unset", 23},
+                        {"inline list-item", 5}, {"contents", 21}};
     for (const auto& row : rows) EXPECT_EQ(after("display", row.value).display, row.code) << row.value;
 
     SpecifiedStyle s = after("display", "revert-layer");
@@ -48,8 +48,7 @@ TEST(AllSetter, ResetsEverythingButDirectionAndCustomProperties) {
     EXPECT_EQ(s.all_keyword, 2);
     EXPECT_FALSE(s.revert_layer_requested(kFlagDisplay));
 
-    expect_refusals_leave_block_unchanged({{"all", "inherit", "revert"}, {"all", "inherit", "revert-layer"},
-                                           {"all", "inherit", " "}});
+    expect_refusals_leave_block_unchanged({{"all", "inherit", "none"}, {"all", "inherit", " "}});
 }
 
 TEST(BoxSizeSetter, KeywordsLengthsAndRawText) {
@@ -107,7 +106,6 @@ TEST(AspectRatioAndBoxSizingSetters, Values) {
     EXPECT_EQ(after("aspect-ratio", "inherit").aspect_ratio.kind, 2);
     EXPECT_EQ(after("aspect-ratio", "initial").aspect_ratio.kind, 3);
     EXPECT_EQ(after("box-sizing", "Border-Box").box_sizing, 1);
-    EXPECT_EQ(after("box-sizing", "revert").box_sizing, 0);
     SpecifiedStyle s = after("box-sizing", "revert-layer");
     EXPECT_EQ(s.box_sizing, kUnsetTriState);
     EXPECT_TRUE(s.revert_layer_requested(kFlagBoxSizing));
@@ -243,7 +241,6 @@ TEST(OverflowSetters, KeywordsCollapseToThreeCodes) {
     EXPECT_EQ(after("overflow-clip-margin", "inherit").overflow_clip_margin, kw(K::Inherit));
     EXPECT_EQ(after("scrollbar-gutter", "BOTH-EDGES STABLE").scrollbar_gutter, 2);
     EXPECT_EQ(after("visibility", "unset").visibility, 3);
-    EXPECT_EQ(after("visibility", "revert").visibility, 4);
     EXPECT_EQ(after("visibility", "force-hidden").visibility, 1);
     s = after("isolation", "isolate");
     EXPECT_EQ(s.isolation, 1);
@@ -267,7 +264,6 @@ TEST(OpacitySetter, NumbersKeywordsAndRawText) {
     EXPECT_EQ(after("opacity", "-2").opacity, (OpacityValue{0, 0.0f}));
     EXPECT_EQ(after("opacity", "none").opacity, (OpacityValue{0, 1.0f}));
     EXPECT_EQ(after("opacity", "inherit").opacity.kind, 1);
-    EXPECT_EQ(after("opacity", "revert").opacity.kind, 2);
     SpecifiedStyle s = after("opacity", "VAR(--O)");
     EXPECT_EQ(s.opacity.kind, -1);
     EXPECT_EQ(*s.opacity_raw, "var(--o)");

@@ -123,7 +123,6 @@ TEST(ColorAndSpacingSetters, ColoursAreFlattenedOverWhite) {
     EXPECT_FALSE(s.revert_layer_requested(kFlagColor));
 
     EXPECT_EQ(after("letter-spacing", "normal").letter_spacing, CssLength::absolute(Pt{}));
-    EXPECT_EQ(after("letter-spacing", "revert").letter_spacing, CssLength::keyword(K::Initial));
     EXPECT_EQ(after("letter-spacing", "unset").letter_spacing, CssLength::keyword(K::Inherit));
     s = block({{"letter-spacing", "1px"}, {"word-spacing", "Revert-Layer"}});
     EXPECT_TRUE(s.revert_layer_requested(kFlagWordSpacing));

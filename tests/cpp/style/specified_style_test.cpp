@@ -106,12 +106,14 @@ TEST(SpecifiedStyle, RevertLayerFlagNumbers) {
         {kFlagBorderBlockEndStyle, 111, "border-block-end-style"},
         {kFlagInsetInlineStart, 112, "inset-inline-start"},
         {kFlagInsetBlockEnd, 115, "inset-block-end"},
+        {kFlagFontSize, 116, "font-size"},
+        {kFlagFontWeight, 118, "font-weight"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<int>(c.flag), c.index) << c.name;
         EXPECT_EQ(revert_layer_flag_name(c.flag), c.name);
     }
-    EXPECT_EQ(kRevertLayerFlagCount, 116u);
+    EXPECT_EQ(kRevertLayerFlagCount, 119u);
 }
 
 TEST(SpecifiedStyle, RevertLayerOnAnyFlaggedPropertyEndsAllUnset) {
