@@ -219,3 +219,10 @@ def test_neighbouring_cells_keep_their_own_hints():
     assert placed["B1"][1] == pytest.approx(80, abs=1)
     assert placed["B2"][0] == pytest.approx(90, abs=1)
     assert placed["B3"][1] == pytest.approx(220, abs=1)
+
+
+# A table with a border attribute beside one without: each keeps its own border and its cells'.
+def test_neighbouring_tables_keep_their_own_border():
+    found = words(render("<table border='10'><tr><td>A1</td></tr></table><table><tr><td>B1</td></tr></table>"
+                         "<table border='10'><tr><td>C1</td></tr></table>", PAGE))
+    assert [word(found, text).box.x0 for text in ["A1", "B1", "C1"]] == pytest.approx([18.25, 10, 18.25], abs=0.5)
