@@ -4,9 +4,7 @@
 #include <charconv>
 
 #include "base/keyword_text.h"
-#include "base/numeric.h"
 #include "story/styled_container.h"
-#include "style/presentational_hints.h"
 
 namespace qm::story {
 namespace {
@@ -17,15 +15,6 @@ using Kind = css::CssLength::Kind;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-std::optional<canvas::Pt> html_length_attribute(const html::NodeRef& node, std::string_view name) {
-    if (!node->is_element()) return std::nullopt;
-    const std::optional<std::string_view> value = node->attribute(name);
-    if (!value) return std::nullopt;
-    const std::optional<float> number = style::html_pixel_count(*value);
-    if (!number) return std::nullopt;
-    return canvas::pt_from_milli(saturating_cast<std::int64_t>(round_half_away(static_cast<double>(*number) * 750.0)));
-}
 
 std::optional<std::uint32_t> parse_html_unsigned(std::string_view text) {
     text = trim_white_space(text);

@@ -1,7 +1,7 @@
 #pragma once
-// What the table builders read off table elements: the presentational length and span
-// attributes of HTML tables, and the border of a table part (table, row group, row, column,
-// cell) in the form the table model stores it.
+// What the table builders read off table elements: the span attributes of HTML tables, and the
+// border of a table part (table, row group, row, column, cell) in the form the table model
+// stores it.
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +17,6 @@ namespace qm::story {
 // Column counts and spans from attributes stop where browsers stop.
 inline constexpr std::uint32_t kMaxTableColumns = 1000;
 inline constexpr std::uint32_t kMaxTableRowSpan = 65534;
-
-// A presentational length (cellspacing, border) in points on the milli-point grid, from the
-// number of CSS pixels html_pixel_count reads. Nothing when the node is no element, lacks the
-// attribute, or its text is no finite non-negative number (a unit suffix included).
-[[nodiscard]] std::optional<canvas::Pt> html_length_attribute(const html::NodeRef& node, std::string_view name);
 
 // An unsigned decimal number after one optional "+", the text trimmed first; nothing when it is
 // anything else or above 4294967295.

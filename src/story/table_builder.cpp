@@ -301,7 +301,6 @@ private:
         bool replaced = false;
     };
     CellBody cell_body(const html::NodeRef& node, const css::ElementInfo& info, const ComputedStyle& style);
-    SideBorders cell_borders(const ComputedStyle& style) const;
     // A cell element's cell; nothing when its display is none.
     std::optional<TableCell> element_cell(const html::NodeRef& node,
                                           const std::shared_ptr<const ComputedStyle>& row_style,
@@ -338,7 +337,6 @@ private:
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
-    bool border_attribute_ = false;
 
     std::vector<std::unique_ptr<RowGroup>> groups_;
     std::vector<PlannedRow> plan_;
@@ -774,20 +772,6 @@ TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const 
     return body;
 }
 
-SideBorders TableBuilder::cell_borders(const ComputedStyle& style) const {
-    SideBorders borders = side_borders(style);
-    // The table's border attribute gives cells without a border of their own a bevelled one.
-    if (border_attribute_ && std::none_of(borders.widths.begin(), borders.widths.end(), border_width_counts)) {
-        const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
-        const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
-        borders.widths.fill(CssLength::absolute(canvas::pt_from_milli(750)));
-        borders.styles = {};
-        borders.hidden = {};
-        borders.colours = {dark, light, light, dark};
-    }
-    return borders;
-}
-
 std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
                                                     const std::shared_ptr<const ComputedStyle>& row_style_record,
                                                     const PlannedRow& planned, std::size_t column) {
@@ -808,7 +792,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
     if (cs.display == DisplayKind::None) return std::nullopt;
 
     CellBody body = cell_body(node, info, cs);
-    const SideBorders borders = cell_borders(cs);
+    const SideBorders borders = side_borders(cs);
     layout::CellBorderLook look{borders.colours, {}, borders.hidden, borders.styles};
     for (std::size_t side = 0; side < 4; ++side) look.alphas[side] = std::clamp(cs.border_side_alpha[side], 0.0f, 1.0f);
     std::optional<canvas::Color> background = background_colour(cs);
@@ -910,10 +894,6 @@ void TableBuilder::report_performance(SteadyClock::time_point started) const {
 }
 
 layout::TableFlowable TableBuilder::build() {
-    if (table_ != nullptr) {
-        const std::optional<Pt> border = html_length_attribute(*table_, "border");
-        border_attribute_ = border && Pt{} < *border;
-    }
     const auto started = SteadyClock::now();
 
     first_walk();

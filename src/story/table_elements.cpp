@@ -152,17 +152,6 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     return wrapper;
 }
 
-// The legacy table border: the attribute's width on every side, solid, light at the top and
-// left and dark at the right and bottom.
-void apply_border_attribute(TableFlowable& table, Pt width) {
-    const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
-    const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
-    table.border_widths.fill(CssLength::absolute(width));
-    table.side_border_styles = {};
-    table.side_hidden_flags = {};
-    table.side_border_colours = {light, dark, dark, light};
-}
-
 // A caption of text alone: one paragraph.
 std::optional<FlowableBox> text_caption(const html::NodeRef& caption, const ComputedStyle& style, const BuildEnv& env) {
     std::string text = element_text_with_white_space(caption, style.white_space);
@@ -237,9 +226,6 @@ StoryItems css_table_items(TableFlowable table, Captions captions, const Compute
 
 StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
-    const std::optional<Pt> border = html_length_attribute(element.node, "border");
-    const std::optional<Pt> cellspacing = html_length_attribute(element.node, "cellspacing");
-
     Captions captions;
     for (const html::NodeRef& child : element.node->child_handles()) {
         if (!child->is_element() || child->local_name() != "caption") continue;
@@ -250,14 +236,10 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
 
     TableFlowable table = build_html_table(element.node, style, env, context);
     set_table_box_fields(table, style);
-    if (border && Pt{} < *border && std::none_of(style.border_width.begin(), style.border_width.end(), border_width_counts))
-        apply_border_attribute(table, *border);
-    // A table takes two CSS pixels of spacing unless its cellspacing or its own border-spacing
-    // gives one.
+    // A table takes two CSS pixels of spacing unless its own border-spacing, or the cellspacing
+    // that stands for it, gives one.
     const CssLength zero = CssLength::absolute(Pt{});
-    if (cellspacing) {
-        table.border_spacing = {CssLength::absolute(*cellspacing), CssLength::absolute(*cellspacing)};
-    } else if (!style.border_spacing_declared && style.border_spacing[0] == zero && style.border_spacing[1] == zero) {
+    if (!style.border_spacing_declared && style.border_spacing[0] == zero && style.border_spacing[1] == zero) {
         const CssLength two_pixels = CssLength::absolute(canvas::pt_from_milli(1500));
         table.border_spacing = {two_pixels, two_pixels};
     }

@@ -2,8 +2,7 @@
 // The element builders of tables. A table element and any other element displayed as a table
 // become one TableFlowable (rows and cells from build_html_table) beside its captions, wrapped
 // in one container carrying the element's box; the table takes the element's border, spacing,
-// height and layout settings. The table element also reads the presentational border and
-// cellspacing attributes. An element displayed as a table whose children hold no table part,
+// height and layout settings. An element displayed as a table whose children hold no table part,
 // or that has ::before or ::after content, is assembled from containers and flex rows instead
 // (table_flowable_path.h).
 

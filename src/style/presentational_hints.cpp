@@ -42,7 +42,9 @@ enum class HintValue : std::uint8_t {
     FontFamily,
     FontSize,
     OrderedListType,
-    UnorderedListType
+    UnorderedListType,
+    Pixels,
+    TableBorder,
 };
 
 struct HintRule {
@@ -67,6 +69,8 @@ constexpr HintRule kHintRules[] = {
     // The two sets of type values are apart, so an li takes at most one of these.
     {"type", " ol li ", "list-style-type", HintValue::OrderedListType},
     {"type", " ul li ", "list-style-type", HintValue::UnorderedListType},
+    {"cellspacing", " table ", "border-spacing", HintValue::Pixels},
+    {"border", " table ", "border", HintValue::TableBorder},
 };
 
 bool takes_hint(const HintRule& rule, std::string_view tag) {
@@ -131,6 +135,28 @@ std::optional<std::string> font_family_css(std::string_view value) {
     return out;
 }
 
+std::string pixels_css(float pixels) {
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), pixels);
+    return std::string(digits.data(), written.ptr) + "px";
+}
+
+// The light grey whose outset and inset shades are the bevel a table's border attribute draws:
+// #eeeeee above and left of the table and #9a9a9a below and right of it, the reverse on its cells.
+constexpr std::string_view kBevelColor = "#eeeeee";
+
+// A table's border attribute as the width of its own border, in pixels; nothing for zero.
+std::optional<float> table_border_pixels(std::string_view attribute) {
+    const std::optional<float> pixels = html_pixel_count(attribute);
+    if (!pixels || !(*pixels > 0.0f)) return std::nullopt;
+    return pixels;
+}
+
+// The bevelled border of a table (outset) or of one of its cells (inset).
+std::string bevel_css(float pixels, std::string_view style) {
+    return pixels_css(pixels) + ' ' + std::string(style) + ' ' + std::string(kBevelColor);
+}
+
 std::optional<std::string> hint_css(HintValue kind, std::string_view value) {
     switch (kind) {
         case HintValue::Align: return align_css(value);
@@ -145,6 +171,16 @@ std::optional<std::string> hint_css(HintValue kind, std::string_view value) {
             const auto keyword = html_font_size_keyword(value);
             if (!keyword) return std::nullopt;
             return std::string(*keyword);
+        }
+        case HintValue::Pixels: {
+            const std::optional<float> pixels = html_pixel_count(value);
+            if (!pixels) return std::nullopt;
+            return pixels_css(*pixels);
+        }
+        case HintValue::TableBorder: {
+            const std::optional<float> pixels = table_border_pixels(value);
+            if (!pixels) return std::nullopt;
+            return bevel_css(*pixels, "outset");
         }
     }
     return std::nullopt;
@@ -163,20 +199,20 @@ bool any_hint(const css::ElementInfo& element, Visit visit) {
     return false;
 }
 
-// The padding a cell takes from the cellpadding of its table, the nearest one around it.
-std::optional<std::string> cell_padding_css(const css::ElementInfo& element,
-                                            std::span<const css::ElementInfo> ancestors) {
-    if (element.tag != "td" && element.tag != "th") return std::nullopt;
+// What a cell takes from its table, the nearest one around it: the cellpadding as its padding and,
+// when the table has a border, a one-pixel bevel of its own.
+void add_cell_hints(const css::ElementInfo& element, std::span<const css::ElementInfo> ancestors,
+                    std::vector<css::Declaration>& declarations) {
+    if (element.tag != "td" && element.tag != "th") return;
     const auto table = std::find_if(ancestors.rbegin(), ancestors.rend(),
                                     [](const css::ElementInfo& ancestor) { return ancestor.tag == "table"; });
-    if (table == ancestors.rend()) return std::nullopt;
-    const auto attribute = table->attributes.find("cellpadding");
-    if (attribute == table->attributes.end()) return std::nullopt;
-    const std::optional<float> pixels = html_pixel_count(attribute->second);
-    if (!pixels) return std::nullopt;
-    std::array<char, 32> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), *pixels);
-    return std::string(digits.data(), written.ptr) + "px";
+    if (table == ancestors.rend()) return;
+    if (const auto padding = table->attributes.find("cellpadding"); padding != table->attributes.end())
+        if (const std::optional<float> pixels = html_pixel_count(padding->second))
+            declarations.push_back(css::Declaration{"padding", pixels_css(*pixels), 0});
+    if (const auto border = table->attributes.find("border"); border != table->attributes.end())
+        if (table_border_pixels(border->second))
+            declarations.push_back(css::Declaration{"border", bevel_css(1.0f, "inset"), 0});
 }
 
 }  // namespace
@@ -245,8 +281,7 @@ std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::Elem
             declarations.push_back(css::Declaration{std::string(rule.property), std::move(*value), 0});
         return false;
     });
-    if (std::optional<std::string> padding = cell_padding_css(element, ancestors))
-        declarations.push_back(css::Declaration{"padding", std::move(*padding), 0});
+    add_cell_hints(element, ancestors, declarations);
     if (declarations.empty()) return nullptr;
     return std::make_unique<const SpecifiedStyle>(
         split_inline_declarations(declarations, viewport_width, viewport_height).normal);

@@ -1,8 +1,8 @@
 #pragma once
 // HTML's presentational attributes (align, valign, width, height, bgcolor, nowrap, the font
-// element's color, face and size, body's text, a table's cellpadding on its cells, a list's or
-// list item's type) as the CSS declarations they stand for. They override the default
-// stylesheet, and every document rule overrides them.
+// element's color, face and size, body's text, a table's cellspacing, its border on it and its
+// cells, its cellpadding on its cells, a list's or list item's type) as the CSS declarations they
+// stand for. They override the default stylesheet, and every document rule overrides them.
 
 #include <memory>
 #include <optional>

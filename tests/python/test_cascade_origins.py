@@ -80,3 +80,26 @@ def test_revert_takes_the_default_stylesheets_font(body, css, reference):
     expected = word(words(render(reference, PAGE)), "word").box
     assert (box.x1 - box.x0, box.y1 - box.y0) == pytest.approx((expected.x1 - expected.x0, expected.y1 - expected.y0),
                                                                abs=0.2)
+
+
+BORDERED = "<table border='10'{}><tr><td{}>cell</td></tr></table>"
+
+
+@pytest.mark.parametrize("body, css, at", [
+    # The table's 10px outset border, then its cell's 1px inset border and 1px of padding.
+    (BORDERED.format("", ""), "", LEFT + 9),
+    (BORDERED.format("", ""), "* { border: none }", LEFT + 0.75),
+    (BORDERED.format("", ""), "td { border: 0 }", LEFT + 8.25),
+    (BORDERED.format("", ""), "@layer x { table, td { border-style: none } }", LEFT + 0.75),
+    # A width alone keeps the hinted style, so the border is drawn that wide.
+    (BORDERED.format("", ""), ":where(table) { border-width: 2px }", LEFT + 3),
+    (BORDERED.format(" style='border-left-style: none'", ""), "", LEFT + 1.5),
+    (BORDERED.format("", " style='border-left: 0'"), "", LEFT + 8.25),
+    # The cellspacing gives way to the page's table { border-spacing: 0 } and to the style attribute.
+    ("<table cellspacing='20'><tr><td>cell</td></tr></table>", "", LEFT + 0.75),
+    ("<table cellspacing='20' style='border-spacing: 4px'><tr><td>cell</td></tr></table>", "", LEFT + 3.75),
+], ids=["border-hint", "universal", "cell-rule", "layered", "width-rule", "table-style-attribute",
+        "cell-style-attribute", "spacing-rule", "spacing-style-attribute"])
+def test_a_tables_border_and_cellspacing_sit_under_the_document(body, css, at):
+    assert word(words(render(body, PAGE + css)), "cell").box.x0 == pytest.approx(at, abs=0.5)
+

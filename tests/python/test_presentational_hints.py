@@ -75,6 +75,9 @@ PAINTED = [
     ("<body bgcolor='red'><p>x</p></body>", RED, None),
     ("<p style='font-size: 30pt'><font color='red'>WWW</font></p>", RED, None),
     ("<body text='#f00'><p style='font-size: 30pt'>WWW</p></body>", RED, None),
+    # A border attribute's bevel: the shade below and right of the table and above and left of its
+    # cells spans the table.
+    ("<table border='10' width='200' height='40'><tr><td>x</td></tr></table>", (154, 154, 154), (150, 30)),
 ]
 
 
@@ -207,6 +210,23 @@ def test_a_document_rule_or_style_attribute_overrides_a_colour_hint(markup, css)
     assert colour_box(pdf, RED) is not None
 
 
+# A table's border and cellspacing, taken away by document rules or style attributes: the table
+# then renders as one without them.
+@pytest.mark.parametrize(
+    "markup, css",
+    [
+        ("<table border='4'><tr><td>x</td></tr></table>", "* { border: none }"),
+        ("<table border='4'><tr><td>x</td></tr></table>", "table, td { border: 0 }"),
+        ("<table border='4'><tr><td>x</td></tr></table>", "@layer x { table, td { border-style: none } }"),
+        ("<table border='4' style='border: 0'><tr><td style='border: 0'>x</td></tr></table>", ""),
+        ("<table cellspacing='20'><tr><td>x</td></tr></table>", "@layer x { table { border-spacing: 0 } }"),
+    ],
+)
+def test_a_document_rule_or_style_attribute_takes_away_a_tables_border(markup, css):
+    plain = "<table><tr><td>x</td></tr></table>"
+    assert differing_pixels(render(markup, PAGE + css), render(plain, PAGE + css)) == 0
+
+
 # Cells beside each other with and without hints keep their own styles: three columns 60pt
 # wide, 10pt apart, from x = 20pt.
 def test_neighbouring_cells_keep_their_own_hints():
@@ -249,3 +269,10 @@ def test_a_thematic_break_is_drawn_as_a_rule(markup, css, left, right):
     assert rule is not None
     assert (rule.x0, rule.x1) == pytest.approx((left, right), abs=1.5)
     assert rule.y1 - rule.y0 <= 3
+
+
+# A table with a border attribute beside one without: each keeps its own border and its cells'.
+def test_neighbouring_tables_keep_their_own_border():
+    found = words(render("<table border='10'><tr><td>A1</td></tr></table><table><tr><td>B1</td></tr></table>"
+                         "<table border='10'><tr><td>C1</td></tr></table>", PAGE))
+    assert [word(found, text).box.x0 for text in ["A1", "B1", "C1"]] == pytest.approx([18.25, 10, 18.25], abs=0.5)

@@ -158,6 +158,10 @@ def test_structure_tree_has_scopes_headers_and_spans(tmp_path):
         ("", "table { border-spacing: 0 }", [0, 0, 0]),
         ("", "body { border-spacing: 0 }", [1.5, 1.5, 1.5]),
         ("cellspacing='0'", "", [0, 0, 0]),
+        ("cellspacing='6'", "", [4.5, 4.5, 4.5]),
+        # The table's own border-spacing overrides its cellspacing, a layered one too.
+        ("cellspacing='6'", "table { border-spacing: 0 }", [0, 0, 0]),
+        ("cellspacing='6'", "@layer x { table { border-spacing: 3pt } }", [3, 3, 3]),
         ("", "table { border-spacing: 6pt 0 }", [6, 6, 6]),
     ],
 )

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -202,57 +203,82 @@ TEST(TableBuilder, TableAndCellsCarryTheirTableSemantics) {
 }
 
 TEST(TableBuilder, LegacyBorderAttribute) {
-    const canvas::Color light{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
-    const canvas::Color dark{154.0f / 255.0f, 154.0f / 255.0f, 154.0f / 255.0f};
+    const canvas::Color bevel{238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f};
+    const auto outset = static_cast<std::uint8_t>(css::BorderStyle::Outset);
+    const auto inset = static_cast<std::uint8_t>(css::BorderStyle::Inset);
     const BuiltTable t("<table border=3><tr><td>a</td><td style='border-top:2px solid red'>b</td></tr></table>");
     ASSERT_NE(t.table, nullptr);
     for (const CssLength& width : t.table->border_widths) EXPECT_EQ(width, abs_milli(2250));
-    EXPECT_EQ(t.table->side_border_colours, (layout::SideColors{light, dark, dark, light}));
-    EXPECT_EQ(t.table->side_border_styles, (layout::SideBytes{0, 0, 0, 0}));
-    // A cell without a border of its own gets a one-pixel inset-looking border.
+    EXPECT_EQ(t.table->side_border_colours, (layout::SideColors{bevel, bevel, bevel, bevel}));
+    EXPECT_EQ(t.table->side_border_styles, (layout::SideBytes{outset, outset, outset, outset}));
+    // Each cell gets a one-pixel inset border.
     const TableCell& plain = t.body(0, 0);
     for (const CssLength& width : plain.border_widths) EXPECT_EQ(width, abs_milli(750));
-    EXPECT_EQ(plain.border_look->colours, (layout::SideColors{dark, light, light, dark}));
-    // A cell with a border keeps its own on every side.
+    EXPECT_EQ(plain.border_look->colours, (layout::SideColors{bevel, bevel, bevel, bevel}));
+    EXPECT_EQ(plain.border_look->styles, (layout::SideBytes{inset, inset, inset, inset}));
+    // A cell's own border replaces it on the sides it sets.
     const TableCell& own = t.body(0, 1);
     EXPECT_EQ(own.border_widths[0], abs_milli(1500));
-    EXPECT_EQ(own.border_widths[1], abs_milli(0));
+    EXPECT_EQ(own.border_widths[1], abs_milli(750));
+    EXPECT_EQ(own.border_look->styles[0], static_cast<std::uint8_t>(css::BorderStyle::Solid));
 }
 
-TEST(TableBuilder, BorderAttributeYieldsToCssBorderAndBadValues) {
-    for (const char* attribute : {"border=0", "border=-1", "border=1px", "border=3 style='border-top:1px solid'"}) {
-        const BuiltTable t(std::string("<table ") + attribute + "><tr><td>a</td></tr></table>");
-        ASSERT_NE(t.table, nullptr) << attribute;
-        EXPECT_NE(t.table->border_widths[1], abs_milli(2250)) << attribute;
-        // The cells' legacy border depends on the attribute alone.
-        const bool counts = std::string_view(attribute).starts_with("border=3");
-        EXPECT_EQ(t.body(0, 0).border_widths[0] == abs_milli(750), counts) << attribute;
+// A one-cell table's attributes and stylesheet, and two lengths of what it builds, in milli-points.
+struct AttributeCase {
+    const char* attributes;
+    const char* css;
+    std::int64_t first;
+    std::int64_t second;
+};
+
+// Builds each case's table and compares the two lengths `measure` reads off it.
+template <typename Measure>
+void expect_lengths(std::span<const AttributeCase> cases, Measure measure) {
+    for (const AttributeCase& c : cases) {
+        const BuiltTable t(std::string("<table ") + c.attributes + "><tr><td>a</td></tr></table>", c.css);
+        ASSERT_NE(t.table, nullptr) << c.attributes << c.css;
+        const auto [first, second] = measure(t);
+        EXPECT_EQ(first, abs_milli(c.first)) << c.attributes << c.css;
+        EXPECT_EQ(second, abs_milli(c.second)) << c.attributes << c.css;
     }
 }
 
-struct SpacingCase {
-    const char* attributes;
-    const char* css;
-    std::int64_t horizontal;
-    std::int64_t vertical;
-};
+// The table's right border and its cell's.
+TEST(TableBuilder, BorderAttributeYieldsToCssBorderAndBadValues) {
+    const AttributeCase cases[] = {
+        {"border=3", "", 2250, 750},
+        {"border=0", "", 0, 0},
+        {"border=-1", "", 0, 0},
+        {"border=1px", "", 0, 0},
+        // The style attribute and document rules override the sides they set, the cells' too.
+        {"border=3 style='border-top:1px solid'", "", 2250, 750},
+        {"border=3 style='border:0'", "", 0, 750},
+        {"border=3", "td{border:0}", 2250, 0},
+        {"border=3", "*{border:none}", 0, 0},
+        {"border=3", "@layer a{table, td{border-width:0}}", 0, 0},
+    };
+    expect_lengths(cases, [](const BuiltTable& t) {
+        return std::pair{t.table->border_widths[1], t.body(0, 0).border_widths[1]};
+    });
+}
 
+// The horizontal and the vertical spacing.
 TEST(TableBuilder, CellspacingAndDefaultSpacing) {
-    const SpacingCase cases[] = {
+    const AttributeCase cases[] = {
         {"cellspacing=0", "", 0, 0},
         {"", "", 1500, 1500},
         {"", "table{border-spacing:0}", 0, 0},
         // Only a spacing given to the table itself replaces the default; an inherited zero does not.
         {"", "body{border-spacing:0}", 1500, 1500},
         {"", "table{border-spacing:2px 4px}", 1500, 3000},
-        {"cellspacing=4", "table{border-spacing:2px}", 3000, 3000},
+        {"cellspacing=4", "", 3000, 3000},
+        // The table's own border-spacing overrides its cellspacing.
+        {"cellspacing=4", "table{border-spacing:2px}", 1500, 1500},
+        {"cellspacing=4", "@layer a{*{border-spacing:0}}", 0, 0},
+        {"cellspacing=4 style='border-spacing:1px'", "", 750, 750},
+        {"cellspacing=4px", "", 1500, 1500},
     };
-    for (const SpacingCase& c : cases) {
-        const BuiltTable t(std::string("<table ") + c.attributes + "><tr><td>a</td></tr></table>", c.css);
-        ASSERT_NE(t.table, nullptr) << c.attributes << c.css;
-        EXPECT_EQ(t.table->border_spacing[0], abs_milli(c.horizontal)) << c.attributes << c.css;
-        EXPECT_EQ(t.table->border_spacing[1], abs_milli(c.vertical)) << c.attributes << c.css;
-    }
+    expect_lengths(cases, [](const BuiltTable& t) { return std::pair{t.table->border_spacing[0], t.table->border_spacing[1]}; });
 }
 
 // The cells take the table's cellpadding as their computed padding, which their own declarations
@@ -513,29 +539,6 @@ TEST(TableBuilder, CaptionsOfFixedCollapsedTablesAreWidened) {
     for (const char* css : {"table{border-collapse:separate !important}", "table{table-layout:auto !important}"}) {
         const BuiltTable plain(html, css);
         EXPECT_TRUE(all_of_kind<layout::ExpandedWidthFlowable>(plain.story).empty()) << css;
-    }
-}
-
-TEST(TableBuilder, HtmlLengthAttribute) {
-    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"4", 3000},         {" 4 ", 3000},      {"+2", 1500},          {"0", 0},      {"-0", 0},
-        {"1e1", 7500},       {"2.5", 1875},      {"1px", std::nullopt}, {"-1", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"", std::nullopt}, {"x", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) {
-        const html::NodeRef doc = html::parse_html_document(std::string("<table border='") + text + "'></table>");
-        std::vector<html::NodeRef> stack;
-        html::dom_seed_with_children(stack, doc);
-        html::NodeRef table;
-        while (auto node = html::dom_descendants_next(stack))
-            if ((*node)->is_element_named("table")) table = *node;
-        ASSERT_TRUE(table);
-        const std::optional<Pt> value = html_length_attribute(table, "border");
-        EXPECT_EQ(value.has_value(), expected.has_value()) << text;
-        if (value && expected) {
-            EXPECT_EQ(canvas::pt_to_milli(*value), *expected) << text;
-        }
-        EXPECT_FALSE(html_length_attribute(table, "cellspacing").has_value());
     }
 }
 

@@ -84,6 +84,17 @@ TEST(StylePresentationalHints, FontSizes) {
     }
 }
 
+// A table's cellpadding, cellspacing and border: a plain number of CSS pixels after at most one "+".
+TEST(StylePresentationalHints, PixelCounts) {
+    const std::pair<const char*, std::optional<float>> cases[] = {
+        {"4", 4.0f},          {" 4 ", 4.0f},         {"+2", 2.0f},           {"0", 0.0f},      {"-0", 0.0f},
+        {"1e1", 10.0f},       {"2.5", 2.5f},         {"1px", std::nullopt},  {"-1", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"", std::nullopt},     {"x", std::nullopt},
+        {"++2", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(html_pixel_count(text), expected) << '"' << text << '"';
+}
+
 css::ElementInfo with_attributes(std::string tag, std::initializer_list<std::pair<std::string, std::string>> attributes) {
     css::ElementInfo info = element(std::move(tag), {"c"}, "i");
     for (const auto& [name, value] : attributes) info.attributes[name] = value;
@@ -174,6 +185,53 @@ TEST(StylePresentationalHints, ListTypes) {
     }
 }
 
+// A table's border attribute gives it an outset border of that many pixels and its own cells a
+// one-pixel inset one, and its cellspacing its border-spacing, all under every document rule and
+// style attribute.
+TEST(StylePresentationalHints, TablesBorderAndCellspacing) {
+    const css::ElementInfo bordered = with_attributes("table", {{"border", "4"}, {"cellspacing", "8"}});
+    const struct Case {
+        const char* name;
+        std::string author;
+        std::vector<Node> chain;  // under html > body
+        const char* width;        // the last element's top border
+        css::BorderStyle style;
+        const char* spacing;      // its horizontal border-spacing, which inherits
+    } cases[] = {
+        {"the table", "", {{bordered, {}}}, "3.000pt", css::BorderStyle::Outset, "6.000pt"},
+        {"its cell", "", {{bordered, {}}, {element("tr"), {}}, {element("td"), {}}}, "0.750pt",
+         css::BorderStyle::Inset, "6.000pt"},
+        {"its header cell", "", {{bordered, {}}, {element("th"), {}}}, "0.750pt", css::BorderStyle::Inset, "6.000pt"},
+        {"a nested table's cell", "",
+         {{bordered, {}}, {element("td"), {}}, {element("table"), {}}, {element("td"), {}}}, "0.000pt",
+         css::BorderStyle::None, "6.000pt"},
+        {"not the cell's content", "", {{bordered, {}}, {element("td"), {}}, {element("div"), {}}}, "0.000pt",
+         css::BorderStyle::None, "6.000pt"},
+        {"zero", "", {{with_attributes("table", {{"border", "0"}, {"cellspacing", "0"}}), {}}, {element("td"), {}}},
+         "0.000pt", css::BorderStyle::None, "0.000pt"},
+        {"a unit is no number", "", {{with_attributes("table", {{"border", "4px"}}), {}}, {element("td"), {}}},
+         "0.000pt", css::BorderStyle::None, "0.000pt"},
+        {"a cell rule", "td{border:0}", {{bordered, {}}, {element("td"), {}}}, "0.000pt", css::BorderStyle::None,
+         "6.000pt"},
+        {"a universal rule", "*{border:none}", {{bordered, {}}}, "0.000pt", css::BorderStyle::None, "6.000pt"},
+        {"a layered rule", "@layer a{table{border-style:solid;border-spacing:0}}", {{bordered, {}}}, "3.000pt",
+         css::BorderStyle::Solid, "0.000pt"},
+        {"the table's style attribute", "", {{bordered, "border-top:1px dashed;border-spacing:2px"}}, "0.750pt",
+         css::BorderStyle::Dashed, "1.500pt"},
+        {"the cell's style attribute", "", {{bordered, {}}, {element("td"), "border-top-width:3px"}}, "2.250pt",
+         css::BorderStyle::Inset, "6.000pt"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author);
+        std::vector<Node> chain{{root_element(), std::nullopt}, {element("body"), std::nullopt}};
+        chain.insert(chain.end(), c.chain.begin(), c.chain.end());
+        const ComputedStyle style = resolve_chain(context, chain).back();
+        EXPECT_EQ(css_length_text(style.border_width[0]), c.width) << c.name;
+        EXPECT_EQ(style.border_style[0], c.style) << c.name;
+        EXPECT_EQ(css_length_text(style.border_spacing[0]), c.spacing) << c.name;
+    }
+}
+
 // Each hint sets its property only on the elements that take it.
 TEST(StylePresentationalHints, ElementsThatTakeAHint) {
     const struct Case {
@@ -186,6 +244,8 @@ TEST(StylePresentationalHints, ElementsThatTakeAHint) {
         {"body", "bgcolor", true},  {"div", "bgcolor", false}, {"th", "nowrap", true},   {"tr", "nowrap", false},
         {"font", "face", true},     {"span", "face", false},   {"body", "text", true},   {"p", "text", false},
         {"font", "style", false},   {"thead", "bgcolor", true}, {"h", "align", false},   {"d", "bgcolor", false},
+        {"table", "border", true},  {"td", "border", false},   {"table", "cellspacing", true},
+        {"td", "cellspacing", false}, {"table", "cellpadding", false},
     };
     for (const Case& c : cases) {
         const css::ElementInfo info = with_attributes(c.tag, {{c.attribute, "1"}});
