@@ -102,4 +102,3 @@ BORDERED = "<table border='10'{}><tr><td{}>cell</td></tr></table>"
         "cell-style-attribute", "spacing-rule", "spacing-style-attribute"])
 def test_a_tables_border_and_cellspacing_sit_under_the_document(body, css, at):
     assert word(words(render(body, PAGE + css)), "cell").box.x0 == pytest.approx(at, abs=0.5)
-
