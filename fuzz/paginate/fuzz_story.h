@@ -15,6 +15,7 @@
 #include "../../tests/cpp/paginate/test_flowables.h"
 #include "../input_budget.h"
 #include "base/panic.h"
+#include "base/parallel.h"
 #include "paginate/page_fitting.h"
 #include "paginate/pagination.h"
 
@@ -83,8 +84,11 @@ inline FuzzStory read_story(Bytes& bytes, std::span<const std::uint64_t> page_na
 }
 
 // Paginates the story, checks the page count against its bound, then fits the pages and
-// paints the margin pass. A pagination error is an answer too.
+// paints the margin pass. A pagination error is an answer too. Everything runs on the calling
+// thread: workers drawing and fitting pages beside it bump the same coverage counters, and on a
+// machine with idle processors that contention made 743 pages take 1.3 s of user CPU, 0.05 s alone.
 inline void paginate_within_bound(const std::vector<PageTemplate>& templates, FuzzStory story) {
+    const WorkerCountOverride one_thread(1);
     PaginationInput input;
     input.page_templates = templates;
     input.story = std::move(story.flowables);
