@@ -462,7 +462,6 @@ def test_a_line_taller_than_the_page_is_sliced_over_pages(body, in_page_area):
         assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
 
 
-
 def numbered_lines(tag: str, count: int, words_each: int, element: str = "p") -> str:
     return "".join(f"<{element}>" + " ".join(f"{tag}{n}x{i}" for i in range(words_each)) + f"</{element}>"
                    for n in range(count))
@@ -496,8 +495,11 @@ TALL_BOX_PAGES = {"small": ("300pt 200pt", 10, 200.0), "a4": ("A4", 36, 841.89)}
     (f"<div style='display: inline-flex; flex-direction: column'>{numbered_lines('q', 60, 40)}</div>", "a4", 3),
     (f"<div style='display: inline-table'><div style='display: table-cell'>{numbered_lines('q', 60, 40)}</div></div>",
      "a4", 3),
+    # A block inside an inline box is set on a line of its own.
+    (f"<span><div>{numbered_lines('q', 20, 10, 'div')}</div></span>", "small", 2),
 ], ids=["text", "paragraphs", "divs", "valign-top", "valign-middle", "text-beside", "nested", "after-a-paragraph",
-        "after-its-own-line", "after-its-own-lines", "bordered", "inline-flex-column", "inline-table"])
+        "after-its-own-line", "after-its-own-lines", "bordered", "inline-flex-column", "inline-table",
+        "block-in-inline"])
 def test_an_inline_box_taller_than_the_page_goes_on_between_its_lines(body, page, max_pages):
     size, margin, height = TALL_BOX_PAGES[page]
     css = f"@page {{ size: {size}; margin: {margin}pt }} body {{ font: 9pt 'DejaVu Sans'; margin: 0 }}"
