@@ -118,10 +118,19 @@ struct GridModel {
     TrackList tracks;
     // The basis of items in columns past the track list.
     std::optional<CssLength> default_width;
+    // Set when the layout counts the repeated columns.
+    std::optional<layout::GridAutoColumns> auto_columns;
 };
 
 std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + d - 1) / std::max<std::uint64_t>(d, 1), UINT32_MAX));
+}
+
+// The width a track takes before its share of free space: its fixed minimum, else its fixed
+// maximum; nothing when it has neither.
+std::optional<CssLength> fixed_breadth(const GridTrackSize& t) {
+    if (t.min.kind == css::TrackBreadth::Kind::Length) return t.min.length;
+    return layout::length_pair_second(layout::GridTrackRecord::from(t));
 }
 
 // repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit.
@@ -136,27 +145,16 @@ std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint3
     const Pt gap = non_negative(resolve(s.gap, width, s));
     Pt size{};
     for (std::size_t i = 0; i < repeat.tracks.size(); ++i) {
-        const GridTrackSize& t = repeat.tracks[i];
-        std::optional<CssLength> length;
-        if (t.min.kind == css::TrackBreadth::Kind::Length) length = t.min.length;
-        else length = layout::length_pair_second(layout::GridTrackRecord::from(t));
+        const std::optional<CssLength> length = fixed_breadth(repeat.tracks[i]);
         if (!length) return std::nullopt;
         size = canvas::pt_add(size, resolve(*length, width, s));
         if (i > 0) size = canvas::pt_add(size, gap);
     }
-    const std::int64_t room = canvas::pt_to_milli(canvas::pt_add(width, gap));
-    const std::int64_t each = canvas::pt_to_milli(canvas::pt_add(size, gap));
-    std::uint64_t count;
-    if (each <= 0) count = room > 0 ? css::kMaxRepeatCount : 1;
-    else count = static_cast<std::uint64_t>(std::clamp(std::floor(static_cast<float>(room) / static_cast<float>(each)), 1.0f,
-                                                       static_cast<float>(css::kMaxRepeatCount)));
     const std::size_t per = repeat.tracks.size();
-    if (repeat.auto_fit) count = std::min<std::uint64_t>(count, std::max<std::uint32_t>(ceil_div(children, per), 1));
-    // Nested repetitions must not multiply past the track-list cap.
-    count = std::max<std::uint64_t>(std::min<std::uint64_t>(count, css::kMaxGridTracks / per), 1);
+    const std::uint32_t count = layout::grid_auto_repeat_count(width, size, gap, per, repeat.auto_fit, children);
     TrackList out;
-    out.reserve(static_cast<std::size_t>(count * per));
-    for (std::uint64_t i = 0; i < count; ++i) out.insert(out.end(), repeat.tracks.begin(), repeat.tracks.end());
+    out.reserve(static_cast<std::size_t>(count) * per);
+    for (std::uint32_t i = 0; i < count; ++i) out.insert(out.end(), repeat.tracks.begin(), repeat.tracks.end());
     return out;
 }
 
@@ -209,6 +207,31 @@ std::vector<const ComputedStyle*> in_flow_styles_in_order(const std::vector<Chil
     return out;
 }
 
+bool placed_automatically(const ComputedStyle& item) {
+    const auto is_auto = [](const style::GridLine& line) { return line.kind == style::GridLine::Kind::Auto; };
+    return is_auto(item.grid_column_start_line) && is_auto(item.grid_column_end_line) &&
+           is_auto(item.grid_row_start_line) && is_auto(item.grid_row_end_line) && item.grid_area.value_or_default().empty();
+}
+
+// The repeated columns of a grid whose width only the layout knows, when the count changes
+// nothing but how many slots a row holds: one repeated track of a fixed breadth, rows whose
+// tracks do not vary, and items that take one slot each in order.
+std::optional<layout::GridAutoColumns> layout_auto_columns(const ComputedStyle& s, const std::vector<Child>& children) {
+    if (!s.grid_column_auto_repeat.has_value() || s.grid_column_auto_repeat->tracks.size() != 1) return std::nullopt;
+    if ((s.grid_auto_flow & 1) != 0 || s.grid_rows || !s.grid_template_areas.value_or_default().empty() ||
+        !s.grid_template_rows.value_or_default().empty() || s.grid_auto_rows.value_or_default().size() > 1)
+        return std::nullopt;
+    for (const Child& c : children)
+        if (c.style && c.style->display != DisplayKind::None && (is_out_of_flow(*c.style) || !placed_automatically(*c.style)))
+            return std::nullopt;
+    const GridTrackSize& track = s.grid_column_auto_repeat->tracks.front();
+    const std::optional<CssLength> repetition = fixed_breadth(track);
+    if (!repetition) return std::nullopt;
+    const ColumnFlexSizing spacer = grid_track_flex_basis({track}, 0, std::nullopt, std::nullopt);
+    return layout::GridAutoColumns{layout::GridTrackRecord::from(track), *repetition, s.grid_column_auto_repeat->auto_fit,
+                                   spacer.basis, spacer.grow};
+}
+
 GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children, std::uint32_t cell_limit) {
     GridModel g;
     g.cell_limit = std::max<std::uint32_t>(cell_limit, 1);
@@ -220,8 +243,10 @@ GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children, 
     const TrackList& template_columns = s.grid_template_columns.value_or_default();
     const TrackList& template_rows = s.grid_template_rows.value_or_default();
     g.tracks = vertical ? template_rows : template_columns;
-    if (!vertical)
+    if (!vertical) {
         if (auto repeated = auto_repeated_tracks(s, n)) g.tracks = std::move(*repeated);
+        else g.auto_columns = layout_auto_columns(s, children);
+    }
 
     std::uint64_t columns;
     if (!g.tracks.empty()) columns = g.tracks.size();
@@ -505,6 +530,7 @@ std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<Cont
         flex->column_tracks = records_of(model.tracks);
         flex->row_tracks = records_of(row_track_list(s, model.rows, items.size(), model.columns));
         flex->column_widths = std::nullopt;
+        flex->auto_columns = model.auto_columns;
     }
     return flex;
 }

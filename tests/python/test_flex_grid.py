@@ -619,3 +619,34 @@ OFF_GRID_PAGE = "@page { size: A4; margin: 36pt } body { margin: 0; font: 9pt 'D
 )
 def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
     assert page_left_unshrunk(grid, OFF_GRID_PAGE)
+
+
+
+@pytest.mark.parametrize("columns, extra, items, per_row, second_left", [
+    # An auto-width grid in a 280pt box: three 86.67pt columns.
+    ("repeat(auto-fill, minmax(80pt, 1fr))", "", 6, 3, 116.67),
+    # auto-fit drops the repetitions no item fills: two items share the width.
+    ("repeat(auto-fit, minmax(80pt, 1fr))", "", 2, 2, 165),
+    ("repeat(auto-fill, minmax(80pt, 1fr))", "", 2, 3, 116.67),
+    # A cap or a percentage of the box is the width counted against.
+    ("repeat(auto-fill, minmax(80pt, 1fr))", ".g { max-width: 190pt }", 3, 2, 120),
+    ("repeat(auto-fill, minmax(80pt, 1fr))", ".g { width: 75% }", 3, 2, 130),
+    # The gap counts between repetitions: 80pt tracks fit three times with 20pt, twice with 30pt.
+    ("repeat(auto-fill, 80pt)", ".g { gap: 20pt }", 4, 3, 120),
+    ("repeat(auto-fill, 80pt)", ".g { gap: 30pt }", 4, 2, 130),
+    # The fixed minimum is what a repetition takes.
+    ("repeat(auto-fill, minmax(100pt, 1fr))", "", 3, 2, 165),
+    # Inside a flex item the grid counts against the width the item is given.
+    ("repeat(auto-fill, minmax(80pt, 1fr))", ".box { display: flex } .g { flex: 1 }", 4, 3, 116.67),
+])
+def test_auto_repeated_columns_fill_the_width_the_grid_gets(tmp_path, columns, extra, items, per_row, second_left):
+    cells = "".join(f"<div>c{i}</div>" for i in range(items))
+    css = f".box {{ width: 280pt }} .g {{ display: grid; gap: 10pt; grid-template-columns: {columns} }} {extra}"
+    page = words(render(tmp_path, f"<div class=box><div class=g>{cells}</div></div>", css))[0]
+    boxes = [word_box(page, f"c{i}") for i in range(items)]
+    rows = sorted({round(b[1]) for b in boxes})
+    # Row-major: item i stands in row i // per_row, under the item that heads its column.
+    assert [rows.index(round(b[1])) for b in boxes] == [i // per_row for i in range(items)]
+    assert boxes[1][0] == pytest.approx(second_left, abs=0.6)
+    for i in range(items):
+        assert boxes[i][0] == pytest.approx(boxes[i % per_row][0], abs=0.1)

@@ -1,14 +1,18 @@
 #include "layout/flex/flex_flowable.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/panic.h"
+#include "css/value_grid.h"
 #include "layout/flex/flex_draw.h"
 #include "layout/flex/flex_layout.h"
 #include "layout/flex/flex_measure.h"
 #include "layout/flex/flex_split.h"
 #include "layout/flex/flex_wrap.h"
+#include "layout/flowable_records.h"
 #include "layout/length_kinds.h"
+#include "layout/small_flowables.h"
 
 namespace qm::layout {
 
@@ -17,7 +21,38 @@ namespace {
 // max(value, 0), a NaN as 0.
 float non_negative_factor(float value) { return std::isnan(value) ? 0.0f : std::fmax(value, 0.0f); }
 
+// The grid of `count` auto columns: the track repeated, the last row completed by spacers.
+std::shared_ptr<const FlexFlowable> grid_of_columns(const FlexFlowable& flex, std::uint32_t count) {
+    const GridAutoColumns& auto_columns = *flex.auto_columns;
+    FlexSettings settings = flex;
+    settings.auto_columns.reset();
+    settings.grid_columns = count;
+    settings.column_tracks = std::vector<GridTrackRecord>(count, auto_columns.track);
+    settings.column_widths.reset();
+    std::vector<FlexItem> spacers((count - flex.items.size() % count) % count);
+    for (FlexItem& spacer : spacers) {
+        spacer.basis = auto_columns.spacer_basis;
+        spacer.grow = auto_columns.spacer_grow;
+        spacer.child = share(std::make_unique<Spacer>(BreakHints{}, Pt{}));
+    }
+    return FlexFlowable::from_parts(settings, flex.items.followed_by(FlexItems(std::move(spacers))));
+}
+
 }  // namespace
+
+std::uint32_t grid_auto_repeat_count(Pt width, Pt repetition, Pt gap, std::size_t per, bool auto_fit,
+                                     std::uint64_t items) {
+    const std::int64_t room = canvas::pt_to_milli(canvas::pt_add(width, gap));
+    const std::int64_t each = canvas::pt_to_milli(canvas::pt_add(repetition, gap));
+    std::uint64_t count;
+    if (each <= 0) count = room > 0 ? css::kMaxRepeatCount : 1;
+    else count = static_cast<std::uint64_t>(std::clamp(std::floor(static_cast<float>(room) / static_cast<float>(each)), 1.0f,
+                                                       static_cast<float>(css::kMaxRepeatCount)));
+    per = std::max<std::size_t>(per, 1);
+    if (auto_fit) count = std::min<std::uint64_t>(count, std::max<std::uint64_t>((items + per - 1) / per, 1));
+    // Nested repetitions must not multiply past the track-list cap.
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(count, css::kMaxGridTracks / per), 1));
+}
 
 std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inputs, bool main_axis_vertical,
                                                  std::uint8_t justify_content, std::uint8_t align_items,
@@ -135,6 +170,19 @@ std::uint32_t FlexFlowable::column_count() const {
     return grid_columns && *grid_columns > 0 ? *grid_columns : 1;
 }
 
+const FlexFlowable& FlexFlowable::at_width(Pt avail_w) const {
+    if (!auto_columns || items.empty() || !is_bounded(avail_w)) return *this;
+    const Pt width = pt_nonneg(avail_w);
+    const Pt repetition = pt_nonneg(lengths().resolve(auto_columns->repetition, width));
+    const std::uint32_t count = grid_auto_repeat_count(width, repetition, flex_resolve_horizontal_gap(*this, width), 1,
+                                                       auto_columns->auto_fit, items.size());
+    if (count == column_count()) return *this;
+    const std::lock_guard lock(layout_cache->mutex);
+    std::shared_ptr<const FlexFlowable>& grid = layout_cache->repeated_columns[count];
+    if (!grid) grid = grid_of_columns(*this, count);
+    return *grid;
+}
+
 std::uint8_t FlexFlowable::item_alignment(std::size_t i) const {
     QM_VERIFY(i < items.size());
     return items[i].align_self == kAlignAuto ? align_items : items[i].align_self;
@@ -147,9 +195,9 @@ std::uint8_t FlexFlowable::item_justification(std::size_t i) const {
 
 FlowableBox FlexFlowable::clone_box() const { return clone(); }
 
-WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }
+WrapSize FlexFlowable::wrap(Pt avail_w, Pt avail_h) const { return flex_wrap(at_width(avail_w), avail_w, avail_h); }
 
-SplitResult FlexFlowable::split(Pt avail_w, Pt avail_h) const { return flex_split(*this, avail_w, avail_h); }
+SplitResult FlexFlowable::split(Pt avail_w, Pt avail_h) const { return flex_split(at_width(avail_w), avail_w, avail_h); }
 std::optional<Pt> FlexFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
     const Pt height = wrap(avail_w, avail_h).height;
     Pt end = height;
@@ -158,31 +206,31 @@ std::optional<Pt> FlexFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
     return std::nullopt;
 }
 SplitResult FlexFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
-    return flex_split_overflowing_first(*this, avail_w, avail_h);
+    return flex_split_overflowing_first(at_width(avail_w), avail_w, avail_h);
 }
 
-void FlexFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const { flex_draw(*this, canvas, x, y, w, h); }
+void FlexFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const { flex_draw(at_width(w), canvas, x, y, w, h); }
 
 void FlexFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    flex_draw(*this, canvas, x, y, w, h);
+    flex_draw(at_width(w), canvas, x, y, w, h);
 }
 
-WrapSize FlexFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const { return flex_wrap(*this, avail_w, avail_h); }
+WrapSize FlexFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const { return flex_wrap(at_width(avail_w), avail_w, avail_h); }
 
 WrapSize FlexFlowable::wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const {
-    return flex_wrap(*this, fill_w, avail_h);
+    return flex_wrap(at_width(fill_w), fill_w, avail_h);
 }
 
 void FlexFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool) const {
-    flex_draw(*this, canvas, x, y, w, h);
+    flex_draw(at_width(w), canvas, x, y, w, h);
 }
 
 void FlexFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt, Pt h, bool) const {
-    flex_draw(*this, canvas, x, y, w, h);
+    flex_draw(at_width(w), canvas, x, y, w, h);
 }
 
 void FlexFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
-    flex_draw(*this, canvas, x, y, w, h);
+    flex_draw(at_width(w), canvas, x, y, w, h);
 }
 
 // A nested flex or grid container shrinks to its max-content width, as long as nothing in that
@@ -196,7 +244,7 @@ std::optional<Pt> FlexFlowable::natural_width() const {
 }
 
 void FlexFlowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
-    flex_draw(*this, canvas, x, y, w, h);
+    flex_draw(at_width(w), canvas, x, y, w, h);
 }
 
 std::optional<Pt> FlexFlowable::min_content_width(Pt avail_w) const {
@@ -209,7 +257,7 @@ std::optional<Pt> FlexFlowable::max_content_width(Pt avail_w) const {
 
 std::optional<Pt> FlexFlowable::first_baseline(Pt avail_w) const {
     if (items.empty()) return std::nullopt;
-    return flex_first_baseline(*this, avail_w);
+    return flex_first_baseline(at_width(avail_w), avail_w);
 }
 
 BreakHints FlexFlowable::break_hints() const { return hints; }

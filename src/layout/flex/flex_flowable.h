@@ -50,6 +50,26 @@ struct FlexItemInput {
     std::uint8_t justify_self = kAlignAuto;
 };
 
+// The columns of a grid whose track list is repeat(auto-fill | auto-fit, one track) and whose
+// width the build did not know: the layout repeats the track as often as its width allows. The
+// items stand one per row, each slot of the grid taken in order.
+struct GridAutoColumns {
+    GridTrackRecord track;
+    // The width one repetition takes before its share of free space.
+    CssLength repetition;
+    // auto-fit: repetitions past the items are dropped.
+    bool auto_fit = false;
+    // The basis and grow of an empty slot of the track.
+    std::optional<CssLength> spacer_basis;
+    float spacer_grow = 0.0f;
+};
+
+// How many repetitions of `repetition`, with `gap` between them, fit in `width`: at least one,
+// at most the repeat limit and the track-list limit over `per` tracks a repetition; auto-fit
+// repetitions stop once `items` are all covered.
+std::uint32_t grid_auto_repeat_count(Pt width, Pt repetition, Pt gap, std::size_t per, bool auto_fit,
+                                     std::uint64_t items);
+
 // Everything of a flex container but its items and its cache: what a split fragment copies.
 struct FlexSettings {
     // Present: grid mode, with this many items per row (a stored 0 counts as 1).
@@ -63,6 +83,7 @@ struct FlexSettings {
     CssLength horizontal_gap;
     GridTrackList column_tracks;
     GridTrackList row_tracks;
+    std::optional<GridAutoColumns> auto_columns;
     // Fixed column widths of a grid fragment; used only with one entry per column.
     std::optional<std::vector<Pt>> column_widths;
     // Row track of line 0.
@@ -126,6 +147,9 @@ public:
     void set_item_justify_self(std::size_t index, std::uint8_t value);
 
     bool is_grid() const { return grid_columns.has_value(); }
+    // The container laid out at `avail_w`: this one, or for auto columns the grid of as many as
+    // fit (made once per count and kept with the cache).
+    const FlexFlowable& at_width(Pt avail_w) const;
     // The grid column count with 0 read as 1.
     std::uint32_t column_count() const;
     LengthContext lengths() const { return {font_size, root_font_size}; }

@@ -3,6 +3,7 @@
 // cache of the last few that a container shares with its plain copies.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,6 +121,8 @@ struct FlexLayoutCache {
     // By available width and effective height (flex_cache_key_milli).
     KeptLayouts<FlexLayout> entries;
     IntrinsicWidthCache intrinsic_widths;
+    // By column count, the grids of a container with auto columns.
+    std::map<std::uint32_t, std::shared_ptr<const FlexFlowable>> repeated_columns;
 };
 
 // Whole milli-points of a cache key: (raw * 1000 + 2^31) >> 32 on the 128-bit product.

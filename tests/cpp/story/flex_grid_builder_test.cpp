@@ -172,6 +172,39 @@ TEST(FlexGridBuilder, GridColumnCounts) {
     }
 }
 
+// A width only the layout knows leaves one repetition to the story and the count to the layout,
+// as long as the count moves nothing but where rows end.
+TEST(FlexGridBuilder, AutoRepeatWithoutAWidthIsCountedAtLayout) {
+    struct Case {
+        const char* css;
+        const char* item_css;
+        std::optional<CssLength> repetition;
+    } cases[] = {
+        {"grid-template-columns:repeat(auto-fill, minmax(80pt, 1fr))", "", CssLength::absolute(milli(80000))},
+        {"grid-template-columns:repeat(auto-fit, 25%);max-width:300pt", "", CssLength::percent(0.25f)},
+        {"grid-template-columns:repeat(auto-fill, 100px);width:50%", "", CssLength::absolute(milli(75000))},
+        {"grid-template-columns:repeat(auto-fill, 100px 50px)", "", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, minmax(auto, 1fr))", "", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px);grid-auto-flow:column", "", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px);grid-template-rows:20px 40px", "", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px)", ".g>div{grid-column:span 2}", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px)", ".g>div{grid-row-start:2}", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px)", ".g>div{position:absolute}", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px);width:350px", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.css + std::string(" ") + c.item_css);
+        const Built b("<div class=g>" + children(3) + "</div>",
+                      std::string(".g{display:grid;") + c.css + "}" + c.item_css);
+        ASSERT_NE(b.flex, nullptr);
+        ASSERT_EQ(b.flex->auto_columns.has_value(), c.repetition.has_value());
+        if (!c.repetition) continue;
+        EXPECT_EQ(b.flex->auto_columns->repetition, *c.repetition);
+        EXPECT_EQ(b.flex->grid_columns, 1u);
+        EXPECT_EQ(b.flex->items.size(), 3u);
+    }
+}
+
 TEST(FlexGridBuilder, PlacementWidensTheGrid) {
     const Built b("<div class=g><div class=x>x</div></div>",
                   ".g{display:grid;grid-template-columns:10px 20px;grid-auto-columns:30px} .x{grid-column-start:4}");

@@ -137,6 +137,43 @@ TEST(FlexFlowable, GridWithZeroColumnsLaysOutOneItemPerRow) {
     EXPECT_EQ(flex_layout_cached(*flex, pts(100), canvas::kPtUnbounded)->line_count, 3u);
 }
 
+// repeat(auto-fill | auto-fit, 80pt) with a 10pt gap, counted at the width the grid is laid out at.
+TEST(FlexFlowable, AutoColumnsAreCountedAtTheLayoutWidth) {
+    struct Case {
+        bool auto_fit;
+        std::int64_t width;
+        std::uint32_t columns;
+        std::size_t items;
+        std::uint32_t rows;
+    } cases[] = {
+        {false, 280, 3, 6, 2},
+        {false, 79, 1, 5, 5},
+        {false, 170, 2, 6, 3},
+        {false, 1000, 11, 11, 1},
+        {true, 1000, 5, 5, 1},
+        {true, 280, 3, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << (c.auto_fit ? " auto-fit" : " auto-fill"));
+        std::vector<FlexItemInput> items;
+        for (int i = 0; i < 5; ++i) items.push_back(flex_input({.height = pts(10), .fill = true}));
+        auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(10))});
+        flex->grid_columns = 1;
+        flex->column_tracks = std::vector<GridTrackRecord>{fixed_track(80)};
+        flex->auto_columns = GridAutoColumns{fixed_track(80), CssLength::absolute(pts(80)), c.auto_fit,
+                                             CssLength::absolute(pts(80)), 0.0f};
+        const FlexFlowable& grid = flex->at_width(pts(c.width));
+        EXPECT_EQ(grid.grid_columns, c.columns);
+        EXPECT_EQ(grid.items.size(), c.items);
+        EXPECT_EQ(grid.column_tracks.size(), c.columns);
+        EXPECT_EQ(flex_layout_cached(grid, pts(c.width), canvas::kPtUnbounded)->line_count, c.rows);
+        EXPECT_EQ(flex->wrap(pts(c.width), canvas::kPtUnbounded).height, grid.wrap(pts(c.width), canvas::kPtUnbounded).height);
+        // One grid per count, kept with the cache; intrinsic widths take one repetition.
+        EXPECT_EQ(&flex->at_width(pts(c.width)), &grid);
+        EXPECT_EQ(&flex->at_width(canvas::kPtUnbounded), flex.get());
+    }
+}
+
 TEST(FlexFlowable, CannotSplitAnswersNoFragment) {
     std::vector<FlexItemInput> items;
     items.push_back(flex_input({.height = pts(100)}));
