@@ -450,3 +450,14 @@ def test_excess_width_goes_to_the_columns_without_a_width(columns, cells, expect
     css = " table { width: 280pt; border-collapse: collapse } td { padding: 0 }"
     found = words(render(f"<table>{columns}<tr>{cells}</tr></table>", PAGE + css))
     assert [w.box.x0 for w in found] == pytest.approx(expected, abs=0.5)
+
+
+# A table as wide as its content gives each column its widest line, measured whole and kerned
+# between the words; the cell's lines are set at that width without breaking.
+@pytest.mark.parametrize(
+    "text", ["Oak kitchen cabinet doors, shaker style, made to measure", "Occaecat anim ullamco."]
+)
+def test_table_as_wide_as_its_content_keeps_each_text_on_one_line(text):
+    body = f"<table><tr><td>{text}</td><td>12</td></tr></table>"
+    found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 6pt }"))
+    assert len(lines(found)) == 1, [w.text for w in found]

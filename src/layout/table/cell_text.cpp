@@ -93,6 +93,15 @@ void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt 
             line_width = candidate;
             return;
         }
+        // The sum leaves out the kerning between the pieces: the line set whole, as its widest
+        // line is measured, may still fit.
+        std::string joined = line + ' ';
+        joined.append(word);
+        if (const Pt whole = cell.text_width(joined); whole <= width) {
+            line = std::move(joined);
+            line_width = whole;
+            return;
+        }
         out.push_back(std::move(line));
         line.clear();
         line_width = Pt{};
