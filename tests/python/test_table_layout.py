@@ -420,3 +420,58 @@ def test_percentage_cell_widths_share_the_table_width(cells):
     table = f"<table style='width: 100%'><tr>{cells}</tr></table>"
     assert page_left_unshrunk(table, PAGE)
     assert max(w.box.x1 for w in words(render(table, PAGE))) <= 390.5
+
+
+# With collapsing borders a cell's box holds half of the border that wins between it and its
+# neighbour (CSS 2.1 §17.6.2), so its column is measured with that half, not half of the cell's
+# own narrower border: no word of a table as wide as its content breaks.
+@pytest.mark.parametrize(
+    "body",
+    [
+        "<table><tr><td>Aaa</td><td class=w>Bbb</td></tr></table>",
+        "<table><tr><td class=w>Aaa</td><td>Bbb</td></tr></table>",
+        "<table><tr><td>Aaa</td><td class=w>Bbb</td><td>Ccc</td></tr></table>",
+        "<table><col><col style='border-left: 5pt solid red'><tr><td>Aaa</td><td>Bbb</td></tr></table>",
+    ],
+    ids=["next cell's border", "own border", "both neighbours", "column's border"],
+)
+def test_collapsed_borders_between_cells_leave_them_their_words(body):
+    css = (" table { border-collapse: collapse } td { border: 1pt solid; padding: 2pt }"
+           " .w { border: 5pt solid red }")
+    found = words(render(body, PAGE + css))
+    assert len(lines(found)) == 1, [w.text for w in found]
+
+
+# Width beyond the columns' maximum widths goes to the columns without a declared width, in
+# proportion to their maximum widths; the declared ones keep theirs. A cell's width, from CSS or
+# its width attribute, declares one as a column element's does, and a percentage column keeps
+# its share while an automatic one is left.
+@pytest.mark.parametrize(
+    "columns, cells, expected",
+    [
+        ("<col style='width: 50pt'><col style='width: 150pt'><col>", "<td>a</td><td>b</td><td>c</td>",
+         [10, 60, 210]),
+        # The attribute is in pixels: 37.5 pt and 112.5 pt.
+        ("", "<td width=50>a</td><td width=150>b</td><td>c</td>", [10, 47.5, 160]),
+        ("", "<td style='width: 50pt'>a</td><td style='width: 150pt'>b</td><td>c</td>", [10, 60, 210]),
+        ("", "<td style='width: 10%'>a</td><td style='width: 50pt'>b</td><td>c</td>", [10, 38, 88]),
+        ("<col style='width: 50pt'>", "<td>a</td><td>bbbbbbbbb</td><td>bbb</td>",
+         [10, 60, 60 + 230 * 9 / 12]),
+    ],
+    ids=["column elements", "width attributes", "cell widths", "percentage and fixed", "auto by maximum"],
+)
+def test_excess_width_goes_to_the_columns_without_a_width(columns, cells, expected):
+    css = " table { width: 280pt; border-collapse: collapse } td { padding: 0 }"
+    found = words(render(f"<table>{columns}<tr>{cells}</tr></table>", PAGE + css))
+    assert [w.box.x0 for w in found] == pytest.approx(expected, abs=0.5)
+
+
+# A table as wide as its content gives each column its widest line, measured whole and kerned
+# between the words; the cell's lines are set at that width without breaking.
+@pytest.mark.parametrize(
+    "text", ["Oak kitchen cabinet doors, shaker style, made to measure", "Occaecat anim ullamco."]
+)
+def test_table_as_wide_as_its_content_keeps_each_text_on_one_line(text):
+    body = f"<table><tr><td>{text}</td><td>12</td></tr></table>"
+    found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 6pt }"))
+    assert len(lines(found)) == 1, [w.text for w in found]

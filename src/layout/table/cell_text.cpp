@@ -70,9 +70,6 @@ void break_by_chars(std::string_view text, Pt width, CharWidthMemo& memo, std::v
 }
 
 void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt space, std::vector<std::string>& out) {
-    // The piece measured whole is its max-content width; added up word by word it can come out
-    // a milli-point wider, and a cell of exactly that width would wrap its last word.
-    const bool fits_whole = cell.text_width(piece) <= width;
     std::string line;
     Pt line_width{};
     auto place_on_empty_line = [&](std::string_view word, Pt word_width) {
@@ -90,10 +87,19 @@ void break_by_words(const TableCell& cell, std::string_view piece, Pt width, Pt 
             return;
         }
         const Pt candidate = canvas::pt_add(canvas::pt_add(line_width, space), word_width);
-        if (fits_whole || candidate <= width) {
+        if (candidate <= width) {
             line.push_back(' ');
             line.append(word);
             line_width = candidate;
+            return;
+        }
+        // The sum leaves out the kerning between the pieces: the line set whole, as its widest
+        // line is measured, may still fit.
+        std::string joined = line + ' ';
+        joined.append(word);
+        if (const Pt whole = cell.text_width(joined); whole <= width) {
+            line = std::move(joined);
+            line_width = whole;
             return;
         }
         out.push_back(std::move(line));

@@ -103,6 +103,40 @@ private:
     bool rtl_;
 };
 
+const BoxBorderSpec* column_border_of(const TableData& data, std::uint64_t k) {
+    const auto& list = data.column_borders;
+    return k < list.size() && list[k] ? &*list[k] : nullptr;
+}
+const GroupBorderSpec* group_border_of(const TableData& data, std::uint64_t k) {
+    const auto& list = data.column_group_borders;
+    return k < list.size() && list[k] ? &*list[k] : nullptr;
+}
+
+// What a cell's right side meets at its last column: the right border of the column's group
+// where the group ends there, then the column's own.
+void offer_last_column_right(SideResolver& side, const TableData& data, std::uint64_t last, Pt column_width) {
+    if (const GroupBorderSpec* spec = group_border_of(data, last); spec != nullptr && spec->ends_group)
+        side.offer(side_of(spec_borders(spec->border), kRight, column_width, BorderOrigin::ColumnGroup),
+                   TieRule::Never);
+    if (const BoxBorderSpec* spec = column_border_of(data, last))
+        side.offer(side_of(spec_borders(*spec), kRight, column_width, BorderOrigin::Column), TieRule::Higher);
+}
+
+// Inside the table, what faces a cell's right side from column `next`: the left border of the
+// cell there (none past the row's last cell), then the column's and its group's where the group
+// starts there.
+void offer_next_column_left(SideResolver& side, const TableData& data, const TableCell* next_cell,
+                            Pt next_cell_width, std::uint64_t next, Pt column_width) {
+    if (next_cell != nullptr)
+        side.offer(side_of(own_borders(*next_cell), kLeft, next_cell_width, BorderOrigin::Cell),
+                   TieRule::HigherOrRight);
+    if (const BoxBorderSpec* spec = column_border_of(data, next))
+        side.offer(side_of(spec_borders(*spec), kLeft, column_width, BorderOrigin::Column), TieRule::HigherOrRight);
+    if (const GroupBorderSpec* spec = group_border_of(data, next); spec != nullptr && spec->starts_group)
+        side.offer(side_of(spec_borders(spec->border), kLeft, column_width, BorderOrigin::ColumnGroup),
+                   TieRule::HigherOrRight);
+}
+
 struct GridContext {
     const TableFlowable& table;
     const TableShape& shape;
@@ -110,14 +144,8 @@ struct GridContext {
     std::uint32_t count;
     std::uint32_t columns;  // max(count, 1)
     Pt column(std::uint64_t k) const { return column_width_at(widths, count, k); }
-    const BoxBorderSpec* column_border(std::uint64_t k) const {
-        const auto& list = table.data->column_borders;
-        return k < list.size() && list[k] ? &*list[k] : nullptr;
-    }
-    const GroupBorderSpec* group_border(std::uint64_t k) const {
-        const auto& list = table.data->column_group_borders;
-        return k < list.size() && list[k] ? &*list[k] : nullptr;
-    }
+    const BoxBorderSpec* column_border(std::uint64_t k) const { return column_border_of(*table.data, k); }
+    const GroupBorderSpec* group_border(std::uint64_t k) const { return group_border_of(*table.data, k); }
     std::optional<RenderedRow> row(std::uint64_t r) const {
         if (r > UINT32_MAX) return std::nullopt;
         return rendered_row(table, static_cast<std::uint32_t>(r));
@@ -224,26 +252,12 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
         });
         sides[kRight].offer(side_of(group_set, kRight, span_width, BorderOrigin::RowGroup), TieRule::Never);
     }
-    if (end > 0) {
-        if (const GroupBorderSpec* spec = grid.group_border(end - 1); spec != nullptr && spec->ends_group)
-            sides[kRight].offer(side_of(spec_borders(spec->border), kRight, grid.column(end - 1), BorderOrigin::ColumnGroup),
-                                TieRule::Never);
-        if (const BoxBorderSpec* spec = grid.column_border(end - 1))
-            sides[kRight].offer(side_of(spec_borders(*spec), kRight, grid.column(end - 1), BorderOrigin::Column),
-                                TieRule::Higher);
-    }
+    if (end > 0) offer_last_column_right(sides[kRight], *table.data, end - 1, grid.column(end - 1));
     if (!reaches_last) {
-        if (const std::optional<RenderedRow> same = grid.row(row)) {
-            if (const std::optional<CoveringCell> next = grid.covering(*same, end))
-                sides[kRight].offer(side_of(own_borders(*next->cell), kLeft, next->columns.width, BorderOrigin::Cell),
-                                    TieRule::HigherOrRight);
-        }
-        if (const BoxBorderSpec* spec = grid.column_border(end))
-            sides[kRight].offer(side_of(spec_borders(*spec), kLeft, grid.column(end), BorderOrigin::Column),
-                                TieRule::HigherOrRight);
-        if (const GroupBorderSpec* spec = grid.group_border(end); spec != nullptr && spec->starts_group)
-            sides[kRight].offer(side_of(spec_borders(spec->border), kLeft, grid.column(end), BorderOrigin::ColumnGroup),
-                                TieRule::HigherOrRight);
+        const std::optional<RenderedRow> same = grid.row(row);
+        const std::optional<CoveringCell> next = same ? grid.covering(*same, end) : std::nullopt;
+        offer_next_column_left(sides[kRight], *table.data, next ? next->cell : nullptr,
+                               next ? next->columns.width : Pt{}, end, grid.column(end));
     } else {
         sides[kRight].offer(table_side(kRight), TieRule::Never);
     }
@@ -716,6 +730,39 @@ Pt collapsed_edge_allowance(const TableFlowable& table, std::span<const Pt> colu
                                                 : outer_border_widths(table, column_widths, column_count, true,
                                                                       direct_geometry(table, column_widths, column_count));
     return canvas::pt_add(half_width(outer.top), half_width(outer.bottom));
+}
+
+std::vector<Pt> collapsed_row_border_room(const TableData& data, std::span<const TableCell> row,
+                                          std::span<const Pt> column_widths, std::uint32_t column_count,
+                                          const OuterSideWidths& outer) {
+    const std::uint32_t columns = std::max<std::uint32_t>(column_count, 1);
+    std::vector<Pt> room;
+    room.reserve(row.size());
+    Pt left_inner;  // the right border of the cell before, resolved
+    std::uint32_t c = 0;
+    for (std::size_t i = 0; i < row.size() && c < columns; ++i) {
+        const TableCell& cell = row[i];
+        const CellColumns placed = place_cell_columns(c, cell, column_widths, column_count);
+        c = placed.end;
+        const BorderSet own = own_borders(cell);
+        auto own_width = [&](std::size_t side) { return side_of(own, side, placed.width, BorderOrigin::Cell).width; };
+        const Pt left = placed.start == 0 ? edge_half(own_width(kLeft), outer.left) : half_width(left_inner);
+        if (placed.end >= columns) {
+            room.push_back(canvas::pt_add(left, edge_half(own_width(kRight), outer.right)));
+            break;
+        }
+        // Ties between the borders pick a style, never a width.
+        SideResolver right(side_of(own, kRight, placed.width, BorderOrigin::Cell), false);
+        offer_last_column_right(right, data, placed.end - 1,
+                                column_width_at(column_widths, column_count, placed.end - 1));
+        const TableCell* next = i + 1 < row.size() ? &row[i + 1] : nullptr;
+        const Pt next_width = next ? place_cell_columns(placed.end, *next, column_widths, column_count).width : Pt{};
+        offer_next_column_left(right, data, next, next_width, placed.end,
+                               column_width_at(column_widths, column_count, placed.end));
+        left_inner = right.winner().width;
+        room.push_back(canvas::pt_add(left, half_width(left_inner)));
+    }
+    return room;
 }
 
 }  // namespace qm::layout

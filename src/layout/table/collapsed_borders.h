@@ -167,6 +167,13 @@ private:
 // zeros in the other models.
 [[nodiscard]] OuterSideWidths collapsed_outer_sides(const TableFlowable& table, Pt available_width,
                                                     std::uint32_t column_count);
+// Per cell of a row, placeholders included, the room its box holds for its left and right
+// borders when borders collapse (CSS 2.1 §17.6.2): half of the resolved border it shares with
+// each neighbour, and at the table's left and right edges half of the wider of its own border
+// and the widest outer one there. Percentages resolve against the columns.
+[[nodiscard]] std::vector<Pt> collapsed_row_border_room(const TableData& data, std::span<const TableCell> row,
+                                                        std::span<const Pt> column_widths,
+                                                        std::uint32_t column_count, const OuterSideWidths& outer);
 // available_width less half the outer left and half the outer right border, at least 0.
 [[nodiscard]] Pt width_inside_outer_borders(Pt available_width, const OuterSideWidths& outer);
 // The collapsed outer border allowance that no row height holds: the last row's bottom border

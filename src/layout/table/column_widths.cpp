@@ -11,6 +11,7 @@
 #include "layout/flowable.h"
 #include "layout/length_kinds.h"
 #include "layout/table/cell_text.h"
+#include "layout/table/collapsed_borders.h"
 #include "layout/table/table_debug.h"
 #include "layout/table/table_rows.h"
 
@@ -47,18 +48,43 @@ std::int64_t proportional_share(std::int64_t value, std::int64_t numerator, std:
     return clamp_i128<std::int64_t>(i128{value} * numerator / denominator);
 }
 
+bool is_percentage_width(const CssLength& width) {
+    return needs_percentage_base(width) || has_percentage_part(width);
+}
+
+// Adds amount to the listed columns in proportion to their weights, the truncated remainder a
+// milli-point each to the first ones; false, adding nothing, when the weights sum to 0 or less.
+bool share_in_proportion(std::vector<std::int64_t>& out, std::span<const std::uint32_t> columns,
+                         std::span<const std::int64_t> weights, std::int64_t amount) {
+    std::int64_t total = 0;
+    for (const std::uint32_t k : columns) total = saturating_add(total, weights[k]);
+    if (total <= 0) return false;
+    std::int64_t shares = 0;
+    for (const std::uint32_t k : columns) {
+        const std::int64_t share = proportional_share(weights[k], amount, total);
+        out[k] = saturating_add(out[k], share);
+        shares = saturating_add(shares, share);
+    }
+    for (std::int64_t k = 0; k < amount - shares; ++k) ++out[columns[static_cast<std::size_t>(k) % columns.size()]];
+    return true;
+}
+
 // What one cell asks of its columns.
 struct CellWidthMeasure {
     std::uint32_t column = 0;
     std::uint32_t span = 1;
     bool placeholder = false;
+    // Its width is a percentage.
+    bool percentage = false;
     std::int64_t pref = 0;
     std::int64_t min_total = 0;
     std::int64_t max_total = 0;
     Pt span_width;
 };
 
-CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column, const TableCell& cell) {
+// collapsed_room: what the cell's box holds of the borders when they collapse.
+CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column, const TableCell& cell,
+                              Pt collapsed_room) {
     CellWidthMeasure m;
     m.column = column;
     const std::uint32_t left = ctx.columns - column;
@@ -71,18 +97,16 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
     // A percentage is the column's wish, not its minimum: percentages of one table may add up
     // past 100% or leave the other columns no room, and the table stays as wide as it is.
     std::int64_t percentage_wish = 0;
-    if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders))
-        (needs_percentage_base(*cell.width) || has_percentage_part(*cell.width) ? percentage_wish : m.pref) =
-            canvas::pt_to_milli(*specified);
+    if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders)) {
+        m.percentage = is_percentage_width(*cell.width);
+        (m.percentage ? percentage_wish : m.pref) = canvas::pt_to_milli(*specified);
+    }
     auto resolve = [&](const CssLength& length) {
         return resolve_length_to_pt(length, m.span_width, cell.font_size(), cell.root_font_size);
     };
     const Pt padding = canvas::pt_add(resolve(cell.padding[1]), resolve(cell.padding[3]));
-    const Pt right = resolve(cell.border_widths[1]);
-    const Pt left_border = resolve(cell.border_widths[3]);
-    const Pt border = ctx.full_borders ? canvas::pt_add(right, left_border)
-                                       : canvas::pt_add(edge_half(right, column + m.span >= ctx.columns, ctx.outer.right),
-                                                        edge_half(left_border, column == 0, ctx.outer.left));
+    const Pt border = ctx.full_borders ? canvas::pt_add(resolve(cell.border_widths[1]), resolve(cell.border_widths[3]))
+                                       : collapsed_room;
     Pt min_width;
     Pt max_width;
     if (cell.content) {
@@ -105,10 +129,13 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
 std::vector<CellWidthMeasure> measure_row(const RowMeasureContext& ctx, std::span<const TableCell> cells) {
     std::vector<CellWidthMeasure> out;
     out.reserve(cells.size());
+    const std::vector<Pt> room = ctx.full_borders ? std::vector<Pt>{}
+                                                  : collapsed_row_border_room(*ctx.table, cells, ctx.equal_columns,
+                                                                              ctx.columns, ctx.outer);
     std::uint32_t column = 0;
-    for (const TableCell& cell : cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         if (column >= ctx.columns) break;
-        out.push_back(measure_cell(ctx, column, cell));
+        out.push_back(measure_cell(ctx, column, cells[i], i < room.size() ? room[i] : Pt{}));
         column = saturating_add(column, out.back().span);
     }
     return out;
@@ -130,6 +157,8 @@ void fold_row(const RowMeasureContext& ctx, std::string_view label, std::uint32_
     for (std::size_t i = 0; i < measures.size(); ++i) {
         const CellWidthMeasure& m = measures[i];
         if (m.placeholder) continue;
+        const std::uint64_t end = std::min<std::uint64_t>(stats.percent.size(), saturating_add(m.column, m.span));
+        for (std::uint64_t k = m.column; m.percentage && k < end; ++k) stats.percent[k] = 1;
         if (m.pref > 0 && m.column < stats.pref.size()) spread_width_over_span(stats.pref, m.column, m.span, m.pref);
         if (m.min_total > 0 && m.column < stats.min.size())
             spread_width_over_span(stats.min, m.column, m.span, m.min_total);
@@ -191,6 +220,27 @@ void print_begin_line(const char* tag, const char* mode, const RowMeasureContext
                  debug_points(ctx.approx_column_width).c_str(), data.header_rows.size(), data.body_rows.size());
 }
 
+// Width beyond every column's maximum goes to the columns of no declared width in proportion
+// to their maximums (evenly when those are all 0); without such columns to those of a fixed
+// width, else to the percentage ones, in proportion to their maximums; else evenly to all.
+void give_excess_width(std::vector<std::int64_t>& out, const ColumnWidthStats& stats, std::int64_t excess) {
+    std::vector<std::uint32_t> auto_columns;
+    std::vector<std::uint32_t> fixed_columns;
+    std::vector<std::uint32_t> percent_columns;
+    for (std::uint32_t i = 0; i < out.size(); ++i)
+        (stats.percent[i] != 0 ? percent_columns : stats.pref[i] > 0 ? fixed_columns : auto_columns).push_back(i);
+    auto grow_in_proportion = [&](std::span<const std::uint32_t> columns) {
+        return share_in_proportion(out, columns, stats.max, excess);
+    };
+    if (grow_in_proportion(auto_columns)) return;
+    if (!auto_columns.empty()) {
+        share_evenly(out, auto_columns, excess);
+        return;
+    }
+    if (grow_in_proportion(fixed_columns) || grow_in_proportion(percent_columns)) return;
+    share_evenly(out, all_columns(static_cast<std::uint32_t>(out.size())), excess);
+}
+
 std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableData& data, std::int64_t available) {
     const std::uint32_t c = ctx.columns;
     if (ctx.debug) print_begin_line("[table.debug.widths.begin]", " mode=Auto", ctx, data);
@@ -200,6 +250,7 @@ std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableD
         if (!spec.width) continue;
         const std::int64_t m = resolved_milli(*spec.width, ctx.available_width, spec.font_size, spec.root_font_size);
         if (m <= 0) continue;
+        if (is_percentage_width(*spec.width)) stats.percent[i] = 1;
         stats.min[i] = std::max(stats.min[i], m);
         stats.max[i] = std::max(stats.max[i], m);
         stats.pref[i] = std::max(stats.pref[i], m);
@@ -212,34 +263,17 @@ std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableD
     const std::int64_t total_min = sum_saturating(stats.min);
     const std::int64_t total_max = sum_saturating(stats.max);
     std::vector<std::int64_t> out(c, 0);
-    auto hand_out_leftover = [&](std::int64_t leftover) {
-        for (std::int64_t k = 0; k < leftover; ++k) ++out[static_cast<std::size_t>(k % c)];
-    };
     if (available >= total_max) {
-        if (total_max <= 0) {
-            share_evenly(out, all_columns(c), available);
-        } else {
-            const std::int64_t slack = available - total_max;
-            std::int64_t shares = 0;
-            for (std::uint32_t i = 0; i < c; ++i) {
-                const std::int64_t share = proportional_share(stats.max[i], slack, total_max);
-                out[i] = saturating_add(stats.max[i], share);
-                shares = saturating_add(shares, share);
-            }
-            hand_out_leftover(slack - shares);
-        }
+        out = stats.max;
+        give_excess_width(out, stats, available - total_max);
     } else if (total_min >= available) {
         out = stats.min;
     } else {
-        const std::int64_t extra = available - total_min;
-        const std::int64_t range = total_max - total_min;
-        std::int64_t shares = 0;
-        for (std::uint32_t i = 0; i < c; ++i) {
-            const std::int64_t share = proportional_share(stats.max[i] - stats.min[i], extra, range);
-            out[i] = saturating_add(stats.min[i], share);
-            shares = saturating_add(shares, share);
-        }
-        hand_out_leftover(extra - shares);
+        // Each column grows from its minimum in proportion to what it has to spare.
+        std::vector<std::int64_t> spare(c);
+        for (std::uint32_t i = 0; i < c; ++i) spare[i] = stats.max[i] - stats.min[i];
+        out = stats.min;
+        share_in_proportion(out, all_columns(c), spare, available - total_min);
     }
     if (ctx.debug)
         std::fprintf(stderr,
@@ -317,16 +351,7 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
             const std::int64_t rest = available - hinted_total;
             if (!u_columns.empty()) {
                 share_evenly(out, u_columns, rest);
-            } else if (hinted_total >= 1) {
-                std::int64_t shares = 0;
-                for (const std::uint32_t k : h_columns) {
-                    const std::int64_t share = proportional_share(widths[k], rest, hinted_total);
-                    out[k] = saturating_add(out[k], share);
-                    shares = saturating_add(shares, share);
-                }
-                for (std::int64_t k = 0; k < rest - shares; ++k)
-                    ++out[h_columns[static_cast<std::size_t>(k) % h_columns.size()]];
-            } else {
+            } else if (!share_in_proportion(out, h_columns, widths, rest)) {
                 share_evenly(out, h_columns, rest);
             }
         }
@@ -350,7 +375,7 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
 
 ColumnWidthStats ColumnWidthStats::make(std::uint32_t columns) {
     return ColumnWidthStats{std::vector<std::int64_t>(columns, 0), std::vector<std::int64_t>(columns, 0),
-                            std::vector<std::int64_t>(columns, 0)};
+                            std::vector<std::int64_t>(columns, 0), std::vector<std::uint8_t>(columns, 0)};
 }
 
 void measure_row_cell_widths(const RowMeasureContext& context, std::string_view row_label, std::uint32_t row_index,
@@ -394,6 +419,7 @@ std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_
     RowMeasureContext ctx;
     ctx.columns = c;
     ctx.approx_column_width = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(available_width), c));
+    ctx.equal_columns = equal_column_widths(available_width, c);
     ctx.available_width = available_width;
     ctx.full_borders = full_borders;
     ctx.outer = outer;

@@ -2,10 +2,10 @@
 // Column widths of a table for an available width. Automatic layout measures every header and
 // body cell (minimum, maximum and preferred widths, a spanning cell spread over its columns),
 // raises the columns to the declared column widths and shares the width out: everything fits
-// (in proportion to the maximum widths), nothing fits (the minimums), or in between (in
-// proportion to max - min). Fixed layout reads only the declared column widths and the widths
-// of the first row's cells. Collapsed columns come out 0 wide. All widths are whole
-// milli-points in signed 64-bit integers.
+// (the maximum widths, the rest to the columns of no declared width first), nothing fits (the
+// minimums), or in between (in proportion to max - min). Fixed layout reads only the declared
+// column widths and the widths of the first row's cells. Collapsed columns come out 0 wide. All
+// widths are whole milli-points in signed 64-bit integers.
 //
 // Long tables are measured cell by cell on worker threads, but the per-column statistics are
 // always folded on the calling thread in row order, so the widths do not depend on the number
@@ -24,7 +24,10 @@ namespace qm::layout {
 struct ColumnWidthStats {
     std::vector<std::int64_t> min;
     std::vector<std::int64_t> max;
+    // Fixed widths asked of the columns; above 0 marks a column of a fixed width.
     std::vector<std::int64_t> pref;
+    // Set for a column whose width, or a cell's over it, is a percentage.
+    std::vector<std::uint8_t> percent;
     static ColumnWidthStats make(std::uint32_t columns);
 };
 
@@ -34,13 +37,17 @@ struct RowMeasureContext {
     Pt approx_column_width;
     // The percentage base of cell widths.
     Pt available_width;
-    // Left and right borders count whole (set) or half (clear).
+    // Left and right borders count whole (set) or half of the resolved ones (clear).
     bool full_borders = false;
     // With half borders: the table's outer borders, half of which the cells at its left and
     // right edges hold in their box (CSS 2.1 §17.6.2) where their own borders are narrower.
     OuterSideWidths outer;
+    // With half borders: the columns sharing the available width equally, the percentage base
+    // of the borders resolved between cells.
+    std::vector<Pt> equal_columns;
     bool debug = false;
-    const TableData* table = nullptr;  // identity printed in debug lines
+    // The table measured: its column borders, and its identity in debug lines.
+    const TableData* table = nullptr;
 };
 
 // Header plus body rows from which measuring runs on worker threads.

@@ -154,6 +154,7 @@ std::optional<Pt> TableFlowable::natural_width() const {
     std::vector<std::uint64_t> widths(n, 0);
     // Border widths never resolve against the columns, so none are needed to find them.
     const OuterSideWidths outer_sides = collapsed_outer_sides(*this, Pt{}, n);
+    const bool full_borders = separate_borders || fixed_layout;
     auto visit = [&](const std::vector<TableRow>& rows) {
         // The cells' widest lines, measured on the workers for a long table; the folding below
         // reads them in row order.
@@ -166,6 +167,8 @@ std::optional<Pt> TableFlowable::natural_width() const {
             });
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const TableRow& row = rows[r];
+            const std::vector<Pt> collapsed_room =
+                full_borders ? std::vector<Pt>{} : collapsed_row_border_room(d, row, {}, n, outer_sides);
             std::uint32_t c = 0;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 const TableCell& cell = row[i];
@@ -174,19 +177,15 @@ std::optional<Pt> TableFlowable::natural_width() const {
                 const std::uint32_t start = c;
                 c = saturating_add(c, span);
                 if (cell.placeholder) continue;
-                const bool full_borders = separate_borders || fixed_layout;
                 const Pt given = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
                                                                                   cell.width_root_font_size))
                                             : Pt{};
                 auto resolve = [&](const CssLength& length) {
                     return css::resolve_length_to_pt(length, given, cell.font_size(), cell.root_font_size);
                 };
-                const Pt right = resolve(cell.border_widths[1]);
-                const Pt left = resolve(cell.border_widths[3]);
-                const Pt borders =
-                    full_borders ? canvas::pt_add(right, left)
-                                 : canvas::pt_add(edge_half(right, saturating_add(start, span) >= n, outer_sides.right),
-                                                  edge_half(left, start == 0, outer_sides.left));
+                const Pt borders = full_borders
+                                       ? canvas::pt_add(resolve(cell.border_widths[1]), resolve(cell.border_widths[3]))
+                                       : collapsed_room[i];
                 Pt width = canvas::pt_add(widest_lines[r][i], resolve(cell.padding[1]));
                 width = canvas::pt_add(width, resolve(cell.padding[3]));
                 width = canvas::pt_add(width, borders);

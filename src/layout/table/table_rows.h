@@ -81,11 +81,9 @@ struct CoveringCell {
 
 // Half a border width: through single precision, back to whole milli-points.
 [[nodiscard]] inline Pt half_width(Pt width) { return canvas::pt_mul_f32(width, 0.5f); }
-// The room a cell's box gives one side's border when borders collapse: half of its own, and at
-// the table's edge half of the widest outer border there when that is wider (CSS 2.1 §17.6.2).
-[[nodiscard]] inline Pt edge_half(Pt own, bool at_table_edge, Pt outer) {
-    return at_table_edge ? half_width(canvas::pt_max(own, outer)) : half_width(own);
-}
+// The room a cell's box gives its border on a side at the table's edge when borders collapse:
+// half of its own, or of the widest outer border there when that is wider (CSS 2.1 §17.6.2).
+[[nodiscard]] inline Pt edge_half(Pt own, Pt outer) { return half_width(canvas::pt_max(own, outer)); }
 // The width a cell's `width` asks of its columns, never negative; nothing without one.
 // Percentages resolve against `percentage_base`.
 [[nodiscard]] std::optional<Pt> cell_specified_column_width(const TableCell& cell, Pt percentage_base,

@@ -143,6 +143,24 @@ TEST(CellTextWidths, TextAtItsMaxContentWidthStaysOnOneLine) {
     }
 }
 
+// A cell as wide as its widest line sets its text on that one line in every style, though the
+// line breaker adds up words and spaces that the widest line measures whole, kerned between them.
+TEST(CellTextWidths, TextStaysOnOneLineAtItsWidestLine) {
+    if (!std::filesystem::exists(kDejaVuSans) || !std::filesystem::exists(kLiberationSans))
+        GTEST_SKIP() << "missing DejaVu or Liberation fonts";
+    const auto registry = real_faces();
+    std::vector<std::string> texts = kTexts;
+    texts.emplace_back("Oak kitchen cabinet doors, shaker style, made to measure");
+    for (const StyleCase& c : style_cases()) {
+        text::ParagraphStyle style = base_style();
+        c.edit(style);
+        for (const std::string& text : texts) {
+            const TableCell cell = cell_of(text, std::make_shared<const text::ParagraphStyle>(style), registry);
+            EXPECT_EQ(cell.lines(cell.text_extents().max_content)->size(), 1U) << c.name << " / " << text;
+        }
+    }
+}
+
 TEST(CellTextWidths, CellsOfOneStyleShareWhatWasMeasured) {
     CellTextStyles styles;
     text::ParagraphStyle style = base_style();

@@ -261,12 +261,90 @@ TEST(AutoColumnWidths, EdgeCellsHoldHalfTheOuterBorders) {
     EXPECT_EQ(collapsed(OuterSideWidths{pt(4), pt(16)}), (std::vector<double>{26, 12, 20}));
 }
 
+// With collapsing borders a cell holds half of the border that wins between it and its
+// neighbour, whoever owns it: its own, the next cell's or a column's.
+TEST(AutoColumnWidths, CellsHoldHalfTheResolvedBorderBetweenThem) {
+    // "aaaa" is 24 pt at least and "bb bb" 12 pt; 10 pt of table width keeps them at their minimums.
+    struct Case {
+        const char* name;
+        double first_right;
+        double second_left;
+        std::optional<double> second_column_left;
+        bool second_left_hidden;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"equal borders", 2, 2, std::nullopt, false, {25, 13}},
+        {"the wider of the two", 4, 2, std::nullopt, false, {26, 14}},
+        {"the next cell's wider border", 0, 10, std::nullopt, false, {29, 17}},
+        {"the first cell's wider border", 10, 0, std::nullopt, false, {29, 17}},
+        {"a column's wider border", 1, 1, 8, false, {28, 16}},
+        {"a hidden side suppresses the border", 10, 6, std::nullopt, true, {24, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFlowable table = width_table({{{"aaaa", 1}, {"bb bb", 1}}});
+        TableCell& first = table.data->body_rows[0][0];
+        TableCell& second = table.data->body_rows[0][1];
+        first.border_widths = sides(0, c.first_right, 0, 0);
+        second.border_widths = sides(0, 0, 0, c.second_left);
+        if (c.second_left_hidden) edit_border_look(second, [](CellBorderLook& look) { look.hidden[3] = 1; });
+        if (c.second_column_left) {
+            BoxBorderSpec column;
+            column.widths = sides(0, 0, 0, *c.second_column_left);
+            table = std::move(table).with_column_borders({std::nullopt, column});
+        }
+        std::vector<double> widths;
+        for (const Pt w : compute_table_column_widths(*table.data, pt(10), 2, TableLayoutMode::Auto, false))
+            widths.push_back(points(w));
+        EXPECT_EQ(widths, c.expected);
+    }
+}
+
+// Width beyond the maximums goes to the columns of no declared width first, in proportion to
+// their maximums; a cell's width declares one as a column's does.
+TEST(AutoColumnWidths, ExcessWidthGoesToTheColumnsOfNoDeclaredWidth) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<double>> column_widths;
+        std::vector<std::optional<CssLength>> cell_widths;
+        std::vector<std::string> texts;
+        std::vector<double> expected;
+    };
+    const auto none = std::nullopt;
+    const std::vector<Case> cases{
+        {"column widths", {50, 150, none}, {}, {"a", "a", "a"}, {50, 150, 80}},
+        {"cell widths", {}, {len(50), len(150), none}, {"a", "a", "a"}, {50, 150, 80}},
+        {"auto columns by their maximums", {50, none, none}, {}, {"a", "aaa", "a"}, {50, 172.5, 57.5}},
+        {"empty auto columns evenly", {50, none, none}, {}, {"a", "", ""}, {50, 115, 115}},
+        {"fixed columns when none is auto", {50, 150}, {}, {"a", "a"}, {70, 210}},
+        {"fixed columns before percentage ones", {}, {CssLength::percent(0.1f), len(50)}, {"a", "a"}, {28, 252}},
+        {"percentage columns when only they are left", {}, {CssLength::percent(0.1f), CssLength::percent(0.2f)},
+         {"a", "a"}, {28 + 196.0 / 3, 56 + 392.0 / 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::uint32_t>> row;
+        for (const std::string& text : c.texts) row.emplace_back(text, 1);
+        TableFlowable table = width_table({row});
+        for (std::size_t i = 0; i < c.cell_widths.size(); ++i) table.data->body_rows[0][i].width = c.cell_widths[i];
+        std::vector<ColumnWidthSpec> specs;
+        for (const std::optional<double> w : c.column_widths)
+            specs.push_back(ColumnWidthSpec{w ? std::optional<CssLength>(len(*w)) : std::nullopt, pt(12), pt(12)});
+        table = std::move(table).with_column_widths(std::move(specs));
+        const std::vector<double> widths = widths_of(*table.data, 280, static_cast<std::uint32_t>(c.texts.size()));
+        ASSERT_EQ(widths.size(), c.expected.size());
+        for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.expected[i], 0.002) << i;
+    }
+}
+
 TEST(AutoColumnWidths, HintsAndCollapsedColumns) {
     TableFlowable table = width_table({{{"a", 1}, {"a", 1}, {"a", 1}}});
     table = std::move(table).with_column_widths({ColumnWidthSpec{len(60), pt(12), pt(12)}});
     table = std::move(table).with_collapsed_columns({0, 0, 1});
-    // Max widths 60, 6, 6 share 144 pt: 120, 12, 12; the collapsed column gives its width to nobody.
-    EXPECT_EQ(widths_of(*table.data, 144, 3), (std::vector<double>{120, 12, 0}));
+    // Max widths 60, 6, 6 in 144 pt: the columns of no declared width take the other 72 pt, 36
+    // each; the collapsed column gives its width to nobody.
+    EXPECT_EQ(widths_of(*table.data, 144, 3), (std::vector<double>{60, 42, 0}));
 }
 
 TEST(AutoColumnWidths, SpanningCellsSpreadOverTheirColumns) {
