@@ -203,9 +203,11 @@ std::vector<std::string> enter_element_counters(const ElementBuild& element, Bui
 }
 
 // The ::before items of the element, in document order against the context, and unless the
-// builder builds ::after once the children are built, the ::after items ahead of them.
-void build_generated_boxes(ElementBuild& element, bool after_children, BuildEnv& env, StoryBuildContext& context) {
-    if (std::optional<ComputedStyle> before = env.pseudo_style(element.info, element.style, css::PseudoElement::Before)) {
+// builder builds ::after once the children are built, the ::after items ahead of them. Kept apart
+// so that the pseudo-element's style stays out of the recursive frames.
+[[gnu::noinline]] void build_generated_boxes(ElementBuild& element, bool after_children, BuildEnv& env, StoryBuildContext& context) {
+    std::optional<ComputedStyle> before = env.pseudo_style(element.info, element.style, css::PseudoElement::Before);
+    if (before) {
         element.context_before = std::make_unique<StoryBuildContext>(context);
         element.before = build_pseudo_box_items(*before, element.style, css::PseudoElement::Before, env, context);
     }
@@ -363,11 +365,11 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         return finish(build_footnote_item(element, env, context));
     }
     const bool has_running_parts = style.running_element_name || !style.string_set.value_or_default().empty();
+    const bool static_or_relative =
+        style.position == style::Position::Static || style.position == style::Position::Relative;
     const bool inline_element = style.display == DisplayKind::Inline && !screen_reader_text &&
                                 element.info.tag != "br" && element.info.tag != "img" && element.info.tag != "svg" &&
-                                !is_grid(parent.display) &&
-                                (style.position == style::Position::Static || style.position == style::Position::Relative) &&
-                                !has_running_parts;
+                                !is_grid(parent.display) && static_or_relative && !has_running_parts;
     if (!screen_reader_text) build_generated_boxes(element, inline_element, env, context);
     env.ancestors().push_back(element.info);
 

@@ -39,8 +39,8 @@ struct AfterBoxAhead {
 // The counter changes of a generated box, then its content evaluated against them, which moves
 // the quote depth; nothing when the box is not generated. This is what building the box does to
 // `context`: it brings an ::after box built ahead there.
-std::optional<std::vector<ContentItem>> apply_generated_changes(const style::ComputedStyle& pseudo_style,
-                                                                StoryBuildContext& context);
+[[nodiscard]] std::optional<std::vector<ContentItem>> apply_generated_changes(
+    const style::ComputedStyle& pseudo_style, StoryBuildContext& context);
 
 // The element's ::after items once its children are built; the ancestor list ends with the
 // element.

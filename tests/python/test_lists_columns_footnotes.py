@@ -99,15 +99,16 @@ QUOTED_Q = "q::before { content: open-quote } q::after { content: close-quote }"
         ),
         pytest.param(
             "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>",
-            "ol { counter-reset: s; list-style: none } li::before { counter-increment: s; content: counters(s, '.') ' ' }",
-            "1 a 1.1 b 2 c",
+            "ol { counter-reset: s; list-style: none } "
+            "li::before { counter-increment: s; content: counters(s, '.') ') ' }",
+            "1) a 1.1) b 2) c",
             id="nested-counters",
         ),
         pytest.param(
             "<div class=sec>A</div><h3>B</h3><div class=sec>C</div><h3>D</h3>",
-            "body { counter-reset: x } .sec::after { counter-increment: x; content: '' } "
-            "h3::before { content: counter(x) ' ' }",
-            "A 1 B C 2 D",
+            "body { counter-reset: x } .sec::after { counter-increment: x; content: '.' } "
+            "h3::before { content: counter(x) ') ' }",
+            "A. 1) B C. 2) D",
             id="after-box-reaches-what-follows",
         ),
         pytest.param(
