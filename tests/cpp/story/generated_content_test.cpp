@@ -61,7 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ".s::before{counter-reset:y 4; content:'r'} p::after{content:counter(y)}", "r a 4 b 0"},
         OrderCase{"nested_quotes", "<p><q>a <q>b</q> c</q></p>",
                   "q{quotes:'<' '>' '[' ']'} q::before{content:open-quote} q::after{content:close-quote}",
-                  "< a [ b ] c >"}),
+                  "< a [ b ] c >"},
+        OrderCase{"quotes_inside_a_quoted_block", "<blockquote><p>x <q>y</q></p></blockquote><p><q>z</q></p>",
+                  "body{quotes:'<' '>' '[' ']'} q::before, blockquote::before{content:open-quote} "
+                  "q::after, blockquote::after{content:close-quote}",
+                  "< x [ y ] > < z >"},
+        OrderCase{"block_quotes_nest", "<div><q>a <q>b</q></q></div>",
+                  "q{display:block; quotes:'<' '>' '[' ']'} q::before{content:open-quote} q::after{content:close-quote}",
+                  "< a [ b ] >"}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
