@@ -205,7 +205,8 @@ std::vector<std::string> enter_element_counters(const ElementBuild& element, Bui
 // The ::before items of the element, in document order against the context, and unless the
 // builder builds ::after once the children are built, the ::after items ahead of them. Kept apart
 // so that the pseudo-element's style stays out of the recursive frames.
-[[gnu::noinline]] void build_generated_boxes(ElementBuild& element, bool after_children, BuildEnv& env, StoryBuildContext& context) {
+[[gnu::noinline]] void build_generated_boxes(ElementBuild& element, bool after_children, BuildEnv& env,
+                                             StoryBuildContext& context) {
     std::optional<ComputedStyle> before = env.pseudo_style(element.info, element.style, css::PseudoElement::Before);
     if (before) {
         element.context_before = std::make_unique<StoryBuildContext>(context);

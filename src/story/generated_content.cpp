@@ -268,7 +268,7 @@ StoryItems build_generated_content(const ComputedStyle& pseudo_style, css::Pseud
 }
 
 StoryItems build_pseudo_box_items(ComputedStyle& pseudo_style, const ComputedStyle& style, css::PseudoElement pseudo,
-                            BuildEnv& env, StoryBuildContext& context) {
+                                  BuildEnv& env, StoryBuildContext& context) {
     // The ::before and ::after boxes of a flex or grid container are flex or grid items like its
     // children, and so block-level (CSS Flexbox 1 §4, CSS Grid 1 §6).
     if (is_flex_or_grid(style.display)) pseudo_style.display = blockified_display(pseudo_style.display);

@@ -13,7 +13,6 @@
 #include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
-#include "story/counters.h"
 #include "story/element_builders.h"
 #include "story/generated_content.h"
 #include "story/inline_coercion.h"
@@ -286,12 +285,11 @@ StoryItems paragraph_line_box_item(layout::ParagraphFlowable paragraph, bool rou
 
 std::string text_with_generated(ElementBuild& element, std::string text, BuildEnv& env,
                                 StoryBuildContext& context) {
-    std::string before;
-    if (element.context_before) {
-        // The ::before box's changes have reached `context`: its text is evaluated where it stood.
-        StoryBuildContext at_before = *element.context_before;
-        before = pseudo_element_text(element, css::PseudoElement::Before, env, at_before);
-    }
+    // The ::before box's changes have reached `context`: its text is evaluated where it stood.
+    const std::string before = element.context_before
+                                   ? pseudo_element_text(element, css::PseudoElement::Before, env, *element.context_before)
+                                   : std::string();
+    // The ::after box's changes reach `context` after the text, and not again when the element ends.
     element.after_style.reset();
     const std::string after = pseudo_element_text(element, css::PseudoElement::After, env, context);
     if (before.empty() && after.empty()) return text;
