@@ -118,6 +118,12 @@ QUOTED_Q = "q::before { content: open-quote } q::after { content: close-quote }"
             id="nested-inline-quotes",
         ),
         pytest.param(
+            "<div><q>a <q>b</q></q></div><p><q>c</q></p>",
+            QUOTE_MARKS + QUOTED_Q + " div q { display: block }",
+            "\u00aba \u2039b\u203a \u00bb \u00abc\u00bb",
+            id="nested-block-quotes",
+        ),
+        pytest.param(
             "<blockquote><p>x <q>y</q></p></blockquote><p><q>z</q></p>",
             QUOTE_MARKS + QUOTED_Q + " blockquote::before { content: open-quote } "
             "blockquote::after { content: close-quote }",
