@@ -92,18 +92,17 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
 
 StoryItems block_content_items(const html::NodeRef& element, const css::ElementInfo& info,
                                const style::ComputedStyle& style, BuildEnv& env, StoryBuildContext& context) {
-    GeneratedBoxes boxes = build_generated_boxes_apart(info, style, env, context);
-    StoryItems before = std::move(boxes.before);
-    StoryItems after = std::move(boxes.after);
+    StoryItems before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env, context);
     env.ancestors().push_back(info);
     const auto all_inline = [](const StoryItems& items) {
         return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
     };
     ChildStyles child_styles;
-    const bool inline_only =
-        all_inline(before) && all_inline(after) && children_are_inline_content(env, element, style, &child_styles);
-    StoryItems items = concat_generated_items(collect_child_items(element, style, env, context, &child_styles),
-                                              std::move(before), std::move(after));
+    const bool inline_children = all_inline(before) && children_are_inline_content(env, element, style, &child_styles);
+    StoryItems children = collect_child_items(element, style, env, context, &child_styles);
+    StoryItems after = build_after_box_items(info, style, env, context);
+    const bool inline_only = inline_children && all_inline(after);
+    StoryItems items = concat_generated_items(std::move(children), std::move(before), std::move(after));
     if (inline_only)
         items = coerce_inline_items(std::move(items), resolve_vertical_align(style, canvas::Pt{style.font_size}), style,
                                     env, false);

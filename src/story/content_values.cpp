@@ -106,13 +106,17 @@ std::optional<std::vector<ContentItem>> evaluate_content_items(const style::Comp
     return items;
 }
 
-std::optional<std::string> pseudo_content_text(const style::ComputedStyle& style, StoryBuildContext& context) {
-    std::optional<std::vector<ContentItem>> items = evaluate_content_items(style, context);
-    if (!items) return std::nullopt;
+std::string content_text(const std::vector<ContentItem>& items) {
     std::string text;
-    for (const ContentItem& item : *items)
+    for (const ContentItem& item : items)
         if (item.kind == ContentItem::Kind::Text) text += item.text;
     return text;
+}
+
+std::optional<std::string> pseudo_content_text(const style::ComputedStyle& style, StoryBuildContext& context) {
+    const std::optional<std::vector<ContentItem>> items = evaluate_content_items(style, context);
+    if (!items) return std::nullopt;
+    return content_text(*items);
 }
 
 }  // namespace qm::story

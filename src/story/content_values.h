@@ -30,6 +30,9 @@ struct ContentItem {
 // Appends text to the last item when it is a text item, else as a new one; nothing for "".
 void push_content_text(std::vector<ContentItem>& items, std::string_view text);
 
+// The concatenated texts of the items (images and leaders dropped).
+[[nodiscard]] std::string content_text(const std::vector<ContentItem>& items);
+
 // The concatenated texts of the evaluation (images and leaders dropped), or nothing when the
 // style has no content value.
 [[nodiscard]] std::optional<std::string> pseudo_content_text(const style::ComputedStyle& style,

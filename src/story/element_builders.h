@@ -4,6 +4,7 @@
 // content) and returns the element's items; none fails. The ancestor list ends with the
 // element's own record while a builder runs.
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -36,9 +37,12 @@ struct ElementBuild {
     StoryItems after;
     // Either list was not empty.
     bool has_generated = false;
-    // Building them on copies of the build context moved the quote depth: an inline element
-    // builds them again in document order.
-    bool quotes_moved = false;
+    // The build context as the ::before box found it, for builders that fold its text into the
+    // element's own; null without a ::before box.
+    std::unique_ptr<StoryBuildContext> context_before;
+    // The style of an ::after box built ahead of the children, until its counter and quote
+    // changes reach the build context after them.
+    std::unique_ptr<style::ComputedStyle> after_style;
     // The parent is a grid container, or the word spacing differs from the parent's: the column
     // boxes of the container do not scan for replaced content.
     bool parent_difference = false;
@@ -68,17 +72,19 @@ struct ElementBuild {
 [[nodiscard]] StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 // Inline elements of other tags: no box, only the generated and the children's items.
 [[nodiscard]] StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
-// Inline elements: their content as inline items, with an inline background or an inline box.
+// Inline elements: their content as inline items, the ::after box built once the children are,
+// with an inline background or an inline box.
 [[nodiscard]] StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
 
-// The element's text with the texts of its ::before and ::after content around it.
-[[nodiscard]] std::string text_with_generated(const ElementBuild& element, std::string text, BuildEnv& env,
+// The element's text with the texts of its ::before and ::after content around it. The ::after
+// box's changes reach `context` here, after the text, instead of when the element ends.
+[[nodiscard]] std::string text_with_generated(ElementBuild& element, std::string text, BuildEnv& env,
                                               StoryBuildContext& context);
 // One block item: the paragraph in a CSS line box, its baseline rounded when asked.
 [[nodiscard]] StoryItems paragraph_line_box_item(layout::ParagraphFlowable paragraph, bool round_baseline);
 
 // The text of the element's ::before (or ::after) content with its text-transform; its counter
-// changes applied to `context`. Empty when there is none.
+// and quote changes applied to `context`. Empty when there is none.
 [[nodiscard]] std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement pseudo, BuildEnv& env,
                                               StoryBuildContext& context);
 

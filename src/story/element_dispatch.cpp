@@ -202,13 +202,22 @@ std::vector<std::string> enter_element_counters(const ElementBuild& element, Bui
     return scopes;
 }
 
-// The ::before and ::after items of the element, each built against a copy of the context.
-void build_generated_boxes(ElementBuild& element, BuildEnv& env, const StoryBuildContext& context) {
-    GeneratedBoxes boxes = build_generated_boxes_apart(element.info, element.style, env, context);
-    element.before = std::move(boxes.before);
-    element.after = std::move(boxes.after);
+// The ::before items of the element, in document order against the context, and unless the
+// builder builds ::after once the children are built, the ::after items ahead of them. Kept apart
+// so that the pseudo-element's style stays out of the recursive frames.
+[[gnu::noinline]] void build_generated_boxes(ElementBuild& element, bool after_children, BuildEnv& env,
+                                             StoryBuildContext& context) {
+    std::optional<ComputedStyle> before = env.pseudo_style(element.info, element.style, css::PseudoElement::Before);
+    if (before) {
+        element.context_before = std::make_unique<StoryBuildContext>(context);
+        element.before = build_pseudo_box_items(*before, element.style, css::PseudoElement::Before, env, context);
+    }
+    if (!after_children) {
+        AfterBoxAhead after = build_after_box_ahead(element.info, element.style, env, context);
+        element.after = std::move(after.items);
+        element.after_style = std::move(after.style);
+    }
     element.has_generated = !element.before.empty() || !element.after.empty();
-    element.quotes_moved = boxes.quotes_moved;
 }
 
 // What the element's box adds around its built items: a spacer for an element with nothing to
@@ -344,6 +353,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
+        if (element.after_style) (void)apply_generated_changes(*element.after_style, context);
         leave_counter_scope(scopes, context);
         return items;
     };
@@ -352,18 +362,20 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         env.ancestors().push_back(element.info);
         return finish(build_footnote_item(element, env, context));
     }
-    if (!screen_reader_text) build_generated_boxes(element, env, context);
+    const bool has_running_parts = style.running_element_name || !style.string_set.value_or_default().empty();
+    const bool static_or_relative =
+        style.position == style::Position::Static || style.position == style::Position::Relative;
+    const bool inline_element = style.display == DisplayKind::Inline && !screen_reader_text &&
+                                element.info.tag != "br" && element.info.tag != "img" && element.info.tag != "svg" &&
+                                !is_grid(parent.display) && static_or_relative && !has_running_parts;
+    if (!screen_reader_text) build_generated_boxes(element, inline_element, env, context);
     env.ancestors().push_back(element.info);
 
     if (style.display == DisplayKind::Contents) {
         StoryItems items = collect_child_items(node, style, env, context);
         return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(element.after)));
     }
-    const bool has_running_parts = style.running_element_name || !style.string_set.value_or_default().empty();
-    if (style.display == DisplayKind::Inline && !screen_reader_text && element.info.tag != "br" &&
-        element.info.tag != "img" && element.info.tag != "svg" && !is_grid(parent.display) &&
-        (style.position == style::Position::Static || style.position == style::Position::Relative) &&
-        !has_running_parts) {
+    if (inline_element) {
         StoryItems items = build_inline_element_items(element, env, context);
         if (style.position == style::Position::Relative) items = wrap_relative_positioned(std::move(items), style);
         return finish(std::move(items));

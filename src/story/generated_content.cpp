@@ -244,11 +244,21 @@ struct Generated {
 
 }  // namespace
 
+std::optional<std::vector<ContentItem>> apply_generated_changes(const ComputedStyle& pseudo_style,
+                                                                StoryBuildContext& context) {
+    if (pseudo_style.display == DisplayKind::None || pseudo_style.display == DisplayKind::Contents) return std::nullopt;
+    const std::vector<std::string> created = apply_counter_changes(pseudo_style, context);
+    std::optional<std::vector<ContentItem>> items = evaluate_content_items(pseudo_style, context);
+    // Having no children, the box ends at once: the instances its counter-reset made end or stay
+    // for what follows it, as an element's do.
+    enter_counter_scope(context);
+    leave_counter_scope(created, context);
+    return items;
+}
+
 StoryItems build_generated_content(const ComputedStyle& pseudo_style, css::PseudoElement pseudo, BuildEnv& env,
                                    StoryBuildContext& context) {
-    if (pseudo_style.display == DisplayKind::None || pseudo_style.display == DisplayKind::Contents) return {};
-    (void)apply_counter_changes(pseudo_style, context);
-    const std::optional<std::vector<ContentItem>> items = evaluate_content_items(pseudo_style, context);
+    const std::optional<std::vector<ContentItem>> items = apply_generated_changes(pseudo_style, context);
     if (!items) return {};
     const Generated generated{pseudo_style, pseudo, env};
     const bool all_text = std::all_of(items->begin(), items->end(), [](const ContentItem& item) {
@@ -257,11 +267,8 @@ StoryItems build_generated_content(const ComputedStyle& pseudo_style, css::Pseud
     return all_text ? generated.text_form(*items) : generated.mixed_form(*items);
 }
 
-namespace {
-
-// The items of a ::before or ::after box of the given style, wrapped for its position.
-StoryItems pseudo_box_items(ComputedStyle& pseudo_style, const ComputedStyle& style, css::PseudoElement pseudo,
-                            BuildEnv& env, StoryBuildContext& context) {
+StoryItems build_pseudo_box_items(ComputedStyle& pseudo_style, const ComputedStyle& style, css::PseudoElement pseudo,
+                                  BuildEnv& env, StoryBuildContext& context) {
     // The ::before and ::after boxes of a flex or grid container are flex or grid items like its
     // children, and so block-level (CSS Flexbox 1 §4, CSS Grid 1 §6).
     if (is_flex_or_grid(style.display)) pseudo_style.display = blockified_display(pseudo_style.display);
@@ -277,32 +284,29 @@ StoryItems pseudo_box_items(ComputedStyle& pseudo_style, const ComputedStyle& st
     }
 }
 
-// The box's items against a copy of `context`, made only when there is a box.
-StoryItems pseudo_box_items_apart(const css::ElementInfo& info, const ComputedStyle& style, css::PseudoElement pseudo,
-                                  BuildEnv& env, const StoryBuildContext& context, bool& quotes_moved) {
-    std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
-    if (!pseudo_style) return {};
-    StoryBuildContext own = context;
-    StoryItems items = pseudo_box_items(*pseudo_style, style, pseudo, env, own);
-    quotes_moved = quotes_moved || own.quote_depth != context.quote_depth;
-    return items;
-}
-
-}  // namespace
-
 StoryItems build_pseudo_element_items(const css::ElementInfo& info, const ComputedStyle& style,
                                       css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context) {
     std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, pseudo);
     if (!pseudo_style) return {};
-    return pseudo_box_items(*pseudo_style, style, pseudo, env, context);
+    return build_pseudo_box_items(*pseudo_style, style, pseudo, env, context);
 }
 
-GeneratedBoxes build_generated_boxes_apart(const css::ElementInfo& info, const ComputedStyle& style, BuildEnv& env,
-                                           const StoryBuildContext& context) {
-    GeneratedBoxes boxes;
-    boxes.before = pseudo_box_items_apart(info, style, css::PseudoElement::Before, env, context, boxes.quotes_moved);
-    boxes.after = pseudo_box_items_apart(info, style, css::PseudoElement::After, env, context, boxes.quotes_moved);
-    return boxes;
+AfterBoxAhead build_after_box_ahead(const css::ElementInfo& info, const ComputedStyle& style, BuildEnv& env,
+                                    const StoryBuildContext& context) {
+    std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, css::PseudoElement::After);
+    if (!pseudo_style) return {};
+    StoryBuildContext ahead = context;
+    AfterBoxAhead after;
+    after.items = build_pseudo_box_items(*pseudo_style, style, css::PseudoElement::After, env, ahead);
+    after.style = std::make_unique<ComputedStyle>(std::move(*pseudo_style));
+    return after;
+}
+
+StoryItems build_after_box_items(const css::ElementInfo& info, const ComputedStyle& style, BuildEnv& env,
+                                 StoryBuildContext& context) {
+    std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, css::PseudoElement::After, true);
+    if (!pseudo_style) return {};
+    return build_pseudo_box_items(*pseudo_style, style, css::PseudoElement::After, env, context);
 }
 
 }  // namespace qm::story

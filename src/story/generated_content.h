@@ -4,10 +4,13 @@
 // pieces (text, images), a decorated one becomes a styled container, and a block-level one a
 // block item. Generated images are tagged as artifacts.
 
+#include <memory>
+
 #include "css/element_info.h"
 #include "css/selector.h"
 #include "story/build_context.h"
 #include "story/build_env.h"
+#include "story/content_values.h"
 #include "story/story_items.h"
 #include "style/computed_style.h"
 
@@ -19,19 +22,33 @@ namespace qm::story {
                                                     css::PseudoElement pseudo, BuildEnv& env,
                                                     StoryBuildContext& context);
 
-// An element's ::before and ::after items, each built against its own copy of `context` so
-// that neither box's counter and quote changes reach the other box or the element's content.
-struct GeneratedBoxes {
-    StoryItems before;
-    StoryItems after;
-    // Whether either box moved the quotation depth.
-    bool quotes_moved = false;
-};
-[[nodiscard]] GeneratedBoxes build_generated_boxes_apart(const css::ElementInfo& info, const style::ComputedStyle& style,
-                                                         BuildEnv& env, const StoryBuildContext& context);
+// The items of a ::before or ::after box of the given style, wrapped for its position.
+[[nodiscard]] StoryItems build_pseudo_box_items(style::ComputedStyle& pseudo_style, const style::ComputedStyle& style,
+                                                css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context);
 
-// The items of one pseudo-element from its computed style. Its counter changes stay in
-// `context`.
+// The element's ::after items built ahead of its children, for builders that need them up front:
+// against a copy of `context`, with the box's style kept so that its counter and quote changes
+// reach the context once the children are built.
+struct AfterBoxAhead {
+    StoryItems items;
+    // Null when the element has no ::after box.
+    std::unique_ptr<style::ComputedStyle> style;
+};
+[[nodiscard]] AfterBoxAhead build_after_box_ahead(const css::ElementInfo& info, const style::ComputedStyle& style,
+                                                  BuildEnv& env, const StoryBuildContext& context);
+// The counter changes of a generated box, then its content evaluated against them, which moves
+// the quote depth; nothing when the box is not generated. This is what building the box does to
+// `context`: it brings an ::after box built ahead there.
+[[nodiscard]] std::optional<std::vector<ContentItem>> apply_generated_changes(
+    const style::ComputedStyle& pseudo_style, StoryBuildContext& context);
+
+// The element's ::after items once its children are built; the ancestor list ends with the
+// element.
+[[nodiscard]] StoryItems build_after_box_items(const css::ElementInfo& info, const style::ComputedStyle& style,
+                                               BuildEnv& env, StoryBuildContext& context);
+
+// The items of one pseudo-element from its computed style. Its counter and quote changes stay in
+// `context`, as an element's do for what follows it.
 [[nodiscard]] StoryItems build_generated_content(const style::ComputedStyle& pseudo_style, css::PseudoElement pseudo,
                                                  BuildEnv& env, StoryBuildContext& context);
 

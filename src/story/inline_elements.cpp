@@ -141,21 +141,9 @@ canvas::Pt sum_natural_widths(const StoryItems& items) {
 StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
     const ComputedStyle& parent = *element.parent;
-    StoryItems items;
-    if (element.quotes_moved) {
-        css::ElementInfo own = std::move(env.ancestors().back());
-        env.ancestors().pop_back();
-        element.before = build_pseudo_element_items(own, style, css::PseudoElement::Before, env, context);
-        env.ancestors().push_back(std::move(own));
-        items = collect_child_items(element.node, style, env, context);
-        own = std::move(env.ancestors().back());
-        env.ancestors().pop_back();
-        element.after = build_pseudo_element_items(own, style, css::PseudoElement::After, env, context);
-        env.ancestors().push_back(std::move(own));
-    } else {
-        items = collect_child_items(element.node, style, env, context);
-    }
-    items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(element.after),
+    StoryItems items = collect_child_items(element.node, style, env, context);
+    StoryItems after = build_after_box_items(element.info, style, env, context);
+    items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(after),
                                          element.node, style, env);
 
     const auto* keyword = std::get_if<css::VerticalAlignKeyword>(&style.vertical_align);

@@ -269,17 +269,17 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
 
     enter_counter_scope(context);
-    GeneratedBoxes boxes = build_generated_boxes_apart(info, item_style, env, context);
-    StoryItems before = std::move(boxes.before);
-    StoryItems after = std::move(boxes.after);
+    StoryItems before = build_pseudo_element_items(info, item_style, css::PseudoElement::Before, env, context);
+    AfterBoxAhead after = build_after_box_ahead(info, item_style, env, context);
     numbering.ordinal = saturating_add(numbering.ordinal, numbering.step);
     const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(info, item_style, false);
 
     env.ancestors().push_back(std::move(info));
-    ItemInput in{node, item_style, marker_style.get(), std::move(before), std::move(after),
+    ItemInput in{node, item_style, marker_style.get(), std::move(before), std::move(after.items),
                  numbering.ordered, number, true};
     std::optional<FlowableBox> flowable = item_flowable(in, env, context);
     env.ancestors().pop_back();
+    if (after.style) (void)apply_generated_changes(*after.style, context);
     leave_counter_scope(scopes, context);
     if (!flowable) return;
     const bool round = (marker_style && item_style.font_size < marker_style->font_size) || first_of_nested;

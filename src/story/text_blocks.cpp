@@ -13,8 +13,8 @@
 #include "layout/structure_roles.h"
 #include "story/child_walk.h"
 #include "story/content_values.h"
-#include "story/counters.h"
 #include "story/element_builders.h"
+#include "story/generated_content.h"
 #include "story/inline_coercion.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
@@ -283,9 +283,14 @@ StoryItems paragraph_line_box_item(layout::ParagraphFlowable paragraph, bool rou
     return items;
 }
 
-std::string text_with_generated(const ElementBuild& element, std::string text, BuildEnv& env,
+std::string text_with_generated(ElementBuild& element, std::string text, BuildEnv& env,
                                 StoryBuildContext& context) {
-    const std::string before = pseudo_element_text(element, css::PseudoElement::Before, env, context);
+    // The ::before box's changes have reached `context`: its text is evaluated where it stood.
+    const std::string before = element.context_before
+                                   ? pseudo_element_text(element, css::PseudoElement::Before, env, *element.context_before)
+                                   : std::string();
+    // The ::after box's changes reach `context` after the text, and not again when the element ends.
+    element.after_style.reset();
     const std::string after = pseudo_element_text(element, css::PseudoElement::After, env, context);
     if (before.empty() && after.empty()) return text;
     return before + text + after;
@@ -294,11 +299,10 @@ std::string text_with_generated(const ElementBuild& element, std::string text, B
 std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement pseudo, BuildEnv& env,
                                 StoryBuildContext& context) {
     const std::optional<ComputedStyle> style = env.pseudo_style(element.info, element.style, pseudo, true);
-    if (!style || style->display == DisplayKind::None || style->display == DisplayKind::Contents) return {};
-    (void)apply_counter_changes(*style, context);
-    const std::optional<std::string> content = pseudo_content_text(*style, context);
+    if (!style) return {};
+    const std::optional<std::vector<ContentItem>> content = apply_generated_changes(*style, context);
     if (!content) return {};
-    std::string text = apply_text_transform(*content, style->text_transform);
+    std::string text = apply_text_transform(content_text(*content), style->text_transform);
     report_text_glyphs(env, run_text_style(*style), text);
     return text;
 }

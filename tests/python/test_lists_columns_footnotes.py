@@ -78,6 +78,65 @@ def test_start_and_reversed_number_the_items(tmp_path, attributes, expected):
     assert markers == expected
 
 
+QUOTE_MARKS = "body { quotes: '\u00ab' '\u00bb' '\u2039' '\u203a' } "
+QUOTED_Q = "q::before { content: open-quote } q::after { content: close-quote }"
+
+
+@pytest.mark.parametrize(
+    "body, css, expected",
+    [
+        pytest.param(
+            "<h2>A</h2><h2>B</h2><h2>C</h2>",
+            "body { counter-reset: h } h2::before { counter-increment: h; content: counter(h) '. ' }",
+            "1. A 2. B 3. C",
+            id="numbered-headings",
+        ),
+        pytest.param(
+            "<ol><li>a</li><li>b</li><li>c</li></ol>",
+            "ol { counter-reset: i; list-style: none } li::before { counter-increment: i; content: counter(i) ') ' }",
+            "1) a 2) b 3) c",
+            id="custom-list-numbers",
+        ),
+        pytest.param(
+            "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>",
+            "ol { counter-reset: s; list-style: none } "
+            "li::before { counter-increment: s; content: counters(s, '.') ') ' }",
+            "1) a 1.1) b 2) c",
+            id="nested-counters",
+        ),
+        pytest.param(
+            "<div class=sec>A</div><h3>B</h3><div class=sec>C</div><h3>D</h3>",
+            "body { counter-reset: x } .sec::after { counter-increment: x; content: '.' } "
+            "h3::before { content: counter(x) ') ' }",
+            "A. 1) B C. 2) D",
+            id="after-box-reaches-what-follows",
+        ),
+        pytest.param(
+            "<div><p>x <q>a <q>b</q> c</q> <q>d</q></p></div>",
+            QUOTE_MARKS + QUOTED_Q,
+            "x \u00aba \u2039b\u203a c\u00bb \u00abd\u00bb",
+            id="nested-inline-quotes",
+        ),
+        pytest.param(
+            "<div><q>a <q>b</q></q></div><p><q>c</q></p>",
+            QUOTE_MARKS + QUOTED_Q + " div q { display: block }",
+            "\u00aba \u2039b\u203a \u00bb \u00abc\u00bb",
+            id="nested-block-quotes",
+        ),
+        pytest.param(
+            "<blockquote><p>x <q>y</q></p></blockquote><p><q>z</q></p>",
+            QUOTE_MARKS + QUOTED_Q + " blockquote::before { content: open-quote } "
+            "blockquote::after { content: close-quote }",
+            "\u00ab x \u2039y\u203a \u00bb \u00abz\u00bb",
+            id="quotes-inside-a-quoted-block",
+        ),
+    ],
+)
+def test_counters_and_quotes_of_pseudo_elements_reach_what_follows(tmp_path, body, css, expected):
+    path = render(tmp_path, body, css)
+    assert " ".join("\n".join(pages_text(path)).split()) == expected
+
+
 def test_a_long_list_shows_every_item_once_in_order_over_several_pages(tmp_path):
     items = "".join(f"<li>item-{i:03d}</li>" for i in range(1, 301))
     path = render(tmp_path, f"<p>Before</p><ol>{items}</ol><p>After</p>")
