@@ -422,6 +422,41 @@ def test_percentage_cell_widths_share_the_table_width(cells):
     assert max(w.box.x1 for w in words(render(table, PAGE))) <= 390.5
 
 
+# A percentage column is its share of the table's width even where its widest line is longer:
+# the line wraps, and the other columns share what is left.
+DESCRIPTION = "Oak kitchen cabinet doors, shaker style, made to measure, painted twice in sage green"
+
+
+@pytest.mark.parametrize(
+    "columns, first_cell",
+    [
+        ("", "<td style='width: 55%'>"),
+        ("", "<td width='55%'>"),
+        ("<col style='width: 55%'>", "<td>"),
+    ],
+    ids=["cell width", "width attribute", "column element"],
+)
+def test_percentage_column_wraps_at_its_share_of_the_table(columns, first_cell):
+    body = (f"<table style='width: 100%'>{columns}<tr>{first_cell}{DESCRIPTION}</td>"
+            "<td>Qty</td><td>Amount</td></tr></table>")
+    found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 }"))
+    description = [w for w in found if w.text not in ("Qty", "Amount")]
+    assert len(lines(description)) > 1
+    assert max(w.box.x1 for w in description) <= 10 + 0.55 * 380 + 0.5
+    qty = next(w for w in found if w.text == "Qty")
+    assert qty.box.x0 == pytest.approx(10 + 0.55 * 380, abs=0.5)
+
+
+# A table of automatic width widens until its percentage column's share holds the column's
+# widest line, and stays within the page when that asks for more.
+@pytest.mark.parametrize("percent, text", [(25, "aaaa"), (10, "aaaaaaaaaaaaaaaaaaaa")], ids=["widened", "page wide"])
+def test_auto_width_table_widens_for_its_percentage_column(percent, text):
+    body = (f"<table><tr><td style='width: {percent}%'>{text}</td>"
+            "<td style='background: #3377AA'>b</td></tr></table>")
+    x0, x1 = blue_extent(body, " table { border-collapse: collapse } td { padding: 0 }")
+    assert x1 - 10 == pytest.approx(min((x0 - 10) * 100 / percent, 380), abs=1)
+
+
 # With collapsing borders a cell's box holds half of the border that wins between it and its
 # neighbour (CSS 2.1 §17.6.2), so its column is measured with that half, not half of the cell's
 # own narrower border: no word of a table as wide as its content breaks.

@@ -76,6 +76,7 @@ struct CellWidthMeasure {
     bool placeholder = false;
     // Its width is a percentage.
     bool percentage = false;
+    std::int64_t percent_width = 0;
     std::int64_t pref = 0;
     std::int64_t min_total = 0;
     std::int64_t max_total = 0;
@@ -94,12 +95,9 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         return m;
     }
     m.span_width = pt_times(ctx.approx_column_width, m.span);
-    // A percentage is the column's wish, not its minimum: percentages of one table may add up
-    // past 100% or leave the other columns no room, and the table stays as wide as it is.
-    std::int64_t percentage_wish = 0;
     if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders)) {
         m.percentage = is_percentage_width(*cell.width);
-        (m.percentage ? percentage_wish : m.pref) = canvas::pt_to_milli(*specified);
+        (m.percentage ? m.percent_width : m.pref) = canvas::pt_to_milli(*specified);
     }
     auto resolve = [&](const CssLength& length) {
         return resolve_length_to_pt(length, m.span_width, cell.font_size(), cell.root_font_size);
@@ -121,8 +119,7 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
         max_width = extents.max_content;
     }
     m.min_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(min_width, padding), border));
-    m.max_total = std::max(canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border)),
-                           percentage_wish);
+    m.max_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border));
     return m;
 }
 
@@ -160,6 +157,8 @@ void fold_row(const RowMeasureContext& ctx, std::string_view label, std::uint32_
         const std::uint64_t end = std::min<std::uint64_t>(stats.percent.size(), saturating_add(m.column, m.span));
         for (std::uint64_t k = m.column; m.percentage && k < end; ++k) stats.percent[k] = 1;
         if (m.pref > 0 && m.column < stats.pref.size()) spread_width_over_span(stats.pref, m.column, m.span, m.pref);
+        if (m.percent_width > 0 && m.column < stats.percent_width.size())
+            spread_width_over_span(stats.percent_width, m.column, m.span, m.percent_width);
         if (m.min_total > 0 && m.column < stats.min.size())
             spread_width_over_span(stats.min, m.column, m.span, m.min_total);
         if (m.max_total > 0 && m.column < stats.max.size())
@@ -220,17 +219,18 @@ void print_begin_line(const char* tag, const char* mode, const RowMeasureContext
                  debug_points(ctx.approx_column_width).c_str(), data.header_rows.size(), data.body_rows.size());
 }
 
-// Width beyond every column's maximum goes to the columns of no declared width in proportion
-// to their maximums (evenly when those are all 0); without such columns to those of a fixed
-// width, else to the percentage ones, in proportion to their maximums; else evenly to all.
-void give_excess_width(std::vector<std::int64_t>& out, const ColumnWidthStats& stats, std::int64_t excess) {
+// Width beyond every column's widest goes to the columns of no declared width in proportion
+// to their widest (evenly when those are all 0); without such columns to those of a fixed
+// width, else to the percentage ones, in proportion to their widest; else evenly to all.
+void give_excess_width(std::vector<std::int64_t>& out, const ColumnWidthStats& stats,
+                       std::span<const std::int64_t> widest, std::int64_t excess) {
     std::vector<std::uint32_t> auto_columns;
     std::vector<std::uint32_t> fixed_columns;
     std::vector<std::uint32_t> percent_columns;
     for (std::uint32_t i = 0; i < out.size(); ++i)
         (stats.percent[i] != 0 ? percent_columns : stats.pref[i] > 0 ? fixed_columns : auto_columns).push_back(i);
     auto grow_in_proportion = [&](std::span<const std::uint32_t> columns) {
-        return share_in_proportion(out, columns, stats.max, excess);
+        return share_in_proportion(out, columns, widest, excess);
     };
     if (grow_in_proportion(auto_columns)) return;
     if (!auto_columns.empty()) {
@@ -239,6 +239,21 @@ void give_excess_width(std::vector<std::int64_t>& out, const ColumnWidthStats& s
     }
     if (grow_in_proportion(fixed_columns) || grow_in_proportion(percent_columns)) return;
     share_evenly(out, all_columns(static_cast<std::uint32_t>(out.size())), excess);
+}
+
+// The widest each column is given before the table's width runs past them all: a percentage
+// column its share of the table's width, never below its minimum, the shares past 100% cut from
+// the last columns; any other column its maximum.
+std::vector<std::int64_t> widest_column_widths(const ColumnWidthStats& stats, std::int64_t table_width) {
+    std::vector<std::int64_t> widest = stats.max;
+    std::int64_t unclaimed = table_width;
+    for (std::size_t i = 0; i < widest.size(); ++i) {
+        if (stats.percent[i] == 0) continue;
+        const std::int64_t share = std::min(stats.percent_width[i], unclaimed);
+        unclaimed -= share;
+        widest[i] = std::max(stats.min[i], share);
+    }
+    return widest;
 }
 
 std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableData& data, std::int64_t available) {
@@ -250,7 +265,11 @@ std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableD
         if (!spec.width) continue;
         const std::int64_t m = resolved_milli(*spec.width, ctx.available_width, spec.font_size, spec.root_font_size);
         if (m <= 0) continue;
-        if (is_percentage_width(*spec.width)) stats.percent[i] = 1;
+        if (is_percentage_width(*spec.width)) {
+            stats.percent[i] = 1;
+            stats.percent_width[i] = std::max(stats.percent_width[i], m);
+            continue;
+        }
         stats.min[i] = std::max(stats.min[i], m);
         stats.max[i] = std::max(stats.max[i], m);
         stats.pref[i] = std::max(stats.pref[i], m);
@@ -261,19 +280,28 @@ std::vector<std::int64_t> auto_layout(const RowMeasureContext& ctx, const TableD
         stats.max[i] = std::max(stats.max[i], stats.pref[i]);
     }
     const std::int64_t total_min = sum_saturating(stats.min);
-    const std::int64_t total_max = sum_saturating(stats.max);
-    std::vector<std::int64_t> out(c, 0);
+    const std::vector<std::int64_t> widest = widest_column_widths(stats, available);
+    const std::int64_t total_max = sum_saturating(widest);
+    std::vector<std::int64_t> out = stats.min;
     if (available >= total_max) {
-        out = stats.max;
-        give_excess_width(out, stats, available - total_max);
-    } else if (total_min >= available) {
-        out = stats.min;
-    } else {
-        // Each column grows from its minimum in proportion to what it has to spare.
+        out = widest;
+        give_excess_width(out, stats, widest, available - total_max);
+    } else if (total_min < available) {
+        // The percentage columns grow from their minimums first, then the others, each in
+        // proportion to what it has to spare.
+        std::vector<std::uint32_t> percent_columns;
+        std::vector<std::uint32_t> other_columns;
         std::vector<std::int64_t> spare(c);
-        for (std::uint32_t i = 0; i < c; ++i) spare[i] = stats.max[i] - stats.min[i];
-        out = stats.min;
-        share_in_proportion(out, all_columns(c), spare, available - total_min);
+        for (std::uint32_t i = 0; i < c; ++i) {
+            (stats.percent[i] != 0 ? percent_columns : other_columns).push_back(i);
+            spare[i] = widest[i] - stats.min[i];
+        }
+        std::int64_t percent_spare = 0;
+        for (const std::uint32_t k : percent_columns) percent_spare = saturating_add(percent_spare, spare[k]);
+        const std::int64_t extra = available - total_min;
+        const std::int64_t to_percent = std::min(extra, percent_spare);
+        share_in_proportion(out, percent_columns, spare, to_percent);
+        share_in_proportion(out, other_columns, spare, extra - to_percent);
     }
     if (ctx.debug)
         std::fprintf(stderr,
@@ -375,7 +403,8 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
 
 ColumnWidthStats ColumnWidthStats::make(std::uint32_t columns) {
     return ColumnWidthStats{std::vector<std::int64_t>(columns, 0), std::vector<std::int64_t>(columns, 0),
-                            std::vector<std::int64_t>(columns, 0), std::vector<std::uint8_t>(columns, 0)};
+                            std::vector<std::int64_t>(columns, 0), std::vector<std::uint8_t>(columns, 0),
+                            std::vector<std::int64_t>(columns, 0)};
 }
 
 void measure_row_cell_widths(const RowMeasureContext& context, std::string_view row_label, std::uint32_t row_index,

@@ -2,8 +2,9 @@
 // Column widths of a table for an available width. Automatic layout measures every header and
 // body cell (minimum, maximum and preferred widths, a spanning cell spread over its columns),
 // raises the columns to the declared column widths and shares the width out: everything fits
-// (the maximum widths, the rest to the columns of no declared width first), nothing fits (the
-// minimums), or in between (in proportion to max - min). Fixed layout reads only the declared
+// (the maximum widths, a percentage column its share of the table instead, the rest to the
+// columns of no declared width first), nothing fits (the minimums), or in between (the
+// percentage columns first, each column in proportion to what it has to spare). Fixed layout reads only the declared
 // column widths and the widths of the first row's cells. Collapsed columns come out 0 wide. All
 // widths are whole milli-points in signed 64-bit integers.
 //
@@ -28,6 +29,8 @@ struct ColumnWidthStats {
     std::vector<std::int64_t> pref;
     // Set for a column whose width, or a cell's over it, is a percentage.
     std::vector<std::uint8_t> percent;
+    // What those percentages make of the table's width.
+    std::vector<std::int64_t> percent_width;
     static ColumnWidthStats make(std::uint32_t columns);
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <span>
 
 #include "base/numeric.h"
 #include "base/parallel.h"
@@ -29,6 +31,48 @@ template <typename T>
 std::vector<T> resized(std::vector<T> list, std::size_t size) {
     list.resize(size);
     return list;
+}
+
+// The share of the table's width each column's percentage asks for, its cells' of one column
+// and its column element's; 0 for a column without one.
+std::vector<double> column_percentages(const TableData& d, std::uint32_t n) {
+    std::vector<double> shares(n, 0.0);
+    auto take = [&](std::uint32_t column, const std::optional<CssLength>& width) {
+        if (column < n && width && width->is(CssLength::Kind::Percent))
+            shares[column] = std::max(shares[column], static_cast<double>(width->factor()));
+    };
+    for (const auto* rows : {&d.header_rows, &d.body_rows})
+        for (const TableRow& row : *rows) {
+            std::uint32_t column = 0;
+            for (const TableCell& cell : row) {
+                if (!cell.placeholder && cell.colspan <= 1) take(column, cell.width);
+                column = saturating_add(column, std::max<std::uint32_t>(cell.colspan, 1));
+            }
+        }
+    for (std::uint32_t j = 0; j < n && j < d.column_widths.size(); ++j) take(j, d.column_widths[j].width);
+    return shares;
+}
+
+// The width at which each percentage column's share holds its widest line, and the share the
+// percentages leave holds the other columns' (CSS Tables' auto table width); the shares past
+// 100% are cut from the last columns, and with none left over the other columns ask nothing.
+u128 width_holding_percentages(std::span<const std::uint64_t> widths, std::span<const double> shares) {
+    double needed = 0.0;
+    double claimed = 0.0;
+    double others = 0.0;
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+        const double share = std::min(shares[k], 1.0 - claimed);
+        if (shares[k] <= 0.0) {
+            others += static_cast<double>(widths[k]);
+        } else if (share > 0.0) {
+            claimed += share;
+            needed = std::max(needed, static_cast<double>(widths[k]) / share);
+        }
+    }
+    if (claimed > 0.0 && claimed < 1.0) needed = std::max(needed, others / (1.0 - claimed));
+    // Far past any width a point can hold, so a tiny share saturates instead of overflowing.
+    constexpr double kWidestMilli = 1e18;
+    return static_cast<u128>(std::min(std::ceil(needed), kWidestMilli));
 }
 
 }  // namespace
@@ -224,6 +268,7 @@ std::optional<Pt> TableFlowable::natural_width() const {
         if (d.collapsed_columns[j] != 0) widths[j] = 0;
     u128 sum = 0;
     for (const std::uint64_t w : widths) sum += w;
+    sum = std::max(sum, width_holding_percentages(widths, column_percentages(d, n)));
     const Pt total = pt_nonneg(canvas::pt_from_milli(static_cast<i128>(sum)));
     if (!separate_borders && !fixed_layout)
         return grid_width(total, compute_table_column_widths(d, canvas::pt_max(total, kLeastColumnShare), n,

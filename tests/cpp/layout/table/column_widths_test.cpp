@@ -243,6 +243,41 @@ TEST(AutoColumnWidths, PercentagesAreWishesNotMinimums) {
     EXPECT_EQ(widths_of(*fixed.data, 100, 2), (std::vector<double>{80, 50}));
 }
 
+// A percentage column is its share of the table's width, never below its minimum, the shares
+// past 100% cut from the last columns; the others share what is left.
+TEST(AutoColumnWidths, PercentageColumnsTakeTheirShareOfTheTable) {
+    // "bb bb bb bb" is 66 pt wide at most, 12 pt at least; "aaaa" 24 pt; "bb bb" 30 pt, 12 pt.
+    struct Case {
+        const char* name;
+        std::vector<const char*> texts;
+        std::vector<std::optional<float>> cell_percents;
+        std::optional<float> first_column_percent;
+        double available;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"wraps below its widest line", {"bb bb bb bb", "aaaa"}, {0.5f, std::nullopt}, std::nullopt, 100, {50, 50}},
+        {"column element's percentage", {"bb bb bb bb", "aaaa"}, {}, 0.5f, 100, {50, 50}},
+        {"never below its minimum", {"aaaa", "bb bb"}, {0.1f, std::nullopt}, std::nullopt, 100, {24, 76}},
+        {"past 100% cut from the last", {"a", "b"}, {0.7f, 0.5f}, std::nullopt, 100, {70, 30}},
+        {"grows first in a narrow table", {"bb bb bb bb", "bb bb"}, {0.9f, std::nullopt}, std::nullopt, 30, {18, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableRow row;
+        for (const char* text : c.texts) row.push_back(text_cell(text));
+        for (std::size_t i = 0; i < c.cell_percents.size(); ++i)
+            if (c.cell_percents[i]) row[i].width = CssLength::percent(*c.cell_percents[i]);
+        std::vector<TableRow> rows;
+        rows.push_back(std::move(row));
+        TableFlowable table = TableFlowable::make(std::move(rows));
+        if (c.first_column_percent)
+            table = std::move(table).with_column_widths(
+                {ColumnWidthSpec{CssLength::percent(*c.first_column_percent), pt(12), pt(12)}});
+        EXPECT_EQ(widths_of(*table.data, c.available, 2), c.expected);
+    }
+}
+
 // With collapsing borders the cells at the table's left and right edges hold half of the widest
 // outer border there where their own is narrower.
 TEST(AutoColumnWidths, EdgeCellsHoldHalfTheOuterBorders) {

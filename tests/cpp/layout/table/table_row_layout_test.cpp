@@ -238,6 +238,36 @@ TEST(TableWidthForColumns, Cases) {
     EXPECT_EQ(points(table_width_for_columns(table, pt(500), 1)), 0);
 }
 
+// A table of automatic width widens until each percentage column's share holds its widest line
+// and what the percentages leave holds the other columns'; shares past 100% are cut from the last.
+TEST(TableNaturalWidth, WidensForPercentageColumns) {
+    // "aaaa" is 24 pt wide, "bb bb" 30 pt, "a" and "b" 6 pt.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::optional<float>>> cells;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"no percentage", {{"aaaa", std::nullopt}, {"bb bb", std::nullopt}}, 54},
+        {"its share holds its line", {{"aaaa", 0.25f}, {"bb bb", std::nullopt}}, 96},
+        {"the rest holds the others", {{"aaaa", 0.5f}, {"bb bb", std::nullopt}}, 60},
+        {"100% leaves the others nothing", {{"aaaa", 1.0f}, {"bb bb", std::nullopt}}, 54},
+        {"past 100% cut from the last", {{"a", 0.7f}, {"b", 0.5f}}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableRow row;
+        for (const auto& [text, percent] : c.cells) {
+            row.push_back(text_cell(text));
+            if (percent) row.back().width = CssLength::percent(*percent);
+        }
+        std::vector<TableRow> rows;
+        rows.push_back(std::move(row));
+        const TableFlowable table = TableFlowable::make(std::move(rows));
+        EXPECT_EQ(points(*table.natural_width()), c.expected);
+    }
+}
+
 TEST(TableNaturalWidth, OneCell) {
     TableFlowable table = boxed_cell_table(1);
     TableCell& cell = table.data->body_rows[0][0];
