@@ -140,7 +140,8 @@ Pt ParagraphFlowable::baseline_in_line_box(std::size_t index) const {
     const fonts::FontRegistry* registry = paragraph_.font_registry.get();
     const text::EmphasisMarkExtents emphasis = text::emphasis_mark_extents(registry, style);
     const Pt line_height = text::paragraph_line_height(registry, style);
-    return canvas::pt_add(emphasis.above, text::text_style_line_metrics(style, registry, line_height));
+    const Pt above = canvas::pt_add(emphasis.above, text::inline_letter_reach(paragraph_, index).above);
+    return canvas::pt_add(above, text::text_style_line_metrics(style, registry, line_height));
 }
 
 Pt ParagraphFlowable::baseline_of(std::size_t index) const {

@@ -205,6 +205,7 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
                                                           text::measure_text_segment(scratch, next));
                 }
                 block.lines = 1;
+                block.inline_box = true;
             }
             block.style = std::move(letter);
             parts.initial_letter = std::move(block);

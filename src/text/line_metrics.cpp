@@ -76,7 +76,23 @@ Pt paragraph_line_box_height(const Paragraph& paragraph, std::size_t line_index)
     const ParagraphStyle& style = paragraph.line_style(line_index);
     const fonts::FontRegistry* registry = paragraph.font_registry.get();
     const EmphasisMarkExtents e = emphasis_mark_extents(registry, style);
-    return milli_pt(m(paragraph_line_height(registry, style)) + m(e.above) + m(e.below));
+    const LineBoxReach letter = inline_letter_reach(paragraph, line_index);
+    return milli_pt(m(paragraph_line_height(registry, style)) + m(e.above) + m(e.below) + m(letter.above) +
+                    m(letter.below));
+}
+
+LineBoxReach inline_letter_reach(const Paragraph& paragraph, std::size_t line_index) {
+    const style::Cow<InitialLetter>& letter = paragraph.initial_letter;
+    if (line_index != 0 || !letter || !letter->inline_box) return {};
+    const fonts::FontRegistry* registry = paragraph.font_registry.get();
+    const ParagraphStyle& line = paragraph.line_style(0);
+    const std::int64_t line_height = m(paragraph_line_height(registry, line));
+    const std::int64_t line_above = m(text_style_line_metrics(line, registry, milli_pt(line_height)));
+    const std::int64_t letter_height = m(paragraph_line_height(registry, letter->style));
+    const std::int64_t letter_above = m(text_style_line_metrics(letter->style, registry, milli_pt(letter_height)));
+    const std::int64_t above = letter_above - line_above;
+    const std::int64_t below = (letter_height - letter_above) - (line_height - line_above);
+    return {milli_pt(above > 0 ? above : 0), milli_pt(below > 0 ? below : 0)};
 }
 
 std::optional<ScaledVerticalMetrics> scaled_font_vertical_metrics(const fonts::FontRegistry& registry,

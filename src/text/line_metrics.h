@@ -26,6 +26,12 @@ struct ScaledVerticalMetrics {
     friend bool operator==(const ScaledVerticalMetrics&, const ScaledVerticalMetrics&) = default;
 };
 
+// How far past a line box's own top and bottom something set on that line reaches.
+struct LineBoxReach {
+    canvas::Pt above;
+    canvas::Pt below;
+};
+
 // Emphasis dots over (or under, with text-emphasis-position under) the text.
 [[nodiscard]] bool has_emphasis_dots(const ParagraphStyle& style);
 [[nodiscard]] bool emphasis_under(const ParagraphStyle& style);
@@ -35,8 +41,12 @@ struct ScaledVerticalMetrics {
 [[nodiscard]] canvas::Pt paragraph_line_height(const fonts::FontRegistry* registry, const ParagraphStyle& style);
 [[nodiscard]] EmphasisMarkExtents emphasis_mark_extents(const fonts::FontRegistry* registry,
                                                         const ParagraphStyle& style);
-// Line height plus emphasis room; line 0 in the first-line style when it is in force.
+// Line height plus emphasis room and the reach of an inline first letter; line 0 in the
+// first-line style when it is in force.
 [[nodiscard]] canvas::Pt paragraph_line_box_height(const Paragraph& paragraph, std::size_t line_index);
+// The reach of line 0's inline first letter, whose box is set on the baseline by its own font
+// size and line height; nothing on later lines or for a sunk initial letter.
+[[nodiscard]] LineBoxReach inline_letter_reach(const Paragraph& paragraph, std::size_t line_index);
 // Nothing for an unregistered name or a face without a positive ascender.
 [[nodiscard]] std::optional<ScaledVerticalMetrics> scaled_font_vertical_metrics(const fonts::FontRegistry& registry,
                                                                                 std::string_view font_name,

@@ -41,6 +41,8 @@ struct InitialLetter {
     std::uint32_t lines = 0;     // lines it spans
     canvas::Pt ink_offset;       // from the pen to where the ink starts
     canvas::Pt reserved_width;   // room taken from the spanned lines
+    // Not sunk: an inline box of its own on the first line, whose height it takes part in.
+    bool inline_box = false;
 };
 
 struct Paragraph;

@@ -610,13 +610,19 @@ TEST(ParagraphFlowableTest, ConstrainedDrawGivesLinesTheConstraintAsAvailableWid
     EXPECT_EQ(metas[0].value, "0:100000:18000:0:18000:0:0:0:l");
 }
 
-TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline) {
-    text::Paragraph para = Paragraph::from_text("aaa bbb ccc ddd", style_at(10000));
+// A 30 pt "W" with 20 pt of room.
+text::InitialLetter letter_w(std::uint32_t lines) {
     text::InitialLetter letter;
     letter.style = style_at(30000);
     letter.text = "W";
-    letter.lines = 2;
+    letter.lines = lines;
     letter.reserved_width = pt_from_milli(20000);
+    return letter;
+}
+
+TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline) {
+    text::Paragraph para = Paragraph::from_text("aaa bbb ccc ddd", style_at(10000));
+    text::InitialLetter letter = letter_w(2);
     letter.ink_offset = pt_from_milli(1000);
     letter.background_color = canvas::Color{0, 1, 0};
     letter.background_alpha = 1.0f;
@@ -639,6 +645,36 @@ TEST(ParagraphFlowableTest, InitialLetterSinksIntoItsLinesOnTheLastOnesBaseline)
     letter.lines = 3;
     short_para.initial_letter = letter;
     EXPECT_EQ(ParagraphFlowable(std::move(short_para)).wrap(pt_from_milli(42000), pt_from_milli(0)).height, pt_from_milli(36000));
+}
+
+TEST(ParagraphFlowableTest, InlineFirstLetterMakesTheFirstLineTallerOnlyWhenNotSunk) {
+    // A 30 pt letter at 1.2 em stands 27 pt above its baseline and 9 pt below; the 10 pt lines
+    // 9 pt and 3 pt. Inline, it makes line 0 36 pt tall with the baseline at 27 pt; sunk, it
+    // leaves the line boxes alone.
+    struct Case {
+        bool inline_box;
+        std::int64_t first_line, text_top, letter_top, second_line_top;
+    };
+    const Case cases[] = {{true, 36000, 27000 - 10000, 27000 - 30000, 36000 + 9000 - 10000},
+                          {false, 12000, 9000 - 10000, 9000 - 30000, 12000 + 9000 - 10000}};
+    for (const Case& c : cases) {
+        text::Paragraph para = Paragraph::from_text("aaa bbb ccc ddd", style_at(10000));
+        text::InitialLetter letter = letter_w(1);
+        letter.inline_box = c.inline_box;
+        para.initial_letter = letter;
+        const ParagraphFlowable p(std::move(para));
+        const std::size_t lines = p.paragraph().line_texts(pt_from_milli(42000)).size();
+        ASSERT_GE(lines, 2u);
+        EXPECT_EQ(p.wrap(pt_from_milli(42000), pt_from_milli(0)).height,
+                  pt_from_milli(c.first_line + 12000 * static_cast<std::int64_t>(lines - 1)));
+        canvas::Canvas canvas = a4_canvas();
+        p.draw(canvas, pt_from_milli(0), pt_from_milli(0), pt_from_milli(42000), pt_from_milli(100000));
+        const auto strings = commands_of<canvas::DrawString>(canvas);
+        ASSERT_EQ(strings.size(), lines + 1);
+        EXPECT_EQ(strings[0].y, pt_from_milli(c.text_top)) << c.inline_box;
+        EXPECT_EQ(strings[1].y, pt_from_milli(c.letter_top)) << c.inline_box;
+        EXPECT_EQ(strings[2].y, pt_from_milli(c.second_line_top)) << c.inline_box;
+    }
 }
 
 TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
