@@ -30,6 +30,7 @@ enum Tag : std::uint8_t {
     kBeginSpannedTag, kBeginTableTag,
     // Not a command: the place in the document of the tag record that follows.
     kTagDocumentOrder,
+    kBeginActualText,
 };
 static_assert(kTagDocumentOrder == 54);
 
@@ -472,6 +473,10 @@ struct CommandWriter {
         out.text(c.name);
     }
     void operator()(const EndMarkedContent&) { out.u8(kEndMarkedContent); }
+    void operator()(const BeginActualText& c) {
+        out.u8(kBeginActualText);
+        out.text(c.text);
+    }
 };
 
 struct FilterWriter {
@@ -835,6 +840,7 @@ public:
             case kBeginArtifact: return BeginArtifact{opt_text()};
             case kBeginOptionalContent: return BeginOptionalContent{text()};
             case kEndMarkedContent: return EndMarkedContent{};
+            case kBeginActualText: return BeginActualText{text()};
             case kDrawGlyphRun: {
                 DrawGlyphRun run;
                 run.x = milli();

@@ -1,6 +1,6 @@
 #pragma once
 // Whether the content at a command stands in an artifact, one rule for the PDF writer and the
-// readers of recorded pages: BeginArtifact and BeginOptionalContent open a marked-content
+// readers of recorded pages: BeginArtifact, BeginOptionalContent and BeginActualText open a marked-content
 // sequence and EndMarkedContent closes the innermost open one of either kind (ISO 32000-1
 // §14.6), so the end of an optional-content group inside an artifact leaves the artifact open.
 
@@ -17,7 +17,7 @@ public:
         if (command.is<BeginArtifact>()) {
             open_.push_back(true);
             ++artifacts_;
-        } else if (command.is<BeginOptionalContent>()) {
+        } else if (command.is<BeginOptionalContent>() || command.is<BeginActualText>()) {
             open_.push_back(false);
         } else if (command.is<EndMarkedContent>() && !open_.empty()) {
             if (open_.back()) --artifacts_;

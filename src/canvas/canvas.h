@@ -333,6 +333,8 @@ void canvas_end_tag(Canvas& canvas);
 // them. Canvases nested for forms record their own tags as before.
 void canvas_leave_out_structure_tags(Canvas& canvas);
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
+// Drawing until canvas_end_marked_content reads as `text` (drawn text that differs from its own).
+void canvas_begin_actual_text(Canvas& canvas, std::string text);
 void canvas_end_marked_content(Canvas& canvas);
 // An image's marked content: its element under the role, or, for the role "Artifact", an
 // artifact, since decorative content has no structure element (ISO 32000-1 §14.8.2.2).

@@ -241,6 +241,8 @@ void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
     I::record(canvas, BeginArtifact{std::move(subtype)});
 }
 
+void canvas_begin_actual_text(Canvas& canvas, std::string text) { I::record(canvas, BeginActualText{std::move(text)}); }
+
 void canvas_end_marked_content(Canvas& canvas) { I::record(canvas, EndMarkedContent{}); }
 
 void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt) {

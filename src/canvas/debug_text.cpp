@@ -532,6 +532,7 @@ struct CommandWriter {
         Record(out, "BeginOptionalContent").field("name", c.name);
     }
     void operator()(const EndMarkedContent& c) const { empty(c, CommandKind::EndMarkedContent); }
+    void operator()(const BeginActualText& c) const { Record(out, "BeginActualText").field("text", c.text); }
 };
 
 void put(std::string& out, const CanvasCommand& value) { value.visit(CommandWriter{out}); }

@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, kCommandKindCount> kKindNames = {
     "DrawGlyphRun", "DrawSyntheticBoldGlyphRun", "DrawRect", "DrawImage", "DefineForm",
     "DefineIsolatedForm", "DrawForm", "DrawFilteredForm", "DrawMaskedForm", "BeginTag",
     "BeginTagActualText", "EndTag", "BeginArtifact", "BeginOptionalContent",
-    "EndMarkedContent",
+    "EndMarkedContent", "BeginActualText",
 };
 
 bool same_semantics(const std::shared_ptr<const TableSemanticNode>& a,

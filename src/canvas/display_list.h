@@ -274,6 +274,9 @@ struct BeginTagActualText {
 struct EndTag { QM_CANVAS_EQ(EndTag); };
 struct BeginArtifact { std::optional<std::string> subtype; QM_CANVAS_EQ(BeginArtifact); };
 struct BeginOptionalContent { std::string name; QM_CANVAS_EQ(BeginOptionalContent); };
+// A marked-content sequence whose drawing reads as `text`, closed by EndMarkedContent; no structure
+// element of its own, so it may stand inside a tag's marked content.
+struct BeginActualText { std::string text; QM_CANVAS_EQ(BeginActualText); };
 struct EndMarkedContent { QM_CANVAS_EQ(EndMarkedContent); };
 
 #undef QM_CANVAS_EQ
@@ -291,9 +294,10 @@ enum class CommandKind : std::uint8_t {
     DrawRect = 37, DrawImage = 38, DefineForm = 39, DefineIsolatedForm = 40, DrawForm = 41,
     DrawFilteredForm = 42, DrawMaskedForm = 43, BeginTag = 44, BeginTagActualText = 45,
     EndTag = 46, BeginArtifact = 47, BeginOptionalContent = 48, EndMarkedContent = 49,
+    BeginActualText = 50,
 };
 
-constexpr std::size_t kCommandKindCount = 50;
+constexpr std::size_t kCommandKindCount = 51;
 
 // The kind's name as written in debug text ("MoveTo").
 std::string_view command_kind_name(CommandKind kind);
@@ -326,7 +330,7 @@ using Payloads = PayloadList<
     Fill, FillEvenOdd, Stroke, FillStroke, FillStrokeEvenOdd, DrawString, DrawStringTransformed,
     DrawGlyphRun, DrawSyntheticBoldGlyphRun, DrawRect, DrawImage, DefineForm,
     DefineIsolatedForm, DrawForm, DrawFilteredForm, DrawMaskedForm, BeginTag,
-    BeginTagActualText, EndTag, BeginArtifact, BeginOptionalContent, EndMarkedContent>;
+    BeginTagActualText, EndTag, BeginArtifact, BeginOptionalContent, EndMarkedContent, BeginActualText>;
 
 template <typename T>
 constexpr bool is_payload = Payloads::index_of<T>() < kCommandKindCount;

@@ -29,7 +29,7 @@ bool is_text_command(canvas::CommandKind kind) {
 bool is_marked_content_command(canvas::CommandKind kind) {
     using K = canvas::CommandKind;
     return kind == K::BeginTag || kind == K::BeginTagActualText || kind == K::EndTag || kind == K::BeginArtifact ||
-           kind == K::BeginOptionalContent || kind == K::EndMarkedContent;
+           kind == K::BeginOptionalContent || kind == K::EndMarkedContent || kind == K::BeginActualText;
 }
 
 bool is_painting_command(canvas::CommandKind kind) {
@@ -71,7 +71,7 @@ bool formats_without_resources_untagged(canvas::CommandKind kind) {
         case K::MoveTo: case K::LineTo: case K::CurveTo: case K::ClosePath: case K::Fill: case K::FillEvenOdd:
         case K::Stroke: case K::FillStroke: case K::FillStrokeEvenOdd: case K::DrawRect: case K::DrawString:
         case K::DrawStringTransformed: case K::BeginTag: case K::BeginTagActualText: case K::EndTag:
-        case K::BeginArtifact: case K::EndMarkedContent:
+        case K::BeginArtifact: case K::EndMarkedContent: case K::BeginActualText:
             return true;
         case K::SetOpacity: case K::SetBlendMode: case K::BeginOptionalContent: case K::DrawGlyphRun:
         case K::DrawSyntheticBoldGlyphRun: case K::ShadingFill: case K::DrawImage: case K::DefineForm:
@@ -426,6 +426,7 @@ WriterResult<Unit> PdfDocumentWriter::write_command(ContentState& state, const c
         case CommandKind::BeginArtifact:
         case CommandKind::BeginOptionalContent:
         case CommandKind::EndMarkedContent:
+        case CommandKind::BeginActualText:
             write_marked_content(state, command);
             break;
         case CommandKind::DrawString:

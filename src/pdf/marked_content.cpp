@@ -121,6 +121,9 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         optional_content_groups_.insert(group->name);
         out += "/OC /" + escape_pdf_name(group->name) + " BDC\n";
         state.artifacts.follow(command);
+    } else if (const auto* actual = command.get_if<canvas::BeginActualText>()) {
+        out += "/Span <</ActualText " + pdf_text_string(actual->text) + ">> BDC\n";
+        state.artifacts.follow(command);
     } else if (command.is<canvas::EndMarkedContent>()) {
         out += "EMC\n";
         state.artifacts.follow(command);

@@ -46,17 +46,61 @@ void draw_tabbed(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
     }
 }
 
+// Bytes [begin, end) of a text: a run of U+0020 spaces or of anything else.
+struct SpaceSplitPiece {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool spaces = false;
+};
+
+std::vector<SpaceSplitPiece> split_at_spaces(std::string_view text) {
+    std::vector<SpaceSplitPiece> pieces;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool space = text[at] == ' ';
+        if (pieces.empty() || pieces.back().spaces != space) pieces.push_back({at, at, space});
+        pieces.back().end = at + 1;
+    }
+    return pieces;
+}
+
+// Each word drawn with capitals for its lower-case letters reads back as written, in marked
+// content of its own: the spaces stay outside, so that readers keep the words apart.
 void draw_small_caps(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y, std::string_view text,
                      DrawDirection direction) {
+    std::vector<std::string_view> words;
+    for (const SpaceSplitPiece& piece : split_at_spaces(text))
+        if (!piece.spaces) words.push_back(text.substr(piece.begin, piece.end - piece.begin));
+    auto word = words.begin();
+    bool in_word = false;
+    bool marked = false;
     Pt pen = x;
     for (SmallCapsRun& run : small_caps_runs(text)) {
         const Paragraph piece =
             paragraph.derive_with_text(std::move(run.text), small_caps_run_style(paragraph.style, run.reduced), true);
         canvas::canvas_set_font_size(canvas, piece.style->font_size);
         const Pt drop = canvas::pt_sub(paragraph.style->font_size, piece.style->font_size);
-        draw_runs_with_font_fallback(canvas, piece, pen, canvas::pt_add(y, drop), piece.text, direction);
-        pen = canvas::pt_add(pen, measure_text_segment(piece, piece.text));
+        const std::string_view run_text = piece.text;
+        const Pt run_width = measure_text_segment(piece, run_text);
+        for (const SpaceSplitPiece& part : split_at_spaces(run_text)) {
+            if (part.spaces && in_word) {
+                if (marked) canvas::canvas_end_marked_content(canvas);
+                marked = in_word = false;
+                ++word;
+            } else if (!part.spaces && !in_word && word != words.end()) {
+                in_word = true;
+                marked = has_lowercase(*word);
+                if (marked) canvas::canvas_begin_actual_text(canvas, std::string(*word));
+            }
+            // Placed from the run's end, so that the run keeps the width it was measured with.
+            const Pt at = part.begin == 0 ? pen
+                                          : canvas::pt_sub(canvas::pt_add(pen, run_width),
+                                                           measure_text_segment(piece, run_text.substr(part.begin)));
+            draw_runs_with_font_fallback(canvas, piece, at, canvas::pt_add(y, drop),
+                                         run_text.substr(part.begin, part.end - part.begin), direction);
+        }
+        pen = canvas::pt_add(pen, run_width);
     }
+    if (marked) canvas::canvas_end_marked_content(canvas);
 }
 
 // One piece of a line drawn in one font: bytes [begin, end) of the text and the spacing after it.

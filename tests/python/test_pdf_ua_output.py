@@ -222,6 +222,7 @@ FEATURE_DOCUMENTS = {
     "target counter": ("<p><a href='#x' class=r>see</a></p><h2 id=x style='break-before: page'>X</h2>",
                        "a.r::after { content: ' p. ' target-counter(attr(href url), page) }"),
     "leader": ("<p class=toc>Chapter</p>", "p.toc::after { content: leader('.') ' 4' }"),
+    "small caps": ("<p>Small <b>Caps</b> inside</p><h2>Caps</h2>", "p, h2 { font-variant: small-caps }"),
     "rule and decorations": ("<p style='text-decoration: underline wavy; text-shadow: 1px 1px red; outline: 2px "
                              "dashed; border-radius: 4px'>d</p><hr>", ""),
     "backgrounds": ("<div style='height: 30px'>x</div>",

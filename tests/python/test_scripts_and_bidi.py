@@ -370,6 +370,34 @@ def test_small_caps_apply_in_table_cells(tmp_path):
                      ("C", 12.0), ("A", 8.25), ("P", 8.25), ("S", 8.25)]
 
 
+# Small capitals are capitals drawn smaller; the text still reads back as written, one word per
+# word, untagged and tagged alike.
+SMALL_CAPS_TEXTS = [
+    ("words", "<p>Small Caps</p>", ["Small", "Caps"]),
+    ("accented", "<p>\u00c9l\u00e9phant d\u00e9j\u00e0 vu</p>", ["\u00c9l\u00e9phant", "d\u00e9j\u00e0", "vu"]),
+    ("capitals and digits", "<p>NASA and 2026 crews</p>", ["NASA", "and", "2026", "crews"]),
+    ("styled part of a word", "<p>Sm<b>all</b> caps</p>", ["Small", "caps"]),
+    ("table cell", "<table><tr><td>Small Caps</td></tr></table>", ["Small", "Caps"]),
+]
+SMALL_CAPS_CSS = "p, td { font: 12pt 'Noto Serif'; font-variant: small-caps }"
+
+
+@pytest.mark.parametrize("tagged", [False, True], ids=["untagged", "tagged"])
+@pytest.mark.parametrize("name,body,words", SMALL_CAPS_TEXTS, ids=[case[0] for case in SMALL_CAPS_TEXTS])
+def test_small_caps_read_back_as_written(tmp_path, tagged, name, body, words):
+    options = {"pdf_profile": "pdfua1", "document_lang": "en", "document_title": "T"} if tagged else {}
+    pdf = PdfEngine(font_dirs=FONT_DIRS, **options).render_pdf(f"<html><body>{body}</body></html>",
+                                                               PAGE_CSS + SMALL_CAPS_CSS)
+    assert [word for line in lines_of_words(pdf, tmp_path) for word, _, _ in line] == words
+    # mutool reads the glyphs drawn, capitals, but keeps the words whole too.
+    out = subprocess.run(["mutool", "draw", "-F", "text", "-o", "-", str(save(pdf, tmp_path))], check=True,
+                         capture_output=True, text=True).stdout
+    assert out.split() == [word.upper() for word in words]
+    # The engine's own reader follows the marked content as well.
+    report = quillmark.extract_pdf_page_texts(str(save(pdf, tmp_path)))
+    assert report["ok"] and report["pages"][0]["text"].split() == words
+
+
 NO_BREAK_SPACES = [
     ("paragraph", "<p>A&nbsp;&nbsp;&nbsp;&nbsp;B</p>"),
     ("table_cell", "<table><tr><td>A&nbsp;&nbsp;&nbsp;&nbsp;B</td></tr></table>"),

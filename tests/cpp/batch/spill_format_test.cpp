@@ -236,7 +236,7 @@ TEST(SpillFormat, ReaderNormalisesFlagsBlendModesAndMillis) {
 
 TEST(SpillFormat, DamagedInputFailsCleanly) {
     EXPECT_EQ(error_text(hex("00")), "unknown spill command tag 0");
-    EXPECT_EQ(error_text(hex("37")), "unknown spill command tag 55");
+    EXPECT_EQ(error_text(hex("38")), "unknown spill command tag 56");
     EXPECT_EQ(error_text(hex("0f 01 00 00 00 ff")), "invalid UTF-8 sequence of 1 bytes from index 0");
 
     const Document document = letter({Page{{DrawString{pt(1), pt(2), "text"}, SaveState{}}}});
@@ -351,6 +351,7 @@ TEST(SpillFormat, EveryCommandKindRoundTrips) {
         DrawMaskedForm{pt(1), pt(2), pt(3), pt(4), "f", {{"m", MaskMode::MatchSource, MaskComposite::Exclude}}},
         tag, BeginTagActualText{"Span", 5, "actual"}, EndTag{}, BeginArtifact{std::nullopt},
         BeginArtifact{std::string("Pagination")}, BeginOptionalContent{"layer"}, EndMarkedContent{},
+        BeginActualText{"caps \xC3\xA9"},
     };
     std::set<CommandKind> kinds;
     for (const CanvasCommand& command : commands) kinds.insert(command.kind());

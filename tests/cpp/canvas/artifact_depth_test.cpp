@@ -30,6 +30,7 @@ TEST(ArtifactDepth, MarkedContentEndsCloseTheInnermostOpenSequence) {
          true},
         {"end with nothing open", {EndMarkedContent{}, BeginArtifact{}}, true},
         {"tag ends leave an artifact open", {BeginArtifact{}, BeginTag{}, EndTag{}}, true},
+        {"actual text's end inside an artifact", {BeginArtifact{}, BeginActualText{"a"}, EndMarkedContent{}}, true},
     };
     for (const auto& c : cases) {
         ArtifactDepth depth;

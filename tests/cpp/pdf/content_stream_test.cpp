@@ -139,6 +139,22 @@ TEST(ContentStream, MarkedContentTagsArtifactsAndOptionalContent) {
     EXPECT_TRUE(untagged.writer.structure_elements().empty());
 }
 
+TEST(ContentStream, ActualTextSpansNestInsideTheElementsMarkedContent) {
+    BeginTag paragraph;
+    paragraph.role = "P";
+    paragraph.mcid = 0;
+    const std::vector<CanvasCommand> commands{paragraph, BeginActualText{"Caf\xC3\xA9"}, Fill{}, EndMarkedContent{},
+                                              EndTag{}, BeginActualText{"ab"}, EndMarkedContent{}};
+    Interpreter tagged(tagged_options());
+    EXPECT_EQ(tagged.run(commands), "/P <</MCID 0>> BDC\n/Span <</ActualText <FEFF00430061006600E9>>> BDC\nf\n"
+                                    "EMC\nEMC\n/Span <</ActualText (ab)>> BDC\nEMC\n");
+    // It is no structure element, and untagged output keeps it.
+    EXPECT_EQ(tagged.writer.structure_elements().size(), 1u);
+    Interpreter untagged;
+    EXPECT_EQ(untagged.run(commands), "/Span <</ActualText <FEFF00430061006600E9>>> BDC\nf\nEMC\n"
+                                      "/Span <</ActualText (ab)>> BDC\nEMC\n");
+}
+
 TEST(ContentStream, ArtifactPropertiesNameTheTypeAndThePaginationSubtype) {
     const struct {
         std::optional<std::string> kind;

@@ -57,6 +57,53 @@ TEST(DrawRuns, DirectionMarksTabsAndSmallCaps) {
     EXPECT_EQ(caps.font_size(), pt(8250));  // the reduced size stays behind
 }
 
+canvas::Canvas drawn_in_small_caps(std::string_view text, Pt letter_spacing = Pt{}) {
+    canvas::Canvas canvas = page();
+    Paragraph small = paragraph_at("", 12000);
+    small.style.mut().small_caps = 1;
+    small.style.mut().letter_spacing = letter_spacing;
+    draw_runs_with_font_fallback(canvas, small, pt(0), pt(0), text, DrawDirection::None);
+    return canvas;
+}
+
+// "[word" where marked content reading as the word opens, "]" where it closes, and the strings.
+std::vector<std::string> small_caps_drawing(std::string_view text) {
+    const canvas::Canvas canvas = drawn_in_small_caps(text);
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& command : canvas.commands()) {
+        if (const auto* actual = command.get_if<canvas::BeginActualText>()) out.push_back("[" + actual->text);
+        if (const auto* string = command.get_if<canvas::DrawString>()) out.push_back(string->text);
+        if (command.is<canvas::EndMarkedContent>()) out.push_back("]");
+    }
+    return out;
+}
+
+TEST(DrawRuns, SmallCapsWordsReadBackAsWritten) {
+    const struct {
+        const char* text;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"Small Caps", {"[Small", "S", "MALL", "]", " ", "[Caps", "C", "APS", "]"}},
+        {" ab  CD e", {" ", "[ab", "AB", "]", "  ", "CD", " ", "[e", "E", "]"}},
+        {"caf\xC3\xA9!", {"[caf\xC3\xA9!", "CAF\xC3\x89", "!", "]"}},
+        {"stra\xC3\x9F" "e", {"[stra\xC3\x9F" "e", "STRASSE", "]"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(small_caps_drawing(c.text), c.drawn) << c.text;
+}
+
+TEST(DrawRuns, SmallCapsPartsAfterASpaceKeepTheirRunsPlace) {
+    const auto strings = commands_of<canvas::DrawString>(drawn_in_small_caps("aB Cd", pt(1000)));
+    ASSERT_EQ(strings.size(), 5u);
+    // "B C" at full size is one run: "C" stands where the run's width less its own puts it, the
+    // letter spacing before it included.
+    Paragraph full = paragraph_at("", 12000);
+    full.style.mut().letter_spacing = pt(1000);
+    EXPECT_EQ(strings[3].text, "C");
+    EXPECT_EQ(strings[3].x, canvas::pt_sub(canvas::pt_add(strings[1].x, measure_text_segment(full, "B C")),
+                                           measure_text_segment(full, "C")));
+    EXPECT_EQ(strings[4].x, canvas::pt_add(strings[1].x, measure_text_segment(full, "B C")));
+}
+
 TEST(DrawRuns, RegistryRunsCarryFallbackTraceAndPerCharacterSpacing) {
     QM_REQUIRE_FONT(kDejaVuSans);
     canvas::Canvas canvas = page();
