@@ -97,8 +97,8 @@ enum class ElsewhereTags : std::uint8_t { Kept, Dropped, Artifact };
 // The elements whose text all lies in other bands (a paragraph of a tall cell or of a tall line
 // shown on another page), marked at their begin and their end. Inside another element's marked
 // content their tags are dropped and what else they draw stays in the marked content around
-// them; any other is an artifact in this band (its drawing lies outside the band's clip), so
-// that it stands only where its text is.
+// them; the outermost of any others is an artifact in this band (its drawing lies outside the
+// band's clip), so that it stands only where its text is.
 std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
                                                     const std::vector<CompiledTextSpan>& spans,
                                                     const std::vector<bool>& outside) {
@@ -110,9 +110,14 @@ std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::Ca
         bool inside_marked;  // an element around it has marked content
         bool text_here = false;
         bool text_anywhere = false;
+        // The (begin, end) of its elements shown elsewhere: artifacts if it shows text here.
+        std::vector<std::pair<std::size_t, std::size_t>> kids_elsewhere = {};
     };
     std::vector<Open> open;
     std::vector<ElsewhereTags> left_out(commands.size(), ElsewhereTags::Kept);
+    const auto mark = [&](std::size_t begin, std::size_t end, ElsewhereTags tags) {
+        left_out[begin] = left_out[end] = tags;
+    };
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = commands[at];
         const bool inside_marked = !open.empty() && open.back().marked;
@@ -121,11 +126,16 @@ std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::Ca
         } else if (command.get_if<canvas::BeginTagActualText>()) {
             open.push_back(Open{at, true, inside_marked});
         } else if (command.get_if<canvas::EndTag>() && !open.empty()) {
-            const Open closed = open.back();
+            const Open closed = std::move(open.back());
             open.pop_back();
-            if (closed.text_anywhere && !closed.text_here) {
-                left_out[closed.begin] = left_out[at] =
-                    closed.inside_marked ? ElsewhereTags::Dropped : ElsewhereTags::Artifact;
+            if (closed.text_here) {
+                for (const auto& [begin, end] : closed.kids_elsewhere) mark(begin, end, ElsewhereTags::Artifact);
+            } else if (closed.text_anywhere && closed.inside_marked) {
+                mark(closed.begin, at, ElsewhereTags::Dropped);
+            } else if (closed.text_anywhere && open.empty()) {
+                mark(closed.begin, at, ElsewhereTags::Artifact);
+            } else if (closed.text_anywhere) {
+                open.back().kids_elsewhere.emplace_back(closed.begin, at);
             }
             if (!open.empty()) {
                 open.back().text_here = open.back().text_here || closed.text_here;
@@ -281,12 +291,6 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         const canvas::CanvasCommand& command = form.commands[at];
         const ElsewhereTags tags_here = structured ? elsewhere[at] : ElsewhereTags::Kept;
         if (tags_here == ElsewhereTags::Dropped) continue;
-        if (tags_here == ElsewhereTags::Artifact) {
-            if (repeated) continue;
-            if (command.get_if<canvas::EndTag>()) kept.emplace_back(canvas::EndMarkedContent{});
-            else kept.emplace_back(canvas::BeginArtifact{});
-            continue;
-        }
         const std::optional<std::string_view> opened = opened_role(command);
         const bool closes = command.get_if<canvas::EndTag>() != nullptr;
         // A band that only repeats is an artifact: its structure elements stand where it is first shown.
@@ -294,16 +298,17 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         if (structured && opened) {
             ++depth;
             // A section of the outermost element (the table's) that another band shows.
-            if (depth == 2 && !hidden_at && section_part(*opened) != part) {
-                hidden_at = depth;
+            const bool hides = depth == 2 && !hidden_at && section_part(*opened) != part;
+            if (hides) hidden_at = depth;
+            if (hides || tags_here == ElsewhereTags::Artifact) {
                 kept.emplace_back(canvas::BeginArtifact{});
                 continue;
             }
         } else if (structured && closes && depth > 0) {
             const bool hidden_ends = hidden_at == depth;
             --depth;
-            if (hidden_ends) {
-                hidden_at.reset();
+            if (hidden_ends) hidden_at.reset();
+            if (hidden_ends || tags_here == ElsewhereTags::Artifact) {
                 kept.emplace_back(canvas::EndMarkedContent{});
                 continue;
             }

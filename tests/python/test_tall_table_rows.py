@@ -211,6 +211,9 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
         # Every piece of marked content is found again from its page or form's parent tree.
         assert all(linked for _, _, linked in references), role
     assert sorted({page for page, _, _ in elements[tall][2]}) == list(range(starts, pages + 1))
+    # A short cell beside the tall one, or in a row of its own, stands on the page of its text only.
+    short_cells = [refs for at, (role, _, refs) in enumerate(elements) if role in ("TD", "TH") and at != tall]
+    assert all(len({page for page, _, _ in refs}) == 1 for refs in short_cells)
     heads = [refs for role, _, refs in elements if role == "TH"]
     assert all({page for page, _, _ in refs} == {1} for refs in heads)
     if "TFoot" in [role for role, _, _ in elements]:
