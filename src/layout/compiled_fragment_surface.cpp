@@ -91,12 +91,17 @@ std::optional<std::string_view> opened_role(const canvas::CanvasCommand& command
     return std::nullopt;
 }
 
-// The elements to leave out of a band: those inside another element's marked content whose text
-// all lies in other bands (a paragraph of a tall cell shown on another page). Marks the begin
-// and the end of each; what else they draw stays in the marked content around them.
-std::vector<bool> elements_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
-                                           const std::vector<CompiledTextSpan>& spans,
-                                           const std::vector<bool>& outside) {
+// What a band does with the tags of an element whose text all lies in other bands.
+enum class ElsewhereTags : std::uint8_t { Kept, Dropped, Artifact };
+
+// The elements whose text all lies in other bands (a paragraph of a tall cell or of a tall line
+// shown on another page), marked at their begin and their end. Inside another element's marked
+// content their tags are dropped and what else they draw stays in the marked content around
+// them; the outermost of any others is an artifact in this band (its drawing lies outside the
+// band's clip), so that it stands only where its text is.
+std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
+                                                    const std::vector<CompiledTextSpan>& spans,
+                                                    const std::vector<bool>& outside) {
     std::vector<bool> text(commands.size(), false);
     for (const CompiledTextSpan& span : spans) text[span.command] = true;
     struct Open {
@@ -105,9 +110,14 @@ std::vector<bool> elements_shown_elsewhere(const std::vector<canvas::CanvasComma
         bool inside_marked;  // an element around it has marked content
         bool text_here = false;
         bool text_anywhere = false;
+        // The (begin, end) of its elements shown elsewhere: artifacts if it shows text here.
+        std::vector<std::pair<std::size_t, std::size_t>> kids_elsewhere = {};
     };
     std::vector<Open> open;
-    std::vector<bool> left_out(commands.size(), false);
+    std::vector<ElsewhereTags> left_out(commands.size(), ElsewhereTags::Kept);
+    const auto mark = [&](std::size_t begin, std::size_t end, ElsewhereTags tags) {
+        left_out[begin] = left_out[end] = tags;
+    };
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = commands[at];
         const bool inside_marked = !open.empty() && open.back().marked;
@@ -116,10 +126,17 @@ std::vector<bool> elements_shown_elsewhere(const std::vector<canvas::CanvasComma
         } else if (command.get_if<canvas::BeginTagActualText>()) {
             open.push_back(Open{at, true, inside_marked});
         } else if (command.get_if<canvas::EndTag>() && !open.empty()) {
-            const Open closed = open.back();
+            const Open closed = std::move(open.back());
             open.pop_back();
-            if (closed.inside_marked && closed.text_anywhere && !closed.text_here)
-                left_out[closed.begin] = left_out[at] = true;
+            if (closed.text_here) {
+                for (const auto& [begin, end] : closed.kids_elsewhere) mark(begin, end, ElsewhereTags::Artifact);
+            } else if (closed.text_anywhere && closed.inside_marked) {
+                mark(closed.begin, at, ElsewhereTags::Dropped);
+            } else if (closed.text_anywhere && open.empty()) {
+                mark(closed.begin, at, ElsewhereTags::Artifact);
+            } else if (closed.text_anywhere) {
+                open.back().kids_elsewhere.emplace_back(closed.begin, at);
+            }
             if (!open.empty()) {
                 open.back().text_here = open.back().text_here || closed.text_here;
                 open.back().text_anywhere = open.back().text_anywhere || closed.text_anywhere;
@@ -263,15 +280,17 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         const Pt middle = pt_add(span.top, half);
         outside[span.command] = (Pt{} < from && middle < from) || (to < full_height_ && to <= middle);
     }
-    const std::vector<bool> left_out =
-        structured ? elements_shown_elsewhere(form.commands, line_spans(), outside) : std::vector<bool>{};
+    const std::vector<ElsewhereTags> elsewhere =
+        structured ? elements_shown_elsewhere(form.commands, line_spans(), outside) : std::vector<ElsewhereTags>{};
     // Elements open around a command, and the depth of the section drawn as an artifact here.
     std::size_t depth = 0;
     std::optional<std::size_t> hidden_at;
     std::vector<canvas::CanvasCommand> kept;
     for (std::size_t at = 0; at < form.commands.size(); ++at) {
-        if (outside[at] || (structured && left_out[at])) continue;
+        if (outside[at]) continue;
         const canvas::CanvasCommand& command = form.commands[at];
+        const ElsewhereTags tags_here = structured ? elsewhere[at] : ElsewhereTags::Kept;
+        if (tags_here == ElsewhereTags::Dropped) continue;
         const std::optional<std::string_view> opened = opened_role(command);
         const bool closes = command.get_if<canvas::EndTag>() != nullptr;
         // A band that only repeats is an artifact: its structure elements stand where it is first shown.
@@ -279,16 +298,17 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         if (structured && opened) {
             ++depth;
             // A section of the outermost element (the table's) that another band shows.
-            if (depth == 2 && !hidden_at && section_part(*opened) != part) {
-                hidden_at = depth;
+            const bool hides = depth == 2 && !hidden_at && section_part(*opened) != part;
+            if (hides) hidden_at = depth;
+            if (hides || tags_here == ElsewhereTags::Artifact) {
                 kept.emplace_back(canvas::BeginArtifact{});
                 continue;
             }
         } else if (structured && closes && depth > 0) {
             const bool hidden_ends = hidden_at == depth;
             --depth;
-            if (hidden_ends) {
-                hidden_at.reset();
+            if (hidden_ends) hidden_at.reset();
+            if (hidden_ends || tags_here == ElsewhereTags::Artifact) {
                 kept.emplace_back(canvas::EndMarkedContent{});
                 continue;
             }

@@ -90,8 +90,8 @@ private:
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;
     // The compiled drawing less the text of the lines of other bands, less its structure marks
-    // for a band that only repeats, and, when structured, with the sections of other parts as
-    // artifacts and without the elements whose text other bands show.
+    // for a band that only repeats, and, when structured, with the sections of other parts and
+    // the elements whose text other bands show as artifacts (left out inside marked content).
     std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
                                                      bool structured) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;

@@ -5,6 +5,7 @@ pdftotext -bbox-layout; in tagged output one table's structure, read back with p
 from __future__ import annotations
 
 import io
+from collections import Counter
 
 import pikepdf
 import pytest
@@ -210,12 +211,67 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
         # Every piece of marked content is found again from its page or form's parent tree.
         assert all(linked for _, _, linked in references), role
     assert sorted({page for page, _, _ in elements[tall][2]}) == list(range(starts, pages + 1))
+    # A short cell beside the tall one, or in a row of its own, stands on the page of its text only.
+    short_cells = [refs for at, (role, _, refs) in enumerate(elements) if role in ("TD", "TH") and at != tall]
+    assert all(len({page for page, _, _ in refs}) == 1 for refs in short_cells)
     heads = [refs for role, _, refs in elements if role == "TH"]
     assert all({page for page, _, _ in refs} == {1} for refs in heads)
     if "TFoot" in [role for role, _, _ in elements]:
         assert {page for page, _, _ in elements[-1][2]} == {pages}
     assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
     report = verify_pdf_ua_seed(str(target), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+
+
+# One line each: blocks keep them whole at a page's end as the windows of a line do.
+LINE_PARAGRAPHS = "".join(f"<p>{run(f'q{k}x', 10)}</p>" for k in range(150))
+LINE_LIST = "<ul>" + "".join(f"<li>{run(f'q{k}x', 10)}</li>" for k in range(150)) + "</ul>"
+# (a line taller than the page holding the items, the same items in plain blocks, the type and
+# the depth of the element that marks each item's text)
+TALL_LINES = {
+    "inline-block": (f"<div>before <span style='display: inline-block'>{LINE_PARAGRAPHS}</span> after</div>",
+                     f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0)),
+    "block inside an inline": (f"<div><span>before <div>{LINE_PARAGRAPHS}</div> after</span></div>",
+                               f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0)),
+    "list in an inline-block": (f"<div>before <span style='display: inline-block'>{LINE_LIST}</span> after</div>",
+                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3)),
+}
+
+
+def paragraph_pieces(pdf: bytes) -> list[tuple[int, int]]:
+    """(paragraph, page) for every page each paragraph's words are on, in reading order."""
+    pieces = []
+    for word in words(pdf):
+        if word.text.startswith("q") and "x" in word.text:
+            piece = (int(word.text[1:word.text.index("x")]), word.page)
+            if piece not in pieces:
+                pieces.append(piece)
+    return pieces
+
+
+# A line taller than the page is drawn once and shown a window per page, as a tall row is: each
+# paragraph or list item in it stands in the structure only on the pages its text is on, as many
+# elements as the same content gives in plain blocks, in reading order, none without text.
+@pytest.mark.parametrize("line, blocks, marking", TALL_LINES.values(), ids=TALL_LINES.keys())
+def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, marking):
+    tagged = {}
+    for name, html in (("line", line), ("blocks", blocks)):
+        target = tmp_path / f"{name}.pdf"
+        engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
+        engine.render_pdf_to_file(html, CSS, str(target))
+        tagged[name] = target
+    pdf = tagged["line"].read_bytes()
+    elements, pages = structure_elements(pdf)
+    assert pages >= 3
+    paragraphs = [refs for role, depth, refs in elements if (role, depth) == marking]
+    pieces = paragraph_pieces(pdf)
+    assert sorted({paragraph for paragraph, _ in pieces}) == list(range(150))
+    assert [sorted({page for page, _, _ in refs}) for refs in paragraphs] == [[page] for _, page in pieces]
+    block_elements, _ = structure_elements(tagged["blocks"].read_bytes())
+    assert Counter(role for role, _, _ in elements) == Counter(role for role, _, _ in block_elements)
+    assert all(linked for _, _, refs in elements for _, _, linked in refs)
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    report = verify_pdf_ua_seed(str(tagged["line"]), "error")
     assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
 
 

@@ -207,6 +207,37 @@ TEST(CompiledFragmentSurface, EveryBandKeepsTheStructureOfItsOwnSection) {
     for (const auto& c : cases) EXPECT_EQ(band_outlines(c.fragment, c.untagged_page), c.expected) << c.name;
 }
 
+// Content of 80 pt drawn with its structure outside a table: a paragraph at 12 pt and a list whose
+// item's body is at 40 pt.
+class TaggedParagraphAndList final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<TaggedParagraphAndList>(); }
+    std::string_view type_name() const override { return "test::TaggedParagraphAndList"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        canvas::canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(12), "a"}));
+        canvas::canvas_end_tag(canvas);
+        canvas::canvas_begin_group_tag(canvas, "L");
+        canvas::canvas_begin_group_tag(canvas, "LI");
+        canvas::canvas_begin_tag(canvas, "LBody", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(40), "b"}));
+        for (int end = 0; end < 3; ++end) canvas::canvas_end_tag(canvas);
+    }
+};
+
+// Outside a table, an element whose text another window shows is an artifact in this one, its
+// outermost such element only: each stands in the structure where its text is.
+TEST(CompiledFragmentSurface, ElementsShownElsewhereAreArtifacts) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<TaggedParagraphAndList>(), pts(100), pts(80), "inline-line-slice:100000:80000", true,
+        BreakHints{}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"P(a)[LI(LBody())]"}));
+    EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"[]L(LI(LBody(b)))"}));
+    EXPECT_EQ(band_outlines(*cut->first, true), (std::vector<std::string>{"P(a)L(LI(LBody()))"}));
+}
+
 // A fragment drawn under (over) rows that show the header (footer) leaves that band out: its
 // height, the room a cut leaves its window and the forms it draws go without it. The first part
 // of a cut shows the bands the fragment shows, the rest both.
