@@ -1,5 +1,7 @@
 #include "pipeline/render_operations.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -9,7 +11,6 @@
 #include "base/elapsed_time.h"
 #include "base/keyword_text.h"
 #include "base/replacement_file.h"
-#include "engine/artifact_files.h"
 #include "pdf/pdf_document_writer.h"
 #include "pdf/pdf_sink.h"
 #include "pipeline/prepared_document.h"
@@ -184,15 +185,25 @@ Result<std::vector<std::string>, engine::EngineError> write_page_image_files(con
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec) return io_error(IoError::from_os_code(ec.value()).at(directory));
+    // Every page is written before any replaces its file: a write that fails, or a call asked to
+    // stop, leaves the folder as it was.
     std::vector<std::string> paths;
+    std::vector<ReplacementFile> pages;
     paths.reserve(images.size());
+    pages.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
         const std::string name = std::string(prefix) + "_page" + std::to_string(i + 1) + ".png";
         std::string path = (std::filesystem::path(directory) / name).string();
-        const std::string_view bytes(reinterpret_cast<const char*>(images[i].data()), images[i].size());
-        if (auto written = engine::write_whole_file(path, bytes); written.is_err()) return io_error(written.error());
+        if (auto checked = check_writable_file_path(path); checked.is_err()) return io_error(checked.error());
+        auto page = ReplacementFile::create(path);
+        if (page.is_err()) return io_error(page.error());
+        if (auto written = page.value().write_all(images[i]); written.is_err()) return io_error(written.error());
+        if (::close(page.value().release_fd()) != 0) return io_error(IoError::last_os_error().at(path));
+        pages.push_back(std::move(page).value());
         paths.push_back(std::move(path));
     }
+    for (ReplacementFile& page : pages)
+        if (auto committed = page.commit(); committed.is_err()) return io_error(committed.error());
     return paths;
 }
 

@@ -35,7 +35,7 @@ CHILD = textwrap.dedent(
         "parallel batch": lambda: engine.render_pdf_batch_parallel([doc] * 200000, ""),
         "parallel batch to file": lambda: engine.render_pdf_batch_to_file_parallel([doc] * 200000, "", out),
         "single long render to file": lambda: engine.render_pdf_to_file(doc * 40000, "", out),
-        "page images to folder": lambda: engine.render_image_pages_to_dir(doc * 2000, "", str(out_dir), 0, "page"),
+        "page images to folder": lambda: engine.render_image_pages_to_dir(doc * 20000, "", str(out_dir), 0, "page"),
         "compiled copies": lambda: engine.compile_pdf(doc * 5, "").render_pdf_batch(3000000),
     }
     call = calls[sys.argv[2]]

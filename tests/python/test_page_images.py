@@ -147,6 +147,19 @@ def test_a_page_file_that_cannot_be_written_whole_is_not_left_behind(engine, tmp
     assert (out / "render_page1.png").read_bytes() == b"old"
 
 
+# No page replaces its file before every page is written: a later page that cannot be written (a
+# folder in its place) leaves the earlier pages' files as they were, and no new file behind.
+def test_a_later_page_that_cannot_be_written_leaves_the_earlier_ones_as_they_were(engine, tmp_path):
+    out = tmp_path / "out"
+    out.mkdir()
+    (out / "render_page1.png").write_bytes(b"old")
+    (out / "render_page2.png").mkdir()
+    with pytest.raises(ValueError, match="^io error: "):
+        engine.render_image_pages_to_dir(TWO_PAGES, LETTER, str(out), 72, None)
+    assert sorted(os.listdir(out)) == ["render_page1.png", "render_page2.png"]
+    assert (out / "render_page1.png").read_bytes() == b"old"
+
+
 def test_an_unwritable_directory_is_an_io_error(engine, tmp_path):
     blocker = tmp_path / "file"
     blocker.write_text("x")
