@@ -84,6 +84,25 @@ sup {
 small {
     font-size: smaller;
 }
+big {
+    font-size: larger;
+}
+address, cite, dfn, var {
+    font-style: italic;
+}
+mark {
+    background-color: yellow;
+    color: black;
+}
+nobr {
+    white-space: nowrap;
+}
+q::before {
+    content: open-quote;
+}
+q::after {
+    content: close-quote;
+}
 code, kbd, samp, tt, pre {
     font-family: monospace;
 }

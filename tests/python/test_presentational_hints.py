@@ -6,6 +6,7 @@ attribute overrides it."""
 from __future__ import annotations
 
 import io
+import subprocess
 
 import pikepdf
 import pytest
@@ -276,3 +277,34 @@ def test_neighbouring_tables_keep_their_own_border():
     found = words(render("<table border='10'><tr><td>A1</td></tr></table><table><tr><td>B1</td></tr></table>"
                          "<table border='10'><tr><td>C1</td></tr></table>", PAGE))
     assert [word(found, text).box.x0 for text in ["A1", "B1", "C1"]] == pytest.approx([18.25, 10, 18.25], abs=0.5)
+
+
+def font_names(pdf: bytes) -> list[str]:
+    listing = subprocess.run(["pdffonts", "-"], input=pdf, check=True, capture_output=True).stdout.decode()
+    return [line.split()[0] for line in listing.splitlines()[2:]]
+
+
+# Phrasing elements as HTML's rendering rules show them: a quotation between quotation marks,
+# citations and the like in italics, highlighted text on yellow, big text larger, nobr unbroken.
+@pytest.mark.parametrize("tag", ["cite", "dfn", "var", "address"])
+def test_citations_and_addresses_are_italic(tag):
+    names = font_names(render(f"<{tag}>Word</{tag}>", PAGE))
+    assert names and all("Oblique" in name or "Italic" in name for name in names), names
+
+
+def test_a_quotation_stands_between_quotation_marks():
+    text = subprocess.run(["pdftotext", "-raw", "-", "-"], input=render("<p>say <q>Word</q> now</p>", PAGE),
+                          check=True, capture_output=True).stdout.decode()
+    assert text.split() == ['say', '"Word"', 'now']
+
+
+def test_marked_text_is_highlighted_in_yellow():
+    assert colour_box(render("<p>a <mark>Word</mark> b</p>", PAGE), (255, 255, 0)) is not None
+
+
+def test_big_text_is_larger_and_nobr_text_unbroken():
+    found = words(render("<p><big>Big</big> Plain</p><div style='width: 30pt'><nobr>one two three</nobr></div>",
+                         PAGE))
+    big, plain = word(found, "Big").box, word(found, "Plain").box
+    assert big.y1 - big.y0 > (plain.y1 - plain.y0) * 1.1
+    assert len({round(word(found, text).box.y0) for text in ["one", "two", "three"]}) == 1
