@@ -100,9 +100,8 @@ std::optional<std::string> ordered_list_type_css(std::string_view value) {
 
 // An unordered list's type is its marker's keyword, in any case but nothing around it.
 std::optional<std::string> unordered_list_type_css(std::string_view value) {
-    std::string folded = ascii_lowercase(value);
-    if (folded != "none" && folded != "disc" && folded != "circle" && folded != "square") return std::nullopt;
-    return folded;
+    if (trim_html_space(value) != value) return std::nullopt;
+    return keyword_of(value, {"none", "disc", "circle", "square"});
 }
 
 std::optional<std::string> align_css(std::string_view value) {
