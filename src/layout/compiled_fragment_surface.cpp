@@ -25,9 +25,10 @@ std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
     return std::nullopt;
 }
 
-// The em boxes of the text commands of a drawing on its own y axis. Text under a transform other
-// than a translation is left out.
-std::vector<CompiledTextSpan> text_line_spans(const std::vector<canvas::CanvasCommand>& commands) {
+// The em boxes of the text commands of a drawing and the boxes of its images, on its own y axis.
+// What is drawn under a transform other than a translation is left out.
+void compile_spans(const std::vector<canvas::CanvasCommand>& commands, std::vector<CompiledTextSpan>& lines,
+                   std::vector<CompiledTextSpan>& images) {
     struct State {
         Pt dy;
         // A canvas records no font size equal to the one it starts with.
@@ -36,7 +37,6 @@ std::vector<CompiledTextSpan> text_line_spans(const std::vector<canvas::CanvasCo
     };
     std::vector<State> saved;
     State state;
-    std::vector<CompiledTextSpan> spans;
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = commands[at];
         if (command.get_if<canvas::SaveState>()) {
@@ -55,10 +55,12 @@ std::vector<CompiledTextSpan> text_line_spans(const std::vector<canvas::CanvasCo
             state.size = font->size;
         } else if (const std::optional<Pt> y = upright_text_y(command); y && state.plain && Pt{} < state.size) {
             const Pt top = pt_add(state.dy, *y);
-            spans.push_back(CompiledTextSpan{at, top, pt_add(top, state.size)});
+            lines.push_back(CompiledTextSpan{at, top, pt_add(top, state.size)});
+        } else if (const auto* image = command.get_if<canvas::DrawImage>(); image && state.plain) {
+            const Pt top = pt_add(state.dy, image->y);
+            images.push_back(CompiledTextSpan{at, top, pt_add(top, image->height)});
         }
     }
-    return spans;
 }
 
 // The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
@@ -94,23 +96,21 @@ std::optional<std::string_view> opened_role(const canvas::CanvasCommand& command
 // What a band does with the tags of an element whose text all lies in other bands.
 enum class ElsewhereTags : std::uint8_t { Kept, Dropped, Artifact };
 
-// The elements whose text all lies in other bands (a paragraph of a tall cell or of a tall line
-// shown on another page), marked at their begin and their end. Inside another element's marked
-// content their tags are dropped and what else they draw stays in the marked content around
-// them; the outermost of any others is an artifact in this band (its drawing lies outside the
-// band's clip), so that it stands only where its text is.
+// The elements whose text and images all lie in other bands (a paragraph or a figure of a tall
+// cell or of a tall line shown on another page), marked at their begin and their end. Inside
+// another element's marked content their tags are dropped and what else they draw stays in the
+// marked content around them; the outermost of any others is an artifact in this band (its
+// drawing lies outside the band's clip), so that it stands only where its content is.
 std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
-                                                    const std::vector<CompiledTextSpan>& spans,
-                                                    const std::vector<bool>& outside) {
-    std::vector<bool> text(commands.size(), false);
-    for (const CompiledTextSpan& span : spans) text[span.command] = true;
+                                                    const std::vector<bool>& content,
+                                                    const std::vector<bool>& elsewhere) {
     struct Open {
         std::size_t begin;
         bool marked;         // it, or an element around it, has marked content
         bool inside_marked;  // an element around it has marked content
-        bool text_here = false;
-        bool text_anywhere = false;
-        // The (begin, end) of its elements shown elsewhere: artifacts if it shows text here.
+        bool content_here = false;
+        bool content_anywhere = false;
+        // The (begin, end) of its elements shown elsewhere: artifacts if it shows content here.
         std::vector<std::pair<std::size_t, std::size_t>> kids_elsewhere = {};
     };
     std::vector<Open> open;
@@ -128,22 +128,22 @@ std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::Ca
         } else if (command.get_if<canvas::EndTag>() && !open.empty()) {
             const Open closed = std::move(open.back());
             open.pop_back();
-            if (closed.text_here) {
+            if (closed.content_here) {
                 for (const auto& [begin, end] : closed.kids_elsewhere) mark(begin, end, ElsewhereTags::Artifact);
-            } else if (closed.text_anywhere && closed.inside_marked) {
+            } else if (closed.content_anywhere && closed.inside_marked) {
                 mark(closed.begin, at, ElsewhereTags::Dropped);
-            } else if (closed.text_anywhere && open.empty()) {
+            } else if (closed.content_anywhere && open.empty()) {
                 mark(closed.begin, at, ElsewhereTags::Artifact);
-            } else if (closed.text_anywhere) {
+            } else if (closed.content_anywhere) {
                 open.back().kids_elsewhere.emplace_back(closed.begin, at);
             }
             if (!open.empty()) {
-                open.back().text_here = open.back().text_here || closed.text_here;
-                open.back().text_anywhere = open.back().text_anywhere || closed.text_anywhere;
+                open.back().content_here = open.back().content_here || closed.content_here;
+                open.back().content_anywhere = open.back().content_anywhere || closed.content_anywhere;
             }
-        } else if (text[at] && !open.empty()) {
-            open.back().text_anywhere = true;
-            open.back().text_here = open.back().text_here || !outside[at];
+        } else if (content[at] && !open.empty()) {
+            open.back().content_anywhere = true;
+            open.back().content_here = open.back().content_here || !elsewhere[at];
         }
     }
     return left_out;
@@ -262,7 +262,7 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         content_->draw(canvas, Pt{}, Pt{}, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) compiled_->commands = std::move(document.pages.front().commands);
-        compiled_->line_spans = text_line_spans(compiled_->commands);
+        compile_spans(compiled_->commands, compiled_->line_spans, compiled_->image_boxes);
     });
     return *compiled_;
 }
@@ -271,17 +271,28 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
                                                                                  bool repeated,
                                                                                  bool structured) const {
     const Compiled& form = compiled();
-    std::vector<bool> outside(form.commands.size(), false);
     // A line belongs to the band that holds the middle of its em box: the box may start above
     // its line (a face whose ascent passes the em), so above the band of the row it is set in.
-    // The first and the last band also hold what lies beyond the content's edges.
-    for (const CompiledTextSpan& span : line_spans()) {
+    // The first and the last band also hold what lies beyond the content's edges. An image is
+    // drawn in every band it reaches, but stands in the structure of the band of its middle.
+    const auto in_other_band = [&](const CompiledTextSpan& span) {
         const Pt half = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(span.baseline, span.top)) / 2);
         const Pt middle = pt_add(span.top, half);
-        outside[span.command] = (Pt{} < from && middle < from) || (to < full_height_ && to <= middle);
+        return (Pt{} < from && middle < from) || (to < full_height_ && to <= middle);
+    };
+    std::vector<bool> outside(form.commands.size(), false);
+    for (const CompiledTextSpan& span : form.line_spans) outside[span.command] = in_other_band(span);
+    std::vector<ElsewhereTags> elsewhere;
+    if (structured) {
+        std::vector<bool> content(form.commands.size(), false);
+        std::vector<bool> content_elsewhere = outside;
+        for (const CompiledTextSpan& span : form.line_spans) content[span.command] = true;
+        for (const CompiledTextSpan& image : form.image_boxes) {
+            content[image.command] = true;
+            content_elsewhere[image.command] = in_other_band(image);
+        }
+        elsewhere = elements_shown_elsewhere(form.commands, content, content_elsewhere);
     }
-    const std::vector<ElsewhereTags> elsewhere =
-        structured ? elements_shown_elsewhere(form.commands, line_spans(), outside) : std::vector<ElsewhereTags>{};
     // Elements open around a command, and the depth of the section drawn as an artifact here.
     std::size_t depth = 0;
     std::optional<std::size_t> hidden_at;

@@ -22,7 +22,8 @@
 
 namespace qm::layout {
 
-// The em box of one text command of a compiled drawing: its index, its top and its baseline.
+// The em box of one text command of a compiled drawing (or the box of an image): its index, its
+// top and its baseline (the image's bottom).
 struct CompiledTextSpan {
     std::size_t command = 0;
     Pt top;
@@ -82,6 +83,8 @@ private:
         std::vector<canvas::CanvasCommand> commands;
         // The drawing's text lines, where a cut must not fall.
         std::vector<CompiledTextSpan> line_spans;
+        // The drawing's images, which stand in the structure of the band that holds their middle.
+        std::vector<CompiledTextSpan> image_boxes;
     };
 
     CompiledFragmentSurfaceFlowable() = default;
@@ -91,7 +94,8 @@ private:
     BandPart section_part(std::string_view role) const;
     // The compiled drawing less the text of the lines of other bands, less its structure marks
     // for a band that only repeats, and, when structured, with the sections of other parts and
-    // the elements whose text other bands show as artifacts (left out inside marked content).
+    // the elements whose text and images other bands show as artifacts (left out inside marked
+    // content).
     std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
                                                      bool structured) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;

@@ -4,13 +4,15 @@ pdftotext -bbox-layout; in tagged output one table's structure, read back with p
 
 from __future__ import annotations
 
+import base64
 import io
 from collections import Counter
 
 import pikepdf
 import pytest
+from PIL import Image
 
-from layout_probes import FONT_DIRS, page_count, render, words
+from layout_probes import FONT_DIRS, colour_box, page_count, render, words
 from quillmark import PdfEngine, verify_pdf_ua_seed
 from test_pdf_ua_output import uncovered_operators
 
@@ -272,6 +274,42 @@ def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, 
     assert all(linked for _, _, refs in elements for _, _, linked in refs)
     assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
     report = verify_pdf_ua_seed(str(tagged["line"]), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+
+
+def red_square_source() -> str:
+    buffer = io.BytesIO()
+    Image.new("RGB", (4, 4), (255, 0, 0)).save(buffer, format="PNG")
+    return "data:image/png;base64," + base64.b64encode(buffer.getvalue()).decode()
+
+
+FIGURE = f"<img src='{red_square_source()}' alt='red square' style='width: 20pt; height: 20pt'>"
+# A surface drawn once shows its image in every window it reaches: the figure stands in the
+# structure once, on the page that shows it, and is an artifact on the others.
+FIGURES = {
+    "tall cell": f"<table><tr><td>{run('w', 1500)} {FIGURE} {run('v', 1500)}</td><td>short</td></tr></table>",
+    "tall cell, figure in a paragraph": (f"<table><tr><td>{CELL_PARAGRAPHS}<p>a {FIGURE} b</p>{CELL_PARAGRAPHS}"
+                                         "</td></tr></table>"),
+    "tall line": f"<div>before <span style='display: inline-block'>{LINE_PARAGRAPHS}{FIGURE}{LINE_PARAGRAPHS}"
+                 "</span> after</div>",
+}
+
+
+@pytest.mark.parametrize("html", FIGURES.values(), ids=FIGURES.keys())
+def test_a_figure_in_a_tall_surface_stands_once_where_it_is_shown(tmp_path, html):
+    target = tmp_path / "figure.pdf"
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
+    engine.render_pdf_to_file(html, CSS, str(target))
+    pdf = target.read_bytes()
+    elements, pages = structure_elements(pdf)
+    assert pages >= 3
+    figures = [refs for role, _, refs in elements if role == "Figure"]
+    assert len(figures) == 1
+    (figure_page,) = {page for page, _, _ in figures[0]}
+    assert colour_box(pdf, (255, 0, 0), figure_page) is not None
+    assert all(linked for _, _, refs in elements for _, _, linked in refs)
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    report = verify_pdf_ua_seed(str(target), "error")
     assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
 
 

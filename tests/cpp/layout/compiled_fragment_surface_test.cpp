@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/shared_string.h"
 #include "wrapper_test_kinds.h"
 
 namespace qm::layout::test {
@@ -156,7 +157,7 @@ private:
     }
 };
 
-// The structure of a form: elements as role(...), artifacts as [...], text as itself.
+// The structure of a form: elements as role(...), artifacts as [...], text as itself, images as *.
 std::string structure_outline(const std::vector<canvas::CanvasCommand>& commands) {
     std::string out;
     for (const canvas::CanvasCommand& command : commands) {
@@ -165,6 +166,7 @@ std::string structure_outline(const std::vector<canvas::CanvasCommand>& commands
         else if (command.get_if<canvas::BeginArtifact>()) out += "[";
         else if (command.get_if<canvas::EndMarkedContent>()) out += "]";
         else if (const auto* text = command.get_if<canvas::DrawString>()) out += text->text;
+        else if (command.get_if<canvas::DrawImage>()) out += "*";
     }
     return out;
 }
@@ -236,6 +238,32 @@ TEST(CompiledFragmentSurface, ElementsShownElsewhereAreArtifacts) {
     EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"P(a)[LI(LBody())]"}));
     EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"[]L(LI(LBody(b)))"}));
     EXPECT_EQ(band_outlines(*cut->first, true), (std::vector<std::string>{"P(a)L(LI(LBody()))"}));
+}
+
+// Content of 80 pt with two figures: one within the first 40 pt, one from 35 to 55 pt.
+class TaggedFigures final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<TaggedFigures>(); }
+    std::string_view type_name() const override { return "test::TaggedFigures"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        for (const int top : {20, 35}) {
+            canvas::canvas_begin_tag(canvas, "Figure", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+            canvas::canvas_draw_image(canvas, Pt{}, pts(top), pts(10), pts(top == 20 ? 10 : 20),
+                                      SharedString(std::string("image")), false);
+            canvas::canvas_end_tag(canvas);
+        }
+    }
+};
+
+// An image is drawn in every window it reaches, but its figure stands in the structure only in
+// the window that holds its middle, and is an artifact in the others.
+TEST(CompiledFragmentSurface, FiguresStandWhereTheirMiddleIs) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<TaggedFigures>(), pts(100), pts(80), "inline-line-slice:100000:80000", true, BreakHints{}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"Figure(*)[*]"}));
+    EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"[*]Figure(*)"}));
 }
 
 // A fragment drawn under (over) rows that show the header (footer) leaves that band out: its
