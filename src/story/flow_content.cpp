@@ -102,7 +102,14 @@ StoryItems container_form(ElementBuild& element, StoryItems children, bool inlin
     items = coerce_block_content(std::move(items), inline_only,
                                  resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
                                  element.style, env, true);
-    return styled_container_item(std::move(items), element.style, roles.container_box, element.parent_difference);
+    // A block whose content is one run of phrasing content holding text is tagged with the role
+    // its text would have alone, so that the pieces of its lines stand in one element.
+    const DisplayKind display = element.style.display;
+    const bool paragraph = inline_only && !roles.container_box &&
+                           (display == DisplayKind::Block || display == DisplayKind::FlowRoot) &&
+                           is_phrasing_text(element.node);
+    return styled_container_item(std::move(items), element.style, paragraph ? roles.text : roles.container_box,
+                                 element.parent_difference);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "base/keyword_text.h"
 #include "layout/nested_groups.h"
+#include "story/child_walk.h"
 #include "story/engine_attributes.h"
 #include "story/style_queries.h"
 #include "story/text_filters.h"
@@ -105,6 +107,30 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     }
     env.plain_text_memo()[element.get()] = plain;
     return plain;
+}
+
+bool is_phrasing_text(const html::NodeRef& root) {
+    // A walk of our own: nesting deeper than the call stack would hold.
+    std::vector<const html::Node*> pending{root.get()};
+    bool text = false;
+    while (!pending.empty()) {
+        const html::Node* node = pending.back();
+        pending.pop_back();
+        for (const html::NodeRef& child : node->child_handles()) {
+            text = text || is_visible_text(child);
+            if (!child->is_element()) continue;
+            const std::string_view tag = child->local_name();
+            // Never shown, or drawn whole: what they hold is not the paragraph's.
+            if (tag_is_one_of(tag, {"script", "style", "template", "img", "svg", "math", "picture", "br", "wbr"}))
+                continue;
+            if (!tag_is_one_of(tag, {"a", "abbr", "b", "bdi", "bdo", "big", "cite", "code", "data", "del", "dfn",
+                                     "em", "font", "i", "ins", "kbd", "label", "mark", "nobr", "q", "s", "samp",
+                                     "small", "span", "strike", "strong", "sub", "sup", "time", "tt", "u", "var"}))
+                return false;
+            pending.push_back(child.get());
+        }
+    }
+    return text;
 }
 
 bool has_element_children(const html::NodeRef& node) {

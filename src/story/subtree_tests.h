@@ -17,6 +17,10 @@ namespace qm::story {
 [[nodiscard]] bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const style::ComputedStyle& style,
                                            ChildStyles* kept = nullptr);
 
+// The subtree is text in phrasing elements (b, a, span, ..., images and line breaks among them)
+// and holds more than white space: one paragraph's content, nothing that reads as a block.
+[[nodiscard]] bool is_phrasing_text(const html::NodeRef& root);
+
 // An element child is among the node's children.
 [[nodiscard]] bool has_element_children(const html::NodeRef& node);
 // The element has a ::before or ::after box. The ancestor list ends with the element's parent's

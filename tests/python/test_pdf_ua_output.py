@@ -390,3 +390,25 @@ def test_a_table_caption_is_a_child_of_its_table(table, expected):
     table_at = next(i for i, role in enumerate(outline) if role.lstrip(".") == "Table")
     captions = [i for i, role in enumerate(outline) if role.lstrip(".") == "Caption"]
     assert captions and all(outline[i].startswith(".") and i > table_at for i in captions)
+
+
+# A block of text with inline markup is one element, as the same block of plain text is: the
+# pieces of its lines are its Spans, not loose Spans beside the blocks around them.
+@pytest.mark.parametrize("html, expected", [
+    ("<div>Plain text</div>", ["P"]),
+    ("<div>Some <b>bold</b> text</div>", ["P", ".Span", ".Span", ".Span"]),
+    ("<section>One <em>two</em></section>", ["P", ".Span", ".Span"]),
+    ("<div><a href='https://example.test/'>link</a> and <i>more</i></div>", ["P", ".Span", ".Span", ".Span"]),
+    (f"<div>see <img src='{PNG_DOT}' alt='dot'> here</div>", ["P", ".Span", ".Figure", ".Span"]),
+    ("<blockquote>Quoted <b>words</b></blockquote>", ["BlockQuote", ".Span", ".Span"]),
+    (f"<figure><img src='{PNG_DOT}' alt='dot'><figcaption>The <b>dot</b></figcaption></figure>",
+     ["Figure", "Caption", ".Span", ".Span"]),
+    # An image alone is a figure, not a paragraph.
+    (f"<div><img src='{PNG_DOT}' alt='dot'></div>", ["Figure"]),
+    # Blocks inside the inline content: the paragraphs stand on their own, not inside another one.
+    ("<div>before <span style='display: inline-block'><p>inner</p></span> after</div>", ["Span", "P", "Span"]),
+])
+def test_a_block_of_text_with_inline_markup_is_one_element(html, expected):
+    engine = profile_engine("pdfua1", document_lang="en", document_title="T")
+    pdf = engine.render_pdf(html, "body { font-family: 'DejaVu Sans' }")
+    assert structure_outline(pdf) == expected
