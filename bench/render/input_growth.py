@@ -13,7 +13,8 @@ one long paragraph (also in columns), floats with text, counter names, one long 
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
-peak memory is what each box costs.
+peak memory is what each box costs; and paragraphs in a table cell or an inline block taller than
+the page.
 
 With --threads, every document is rendered once for each worker count given (QUILLMARK_THREADS),
 since where the heap is made (one thread or many) changes the peak memory; without it, at the
@@ -107,6 +108,12 @@ DOCUMENTS = [
     ("paragraphs", 6250, lambda n: ("".join(f"<p>item {i}</p>" for i in range(n)), "")),
     ("table rows", 6250,
      lambda n: ("<table>" + "".join(f"<tr><td>item {i}</td></tr>" for i in range(n)) + "</table>", "")),
+    # Content taller than the page that is drawn once and shown a window per page.
+    ("paragraphs in one table cell", 1000,
+     lambda n: ("<table><tr><td>" + "".join(f"<p>item {i}</p>" for i in range(n)) + "</td></tr></table>", "")),
+    ("paragraphs in an inline block", 1000,
+     lambda n: ('<div>a <span class="i">' + "".join(f"<p>item {i}</p>" for i in range(n)) + "</span> b</div>",
+                ".i { display: inline-block }")),
     ("numbered list items in a flex column", 6250,
      lambda n: ('<div class="f"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
                 ".f { display: flex; flex-direction: column }")),

@@ -182,7 +182,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
                                                                                            BreakHints hints) const {
     auto copy = std::unique_ptr<CompiledFragmentSurfaceFlowable>(new CompiledFragmentSurfaceFlowable());
     copy->break_hints_ = hints;
-    copy->content_ = content_->clone_box();
+    copy->content_ = content_;
     copy->label_ = label_;
     copy->compiled_ = compiled_;
     copy->width_ = width_;

@@ -105,7 +105,9 @@ private:
     Pt shown_tail() const { return shows_tail_ ? bands_.tail : Pt{}; }
 
     BreakHints break_hints_;
-    FlowableBox content_;
+    // Shared by every fragment: it is drawn once, and a copy of it for each page cost the memory
+    // and the time of the whole content once a page.
+    std::shared_ptr<const Flowable> content_;
     std::shared_ptr<const std::string> label_;
     std::shared_ptr<Compiled> compiled_;
     Pt width_;
