@@ -125,7 +125,11 @@ std::optional<css::FontShorthand> expand_font_marker(std::string_view trimmed, c
     return resolve_font_shorthand_var(trimmed.substr(kFontShorthandMarker.size()), style, 0, names);
 }
 
+// A length with var() inside it (calc(var(--x) * 2)). A whole reference or a bare name is left
+// to the keyword shape's reference steps, which read each name's text once: resolving it here
+// too read the rest of nested fallbacks again at every level.
 std::optional<CssLength> length_through_var(std::string_view text, const ComputedStyle& style) {
+    if (is_bare_name(text) || css::parse_var_reference(text)) return std::nullopt;
     css::VarResolution state;
     return css::resolve_length_var(view_of(style), text, 0, state);
 }
