@@ -1,11 +1,13 @@
 #include "layout/compiled_fragment_surface.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/panic.h"
 #include "canvas/canvas.h"
 #include "canvas/form_digest.h"
 #include "layout/flowable_kinds.h"
+#include "layout/meta_flowable.h"
 
 namespace qm::layout {
 
@@ -93,6 +95,89 @@ std::optional<std::string_view> opened_role(const canvas::CanvasCommand& command
     return std::nullopt;
 }
 
+// Where the text and images met inside an open element or scope lie: in this band, in others.
+struct ContentSeen {
+    bool here = false;
+    bool anywhere = false;
+    void see(bool elsewhere) {
+        anywhere = true;
+        here = here || !elsewhere;
+    }
+    void take(const ContentSeen& inner) {
+        here = here || inner.here;
+        anywhere = anywhere || inner.anywhere;
+    }
+    bool only_elsewhere() const { return anywhere && !here; }
+};
+
+// The markers (meta commands) inside element scopes whose text and images all lie in other
+// bands: they describe what those bands show, so a band leaves them to those bands.
+std::vector<bool> markers_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
+                                          const std::vector<bool>& content, const std::vector<bool>& elsewhere) {
+    struct Open {
+        std::size_t begin;
+        ContentSeen content = {};
+    };
+    std::vector<Open> open;
+    // +1 where a scope shown elsewhere begins, -1 after its end: nested ones add up.
+    std::vector<int> scopes_elsewhere(commands.size() + 1, 0);
+    for (std::size_t at = 0; at < commands.size(); ++at) {
+        if (const auto* meta = commands[at].get_if<canvas::Meta>()) {
+            if (meta->key == kMetaDiagScopeBegin) {
+                open.push_back(Open{at});
+            } else if (meta->key == kMetaDiagScopeEnd && !open.empty()) {
+                const Open closed = open.back();
+                open.pop_back();
+                if (closed.content.only_elsewhere()) {
+                    ++scopes_elsewhere[closed.begin];
+                    --scopes_elsewhere[at + 1];
+                }
+                if (!open.empty()) open.back().content.take(closed.content);
+            }
+        } else if (content[at] && !open.empty()) {
+            open.back().content.see(elsewhere[at]);
+        }
+    }
+    std::vector<bool> left_out(commands.size(), false);
+    int depth = 0;
+    for (std::size_t at = 0; at < commands.size(); ++at) {
+        depth += scopes_elsewhere[at];
+        left_out[at] = depth > 0 && commands[at].get_if<canvas::Meta>() != nullptr;
+    }
+    return left_out;
+}
+
+// A command that puts ink on the page (text, a painted path, a rectangle, an image or a form).
+bool paints(const canvas::CanvasCommand& command) {
+    using Kind = canvas::CommandKind;
+    switch (command.kind()) {
+        case Kind::ApplyBackdropFilter: case Kind::ShadingFill: case Kind::Fill: case Kind::FillEvenOdd:
+        case Kind::Stroke: case Kind::FillStroke: case Kind::FillStrokeEvenOdd: case Kind::DrawString:
+        case Kind::DrawStringTransformed: case Kind::DrawGlyphRun: case Kind::DrawSyntheticBoldGlyphRun:
+        case Kind::DrawRect: case Kind::DrawImage: case Kind::DrawForm: case Kind::DrawFilteredForm:
+        case Kind::DrawMaskedForm:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Removes the commands at the given positions (ascending) from `commands`.
+void erase_at(std::vector<canvas::CanvasCommand>& commands, const std::vector<std::size_t>& positions) {
+    if (positions.empty()) return;
+    std::size_t write = 0;
+    std::size_t next = 0;
+    for (std::size_t read = 0; read < commands.size(); ++read) {
+        if (next < positions.size() && positions[next] == read) {
+            ++next;
+            continue;
+        }
+        if (write != read) commands[write] = std::move(commands[read]);
+        ++write;
+    }
+    commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(write), commands.end());
+}
+
 // What a band does with the tags of an element whose text all lies in other bands.
 enum class ElsewhereTags : std::uint8_t { Kept, Dropped, Artifact };
 
@@ -108,8 +193,7 @@ std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::Ca
         std::size_t begin;
         bool marked;         // it, or an element around it, has marked content
         bool inside_marked;  // an element around it has marked content
-        bool content_here = false;
-        bool content_anywhere = false;
+        ContentSeen content = {};
         // The (begin, end) of its elements shown elsewhere: artifacts if it shows content here.
         std::vector<std::pair<std::size_t, std::size_t>> kids_elsewhere = {};
     };
@@ -128,22 +212,18 @@ std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::Ca
         } else if (command.get_if<canvas::EndTag>() && !open.empty()) {
             const Open closed = std::move(open.back());
             open.pop_back();
-            if (closed.content_here) {
+            if (closed.content.here) {
                 for (const auto& [begin, end] : closed.kids_elsewhere) mark(begin, end, ElsewhereTags::Artifact);
-            } else if (closed.content_anywhere && closed.inside_marked) {
+            } else if (closed.content.anywhere && closed.inside_marked) {
                 mark(closed.begin, at, ElsewhereTags::Dropped);
-            } else if (closed.content_anywhere && open.empty()) {
+            } else if (closed.content.anywhere && open.empty()) {
                 mark(closed.begin, at, ElsewhereTags::Artifact);
-            } else if (closed.content_anywhere) {
+            } else if (closed.content.anywhere) {
                 open.back().kids_elsewhere.emplace_back(closed.begin, at);
             }
-            if (!open.empty()) {
-                open.back().content_here = open.back().content_here || closed.content_here;
-                open.back().content_anywhere = open.back().content_anywhere || closed.content_anywhere;
-            }
+            if (!open.empty()) open.back().content.take(closed.content);
         } else if (content[at] && !open.empty()) {
-            open.back().content_anywhere = true;
-            open.back().content_here = open.back().content_here || !elsewhere[at];
+            open.back().content.see(elsewhere[at]);
         }
     }
     return left_out;
@@ -269,7 +349,7 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
 
 std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_commands(Pt from, Pt to, BandPart part,
                                                                                  bool repeated,
-                                                                                 bool structured) const {
+                                                                                 bool page_records_tags) const {
     const Compiled& form = compiled();
     // A line belongs to the band that holds the middle of its em box: the box may start above
     // its line (a face whose ascent passes the em), so above the band of the row it is set in.
@@ -282,37 +362,67 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
     };
     std::vector<bool> outside(form.commands.size(), false);
     for (const CompiledTextSpan& span : form.line_spans) outside[span.command] = in_other_band(span);
-    std::vector<ElsewhereTags> elsewhere;
-    if (structured) {
-        std::vector<bool> content(form.commands.size(), false);
-        std::vector<bool> content_elsewhere = outside;
-        for (const CompiledTextSpan& span : form.line_spans) content[span.command] = true;
-        for (const CompiledTextSpan& image : form.image_boxes) {
-            content[image.command] = true;
-            content_elsewhere[image.command] = in_other_band(image);
-        }
-        elsewhere = elements_shown_elsewhere(form.commands, content, content_elsewhere);
+    std::vector<bool> content(form.commands.size(), false);
+    std::vector<bool> content_elsewhere = outside;
+    for (const CompiledTextSpan& span : form.line_spans) content[span.command] = true;
+    for (const CompiledTextSpan& image : form.image_boxes) {
+        content[image.command] = true;
+        content_elsewhere[image.command] = in_other_band(image);
     }
+    const std::vector<bool> markers_elsewhere = markers_shown_elsewhere(form.commands, content, content_elsewhere);
+    const bool structured = tagged_ && page_records_tags;
+    const std::vector<ElsewhereTags> elsewhere = structured
+                                                     ? elements_shown_elsewhere(form.commands, content, content_elsewhere)
+                                                     : std::vector<ElsewhereTags>{};
     // Elements open around a command, and the depth of the section drawn as an artifact here.
     std::size_t depth = 0;
     std::optional<std::size_t> hidden_at;
     std::vector<canvas::CanvasCommand> kept;
+    std::uint32_t next_mcid = 0;
+    // The artifacts this band opens for what it does not show, whether anything inside them
+    // paints here and where the tags inside them are (the writer reads no tags in an artifact).
+    // One that paints nothing is left out with its tags, or a band would hold an artifact for
+    // every element of the whole content that other bands show.
+    struct OpenArtifact {
+        std::size_t at;
+        bool paints = false;
+        std::vector<std::size_t> tags = {};
+    };
+    std::vector<OpenArtifact> artifacts;
+    std::vector<std::size_t> empty_artifacts;
+    const auto open_artifact = [&] {
+        artifacts.push_back(OpenArtifact{kept.size()});
+        kept.emplace_back(canvas::BeginArtifact{});
+    };
+    const auto close_artifact = [&] {
+        QM_VERIFY(!artifacts.empty());
+        const OpenArtifact artifact = artifacts.back();
+        artifacts.pop_back();
+        if (!artifact.paints) {
+            empty_artifacts.push_back(artifact.at);
+            empty_artifacts.insert(empty_artifacts.end(), artifact.tags.begin(), artifact.tags.end());
+            return;
+        }
+        if (!artifacts.empty()) artifacts.back().paints = true;
+        kept.emplace_back(canvas::EndMarkedContent{});
+    };
     for (std::size_t at = 0; at < form.commands.size(); ++at) {
-        if (outside[at]) continue;
+        if (outside[at] || markers_elsewhere[at]) continue;
         const canvas::CanvasCommand& command = form.commands[at];
         const ElsewhereTags tags_here = structured ? elsewhere[at] : ElsewhereTags::Kept;
         if (tags_here == ElsewhereTags::Dropped) continue;
         const std::optional<std::string_view> opened = opened_role(command);
         const bool closes = command.get_if<canvas::EndTag>() != nullptr;
-        // A band that only repeats is an artifact: its structure elements stand where it is first shown.
-        if (repeated && (opened || closes)) continue;
+        // A band that only repeats is an artifact: its structure elements stand where it is first
+        // shown. A page that records no structure holds no tags in its forms either.
+        if ((repeated || !page_records_tags) && (opened || closes)) continue;
         if (structured && opened) {
             ++depth;
             // A section of the outermost element (the table's) that another band shows.
             const bool hides = depth == 2 && !hidden_at && section_part(*opened) != part;
             if (hides) hidden_at = depth;
             if (hides || tags_here == ElsewhereTags::Artifact) {
-                kept.emplace_back(canvas::BeginArtifact{});
+                open_artifact();
                 continue;
             }
         } else if (structured && closes && depth > 0) {
@@ -320,12 +430,20 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
             --depth;
             if (hidden_ends) hidden_at.reset();
             if (hidden_ends || tags_here == ElsewhereTags::Artifact) {
-                kept.emplace_back(canvas::EndMarkedContent{});
+                close_artifact();
                 continue;
             }
         }
+        if (!artifacts.empty() && paints(command)) artifacts.back().paints = true;
+        if (!artifacts.empty() && (opened || closes)) artifacts.back().tags.push_back(kept.size());
         kept.push_back(command);
+        // Each form numbers its own marked content from 0: with the whole drawing's numbers every
+        // page's entry of the parent tree would be as long as the whole content.
+        if (auto* tag = kept.back().get_if<canvas::BeginTag>(); tag && tag->mcid) tag->mcid = next_mcid++;
+        if (auto* tag = kept.back().get_if<canvas::BeginTagActualText>()) tag->mcid = next_mcid++;
     }
+    std::sort(empty_artifacts.begin(), empty_artifacts.end());
+    erase_at(kept, empty_artifacts);
     return kept;
 }
 
@@ -348,10 +466,9 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
         bands.push_back(Band{tail_from, bands_.tail, BandPart::Tail, window_end < tail_from, {}});
     // Each form holds only the lines of its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.
-    const bool structured = tagged_ && canvas.records_structure_tags();
     for (Band& band : bands) {
-        std::vector<canvas::CanvasCommand> commands =
-            band_commands(band.from, pt_add(band.from, band.height), band.part, band.repeated, structured);
+        std::vector<canvas::CanvasCommand> commands = band_commands(band.from, pt_add(band.from, band.height), band.part,
+                                                                    band.repeated, canvas.records_structure_tags());
         band.form_id = canvas::form_id_with_digest(*label_, commands);
         canvas::canvas_define_form(canvas, band.form_id, width_, full_height_, std::move(commands));
     }

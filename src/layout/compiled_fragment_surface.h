@@ -92,12 +92,12 @@ private:
     const std::vector<CompiledTextSpan>& line_spans() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;
-    // The compiled drawing less the text of the lines of other bands, less its structure marks
-    // for a band that only repeats, and, when structured, with the sections of other parts and
-    // the elements whose text and images other bands show as artifacts (left out inside marked
-    // content).
+    // The compiled drawing less the text of the lines of other bands and the markers of the
+    // elements they show, less its structure marks for a band that only repeats or a page that
+    // records none, and, when tagged, with the sections of other parts and the elements whose
+    // text and images other bands show as artifacts (left out inside marked content).
     std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
-                                                     bool structured) const;
+                                                     bool page_records_tags) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
     // `through_lines`: a line taller than the room is cut where the room ends.
     SplitResult cut_window(Pt avail_h, bool through_lines) const;

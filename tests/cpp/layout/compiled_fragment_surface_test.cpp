@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/shared_string.h"
+#include "layout/meta_flowable.h"
 #include "wrapper_test_kinds.h"
 
 namespace qm::layout::test {
@@ -183,8 +184,9 @@ std::vector<std::string> band_outlines(const Flowable& fragment, bool untagged_p
 }
 
 // Each band's form holds the structure of its own section only, so that the pieces of every
-// page join into one element each; the other sections are artifacts there, a paragraph of the
-// cell stands only where its text is, and a band that only repeats holds no structure at all.
+// page join into one element each; the other sections, which paint nothing there, are left out,
+// a paragraph of the cell stands only where its text is, and neither a band that only repeats
+// nor a page that records no structure holds any.
 TEST(CompiledFragmentSurface, EveryBandKeepsTheStructureOfItsOwnSection) {
     const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
         std::make_unique<TaggedTable>(), pts(100), pts(80), "table-row-fragment:2:2:80000", true, BreakHints{},
@@ -197,14 +199,9 @@ TEST(CompiledFragmentSurface, EveryBandKeepsTheStructureOfItsOwnSection) {
         bool untagged_page;
         std::vector<std::string> expected;
     } cases[] = {
-        {"first page", *cut->first, false,
-         {"Table(THead(TR(TH(h)))[TR(TD())][TR(TD())])", "Table([TR(TH())]TBody(TR(TD(P(a))))[TR(TD())])", "f"}},
-        {"last page", *cut->rest, false,
-         {"h", "Table([TR(TH())]TBody(TR(TD(P(b))))[TR(TD())])", "Table([TR(TH())][TR(TD())]TFoot(TR(TD(f))))"}},
-        // An untagged page records no structure: the forms keep the drawing as it was.
-        {"untagged page", *cut->first, true,
-         {"Table(THead(TR(TH(h)))TBody(TR(TD(P()P())))TFoot(TR(TD())))",
-          "Table(THead(TR(TH()))TBody(TR(TD(P(a)P())))TFoot(TR(TD())))", "f"}},
+        {"first page", *cut->first, false, {"Table(THead(TR(TH(h))))", "Table(TBody(TR(TD(P(a)))))", "f"}},
+        {"last page", *cut->rest, false, {"h", "Table(TBody(TR(TD(P(b)))))", "Table(TFoot(TR(TD(f))))"}},
+        {"untagged page", *cut->first, true, {"h", "a", "f"}},
     };
     for (const auto& c : cases) EXPECT_EQ(band_outlines(c.fragment, c.untagged_page), c.expected) << c.name;
 }
@@ -227,17 +224,18 @@ public:
     }
 };
 
-// Outside a table, an element whose text another window shows is an artifact in this one, its
-// outermost such element only: each stands in the structure where its text is.
+// Outside a table, an element whose text another window shows is left out of this one (its
+// outermost such element, as an artifact, where it still paints here): each stands in the
+// structure where its text is.
 TEST(CompiledFragmentSurface, ElementsShownElsewhereAreArtifacts) {
     const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
         std::make_unique<TaggedParagraphAndList>(), pts(100), pts(80), "inline-line-slice:100000:80000", true,
         BreakHints{}));
     const SplitResult cut = whole->split(pts(100), pts(40));
     ASSERT_TRUE(cut.has_value());
-    EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"P(a)[LI(LBody())]"}));
-    EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"[]L(LI(LBody(b)))"}));
-    EXPECT_EQ(band_outlines(*cut->first, true), (std::vector<std::string>{"P(a)L(LI(LBody()))"}));
+    EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"P(a)"}));
+    EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"L(LI(LBody(b)))"}));
+    EXPECT_EQ(band_outlines(*cut->first, true), (std::vector<std::string>{"a"}));
 }
 
 // Content of 80 pt with two figures: one within the first 40 pt, one from 35 to 55 pt.
@@ -264,6 +262,47 @@ TEST(CompiledFragmentSurface, FiguresStandWhereTheirMiddleIs) {
     ASSERT_TRUE(cut.has_value());
     EXPECT_EQ(band_outlines(*cut->first), (std::vector<std::string>{"Figure(*)[*]"}));
     EXPECT_EQ(band_outlines(*cut->rest), (std::vector<std::string>{"[*]Figure(*)"}));
+}
+
+// Content of 80 pt: two marked scopes, one with its text at 12 pt, one at 60 pt, and a marker
+// outside both.
+class MarkedScopes final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<MarkedScopes>(); }
+    std::string_view type_name() const override { return "test::MarkedScopes"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        canvas::canvas_meta(canvas, "qm.test", "outside");
+        for (const auto& [y, text] : {std::pair{12, "a"}, std::pair{60, "b"}}) {
+            canvas::canvas_meta(canvas, kMetaDiagScopeBegin, "flowable");
+            canvas::canvas_meta(canvas, "qm.test", text);
+            canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), text}));
+            canvas::canvas_meta(canvas, kMetaDiagScopeEnd, "flowable");
+        }
+    }
+};
+
+// The markers of an element stand in the window that shows its text only, as its text does;
+// markers outside any element stay in every window.
+TEST(CompiledFragmentSurface, MarkersStandWhereTheirTextIs) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<MarkedScopes>(), pts(100), pts(80), "inline-line-slice:100000:80000", false, BreakHints{}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    const auto markers = [](const Flowable& fragment) {
+        std::vector<std::string> out;
+        Canvas page = page_canvas();
+        fragment.draw(page, Pt{}, Pt{}, Pt{}, Pt{});
+        for (const canvas::CanvasCommand& command : page.commands()) {
+            const auto* form = command.get_if<canvas::DefineForm>();
+            if (form == nullptr) continue;
+            for (const canvas::CanvasCommand& inner : form->commands)
+                if (const auto* meta = inner.get_if<canvas::Meta>(); meta && meta->key == "qm.test")
+                    out.push_back(meta->value);
+        }
+        return out;
+    };
+    EXPECT_EQ(markers(*cut->first), (std::vector<std::string>{"outside", "a"}));
+    EXPECT_EQ(markers(*cut->rest), (std::vector<std::string>{"outside", "b"}));
 }
 
 // A fragment drawn under (over) rows that show the header (footer) leaves that band out: its
