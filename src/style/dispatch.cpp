@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "style/custom_maps.h"
@@ -137,9 +138,11 @@ bool file_table_requests(std::string_view lowered, SpecifiedStyle& s) {
 // A later value of the property overrides the table's requests for its groups. Only a block that
 // holds such a request looks its groups up.
 void withdraw_table_requests(std::string_view lowered, SpecifiedStyle& s) {
-    // The flags from kFlagOrder on are the table's own.
-    const auto table_flags = std::span(s.revert_layer).subspan(kFlagOrder);
-    if (std::all_of(table_flags.begin(), table_flags.end(), [](std::uint8_t r) { return r == kNoRevert; })) return;
+    // The flags from kFlagOrder on are the table's own; every declaration asks, so the test is one
+    // comparison of bytes.
+    constexpr std::size_t kTableFlags = kRevertLayerFlagCount - kFlagOrder;
+    static constexpr std::array<std::uint8_t, kTableFlags> kNone{};
+    if (std::memcmp(&s.revert_layer[kFlagOrder], kNone.data(), kTableFlags) == 0) return;
     for (const RevertGroupName& group : revert_groups_of(lowered)) s.revert_layer[group.flag] = kNoRevert;
 }
 

@@ -1,6 +1,7 @@
 #include "style/revert_layer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "style/box_sides.h"
 #include "style/computed_values.h"
@@ -97,8 +98,9 @@ Overflow overflow_of_axes(std::uint8_t x, std::uint8_t y) {
 
 }  // namespace
 
+// Every element asks this of its style attribute's blocks: one search of bytes.
 bool has_revert_requests(const RevertLayerRequests& requests, RevertRequest kind) {
-    return std::find(requests.begin(), requests.end(), kind) != requests.end();
+    return std::memchr(requests.data(), kind, requests.size()) != nullptr;
 }
 
 void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests, RevertRequest kind,
