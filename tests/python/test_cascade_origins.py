@@ -133,24 +133,26 @@ LINES = "<p>one<br>two</p>"
      "th { text-align: revert }"),
     ("<ol><li>item</li></ol>", "", "ol { list-style-type: none }", "ol { list-style-type: revert }"),
     ("<p><q>word</q></p>", "", "q::before { content: none }", "q::before { content: revert }"),
+    ("<p><code>word</code></p>", "", "code { font-family: 'DejaVu Serif' }",
+     "code { font-family: var(--none, revert) }"),
     # Not in the default stylesheet: an inherited property takes the parent's value.
     (LINES, "body { line-height: 30pt }", "p { line-height: 10pt }", "p { line-height: revert }"),
-    (LINES, "body { line-height: 30pt }", "p { line-height: 10pt }", "p { line-height: var(--none, revert) }"),
     (LINES, "body { line-height: 30pt }", "p { font: 8pt/10pt 'DejaVu Serif' }", "p { font: revert }"),
     ("<div><p>one</p><p>two</p></div>", "div { display: flex }", "p { flex: 0 0 200pt }", "p { flex: revert }"),
 ], ids=["font-size", "font-weight", "font-shorthand", "all", "font-family", "text-align", "list-style-type",
-        "content", "line-height", "var-fallback", "font-shorthand-inherited", "flex"])
+        "content", "var-fallback", "line-height", "font-shorthand-inherited", "flex"])
 def test_revert_gives_back_the_default_rendering(body, context, override, revert):
     before = rendering(render(body, PAGE + context))
     assert rendering(render(body, PAGE + context + override)) != before
     assert rendering(render(body, PAGE + context + override + revert)) == before
 
 
-@pytest.mark.parametrize("body, css", [
-    ("<p style='line-height: revert'>one<br>two</p>", "p { line-height: 10pt }"),
-    ("<p style='line-height: 10pt'>one<br>two</p>", "p { line-height: revert !important }"),
-    ("<p style='font: revert'>one<br>two</p>", "p { font: 8pt/10pt 'DejaVu Serif' }"),
+@pytest.mark.parametrize("body, css, reference", [
+    ("<p><code style='font-family: revert'>word</code></p>", "code { font-family: 'DejaVu Serif' }",
+     "<p><code>word</code></p>"),
+    ("<p><code style='font-family: DejaVu Serif'>word</code></p>", "code { font-family: revert !important }",
+     "<p><code>word</code></p>"),
+    ("<h1 style='font: revert'>word</h1>", "h1 { font: 8pt 'DejaVu Serif' }", "<h1>word</h1>"),
 ], ids=["style-attribute", "important-over-attribute", "style-attribute-shorthand"])
-def test_revert_in_the_style_attribute_and_important_rules(body, css):
-    context = "body { line-height: 30pt } "
-    assert rendering(render(body, PAGE + context + css)) == rendering(render(LINES, PAGE + context))
+def test_revert_in_the_style_attribute_and_important_rules(body, css, reference):
+    assert rendering(render(body, PAGE + css)) == rendering(render(reference, PAGE))
