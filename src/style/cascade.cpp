@@ -209,15 +209,16 @@ public:
           style_(unset_base()) {}
 
     // Whether a block of the element asks for revert, which reads the style as it was before the
-    // document's origin: only then is that style kept.
-    void keep_origin_snapshot(bool keep) { keep_origin_snapshot_ = keep; }
+    // document's origin: only then is that style kept. A substituted var() may give revert too, so
+    // the cascade that substitutes keeps it always.
+    void keep_origin_snapshot(bool keep) { keep_origin_snapshot_ = keep || held_substitution_ != nullptr; }
 
     // The normal rules: the default stylesheet's, the presentational hints, then the document's.
     void apply_normal_rules(std::span<const CompiledStyleRule* const> rules, const SpecifiedStyle* hints) {
         const std::size_t author_at = later_origin_start(rules, false, context_.styles().author_boundary);
         apply_rules(rules.first(author_at), false);
         if (keep_origin_snapshot_) before_author_ = std::make_unique<const ComputedStyle>(style_);
-        if (hints != nullptr) apply_block(*hints, declared_stages(*hints));
+        if (hints != nullptr) apply_block(*hints, declared_stages(*hints), substituted_revert_snapshot(*hints, true));
         apply_rules(rules.subspan(author_at), false);
     }
 
@@ -245,14 +246,15 @@ public:
             if (pseudo_ == PseudoElement::Marker) note_marker_content(block);
             const bool author = rule->source_order >= styles.author_boundary;
             if (declares_font_weight(block)) style_.author_font_weight = author;
-            apply_block(block, sheet_.stages(*rule->style));
+            apply_block(block, sheet_.stages(*rule->style), substituted_revert_snapshot(block, author));
             if (rule->reverts_layer) apply_revert_requests(style_, block.revert_layer, kRevertLayer, *snapshot);
             if (rule->reverts_origin)
                 apply_revert_requests(style_, block.revert_layer, kRevertOrigin, origin_snapshot(author));
         }
     }
 
-    void apply_block(const SpecifiedStyle& block, ComputedStages stages) {
+    void apply_block(const SpecifiedStyle& block, ComputedStages stages,
+                     const ComputedStyle* revert_snapshot = nullptr) {
         // `all` replaces properties; whether the author chose the weight is bookkeeping.
         const bool author_weight = style_.author_font_weight;
         switch (block.all_keyword) {
@@ -272,7 +274,8 @@ public:
                                     &element_.attributes,
                                     context_.viewport_width(),
                                     context_.viewport_height(),
-                                    held_substitution_};
+                                    held_substitution_,
+                                    revert_snapshot};
         resolve_element_computed_values(block, stages, style_, values);
         met_held_declarations_ = met_held_declarations_ || block.held_declarations.has_value();
     }
@@ -284,7 +287,7 @@ public:
     // The author-weight bookkeeping of an inline block, then the block.
     void apply_inline_block(const SpecifiedStyle& block, ComputedStages stages) {
         if (declares_font_weight(block)) style_.author_font_weight = true;
-        apply_block(block, stages);
+        apply_block(block, stages, substituted_revert_snapshot(block, true));
         if (before_author_) apply_revert_requests(style_, block.revert_layer, kRevertOrigin, *before_author_);
     }
 
@@ -331,6 +334,13 @@ private:
     // What revert rolls back to: the style before the document's origin, or for the default
     // stylesheet's own rules the seeded style, as unset gives.
     const ComputedStyle& origin_snapshot(bool author) { return author ? *before_author_ : seeded_style(); }
+
+    // What a revert that a block's held declarations substitute to rolls back to; none for a block
+    // that holds none or while they still wait.
+    const ComputedStyle* substituted_revert_snapshot(const SpecifiedStyle& block, bool author) {
+        if (held_substitution_ == nullptr || !block.held_declarations.has_value()) return nullptr;
+        return &origin_snapshot(author);
+    }
 
     void note_marker_content(const SpecifiedStyle& block) {
         if (!block.content.has_value()) return;

@@ -9,6 +9,7 @@
 #include "style/computed_stages.h"
 #include "style/font_relative_lengths.h"
 #include "style/held_declarations.h"
+#include "style/revert_layer.h"
 #include "style/registered_properties.h"
 #include "style/var_resolvers.h"
 
@@ -743,6 +744,8 @@ void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStages
         const SpecifiedStyle held = substituted_held_block(*block.held_declarations, *context.held_substitution);
         context.line_height_cell = context.parent.line_height;
         resolve_element_computed_values(held, declared_stages(held), style, context);
+        if (context.held_revert_snapshot != nullptr)
+            apply_revert_requests(style, held.revert_layer, kRevertOrigin, *context.held_revert_snapshot);
     }
     if (style.orphans == 0) style.orphans = 1;
     if (style.widows == 0) style.widows = 1;

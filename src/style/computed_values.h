@@ -34,6 +34,8 @@ struct ComputedValueContext {
     // The element's final custom properties, which a block's held declarations are substituted
     // with; null while they are still being found, and the held declarations then wait.
     const css::CustomPropertyView* held_substitution = nullptr;
+    // The style that a held declaration substituted to revert rolls back to.
+    const ComputedStyle* held_revert_snapshot = nullptr;
 };
 
 // The stages of the computed-value step as bits (style/computed_stages.def): a block runs only

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <span>
 
 #include "style/custom_maps.h"
 #include "style/revert_layer.h"
@@ -77,9 +79,9 @@ PropertyHandler find_handler(std::string_view lowered) {
 // `revert` asks of the declaring rule's origin what `revert-layer` asks of its layer: the setter
 // files the request, which is then marked as the origin's. The block's earlier revert-layer
 // requests are set aside meanwhile, so that only the setter's own writes are marked. A property
-// without a revert flag takes `revert` as its setter reads it, on the block as it was.
-bool set_property(PropertyHandler handler, std::string_view lowered, std::string_view value, SpecifiedStyle& s) {
-    if (!DeclaredValue(value).is("revert")) return handler(lowered, value, s);
+// without a revert flag of its own takes `revert` as its setter reads it, on the block as it was.
+bool file_setter_origin_requests(PropertyHandler handler, std::string_view lowered, std::string_view value,
+                                 SpecifiedStyle& s) {
     SpecifiedStyle unfiled = s;
     constexpr std::uint8_t kSetAside = 3;
     std::replace(s.revert_layer.begin(), s.revert_layer.end(), std::uint8_t{kRevertLayer}, kSetAside);
@@ -90,6 +92,68 @@ bool set_property(PropertyHandler handler, std::string_view lowered, std::string
     if (filed) return taken;
     s = std::move(unfiled);
     return handler(lowered, value, s);
+}
+
+struct RevertGroupName {
+    std::string_view name;
+    RevertLayerFlag flag;
+};
+
+constexpr auto kRevertGroupNames = [] {
+    std::array table{
+#define QM_REVERT_NAME(css_name, flag) RevertGroupName{css_name, flag},
+#include "style/revert_groups.def"
+    };
+    std::sort(table.begin(), table.end(),
+              [](const RevertGroupName& a, const RevertGroupName& b) { return a.name < b.name; });
+    return table;
+}();
+
+// The table's groups of a property; none for a property whose setter files its own.
+std::span<const RevertGroupName> revert_groups_of(std::string_view lowered) {
+    const auto [first, last] = std::equal_range(
+        kRevertGroupNames.begin(), kRevertGroupNames.end(), RevertGroupName{lowered, kFlagColor},
+        [](const RevertGroupName& a, const RevertGroupName& b) { return a.name < b.name; });
+    return {first, last};
+}
+
+void undeclare_revert_group(RevertLayerFlag group, SpecifiedStyle& s) {
+    static const SpecifiedStyle kUnset{};
+#define QM_REVERT_SLOT(flag, field) \
+    if (group == (flag)) s.field = kUnset.field;
+#include "style/revert_groups.def"
+}
+
+// revert of a property the table lists: its groups' slots are undeclared and the groups requested,
+// over whatever its setter wrote.
+bool file_table_requests(std::string_view lowered, SpecifiedStyle& s) {
+    const std::span<const RevertGroupName> groups = revert_groups_of(lowered);
+    for (const RevertGroupName& group : groups) {
+        undeclare_revert_group(group.flag, s);
+        s.revert_layer[group.flag] = kRevertOrigin;
+    }
+    return !groups.empty();
+}
+
+// A later value of the property overrides the table's requests for its groups. Only a block that
+// holds such a request looks its groups up.
+void withdraw_table_requests(std::string_view lowered, SpecifiedStyle& s) {
+    // The flags from kFlagOrder on are the table's own; every declaration asks, so the test is one
+    // comparison of bytes.
+    constexpr std::size_t kTableFlags = kRevertLayerFlagCount - kFlagOrder;
+    static constexpr std::array<std::uint8_t, kTableFlags> kNone{};
+    if (std::memcmp(&s.revert_layer[kFlagOrder], kNone.data(), kTableFlags) == 0) return;
+    for (const RevertGroupName& group : revert_groups_of(lowered)) s.revert_layer[group.flag] = kNoRevert;
+}
+
+bool set_property(PropertyHandler handler, std::string_view lowered, std::string_view value, SpecifiedStyle& s) {
+    if (!DeclaredValue(value).is("revert")) {
+        const bool taken = handler(lowered, value, s);
+        if (taken) withdraw_table_requests(lowered, s);
+        return taken;
+    }
+    const bool taken = file_setter_origin_requests(handler, lowered, value, s);
+    return file_table_requests(lowered, s) || taken;
 }
 
 }  // namespace
@@ -111,10 +175,14 @@ bool dispatch_property(std::string_view name, std::string_view value, SpecifiedS
     const std::string_view lowered(buffer.data(), name.size());
     const PropertyHandler handler = find_handler(lowered);
     if (handler == nullptr) return false;
-    const bool taken = set_property(handler, lowered, value, s);
     // A value with var() is valid until substitution shows otherwise. Once a declaration is
-    // held, the block's later ones are held after it too, so that they still override it.
-    const bool held = taken ? s.held_declarations.has_value() : DeclaredValue(value).holds_var();
+    // held, the block's later ones are held after it too, so that they still override it. One
+    // whose substitution may give revert is held whatever its setter keeps, for only the cascade
+    // can roll it back.
+    const DeclaredValue declared(value);
+    const bool may_revert = declared.holds_var() && ascii_contains_ignoring_case(declared.text(), "revert");
+    const bool taken = !may_revert && set_property(handler, lowered, value, s);
+    const bool held = taken ? s.held_declarations.has_value() : declared.holds_var();
     if (held) s.held_declarations.mut().push_back(HeldDeclaration{std::string(lowered), std::string(value)});
     return taken || held;
 }

@@ -1,8 +1,10 @@
 #include "style/revert_layer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "style/box_sides.h"
+#include "style/computed_values.h"
 #include "style/post_cascade.h"
 
 namespace qm::style {
@@ -96,8 +98,9 @@ Overflow overflow_of_axes(std::uint8_t x, std::uint8_t y) {
 
 }  // namespace
 
+// Every element asks this of its style attribute's blocks: one search of bytes.
 bool has_revert_requests(const RevertLayerRequests& requests, RevertRequest kind) {
-    return std::find(requests.begin(), requests.end(), kind) != requests.end();
+    return std::memchr(requests.data(), kind, requests.size()) != nullptr;
 }
 
 void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests, RevertRequest kind,
@@ -116,6 +119,11 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
     }
     for (int flag = 1; flag < static_cast<int>(std::size(kSimpleCopies)); ++flag)
         if (requested(flag)) kSimpleCopies[flag](e, snapshot);
+#define QM_REVERT_FIELD(flag, field) \
+    if (requested(flag)) e.field = snapshot.field;
+#include "style/revert_groups.def"
+    if (requested(kFlagTransform) || requested(kFlagTranslate) || requested(kFlagRotate) || requested(kFlagScale))
+        rebuild_effective_transform(e);
     if (requested(kFlagTextDecorationColor) && e.text_decoration_color_is_current) e.text_decoration_color = e.color;
     if (requested(kFlagTextEmphasisColor) && e.text_emphasis_color_is_current) e.text_emphasis_color = e.color;
 
@@ -134,6 +142,14 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
     if (requested(kFlagOverflowX) || requested(kFlagOverflowY) || requested(kFlagOverflowInline) ||
         requested(kFlagOverflowBlock))
         e.overflow = overflow_of_axes(e.overflow_x, e.overflow_y);
+
+    // Logical sizes land on the physical size the restored writing mode gives.
+#define QM_REVERT_LOGICAL_SIZE(flag, h, v)                                                  \
+    if (requested(flag)) {                                                                  \
+        if (!vertical) copy_fields<&Computed::h, &Computed::h##_text>(e, snapshot);         \
+        else copy_fields<&Computed::v, &Computed::v##_text>(e, snapshot);                   \
+    }
+#include "style/revert_groups.def"
 
     const WritingMode mode = e.writing_mode;
     const Direction direction = e.direction;

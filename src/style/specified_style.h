@@ -23,7 +23,10 @@ enum RevertLayerFlag : std::uint8_t {
 #define QM_REVERT_FLAG(constant, index, css_name) constant = index,
 #include "style/properties.def"
 };
-inline constexpr std::size_t kRevertLayerFlagCount = 119;
+inline constexpr std::size_t kRevertLayerFlagCount = 0
+#define QM_REVERT_FLAG(constant, index, css_name) +1
+#include "style/properties.def"
+    ;
 
 // What a flag's byte asks of the property: the value before the declaring rule's cascade layer
 // (revert-layer) or before its origin (revert).

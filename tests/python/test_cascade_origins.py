@@ -4,6 +4,8 @@ its specificity or layer, and the hints sit between the two, under the style att
 
 from __future__ import annotations
 
+import subprocess
+
 import pytest
 
 from layout_probes import render, word, words
@@ -102,3 +104,55 @@ BORDERED = "<table border='10'{}><tr><td{}>cell</td></tr></table>"
         "cell-style-attribute", "spacing-rule", "spacing-style-attribute"])
 def test_a_tables_border_and_cellspacing_sit_under_the_document(body, css, at):
     assert word(words(render(body, PAGE + css)), "cell").box.x0 == pytest.approx(at, abs=0.5)
+
+
+def font_names(pdf: bytes) -> list[str]:
+    listing = subprocess.run(["pdffonts", "-"], input=pdf, check=True, capture_output=True).stdout.decode()
+    return sorted(line.split()[0].split("+")[-1] for line in listing.splitlines()[2:])
+
+
+def rendering(pdf: bytes) -> tuple[list[tuple[str, tuple[float, float, float, float]]], list[str]]:
+    """The words with their boxes rounded to a tenth of a point, and the fonts."""
+    placed = [(w.text, tuple(round(v, 1) for v in (w.box.x0, w.box.y0, w.box.x1, w.box.y1))) for w in words(pdf)]
+    return placed, font_names(pdf)
+
+
+LINES = "<p>one<br>two</p>"
+
+
+# The page as the default stylesheet (and the context rules) draw it, the page with the document's
+# override, and the override then reverted: the last is the first again.
+@pytest.mark.parametrize("body, context, override, revert", [
+    ("<h1>word</h1>", "", "h1 { font-size: 10pt }", "h1 { font-size: revert }"),
+    ("<p><b>word</b></p>", "", "b { font-weight: 400 }", "b { font-weight: revert }"),
+    ("<h1>word</h1>", "", "h1 { font: italic 8pt 'DejaVu Serif' }", "h1 { font: revert }"),
+    ("<h1>word</h1>", "", "h1 { font-size: 8pt; font-weight: normal; font-family: 'DejaVu Serif' }",
+     "h1 { all: revert }"),
+    ("<p><code>word</code></p>", "", "code { font-family: 'DejaVu Serif' }", "code { font-family: revert }"),
+    ("<table><tr><th>word</th></tr></table>", "table { width: 200pt }", "th { text-align: left }",
+     "th { text-align: revert }"),
+    ("<ol><li>item</li></ol>", "", "ol { list-style-type: none }", "ol { list-style-type: revert }"),
+    ("<p><q>word</q></p>", "", "q::before { content: none }", "q::before { content: revert }"),
+    ("<p><code>word</code></p>", "", "code { font-family: 'DejaVu Serif' }",
+     "code { font-family: var(--none, revert) }"),
+    # Not in the default stylesheet: an inherited property takes the parent's value.
+    (LINES, "body { line-height: 30pt }", "p { line-height: 10pt }", "p { line-height: revert }"),
+    (LINES, "body { line-height: 30pt }", "p { font: 8pt/10pt 'DejaVu Serif' }", "p { font: revert }"),
+    ("<div><p>one</p><p>two</p></div>", "div { display: flex }", "p { flex: 0 0 200pt }", "p { flex: revert }"),
+], ids=["font-size", "font-weight", "font-shorthand", "all", "font-family", "text-align", "list-style-type",
+        "content", "var-fallback", "line-height", "font-shorthand-inherited", "flex"])
+def test_revert_gives_back_the_default_rendering(body, context, override, revert):
+    before = rendering(render(body, PAGE + context))
+    assert rendering(render(body, PAGE + context + override)) != before
+    assert rendering(render(body, PAGE + context + override + revert)) == before
+
+
+@pytest.mark.parametrize("body, css, reference", [
+    ("<p><code style='font-family: revert'>word</code></p>", "code { font-family: 'DejaVu Serif' }",
+     "<p><code>word</code></p>"),
+    ("<p><code style='font-family: DejaVu Serif'>word</code></p>", "code { font-family: revert !important }",
+     "<p><code>word</code></p>"),
+    ("<h1 style='font: revert'>word</h1>", "h1 { font: 8pt 'DejaVu Serif' }", "<h1>word</h1>"),
+], ids=["style-attribute", "important-over-attribute", "style-attribute-shorthand"])
+def test_revert_in_the_style_attribute_and_important_rules(body, css, reference):
+    assert rendering(render(body, PAGE + css)) == rendering(render(reference, PAGE))

@@ -278,6 +278,99 @@ TEST(StyleCascade, RevertTakesTheDefaultStylesheetsValue) {
     }
 }
 
+bool same_line_height(const ComputedStyle& a, const ComputedStyle& b) { return a.line_height == b.line_height; }
+
+// revert of every kind of value storage: the style with the revert equals the style without the
+// overriding rules, which the overriding rules alone do not.
+TEST(StyleCascade, RevertRestoresEveryKindOfValue) {
+    const std::string defaults =
+        "p, section, table, h1 {display:block} p{line-height:2; flex:2 3 10pt; grid-template-columns:10pt 20pt;"
+        " transform:rotate(10deg); background-image:url(a.png); background-repeat:no-repeat; column-count:2}"
+        " code{font-family:monospace} table{border-spacing:4pt} section{writing-mode:vertical-rl; inline-size:100pt}"
+        " h1{font-size:24pt; font-weight:bold; font-family:monospace; line-height:30pt}";
+    using Same = bool (*)(const ComputedStyle&, const ComputedStyle&);
+    const struct Case {
+        const char* name;
+        const char* tag;
+        std::string context;
+        std::string override_css;
+        std::optional<std::string> override_inline;
+        std::string revert_css;
+        std::optional<std::string> revert_inline;
+        Same same;
+    } cases[] = {
+        {"an inherited value", "p", "", "p{line-height:30pt}", {}, "p{line-height:revert}", {},
+         same_line_height},
+        {"over a var() text", "p", "", "p{--h:30pt; line-height:var(--h)}", {}, "p{line-height:revert}", {},
+         same_line_height},
+        {"a list of shared strings", "code", "", "code{font-family:serif}", {}, "code{font-family:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.font_families == b.font_families && a.font_name == b.font_name;
+         }},
+        {"background layers through the shorthand", "p", "", "p{background:url(b.png) repeat-x}", {},
+         "p{background:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.background_layers == b.background_layers && a.background_repeats == b.background_repeats;
+         }},
+        {"a transform, rebuilt", "p", "", "p{transform:scale(2)}", {}, "p{transform:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.transform == b.transform && a.transform_functions == b.transform_functions;
+         }},
+        {"a logical size in a vertical writing mode", "section", "", "section{inline-size:50pt}", {},
+         "section{inline-size:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) { return a.height == b.height && a.width == b.width; }},
+        {"a shorthand over its longhands", "p", "", "p{flex-grow:5; flex-basis:1pt}", {}, "p{flex:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.flex_grow == b.flex_grow && a.flex_shrink == b.flex_shrink && a.flex_basis == b.flex_basis;
+         }},
+        {"grid tracks", "p", "", "p{grid-template-columns:repeat(3, 1fr)}", {}, "p{grid-template-columns:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.grid_template_columns == b.grid_template_columns && a.grid_columns == b.grid_columns;
+         }},
+        {"a pair with its declared mark", "table", "", "table{border-spacing:0}", {},
+         "table{border-spacing:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.border_spacing == b.border_spacing && a.border_spacing_declared == b.border_spacing_declared;
+         }},
+        {"a count through its shorthand", "p", "", "p{column-count:5}", {}, "p{columns:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) { return a.column_count == b.column_count; }},
+        {"not in the default stylesheet: initial", "p", "", "p{order:3}", {}, "p{order:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) { return a.order == b.order; }},
+        {"not in the default stylesheet, inherited: the parent's", "span", "body{line-height:40pt}",
+         "span{line-height:10pt}", {}, "span{line-height:revert}", {},
+         same_line_height},
+        {"the font shorthand", "h1", "", "h1{font:italic 10pt/1 serif}", {}, "h1{font:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.font_size == b.font_size && a.font_weight == b.font_weight && a.font_style == b.font_style &&
+                    a.font_families == b.font_families && a.line_height == b.line_height;
+         }},
+        {"all", "p", "", "p{line-height:30pt; flex-grow:5; order:2; transform:none}", {}, "p{all:revert}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) {
+             return a.line_height == b.line_height && a.flex_grow == b.flex_grow && a.order == b.order &&
+                    a.transform == b.transform;
+         }},
+        {"in the style attribute", "p", "", "p{line-height:30pt}", {}, "", "line-height:revert",
+         same_line_height},
+        {"important, over the style attribute", "p", "", "", "line-height:30pt", "p{line-height:revert !important}",
+         "line-height:30pt", same_line_height},
+        {"from a var() fallback", "p", "", "p{line-height:30pt}", {}, "p{line-height:var(--none, revert)}", {},
+         same_line_height},
+        {"from a var() fallback, a setter's own group", "h1", "", "h1{font-size:10pt}", {},
+         "h1{font-size:var(--none, revert)}", {},
+         [](const ComputedStyle& a, const ComputedStyle& b) { return a.font_size == b.font_size; }},
+    };
+    for (const Case& c : cases) {
+        const auto resolve = [&](const std::string& author, const std::optional<std::string>& inline_style) {
+            return style_of(cascade_context(author, defaults), element(c.tag), inline_style);
+        };
+        const ComputedStyle before = resolve(c.context, std::nullopt);
+        const ComputedStyle overridden = resolve(c.context + " " + c.override_css, c.override_inline);
+        const ComputedStyle reverted = resolve(c.context + " " + c.override_css + " " + c.revert_css, c.revert_inline);
+        EXPECT_FALSE(c.same(overridden, before)) << c.name << ": the override changes nothing";
+        EXPECT_TRUE(c.same(reverted, before)) << c.name;
+    }
+}
+
 TEST(StyleCascade, ExplicitInheritAndInitial) {
     const struct Case {
         std::string child_css;

@@ -8,6 +8,7 @@
 #include "css/value_length.h"
 #include "setter_test_support.h"
 #include "style/custom_maps.h"
+#include "style/revert_layer.h"
 #include "style/viewport_units.h"
 
 namespace qm::style {
@@ -84,6 +85,9 @@ TEST(Dispatcher, HeldDeclarationsAndTheDeclarationsAfterThem) {
 // revert files the requests that revert-layer files, marked as the origin's, and leaves the
 // block's other requests as they were.
 TEST(Dispatcher, RevertFilesOriginRequests) {
+    const std::vector<RevertLayerFlag> kFontGroups = {
+        kFlagFontFamily,  kFlagFontSize,       kFlagLineHeight,  kFlagFontStyle,           kFlagFontWeight,
+        kFlagFontStretch, kFlagFontSizeAdjust, kFlagFontKerning, kFlagFontVariantLigatures, kFlagFontVariantCaps};
     const struct Case {
         const char* name;
         SpecifiedStyle s;
@@ -99,6 +103,14 @@ TEST(Dispatcher, RevertFilesOriginRequests) {
         {"revert over revert-layer", block({{"width", "revert-layer"}, {"width", "revert"}}), {kFlagWidth}, {}},
         {"a later value cancels it", block({{"font-weight", "revert"}, {"font-weight", "bold"}}), {}, {}},
         {"a later shorthand cancels it", block({{"font-size", "revert"}, {"font", "12px serif"}}), {}, {}},
+        {"a longhand of the group table", block({{"line-height", "revert"}}), {kFlagLineHeight}, {}},
+        {"a shorthand of the group table", block({{"flex", "revert"}}),
+         {kFlagFlexGrow, kFlagFlexShrink, kFlagFlexBasis}, {}},
+        {"the font shorthand", block({{"font", "revert"}}), kFontGroups, {}},
+        {"a later longhand cancels its group", block({{"font", "revert"}, {"font-family", "serif"}}),
+         std::vector<RevertLayerFlag>(kFontGroups.begin() + 1, kFontGroups.end()), {}},
+        {"revert-layer cancels a group's revert", block({{"line-height", "revert"}, {"line-height", "revert-layer"}}),
+         {}, {}},
     };
     for (const Case& c : cases) {
         for (std::size_t i = 0; i < kRevertLayerFlagCount; ++i) {
@@ -111,6 +123,10 @@ TEST(Dispatcher, RevertFilesOriginRequests) {
         }
     }
 
+    SpecifiedStyle refused = block({{"order", "revert"}});
+    EXPECT_FALSE(dispatch_property("order", "1.5", refused));
+    EXPECT_EQ(refused.revert_layer[kFlagOrder], kRevertOrigin) << "a refused value leaves the request";
+
     // `all` rolls back every group but the direction, and unsets the rest.
     const SpecifiedStyle all = block({{"direction", "rtl"}, {"all", "revert"}});
     EXPECT_EQ(all.all_keyword, 2);
@@ -119,8 +135,18 @@ TEST(Dispatcher, RevertFilesOriginRequests) {
         EXPECT_EQ(all.revert_layer[i], i == kFlagDirection ? kNoRevert : kRevertOrigin)
             << revert_layer_flag_name(static_cast<RevertLayerFlag>(i));
 
-    // A property without a revert flag reads revert as its setter always has, and files nothing.
-    EXPECT_TRUE(after("line-height", "revert") == after("line-height", "unset"));
+    // Every property takes revert: it files a request and leaves nothing of the property declared,
+    // whatever the block gave it before (the border log only orders the border declarations).
+    for (std::string_view name : property_names()) {
+        if (name == "all") continue;
+        SpecifiedStyle s = SpecifiedStyle::new_unset();
+        static_cast<void>(dispatch_property(name, "initial", s));
+        EXPECT_TRUE(dispatch_property(name, "revert", s)) << name;
+        EXPECT_TRUE(has_revert_requests(s.revert_layer, kRevertOrigin)) << name;
+        s.revert_layer = {};
+        s.border_declarations.reset();
+        EXPECT_TRUE(s.is_all_unset()) << name;
+    }
 }
 
 TEST(ViewportUnits, NumbersWithViewportUnitsBecomePoints) {

@@ -28,9 +28,13 @@ TEST(BackgroundShorthand, ColourLayersAndKeywords) {
     EXPECT_EQ(after("background", "inherit").background_keyword, 0);
     EXPECT_EQ(after("background", "unset").background_keyword, 2);
 
+    // revert declares nothing: it asks for the layers and the colour of the origin below.
     s = after("background", "revert");
-    EXPECT_EQ(s.background_attachment, ByteList{0});
+    EXPECT_FALSE(s.background_attachment.has_value());
     EXPECT_FALSE(s.background_image.has_value());
+    EXPECT_EQ(s.background_keyword, kUnsetKeyword);
+    EXPECT_EQ(s.revert_layer[kFlagBackgroundImage], kRevertOrigin);
+    EXPECT_EQ(s.revert_layer[kFlagBackgroundColor], kRevertOrigin);
 
     s = after("background", "url(a.png) url(b.png)");
     EXPECT_EQ(*s.background_image, (ImageList{url("a.png"), url("b.png")}));

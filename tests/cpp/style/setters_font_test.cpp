@@ -15,7 +15,7 @@ using V = CssColorValue;
 
 TEST(FontShorthandSetter, CssWideFormsAndParsedValues) {
     const SpecifiedStyle inherit = after("font", "inherit");
-    for (std::string_view same : {"unset", "revert", "revert-layer"}) {
+    for (std::string_view same : {"unset", "revert-layer"}) {
         EXPECT_TRUE(after("font", same) == inherit) << same;
     }
     EXPECT_EQ(inherit.font_style.kind, -1);

@@ -92,7 +92,8 @@ TEST(PageSetters, PagesBreaksCountsAndFootnotes) {
     EXPECT_EQ(after("break-inside", "avoid-page").break_inside, static_cast<std::uint8_t>(BreakInsideValue::AvoidPage));
     EXPECT_EQ(after("orphans", "+3").orphans, (CountValue{0, 3}));
     EXPECT_EQ(after("widows", "4294967295").widows, (CountValue{0, 4294967295u}));
-    EXPECT_EQ(after("orphans", "revert").orphans.mode, 1);
+    EXPECT_EQ(after("orphans", "revert").orphans.mode, CountValue{}.mode);
+    EXPECT_EQ(after("orphans", "revert").revert_layer[kFlagOrphans], kRevertOrigin);
     EXPECT_EQ(after("box-decoration-break", "clone").box_decoration_break, 1);
     EXPECT_EQ(after("-webkit-box-decoration-break", "unset").box_decoration_break, 0);
     SpecifiedStyle s = after("footnote-display", "revert-layer");

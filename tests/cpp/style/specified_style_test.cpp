@@ -108,12 +108,15 @@ TEST(SpecifiedStyle, RevertLayerFlagNumbers) {
         {kFlagInsetBlockEnd, 115, "inset-block-end"},
         {kFlagFontSize, 116, "font-size"},
         {kFlagFontWeight, 118, "font-weight"},
+        {kFlagOrder, 119, "order"},
+        {kFlagLineHeight, 217, "line-height"},
+        {kFlagInitialLetter, 224, "initial-letter"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<int>(c.flag), c.index) << c.name;
         EXPECT_EQ(revert_layer_flag_name(c.flag), c.name);
     }
-    EXPECT_EQ(kRevertLayerFlagCount, 119u);
+    EXPECT_EQ(kRevertLayerFlagCount, 225u);
 }
 
 TEST(SpecifiedStyle, RevertLayerOnAnyFlaggedPropertyEndsAllUnset) {
