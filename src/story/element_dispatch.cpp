@@ -212,12 +212,8 @@ std::vector<std::string> enter_element_counters(const ElementBuild& element, Bui
         element.context_before = std::make_unique<StoryBuildContext>(context);
         element.before = build_pseudo_box_items(*before, element.style, css::PseudoElement::Before, env, context);
     }
-    if (!after_children) {
-        AfterBoxAhead after = build_after_box_ahead(element.info, element.style, env, context);
-        element.after = std::move(after.items);
-        element.after_style = std::move(after.style);
-    }
-    element.has_generated = !element.before.empty() || !element.after.empty();
+    if (!after_children) element.after = build_after_box_ahead(element.info, element.style, env, context);
+    element.has_generated = !element.before.empty() || !element.after.items.empty();
 }
 
 // What the element's box adds around its built items: a spacer for an element with nothing to
@@ -353,7 +349,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
-        if (element.after_style) (void)apply_generated_changes(*element.after_style, context);
+        settle_after_box_changes(element.after, context);
         leave_counter_scope(scopes, context);
         return items;
     };
@@ -373,7 +369,8 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
 
     if (style.display == DisplayKind::Contents) {
         StoryItems items = collect_child_items(node, style, env, context);
-        return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(element.after)));
+        StoryItems after = settle_after_box(element.after, style, env, context);
+        return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(after)));
     }
     if (inline_element) {
         StoryItems items = build_inline_element_items(element, env, context);

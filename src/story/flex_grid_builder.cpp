@@ -582,7 +582,8 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
         if (!story.empty() || (child_style && in_flow(*child_style)))
             units.push_back(GridUnit{std::move(story), child_style, doc_key(p, 0), false});
     }
-    if (!element.after.empty()) units.push_back(GridUnit{std::move(element.after), nullptr, kTrailingKey, true});
+    if (StoryItems after = settle_after_box(element.after, s, env, context); !after.empty())
+        units.push_back(GridUnit{std::move(after), nullptr, kTrailingKey, true});
 
     ItemBuilder builder{s, grid, grid ? size_grid(s, children, env.grid_slots().cell_limit(units.size())) : GridModel{},
                         std::nullopt, {}};

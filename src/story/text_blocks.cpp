@@ -141,10 +141,11 @@ StoryItems container_form(ElementBuild& element, std::optional<std::string_view>
     const auto all_inline = [](const StoryItems& items) {
         return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
     };
-    const bool inline_only = all_inline(element.before) && all_inline(element.after) &&
+    const bool inline_only = all_inline(element.before) && all_inline(element.after.items) &&
                              children_are_inline_content(env, element.node, element.style, &child_styles);
-    StoryItems items = concat_generated_items(collect_child_items(element.node, element.style, env, context, &child_styles),
-                                              std::move(element.before), std::move(element.after));
+    StoryItems children = collect_child_items(element.node, element.style, env, context, &child_styles);
+    StoryItems after = settle_after_box(element.after, element.style, env, context);
+    StoryItems items = concat_generated_items(std::move(children), std::move(element.before), std::move(after));
     items = coerce_block_content(std::move(items), inline_only,
                                  resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
                                  element.style, env, true);
@@ -291,7 +292,7 @@ std::string text_with_generated(ElementBuild& element, std::string text, BuildEn
                                    ? pseudo_element_text(element, css::PseudoElement::Before, env, *element.context_before)
                                    : std::string();
     // The ::after box's changes reach `context` after the text, and not again when the element ends.
-    element.after_style.reset();
+    element.after = {};
     const std::string after = pseudo_element_text(element, css::PseudoElement::After, env, context);
     if (before.empty() && after.empty()) return text;
     return before + text + after;
