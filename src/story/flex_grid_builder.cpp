@@ -133,7 +133,22 @@ std::optional<CssLength> fixed_breadth(const GridTrackSize& t) {
     return layout::length_pair_second(layout::GridTrackRecord::from(t));
 }
 
-// repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit.
+// The width of the tracks before their shares of free space, with the gaps between them;
+// nothing when a track has no fixed breadth.
+std::optional<Pt> fixed_tracks_width(const TrackList& tracks, Pt width, Pt gap, const ComputedStyle& s) {
+    Pt size{};
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::optional<CssLength> length = fixed_breadth(tracks[i]);
+        if (!length) return std::nullopt;
+        size = canvas::pt_add(size, resolve(*length, width, s));
+        if (i > 0) size = canvas::pt_add(size, gap);
+    }
+    return size;
+}
+
+// repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit beside
+// the tracks listed around them, at least one. auto-fit drops the repeated tracks that the
+// items, placed in order, leave empty.
 std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint32_t children) {
     if (!s.grid_column_auto_repeat.has_value()) return std::nullopt;
     const style::GridAutoRepeat& repeat = *s.grid_column_auto_repeat;
@@ -143,18 +158,24 @@ std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint3
     if (kind != K::Absolute && kind != K::Em && kind != K::Rem && kind != K::Calc) return std::nullopt;
     const Pt width = non_negative(resolve(s.width, Pt{}, s));
     const Pt gap = non_negative(resolve(s.gap, width, s));
-    Pt size{};
-    for (std::size_t i = 0; i < repeat.tracks.size(); ++i) {
-        const std::optional<CssLength> length = fixed_breadth(repeat.tracks[i]);
-        if (!length) return std::nullopt;
-        size = canvas::pt_add(size, resolve(*length, width, s));
-        if (i > 0) size = canvas::pt_add(size, gap);
-    }
+    TrackList listed = repeat.leading;
+    listed.insert(listed.end(), repeat.trailing.begin(), repeat.trailing.end());
+    const std::optional<Pt> size = fixed_tracks_width(repeat.tracks, width, gap, s);
+    const std::optional<Pt> listed_size = fixed_tracks_width(listed, width, gap, s);
+    if (!size || !listed_size) return std::nullopt;
+    // The listed tracks take their widths and a gap each from the room of the repetitions.
+    const Pt room = listed.empty() ? width : canvas::pt_sub(width, canvas::pt_add(*listed_size, gap));
     const std::size_t per = repeat.tracks.size();
-    const std::uint32_t count = layout::grid_auto_repeat_count(width, size, gap, per, repeat.auto_fit, children);
-    TrackList out;
-    out.reserve(static_cast<std::size_t>(count) * per);
-    for (std::uint32_t i = 0; i < count; ++i) out.insert(out.end(), repeat.tracks.begin(), repeat.tracks.end());
+    const std::uint32_t count = layout::grid_auto_repeat_count(room, *size, gap, per, false, children);
+    std::size_t repeated = static_cast<std::size_t>(count) * per;
+    if (repeat.auto_fit) {
+        const std::size_t past_leading = children > repeat.leading.size() ? children - repeat.leading.size() : 0;
+        repeated = std::min(repeated, past_leading);
+    }
+    TrackList out = repeat.leading;
+    out.reserve(repeat.leading.size() + repeated + repeat.trailing.size());
+    for (std::size_t i = 0; i < repeated; ++i) out.push_back(repeat.tracks[i % per]);
+    out.insert(out.end(), repeat.trailing.begin(), repeat.trailing.end());
     return out;
 }
 
@@ -217,7 +238,9 @@ bool placed_automatically(const ComputedStyle& item) {
 // nothing but how many slots a row holds: one repeated track of a fixed breadth, rows whose
 // tracks do not vary, and items that take one slot each in order.
 std::optional<layout::GridAutoColumns> layout_auto_columns(const ComputedStyle& s, const std::vector<Child>& children) {
-    if (!s.grid_column_auto_repeat.has_value() || s.grid_column_auto_repeat->tracks.size() != 1) return std::nullopt;
+    if (!s.grid_column_auto_repeat.has_value() || s.grid_column_auto_repeat->tracks.size() != 1 ||
+        !s.grid_column_auto_repeat->leading.empty() || !s.grid_column_auto_repeat->trailing.empty())
+        return std::nullopt;
     if ((s.grid_auto_flow & 1) != 0 || s.grid_rows || !s.grid_template_areas.value_or_default().empty() ||
         !s.grid_template_rows.value_or_default().empty() || s.grid_auto_rows.value_or_default().size() > 1)
         return std::nullopt;
