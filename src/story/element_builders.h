@@ -82,6 +82,12 @@ struct ElementBuild {
 // One block item: the paragraph in a CSS line box, its baseline rounded when asked.
 [[nodiscard]] StoryItems paragraph_line_box_item(layout::ParagraphFlowable paragraph, bool round_baseline);
 
+// The items of the text node that holds a text block's first letter (the target the block set):
+// the letter, with the punctuation around it, in the block's ::first-letter style inheriting
+// from `style`, floated when that style floats, then the rest of the text in `style`.
+[[nodiscard]] StoryItems first_letter_text_items(std::string_view text, const style::ComputedStyle& style,
+                                                 bool trim_start, bool trim_end, BuildEnv& env);
+
 // The text of the element's ::before (or ::after) content with its text-transform; its counter
 // and quote changes applied to `context`. Empty when there is none.
 [[nodiscard]] std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement pseudo, BuildEnv& env,
