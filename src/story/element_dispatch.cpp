@@ -125,19 +125,6 @@ bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
 }
 
-// The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
-// column flex container (its width otherwise) when that is definite.
-std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
-    if (auto basis = definite_flex_basis(style)) return basis;
-    const bool column = parent.flex_direction == style::FlexDirection::Column ||
-                        parent.flex_direction == style::FlexDirection::ColumnReverse;
-    const bool horizontal = parent.writing_mode == style::WritingMode::HorizontalTb;
-    const bool vertical_main = !is_grid(parent.display) && (column == horizontal);
-    const CssLength& size = vertical_main ? style.height : style.width;
-    if (is_definite(size)) return size;
-    return std::nullopt;
-}
-
 // A height that resolves above 0, percentages against `base`.
 std::optional<canvas::Pt> positive_height(const ComputedStyle& style, canvas::Pt base) {
     if (!is_definite(style.height)) return std::nullopt;
@@ -289,6 +276,17 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
 }
 
 }  // namespace
+
+std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
+    if (auto basis = definite_flex_basis(style)) return basis;
+    const bool column = parent.flex_direction == style::FlexDirection::Column ||
+                        parent.flex_direction == style::FlexDirection::ColumnReverse;
+    const bool horizontal = parent.writing_mode == style::WritingMode::HorizontalTb;
+    const bool vertical_main = !is_grid(parent.display) && (column == horizontal);
+    const CssLength& size = vertical_main ? style.height : style.width;
+    if (is_definite(size)) return size;
+    return std::nullopt;
+}
 
 StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env,
                                  StoryBuildContext& context, bool* table_part, std::unique_ptr<ComputedStyle> resolved) {

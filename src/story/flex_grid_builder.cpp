@@ -133,17 +133,16 @@ std::optional<CssLength> fixed_breadth(const GridTrackSize& t) {
     return layout::length_pair_second(layout::GridTrackRecord::from(t));
 }
 
-// The width of the tracks before their shares of free space, with the gaps between them;
-// nothing when a track has no fixed breadth.
-std::optional<Pt> fixed_tracks_width(const TrackList& tracks, Pt width, Pt gap, const ComputedStyle& s) {
-    Pt size{};
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const std::optional<CssLength> length = fixed_breadth(tracks[i]);
+// The widths of the tracks before their shares of free space, added up; nothing when a track
+// has no fixed breadth.
+std::optional<Pt> fixed_breadths(const TrackList& tracks, Pt width, const ComputedStyle& s) {
+    Pt sum{};
+    for (const GridTrackSize& track : tracks) {
+        const std::optional<CssLength> length = fixed_breadth(track);
         if (!length) return std::nullopt;
-        size = canvas::pt_add(size, resolve(*length, width, s));
-        if (i > 0) size = canvas::pt_add(size, gap);
+        sum = canvas::pt_add(sum, resolve(*length, width, s));
     }
-    return size;
+    return sum;
 }
 
 // repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit beside
@@ -158,20 +157,14 @@ std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint3
     if (kind != K::Absolute && kind != K::Em && kind != K::Rem && kind != K::Calc) return std::nullopt;
     const Pt width = non_negative(resolve(s.width, Pt{}, s));
     const Pt gap = non_negative(resolve(s.gap, width, s));
-    TrackList listed = repeat.leading;
-    listed.insert(listed.end(), repeat.trailing.begin(), repeat.trailing.end());
-    const std::optional<Pt> size = fixed_tracks_width(repeat.tracks, width, gap, s);
-    const std::optional<Pt> listed_size = fixed_tracks_width(listed, width, gap, s);
-    if (!size || !listed_size) return std::nullopt;
-    // The listed tracks take their widths and a gap each from the room of the repetitions.
-    const Pt room = listed.empty() ? width : canvas::pt_sub(width, canvas::pt_add(*listed_size, gap));
+    const std::optional<Pt> repeated_breadths = fixed_breadths(repeat.tracks, width, s);
+    const std::optional<Pt> leading = fixed_breadths(repeat.leading, width, s);
+    const std::optional<Pt> trailing = fixed_breadths(repeat.trailing, width, s);
+    if (!repeated_breadths || !leading || !trailing) return std::nullopt;
     const std::size_t per = repeat.tracks.size();
-    const std::uint32_t count = layout::grid_auto_repeat_count(room, *size, gap, per, false, children);
-    std::size_t repeated = static_cast<std::size_t>(count) * per;
-    if (repeat.auto_fit) {
-        const std::size_t past_leading = children > repeat.leading.size() ? children - repeat.leading.size() : 0;
-        repeated = std::min(repeated, past_leading);
-    }
+    const std::size_t repeated = layout::grid_repeated_track_count(
+        width, gap, canvas::pt_add(*leading, *trailing), repeat.leading.size() + repeat.trailing.size(),
+        *repeated_breadths, per, repeat.auto_fit, repeat.leading.size(), children);
     TrackList out = repeat.leading;
     out.reserve(repeat.leading.size() + repeated + repeat.trailing.size());
     for (std::size_t i = 0; i < repeated; ++i) out.push_back(repeat.tracks[i % per]);
@@ -234,25 +227,38 @@ bool placed_automatically(const ComputedStyle& item) {
            is_auto(item.grid_row_start_line) && is_auto(item.grid_row_end_line) && item.grid_area.value_or_default().empty();
 }
 
+// The tracks as the layout repeats them; nothing when one has no fixed breadth.
+std::optional<std::vector<layout::GridAutoTrack>> layout_tracks(const TrackList& tracks) {
+    std::vector<layout::GridAutoTrack> out;
+    for (const GridTrackSize& track : tracks) {
+        const std::optional<CssLength> breadth = fixed_breadth(track);
+        if (!breadth) return std::nullopt;
+        const ColumnFlexSizing sizing = grid_track_flex_basis({track}, 0, std::nullopt, std::nullopt);
+        out.push_back(layout::GridAutoTrack{layout::GridTrackRecord::from(track), *breadth, sizing.basis, sizing.grow});
+    }
+    return out;
+}
+
 // The repeated columns of a grid whose width only the layout knows, when the count changes
-// nothing but how many slots a row holds: one repeated track of a fixed breadth, rows whose
-// tracks do not vary, and items that take one slot each in order.
+// nothing but where items stand: tracks of fixed breadths, rows whose tracks do not vary, and
+// items that take one slot each in order. Unless one track is all there is, the items are
+// sized by their columns alone.
 std::optional<layout::GridAutoColumns> layout_auto_columns(const ComputedStyle& s, const std::vector<Child>& children) {
-    if (!s.grid_column_auto_repeat.has_value() || s.grid_column_auto_repeat->tracks.size() != 1 ||
-        !s.grid_column_auto_repeat->leading.empty() || !s.grid_column_auto_repeat->trailing.empty())
-        return std::nullopt;
+    if (!s.grid_column_auto_repeat.has_value()) return std::nullopt;
+    const style::GridAutoRepeat& repeat = *s.grid_column_auto_repeat;
     if ((s.grid_auto_flow & 1) != 0 || s.grid_rows || !s.grid_template_areas.value_or_default().empty() ||
         !s.grid_template_rows.value_or_default().empty() || s.grid_auto_rows.value_or_default().size() > 1)
         return std::nullopt;
+    const bool one_track = repeat.tracks.size() == 1 && repeat.leading.empty() && repeat.trailing.empty();
     for (const Child& c : children)
-        if (c.style && c.style->display != DisplayKind::None && (is_out_of_flow(*c.style) || !placed_automatically(*c.style)))
+        if (c.style && c.style->display != DisplayKind::None &&
+            (is_out_of_flow(*c.style) || !placed_automatically(*c.style) || (!one_track && flex_item_basis(*c.style, s))))
             return std::nullopt;
-    const GridTrackSize& track = s.grid_column_auto_repeat->tracks.front();
-    const std::optional<CssLength> repetition = fixed_breadth(track);
-    if (!repetition) return std::nullopt;
-    const ColumnFlexSizing spacer = grid_track_flex_basis({track}, 0, std::nullopt, std::nullopt);
-    return layout::GridAutoColumns{layout::GridTrackRecord::from(track), *repetition, s.grid_column_auto_repeat->auto_fit,
-                                   spacer.basis, spacer.grow};
+    auto leading = layout_tracks(repeat.leading);
+    auto repeated = layout_tracks(repeat.tracks);
+    auto trailing = layout_tracks(repeat.trailing);
+    if (!leading || !repeated || repeated->empty() || !trailing) return std::nullopt;
+    return layout::GridAutoColumns{std::move(*leading), std::move(*repeated), std::move(*trailing), repeat.auto_fit};
 }
 
 GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children, std::uint32_t cell_limit) {
@@ -626,6 +632,7 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
         return a.sort_key != b.sort_key ? a.sort_key < b.sort_key : a.doc_key < b.doc_key;
     });
     if (grid) {
+        if (builder.model.auto_columns) builder.model.auto_columns->items = items.size();
         items = fill_slots(std::move(items), builder.model, builder.placer->occupied);
         env.grid_slots().spend(units.size(), items.size());
     }

@@ -648,6 +648,12 @@ def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
     ("100pt repeat(auto-fit, 50pt) 40pt", ".g { width: 280pt }", 4, 4, 130),
     # The empty 20pt track of the second repetition collapses: two 1fr tracks share 280 - 20 - 20.
     ("repeat(auto-fit, minmax(50pt, 1fr) 20pt)", ".g { width: 280pt }", 3, 3, 150),
+    # The same counted at the width the layout gives a grid without one of its own.
+    ("repeat(auto-fill, 60pt 30pt)", "", 5, 4, 90),
+    ("100pt repeat(auto-fill, 50pt) 40pt", "", 5, 4, 130),
+    ("100pt repeat(auto-fit, 50pt) 40pt", "", 4, 4, 130),
+    ("repeat(auto-fit, minmax(50pt, 1fr) 20pt)", "", 3, 3, 150),
+    ("repeat(auto-fit, minmax(50pt, 1fr) 20pt)", "", 5, 5, 96.67),
 ])
 def test_auto_repeated_columns_fill_the_width_the_grid_gets(tmp_path, columns, extra, items, per_row, second_left):
     cells = "".join(f"<div>c{i}</div>" for i in range(items))
