@@ -126,15 +126,15 @@ std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + d - 1) / std::max<std::uint64_t>(d, 1), UINT32_MAX));
 }
 
-// The width a track takes before its share of free space: its fixed minimum, else its fixed
-// maximum; nothing when it has neither.
+// The width a track counts for when repetitions are counted: its fixed maximum, else its fixed
+// minimum; nothing when it has neither.
 std::optional<CssLength> fixed_breadth(const GridTrackSize& t) {
+    if (std::optional<CssLength> max = layout::length_pair_second(layout::GridTrackRecord::from(t))) return max;
     if (t.min.kind == css::TrackBreadth::Kind::Length) return t.min.length;
-    return layout::length_pair_second(layout::GridTrackRecord::from(t));
+    return std::nullopt;
 }
 
-// The widths of the tracks before their shares of free space, added up; nothing when a track
-// has no fixed breadth.
+// The widths the tracks count for, added up; nothing when a track has no fixed breadth.
 std::optional<Pt> fixed_breadths(const TrackList& tracks, Pt width, const ComputedStyle& s) {
     Pt sum{};
     for (const GridTrackSize& track : tracks) {

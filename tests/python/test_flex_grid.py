@@ -634,8 +634,10 @@ def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
     # The gap counts between repetitions: 80pt tracks fit three times with 20pt, twice with 30pt.
     ("repeat(auto-fill, 80pt)", ".g { gap: 20pt }", 4, 3, 120),
     ("repeat(auto-fill, 80pt)", ".g { gap: 30pt }", 4, 2, 130),
-    # The fixed minimum is what a repetition takes.
+    # The fixed minimum is what a repetition takes, the fixed maximum when there is one.
     ("repeat(auto-fill, minmax(100pt, 1fr))", "", 3, 2, 165),
+    ("repeat(auto-fill, minmax(50pt, 100pt))", "", 4, 2, 130),
+    ("repeat(auto-fill, minmax(50pt, 100pt))", ".g { width: 280pt }", 4, 2, 130),
     # Inside a flex item the grid counts against the width the item is given.
     ("repeat(auto-fill, minmax(80pt, 1fr))", ".box { display: flex } .g { flex: 1 }", 4, 3, 116.67),
     # Tracks listed around the repetition take their room and a gap each first: 100 + 2 x 50 + 40

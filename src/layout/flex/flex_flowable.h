@@ -53,7 +53,7 @@ struct FlexItemInput {
 // A column track of a grid whose width the build did not know.
 struct GridAutoTrack {
     GridTrackRecord record;
-    // The width it takes before its share of free space.
+    // The width it counts for when repetitions are counted.
     CssLength breadth;
     // The basis and grow of an item or an empty slot in it.
     std::optional<CssLength> basis;
