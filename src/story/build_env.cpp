@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/elapsed_time.h"
+#include "base/panic.h"
 
 #include "trace/event_log.h"
 
@@ -55,6 +56,15 @@ std::optional<style::ComputedStyle> BuildEnv::marker_style(const css::ElementInf
                                                           bool element_pushed) {
     return with_resolved_images(style::pseudo_element_style(cascade(), info, element_style,
                                                             ancestors_of(element_pushed), css::PseudoElement::Marker, true));
+}
+
+std::optional<style::ComputedStyle> BuildEnv::first_letter_style(std::size_t block_depth,
+                                                                const style::ComputedStyle& parent) {
+    QM_VERIFY(block_depth < ancestors_.size());
+    const std::span<const css::ElementInfo> ancestors(ancestors_);
+    return with_resolved_images(style::pseudo_element_style(cascade(), ancestors[block_depth], parent,
+                                                            ancestors.first(block_depth),
+                                                            css::PseudoElement::FirstLetter, false));
 }
 
 std::unique_ptr<style::ComputedStyle> BuildEnv::pseudo_style_boxed(const css::ElementInfo& info,

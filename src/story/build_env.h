@@ -129,6 +129,19 @@ public:
                                                                          const style::ComputedStyle& element_style,
                                                                          css::PseudoElement pseudo);
 
+    // The text node that holds the first letter of the text block being built, and where the
+    // block's record stands in the ancestor list: the child walk sets the letter apart.
+    struct FirstLetterTarget {
+        const html::Node* text = nullptr;
+        std::size_t block_depth = 0;
+    };
+    std::optional<FirstLetterTarget>& first_letter_target() { return first_letter_target_; }
+    // The ::first-letter style of the block at `block_depth` of the ancestor list, inheriting
+    // from `parent`, the style of the innermost element around the letter; nothing without a
+    // ::first-letter rule.
+    [[nodiscard]] std::optional<style::ComputedStyle> first_letter_style(std::size_t block_depth,
+                                                                         const style::ComputedStyle& parent);
+
     // The table, row group, row and cell records of the document for tagged output; the
     // build fills them once before the walk.
     const TableSemanticsMap& table_semantics() const { return table_semantics_; }
@@ -181,6 +194,7 @@ private:
     StoryItems fixed_;
     layout::GridSlotBudget grid_slots_;
     bool nesting_loss_reported_ = false;
+    std::optional<FirstLetterTarget> first_letter_target_;
 };
 
 // An element's "style" attribute, viewed in place; nothing for a non-element or when it is absent.

@@ -6,6 +6,7 @@
 #include "base/keyword_text.h"
 #include "base/stop_request.h"
 #include "story/dom_text.h"
+#include "story/element_builders.h"
 #include "story/element_dispatch.h"
 #include "story/generated_content.h"
 #include "story/inline_coercion.h"
@@ -67,7 +68,10 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         if (text_in_line_boxes && child->is_text()) {
             const bool trim_start = trims && first_meaningful >= i;
             const bool trim_end = trims && last_meaningful <= i;
-            child_items = build_text_node_items(child->text(), style, trim_start, trim_end, env, true);
+            const std::optional<BuildEnv::FirstLetterTarget>& letter = env.first_letter_target();
+            child_items = letter && letter->text == child.get()
+                              ? first_letter_text_items(child->text(), style, trim_start, trim_end, env)
+                              : build_text_node_items(child->text(), style, trim_start, trim_end, env, true);
         } else {
             std::unique_ptr<style::ComputedStyle> resolved;
             if (kept != nullptr)

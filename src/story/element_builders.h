@@ -13,6 +13,7 @@
 #include "layout/paragraph_flowable.h"
 #include "story/build_context.h"
 #include "story/build_env.h"
+#include "story/generated_content.h"
 #include "story/story_items.h"
 #include "style/computed_style.h"
 
@@ -32,17 +33,15 @@ struct ElementBuild {
     css::ElementInfo info;
     style::ComputedStyle style;
     const style::ComputedStyle* parent = nullptr;
-    // The items of the ::before and ::after boxes; builders take them.
+    // The items of the ::before box and the ::after box built ahead; builders take them, the
+    // ::after items through settle_after_box once the children are built.
     StoryItems before;
-    StoryItems after;
+    AfterBoxAhead after;
     // Either list was not empty.
     bool has_generated = false;
     // The build context as the ::before box found it, for builders that fold its text into the
     // element's own; null without a ::before box.
     std::unique_ptr<StoryBuildContext> context_before;
-    // The style of an ::after box built ahead of the children, until its counter and quote
-    // changes reach the build context after them.
-    std::unique_ptr<style::ComputedStyle> after_style;
     // The parent is a grid container, or the word spacing differs from the parent's: the column
     // boxes of the container do not scan for replaced content.
     bool parent_difference = false;
@@ -82,6 +81,12 @@ struct ElementBuild {
                                               StoryBuildContext& context);
 // One block item: the paragraph in a CSS line box, its baseline rounded when asked.
 [[nodiscard]] StoryItems paragraph_line_box_item(layout::ParagraphFlowable paragraph, bool round_baseline);
+
+// The items of the text node that holds a text block's first letter (the target the block set):
+// the letter, with the punctuation around it, in the block's ::first-letter style inheriting
+// from `style`, floated when that style floats, then the rest of the text in `style`.
+[[nodiscard]] StoryItems first_letter_text_items(std::string_view text, const style::ComputedStyle& style,
+                                                 bool trim_start, bool trim_end, BuildEnv& env);
 
 // The text of the element's ::before (or ::after) content with its text-transform; its counter
 // and quote changes applied to `context`. Empty when there is none.

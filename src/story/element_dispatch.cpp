@@ -125,19 +125,6 @@ bool is_flow_content_tag(std::string_view tag) {
     return std::find(std::begin(kFlowContentTags), std::end(kFlowContentTags), tag) != std::end(kFlowContentTags);
 }
 
-// The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
-// column flex container (its width otherwise) when that is definite.
-std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
-    if (auto basis = definite_flex_basis(style)) return basis;
-    const bool column = parent.flex_direction == style::FlexDirection::Column ||
-                        parent.flex_direction == style::FlexDirection::ColumnReverse;
-    const bool horizontal = parent.writing_mode == style::WritingMode::HorizontalTb;
-    const bool vertical_main = !is_grid(parent.display) && (column == horizontal);
-    const CssLength& size = vertical_main ? style.height : style.width;
-    if (is_definite(size)) return size;
-    return std::nullopt;
-}
-
 // A height that resolves above 0, percentages against `base`.
 std::optional<canvas::Pt> positive_height(const ComputedStyle& style, canvas::Pt base) {
     if (!is_definite(style.height)) return std::nullopt;
@@ -212,12 +199,8 @@ std::vector<std::string> enter_element_counters(const ElementBuild& element, Bui
         element.context_before = std::make_unique<StoryBuildContext>(context);
         element.before = build_pseudo_box_items(*before, element.style, css::PseudoElement::Before, env, context);
     }
-    if (!after_children) {
-        AfterBoxAhead after = build_after_box_ahead(element.info, element.style, env, context);
-        element.after = std::move(after.items);
-        element.after_style = std::move(after.style);
-    }
-    element.has_generated = !element.before.empty() || !element.after.empty();
+    if (!after_children) element.after = build_after_box_ahead(element.info, element.style, env, context);
+    element.has_generated = !element.before.empty() || !element.after.items.empty();
 }
 
 // What the element's box adds around its built items: a spacer for an element with nothing to
@@ -294,6 +277,17 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
 
 }  // namespace
 
+std::optional<CssLength> flex_item_basis(const ComputedStyle& style, const ComputedStyle& parent) {
+    if (auto basis = definite_flex_basis(style)) return basis;
+    const bool column = parent.flex_direction == style::FlexDirection::Column ||
+                        parent.flex_direction == style::FlexDirection::ColumnReverse;
+    const bool horizontal = parent.writing_mode == style::WritingMode::HorizontalTb;
+    const bool vertical_main = !is_grid(parent.display) && (column == horizontal);
+    const CssLength& size = vertical_main ? style.height : style.width;
+    if (is_definite(size)) return size;
+    return std::nullopt;
+}
+
 StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle& parent, BuildEnv& env,
                                  StoryBuildContext& context, bool* table_part, std::unique_ptr<ComputedStyle> resolved) {
     if (node->is_text()) return build_text_node_items(node->text(), parent, true, true, env, false);
@@ -353,7 +347,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
-        if (element.after_style) (void)apply_generated_changes(*element.after_style, context);
+        settle_after_box_changes(element.after, context);
         leave_counter_scope(scopes, context);
         return items;
     };
@@ -373,7 +367,8 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
 
     if (style.display == DisplayKind::Contents) {
         StoryItems items = collect_child_items(node, style, env, context);
-        return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(element.after)));
+        StoryItems after = settle_after_box(element.after, style, env, context);
+        return finish(concat_generated_items(std::move(items), std::move(element.before), std::move(after)));
     }
     if (inline_element) {
         StoryItems items = build_inline_element_items(element, env, context);

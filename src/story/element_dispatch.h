@@ -22,6 +22,11 @@ namespace qm::story {
                                                BuildEnv& env, StoryBuildContext& context, bool* table_part = nullptr,
                                                std::unique_ptr<style::ComputedStyle> resolved = nullptr);
 
+// The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
+// column flex container (its width otherwise) when that is definite.
+[[nodiscard]] std::optional<css::CssLength> flex_item_basis(const style::ComputedStyle& style,
+                                                            const style::ComputedStyle& parent);
+
 // Applies the element's counter-reset, counter-increment and counter-set, with the start value
 // of each reversed() reset without a value computed from the element's subtree so that the
 // counter counts down to the usual end. Returns the names of the instances created. The

@@ -126,14 +126,28 @@ std::uint32_t ceil_div(std::uint64_t n, std::uint64_t d) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + d - 1) / std::max<std::uint64_t>(d, 1), UINT32_MAX));
 }
 
-// The width a track takes before its share of free space: its fixed minimum, else its fixed
-// maximum; nothing when it has neither.
+// The width a track counts for when repetitions are counted: its fixed maximum, else its fixed
+// minimum; nothing when it has neither.
 std::optional<CssLength> fixed_breadth(const GridTrackSize& t) {
+    if (std::optional<CssLength> max = layout::length_pair_second(layout::GridTrackRecord::from(t))) return max;
     if (t.min.kind == css::TrackBreadth::Kind::Length) return t.min.length;
-    return layout::length_pair_second(layout::GridTrackRecord::from(t));
+    return std::nullopt;
 }
 
-// repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit.
+// The widths the tracks count for, added up; nothing when a track has no fixed breadth.
+std::optional<Pt> fixed_breadths(const TrackList& tracks, Pt width, const ComputedStyle& s) {
+    Pt sum{};
+    for (const GridTrackSize& track : tracks) {
+        const std::optional<CssLength> length = fixed_breadth(track);
+        if (!length) return std::nullopt;
+        sum = canvas::pt_add(sum, resolve(*length, width, s));
+    }
+    return sum;
+}
+
+// repeat(auto-fill | auto-fit, …) against a definite width: as many repetitions as fit beside
+// the tracks listed around them, at least one. auto-fit drops the repeated tracks that the
+// items, placed in order, leave empty.
 std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint32_t children) {
     if (!s.grid_column_auto_repeat.has_value()) return std::nullopt;
     const style::GridAutoRepeat& repeat = *s.grid_column_auto_repeat;
@@ -143,18 +157,18 @@ std::optional<TrackList> auto_repeated_tracks(const ComputedStyle& s, std::uint3
     if (kind != K::Absolute && kind != K::Em && kind != K::Rem && kind != K::Calc) return std::nullopt;
     const Pt width = non_negative(resolve(s.width, Pt{}, s));
     const Pt gap = non_negative(resolve(s.gap, width, s));
-    Pt size{};
-    for (std::size_t i = 0; i < repeat.tracks.size(); ++i) {
-        const std::optional<CssLength> length = fixed_breadth(repeat.tracks[i]);
-        if (!length) return std::nullopt;
-        size = canvas::pt_add(size, resolve(*length, width, s));
-        if (i > 0) size = canvas::pt_add(size, gap);
-    }
+    const std::optional<Pt> repeated_breadths = fixed_breadths(repeat.tracks, width, s);
+    const std::optional<Pt> leading = fixed_breadths(repeat.leading, width, s);
+    const std::optional<Pt> trailing = fixed_breadths(repeat.trailing, width, s);
+    if (!repeated_breadths || !leading || !trailing) return std::nullopt;
     const std::size_t per = repeat.tracks.size();
-    const std::uint32_t count = layout::grid_auto_repeat_count(width, size, gap, per, repeat.auto_fit, children);
-    TrackList out;
-    out.reserve(static_cast<std::size_t>(count) * per);
-    for (std::uint32_t i = 0; i < count; ++i) out.insert(out.end(), repeat.tracks.begin(), repeat.tracks.end());
+    const std::size_t repeated = layout::grid_repeated_track_count(
+        width, gap, canvas::pt_add(*leading, *trailing), repeat.leading.size() + repeat.trailing.size(),
+        *repeated_breadths, per, repeat.auto_fit, repeat.leading.size(), children);
+    TrackList out = repeat.leading;
+    out.reserve(repeat.leading.size() + repeated + repeat.trailing.size());
+    for (std::size_t i = 0; i < repeated; ++i) out.push_back(repeat.tracks[i % per]);
+    out.insert(out.end(), repeat.trailing.begin(), repeat.trailing.end());
     return out;
 }
 
@@ -213,23 +227,38 @@ bool placed_automatically(const ComputedStyle& item) {
            is_auto(item.grid_row_start_line) && is_auto(item.grid_row_end_line) && item.grid_area.value_or_default().empty();
 }
 
+// The tracks as the layout repeats them; nothing when one has no fixed breadth.
+std::optional<std::vector<layout::GridAutoTrack>> layout_tracks(const TrackList& tracks) {
+    std::vector<layout::GridAutoTrack> out;
+    for (const GridTrackSize& track : tracks) {
+        const std::optional<CssLength> breadth = fixed_breadth(track);
+        if (!breadth) return std::nullopt;
+        const ColumnFlexSizing sizing = grid_track_flex_basis({track}, 0, std::nullopt, std::nullopt);
+        out.push_back(layout::GridAutoTrack{layout::GridTrackRecord::from(track), *breadth, sizing.basis, sizing.grow});
+    }
+    return out;
+}
+
 // The repeated columns of a grid whose width only the layout knows, when the count changes
-// nothing but how many slots a row holds: one repeated track of a fixed breadth, rows whose
-// tracks do not vary, and items that take one slot each in order.
+// nothing but where items stand: tracks of fixed breadths, rows whose tracks do not vary, and
+// items that take one slot each in order. Unless one track is all there is, the items are
+// sized by their columns alone.
 std::optional<layout::GridAutoColumns> layout_auto_columns(const ComputedStyle& s, const std::vector<Child>& children) {
-    if (!s.grid_column_auto_repeat.has_value() || s.grid_column_auto_repeat->tracks.size() != 1) return std::nullopt;
+    if (!s.grid_column_auto_repeat.has_value()) return std::nullopt;
+    const style::GridAutoRepeat& repeat = *s.grid_column_auto_repeat;
     if ((s.grid_auto_flow & 1) != 0 || s.grid_rows || !s.grid_template_areas.value_or_default().empty() ||
         !s.grid_template_rows.value_or_default().empty() || s.grid_auto_rows.value_or_default().size() > 1)
         return std::nullopt;
+    const bool one_track = repeat.tracks.size() == 1 && repeat.leading.empty() && repeat.trailing.empty();
     for (const Child& c : children)
-        if (c.style && c.style->display != DisplayKind::None && (is_out_of_flow(*c.style) || !placed_automatically(*c.style)))
+        if (c.style && c.style->display != DisplayKind::None &&
+            (is_out_of_flow(*c.style) || !placed_automatically(*c.style) || (!one_track && flex_item_basis(*c.style, s))))
             return std::nullopt;
-    const GridTrackSize& track = s.grid_column_auto_repeat->tracks.front();
-    const std::optional<CssLength> repetition = fixed_breadth(track);
-    if (!repetition) return std::nullopt;
-    const ColumnFlexSizing spacer = grid_track_flex_basis({track}, 0, std::nullopt, std::nullopt);
-    return layout::GridAutoColumns{layout::GridTrackRecord::from(track), *repetition, s.grid_column_auto_repeat->auto_fit,
-                                   spacer.basis, spacer.grow};
+    auto leading = layout_tracks(repeat.leading);
+    auto repeated = layout_tracks(repeat.tracks);
+    auto trailing = layout_tracks(repeat.trailing);
+    if (!leading || !repeated || repeated->empty() || !trailing) return std::nullopt;
+    return layout::GridAutoColumns{std::move(*leading), std::move(*repeated), std::move(*trailing), repeat.auto_fit};
 }
 
 GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children, std::uint32_t cell_limit) {
@@ -582,7 +611,8 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
         if (!story.empty() || (child_style && in_flow(*child_style)))
             units.push_back(GridUnit{std::move(story), child_style, doc_key(p, 0), false});
     }
-    if (!element.after.empty()) units.push_back(GridUnit{std::move(element.after), nullptr, kTrailingKey, true});
+    if (StoryItems after = settle_after_box(element.after, s, env, context); !after.empty())
+        units.push_back(GridUnit{std::move(after), nullptr, kTrailingKey, true});
 
     ItemBuilder builder{s, grid, grid ? size_grid(s, children, env.grid_slots().cell_limit(units.size())) : GridModel{},
                         std::nullopt, {}};
@@ -602,6 +632,7 @@ StoryItems build_grid_container(ElementBuild& element, BuildEnv& env, StoryBuild
         return a.sort_key != b.sort_key ? a.sort_key < b.sort_key : a.doc_key < b.doc_key;
     });
     if (grid) {
+        if (builder.model.auto_columns) builder.model.auto_columns->items = items.size();
         items = fill_slots(std::move(items), builder.model, builder.placer->occupied);
         env.grid_slots().spend(units.size(), items.size());
     }

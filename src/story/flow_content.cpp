@@ -97,8 +97,9 @@ StoryItems definition_list_items(const ElementBuild& element, BuildEnv& env, Sto
 }
 
 StoryItems container_form(ElementBuild& element, StoryItems children, bool inline_only, const FlowRoles& roles,
-                          BuildEnv& env) {
-    StoryItems items = concat_generated_items(std::move(children), std::move(element.before), std::move(element.after));
+                          BuildEnv& env, StoryBuildContext& context) {
+    StoryItems after = settle_after_box(element.after, element.style, env, context);
+    StoryItems items = concat_generated_items(std::move(children), std::move(element.before), std::move(after));
     items = coerce_block_content(std::move(items), inline_only,
                                  resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
                                  element.style, env, true);
@@ -126,18 +127,19 @@ StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, Stor
         children_are_plain_text(env, element.node, element.style, &child_styles))
         return single_paragraph_form(element, roles, env, context);
     if (element.info.tag == "dl")
-        return container_form(element, definition_list_items(element, env, context), false, roles, env);
-    const bool inline_only = all_inline(element.before) && all_inline(element.after) &&
+        return container_form(element, definition_list_items(element, env, context), false, roles, env, context);
+    const bool inline_only = all_inline(element.before) && all_inline(element.after.items) &&
                              children_are_inline_content(env, element.node, element.style, &child_styles);
     return container_form(element, collect_child_items(element.node, element.style, env, context, &child_styles),
-                          inline_only, roles, env);
+                          inline_only, roles, env, context);
 }
 
 StoryItems build_generic_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     if (is_table(element.style.display)) return html_table_to_story(element, env, context);
     if (is_flex_or_grid(element.style.display)) return build_grid_container(element, env, context);
-    return concat_generated_items(collect_child_items(element.node, element.style, env, context),
-                                  std::move(element.before), std::move(element.after));
+    StoryItems children = collect_child_items(element.node, element.style, env, context);
+    StoryItems after = settle_after_box(element.after, element.style, env, context);
+    return concat_generated_items(std::move(children), std::move(element.before), std::move(after));
 }
 
 }  // namespace qm::story

@@ -295,11 +295,32 @@ AfterBoxAhead build_after_box_ahead(const css::ElementInfo& info, const Computed
                                     const StoryBuildContext& context) {
     std::optional<ComputedStyle> pseudo_style = env.pseudo_style(info, style, css::PseudoElement::After);
     if (!pseudo_style) return {};
-    StoryBuildContext ahead = context;
     AfterBoxAhead after;
+    after.context = std::make_unique<StoryBuildContext>(context);
+    StoryBuildContext ahead = context;
     after.items = build_pseudo_box_items(*pseudo_style, style, css::PseudoElement::After, env, ahead);
     after.style = std::make_unique<ComputedStyle>(std::move(*pseudo_style));
     return after;
+}
+
+StoryItems settle_after_box(AfterBoxAhead& after, const ComputedStyle& style, BuildEnv& env,
+                            StoryBuildContext& context) {
+    // A fixed box went to the page when it was built ahead; it is not built twice.
+    const bool unchanged = after.context && after.context->quote_depth == context.quote_depth &&
+                           after.context->counters == context.counters;
+    if (!after.style || unchanged || after.style->position == style::Position::Fixed) {
+        settle_after_box_changes(after, context);
+        return std::move(after.items);
+    }
+    StoryItems items = build_pseudo_box_items(*after.style, style, css::PseudoElement::After, env, context);
+    after = {};
+    return items;
+}
+
+void settle_after_box_changes(AfterBoxAhead& after, StoryBuildContext& context) {
+    if (after.style) (void)apply_generated_changes(*after.style, context);
+    after.style.reset();
+    after.context.reset();
 }
 
 StoryItems build_after_box_items(const css::ElementInfo& info, const ComputedStyle& style, BuildEnv& env,

@@ -27,18 +27,27 @@ namespace qm::story {
                                                 css::PseudoElement pseudo, BuildEnv& env, StoryBuildContext& context);
 
 // The element's ::after items built ahead of its children, for builders that need them up front:
-// against a copy of `context`, with the box's style kept so that its counter and quote changes
-// reach the context once the children are built.
+// against a copy of `context`, with the box's style and that context kept so that the box is
+// settled where it stands once the children are built.
 struct AfterBoxAhead {
     StoryItems items;
-    // Null when the element has no ::after box.
+    // Null when the element has no ::after box, or once the box is settled.
     std::unique_ptr<style::ComputedStyle> style;
+    // The context the items were built against.
+    std::unique_ptr<StoryBuildContext> context;
 };
 [[nodiscard]] AfterBoxAhead build_after_box_ahead(const css::ElementInfo& info, const style::ComputedStyle& style,
                                                   BuildEnv& env, const StoryBuildContext& context);
+// The items of an ::after box built ahead, once the children are built: those built ahead, or
+// the box built again against `context` when the children changed its counters or quote depth.
+// The box's changes reach `context` and it is settled.
+[[nodiscard]] StoryItems settle_after_box(AfterBoxAhead& after, const style::ComputedStyle& style, BuildEnv& env,
+                                          StoryBuildContext& context);
+// The changes of an ::after box built ahead reach `context` unless it is settled already.
+void settle_after_box_changes(AfterBoxAhead& after, StoryBuildContext& context);
 // The counter changes of a generated box, then its content evaluated against them, which moves
 // the quote depth; nothing when the box is not generated. This is what building the box does to
-// `context`: it brings an ::after box built ahead there.
+// `context`.
 [[nodiscard]] std::optional<std::vector<ContentItem>> apply_generated_changes(
     const style::ComputedStyle& pseudo_style, StoryBuildContext& context);
 

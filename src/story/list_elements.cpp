@@ -76,8 +76,10 @@ struct ItemInput {
     const ComputedStyle& style;
     // The ::marker style, or null when no ::marker rule applies.
     const ComputedStyle* marker_style = nullptr;
+    // The ::marker content text, evaluated where the marker stands: ahead of the ::before box.
+    std::optional<std::string> marker_content;
     StoryItems before;
-    StoryItems after;
+    AfterBoxAhead after;
     bool ordered = false;
     std::int32_t number = 1;
     // Items of a list draw bullets and CJK numerals outside only and drop an empty body; an item
@@ -87,7 +89,7 @@ struct ItemInput {
 
 // The marker text of the ::marker content: absent when it declares none (the list style
 // decides), empty when its content gives no text (no marker).
-std::optional<std::string> marker_content_text(const ComputedStyle* marker_style, StoryBuildContext& context) {
+std::optional<std::string> marker_content_text(const ComputedStyle* marker_style, const StoryBuildContext& context) {
     if (marker_style == nullptr || !marker_style->marker_content_declared) return std::nullopt;
     StoryBuildContext local = context;
     const std::optional<std::string> text = pseudo_content_text(*marker_style, local);
@@ -119,12 +121,12 @@ struct Marker {
 // The item's marker, first match: the ::marker content text, an image, a bullet, a CJK numeral,
 // the counter text. `text` receives the marker text when there is one, for the single-paragraph
 // form. No flowable means no marker.
-Marker choose_marker(const ItemInput& in, BuildEnv& env, StoryBuildContext& context, std::optional<std::string>& text) {
+Marker choose_marker(const ItemInput& in, BuildEnv& env, std::optional<std::string>& text) {
     Marker marker;
     const ComputedStyle& marker_style = in.marker_style != nullptr ? *in.marker_style : in.style;
     const bool inside = in.style.list_style_position == style::ListStylePosition::Inside;
     if (is_inline_level(in.style.display)) return marker;
-    if (std::optional<std::string> content = marker_content_text(in.marker_style, context)) {
+    if (std::optional<std::string> content = in.marker_content) {
         if (content->empty()) return marker;
         text = *content;
         marker.flowable = text_marker_paragraph(std::move(*content), marker_style, in.style, env);
@@ -167,10 +169,11 @@ Marker choose_marker(const ItemInput& in, BuildEnv& env, StoryBuildContext& cont
 // The item's body: the ::before items, the children's items and the ::after items in a plain
 // container with the role "LBody".
 std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildContext& context) {
-    const bool inline_only = (!in.before.empty() || !in.after.empty()) && all_inline(in.before) &&
-                             all_inline(in.after) && children_are_inline_content(env, in.node, in.style);
-    StoryItems items = concat_generated_items(collect_child_items(in.node, in.style, env, context),
-                                              std::move(in.before), std::move(in.after));
+    const bool inline_only = (!in.before.empty() || !in.after.items.empty()) && all_inline(in.before) &&
+                             all_inline(in.after.items) && children_are_inline_content(env, in.node, in.style);
+    StoryItems child_items = collect_child_items(in.node, in.style, env, context);
+    StoryItems after = settle_after_box(in.after, in.style, env, context);
+    StoryItems items = concat_generated_items(std::move(child_items), std::move(in.before), std::move(after));
     items = coerce_block_content(std::move(items), inline_only, resolve_vertical_align(in.style, Pt{in.style.font_size}),
                                  in.style, env, true);
     std::vector<FlowableBox> children =
@@ -192,8 +195,8 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
 // a list without content.
 std::optional<FlowableBox> item_flowable(ItemInput& in, BuildEnv& env, StoryBuildContext& context) {
     std::optional<std::string> text;
-    Marker marker = choose_marker(in, env, context, text);
-    if (marker.joins_text && marker.inside && in.before.empty() && in.after.empty() &&
+    Marker marker = choose_marker(in, env, text);
+    if (marker.joins_text && marker.inside && in.before.empty() && in.after.items.empty() &&
         children_are_plain_text(env, in.node, in.style)) {
         const std::string content = element_text_with_white_space(in.node, in.style.white_space);
         std::string joined = apply_text_transform(*text + content, in.style.text_transform);
@@ -269,17 +272,18 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
 
     enter_counter_scope(context);
+    const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(info, item_style, false);
+    std::optional<std::string> marker_content = marker_content_text(marker_style.get(), context);
     StoryItems before = build_pseudo_element_items(info, item_style, css::PseudoElement::Before, env, context);
     AfterBoxAhead after = build_after_box_ahead(info, item_style, env, context);
     numbering.ordinal = saturating_add(numbering.ordinal, numbering.step);
-    const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(info, item_style, false);
 
     env.ancestors().push_back(std::move(info));
-    ItemInput in{node, item_style, marker_style.get(), std::move(before), std::move(after.items),
-                 numbering.ordered, number, true};
+    ItemInput in{node,          item_style, marker_style.get(), std::move(marker_content), std::move(before),
+                 std::move(after), numbering.ordered, number, true};
     std::optional<FlowableBox> flowable = item_flowable(in, env, context);
     env.ancestors().pop_back();
-    if (after.style) (void)apply_generated_changes(*after.style, context);
+    settle_after_box_changes(in.after, context);
     leave_counter_scope(scopes, context);
     if (!flowable) return;
     const bool round = (marker_style && item_style.font_size < marker_style->font_size) || first_of_nested;
@@ -327,7 +331,8 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
         build_list_child_item(child, std::move(info), *style, numbering, nested && index == 0, env, context, items);
         ++index;
     }
-    items = concat_generated_items(std::move(items), std::move(list.before), std::move(list.after));
+    StoryItems after = settle_after_box(list.after, list.style, env, context);
+    items = concat_generated_items(std::move(items), std::move(list.before), std::move(after));
     StoryItems out = styled_container_item(std::move(items), list.style, "L", false);
     if (!nested)
         for (StoryItem& item : out)
@@ -338,15 +343,19 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
 StoryItems build_list_item(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
     const std::unique_ptr<ComputedStyle> marker_style = env.marker_style_boxed(element.info, style, true);
+    // The ::before box has built already: the marker ahead of it sees the context it found.
+    const StoryBuildContext& marker_context = element.context_before ? *element.context_before : context;
     ItemInput in{element.node,
                  style,
                  marker_style.get(),
+                 marker_content_text(marker_style.get(), marker_context),
                  std::move(element.before),
                  std::move(element.after),
                  false,
                  std::max<std::int32_t>(1, lookup_counter_value("list-item", context)),
                  false};
     std::optional<FlowableBox> flowable = item_flowable(in, env, context);
+    settle_after_box_changes(in.after, context);
     if (!flowable) return {};
     const bool round = marker_style && style.font_size < marker_style->font_size;
     return li_box_items(std::make_unique<layout::CssLineBoxFlowable>(std::move(*flowable), layout::LineBoxFlags{round, false}),

@@ -143,36 +143,92 @@ bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const Co
            env.pseudo_style(info, style, css::PseudoElement::After).has_value();
 }
 
-bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style,
-                                 ChildStyles* kept) {
-    bool found = false;
+namespace {
+
+// Walks the element's children until a visit returns true: `on_text(child, visible)` for a text
+// node, `visible` when it holds more than white space; `on_element(child, info, child_style)` for
+// an element child, with its style as child_style() gives it.
+template <typename OnText, typename OnElement>
+void visit_children(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style, ChildStyles* kept,
+                    OnText on_text, OnElement on_element) {
     for (const html::NodeRef& child : element->child_handles()) {
         if (child->is_text()) {
-            if (!process_white_space(child->text(), style.white_space, true).empty()) found = true;
+            if (on_text(child, !process_white_space(child->text(), style.white_space, true).empty())) return;
             continue;
         }
         if (!child->is_element()) continue;
-        const std::string_view tag = child->local_name();
         std::optional<css::ElementInfo> info;
         std::unique_ptr<ComputedStyle> owned;
-        const ComputedStyle& child_style = story::child_style(env, info, child, style, kept, owned);
-        if (child_style.display == DisplayKind::None) continue;
-        if (ascii_equal_ignore_case(tag, "br")) {
-            found = true;
-            continue;
-        }
-        if (child_style.display == DisplayKind::Contents) {
-            info_of(env, child, info);
-            if (!with_ancestor(env, std::move(*info), [&] { return children_are_inline_content(env, child, child_style); }))
-                return false;
-            found = true;
-            continue;
-        }
-        if (tag_is_one_of(tag, {"hr", "video", "audio", "embed", "canvas", "iframe", "object"})) return false;
-        if (!is_inline_level(child_style.display)) return false;
-        found = true;
+        if (on_element(child, info, story::child_style(env, info, child, style, kept, owned))) return;
     }
+}
+
+struct FirstText {
+    const html::Node* node = nullptr;
+    // Something else starts the line: no later text holds the first letter.
+    bool blocked = false;
+};
+
+FirstText find_first_text(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style, ChildStyles* kept) {
+    FirstText found;
+    visit_children(
+        env, element, style, kept,
+        [&](const html::NodeRef& child, bool visible) {
+            if (visible) found.node = child.get();
+            return visible;
+        },
+        [&](const html::NodeRef& child, std::optional<css::ElementInfo>& info, const ComputedStyle& child_style) {
+            if (child_style.display == DisplayKind::None || child_style.float_side != style::FloatSide::None ||
+                child_style.position == style::Position::Absolute || child_style.position == style::Position::Fixed)
+                return false;
+            const bool inline_box =
+                child_style.display == DisplayKind::Inline || child_style.display == DisplayKind::Contents;
+            if (!inline_box ||
+                tag_is_one_of(child->local_name(),
+                              {"br", "hr", "img", "svg", "video", "audio", "embed", "input", "canvas", "iframe", "object"}) ||
+                env.pseudo_style_boxed(info_of(env, child, info), child_style, css::PseudoElement::Before)) {
+                found.blocked = true;
+                return true;
+            }
+            found = with_ancestor(env, std::move(*info), [&] { return find_first_text(env, child, child_style, nullptr); });
+            return found.node != nullptr || found.blocked;
+        });
     return found;
+}
+
+}  // namespace
+
+const html::Node* first_letter_text(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style,
+                                    ChildStyles* kept) {
+    return find_first_text(env, element, style, kept).node;
+}
+
+bool children_are_inline_content(BuildEnv& env, const html::NodeRef& element, const ComputedStyle& style,
+                                 ChildStyles* kept) {
+    bool found = false;
+    bool inline_only = true;
+    visit_children(
+        env, element, style, kept,
+        [&](const html::NodeRef&, bool visible) {
+            found = found || visible;
+            return false;
+        },
+        [&](const html::NodeRef& child, std::optional<css::ElementInfo>& info, const ComputedStyle& child_style) {
+            const std::string_view tag = child->local_name();
+            if (child_style.display == DisplayKind::None) return false;
+            found = true;
+            if (ascii_equal_ignore_case(tag, "br")) return false;
+            if (child_style.display == DisplayKind::Contents) {
+                info_of(env, child, info);
+                inline_only = with_ancestor(env, std::move(*info),
+                                            [&] { return children_are_inline_content(env, child, child_style); });
+            } else {
+                inline_only = !tag_is_one_of(tag, {"hr", "video", "audio", "embed", "canvas", "iframe", "object"}) &&
+                              is_inline_level(child_style.display);
+            }
+            return !inline_only;
+        });
+    return inline_only && found;
 }
 
 }  // namespace qm::story

@@ -27,6 +27,14 @@ namespace qm::story {
 // record.
 [[nodiscard]] bool has_generated_content(BuildEnv& env, const css::ElementInfo& info, const style::ComputedStyle& style);
 
+// The text node that holds the element's first letter: the first text that is not only white
+// space, reached through inline and display: contents children that generate no ::before box,
+// past hidden children and floated or positioned ones; null when a block, an inline-block, a
+// replaced element or a line break starts the line first. Reads and fills `kept` as
+// children_are_plain_text does.
+[[nodiscard]] const html::Node* first_letter_text(BuildEnv& env, const html::NodeRef& element,
+                                                  const style::ComputedStyle& style, ChildStyles* kept = nullptr);
+
 // Text that is not only white space, br, inline-level elements and the content of display:
 // contents children; hr and embedded media elements, and block-level children, fail. Reads and
 // fills `kept` as children_are_plain_text does.

@@ -289,7 +289,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
 
 StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
-    if (!element.before.empty() || !element.after.empty()) return build_flowable_table(element, env, context);
+    if (!element.before.empty() || !element.after.items.empty()) return build_flowable_table(element, env, context);
 
     bool has_parts = false;
     Captions captions;

@@ -317,8 +317,8 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
     }
     flush_loose();
     flush();
-    if (!element.after.empty()) {
-        for (FlowableBox& flowable : wrap_inline_runs(std::move(element.after))) body.push_back(std::move(flowable));
+    if (StoryItems after = settle_after_box(element.after, style, env, context); !after.empty()) {
+        for (FlowableBox& flowable : wrap_inline_runs(std::move(after))) body.push_back(std::move(flowable));
     } else if (!had_before) {
         has_content = true;
     }

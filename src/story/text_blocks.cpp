@@ -136,15 +136,28 @@ void size_drop_cap(const BuildEnv& env, const text::ParagraphStyle& heading, tex
     letter.line_height = letter.font_size;
     letter.line_height_normal = false;
 }
+
+// Points the child walk at the text node of the block's first letter when a ::first-letter rule
+// applies. A ::before box would hold the letter; it is not set apart there.
+void aim_first_letter(const ElementBuild& element, BuildEnv& env, ChildStyles& child_styles) {
+    if (!element.before.empty() || !env.pseudo_style(element.info, element.style, css::PseudoElement::FirstLetter, true))
+        return;
+    if (const html::Node* text = first_letter_text(env, element.node, element.style, &child_styles))
+        env.first_letter_target() = BuildEnv::FirstLetterTarget{text, env.ancestors().size() - 1};
+}
+
 StoryItems container_form(ElementBuild& element, std::optional<std::string_view> role, BuildEnv& env,
                           StoryBuildContext& context, ChildStyles& child_styles) {
     const auto all_inline = [](const StoryItems& items) {
         return std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
     };
-    const bool inline_only = all_inline(element.before) && all_inline(element.after) &&
+    const bool inline_only = all_inline(element.before) && all_inline(element.after.items) &&
                              children_are_inline_content(env, element.node, element.style, &child_styles);
-    StoryItems items = concat_generated_items(collect_child_items(element.node, element.style, env, context, &child_styles),
-                                              std::move(element.before), std::move(element.after));
+    aim_first_letter(element, env, child_styles);
+    StoryItems children = collect_child_items(element.node, element.style, env, context, &child_styles);
+    env.first_letter_target().reset();
+    StoryItems after = settle_after_box(element.after, element.style, env, context);
+    StoryItems items = concat_generated_items(std::move(children), std::move(element.before), std::move(after));
     items = coerce_block_content(std::move(items), inline_only,
                                  resolve_vertical_align(element.style, canvas::Pt{element.style.font_size}),
                                  element.style, env, true);
@@ -291,7 +304,7 @@ std::string text_with_generated(ElementBuild& element, std::string text, BuildEn
                                    ? pseudo_element_text(element, css::PseudoElement::Before, env, *element.context_before)
                                    : std::string();
     // The ::after box's changes reach `context` after the text, and not again when the element ends.
-    element.after_style.reset();
+    element.after = {};
     const std::string after = pseudo_element_text(element, css::PseudoElement::After, env, context);
     if (before.empty() && after.empty()) return text;
     return before + text + after;
@@ -306,6 +319,29 @@ std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement 
     std::string text = apply_text_transform(content_text(*content), style->text_transform);
     report_text_glyphs(env, run_text_style(*style), text);
     return text;
+}
+
+StoryItems first_letter_text_items(std::string_view text, const ComputedStyle& style, bool trim_start, bool trim_end,
+                                   BuildEnv& env) {
+    const std::size_t block_depth = env.first_letter_target()->block_depth;
+    env.first_letter_target().reset();
+    const std::size_t start = std::min(text.find_first_not_of(" \t\n\r\f"), text.size());
+    const std::optional<std::size_t> split = first_letter_split(text.substr(start));
+    std::optional<ComputedStyle> letter_style = split ? env.first_letter_style(block_depth, style) : std::nullopt;
+    if (!letter_style) return build_text_node_items(text, style, trim_start, trim_end, env, true);
+    const std::string_view letter = text.substr(start, *split);
+    const std::string_view rest = text.substr(start + *split);
+    StoryItems items = build_text_node_items(text.substr(0, start), style, trim_start, false, env, true);
+    const bool floats = letter_style->float_side == style::FloatSide::Left ||
+                        letter_style->float_side == style::FloatSide::Right;
+    StoryItems letter_items =
+        floats ? floated_letter_items(FloatedLetter{apply_text_transform(letter, letter_style->text_transform),
+                                                    std::move(*letter_style)},
+                                      "Span", env)
+               : build_text_node_items(letter, *letter_style, false, rest.empty() && trim_end, env, true);
+    for (StoryItem& item : letter_items) items.push_back(std::move(item));
+    for (StoryItem& item : build_text_node_items(rest, style, false, trim_end, env, true)) items.push_back(std::move(item));
+    return items;
 }
 
 bool is_text_block_tag(std::string_view tag) {

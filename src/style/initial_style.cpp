@@ -45,7 +45,8 @@ Cow<FontFaceCache> initial_font_face_cache() {
     return kCache;
 }
 
-std::vector<QuotePair> initial_quotes() { return {QuotePair{"\"", "\""}}; }
+// The marks of the default language: double quotation marks outside, single ones within.
+std::vector<QuotePair> initial_quotes() { return {QuotePair{"\u201c", "\u201d"}, QuotePair{"\u2018", "\u2019"}}; }
 
 Cow<QuotePairList> shared_initial_quotes() {
     static const Cow<QuotePairList> kQuotes(initial_quotes());

@@ -208,15 +208,23 @@ void write_start(GridLine line, Cow<GridLine>& placement, std::optional<std::int
 }  // namespace
 
 std::optional<GridAutoRepeat> parse_grid_auto_repeat(std::string_view text) {
-    const auto pieces = css::split_top_level_spaces(ascii_lowercase(text));
-    if (pieces.size() != 1) return std::nullopt;
-    const std::string_view piece = pieces[0];
-    if (piece.size() < 7 || !piece.starts_with("repeat(") || !piece.ends_with(")")) return std::nullopt;
-    auto arguments = css::split_top_level_comma_pair(piece.substr(7, piece.size() - 8));
-    if (!arguments || (arguments->first != "auto-fit" && arguments->first != "auto-fill")) return std::nullopt;
     GridAutoRepeat out;
-    out.auto_fit = arguments->first == "auto-fit";
-    if (!css::parse_grid_track_list(arguments->second, 1, out.tracks) || out.tracks.empty()) return std::nullopt;
+    bool repeated = false;
+    for (const std::string& piece : css::split_top_level_spaces(ascii_lowercase(text))) {
+        std::optional<css::StringPair> arguments;
+        if (piece.size() >= 7 && piece.starts_with("repeat(") && piece.ends_with(")"))
+            arguments = css::split_top_level_comma_pair(std::string_view(piece).substr(7, piece.size() - 8));
+        if (arguments && (arguments->first == "auto-fit" || arguments->first == "auto-fill")) {
+            // A track list holds one automatic repetition at most.
+            if (repeated) return std::nullopt;
+            repeated = true;
+            out.auto_fit = arguments->first == "auto-fit";
+            if (!css::parse_grid_track_list(arguments->second, 1, out.tracks) || out.tracks.empty()) return std::nullopt;
+        } else if (!css::parse_grid_track_list(piece, 1, repeated ? out.trailing : out.leading)) {
+            return std::nullopt;
+        }
+    }
+    if (!repeated) return std::nullopt;
     return out;
 }
 

@@ -140,6 +140,9 @@ struct GridLine {
 struct GridAutoRepeat {
     std::vector<GridTrackSize> tracks;
     bool auto_fit = false;
+    // The tracks listed before and after the repetition.
+    std::vector<GridTrackSize> leading;
+    std::vector<GridTrackSize> trailing;
     friend bool operator==(const GridAutoRepeat&, const GridAutoRepeat&) = default;
 };
 

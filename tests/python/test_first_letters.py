@@ -58,3 +58,48 @@ def test_a_sunk_or_floated_first_letter_leaves_the_line_pitch_alone(letter_css):
     pdf = render(paragraphs("L"), PAGE + f"p::first-letter {{ {letter_css} }}")
     tops = [row[0].box.y0 for row in lines([w for w in words(pdf) if w.text != "L"])]
     assert [b - a for a, b in zip(tops, tops[1:3])] == pytest.approx([12, 12], abs=0.1)
+
+
+LETTER = "font-size: 20pt; color: #8a1c1c"
+
+
+# The first letter found inside inline markup is the letter's box within that markup: it
+# inherits the markup's style (bold, blue, italic) as a span of the letter's size there does.
+@pytest.mark.parametrize("first, span", [
+    ("<b>Lorem</b> ", f'<b><span style="{LETTER}">L</span>orem</b> '),
+    ('<a href="#x" style="color: blue">Lorem</a> ', f'<a href="#x" style="color: blue"><span style="{LETTER}">L</span>orem</a> '),
+    ('<span style="font-style: italic">Lorem</span> ',
+     f'<span style="font-style: italic"><span style="{LETTER}">L</span>orem</span> '),
+    ("<b>\u201cLorem</b> ", f'<b><span style="{LETTER}">\u201cL</span>orem</b> '),
+    (" <i> <b>Lorem</b></i> ", f' <i> <b><span style="{LETTER}">L</span>orem</b></i> '),
+    ('<span style="display: none">x</span><b>Lorem</b> ', f'<b><span style="{LETTER}">L</span>orem</b> '),
+])
+def test_a_first_letter_inside_inline_markup_is_set_as_a_span_there(first, span):
+    letter = render(paragraphs(first), PAGE + f"p::first-letter {{ {LETTER} }}")
+    spanned = render(paragraphs(span), PAGE)
+    assert [text for text, _ in boxes(letter)] == [text for text, _ in boxes(spanned)]
+    for (text, got), (_, want) in zip(boxes(letter), boxes(spanned)):
+        assert got == pytest.approx(want, abs=0.5), text
+
+
+# A line that starts with a block, an image, an inline-block or a line break has no first letter.
+@pytest.mark.parametrize("first", [
+    '<span style="display: block">Lorem</span> ',
+    '<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" style="width: 8pt; height: 8pt"> <b>Lorem</b> ',
+    '<span style="display: inline-block">Lorem</span> ',
+    "<br><b>Lorem</b> ",
+])
+def test_no_first_letter_when_the_line_starts_with_something_else(first):
+    letter = render(paragraphs(first), PAGE + f"p::first-letter {{ {LETTER} }}")
+    assert boxes(letter) == boxes(render(paragraphs(first), PAGE))
+
+
+def test_a_floated_first_letter_inside_markup_leaves_the_line_pitch_alone():
+    pdf = render(paragraphs("<b>L</b>"), PAGE + "p::first-letter { float: left; font-size: 20pt; line-height: 1 }")
+    found = words(pdf)
+    tops = [row[0].box.y0 for row in lines([w for w in found if w.text != "L"])]
+    assert [b - a for a, b in zip(tops, tops[1:3])] == pytest.approx([12, 12], abs=0.1)
+    letter = next(w for w in found if w.text == "L")
+    # The letter is 20 pt high; the text of the first line stands beside it.
+    assert letter.box.y1 - letter.box.y0 > 15
+    assert next(w for w in found if w.text == "orem").box.x0 >= letter.box.x1 - 0.5

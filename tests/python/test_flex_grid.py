@@ -634,10 +634,28 @@ def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
     # The gap counts between repetitions: 80pt tracks fit three times with 20pt, twice with 30pt.
     ("repeat(auto-fill, 80pt)", ".g { gap: 20pt }", 4, 3, 120),
     ("repeat(auto-fill, 80pt)", ".g { gap: 30pt }", 4, 2, 130),
-    # The fixed minimum is what a repetition takes.
+    # The fixed minimum is what a repetition takes, the fixed maximum when there is one.
     ("repeat(auto-fill, minmax(100pt, 1fr))", "", 3, 2, 165),
+    ("repeat(auto-fill, minmax(50pt, 100pt))", "", 4, 2, 130),
+    ("repeat(auto-fill, minmax(50pt, 100pt))", ".g { width: 280pt }", 4, 2, 130),
     # Inside a flex item the grid counts against the width the item is given.
     ("repeat(auto-fill, minmax(80pt, 1fr))", ".box { display: flex } .g { flex: 1 }", 4, 3, 116.67),
+    # Tracks listed around the repetition take their room and a gap each first: 100 + 2 x 50 + 40
+    # with three gaps fits 280pt, a third 50pt track does not.
+    ("100pt repeat(auto-fill, 50pt) 40pt", ".g { width: 280pt }", 5, 4, 130),
+    ("repeat(auto-fill, 50pt) 60pt", ".g { width: 280pt }", 5, 4, 80),
+    # Past the room one repetition stays.
+    ("200pt repeat(auto-fill, 100pt)", ".g { width: 280pt }", 3, 2, 230),
+    # auto-fit keeps the repeated tracks the items reach after the listed ones.
+    ("100pt repeat(auto-fit, 50pt) 40pt", ".g { width: 280pt }", 4, 4, 130),
+    # The empty 20pt track of the second repetition collapses: two 1fr tracks share 280 - 20 - 20.
+    ("repeat(auto-fit, minmax(50pt, 1fr) 20pt)", ".g { width: 280pt }", 3, 3, 150),
+    # The same counted at the width the layout gives a grid without one of its own.
+    ("repeat(auto-fill, 60pt 30pt)", "", 5, 4, 90),
+    ("100pt repeat(auto-fill, 50pt) 40pt", "", 5, 4, 130),
+    ("100pt repeat(auto-fit, 50pt) 40pt", "", 4, 4, 130),
+    ("repeat(auto-fit, minmax(50pt, 1fr) 20pt)", "", 3, 3, 150),
+    ("repeat(auto-fit, minmax(50pt, 1fr) 20pt)", "", 5, 5, 96.67),
 ])
 def test_auto_repeated_columns_fill_the_width_the_grid_gets(tmp_path, columns, extra, items, per_row, second_left):
     cells = "".join(f"<div>c{i}</div>" for i in range(items))

@@ -123,6 +123,27 @@ QUOTED_Q = "q::before { content: open-quote } q::after { content: close-quote }"
             "\u00aba \u2039b\u203a \u00bb \u00abc\u00bb",
             id="nested-block-quotes",
         ),
+        # The marker is the item's first box: the ::before box's increment comes after it.
+        pytest.param(
+            "<ol><li>a</li><li>b</li></ol>",
+            "ol { counter-reset: x; list-style-position: inside } li::marker { content: counter(x) '. ' } "
+            "li::before { counter-increment: x; content: '[' counter(x) ']' }",
+            "0. [1]a 1. [2]b",
+            id="marker-ahead-of-before-box",
+        ),
+        # An ::after box is its element's last child: it sees what the children counted.
+        pytest.param(
+            "<ol><li><b class=i>a</b><b class=i>b</b></li></ol><div class=s><p class=i>c</p><p class=i>d</p></div>",
+            "ol, .s { counter-reset: x } .i { counter-increment: x } li::after, .s::after { content: '<' counter(x) '>' }",
+            "1. ab<2> c d <2>",
+            id="after-box-sees-the-children",
+        ),
+        pytest.param(
+            "<div class=s><p>a <q>b</q></p></div>",
+            "q::after { content: none } .s::after { content: close-quote }",
+            "a \u201cb \u201d",
+            id="after-box-sees-the-children-close-their-quotes",
+        ),
         pytest.param(
             "<blockquote><p>x <q>y</q></p></blockquote><p><q>z</q></p>",
             QUOTE_MARKS + QUOTED_Q + " blockquote::before { content: open-quote } "

@@ -292,10 +292,28 @@ def test_citations_and_addresses_are_italic(tag):
     assert names and all("Oblique" in name or "Italic" in name for name in names), names
 
 
+def raw_text(html: str, css: str = PAGE) -> list[str]:
+    return subprocess.run(["pdftotext", "-raw", "-", "-"], input=render(html, css), check=True,
+                          capture_output=True).stdout.decode().split()
+
+
 def test_a_quotation_stands_between_quotation_marks():
-    text = subprocess.run(["pdftotext", "-raw", "-", "-"], input=render("<p>say <q>Word</q> now</p>", PAGE),
-                          check=True, capture_output=True).stdout.decode()
-    assert text.split() == ['say', '"Word"', 'now']
+    assert raw_text("<p>say <q>Word</q> now</p>") == ["say", "\u201cWord\u201d", "now"]
+
+
+# Quotation marks by nesting depth: double marks outside, single ones within, the last pair of
+# the list for any depth past it; a close without an open draws nothing and opens nothing.
+@pytest.mark.parametrize("html, css, expected", [
+    ("<p><q>a <q>b <q>c</q></q></q> <q>d</q></p>", "", "\u201ca \u2018b \u2018c\u2019\u2019\u201d \u201cd\u201d"),
+    ("<p><q>a <q>b <q>c</q></q></q></p>", "q { quotes: '<' '>' '[' ']' '{' '}' }", "<a [b {c}]>"),
+    ("<p><q>a <q>b <q>c</q></q></q></p>", "q { quotes: '<' '>' }", "<a <b <c>>>"),
+    ("<p><q>a</q> <q>b</q></p>", "q { quotes: none }", "a b"),
+    ("<p><q>a <q>b</q></q></p>", "body { quotes: '<' '>' } p { quotes: auto }", "\u201ca \u2018b\u2019\u201d"),
+    ("<p><q class=n>a <q>b</q></q></p>", ".n::before { content: no-open-quote }", "a \u2018b\u2019\u201d"),
+    ("<p><span class=c>a</span> <q>b</q></p>", ".c::after { content: close-quote close-quote }", "a \u201cb\u201d"),
+])
+def test_nested_quotations_take_the_marks_of_their_depth(html, css, expected):
+    assert " ".join(raw_text(html, PAGE + css)) == expected
 
 
 def test_marked_text_is_highlighted_in_yellow():

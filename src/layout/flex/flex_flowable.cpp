@@ -21,37 +21,56 @@ namespace {
 // max(value, 0), a NaN as 0.
 float non_negative_factor(float value) { return std::isnan(value) ? 0.0f : std::fmax(value, 0.0f); }
 
-// The grid of `count` auto columns: the track repeated, the last row completed by spacers.
-std::shared_ptr<const FlexFlowable> grid_of_columns(const FlexFlowable& flex, std::uint32_t count) {
+// The grid with `repeated` repeated tracks between the listed ones, the last row completed by
+// spacers. Items of one repeated track alone keep their basis; otherwise each takes its column's.
+std::shared_ptr<const FlexFlowable> grid_of_columns(const FlexFlowable& flex, std::size_t repeated) {
     const GridAutoColumns& auto_columns = *flex.auto_columns;
+    std::vector<const GridAutoTrack*> columns;
+    for (const GridAutoTrack& track : auto_columns.leading) columns.push_back(&track);
+    for (std::size_t i = 0; i < repeated; ++i) columns.push_back(&auto_columns.repeated[i % auto_columns.repeated.size()]);
+    for (const GridAutoTrack& track : auto_columns.trailing) columns.push_back(&track);
+    const std::size_t count = columns.size();
     FlexSettings settings = flex;
     settings.auto_columns.reset();
-    settings.grid_columns = count;
-    settings.column_tracks = std::vector<GridTrackRecord>(count, auto_columns.track);
+    settings.grid_columns = static_cast<std::uint32_t>(count);
+    std::vector<GridTrackRecord> records;
+    for (const GridAutoTrack* track : columns) records.push_back(track->record);
+    settings.column_tracks = std::move(records);
     settings.column_widths.reset();
-    std::vector<FlexItem> spacers((count - flex.items.size() % count) % count);
-    for (FlexItem& spacer : spacers) {
-        spacer.basis = auto_columns.spacer_basis;
-        spacer.grow = auto_columns.spacer_grow;
-        spacer.child = share(std::make_unique<Spacer>(BreakHints{}, Pt{}));
+    const auto size_by_column = [&](FlexItem& item, std::size_t slot) {
+        item.basis = columns[slot % count]->basis;
+        item.grow = columns[slot % count]->grow;
+    };
+    FlexItems items = flex.items.slice(0, std::min(auto_columns.items, flex.items.size()));
+    const bool uniform = count == repeated && auto_columns.repeated.size() == 1;
+    if (!uniform)
+        for (std::size_t i = 0; i < items.size(); ++i) size_by_column(items.edit(i), i);
+    std::vector<FlexItem> spacers((count - items.size() % count) % count);
+    for (std::size_t i = 0; i < spacers.size(); ++i) {
+        size_by_column(spacers[i], items.size() + i);
+        spacers[i].child = share(std::make_unique<Spacer>(BreakHints{}, Pt{}));
     }
-    return FlexFlowable::from_parts(settings, flex.items.followed_by(FlexItems(std::move(spacers))));
+    return FlexFlowable::from_parts(settings, items.followed_by(FlexItems(std::move(spacers))));
 }
 
 }  // namespace
 
-std::uint32_t grid_auto_repeat_count(Pt width, Pt repetition, Pt gap, std::size_t per, bool auto_fit,
-                                     std::uint64_t items) {
-    const std::int64_t room = canvas::pt_to_milli(canvas::pt_add(width, gap));
+std::size_t grid_repeated_track_count(Pt width, Pt gap, Pt listed_breadths, std::size_t listed, Pt repeated_breadths,
+                                      std::size_t per, bool auto_fit, std::size_t leading, std::uint64_t items) {
+    per = std::max<std::size_t>(per, 1);
+    const Pt listed_room = canvas::pt_add(listed_breadths, canvas::pt_mul_int(gap, static_cast<std::int64_t>(listed)));
+    const Pt repetition = canvas::pt_add(repeated_breadths, canvas::pt_mul_int(gap, static_cast<std::int64_t>(per - 1)));
+    const std::int64_t room = canvas::pt_to_milli(canvas::pt_add(canvas::pt_sub(width, listed_room), gap));
     const std::int64_t each = canvas::pt_to_milli(canvas::pt_add(repetition, gap));
     std::uint64_t count;
     if (each <= 0) count = room > 0 ? css::kMaxRepeatCount : 1;
     else count = static_cast<std::uint64_t>(std::clamp(std::floor(static_cast<float>(room) / static_cast<float>(each)), 1.0f,
                                                        static_cast<float>(css::kMaxRepeatCount)));
-    per = std::max<std::size_t>(per, 1);
-    if (auto_fit) count = std::min<std::uint64_t>(count, std::max<std::uint64_t>((items + per - 1) / per, 1));
     // Nested repetitions must not multiply past the track-list cap.
-    return static_cast<std::uint32_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(count, css::kMaxGridTracks / per), 1));
+    count = std::max<std::uint64_t>(std::min<std::uint64_t>(count, css::kMaxGridTracks / per), 1);
+    std::uint64_t tracks = count * per;
+    if (auto_fit) tracks = std::min<std::uint64_t>(tracks, items > leading ? items - leading : 0);
+    return static_cast<std::size_t>(tracks);
 }
 
 std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inputs, bool main_axis_vertical,
@@ -171,15 +190,24 @@ std::uint32_t FlexFlowable::column_count() const {
 }
 
 const FlexFlowable& FlexFlowable::at_width(Pt avail_w) const {
-    if (!auto_columns || items.empty() || !is_bounded(avail_w)) return *this;
+    // A grid without items keeps the tracks the build laid out: auto-fit would drop them all.
+    if (!auto_columns || auto_columns->items == 0 || items.empty() || !is_bounded(avail_w)) return *this;
     const Pt width = pt_nonneg(avail_w);
-    const Pt repetition = pt_nonneg(lengths().resolve(auto_columns->repetition, width));
-    const std::uint32_t count = grid_auto_repeat_count(width, repetition, flex_resolve_horizontal_gap(*this, width), 1,
-                                                       auto_columns->auto_fit, items.size());
-    if (count == column_count()) return *this;
+    const auto breadths = [&](const std::vector<GridAutoTrack>& tracks) {
+        Pt sum;
+        for (const GridAutoTrack& track : tracks) sum = canvas::pt_add(sum, pt_nonneg(lengths().resolve(track.breadth, width)));
+        return sum;
+    };
+    const GridAutoColumns& columns = *auto_columns;
+    const std::size_t repeated = grid_repeated_track_count(
+        width, flex_resolve_horizontal_gap(*this, width), canvas::pt_add(breadths(columns.leading), breadths(columns.trailing)),
+        columns.leading.size() + columns.trailing.size(), breadths(columns.repeated), columns.repeated.size(),
+        columns.auto_fit, columns.leading.size(), columns.items);
+    // The build laid the tracks out once.
+    if (repeated == columns.repeated.size()) return *this;
     const std::lock_guard lock(layout_cache->mutex);
-    std::shared_ptr<const FlexFlowable>& grid = layout_cache->repeated_columns[count];
-    if (!grid) grid = grid_of_columns(*this, count);
+    std::shared_ptr<const FlexFlowable>& grid = layout_cache->repeated_columns[static_cast<std::uint32_t>(repeated)];
+    if (!grid) grid = grid_of_columns(*this, repeated);
     return *grid;
 }
 

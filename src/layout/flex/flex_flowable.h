@@ -50,25 +50,36 @@ struct FlexItemInput {
     std::uint8_t justify_self = kAlignAuto;
 };
 
-// The columns of a grid whose track list is repeat(auto-fill | auto-fit, one track) and whose
-// width the build did not know: the layout repeats the track as often as its width allows. The
-// items stand one per row, each slot of the grid taken in order.
-struct GridAutoColumns {
-    GridTrackRecord track;
-    // The width one repetition takes before its share of free space.
-    CssLength repetition;
-    // auto-fit: repetitions past the items are dropped.
-    bool auto_fit = false;
-    // The basis and grow of an empty slot of the track.
-    std::optional<CssLength> spacer_basis;
-    float spacer_grow = 0.0f;
+// A column track of a grid whose width the build did not know.
+struct GridAutoTrack {
+    GridTrackRecord record;
+    // The width it counts for when repetitions are counted.
+    CssLength breadth;
+    // The basis and grow of an item or an empty slot in it.
+    std::optional<CssLength> basis;
+    float grow = 0.0f;
 };
 
-// How many repetitions of `repetition`, with `gap` between them, fit in `width`: at least one,
-// at most the repeat limit and the track-list limit over `per` tracks a repetition; auto-fit
-// repetitions stop once `items` are all covered.
-std::uint32_t grid_auto_repeat_count(Pt width, Pt repetition, Pt gap, std::size_t per, bool auto_fit,
-                                     std::uint64_t items);
+// The columns of a grid whose track list holds repeat(auto-fill | auto-fit, …) and whose width
+// the build did not know: the layout repeats the tracks as often as its width allows between
+// the tracks listed around them. The items take the slots of the grid in order.
+struct GridAutoColumns {
+    std::vector<GridAutoTrack> leading;
+    std::vector<GridAutoTrack> repeated;
+    std::vector<GridAutoTrack> trailing;
+    // auto-fit: repeated tracks that no item reaches are dropped.
+    bool auto_fit = false;
+    // The items before the spacers that complete the last row the build laid out.
+    std::size_t items = 0;
+};
+
+// How many repeated tracks stand between the listed ones: as many repetitions of `per` tracks
+// whose breadths add up to `repeated_breadths` as fit in `width` with `gap` between all tracks,
+// once the `listed` tracks of `listed_breadths` took their room and a gap each; at least one
+// repetition, at most the repeat limit and the track-list limit. auto-fit keeps no more tracks
+// than the `items`, taking the slots in order, reach past the `leading` listed ones.
+std::size_t grid_repeated_track_count(Pt width, Pt gap, Pt listed_breadths, std::size_t listed, Pt repeated_breadths,
+                                      std::size_t per, bool auto_fit, std::size_t leading, std::uint64_t items);
 
 // Everything of a flex container but its items and its cache: what a split fragment copies.
 struct FlexSettings {

@@ -69,7 +69,7 @@ TEST(StoryContentValues, QuotesWalkTheDepth) {
     EXPECT_EQ(pseudo_content_text(s, context), "[");
     EXPECT_EQ(context.quote_depth, 2u);
     s.quotes = std::vector<style::QuotePair>{};
-    EXPECT_EQ(pseudo_content_text(with_content({of_kind(Kind::OpenQuote)}), context), "\"");
+    EXPECT_EQ(pseudo_content_text(with_content({of_kind(Kind::OpenQuote)}), context), "\u2018");
     EXPECT_EQ(context.quote_depth, 3u);
 }
 

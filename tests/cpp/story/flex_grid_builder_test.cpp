@@ -183,7 +183,9 @@ TEST(FlexGridBuilder, AutoRepeatWithoutAWidthIsCountedAtLayout) {
         {"grid-template-columns:repeat(auto-fill, minmax(80pt, 1fr))", "", CssLength::absolute(milli(80000))},
         {"grid-template-columns:repeat(auto-fit, 25%);max-width:300pt", "", CssLength::percent(0.25f)},
         {"grid-template-columns:repeat(auto-fill, 100px);width:50%", "", CssLength::absolute(milli(75000))},
-        {"grid-template-columns:repeat(auto-fill, 100px 50px)", "", std::nullopt},
+        {"grid-template-columns:repeat(auto-fill, 100px 50px)", "", CssLength::absolute(milli(75000))},
+        {"grid-template-columns:10px repeat(auto-fill, 100px) 20px", "", CssLength::absolute(milli(75000))},
+        {"grid-template-columns:repeat(auto-fill, 100px) 20px", ".g>div{width:10px}", std::nullopt},
         {"grid-template-columns:repeat(auto-fill, minmax(auto, 1fr))", "", std::nullopt},
         {"grid-template-columns:repeat(auto-fill, 100px);grid-auto-flow:column", "", std::nullopt},
         {"grid-template-columns:repeat(auto-fill, 100px);grid-template-rows:20px 40px", "", std::nullopt},
@@ -199,9 +201,10 @@ TEST(FlexGridBuilder, AutoRepeatWithoutAWidthIsCountedAtLayout) {
         ASSERT_NE(b.flex, nullptr);
         ASSERT_EQ(b.flex->auto_columns.has_value(), c.repetition.has_value());
         if (!c.repetition) continue;
-        EXPECT_EQ(b.flex->auto_columns->repetition, *c.repetition);
-        EXPECT_EQ(b.flex->grid_columns, 1u);
-        EXPECT_EQ(b.flex->items.size(), 3u);
+        EXPECT_EQ(b.flex->auto_columns->repeated.front().breadth, *c.repetition);
+        EXPECT_EQ(b.flex->grid_columns, b.flex->auto_columns->leading.size() + b.flex->auto_columns->repeated.size() +
+                                            b.flex->auto_columns->trailing.size());
+        EXPECT_EQ(b.flex->auto_columns->items, 3u);
     }
 }
 

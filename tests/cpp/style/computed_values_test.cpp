@@ -63,8 +63,12 @@ TEST(StyleComputedValues, FontsAndText) {
         {"tab-size initial", "tab-size:3", "tab-size:initial",
          [](const ComputedStyle& s) { return num(std::get<TabSizeNumber>(s.tab_size).spaces); }, "8.000"},
         {"quotes initial", "quotes:'<' '>'", "quotes:initial",
-         [](const ComputedStyle& s) { return s.quotes->size() == 1 ? s.quotes->front().open + s.quotes->front().close : "?"; },
-         "\"\""},
+         [](const ComputedStyle& s) {
+             std::string marks;
+             for (const QuotePair& pair : *s.quotes) marks += pair.open + pair.close;
+             return marks;
+         },
+         "\u201c\u201d\u2018\u2019"},
         {"quotes none", "", "quotes:none", [](const ComputedStyle& s) { return std::to_string(s.quotes->size()); }, "0"},
         {"white-space inherit", "white-space:pre", "white-space:inherit",
          [](const ComputedStyle& s) { return std::to_string(static_cast<int>(s.white_space)); },

@@ -121,7 +121,7 @@ TEST(InitialStyle, InitialValuesOfTheRootStyle) {
          [](const ComputedStyle& c) { return !c.hyphenate_character.has_value(); }},
         {"quotes",
          [](const ComputedStyle& c) {
-             return *c.quotes == std::vector<QuotePair>{QuotePair{"\"", "\""}};
+             return *c.quotes == initial_quotes();
          }},
         {"font_size_adjust",
          [](const ComputedStyle& c) {
@@ -172,11 +172,13 @@ TEST(InitialStyle, InitialValuesOfTheRootStyle) {
     for (const Case& c : cases) EXPECT_TRUE(c.holds(s)) << c.field;
 }
 
-TEST(InitialStyle, InitialQuotesAreOneStraightDoubleQuotePair) {
+TEST(InitialStyle, InitialQuotesAreDoubleThenSingleCurlyPairs) {
     const std::vector<QuotePair> quotes = initial_quotes();
-    ASSERT_EQ(quotes.size(), 1u);
-    EXPECT_EQ(quotes[0].open, "\x22");
-    EXPECT_EQ(quotes[0].close, "\x22");
+    ASSERT_EQ(quotes.size(), 2u);
+    EXPECT_EQ(quotes[0].open, "\u201c");
+    EXPECT_EQ(quotes[0].close, "\u201d");
+    EXPECT_EQ(quotes[1].open, "\u2018");
+    EXPECT_EQ(quotes[1].close, "\u2019");
 }
 
 // Every record starts with the same shared family list and quotes; writing one record's copy
@@ -193,7 +195,7 @@ TEST(InitialStyle, WritingOneRootStyleLeavesLaterOnesIntact) {
     const ComputedStyle third = root_computed_style(points(12));
     EXPECT_EQ(third.font_families->size(), 1u);
     EXPECT_EQ(second.font_families->size(), 1u);
-    EXPECT_EQ(third.quotes->size(), 1u);
+    EXPECT_EQ(third.quotes->size(), 2u);
     EXPECT_TRUE(custom_map_is_empty(third.custom_declared));
     EXPECT_EQ(second, third);
 }

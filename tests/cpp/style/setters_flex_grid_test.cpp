@@ -133,7 +133,14 @@ TEST(GridTemplateSetters, TracksSubgridAreasAndRawText) {
     ASSERT_NE(repeat, nullptr);
     EXPECT_FALSE(repeat->auto_fit);
     EXPECT_EQ(repeat->tracks, tracks("100px"));
-    s = after("grid-template-columns", "10px repeat(auto-fit, 100px)");
+    s = after("grid-template-columns", "10px [a] repeat(auto-fit, 100px 1fr) repeat(2, 5px)");
+    repeat = std::get_if<GridAutoRepeat>(&*s.grid_template_columns_auto_repeat);
+    ASSERT_NE(repeat, nullptr);
+    EXPECT_TRUE(repeat->auto_fit);
+    EXPECT_EQ(repeat->leading, tracks("10px"));
+    EXPECT_EQ(repeat->tracks, tracks("100px 1fr"));
+    EXPECT_EQ(repeat->trailing, tracks("5px 5px"));
+    s = after("grid-template-columns", "repeat(auto-fill, 10px) repeat(auto-fit, 100px)");
     EXPECT_EQ(*s.grid_template_columns_auto_repeat, GridAutoRepeatSlot{NoneKeyword{}});
 
     s = after("grid-template-rows", "subgrid [a b] [c]");

@@ -160,8 +160,8 @@ TEST(FlexFlowable, AutoColumnsAreCountedAtTheLayoutWidth) {
         auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(10))});
         flex->grid_columns = 1;
         flex->column_tracks = std::vector<GridTrackRecord>{fixed_track(80)};
-        flex->auto_columns = GridAutoColumns{fixed_track(80), CssLength::absolute(pts(80)), c.auto_fit,
-                                             CssLength::absolute(pts(80)), 0.0f};
+        const GridAutoTrack track{fixed_track(80), CssLength::absolute(pts(80)), CssLength::absolute(pts(80)), 0.0f};
+        flex->auto_columns = GridAutoColumns{{}, {track}, {}, c.auto_fit, 5};
         const FlexFlowable& grid = flex->at_width(pts(c.width));
         EXPECT_EQ(grid.grid_columns, c.columns);
         EXPECT_EQ(grid.items.size(), c.items);
@@ -171,6 +171,48 @@ TEST(FlexFlowable, AutoColumnsAreCountedAtTheLayoutWidth) {
         // One grid per count, kept with the cache; intrinsic widths take one repetition.
         EXPECT_EQ(&flex->at_width(pts(c.width)), &grid);
         EXPECT_EQ(&flex->at_width(canvas::kPtUnbounded), flex.get());
+    }
+}
+
+// 100pt repeat(auto-fill | auto-fit, 50pt 20pt) 40pt with a 10pt gap, built with one repetition
+// and its last row completed by spacers: the listed tracks and a gap each come off the width
+// first; the items before those spacers and the ones completing the new last row take the basis
+// of their columns.
+TEST(FlexFlowable, AutoColumnsBesideListedTracksAreCountedAtTheLayoutWidth) {
+    struct Case {
+        bool auto_fit;
+        std::int64_t width;
+        std::size_t items;
+        std::size_t built;
+        std::vector<std::int64_t> columns;
+    } cases[] = {
+        {false, 400, 3, 4, {100, 50, 20, 50, 20, 40}},
+        {false, 500, 7, 8, {100, 50, 20, 50, 20, 50, 20, 40}},
+        {true, 500, 4, 8, {100, 50, 20, 50, 40}},
+        {true, 500, 2, 4, {100, 50, 40}},
+        {true, 500, 1, 4, {100, 40}},
+    };
+    const auto track = [](std::int64_t breadth) {
+        return GridAutoTrack{fixed_track(breadth), CssLength::absolute(pts(breadth)), CssLength::absolute(pts(breadth)),
+                             0.0f};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " " << c.items << (c.auto_fit ? " auto-fit" : " auto-fill"));
+        std::vector<FlexItemInput> items;
+        for (std::size_t i = 0; i < c.built; ++i) items.push_back(flex_input({.height = pts(10), .fill = true}));
+        auto flex = make_container(std::move(items), {.multi_line = true, .gap = CssLength::absolute(pts(10))});
+        flex->grid_columns = 4;
+        flex->column_tracks = std::vector<GridTrackRecord>{fixed_track(100), fixed_track(50), fixed_track(20), fixed_track(40)};
+        flex->auto_columns = GridAutoColumns{{track(100)}, {track(50), track(20)}, {track(40)}, c.auto_fit, c.items};
+        const FlexFlowable& grid = flex->at_width(pts(c.width));
+        const std::size_t columns = c.columns.size();
+        ASSERT_EQ(grid.grid_columns, columns);
+        ASSERT_EQ(grid.column_tracks.size(), columns);
+        ASSERT_EQ(grid.items.size(), (c.items + columns - 1) / columns * columns);
+        for (std::size_t i = 0; i < grid.items.size(); ++i) {
+            EXPECT_EQ(grid.column_tracks.records().at(i % columns), fixed_track(c.columns[i % columns])) << i;
+            EXPECT_EQ(grid.items[i].basis, CssLength::absolute(pts(c.columns[i % columns]))) << i;
+        }
     }
 }
 
