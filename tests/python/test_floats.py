@@ -212,6 +212,29 @@ def test_a_word_that_just_fits_beside_a_float_stays_on_its_line_after_the_white_
     assert beside.box.y0 < float_box.y0 + 5 and beside.box.x0 == pytest.approx(float_box.x1, abs=0.5)
 
 
+SHRINKING = {
+    "float": '<div style="float: left; {outer}">{inner}</div>',
+    "inline-block": '<div style="display: inline-block; {outer}">{inner}</div>',
+    "table cell": '<table style="border-spacing: 0"><tr><td style="{outer}">{inner}</td></tr></table>',
+}
+
+
+@pytest.mark.parametrize("kind", SHRINKING)
+@pytest.mark.parametrize("child, text, width", [
+    ("max-width: 100pt", "Alpha beta gamma delta epsilon zeta eta theta iota kappa", 100),
+    ("max-width: 100pt; padding: 0 10pt; box-sizing: border-box", "Alpha beta gamma delta epsilon zeta eta", 100),
+    ("width: 100pt", "Alpha beta gamma delta epsilon zeta eta theta iota kappa", 100),
+    ("min-width: 200pt", "Alpha", 200),
+], ids=["max-width", "border-box max-width", "width", "min-width"])
+def test_a_box_that_shrinks_to_its_content_takes_its_childs_fixed_width_limits(kind, child, text, width):
+    inner = f'<div style="{child}; background: #27ae60">{text}</div>'
+    pdf = render(SHRINKING[kind].format(outer="padding: 5pt; background: #3498db", inner=inner), PAGE)
+    outer, inner_box = colour_box(pdf, BLUE), colour_box(pdf, GREEN)
+    assert inner_box.x1 - inner_box.x0 == pytest.approx(width, abs=1)
+    # The shrinking box holds the child and its own padding, no more.
+    assert outer.x1 - outer.x0 == pytest.approx(width + 10, abs=1)
+
+
 @pytest.mark.parametrize("float_width, moves_down", [(250, True), (150, False)])
 def test_lines_move_below_a_float_when_the_room_beside_it_cannot_hold_their_words(float_width, moves_down):
     css = PAGE + f".f {{ float: left; width: {float_width}pt; height: 30pt; background: #27ae60 }}"
