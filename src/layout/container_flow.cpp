@@ -369,11 +369,13 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     record.in_flow = true;
 
     const std::optional<VerticalMargins> margins = child.vertical_margins(content_width_);
+    const std::optional<VerticalMargins> above = previous_margins_;
     if (previous_margins_ && margins) {
         const Pt previous = previous_margins_->bottom;
         const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
         position_ = pt_sub(position_, overlap);
     }
+    bool cleared = false;
     // Clearance (CSS 2.1 §9.5.2): only where the child's border edge, with its margins
     // collapsed as if it cleared nothing, would lie above the floats' bottom. It then puts the
     // border edge right at that bottom, and its top margin no longer collapses with the margin
@@ -382,9 +384,13 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
         const Pt margin_top = margins ? margins->top : Pt{};
         record.clears = true;
         record.hypothetical_border_top = pt_add(position_, margin_top);
-        if (record.hypothetical_border_top < *floor) position_ = pt_sub(*floor, margin_top);
+        if (record.hypothetical_border_top < *floor) {
+            position_ = pt_sub(*floor, margin_top);
+            cleared = true;
+        }
     }
     previous_margins_ = margins;
+    const Pt margin_edge = position_;
     const Pt top = top_collapse(i);
     offsets_.push_back(pt_sub(position_, top));
     const BreakHints hints = c_.children.break_hints_of(i);
@@ -410,6 +416,15 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     if (laid_out) beside_floats_.emplace_back(i, std::move(laid_out));
     sizes_.emplace_back(size);
     position_ = pt_sub(pt_sub(pt_add(position_, size.height), top), bottom_collapse(i));
+    if (margins && margins->collapses_through) {
+        // An empty box's margins join the ones waiting above it, unless clearance came between,
+        // and they all wait for the next box: the flow goes on from where those above began.
+        const bool joins = above && !cleared;
+        const Pt start = joins ? pt_sub(record.entry, above->bottom) : margin_edge;
+        const Pt joined = collapse_margins(collapse_margins(joins ? above->bottom : Pt{}, margins->top), margins->bottom);
+        position_ = pt_sub(pt_sub(pt_add(start, joined), top), bottom_collapse(i));
+        previous_margins_->bottom = joined;
+    }
     return record;
 }
 
@@ -449,6 +464,13 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     }
     const bool traced_collapse = t.bottom_collapse && t.bottom_collapse->first >= j;
     if (own_collapse != (traced_collapse ? t.bottom_collapse : std::nullopt)) return false;
+    // Past an empty box the waiting margins hold those of the boxes before it, which differ
+    // between the flows.
+    if (previous_margins_ && previous_margins_->collapses_through) return false;
+    if (t.last_in_flow && *t.last_in_flow >= j) {
+        const std::optional<VerticalMargins> last = run[*t.last_in_flow]->vertical_margins(content_width_);
+        if (last && last->collapses_through) return false;
+    }
 
     own_front_ = sizes_.size();
     borrowed_ = trace;

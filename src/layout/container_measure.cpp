@@ -8,6 +8,7 @@
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/container_flowable.h"
+#include "layout/container_margin_collapse.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -252,7 +253,10 @@ Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
 
 std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
-    return VerticalMargins{box.margin.top, box.margin.bottom};
+    // With no in-flow child the border box has no height but a minimum one.
+    const SelfCollapseInputs empty{canvas::kPtUnbounded, false, box.border, box.padding,
+                                   record().min_border_box_height.value_or(Pt{})};
+    return VerticalMargins{box.margin.top, box.margin.bottom, container_self_collapses(*this, empty)};
 }
 
 std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
