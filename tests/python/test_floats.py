@@ -212,6 +212,20 @@ def test_a_word_that_just_fits_beside_a_float_stays_on_its_line_after_the_white_
     assert beside.box.y0 < float_box.y0 + 5 and beside.box.x0 == pytest.approx(float_box.x1, abs=0.5)
 
 
+@pytest.mark.parametrize("body", [
+    '<div><div class="g"></div><div class="f"></div></div>',
+    '<div><div class="g"></div><div class="f"></div></div><p>after</p>',
+    '<div style="overflow: hidden"><div class="g"></div><div class="f"></div></div>',
+    '<div><div class="g"></div><div class="f"></div><p>beside</p></div>',
+], ids=["last in its block", "last in its block, text after the block", "in its own formatting context",
+        "text after it"])
+def test_a_float_after_a_block_goes_below_its_bottom_margin(body):
+    css = PAGE + (".g { height: 20pt; margin-bottom: 10pt; background: #27ae60 }"
+                  ".f { float: left; width: 20pt; height: 20pt; background: #3498db }")
+    pdf = render(body, css)
+    assert colour_box(pdf, BLUE).y0 == pytest.approx(colour_box(pdf, GREEN).y1 + 10, abs=1)
+
+
 SHRINKING = {
     "float": '<div style="float: left; {outer}">{inner}</div>',
     "inline-block": '<div style="display: inline-block; {outer}">{inner}</div>',
