@@ -174,8 +174,8 @@ private:
     void seed_outer_floats(const std::vector<FloatBox>& floats);
     // A float placed in the walk's formatting context: it narrows the room and is cleared.
     void take_float(const FloatBox& box);
-    // Where a child that clears `side` may start.
-    Pt cleared(ClearSide side) const;
+    // Where a child that clears `side` may start when the flow puts it at `from`.
+    Pt cleared(Pt from, ClearSide side) const;
     // The lowest bottom of the floats that a child clearing `side` must stand below; none when
     // it clears no side.
     std::optional<Pt> clearance_floor(ClearSide side) const;
@@ -207,6 +207,9 @@ private:
     bool drops_child_layouts_;
     // The vertical margins and break hints of the last in-flow child (none before the first).
     std::optional<VerticalMargins> previous_margins_;
+    // The bottom margin of the container's last in-flow child once walked: it collapses through
+    // the container, so the cursor stands above it.
+    Pt margin_below_last_;
     std::optional<BreakHints> previous_hints_;
     std::int64_t forced_breaks_ = 0;
 
@@ -220,12 +223,12 @@ private:
     std::int64_t shift_milli_ = 0;
 };
 
-Pt FlowWalk::cleared(ClearSide side) const {
+Pt FlowWalk::cleared(Pt from, ClearSide side) const {
     switch (side) {
-        case ClearSide::Left: return pt_max(position_, left_float_bottom_);
-        case ClearSide::Right: return pt_max(position_, right_float_bottom_);
-        case ClearSide::Both: return pt_max(position_, pt_max(left_float_bottom_, right_float_bottom_));
-        default: return position_;
+        case ClearSide::Left: return pt_max(from, left_float_bottom_);
+        case ClearSide::Right: return pt_max(from, right_float_bottom_);
+        case ClearSide::Both: return pt_max(from, pt_max(left_float_bottom_, right_float_bottom_));
+        default: return from;
     }
 }
 
@@ -346,7 +349,10 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     record.narrowing_before = narrowing_bottom_;
     const FloatPlacement placement = child.float_placement(content_width_, child_height_);
     if (placement.side != FloatPlacementSide::None) {
-        const FloatBox box = floats_.place(placement.side, placement.size, cleared(child.clear_side()));
+        // After the last in-flow child it still goes below the bottom margin that child gave the
+        // container.
+        const Pt from = pt_add(position_, margin_below_last_);
+        const FloatBox box = floats_.place(placement.side, placement.size, cleared(from, child.clear_side()));
         placed_floats_.push_back(box);
         record.placed_floats.push_back(box);
         record.float_side = placement.side;
@@ -369,11 +375,13 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     record.in_flow = true;
 
     const std::optional<VerticalMargins> margins = child.vertical_margins(content_width_);
+    const std::optional<VerticalMargins> above = previous_margins_;
     if (previous_margins_ && margins) {
         const Pt previous = previous_margins_->bottom;
         const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
         position_ = pt_sub(position_, overlap);
     }
+    bool cleared = false;
     // Clearance (CSS 2.1 §9.5.2): only where the child's border edge, with its margins
     // collapsed as if it cleared nothing, would lie above the floats' bottom. It then puts the
     // border edge right at that bottom, and its top margin no longer collapses with the margin
@@ -382,9 +390,13 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
         const Pt margin_top = margins ? margins->top : Pt{};
         record.clears = true;
         record.hypothetical_border_top = pt_add(position_, margin_top);
-        if (record.hypothetical_border_top < *floor) position_ = pt_sub(*floor, margin_top);
+        if (record.hypothetical_border_top < *floor) {
+            position_ = pt_sub(*floor, margin_top);
+            cleared = true;
+        }
     }
     previous_margins_ = margins;
+    const Pt margin_edge = position_;
     const Pt top = top_collapse(i);
     offsets_.push_back(pt_sub(position_, top));
     const BreakHints hints = c_.children.break_hints_of(i);
@@ -410,6 +422,16 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     if (laid_out) beside_floats_.emplace_back(i, std::move(laid_out));
     sizes_.emplace_back(size);
     position_ = pt_sub(pt_sub(pt_add(position_, size.height), top), bottom_collapse(i));
+    margin_below_last_ = bottom_collapse(i);
+    if (margins && margins->collapses_through) {
+        // An empty box's margins join the ones waiting above it, unless clearance came between,
+        // and they all wait for the next box: the flow goes on from where those above began.
+        const bool joins = above && !cleared;
+        const Pt start = joins ? pt_sub(record.entry, above->bottom) : margin_edge;
+        const Pt joined = collapse_margins(collapse_margins(joins ? above->bottom : Pt{}, margins->top), margins->bottom);
+        position_ = pt_sub(pt_sub(pt_add(start, joined), top), bottom_collapse(i));
+        previous_margins_->bottom = joined;
+    }
     return record;
 }
 
@@ -449,6 +471,14 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     }
     const bool traced_collapse = t.bottom_collapse && t.bottom_collapse->first >= j;
     if (own_collapse != (traced_collapse ? t.bottom_collapse : std::nullopt)) return false;
+    // Past an empty box the waiting margins hold those of the boxes before it, and past the last
+    // in-flow child its bottom margin waits below the cursor: a trace keeps neither.
+    if (previous_margins_ && previous_margins_->collapses_through) return false;
+    if (margin_below_last_ != Pt{}) return false;
+    if (t.last_in_flow && *t.last_in_flow >= j) {
+        const std::optional<VerticalMargins> last = run[*t.last_in_flow]->vertical_margins(content_width_);
+        if (last && last->collapses_through) return false;
+    }
 
     own_front_ = sizes_.size();
     borrowed_ = trace;
@@ -456,6 +486,7 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     borrowed_count_ = run_last - j;
     shift_milli_ = shift;
     position_ = canvas::pt_from_milli(i128{t.entries[t.count]} + shift);
+    if (own_collapse) margin_below_last_ = collapsed_.last_child_bottom->margin;
     if (next_float != t.floats.end()) {
         const FloatBottoms& deepest = next_float->deepest_from;
         if (deepest.left != kNoBottom) {

@@ -17,6 +17,13 @@ bool blocks_collapsing_through(const ContainerFlowable& c) {
 
 bool is_zero(Pt value) { return value.raw() == 0; }
 
+bool has_float_before(const ContainerFlowable& c, std::size_t index) {
+    for (std::size_t i = 0; i < index; ++i) {
+        if (c.children[i]->is_out_of_flow() && !c.children[i]->is_positioned()) return true;
+    }
+    return false;
+}
+
 // A min-height that lets the bottom margin through: automatic, or a length that resolves to 0
 // or less without depending on a percentage base.
 bool min_height_lets_bottom_through(const ContainerFlowable& c) {
@@ -24,6 +31,26 @@ bool min_height_lets_bottom_through(const ContainerFlowable& c) {
     if (needs_percentage_base(c.record().min_height)) return false;
     return css::resolve_length_to_pt(c.record().min_height, canvas::kPtUnbounded, c.record().font_size,
                                      c.record().root_font_size) <= Pt{};
+}
+
+// The margin that the last in-flow child, `last`, gives the container's bottom: through empty
+// boxes at the end it joins their margins and the bottom margin of the box before them. None
+// when one of those empty boxes may have clearance (a float before it): the margins it joins
+// then stay inside the container.
+Pt trailing_margin(const ContainerFlowable& c, std::size_t last, Pt pct_base) {
+    Pt joined;
+    for (std::size_t i = last + 1; i-- > 0;) {
+        const Flowable& child = *c.children[i];
+        if (child.is_out_of_flow()) continue;
+        const std::optional<VerticalMargins> margins = child.vertical_margins(pct_base);
+        const bool may_clear = child.clear_side() != ClearSide::None && has_float_before(c, i);
+        if (!margins) return may_clear ? Pt{} : joined;
+        joined = collapse_margins(joined, margins->bottom);
+        if (!margins->collapses_through) break;
+        if (may_clear) return Pt{};
+        joined = collapse_margins(joined, margins->top);
+    }
+    return joined;
 }
 
 }  // namespace
@@ -59,8 +86,8 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
         for (std::size_t i = count; i-- > 0;) {
             const Flowable& child = *c.children[i];
             if (child.is_out_of_flow()) continue;
-            if (const auto margins = child.vertical_margins(pct_base)) {
-                collapsed.last_child_bottom = CollapsedMargin{i, margins->bottom};
+            if (child.vertical_margins(pct_base)) {
+                collapsed.last_child_bottom = CollapsedMargin{i, trailing_margin(c, i, pct_base)};
             }
             break;
         }

@@ -8,6 +8,7 @@
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/container_flowable.h"
+#include "layout/container_margin_collapse.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -61,6 +62,22 @@ bool is_fixed_natural_height(const CssLength& height) {
            (height.is(Kind::Calc) && !has_percentage_part(height));
 }
 
+// A width, min-width or max-width fixed without a containing block, as a content width.
+std::optional<Pt> fixed_content_length(const ContainerFlowable& c, const CssLength& length, const HorizontalEdges& edges) {
+    if (!is_fixed_natural_width(length)) return std::nullopt;
+    const Pt value = pt_nonneg(css::resolve_length_to_pt(length, Pt{}, c.record().font_size, c.record().root_font_size));
+    return c.record().box_sizing_border_box ? pt_nonneg(pt_sub(value, edges.borders_and_paddings())) : value;
+}
+
+// The outer width of a content width found without a containing block, within the box's fixed
+// min-width and max-width (a percentage waits for that block and counts as none).
+Pt outer_within_fixed_limits(const ContainerFlowable& c, Pt content, const HorizontalEdges& edges) {
+    Pt width = content;
+    if (const std::optional<Pt> max = fixed_content_length(c, c.record().max_width, edges)) width = pt_min(width, *max);
+    if (const std::optional<Pt> min = fixed_content_length(c, c.record().min_width, edges)) width = pt_max(width, *min);
+    return pt_add(width, edges.total());
+}
+
 // The width that an aspect ratio gives a fixed height; a negative ratio gives a negative width.
 Pt ratio_width(float ratio, Pt height) {
     if (!std::isfinite(ratio)) return Pt{};
@@ -109,10 +126,15 @@ Pt outer_height_of_length(const ContainerFlowable& c, Pt value, Pt edges) {
     return c.record().box_sizing_border_box ? pt_max(v, edges) : pt_add(v, edges);
 }
 
+// What the box gives its parent's intrinsic width. A fixed width stands for its content's widest
+// line; the narrowest stays the content's, as a table's box carries its widest columns as its width.
 std::optional<Pt> intrinsic_width(const ContainerFlowable& c, IntrinsicWidth which, Pt avail_w) {
-    const std::optional<Pt> widest = widest_content_width(c, which, avail_w);
-    if (!widest) return std::nullopt;
-    return pt_nonneg(pt_add(*widest, horizontal_edges(c, avail_w).total()));
+    const HorizontalEdges edges = horizontal_edges(c, avail_w);
+    std::optional<Pt> content;
+    if (which == IntrinsicWidth::MaxContent) content = fixed_content_length(c, c.record().width, edges);
+    if (!content) content = widest_content_width(c, which, avail_w);
+    if (!content) return std::nullopt;
+    return pt_nonneg(outer_within_fixed_limits(c, *content, edges));
 }
 
 }  // namespace
@@ -123,8 +145,7 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
         const Pt w = pt_nonneg(css::resolve_length_to_pt(record().width, Pt{}, record().font_size,
                                                          record().root_font_size));
         const HorizontalEdges edges = horizontal_edges(*this, w);
-        result = record().box_sizing_border_box ? pt_add(pt_max(w, edges.borders_and_paddings()), edges.margins())
-                                       : pt_add(w, edges.total());
+        result = outer_within_fixed_limits(*this, *fixed_content_length(*this, record().width, edges), edges);
     } else if (needs_percentage_base(record().width) || has_percentage_part(record().width)) {
         return std::nullopt;
     } else if (record().aspect_ratio && is_fixed_natural_height(record().height)) {
@@ -136,7 +157,7 @@ std::optional<Pt> ContainerFlowable::natural_width() const {
     } else {
         const std::optional<Pt> widest = widest_content_width(*this, IntrinsicWidth::Natural, Pt{});
         if (!widest) return std::nullopt;
-        result = pt_add(*widest, horizontal_edges(*this, *widest).total());
+        result = outer_within_fixed_limits(*this, *widest, horizontal_edges(*this, *widest));
     }
     return pt_nonneg(result);
 }
@@ -232,7 +253,10 @@ Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
 
 std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
-    return VerticalMargins{box.margin.top, box.margin.bottom};
+    // With no in-flow child the border box has no height but a minimum one.
+    const SelfCollapseInputs empty{canvas::kPtUnbounded, false, box.border, box.padding,
+                                   record().min_border_box_height.value_or(Pt{})};
+    return VerticalMargins{box.margin.top, box.margin.bottom, container_self_collapses(*this, empty)};
 }
 
 std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {

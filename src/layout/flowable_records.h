@@ -140,6 +140,9 @@ struct JustifiableSpaces {
 struct VerticalMargins {
     Pt top;
     Pt bottom;
+    // An empty box whose top and bottom margins meet: it takes no room of its own, and its
+    // margins join those of the boxes around it.
+    bool collapses_through = false;
     friend bool operator==(const VerticalMargins&, const VerticalMargins&) = default;
 };
 

@@ -496,6 +496,9 @@ private:
     // holds nothing yet moves down past the floats when its first content does not fit beside
     // them.
     void add_item(const InlineItem& entry, std::size_t index) {
+        // A collapsible space that would open a line, as one after a float that stands before
+        // any content does, is removed.
+        if (entry.flowable->is_collapsible_space() && holds_only_empty_items()) return;
         const Pt avail_w = ctx_.avail_w;
         // An item with percentages of the line's width is set as a copy with them resolved,
         // which the layout keeps as a piece: drawn alone, it no longer sees that width.

@@ -68,3 +68,38 @@ def test_the_cleared_block_starts_at_the_floats_bottom():
                  '<div class="c" style="clear: left; margin-top: 20pt"></div></div>', CSS)
     blue, green = colour_box(pdf, (52, 152, 219)), colour_box(pdf, (39, 174, 96))
     assert green.y0 == pytest.approx(blue.y1, abs=1)
+
+
+@pytest.mark.parametrize("test, reference", [
+    # The margins above and below an empty box and its own collapse into one: 30pt, not 40pt.
+    ('<div class="box"><div class="a" style="margin: 0 0 30pt"></div><div style="margin-top: 20pt"></div>'
+     '<div class="a" style="margin: 10pt 0 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 30pt"></div><div class="a" style="margin: 0"></div></div>'),
+    ('<div class="box"><div class="a" style="margin: 0 0 10pt"></div><div style="margin-bottom: 30pt"></div>'
+     '<div class="a" style="margin: 10pt 0 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 30pt"></div><div class="a" style="margin: 0"></div></div>'),
+    ('<div class="box"><div class="a" style="margin: 0 0 10pt"></div><div style="margin-top: 25pt"></div>'
+     '<div style="margin-bottom: 15pt"></div><div class="a" style="margin: 5pt 0 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 25pt"></div><div class="a" style="margin: 0"></div></div>'),
+    # At the end of a block, with or without `clear` and nothing to clear, they also collapse
+    # with its bottom margin.
+    ('<div class="box"><div style="margin-bottom: 30pt"><div class="a" style="margin: 0"></div>'
+     '<div style="margin-top: 20pt"></div></div><div class="c"></div></div>',
+     '<div class="box"><div style="margin-bottom: 30pt"><div class="a" style="margin: 0"></div></div>'
+     '<div class="c"></div></div>'),
+    ('<div class="box"><div style="margin-bottom: 30pt"><div class="a" style="margin: 0"></div>'
+     '<div style="clear: both; margin-top: 30pt"></div></div><div class="c"></div></div>',
+     '<div class="box"><div style="margin-bottom: 30pt"><div class="a" style="margin: 0"></div></div>'
+     '<div class="c"></div></div>'),
+    # Cleared, it keeps the margins it joins inside its parent.
+    ('<div style="width: 100pt; background: #27ae60"><div style="float: left; height: 1pt"></div>'
+     '<div style="clear: left"></div><div style="margin-top: 49pt"></div></div>',
+     '<div style="width: 100pt; height: 50pt; background: #27ae60"></div>'),
+    # Cleared, it stands at the float's bottom and the next margin counts from there.
+    ('<div class="box"><div class="f" style="height: 40pt"></div><div style="clear: left"></div>'
+     '<div class="c" style="margin-top: 10pt"></div></div>',
+     '<div class="box"><div class="f" style="height: 40pt"></div><div class="c" style="margin-top: 50pt"></div></div>'),
+], ids=["top margin", "bottom margin", "two empty boxes", "last in its parent", "last, clearing nothing",
+        "cleared, last in its parent", "cleared"])
+def test_an_empty_box_passes_the_margins_around_it_through(test, reference):
+    assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0

@@ -185,6 +185,70 @@ def test_a_list_beside_a_float_leaves_no_blank_line():
     assert all(row[-1].box.x1 <= dot.x0 + 0.5 for row in rows if row[0].box.y0 < dot.y1 - 1)
 
 
+@pytest.mark.parametrize("markup, side", [
+    ('<div class="f"></div> Alpha beta', "left"),
+    ('<div class="f"></div>\n   <b>Alpha</b> beta', "left"),
+    ('<div class="r"></div> Alpha beta', "right"),
+], ids=["left float, then a space", "left float, then a newline and bold", "right float, then a space"])
+def test_the_white_space_after_a_float_that_opens_a_line_is_not_set(markup, side):
+    css = PAGE + (".f { float: left; width: 40pt; height: 30pt; background: #27ae60 }"
+                  ".r { float: right; width: 40pt; height: 30pt; background: #e74c3c }")
+    pdf = render(f"<div>{markup}</div>", css)
+    alpha = word(words(pdf), "Alpha")
+    float_box = colour_box(pdf, GREEN if side == "left" else RED)
+    # The line's first word stands right at its start: beside the left float, or at the margin.
+    assert alpha.box.x0 == pytest.approx(float_box.x1 if side == "left" else LEFT, abs=0.5)
+
+
+def test_a_word_that_just_fits_beside_a_float_stays_on_its_line_after_the_white_space():
+    alone = render("<div><span>Alpha</span></div>", PAGE)
+    alpha = word(words(alone), "Alpha")
+    # Room for the word and less than a space more.
+    room = alpha.box.x1 - alpha.box.x0 + 1
+    css = PAGE + f".f {{ float: left; width: 40pt; height: 30pt; background: #27ae60 }} div {{ width: {40 + room}pt }}"
+    pdf = render('<div><div class="f"></div> <span>Alpha</span></div>', css)
+    float_box, beside = colour_box(pdf, GREEN), word(words(pdf), "Alpha")
+    # On the first line, level with the float's top.
+    assert beside.box.y0 < float_box.y0 + 5 and beside.box.x0 == pytest.approx(float_box.x1, abs=0.5)
+
+
+@pytest.mark.parametrize("body", [
+    '<div><div class="g"></div><div class="f"></div></div>',
+    '<div><div class="g"></div><div class="f"></div></div><p>after</p>',
+    '<div style="overflow: hidden"><div class="g"></div><div class="f"></div></div>',
+    '<div><div class="g"></div><div class="f"></div><p>beside</p></div>',
+], ids=["last in its block", "last in its block, text after the block", "in its own formatting context",
+        "text after it"])
+def test_a_float_after_a_block_goes_below_its_bottom_margin(body):
+    css = PAGE + (".g { height: 20pt; margin-bottom: 10pt; background: #27ae60 }"
+                  ".f { float: left; width: 20pt; height: 20pt; background: #3498db }")
+    pdf = render(body, css)
+    assert colour_box(pdf, BLUE).y0 == pytest.approx(colour_box(pdf, GREEN).y1 + 10, abs=1)
+
+
+SHRINKING = {
+    "float": '<div style="float: left; {outer}">{inner}</div>',
+    "inline-block": '<div style="display: inline-block; {outer}">{inner}</div>',
+    "table cell": '<table style="border-spacing: 0"><tr><td style="{outer}">{inner}</td></tr></table>',
+}
+
+
+@pytest.mark.parametrize("kind", SHRINKING)
+@pytest.mark.parametrize("child, text, width", [
+    ("max-width: 100pt", "Alpha beta gamma delta epsilon zeta eta theta iota kappa", 100),
+    ("max-width: 100pt; padding: 0 10pt; box-sizing: border-box", "Alpha beta gamma delta epsilon zeta eta", 100),
+    ("width: 100pt", "Alpha beta gamma delta epsilon zeta eta theta iota kappa", 100),
+    ("min-width: 200pt", "Alpha", 200),
+], ids=["max-width", "border-box max-width", "width", "min-width"])
+def test_a_box_that_shrinks_to_its_content_takes_its_childs_fixed_width_limits(kind, child, text, width):
+    inner = f'<div style="{child}; background: #27ae60">{text}</div>'
+    pdf = render(SHRINKING[kind].format(outer="padding: 5pt; background: #3498db", inner=inner), PAGE)
+    outer, inner_box = colour_box(pdf, BLUE), colour_box(pdf, GREEN)
+    assert inner_box.x1 - inner_box.x0 == pytest.approx(width, abs=1)
+    # The shrinking box holds the child and its own padding, no more.
+    assert outer.x1 - outer.x0 == pytest.approx(width + 10, abs=1)
+
+
 @pytest.mark.parametrize("float_width, moves_down", [(250, True), (150, False)])
 def test_lines_move_below_a_float_when_the_room_beside_it_cannot_hold_their_words(float_width, moves_down):
     css = PAGE + f".f {{ float: left; width: {float_width}pt; height: 30pt; background: #27ae60 }}"

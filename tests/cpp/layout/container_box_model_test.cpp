@@ -347,5 +347,48 @@ TEST(ContainerMarginCollapse, ClearanceAndOutOfFlowChildren) {
     EXPECT_EQ(*b.last_child_bottom, (CollapsedMargin{1, pt(4)}));
 }
 
+TEST(ContainerMarginCollapse, EmptyBoxesAtTheEndJoinTheLastMargins) {
+    const auto with_margins = [](VerticalMargins margins, ClearSide clear = ClearSide::None) {
+        BlockKind::Settings settings;
+        settings.margins = margins;
+        settings.clear = clear;
+        return settings;
+    };
+    const auto empty = [](double top, double bottom) { return VerticalMargins{pt(top), pt(bottom), true}; };
+    BlockKind::Settings floating;
+    floating.out_of_flow = true;
+    struct Case {
+        const char* name;
+        std::function<std::vector<FlowableBox>()> children;
+        CollapsedMargin expected;
+    };
+    const Case cases[] = {
+        {"an empty last box",
+         [&] { return boxes(block("a", with_margins({pt(7), pt(9)})), block("e", with_margins(empty(20, 0)))); },
+         {1, pt(20)}},
+        {"two empty boxes",
+         [&] {
+             return boxes(block("a", with_margins({pt(7), pt(9)})), block("e", with_margins(empty(5, 0))),
+                          block("g", with_margins(empty(0, 25))));
+         },
+         {2, pt(25)}},
+        {"a box the float may clear keeps them inside",
+         [&] {
+             return boxes(block("f", floating), block("a", with_margins({pt(7), pt(9)})),
+                          block("e", with_margins(empty(0, 0), ClearSide::Both)), block("g", with_margins(empty(40, 0))));
+         },
+         {3, Pt{}}},
+        {"the last box itself may be cleared",
+         [&] { return boxes(block("f", floating), block("e", with_margins(empty(0, 12), ClearSide::Left))); },
+         {1, Pt{}}},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container(test_case.children());
+        const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
+        ASSERT_TRUE(collapsed.last_child_bottom.has_value()) << test_case.name;
+        EXPECT_EQ(*collapsed.last_child_bottom, test_case.expected) << test_case.name;
+    }
+}
+
 }  // namespace
 }  // namespace qm::layout

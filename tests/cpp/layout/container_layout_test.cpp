@@ -25,6 +25,9 @@ BlockKind::Settings sized(double height, std::optional<VerticalMargins> margins 
 
 VerticalMargins vm(double top, double bottom) { return VerticalMargins{pt(top), pt(bottom)}; }
 
+// The margins of an empty box, which meet.
+VerticalMargins through(double top, double bottom) { return VerticalMargins{pt(top), pt(bottom), true}; }
+
 FlowableBox left_float(double height) {
     BlockKind::Settings settings = sized(height);
     settings.float_side = FloatPlacementSide::Left;
@@ -79,6 +82,24 @@ TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
              return boxes(block("a", sized(40, vm(0, 20))), block("o", o), block("b", sized(30, vm(15, 0))));
          },
          55},
+        {"an empty box's margins join those around it",
+         [] {
+             return boxes(block("a", sized(40, vm(0, 30))), block("e", sized(20, through(20, 0))),
+                          block("b", sized(20, vm(10, 0))));
+         },
+         50},
+        {"an empty box's bottom margin joins the next top margin",
+         [] {
+             return boxes(block("a", sized(20, vm(0, 10))), block("e", sized(30, through(0, 30))),
+                          block("b", sized(20, vm(10, 0))));
+         },
+         50},
+        {"a cleared empty box stands at the float's bottom",
+         [] {
+             return boxes(left_float(50), block("e", clearing(ClearSide::Left, 0, through(0, 0))),
+                          block("b", sized(20, vm(10, 0))));
+         },
+         70},
         {"absent margins stop the collapse",
          [] {
              return boxes(block("a", sized(40, vm(0, 20))), block("m", sized(10)), block("b", sized(30, vm(15, 0))));
