@@ -85,6 +85,8 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
         }
         if (forced_break) {
             out.push_back(std::move(item));
+            // The spaces after it would open the next line, where they are removed (CSS 2.1 §16.6.1).
+            while (i + 1 < items.size() && is_inline_space(items[i + 1])) ++i;
             if (i + 1 < items.size()) out.push_back(strut());
             continue;
         }

@@ -253,6 +253,17 @@ def test_a_word_moved_past_an_inline_element_starts_its_line_without_the_space(s
     assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
 
 
+# The white space after a line break opens no room on the next line, beside decorated inline
+# elements as beside plain text.
+@pytest.mark.parametrize("span_css", ["background: #ff0", "border-top: 1pt solid #c00", "padding: 2pt 0", ""])
+@pytest.mark.parametrize("body", ["aaa<br>\n  <span>bbb</span> ccc", "<span>aaa</span><br>\n  bbb ccc",
+                                  "aaa<br> <br>\n <span>bbb</span> ccc"])
+def test_the_line_after_a_break_starts_at_the_left_edge(span_css, body):
+    pdf = render(f"<p>{body}</p>", "p { font: 10pt 'DejaVu Sans Mono' } span { " + span_css + " }")
+    rows = lines(words(pdf))
+    assert [w.text for w in rows[-1]] == ["bbb", "ccc"]
+    assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
+
 # In right-to-left text a bordered span starts on the right: its first fragment holds the right
 # border, its last one the left border, and the content stays between them inside the line.
 def test_a_bordered_span_in_right_to_left_text_opens_on_the_right():
