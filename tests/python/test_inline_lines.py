@@ -11,7 +11,7 @@ import subprocess
 import pytest
 from PIL import Image
 
-from layout_probes import Word, lines, page_count, words
+from layout_probes import Word, colour_box, lines, page_count, word, words
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto"]
@@ -196,6 +196,22 @@ def test_an_inline_box_with_borders_or_padding_breaks_like_text(span_css):
     assert len(span_rows) >= 1 and all(row[0].box.x0 == pytest.approx(LEFT, abs=1) for row in span_rows)
     assert not any(a.box.overlaps(b.box) for i, a in enumerate(found) for b in found[i + 1:])
 
+
+# An empty inline element with padding and borders draws them around nothing between the words:
+# its line stays as tall as the text's, however tall its padding.
+@pytest.mark.parametrize("span_css", ["padding: 80pt 4pt; border: 2pt solid #c00", "border: 2pt solid #c00; margin: 0 6pt"])
+def test_an_empty_inline_element_leaves_its_line_as_tall_as_the_text(span_css):
+    body = "<p>aaa {} bbb</p><p>ccc</p>"
+    css = "p { font: 10pt/14pt 'DejaVu Sans Mono' }"
+    pdf = render(body.format(f'<span style="{span_css}"></span>'), css)
+    plain = words(render(body.format(""), css))
+    found = words(pdf)
+    assert page_count(pdf) == 1
+    for text in ("aaa", "ccc"):
+        assert word(found, text).box.y0 == pytest.approx(word(plain, text).box.y0, abs=0.1)
+    border = colour_box(pdf, (204, 0, 0))
+    assert border is not None
+    assert word(found, "aaa").box.x1 <= border.x0 and border.x1 <= word(found, "bbb").box.x0 + 0.5
 
 def test_the_left_border_opens_the_first_fragment_and_the_right_one_closes_the_last():
     pdf = render(f"<p>Before text <span>{SPAN_TEXT}</span> after the span.</p>",
