@@ -308,6 +308,15 @@ void finish_inline_line(std::vector<InlineLine>& lines, LineContext& ctx, std::v
         descent = pt_max(descent, canvas::pt_add(canvas::pt_sub(item.height, *item.baseline), shift));
         aligned = true;
     }
+    // A bottom-aligned item taller than the baseline-aligned ones puts them at the line's bottom
+    // beside it, a top-aligned one at its top.
+    if (aligned)
+        for (const PlacedInlineItem& item : items) {
+            const Pt taller = canvas::pt_sub(item.height, canvas::pt_add(ascent, descent));
+            if (!(taller > Pt{})) continue;
+            if (item.vertical_align.kind == InlineAlignKind::Bottom) ascent = canvas::pt_add(ascent, taller);
+            else if (item.vertical_align.kind == InlineAlignKind::Top) descent = canvas::pt_add(descent, taller);
+        }
     const Pt raw = pt_max(canvas::pt_add(ascent, descent), line_height);
     const Pt used = used_line_height(ctx, items, raw);
     line.top = totals.height;

@@ -44,6 +44,16 @@ bool on_css_pixel_grid(Pt value) {
 // Half of a length, rounded up, in whole milli-points.
 Pt half_up(Pt value) { return canvas::pt_from_milli((i128{canvas::pt_to_milli(value)} + 1) / 2); }
 
+// How far the box moves from its start inset when both insets and its size are set: the free
+// room goes to its auto margins (CSS 2.1 §10.3.7, §10.6.4), half to each when both are auto, all
+// of it to the start one alone. With floor_shared, negative room shared by two auto margins
+// leaves the start one 0.
+Pt auto_margin_shift(bool start_auto, bool end_auto, Pt free, bool floor_shared) {
+    if (!start_auto) return Pt{};
+    if (!end_auto) return free;
+    return canvas::pt_half_milli(floor_shared ? floor_zero(free) : free);
+}
+
 constexpr QuestionSet kRelativeForwards = QuestionSet::of({
     Question::Wrap,
     Question::Split,
@@ -184,7 +194,14 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
     const Pt wrap_h = percent_content ? block.height : height ? *height : room_h;
 
     const WrapSize wrapped = content_->wrap(wrap_w, wrap_h);
-    if (shrink_to_content) w = pt_min(wrapped.width, wrap_w);
+    // The content draws its border box inside its own margins, so the insets hold its margin
+    // box: the box's width unless a width is set, which leaves out margins, borders and
+    // paddings. Auto margins count 0 in it.
+    const MarginSet margins = content_->margins(wrap_w).value_or(MarginSet{});
+    const Pt margin_box_w =
+        pt_add(pt_add(margins.left.value_or(Pt{}), wrapped.width), margins.right.value_or(Pt{}));
+    if (shrink_to_content) w = pt_min(margin_box_w, wrap_w);
+    const Pt outer_w = width ? margin_box_w : w;
     const bool stretched_vertically = !height && top && bottom;
     Placement placed;
     placed.content_height = wrapped.height;
@@ -206,17 +223,26 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
         }
     }
 
+    // Answered heights hold the margins already; a set height is the content's alone.
+    const Pt outer_h = height ? wrapped.height : h;
+
     Pt drawn_x = x;
     if (left) {
         drawn_x = pt_add(block.x, *left);
+        if (width && right)
+            drawn_x = pt_add(drawn_x, auto_margin_shift(!margins.left, !margins.right,
+                                                        pt_sub(pt_sub(pt_sub(block.width, *left), *right), outer_w),
+                                                        true));
     } else if (right) {
-        drawn_x = pt_sub(pt_sub(pt_add(block.x, block.width), *right), w);
+        drawn_x = pt_sub(pt_sub(pt_add(block.x, block.width), *right), outer_w);
     }
     Pt drawn_y = y;
     if (top) {
         drawn_y = pt_add(block.y, *top);
+        if (height && bottom)
+            drawn_y = pt_add(drawn_y, auto_margin_shift(!margins.top, !margins.bottom, pt_sub(room_h, outer_h), false));
     } else if (bottom) {
-        drawn_y = pt_add(pt_sub(pt_sub(pt_add(block.y, block.height), *bottom), h), shift);
+        drawn_y = pt_add(pt_sub(pt_sub(pt_add(block.y, block.height), *bottom), outer_h), shift);
     }
     placed.box = Rect{drawn_x, drawn_y, w, h};
     placed.draw_h = percent_content ? wrap_h : h;

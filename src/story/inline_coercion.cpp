@@ -13,13 +13,6 @@ namespace {
 
 bool off_pixel_grid(canvas::Pt length) { return canvas::pt_to_milli(length) % 750 != 0; }
 
-// The strut: an empty paragraph in the element's text style that never wraps.
-FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env) {
-    text::Paragraph paragraph = styled_paragraph_text(std::string(), inline_item_text_style(style), style, env);
-    paragraph.no_wrap = true;
-    return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
-}
-
 }  // namespace
 
 StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, const style::ComputedStyle& style,
@@ -85,6 +78,8 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
         }
         if (forced_break) {
             out.push_back(std::move(item));
+            // The spaces after it would open the next line, where they are removed (CSS 2.1 §16.6.1).
+            while (i + 1 < items.size() && is_inline_space(items[i + 1])) ++i;
             if (i + 1 < items.size()) out.push_back(strut());
             continue;
         }

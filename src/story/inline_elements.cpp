@@ -146,18 +146,27 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(after),
                                          element.node, style, env);
 
+    const bool flat_box = all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) &&
+                          is_zero(style.margin[3]);
+    const bool image = style.background_paint.has_value();
+    bool all_inline =
+        !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
+    const std::vector<css::CssShadow>& shadows = style.box_shadow.value_or_default();
+    const bool decorated = style.background || !flat_box || !shadows.empty();
+    // An empty element with edges draws them around nothing on the line, which they leave as
+    // tall as its text would; with a background alone it takes no room (CSS 2.1 §9.4.2).
+    if (items.empty() && !flat_box && !image && !style.outline_visible) {
+        items.push_back(StoryItem::inline_item(strut_paragraph(style, env),
+                                               resolve_vertical_align(style, canvas::Pt{style.font_size})));
+        all_inline = true;
+    }
+
     const auto* keyword = std::get_if<css::VerticalAlignKeyword>(&style.vertical_align);
     if (keyword && (*keyword == css::VerticalAlignKeyword::Sub || *keyword == css::VerticalAlignKeyword::Super))
         set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{parent.font_size}));
 
-    const bool flat_box = all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) &&
-                          is_zero(style.margin[3]);
-    const bool image = style.background_paint.has_value();
-    const bool all_inline =
-        !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    const std::vector<css::CssShadow>& shadows = style.box_shadow.value_or_default();
     // Outlines are drawn around one box.
-    if ((style.background || !flat_box || !shadows.empty()) && !image && all_inline && !style.outline_visible) {
+    if (decorated && !image && all_inline && !style.outline_visible) {
         layout::InlineBackgroundSettings band;
         band.break_hints = break_hints_of(style);
         band.paints_background = style.background.has_value();

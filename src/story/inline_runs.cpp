@@ -16,11 +16,7 @@ bool ends_inline_run(const StoryItem& item) { return !item.is_inline() && !is_fl
 
 bool is_forced_line_break(const StoryItem& item) { return item.box.flowable->forced_line_break_height().has_value(); }
 
-namespace {
-
 bool is_inline_space(const StoryItem& item) { return item.is_inline() && item.box.flowable->is_collapsible_space(); }
-
-}  // namespace
 
 StoryItems without_spaces_beside_blocks(StoryItems items) {
     if (std::none_of(items.begin(), items.end(), ends_inline_run)) return items;

@@ -37,6 +37,8 @@ struct InlineRunOptions {
 // A line break (a block item): met in a run of inline content it ends a line of the run, not
 // the run; one between blocks stays a block of its own, a blank line.
 [[nodiscard]] bool is_forced_line_break(const StoryItem& item);
+// A collapsible space among inline items.
+[[nodiscard]] bool is_inline_space(const StoryItem& item);
 
 // Items beside blocks (other than floats) without the white space that begins or ends a run of
 // inline content: it goes with the line it would begin or end, and a run of nothing else makes

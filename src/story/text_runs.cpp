@@ -132,6 +132,12 @@ void report_text_glyphs(const BuildEnv& env, const text::ParagraphStyle& text_st
         fonts::collect_missing_glyphs(primary, fallbacks, *env.registry(), "\u2026", *env.inputs().glyph_report);
 }
 
+FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env) {
+    text::Paragraph paragraph = styled_paragraph_text(std::string(), inline_item_text_style(style), style, env);
+    paragraph.no_wrap = true;
+    return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
+}
+
 StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env) {
     const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(run_text_style(style), env.fonts());
     return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics), run_vertical_align(style));

@@ -47,6 +47,9 @@ namespace qm::story {
 // report or a registry.
 void report_text_glyphs(const BuildEnv& env, const text::ParagraphStyle& text_style, std::string_view text);
 
+// The strut: an empty paragraph in the element's text style that never wraps.
+[[nodiscard]] FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& env);
+
 // One collapsible space in the element's text style, inline, aligned as the element when it is
 // inline.
 [[nodiscard]] StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env);

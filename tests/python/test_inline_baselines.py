@@ -77,3 +77,24 @@ def test_an_inline_block_without_a_visible_last_line_stands_on_its_bottom_margin
     box = colour_box(pdf, (231, 76, 60))
     assert baseline(found, "Before") == pytest.approx(box.y1 + margin, abs=1)
     assert baseline(found, "After") == pytest.approx(baseline(found, "Before"), abs=0.05)
+
+
+
+# An item aligned to the line's top or bottom and taller than the rest: the baseline-aligned
+# words stand at the other end of the line, beside its bottom or top.
+@pytest.mark.parametrize("item", [
+    '<span class="ib" style="height: 40pt; width: 20pt; padding: 0; border: 0; background: #e74c3c"></span>',
+    '<span style="font-size: 40pt">X</span>',
+], ids=["inline-block", "text"])
+@pytest.mark.parametrize("align", ["top", "bottom"])
+def test_a_tall_top_or_bottom_aligned_item_puts_the_words_at_the_other_end(item, align):
+    aligned = item.replace('style="', f'style="vertical-align: {align}; ', 1)
+    pdf = render(f"<div>Before {aligned} After</div>", CSS)
+    found = words(pdf)
+    tall = colour_box(pdf, (231, 76, 60)) if "ib" in item else word(found, "X").box
+    before = word(found, "Before").box
+    if align == "top":
+        assert before.y0 == pytest.approx(tall.y0, abs=1.5)
+    else:
+        assert before.y1 == pytest.approx(tall.y1, abs=1.5)
+    assert baseline(found, "After") == pytest.approx(baseline(found, "Before"), abs=0.05)

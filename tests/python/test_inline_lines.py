@@ -11,7 +11,7 @@ import subprocess
 import pytest
 from PIL import Image
 
-from layout_probes import Word, lines, page_count, words
+from layout_probes import Word, colour_box, lines, page_count, word, words
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto"]
@@ -197,6 +197,22 @@ def test_an_inline_box_with_borders_or_padding_breaks_like_text(span_css):
     assert not any(a.box.overlaps(b.box) for i, a in enumerate(found) for b in found[i + 1:])
 
 
+# An empty inline element with padding and borders draws them around nothing between the words:
+# its line stays as tall as the text's, however tall its padding.
+@pytest.mark.parametrize("span_css", ["padding: 80pt 4pt; border: 2pt solid #c00", "border: 2pt solid #c00; margin: 0 6pt"])
+def test_an_empty_inline_element_leaves_its_line_as_tall_as_the_text(span_css):
+    body = "<p>aaa {} bbb</p><p>ccc</p>"
+    css = "p { font: 10pt/14pt 'DejaVu Sans Mono' }"
+    pdf = render(body.format(f'<span style="{span_css}"></span>'), css)
+    plain = words(render(body.format(""), css))
+    found = words(pdf)
+    assert page_count(pdf) == 1
+    for text in ("aaa", "ccc"):
+        assert word(found, text).box.y0 == pytest.approx(word(plain, text).box.y0, abs=0.1)
+    border = colour_box(pdf, (204, 0, 0))
+    assert border is not None
+    assert word(found, "aaa").box.x1 <= border.x0 and border.x1 <= word(found, "bbb").box.x0 + 0.5
+
 def test_the_left_border_opens_the_first_fragment_and_the_right_one_closes_the_last():
     pdf = render(f"<p>Before text <span>{SPAN_TEXT}</span> after the span.</p>",
                  "p { font: 10pt/16pt 'DejaVu Sans' } span { border: 1pt solid #c00; padding: 0 3pt }")
@@ -252,6 +268,17 @@ def test_a_word_moved_past_an_inline_element_starts_its_line_without_the_space(s
     assert rows[-1][0].text == moved.split()[0]
     assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
 
+
+# The white space after a line break opens no room on the next line, beside decorated inline
+# elements as beside plain text.
+@pytest.mark.parametrize("span_css", ["background: #ff0", "border-top: 1pt solid #c00", "padding: 2pt 0", ""])
+@pytest.mark.parametrize("body", ["aaa<br>\n  <span>bbb</span> ccc", "<span>aaa</span><br>\n  bbb ccc",
+                                  "aaa<br> <br>\n <span>bbb</span> ccc"])
+def test_the_line_after_a_break_starts_at_the_left_edge(span_css, body):
+    pdf = render(f"<p>{body}</p>", "p { font: 10pt 'DejaVu Sans Mono' } span { " + span_css + " }")
+    rows = lines(words(pdf))
+    assert [w.text for w in rows[-1]] == ["bbb", "ccc"]
+    assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
 
 # In right-to-left text a bordered span starts on the right: its first fragment holds the right
 # border, its last one the left border, and the content stays between them inside the line.
