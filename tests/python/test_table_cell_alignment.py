@@ -156,6 +156,20 @@ def test_a_rows_or_row_groups_alignment_reaches_its_cells(rows, rule, align):
     assert (box.y0 + box.y1) / 2 == pytest.approx(ALIGN_TOPS[align] + 10.5 / 2, abs=1.0)
 
 
+# Cells as tall as their row have no room to move: centred, they stand where they stand at its
+# top, whether they hold plain text, inline elements or a block, in either border model and layout.
+@pytest.mark.parametrize("other", ["<td><b>Other</b></td>", "<td><p style='margin: 0'>Other</p></td>", "<th>Other</th>"])
+@pytest.mark.parametrize("model", ["", "table { border-collapse: collapse }",
+                                   "table { border-collapse: collapse; table-layout: fixed; width: 300pt }"])
+def test_centred_cells_as_tall_as_their_row_stand_at_its_top(other, model):
+    def tops(align: str) -> list[float]:
+        css = PAGE + f" td, th {{ vertical-align: {align} }} " + model
+        found = words(render(f"<table><tr><td>Text</td>{other}</tr></table>", css))
+        return [word(found, text).box.y0 for text in ("Text", "Other")]
+
+    assert tops("middle") == pytest.approx(tops("top"), abs=0.01)
+
+
 def test_repeated_header_rows_keep_their_alignment_on_every_page():
     css = "@page { size: 300pt 160pt; margin: 10pt } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
     rows = "".join(f"<tr><td>row{i}</td><td>x</td></tr>" for i in range(30))
