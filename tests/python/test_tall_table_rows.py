@@ -82,7 +82,7 @@ def test_tall_row_runs_on_across_pages_every_word_once(body, runs, least_pages):
 # row's first piece, level with its neighbour, rather than being pushed down into the pages
 # after: every word shown whole, on as many pages as the row takes aligned at the top. A short
 # cell still stands where its alignment puts it in the row.
-@pytest.mark.parametrize("align, short_page", [("middle", "middle"), ("bottom", "last")])
+@pytest.mark.parametrize("align, short_page", [("", "middle"), ("middle", "middle"), ("bottom", "last")])
 def test_cells_taller_than_the_page_start_at_the_top_of_the_row(align, short_page):
     def rendered(value: str) -> bytes:
         cells = f"<td>{run('a', 2500)}</td><td>{run('b', 1200)}</td><td>short</td>"
