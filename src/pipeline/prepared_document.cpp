@@ -130,12 +130,13 @@ td, th {
     display: table-cell;
     padding: 1px;
 }
-/* A cell takes the vertical alignment of its row and a row that of its row group, so a
-   vertical-align set on either reaches the cells. */
-:where(thead, tbody, tfoot) > :where(tr) {
-    vertical-align: inherit;
+/* Cells are centred in their rows unless told otherwise (HTML, Rendering, "Tables"): a row group
+   sets the middle, and a row and its cells take the alignment of what holds them, so a
+   vertical-align set on a row group or a row reaches the cells. */
+thead, tbody, tfoot, table > tr {
+    vertical-align: middle;
 }
-:where(td, th) {
+tr, td, th {
     vertical-align: inherit;
 }
 th {

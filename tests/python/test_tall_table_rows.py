@@ -80,6 +80,32 @@ def test_tall_row_runs_on_across_pages_every_word_once(body, runs, least_pages):
     assert min(w.box.y1 - w.box.y0 for w in found) > 6
 
 
+# However the cells of a tall row are aligned, one taller than the page starts at the top of the
+# row's first piece, level with its neighbour, rather than being pushed down into the pages
+# after: every word shown whole, on as many pages as the row takes aligned at the top. A short
+# cell still stands where its alignment puts it in the row.
+@pytest.mark.parametrize("align, short_page", [("", "middle"), ("middle", "middle"), ("bottom", "last")])
+def test_cells_taller_than_the_page_start_at_the_top_of_the_row(align, short_page):
+    def rendered(value: str) -> bytes:
+        cells = f"<td>{run('a', 2500)}</td><td>{run('b', 1200)}</td><td>short</td>"
+        return render(f"<table><tr>{cells}</tr></table>", CSS + (f" td {{ vertical-align: {value} }}" if value else ""))
+
+    pdf = rendered(align)
+    found = shown(pdf)
+    assert len(words(pdf)) == len(found)
+    assert_run_shown_once_in_order(found, "a", 2500)
+    assert_run_shown_once_in_order(found, "b", 1200)
+    first_a, first_b = (next(w for w in found if w.text == text) for text in ("a0", "b0"))
+    assert first_a.page == first_b.page == 1
+    assert first_a.box.y0 == pytest.approx(first_b.box.y0, abs=0.1)
+    assert first_a.box.y0 < MARGIN + 5
+    pages = page_count(pdf)
+    assert pages == page_count(rendered("top"))
+    assert pages >= 3
+    short = next(w for w in found if w.text == "short")
+    assert short.page == {"middle": (pages + 1) // 2, "last": pages}[short_page]
+
+
 def test_tall_row_under_a_header():
     body = f"<table><thead><tr><th>Heading</th></tr></thead><tr><td>{run('w', 3000)}</td></tr></table>"
     pdf = render(body, CSS)

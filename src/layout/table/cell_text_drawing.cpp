@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "layout/table/row_layout.h"
 #include "layout/table/table_debug.h"
 #include "layout/table/table_rows.h"
 #include "text/bidi_reorder.h"
@@ -60,7 +61,7 @@ CellLineMetrics cell_line_metrics(const TableCell& cell, const fonts::SharedName
         const bool odd_leading = text::text_style_vertical_metrics(style, registry, cell.line_height);
         std::int64_t below_top = canvas::pt_to_milli(text::text_style_line_metrics(style, registry, cell.line_height));
         if (odd_leading) below_top -= kHalfPixelMilli;
-        if (!style.css_derived) return CellLineMetrics{below_top, odd_leading};
+        if (!style.css_derived) return CellLineMetrics{below_top};
         std::optional<text::ScaledVerticalMetrics> metrics;
         if (registry != nullptr) {
             const fonts::SharedName primary =
@@ -75,7 +76,7 @@ CellLineMetrics cell_line_metrics(const TableCell& cell, const fonts::SharedName
         if (leading > 0 && leading % kCssPixelMilli == 0 && (leading / kCssPixelMilli) % 2 == 1 &&
             snapped_descent - descent >= kHalfPixelMilli)
             below_top -= kHalfPixelMilli;
-        return CellLineMetrics{snap_milli(below_top), odd_leading};
+        return CellLineMetrics{snap_milli(below_top)};
     };
     if (cell.style_measures == nullptr) return compute();
     return cell.style_measures->line_metrics(cell.line_height, cell.text_style, cell.font_registry, compute);
@@ -97,41 +98,14 @@ CellLines cell_lines_at(const TableCell& cell, std::uint32_t cell_index, Pt widt
 
 AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cell, std::uint32_t cell_index,
                                 std::uint32_t row_index, const CellContentBox& box,
-                                const std::vector<CellLines>* prepared_cell_lines, bool centered_collapsed,
-                                Pt vertical_spacing, Pt baseline_shift) {
+                                const std::vector<CellLines>* prepared_cell_lines, Pt baseline_shift) {
     AlignedCellText out;
     out.lines = cell_lines_at(cell, cell_index, box.width, prepared_cell_lines);
     out.text_height = pt_times(cell.line_height, out.lines->size());
-    out.positive_odd_pixel_leading = cell_line_metrics(cell, nullptr).positive_odd_pixel_leading;
-    out.has_middle_slack = out.text_height < box.height;
     if (table_verbose_debug_enabled())
-        std::fprintf(stderr,
-                     "[table.debug.text] id=%u row=%u cell=%u valign=%s no_wrap=%s centered_collapsed=%s "
-                     "positive_odd_pixel_leading=%s has_middle_slack=%s\n",
-                     table.id, row_index, cell_index, vertical_align_debug(cell.vertical_align).c_str(),
-                     debug_bool(cell.no_wrap), debug_bool(centered_collapsed),
-                     debug_bool(out.positive_odd_pixel_leading), debug_bool(out.has_middle_slack));
-    const Pt free_space = canvas::pt_sub(box.height, out.text_height);
-    Pt offset = baseline_shift;
-    switch (cell.vertical_align.kind) {
-        case InlineAlignKind::Top: offset = Pt{}; break;
-        case InlineAlignKind::Bottom: offset = free_space; break;
-        case InlineAlignKind::Middle: {
-            Pt adjustment = canvas::pt_from_milli(500);
-            if (centered_collapsed) {
-                if (out.positive_odd_pixel_leading && (out.has_middle_slack || cell.no_wrap)) adjustment = Pt{};
-            } else if (vertical_spacing > Pt{} && cell.no_wrap && !out.has_middle_slack) {
-                adjustment = canvas::pt_from_milli(-250);
-            } else if (out.positive_odd_pixel_leading && out.has_middle_slack) {
-                adjustment = Pt{};
-            }
-            offset = canvas::pt_add(canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2)),
-                                    adjustment);
-            break;
-        }
-        default: break;
-    }
-    out.text_y = canvas::pt_add(box.top, offset);
+        std::fprintf(stderr, "[table.debug.text] id=%u row=%u cell=%u valign=%s no_wrap=%s\n", table.id, row_index,
+                     cell_index, vertical_align_debug(cell.vertical_align).c_str(), debug_bool(cell.no_wrap));
+    out.text_y = canvas::pt_add(box.top, cell_content_offset(table, cell, box.height, out.text_height, baseline_shift));
     return out;
 }
 

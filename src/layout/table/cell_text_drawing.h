@@ -27,21 +27,17 @@ struct AlignedCellText {
     Pt text_height;
     // The top of the text block; above the content box when the text is taller.
     Pt text_y;
-    bool positive_odd_pixel_leading = false;
-    bool has_middle_slack = false;
 };
 
 // A cell's lines at the width of its content box: the prepared ones of its row when there are.
 [[nodiscard]] CellLines cell_lines_at(const TableCell& cell, std::uint32_t cell_index, Pt width,
                                       const std::vector<CellLines>* prepared_cell_lines);
 
-// centered_collapsed: collapsed borders centred on the grid lines (not the fixed layout).
 // baseline_shift: how far a baseline-aligned cell's text moves down to its row's baseline.
 [[nodiscard]] AlignedCellText align_cell_text(const TableFlowable& table, const TableCell& cell,
                                               std::uint32_t cell_index, std::uint32_t row_index,
                                               const CellContentBox& box,
                                               const std::vector<CellLines>* prepared_cell_lines,
-                                              bool centered_collapsed, Pt vertical_spacing,
                                               Pt baseline_shift = Pt{});
 
 struct CellTextLinePosition {

@@ -40,6 +40,19 @@ bool aligns_on_row_baseline(const TableCell& cell) {
     }
 }
 
+Pt cell_content_offset(const TableFlowable& table, const TableCell& cell, Pt box_height, Pt content_height,
+                       Pt baseline_shift) {
+    const bool runs_over_pages = table.cut_page_height && content_height > *table.cut_page_height;
+    const Pt free_space = canvas::pt_sub(box_height, content_height);
+    switch (cell.vertical_align.kind) {
+        case InlineAlignKind::Top: return Pt{};
+        case InlineAlignKind::Bottom: return runs_over_pages ? Pt{} : free_space;
+        case InlineAlignKind::Middle:
+            return runs_over_pages ? Pt{} : canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2));
+        default: return baseline_shift;
+    }
+}
+
 Pt cell_baseline_offset(const TableCell& cell, Pt content_width, const text::ParagraphLines* lines,
                         bool centered_collapsed) {
     if (cell.content) {

@@ -33,6 +33,13 @@ struct CellLayout {
 // first row it spans.
 [[nodiscard]] bool aligns_on_row_baseline(const TableCell& cell);
 
+// How far below the top of a content box box_height tall a cell's content content_height tall
+// starts: top, middle and bottom cells within the box, baseline-aligned ones baseline_shift
+// down to their row's baseline. Content taller than the pages a cut row runs over starts at
+// the top, so that centring does not push its start into the pages after.
+[[nodiscard]] Pt cell_content_offset(const TableFlowable& table, const TableCell& cell, Pt box_height,
+                                     Pt content_height, Pt baseline_shift);
+
 // How far a cell's baseline lies below its content top: its first line's baseline, else the
 // bottom of its content (CSS 2.1 §17.5.3). lines: a text cell's lines at content_width.
 [[nodiscard]] Pt cell_baseline_offset(const TableCell& cell, Pt content_width, const text::ParagraphLines* lines,

@@ -56,6 +56,8 @@ public:
     // the grid line instead of centred on it.
     bool fixed_layout = false;
     std::uint8_t direction = 0;  // 0 ltr, 1 rtl
+    // The height of the pages rows drawn to be cut across them run over.
+    std::optional<Pt> cut_page_height;
 
     // A first fragment over a new TableData holding the rows as body rows; ids count from 1.
     static TableFlowable make(std::vector<TableRow> body_rows);

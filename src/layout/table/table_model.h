@@ -235,10 +235,9 @@ private:
 struct CellTextDrawing;
 
 // Where a line of a text style sits at one line height: its baseline below its top in
-// milli-points, and whether the style's leading there is a positive odd number of CSS pixels.
+// milli-points.
 struct CellLineMetrics {
     std::int64_t baseline_offset = 0;
-    bool positive_odd_pixel_leading = false;
 };
 
 // What the cells of one text style measure alike: the widths of texts, and the line metrics for

@@ -222,19 +222,11 @@ struct PlacedCellContent {
 };
 
 // baseline_shift: how far a baseline-aligned cell's content moves down to its row's baseline.
-PlacedCellContent place_cell_content(const TableCell& cell, const CellContentBox& content, Pt baseline_shift) {
+PlacedCellContent place_cell_content(const TableFlowable& table, const TableCell& cell, const CellContentBox& content,
+                                     Pt baseline_shift) {
     const WrapSize size = cell.content->wrap(content.width, content.height);
     const Pt used = std::clamp(size.height, Pt{}, content.height);
-    const Pt free_space = canvas::pt_sub(content.height, used);
-    Pt offset = baseline_shift;
-    switch (cell.vertical_align.kind) {
-        case InlineAlignKind::Top: offset = Pt{}; break;
-        case InlineAlignKind::Bottom: offset = free_space; break;
-        case InlineAlignKind::Middle:
-            offset = canvas::pt_from_milli(divide_half_away(canvas::pt_to_milli(free_space), 2));
-            break;
-        default: break;
-    }
+    const Pt offset = cell_content_offset(table, cell, content.height, used, baseline_shift);
     const Pt y = canvas::pt_sub(canvas::pt_add(content.top, offset), replaced_content_raise(cell));
     return PlacedCellContent{y, used};
 }
@@ -250,7 +242,7 @@ bool draw_cell_content(const RowContext& ctx, const CellFrame& f, const CellBoxe
         canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
     }
     if (!cell.content) return false;
-    const PlacedCellContent placed = place_cell_content(cell, content, baseline_shift);
+    const PlacedCellContent placed = place_cell_content(ctx.table, cell, content, baseline_shift);
     if (cell.positioned) {
         const canvas::ContainingBlockGuard guard(ctx.canvas, padding_box);
         cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
@@ -567,8 +559,8 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 baseline_shift = pt_nonneg(canvas::pt_sub(*row_baseline, *placed.own_baseline));
             const CellContentBox& content = placed.boxes.content;
             if (!draw_cell_content(ctx, f, placed.boxes, baseline_shift)) {
-                const AlignedCellText text = align_cell_text(table, cell, index, row_index, content, lines.lines(),
-                                                             centered_collapsed, vertical_spacing, baseline_shift);
+                const AlignedCellText text =
+                    align_cell_text(table, cell, index, row_index, content, lines.lines(), baseline_shift);
                 const CellTextFrame frame{f.box.y,
                                           f.box.height,
                                           canvas::pt_add(f.padding.top, f.edges.top),

@@ -179,6 +179,7 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
     const RowRange group{start, group_end_from(table, start)};
     const bool last = group.end == table.body_range.end;
     auto drawn = std::make_unique<TableFlowable>(group_drawing(table, group, repeats));
+    drawn->cut_page_height = tallest_page().value_or(avail_h);
     const Pt full_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
     const RepeatedBands bands = repeated_bands(*drawn, avail_w, full_height, repeats);
     // The table draws its own structure into the surface, whose every band keeps its part.

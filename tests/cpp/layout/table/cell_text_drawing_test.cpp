@@ -14,28 +14,29 @@ namespace {
 
 using namespace table_test;
 
+// Middle text sits exactly halfway through the free space, as block content does, whatever
+// its wrapping: a row of one-line cells keeps them level.
 TEST(CellTextAlignment, VerticalOffsets) {
     struct Case {
         const char* name;
         InlineAlignKind kind;
         double content_height;
-        bool centered_collapsed;
-        double vertical_spacing;
         bool no_wrap;
         double text_y;
     };
     const std::vector<Case> cases = {
-        {"top", InlineAlignKind::Top, 56, true, 0, false, 5011},
-        {"baseline", InlineAlignKind::Baseline, 56, true, 0, false, 5011},
-        {"bottom", InlineAlignKind::Bottom, 56, true, 0, false, 5025},
-        {"middle, centred collapsed", InlineAlignKind::Middle, 56, true, 0, false, 5018.5},
-        {"middle, half a point", InlineAlignKind::Middle, 56.5, true, 0, false, 5018.75},
-        {"middle, rounded away", InlineAlignKind::Middle, 56.001, true, 0, false, 5018.501},
-        {"bottom, taller text", InlineAlignKind::Bottom, 36, true, 0, false, 5005},
-        {"middle, taller text", InlineAlignKind::Middle, 36, true, 0, false, 5008.5},
-        {"middle, no-wrap with spacing", InlineAlignKind::Middle, 36, false, 2, true, 5007.75},
-        {"middle, no-wrap without spacing", InlineAlignKind::Middle, 36, false, 0, true, 5008.5},
-        {"middle, one milli-point short", InlineAlignKind::Middle, 41.999, true, 0, false, 5011.499},
+        {"top", InlineAlignKind::Top, 56, false, 5011},
+        {"baseline", InlineAlignKind::Baseline, 56, false, 5011},
+        {"bottom", InlineAlignKind::Bottom, 56, false, 5025},
+        {"middle", InlineAlignKind::Middle, 56, false, 5018},
+        {"middle, half a point", InlineAlignKind::Middle, 56.5, false, 5018.25},
+        {"middle, rounded away", InlineAlignKind::Middle, 56.001, false, 5018.001},
+        {"middle, no free space", InlineAlignKind::Middle, 42, false, 5011},
+        {"bottom, taller text", InlineAlignKind::Bottom, 36, false, 5005},
+        {"middle, taller text", InlineAlignKind::Middle, 36, false, 5008},
+        {"middle, no-wrap taller text", InlineAlignKind::Middle, 36, true, 5008},
+        {"middle, no-wrap", InlineAlignKind::Middle, 56, true, 5018},
+        {"middle, one milli-point short", InlineAlignKind::Middle, 41.999, false, 5010.999},
     };
     const TableFlowable table = TableFlowable::make({});
     for (const Case& c : cases) {
@@ -44,8 +45,7 @@ TEST(CellTextAlignment, VerticalOffsets) {
         cell.vertical_align = CellVerticalAlign{c.kind, Pt{}};
         cell.no_wrap = c.no_wrap;
         const CellContentBox box{pt(1000), pt(5011), pt(200), pt(c.content_height)};
-        const AlignedCellText text =
-            align_cell_text(table, cell, 0, 0, box, nullptr, c.centered_collapsed, pt(c.vertical_spacing));
+        const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr);
         EXPECT_EQ(points(text.text_height), 42) << c.name;
         EXPECT_EQ(points(text.text_y), c.text_y) << c.name;
     }
@@ -66,7 +66,7 @@ TEST(CellTextAlignment, BaselineCellsMoveToTheRowsBaseline) {
         {"text-bottom", InlineAlignKind::TextBottom, 5020},
         {"top", InlineAlignKind::Top, 5011},
         {"bottom", InlineAlignKind::Bottom, 5025},
-        {"middle", InlineAlignKind::Middle, 5018.5},
+        {"middle", InlineAlignKind::Middle, 5018},
     };
     const TableFlowable table = TableFlowable::make({});
     for (const Case& c : cases) {
@@ -74,7 +74,7 @@ TEST(CellTextAlignment, BaselineCellsMoveToTheRowsBaseline) {
         cell.line_height = pt(14);
         cell.vertical_align = CellVerticalAlign{c.kind, Pt{}};
         const CellContentBox box{pt(1000), pt(5011), pt(200), pt(56)};
-        const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr, true, Pt{}, pt(9));
+        const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr, pt(9));
         EXPECT_EQ(points(text.text_y), c.text_y) << c.name;
     }
 }
@@ -132,9 +132,8 @@ TEST(CellTextPlacement, CopiesSharingARecordPlaceAsCellsOfTheirOwn) {
         TableCell alone = text_cell("x", 12);
         styled(alone, c.line_height, c.css_pixels);
         for (TableCell* cell : {&copy, &alone}) cell->vertical_align = CellVerticalAlign{InlineAlignKind::Middle, Pt{}};
-        const AlignedCellText copy_text = align_cell_text(table, copy, 0, 0, box, nullptr, false, Pt{});
-        const AlignedCellText alone_text = align_cell_text(table, alone, 0, 0, box, nullptr, false, Pt{});
-        EXPECT_EQ(copy_text.positive_odd_pixel_leading, alone_text.positive_odd_pixel_leading) << c.name;
+        const AlignedCellText copy_text = align_cell_text(table, copy, 0, 0, box, nullptr);
+        const AlignedCellText alone_text = align_cell_text(table, alone, 0, 0, box, nullptr);
         EXPECT_EQ(points(copy_text.text_y), points(alone_text.text_y)) << c.name;
         EXPECT_EQ(points(place_cell_text_line(copy, pt(100), pt(10), pt(50), line, false).baseline),
                   points(place_cell_text_line(alone, pt(100), pt(10), pt(50), line, false).baseline))
@@ -199,7 +198,7 @@ TEST(CellText, UnregisteredFacesAreSpacedAsMeasured) {
 std::string drawn_cell_text(const TableCell& cell) {
     const TableFlowable table = TableFlowable::make({});
     const CellContentBox box{pt(10), pt(20), pt(200), pt(40)};
-    const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr, false, Pt{});
+    const AlignedCellText text = align_cell_text(table, cell, 0, 0, box, nullptr);
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
     draw_cell_text(canvas, table, cell, text, CellTextFrame{pt(20), pt(40), Pt{}, Pt{}, box});
     return canvas::debug_text(canvas.commands());

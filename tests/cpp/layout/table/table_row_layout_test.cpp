@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "layout/table/collapsed_borders.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_flowable.h"
@@ -124,6 +126,38 @@ std::vector<double> spanned_heights(std::vector<double> heights, std::uint32_t a
     TableFlowable table = TableFlowable::make(std::move(rows));
     const std::vector<Pt> widths{pt(50), pt(50)};
     return as_points(layout_table_rows(table, widths, 2, pt(gap)));
+}
+
+// Content in a box 300 pt tall; in a row cut across pages 100 pt tall, content taller than a
+// page starts at the top rather than being pushed down by its alignment.
+TEST(TableCellContentOffset, ByAlignmentAndCutPages) {
+    struct Case {
+        const char* name;
+        InlineAlignKind kind;
+        double content_height;
+        std::optional<double> cut_page_height;
+        double offset;
+    };
+    const std::vector<Case> cases = {
+        {"top", InlineAlignKind::Top, 80, std::nullopt, 0},
+        {"middle", InlineAlignKind::Middle, 80, std::nullopt, 110},
+        {"middle, rounded away", InlineAlignKind::Middle, 80.001, std::nullopt, 110},
+        {"bottom", InlineAlignKind::Bottom, 80, std::nullopt, 220},
+        {"baseline", InlineAlignKind::Baseline, 80, std::nullopt, 7},
+        {"middle, taller than the box", InlineAlignKind::Middle, 320, std::nullopt, -10},
+        {"middle, fits a cut page", InlineAlignKind::Middle, 80, 100, 110},
+        {"middle, as tall as a cut page", InlineAlignKind::Middle, 100, 100, 100},
+        {"middle, taller than a cut page", InlineAlignKind::Middle, 150, 100, 0},
+        {"bottom, taller than a cut page", InlineAlignKind::Bottom, 150, 100, 0},
+        {"baseline, taller than a cut page", InlineAlignKind::Baseline, 150, 100, 7},
+    };
+    for (const Case& c : cases) {
+        TableFlowable table = TableFlowable::make({});
+        if (c.cut_page_height) table.cut_page_height = pt(*c.cut_page_height);
+        TableCell cell = text_cell("a");
+        cell.vertical_align = CellVerticalAlign{c.kind, Pt{}};
+        EXPECT_EQ(points(cell_content_offset(table, cell, pt(300), pt(c.content_height), pt(7))), c.offset) << c.name;
+    }
 }
 
 TEST(TableRowLayout, CellsSpanningRowsShareTheirExcess) {
