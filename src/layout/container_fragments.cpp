@@ -185,8 +185,8 @@ bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
 }
 
 // The content a box shows past its own height: its flow below a height of its own (not clamped
-// by a line count), what overflows the children from where each stands, and the positioned
-// boxes it is the containing block of.
+// by a line count), what overflows the children and floats from where each stands, and the
+// positioned boxes it is the containing block of.
 std::optional<Pt> ContainerFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
     if (record().overflow_x != style::Overflow::Visible || record().overflow_y != style::Overflow::Visible) {
         return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<Pt> ContainerFlowable::overflow_end(Pt avail_w, Pt avail_h) const 
     if (!record().line_clamp) end = pt_max(end, pt_add(content_top, layout.content_height));
     for (std::size_t i = 0; i < children.size(); ++i) {
         std::optional<Pt> child_end;
-        if (layout.child_sizes[i]) {
+        if (layout.child_sizes[i] || !children[i]->is_positioned()) {
             child_end = children[i]->overflow_end(layout.content_width, layout.specified_height);
             if (child_end) child_end = pt_add(layout.child_offsets[i], *child_end);
         } else if (record().contains_positioned) {
