@@ -110,6 +110,10 @@ SplitResult FloatFlowable::split(Pt avail_w, Pt avail_h) const {
                      std::make_unique<FloatFlowable>(std::move(parts->rest), side_)};
 }
 
+std::optional<Pt> FloatFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
+    return inner_->overflow_end(layout_width(avail_w), avail_h);
+}
+
 void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const WrapSize used = margin_box(w, h);
     Pt drawn_x = x;

@@ -51,6 +51,8 @@ public:
     // in; each part is a float of the same side. Only the container whose flow places the float
     // asks, for one it keeps beside its placed children.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // The content's, at the width it is laid out in.
+    std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
     bool is_out_of_flow() const override { return true; }
     bool contains_out_of_flow() const override { return true; }
 

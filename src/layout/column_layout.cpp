@@ -57,7 +57,9 @@ bool breaks_column(const FlowableBox& child) {
 
 WrapSize column_piece_size(const Flowable& child, Pt col_w, Pt avail_h) {
     const WrapSize size = child.wrap(col_w, avail_h);
-    return WrapSize{size.width, pt_max(size.height, hanging_floats_end(child, col_w, avail_h))};
+    Pt height = pt_max(size.height, hanging_floats_end(child, col_w, avail_h));
+    if (const std::optional<Pt> overflow = child.overflow_end(col_w, avail_h)) height = pt_max(height, *overflow);
+    return WrapSize{size.width, height};
 }
 
 ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {

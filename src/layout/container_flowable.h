@@ -419,6 +419,8 @@ private:
     std::optional<Pt> first_baseline_from(Pt avail_w, std::size_t first) const;
     // The baseline of the last in-flow child that has one, walked afresh.
     std::optional<Pt> last_baseline_uncached(Pt avail_w) const;
+    // What overflow_end answers, walked afresh.
+    std::optional<Pt> overflow_end_uncached(Pt avail_w, Pt avail_h) const;
     // It holds its floats: a new formatting context, or content that does not overflow visibly.
     bool has_own_formatting_context() const;
     // Shares the record and the cache, with the given children.

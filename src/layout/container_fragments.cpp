@@ -4,6 +4,7 @@
 #include "layout/container_fragments.h"
 #include "layout/debug_lines.h"
 
+#include <mutex>
 #include <string>
 
 #include "css/value_length.h"
@@ -185,12 +186,26 @@ bool ContainerFlowable::overflows_fixed_height(Pt avail_w, Pt limit) const {
 }
 
 // The content a box shows past its own height: its flow below a height of its own (not clamped
-// by a line count), what overflows the children from where each stands, and the positioned
-// boxes it is the containing block of.
+// by a line count), what overflows the children and floats from where each stands, and the
+// positioned boxes it is the containing block of.
 std::optional<Pt> ContainerFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
     if (record().overflow_x != style::Overflow::Visible || record().overflow_y != style::Overflow::Visible) {
         return std::nullopt;
     }
+    const LayoutCacheKey key = layout_cache_key(canvas::pt_to_milli(avail_w), canvas::pt_to_milli(avail_h));
+    {
+        std::lock_guard<std::mutex> guard(layout_cache->lock);
+        const auto& kept = layout_cache->last_overflow_end;
+        if (kept && kept->key == key) return kept->end;
+    }
+    // Found without the lock, which a child's answer never waits for.
+    const std::optional<Pt> end = overflow_end_uncached(avail_w, avail_h);
+    std::lock_guard<std::mutex> guard(layout_cache->lock);
+    layout_cache->last_overflow_end = ContainerLayoutCache::LastOverflowEnd{key, end};
+    return end;
+}
+
+std::optional<Pt> ContainerFlowable::overflow_end_uncached(Pt avail_w, Pt avail_h) const {
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(*this, avail_w, avail_h);
     const ContainerLayout& layout = *entry;
     const Pt content_top = pt_sum({layout.margin.top, layout.border.top, layout.padding.top});
@@ -198,7 +213,7 @@ std::optional<Pt> ContainerFlowable::overflow_end(Pt avail_w, Pt avail_h) const 
     if (!record().line_clamp) end = pt_max(end, pt_add(content_top, layout.content_height));
     for (std::size_t i = 0; i < children.size(); ++i) {
         std::optional<Pt> child_end;
-        if (layout.child_sizes[i]) {
+        if (layout.child_sizes[i] || !children[i]->is_positioned()) {
             child_end = children[i]->overflow_end(layout.content_width, layout.specified_height);
             if (child_end) child_end = pt_add(layout.child_offsets[i], *child_end);
         } else if (record().contains_positioned) {

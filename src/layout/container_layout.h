@@ -158,6 +158,14 @@ struct ContainerLayoutCache {
         std::optional<Pt> baseline;
     };
     std::optional<LastBaseline> last_baseline;
+    // The last overflow end at one available size, in the balanced search it was found in: the
+    // columns ask for each piece's at every trial fill, and each answer walks every level nested
+    // below.
+    struct LastOverflowEnd {
+        LayoutCacheKey key;
+        std::optional<Pt> end;
+    };
+    std::optional<LastOverflowEnd> last_overflow_end;
 };
 
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout

@@ -388,8 +388,9 @@ bool cut_for_overflow_only(const ContainerFlowable& c, const SplitFrame& frame, 
 }
 
 // The first fragment is the whole box, its own height and edges kept, with the children placed;
-// the remainder is only the overflowing content, no box of its own: it takes no room and paints
-// no decoration, so the flow that goes on beside it starts at its top too.
+// the remainder is only the overflowing content, no box of its own: it paints no decoration, and
+// takes no room past what its children's rests take (none below a height of its own), so the
+// flow that goes on beside overflow starts at its top too.
 void continue_overflow_only(ContainerFlowable& first, ContainerFlowable& rest) {
     first.record_mut().own_break_hints.break_before = BreakValue::Auto;
     first.record_mut().own_break_hints.break_after = BreakValue::Auto;
@@ -399,7 +400,8 @@ void continue_overflow_only(ContainerFlowable& first, ContainerFlowable& rest) {
         record.border_widths[edge] = CssLength::absolute(Pt{});
         record.padding[edge] = CssLength::absolute(Pt{});
     }
-    record.height = CssLength::absolute(Pt{});
+    const bool own_height = !is_auto_like(record.height) || !is_auto_like(record.max_height);
+    record.height = own_height ? CssLength::absolute(Pt{}) : CssLength();
     record.min_height = CssLength();
     record.max_height = CssLength();
     record.aspect_ratio.reset();
@@ -696,16 +698,19 @@ std::optional<Cut> ChildrenSplit::float_below_space(std::size_t i) {
 }
 
 // A float that stays in the first fragment, beside the children placed there, and reaches below
-// its space is cut at the space's end, as a block would be: its rest goes on at the top of the
-// remainder, on the same side.
+// its space, itself or by content overflowing a box of its own height, is cut at the space's
+// end, as a block would be: its rest goes on at the top of the remainder, on the same side.
 void ChildrenSplit::cut_kept_floats() {
     std::vector<SharedFlowable> rests;
     for (const std::size_t index : pass_.floats) {
         if (index >= pass_.carried_from) break;
         const Flowable& floated = *c_.children[index];
         const Pt top = around_floats_->child_offsets[index];
-        const Pt height = floated.float_placement(content_width(), frame_.content_height).size.height;
-        if (!(top < frame_.content_height) || pt_add(top, height) <= frame_.content_height) continue;
+        Pt reach = floated.float_placement(content_width(), frame_.content_height).size.height;
+        if (const std::optional<Pt> overflow = floated.overflow_end(content_width(), frame_.content_height)) {
+            reach = pt_max(reach, *overflow);
+        }
+        if (!(top < frame_.content_height) || pt_add(top, reach) <= frame_.content_height) continue;
         SplitResult parts = floated.split(content_width(), pt_sub(frame_.content_height, top));
         if (!parts) continue;
         pass_.cut_floats.emplace_back(index, share(std::move(parts->first)));
@@ -844,6 +849,9 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
             parts = child.split_overflowing_first(content_width(), at.offered);
         }
         if (parts) {
+            // A first part drawn with the overflow it shows takes that room too.
+            const Pt first_height = parts->first->wrap(content_width(), at.offered).height;
+            at.needed = pt_add(at.needed, pt_nonneg(pt_sub(first_height, at.wrapped.height)));
             pass_.overflow_rests.push_back(share(std::move(parts->rest)));
             place(share(std::move(parts->first)), at);
             return after_placing(at, false);

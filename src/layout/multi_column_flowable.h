@@ -407,8 +407,10 @@ struct ColumnFill {
 // Whether a child asks for a column break before or after itself.
 [[nodiscard]] bool breaks_column(const FlowableBox& child);
 
-// A child's size in a column: its own, as tall as the floats hanging out of it reach. The columns
-// are the formatting context of those floats: they take the column's room as the child does.
+// A child's size in a column: its own, as tall as the floats hanging out of it and the content
+// overflowing a box of its own height reach. The columns are the formatting context of those
+// floats, and cut that overflow across columns and pages: they take the column's room as the
+// child does.
 [[nodiscard]] WrapSize column_piece_size(const Flowable& child, Pt col_w, Pt avail_h);
 
 // A child's height in a column, never negative, as column_piece_size gives it: whole, and less its

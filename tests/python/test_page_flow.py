@@ -412,6 +412,55 @@ def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole(overflow):
     assert word(words(pdf), "end").page == 1
 
 
+# Where a box of its own height stands: in a table cell beside another or between rows, in a
+# multi-column box, in a float beside text, and in a float inside columns inside columns.
+BOX_CONTEXTS = {
+    "table-cell": '<table style="border-spacing: 0"><tr><td style="vertical-align: top; padding: 0; width: 60pt">'
+                  '{box}</td><td style="vertical-align: top; padding: 0 0 0 30pt"><p>x0</p></td></tr></table>',
+    "table-cell-between-rows": '<table style="border-spacing: 0"><tr><td><p>r0</p></td><td></td></tr><tr>'
+                               '<td style="vertical-align: top; padding: 0; width: 60pt">{box}</td><td></td></tr>'
+                               '<tr><td></td><td style="padding-left: 30pt"><p>r1</p></td></tr></table>',
+    "multi-column": '<div style="columns: 2">{box}</div>',
+    "float": '<div style="float: left; width: 60pt">{box}</div><p>x0</p>',
+    "float-in-nested-columns": '<div style="columns: 2"><div style="columns: 2"><div style="float: left">{box}</div>'
+                               '</div></div>',
+}
+
+
+def in_reading_order(found: list) -> list[str]:
+    """The words by page, then column (their left edge), then down the column."""
+    return [w.text for w in sorted(found, key=lambda w: (w.page, round(w.box.x0), w.box.y0))]
+
+
+@pytest.mark.parametrize("lines, box_height, min_pages", [(30, 80, 2), (10, 40, 1)],
+                         ids=["past-the-page", "within-the-page"])
+@pytest.mark.parametrize("context", BOX_CONTEXTS.values(), ids=BOX_CONTEXTS.keys())
+def test_content_overflowing_a_box_of_its_own_height_inside_a_cell_columns_or_float_is_shown_once(
+        context, lines, box_height, min_pages):
+    body = context.format(box=f'<div style="height: {box_height}pt">{paragraphs("a", lines)}</div>')
+    # The paragraph after stands clear of the overflow, which takes no room.
+    pdf, found, _ = every_paragraph_once(body, "font: 10pt/12pt 'DejaVu Sans'",
+                                         "body > p:last-child { margin-left: 130pt }")
+    assert [t for t in in_reading_order(found) if t.startswith("a")] == [f"a{i}" for i in range(lines)]
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    assert page_count(pdf) >= min_pages
+    overlapping = [(a.text, b.text) for a, b in combinations(found, 2) if a.page == b.page and a.box.overlaps(b.box)]
+    assert overlapping == []
+
+
+@pytest.mark.parametrize("overflow", ["hidden", "clip"])
+@pytest.mark.parametrize("context", BOX_CONTEXTS.values(), ids=BOX_CONTEXTS.keys())
+def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole_inside_a_cell_columns_or_float(
+        context, overflow):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           "p { margin: 0 }")
+    pdf = render(context.format(box=f'<div style="height: 36pt; overflow: {overflow}">{paragraphs("a", 30)}</div>'),
+                 css)
+    # Its hidden lines do not come back: nothing goes on, and no ink shows below its box.
+    assert page_count(pdf) == 1
+    assert page_image(pdf).convert("L").crop((10, 70, 40, 190)).getextrema()[0] > 128
+
+
 # An absolutely positioned box, 100pt from the left of its containing block, whose content or
 # top lies past the page's end; the page and the top of its first word.
 @pytest.mark.parametrize("body, first_page, first_top", [

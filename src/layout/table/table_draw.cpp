@@ -456,6 +456,30 @@ void visit_row_tops(const TableFlowable& table, TableFrame& frame, Visit&& visit
     });
 }
 
+// Visits the rendered rows whose cells' content overflows a box of its own height, with how
+// far below the table's top it reaches, until visit answers true.
+template <typename Visit>
+void visit_row_overflow_ends(const TableFlowable& table, Pt avail_w, Visit&& visit) {
+    // Most tables hold no such content: they are not laid out for it.
+    bool any = false;
+    visit_rendered_rows(table, [&](const TableRow& row, RowSection, std::uint32_t, std::uint32_t) {
+        any = std::any_of(row.begin(), row.end(), cell_may_overflow);
+        return any;
+    });
+    if (!any) return;
+    TableFrame frame(table, avail_w);
+    const FragmentGeometry& geometry = frame.geometry;
+    visit_row_tops(table, frame, [&](const TableRow& row, RowSection section, std::uint32_t index,
+                                     std::uint32_t position, Pt top, Pt) {
+        if (std::none_of(row.begin(), row.end(), cell_may_overflow)) return false;
+        const RenderedRowLayout laid_out = frame.row_layout(table, row, section, index, position);
+        const std::optional<Pt> end = table_row_overflow_end(
+            table, frame.borders, half_width(frame.outer.left), top, frame.widths, geometry.horizontal_spacing, row,
+            laid_out.height, position, laid_out.lines(), frame.layout.row_heights, geometry.vertical_spacing);
+        return end && visit(section, index, *end);
+    });
+}
+
 }  // namespace
 
 std::optional<Pt> TableFlowable::first_baseline(Pt avail_w) const {
@@ -509,6 +533,27 @@ std::optional<Pt> TableFlowable::last_baseline(Pt avail_w) const {
     if (!last) return std::nullopt;
     const RenderedRowLayout laid_out = frame.row_layout(*this, *last->row, last->section, last->index, last->position);
     return rendered_row_baseline(*this, frame, *last->row, laid_out, last->position, last->top);
+}
+
+std::optional<Pt> TableFlowable::overflow_end(Pt avail_w, Pt) const {
+    const Pt height = wrap(avail_w, canvas::kPtUnbounded).height;
+    Pt end = height;
+    visit_row_overflow_ends(*this, avail_w, [&](RowSection, std::uint32_t, Pt row_end) {
+        end = canvas::pt_max(end, row_end);
+        return false;
+    });
+    if (end > height) return end;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> TableFlowable::first_row_overflowing(Pt avail_w, Pt limit) const {
+    std::optional<std::uint32_t> found;
+    visit_row_overflow_ends(*this, avail_w, [&](RowSection section, std::uint32_t index, Pt row_end) {
+        if (section != RowSection::Body) return section == RowSection::Footer;
+        if (row_end > limit) found = index;
+        return found.has_value();
+    });
+    return found;
 }
 
 }  // namespace qm::layout

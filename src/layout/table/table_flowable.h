@@ -97,6 +97,11 @@ public:
     // The first body rows cut so, with header and footer rows drawn once above and below them
     // where repeating them would leave the rows no room.
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
+    // What the content of its cells overflowing a box of its own height reaches below the
+    // table's top; h is not read.
+    std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
+    // The first body row whose cells' overflowing content reaches below `limit`.
+    std::optional<std::uint32_t> first_row_overflowing(Pt avail_w, Pt limit) const;
     // w is the width the fragment was laid out for; h is not read.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     // Always present, never negative. The max-content width is the natural width; the

@@ -608,4 +608,36 @@ std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorder
     return baselines.aligned ? baselines.aligned : baselines.lowest_content_bottom;
 }
 
+bool cell_may_overflow(const TableCell& cell) { return cell.content && !cell.overflow_clip; }
+
+std::optional<Pt> table_row_overflow_end(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
+                                         std::span<const Pt> column_widths, Pt horizontal_spacing,
+                                         std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
+                                         const std::vector<CellLines>* prepared_cell_lines,
+                                         std::span<const Pt> row_heights, Pt vertical_spacing) {
+    if (std::none_of(cells.begin(), cells.end(), cell_may_overflow)) return std::nullopt;
+    const RowBaselines baselines = row_baselines(table, borders, x, y, column_widths, horizontal_spacing, cells,
+                                                 row_height, row_index, prepared_cell_lines, row_heights,
+                                                 vertical_spacing);
+    const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
+    std::optional<Pt> end;
+    for_each_cell_frame(table, borders, x, y, column_widths, horizontal_spacing, cells, row_height, row_index,
+                        row_heights, vertical_spacing, [&](const CellFrame& f, std::uint32_t) {
+        const TableCell& cell = *f.cell;
+        if (!cell_may_overflow(cell)) return;
+        const CellContentBox content = cell_boxes(f).content;
+        Pt baseline_shift{};
+        if (baselines.aligned && aligns_on_row_baseline(cell)) {
+            baseline_shift = pt_nonneg(canvas::pt_sub(
+                *baselines.aligned, own_cell_baseline(f, content, prepared_cell_lines, centered_collapsed)));
+        }
+        const PlacedCellContent placed = place_cell_content(cell, content, baseline_shift);
+        const std::optional<Pt> content_end = cell.content->overflow_end(content.width, content.height);
+        if (!content_end) return;
+        const Pt cell_end = canvas::pt_add(placed.y, *content_end);
+        end = end ? canvas::pt_max(*end, cell_end) : cell_end;
+    });
+    return end;
+}
+
 }  // namespace qm::layout

@@ -36,6 +36,18 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& b
                                                    const std::vector<CellLines>* prepared_cell_lines,
                                                    std::span<const Pt> row_heights, Pt vertical_spacing);
 
+// The cell holds block content that may show past its box: what it clips stays in it.
+[[nodiscard]] bool cell_may_overflow(const TableCell& cell);
+
+// How far down the content of that row's cells reaches that overflows a box of its own height
+// inside them, from the same origin as y; none when no cell's content overflows.
+[[nodiscard]] std::optional<Pt> table_row_overflow_end(const TableFlowable& table, CollapsedBorderMemo& borders,
+                                                       Pt x, Pt y, std::span<const Pt> column_widths,
+                                                       Pt horizontal_spacing, std::span<const TableCell> cells,
+                                                       Pt row_height, std::uint32_t row_index,
+                                                       const std::vector<CellLines>* prepared_cell_lines,
+                                                       std::span<const Pt> row_heights, Pt vertical_spacing);
+
 // The four borders of a box in one pass (uniform colours, opacities and solid styles, or
 // single_pass), else side by side (top, bottom, left, right) each with its own opacity.
 // styles_packed holds one style code per byte, top in byte 0.

@@ -180,8 +180,14 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
     const bool last = group.end == table.body_range.end;
     auto drawn = std::make_unique<TableFlowable>(group_drawing(table, group, repeats));
     drawn->cut_page_height = tallest_page().value_or(avail_h);
-    const Pt full_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
-    const RepeatedBands bands = repeated_bands(*drawn, avail_w, full_height, repeats);
+    const Pt table_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
+    const RepeatedBands bands = repeated_bands(*drawn, avail_w, table_height, repeats);
+    // Content overflowing the cells goes on in the pieces below the rows, unless a repeated footer
+    // band ends the drawing.
+    Pt full_height = table_height;
+    if (!(bands.tail > Pt{})) {
+        if (const std::optional<Pt> overflow = drawn->overflow_end(avail_w, canvas::kPtUnbounded)) full_height = *overflow;
+    }
     // The table draws its own structure into the surface, whose every band keeps its part.
     const bool tagged = drawn->role != nullptr;
     BreakHints hints = table.own_break_hints;
@@ -281,6 +287,16 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     if (!(forced && break_row == limit)) {
         while (body_range.start < break_row && break_row < body_range.end && continues_above(d, break_row))
             --break_row;
+    }
+
+    // A row placed here whose cells' content overflows below the space is cut with it across
+    // pages, the rows after it following its last piece.
+    TableFlowable placed_rows(*this);
+    placed_rows.body_range = RowRange{body_range.start, break_row};
+    placed_rows.footer_included = false;
+    if (std::optional<std::uint32_t> row = placed_rows.first_row_overflowing(avail_w, avail_h)) {
+        while (*row > body_range.start && continues_above(d, *row)) --*row;
+        if (SplitResult parts = cut_group(*this, *row, avail_w, avail_h, repeats)) return parts;
     }
 
     if (break_row >= body_range.end) return std::nullopt;
