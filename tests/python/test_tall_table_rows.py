@@ -194,6 +194,20 @@ def outline(elements: list) -> list[str]:
     return ["." * depth + role for role, depth, _ in elements]
 
 
+def render_tagged(target, html: str) -> bytes:
+    """The document written to `target` in a tagged profile; its bytes."""
+    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
+    engine.render_pdf_to_file(html, CSS, str(target))
+    return target.read_bytes()
+
+
+def assert_tagged_output_conforms(target) -> None:
+    """Every operator of the file is tagged or an artifact and the PDF/UA seed check passes."""
+    assert uncovered_operators(target.read_bytes()) == {"text": 0, "paint": 0, "nested": 0}
+    report = verify_pdf_ua_seed(str(target), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+
+
 CELL_PARAGRAPHS = "".join(f"<p>{run(f'p{k}x', 300)}</p>" for k in range(8))
 # (table, structure outline less the paragraphs, index of the tall cell, the page it starts on,
 # paragraphs in it)
@@ -225,9 +239,7 @@ TAGGED = {
 def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, table, expected, tall, starts,
                                                                       paragraphs):
     target = tmp_path / "tagged.pdf"
-    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
-    engine.render_pdf_to_file(table, CSS, str(target))
-    pdf = target.read_bytes()
+    pdf = render_tagged(target, table)
     elements, pages = structure_elements(pdf)
     assert pages >= 3
     assert [role for role in outline(elements) if role.lstrip(".") != "P"] == expected
@@ -246,9 +258,7 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
     assert all({page for page, _, _ in refs} == {1} for refs in heads)
     if "TFoot" in [role for role, _, _ in elements]:
         assert {page for page, _, _ in elements[-1][2]} == {pages}
-    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
-    report = verify_pdf_ua_seed(str(target), "error")
-    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+    assert_tagged_output_conforms(target)
 
 
 # One line each: blocks keep them whole at a page's end as the windows of a line do.
@@ -284,10 +294,8 @@ def paragraph_pieces(pdf: bytes) -> list[tuple[int, int]]:
 def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, marking):
     tagged = {}
     for name, html in (("line", line), ("blocks", blocks)):
-        target = tmp_path / f"{name}.pdf"
-        engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
-        engine.render_pdf_to_file(html, CSS, str(target))
-        tagged[name] = target
+        tagged[name] = tmp_path / f"{name}.pdf"
+        render_tagged(tagged[name], html)
     pdf = tagged["line"].read_bytes()
     elements, pages = structure_elements(pdf)
     assert pages >= 3
@@ -298,9 +306,7 @@ def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, 
     block_elements, _ = structure_elements(tagged["blocks"].read_bytes())
     assert Counter(role for role, _, _ in elements) == Counter(role for role, _, _ in block_elements)
     assert all(linked for _, _, refs in elements for _, _, linked in refs)
-    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
-    report = verify_pdf_ua_seed(str(tagged["line"]), "error")
-    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+    assert_tagged_output_conforms(tagged["line"])
 
 
 def red_square_source() -> str:
@@ -324,9 +330,7 @@ FIGURES = {
 @pytest.mark.parametrize("html", FIGURES.values(), ids=FIGURES.keys())
 def test_a_figure_in_a_tall_surface_stands_once_where_it_is_shown(tmp_path, html):
     target = tmp_path / "figure.pdf"
-    engine = PdfEngine(font_dirs=FONT_DIRS, pdf_profile="pdfua1", document_lang="en", document_title="T")
-    engine.render_pdf_to_file(html, CSS, str(target))
-    pdf = target.read_bytes()
+    pdf = render_tagged(target, html)
     elements, pages = structure_elements(pdf)
     assert pages >= 3
     figures = [refs for role, _, refs in elements if role == "Figure"]
@@ -334,9 +338,7 @@ def test_a_figure_in_a_tall_surface_stands_once_where_it_is_shown(tmp_path, html
     (figure_page,) = {page for page, _, _ in figures[0]}
     assert colour_box(pdf, (255, 0, 0), figure_page) is not None
     assert all(linked for _, _, refs in elements for _, _, linked in refs)
-    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
-    report = verify_pdf_ua_seed(str(target), "error")
-    assert [c["id"] for c in report["checks"] if c["verdict"] != "pass"] == [] and report["ok"] is True
+    assert_tagged_output_conforms(target)
 
 
 # The default font's ascent passes the em: a line's em box starts above the line, so above the
