@@ -631,7 +631,7 @@ std::optional<Pt> table_row_overflow_end(const TableFlowable& table, CollapsedBo
             baseline_shift = pt_nonneg(canvas::pt_sub(
                 *baselines.aligned, own_cell_baseline(f, content, prepared_cell_lines, centered_collapsed)));
         }
-        const PlacedCellContent placed = place_cell_content(cell, content, baseline_shift);
+        const PlacedCellContent placed = place_cell_content(table, cell, content, baseline_shift);
         const std::optional<Pt> content_end = cell.content->overflow_end(content.width, content.height);
         if (!content_end) return;
         const Pt cell_end = canvas::pt_add(placed.y, *content_end);
