@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "assets/asset_uri.h"
+#include "base/hex_text.h"
 #include "base/keyword_text.h"
 #include "base/quoted_text.h"
+#include "base/siphash.h"
 #include "base/utf8.h"
 #include "codec/jpeg.h"
 #include "trace/event_log.h"
@@ -19,12 +21,26 @@ constexpr std::string_view kUnsupportedPayload = "unsupported image payload";
 constexpr std::string_view kSvgNotUtf8 = "SVG bytes are not valid UTF-8";
 constexpr std::string_view kNoPixels = "image has no pixels";
 
+// Two keys give a 128-bit name, so that no two data URIs of a batch share one by chance.
+constexpr std::uint64_t kDataUriNameKeys[2][2] = {{0x646174612d757269, 0x6e616d652d6f6e65},
+                                                  {0x646174612d757269, 0x6e616d652d74776f}};
+
+// A data URI is named by a digest of its text: drawings carry the id to every page, the writer
+// and the rasteriser look it up on every draw, and the text can be megabytes long.
+std::string data_uri_resource_id(std::string_view text) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::string id = "data-uri:";
+    for (const auto& keys : kDataUriNameKeys) id += hex16(siphash13(bytes, keys[0], keys[1]));
+    return id;
+}
+
 // The id drawings carry for a successful resolution of `reference`: a bundle asset's
-// "bundle://" name, a file URI's path, else the trimmed reference (a data URI, or a local path as
-// it was read).
+// "bundle://" name, a file URI's path, a data URI's digest name, else the trimmed reference (a
+// local path as it was read).
 std::string resource_id_of(const AssetResolution& record, std::string_view reference) {
     if (record.resolver == AssetResolver::Bundle || record.resolver == AssetResolver::FileUri)
         return *record.normalized_uri;
+    if (record.resolver == AssetResolver::DataUri) return data_uri_resource_id(trim_white_space(reference));
     return std::string(trim_white_space(reference));
 }
 

@@ -34,8 +34,9 @@ namespace qm::assets {
 struct ResolvedAsset {
     // The resolution record; its bytes have moved into `image`.
     AssetResolution resolution;
-    // What drawings carry for the reference: a data URI as written (trimmed), "bundle://" and the
-    // asset's name, or the path of the file read; the reference unchanged when it did not resolve.
+    // What drawings carry for the reference: "data-uri:" and a digest of a data URI's trimmed
+    // text, "bundle://" and the asset's name, or the path of the file read; the reference
+    // unchanged when it did not resolve.
     SharedString resource_id;
     // The bytes and the pixel size; null when resolution failed.
     std::shared_ptr<const canvas::ImageResource> image;
@@ -93,8 +94,8 @@ private:
     mutable std::mutex mutex_;
     // In the order of first use; a deque never moves its records.
     std::deque<ResolvedAsset> entries_;
-    // The references that are not their record's resource id as it is written (a reference with
-    // white space around it, a bundle asset's name, a file URI).
+    // The references that are not their record's resource id as it is written (a data URI, a
+    // reference with white space around it, a bundle asset's name, a file URI).
     std::deque<std::string> other_references_;
     // Keyed by views of the texts the records and other_references_ hold: a data URI's text is
     // long, and is kept once.

@@ -3,7 +3,6 @@
 // only a scan or an insertion; when one unwinds with an exception, the entries may be half
 // changed, so the cache is marked failed and every later use bypasses it.
 
-#include <exception>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -18,8 +17,12 @@ public:
     auto with_entries(F&& f) -> std::optional<std::invoke_result_t<F, Entries&>> {
         std::lock_guard lock(mutex_);
         if (failed_) return std::nullopt;
-        const FailOnUnwind mark(failed_);
-        return std::forward<F>(f)(entries_);
+        // Marked failed while f runs, and cleared once it returns: an exception leaves the mark,
+        // without asking the runtime for the count of exceptions in flight on every lookup.
+        failed_ = true;
+        std::optional<std::invoke_result_t<F, Entries&>> answer(std::in_place, std::forward<F>(f)(entries_));
+        failed_ = false;
+        return answer;
     }
 
     // Forgets every entry and gives back their storage; a failed cache stays bypassed.
@@ -34,20 +37,6 @@ public:
     }
 
 private:
-    class FailOnUnwind {
-    public:
-        explicit FailOnUnwind(bool& failed) : failed_(failed), exceptions_(std::uncaught_exceptions()) {}
-        ~FailOnUnwind() {
-            if (std::uncaught_exceptions() > exceptions_) failed_ = true;
-        }
-        FailOnUnwind(const FailOnUnwind&) = delete;
-        FailOnUnwind& operator=(const FailOnUnwind&) = delete;
-
-    private:
-        bool& failed_;
-        int exceptions_;
-    };
-
     mutable std::mutex mutex_;
     bool failed_ = false;
     Entries entries_;

@@ -328,16 +328,24 @@ void EventLog::write_hot_summary() const {
     (void)summary.flush();
 }
 
-PerfContext::Scope::Scope(std::size_t doc_id, std::shared_ptr<EventLog> log) : saved_(std::move(tls_perf_slot)) {
-    if (log)
+std::atomic<std::uint32_t> PerfContext::logging_scopes_{0};
+
+PerfContext::Scope::Scope(std::size_t doc_id, std::shared_ptr<EventLog> log)
+    : saved_(std::move(tls_perf_slot)), logs_(log != nullptr) {
+    if (logs_) {
+        logging_scopes_.fetch_add(1, std::memory_order_relaxed);
         tls_perf_slot = Slot{doc_id, std::move(log)};
-    else
+    } else {
         tls_perf_slot.reset();
+    }
 }
 
-PerfContext::Scope::~Scope() { tls_perf_slot = std::move(saved_); }
+PerfContext::Scope::~Scope() {
+    tls_perf_slot = std::move(saved_);
+    if (logs_) logging_scopes_.fetch_sub(1, std::memory_order_relaxed);
+}
 
-const PerfContext::Slot* PerfContext::current() { return tls_perf_slot ? &*tls_perf_slot : nullptr; }
+const PerfContext::Slot* PerfContext::thread_slot() { return tls_perf_slot ? &*tls_perf_slot : nullptr; }
 
 void PerfContext::log_span(std::string_view name, double ms) {
     if (const Slot* slot = current()) slot->log->log_span(name, slot->doc_id, ms);

@@ -5,6 +5,7 @@
 // beside it on close). Logging never fails its caller: write errors are dropped, and a log
 // whose lock was abandoned by an exception ignores everything afterwards.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -145,17 +146,30 @@ public:
 
     private:
         std::optional<Slot> saved_;
+        bool logs_ = false;
     };
 
     // The thread's slot, or nothing.
-    [[nodiscard]] static const Slot* current();
+    [[nodiscard]] static const Slot* current() {
+        return logging_scopes_.load(std::memory_order_relaxed) == 0 ? nullptr : thread_slot();
+    }
 
     // Log into the thread's slot; nothing happens when it is empty.
     static void log_span(std::string_view name, double ms);
     static void log_counts(std::string_view name, std::span<const CountPair> counts);
     static void log_counts(std::string_view name, std::initializer_list<CountPair> counts) {
+        if (logging_scopes_.load(std::memory_order_relaxed) == 0) return;
         log_counts(name, std::span<const CountPair>(counts.begin(), counts.size()));
     }
+
+private:
+    [[nodiscard]] static const Slot* thread_slot();
+
+    // Scopes with a log alive on any thread. Layout logs counts for every cell it measures, and
+    // most renders have no performance log: while no scope has one, no thread looks up its slot.
+    // Defined once in the library, not inline: a program that links the library as a shared
+    // object would otherwise count in a copy of its own.
+    static std::atomic<std::uint32_t> logging_scopes_;
 };
 
 }  // namespace qm::trace

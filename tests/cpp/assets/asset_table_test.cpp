@@ -23,6 +23,9 @@ using test::Directory;
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// The name of the 5x3 JPEG header's base64 data URI; spill files and logs keep it, so it is frozen.
+constexpr std::string_view kJpegDataUriId = "data-uri:810b1aa68f5b7ce8cfdcfeb583472020";
+
 // Every spelling of one resource carries one id and shares one copy of its content; what does
 // not resolve keeps its reference as written and has no content.
 TEST(AssetTable, ResourceIdsNameTheResolvedContent) {
@@ -44,7 +47,7 @@ TEST(AssetTable, ResourceIdsNameTheResolvedContent) {
         {" bundle://logo.png", "bundle://logo.png", true},
         {"LOGO.PNG", "bundle://logo.png", true},
         {"img/Mark.png", "bundle://mark.png", true},
-        {" " + data_uri + " ", data_uri, true},
+        {" " + data_uri + " ", std::string(kJpegDataUriId), true},
         {"file://" + path, path, true},
         {path, path, true},
         {" missing.png ", " missing.png ", false},
@@ -67,6 +70,29 @@ TEST(AssetTable, ResourceIdsNameTheResolvedContent) {
     // A reference is resolved once: later uses get the very record of the first.
     EXPECT_EQ(&table.resolve("img/Mark.png"), &table.resolve("img/Mark.png"));
     EXPECT_EQ(table.resource("logo.png"), nullptr);
+}
+
+// A data URI is named by a digest of its trimmed text, never by the text: spellings that differ
+// only in white space around them share a name, other texts of the same bytes get names of their
+// own, and only the name finds the content.
+TEST(AssetTable, DataUrisAreNamedByADigestOfTheirText) {
+    AssetTable table({}, nullptr);
+    const std::string base64 = "data:image/jpeg;base64," + base64_encode(jpeg_header_5x3(), kBase64Standard, true);
+    // The same bytes under another media type.
+    const std::string retyped = "data:image/png;base64," + base64_encode(jpeg_header_5x3(), kBase64Standard, true);
+    const ResolvedAsset& first = table.resolve(base64);
+    const ResolvedAsset& padded = table.resolve("\t" + base64 + "\n");
+    const ResolvedAsset& other = table.resolve(retyped);
+    ASSERT_TRUE(first.resolution.success);
+    ASSERT_TRUE(other.resolution.success);
+    EXPECT_EQ(first.resource_id.view(), kJpegDataUriId);
+    EXPECT_EQ(padded.resource_id, first.resource_id);
+    EXPECT_EQ(padded.image, first.image);
+    EXPECT_TRUE(other.resource_id.view().starts_with("data-uri:"));
+    EXPECT_NE(other.resource_id, first.resource_id);
+    EXPECT_EQ(other.image->bytes, first.image->bytes);
+    EXPECT_EQ(table.resource(other.resource_id.view()), other.image);
+    EXPECT_EQ(table.resource(base64), nullptr);
 }
 
 // The table keeps the text of every reference it was given: the caller's may be changed or gone
@@ -143,7 +169,7 @@ TEST(AssetTable, DrawingImagesReachNoLocalFileWithoutAPolicy) {
     const std::vector<Asset> bundle = {make_asset("logo.png", AssetKind::Image, kPngSignature),
                                        make_asset("icon.svg", AssetKind::Svg, "<svg/>")};
     AssetTable open(bundle, nullptr);
-    EXPECT_EQ(open.drawing_image(png_uri), SharedString(png_uri));
+    EXPECT_EQ(open.drawing_image(png_uri), open.resolve(png_uri).resource_id);
     EXPECT_EQ(open.drawing_image(" logo.png"), SharedString("bundle://logo.png"));
     EXPECT_EQ(open.drawing_image("icon.svg"), std::nullopt);
     EXPECT_EQ(open.drawing_image(path), std::nullopt);

@@ -257,9 +257,11 @@ TEST(StoryBuilder, ImagesOfOneSourceShareOneText) {
     const Story story = StoryFixture("img{display:block}").build(html);
     const auto images = testing::all_of_kind<layout::ImageFlowable>(story);
     ASSERT_EQ(images.size(), 3u);
-    EXPECT_EQ(images[0]->settings().source.view(), logo);
+    // Drawings carry the table's short name of a data URI, not its text.
+    EXPECT_TRUE(images[0]->settings().source.view().starts_with("data-uri:"));
+    EXPECT_LT(images[0]->settings().source.view().size(), 64u);
     EXPECT_TRUE(images[1]->settings().source.shares_storage_with(images[0]->settings().source));
-    EXPECT_EQ(images[2]->settings().source.view(), "data:image/png;base64,B");
+    EXPECT_NE(images[2]->settings().source, images[0]->settings().source);
 }
 
 std::string png_data_uri(std::uint32_t width, std::uint32_t height) {
@@ -305,7 +307,7 @@ TEST(StoryBuilder, GeneratedContentImagesShareTheSource) {
         EXPECT_EQ(image->settings().intrinsic_size,
                   (canvas::Size{canvas::pt_from_milli(6000), canvas::pt_from_milli(3000)}));
     }
-    EXPECT_EQ(images[0]->settings().source.view(), logo);
+    EXPECT_TRUE(images[0]->settings().source.view().starts_with("data-uri:"));
 }
 
 }  // namespace
