@@ -9,7 +9,7 @@ import subprocess
 import pikepdf
 import pytest
 
-from layout_probes import colour_box, render
+from layout_probes import colour_box, page_image, render, word, words
 from test_render import make_engine
 
 CSS = """
@@ -93,3 +93,35 @@ def test_absolute_box_margin_box_fills_the_insets(box, expected):
     found = colour_box(render('<div class="cb"><div class="a"><div></div></div></div>', css), (0, 0, 255))
     assert found is not None
     assert (found.x0, found.y0, found.x1, found.y1) == pytest.approx(expected, abs=1)
+
+
+# Percentages of an absolutely positioned box's width, its width limits and paddings are of its
+# containing block: the 300 x 200pt block at the page's top left, or with none positioned the
+# 400 x 300pt page. Each blue box is 10pt high.
+@pytest.mark.parametrize("block, box, expected", [
+    ("cb", "width: 50%", (0, 150)),
+    ("cb", "right: 0; width: 50%", (150, 300)),
+    ("cb", "left: 0; right: 0; width: 50%; margin: 0 auto", (75, 225)),
+    ("cb", "width: 50%; padding-left: 10%", (0, 180)),
+    ("cb", "width: 90%; max-width: 50%", (0, 150)),
+    ("cb", "min-width: 50%", (0, 150)),
+    ("page", "width: 50%", (0, 200)),
+    ("page", "right: 0; width: 25%", (300, 400)),
+])
+def test_absolute_box_percentages_are_of_the_containing_block_once(block, box, expected):
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           ".cb { position: relative; width: 300pt; height: 200pt }"
+           f".a {{ position: absolute; height: 10pt; background: #0000ff; {box} }}")
+    found = colour_box(render(f'<div class="{block}"><div class="a"></div></div>', css), (0, 0, 255))
+    assert found is not None
+    assert (found.x0, found.x1, found.y1 - found.y0) == pytest.approx((*expected, 10), abs=1)
+
+
+def test_absolute_box_split_over_pages_keeps_its_percentage_width():
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           ".cb { position: relative; width: 300pt } .a { position: absolute; top: 250pt; width: 50%;"
+           " background: #0000ff } .a div { height: 100pt }")
+    pdf = render('<div class="cb"><div class="a"><div></div></div></div>', css)
+    parts = [colour_box(pdf, (0, 0, 255), page) for page in (1, 2)]
+    for part in parts:
+        assert (part.x0, part.x1, part.y1 - part.y0) == pytest.approx((0, 150, 50), abs=1)
