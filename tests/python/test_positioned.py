@@ -125,3 +125,19 @@ def test_absolute_box_split_over_pages_keeps_its_percentage_width():
     parts = [colour_box(pdf, (0, 0, 255), page) for page in (1, 2)]
     for part in parts:
         assert (part.x0, part.x1, part.y1 - part.y0) == pytest.approx((0, 150, 50), abs=1)
+
+
+# A z-index past the 32-bit integers is clamped to them, not dropped: the blue box, before or
+# after the red one (z-index 0) in the document, stands beneath or above it as its sign says.
+@pytest.mark.parametrize("blue_first, z_index, top", [
+    (False, "-2147483649", (255, 0, 0)),
+    (False, "-99999999999999999999999", (255, 0, 0)),
+    (True, "2147483648", (0, 0, 255)),
+    (True, "99999999999999999999999", (0, 0, 255)),
+])
+def test_z_index_past_the_integer_range_is_clamped(blue_first, z_index, top):
+    blue = f'<div style="position: absolute; top: 0; left: 0; z-index: {z_index}; background: #0000ff"></div>'
+    red = '<div style="position: relative; z-index: 0; background: #ff0000"></div>'
+    css = "@page { size: 100pt 100pt; margin: 0 } body { margin: 0 } div div { width: 40pt; height: 40pt }"
+    pdf = render(f'<div style="position: relative">{blue + red if blue_first else red + blue}</div>', css)
+    assert page_image(pdf).convert("RGB").getpixel((20, 20)) == top
