@@ -141,3 +141,19 @@ def test_z_index_past_the_integer_range_is_clamped(blue_first, z_index, top):
     css = "@page { size: 100pt 100pt; margin: 0 } body { margin: 0 } div div { width: 40pt; height: 40pt }"
     pdf = render(f'<div style="position: relative">{blue + red if blue_first else red + blue}</div>', css)
     assert page_image(pdf).convert("RGB").getpixel((20, 20)) == top
+
+
+# The table wrapper is a formatting context: the margin of a caption above the table adds to the
+# table's own instead of collapsing with it, and so does one below the table; {} takes the
+# caption's margin.
+@pytest.mark.parametrize("html, margin, moved", [
+    ('<table style="margin-top: 20pt"><caption style="{}">Cap</caption><tr><td>Cell</td></tr></table>',
+     "margin-top: 20pt", "Cap"),
+    ('<table style="margin-bottom: 20pt"><caption style="caption-side: bottom; {}">Cap</caption>'
+     '<tr><td>Cell</td></tr></table><p>After</p>', "margin-bottom: 20pt", "After"),
+])
+def test_caption_margins_stay_inside_the_table_wrapper(html, margin, moved):
+    css = "@page { size: 300pt 300pt; margin: 0 } body { margin: 0; font-family: 'DejaVu Sans'; font-size: 10pt }"
+    def top(caption_margin: str) -> float:
+        return word(words(render(html.format(caption_margin), css)), moved).box.y0
+    assert top(margin) - top("") == pytest.approx(20, abs=0.5)
