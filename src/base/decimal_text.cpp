@@ -1,5 +1,6 @@
 #include "base/decimal_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -8,26 +9,58 @@
 
 namespace qm {
 
-std::optional<std::int64_t> parse_decimal_integer(std::string_view text, std::int64_t min, std::int64_t max) noexcept {
+namespace {
+
+struct DecimalDigits {
     bool negative = false;
-    if (!text.empty() && (text.front() == '+' || (min < 0 && text.front() == '-'))) {
-        negative = text.front() == '-';
+    // Absent when the digits pass 64 bits.
+    std::optional<std::uint64_t> magnitude;
+};
+
+// An optional sign and one or more ASCII digits; a minus sign only when minus_allowed.
+std::optional<DecimalDigits> read_decimal_digits(std::string_view text, bool minus_allowed) noexcept {
+    DecimalDigits digits;
+    if (!text.empty() && (text.front() == '+' || (minus_allowed && text.front() == '-'))) {
+        digits.negative = text.front() == '-';
         text.remove_prefix(1);
     }
     if (text.empty()) return std::nullopt;
     std::uint64_t magnitude = 0;
+    bool overflowed = false;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(magnitude, 10u, &magnitude) ||
-            __builtin_add_overflow(magnitude, static_cast<unsigned>(c - '0'), &magnitude))
-            return std::nullopt;
+        overflowed = overflowed || __builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+                     __builtin_add_overflow(magnitude, static_cast<unsigned>(c - '0'), &magnitude);
     }
+    if (!overflowed) digits.magnitude = magnitude;
+    return digits;
+}
+
+// The signed value, absent past the 64-bit range.
+std::optional<std::int64_t> signed_value(const DecimalDigits& digits) noexcept {
     // A negative magnitude may reach 2^63, a positive one 2^63 - 1.
     constexpr auto kLargest = static_cast<std::uint64_t>(INT64_MAX);
-    if (magnitude > kLargest + (negative ? 1 : 0)) return std::nullopt;
-    const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-    if (value < min || value > max) return std::nullopt;
+    if (!digits.magnitude || *digits.magnitude > kLargest + (digits.negative ? 1 : 0)) return std::nullopt;
+    const std::uint64_t magnitude = *digits.magnitude;
+    return digits.negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_decimal_integer(std::string_view text, std::int64_t min, std::int64_t max) noexcept {
+    const std::optional<DecimalDigits> digits = read_decimal_digits(text, min < 0);
+    if (!digits) return std::nullopt;
+    const std::optional<std::int64_t> value = signed_value(*digits);
+    if (!value || *value < min || *value > max) return std::nullopt;
     return value;
+}
+
+std::optional<std::int64_t> clamp_decimal_integer(std::string_view text, std::int64_t min, std::int64_t max) noexcept {
+    const std::optional<DecimalDigits> digits = read_decimal_digits(text, true);
+    if (!digits) return std::nullopt;
+    const std::optional<std::int64_t> value = signed_value(*digits);
+    if (!value) return digits->negative ? min : max;
+    return std::clamp(*value, min, max);
 }
 
 bool out_of_range_decimal_underflows(std::string_view text) noexcept {

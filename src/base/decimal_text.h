@@ -14,6 +14,11 @@ namespace qm {
 [[nodiscard]] std::optional<std::int64_t> parse_decimal_integer(std::string_view text, std::int64_t min,
                                                                 std::int64_t max) noexcept;
 
+// The same whole numbers, signed, with a value past [min, max] clamped to it however many
+// digits it has.
+[[nodiscard]] std::optional<std::int64_t> clamp_decimal_integer(std::string_view text, std::int64_t min,
+                                                                std::int64_t max) noexcept;
+
 // For a decimal text (optional sign, digits with an optional point, optional exponent) whose
 // value does not fit its floating type: whether it is too small (reads as a signed zero)
 // rather than too large. An all-zero mantissa counts as too small.

@@ -49,20 +49,26 @@ HeapContainer sized_copy(const ContainerFlowable& c) {
     return copy;
 }
 
-// Margins, paddings and the width limits that depend on a percentage, fixed against `base`.
-HeapContainer percentage_frozen_copy(const ContainerFlowable& c, Pt base) {
+// The container's horizontal lengths that take a percentage of its containing block's width:
+// margins, paddings, the width limits and, when with_width, the width itself.
+template <typename Record, typename Visit>
+void visit_width_percentages(Record& record, bool with_width, Visit visit) {
+    for (auto& length : record.margin) visit(length);
+    for (auto& length : record.padding) visit(length);
+    visit(record.min_width);
+    visit(record.max_width);
+    if (with_width) visit(record.width);
+}
+
+// Those lengths fixed against `base`.
+HeapContainer percentage_frozen_copy(const ContainerFlowable& c, Pt base, bool with_width) {
     HeapContainer copy = sized_copy(c);
-    const auto freeze = [&](CssLength& length) {
+    visit_width_percentages(copy->record_mut(), with_width, [&](CssLength& length) {
         if (depends_on_percentage(length)) {
             length = CssLength::absolute(css::resolve_length_to_pt(length, base, c.record().font_size,
                                                                    c.record().root_font_size));
         }
-    };
-    ContainerRecord& record = copy->record_mut();
-    for (CssLength& length : record.margin) freeze(length);
-    for (CssLength& length : record.padding) freeze(length);
-    freeze(record.min_width);
-    freeze(record.max_width);
+    });
     return copy;
 }
 
@@ -83,7 +89,7 @@ WrapSize ContainerFlowable::wrap_stretched(Pt avail_w, Pt avail_h) const {
 }
 
 WrapSize ContainerFlowable::wrap_stretched_with_basis(Pt fill_w, Pt percent_base, Pt avail_h) const {
-    return percentage_frozen_copy(*this, percent_base)->wrap_stretched(fill_w, avail_h);
+    return percentage_frozen_copy(*this, percent_base, false)->wrap_stretched(fill_w, avail_h);
 }
 
 void ContainerFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, bool stretch) const {
@@ -98,7 +104,14 @@ void ContainerFlowable::draw_stretched(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, b
 
 void ContainerFlowable::draw_stretched_with_basis(Canvas& canvas, Pt x, Pt y, Pt w, Pt percent_base, Pt h,
                                                   bool stretch) const {
-    percentage_frozen_copy(*this, percent_base)->draw_stretched(canvas, x, y, w, h, stretch);
+    percentage_frozen_copy(*this, percent_base, false)->draw_stretched(canvas, x, y, w, h, stretch);
+}
+
+FlowableBox ContainerFlowable::with_percentages_at(Pt base) const {
+    bool any = false;
+    visit_width_percentages(record(), true, [&](const CssLength& length) { any = any || depends_on_percentage(length); });
+    if (!any) return nullptr;
+    return percentage_frozen_copy(*this, base, true);
 }
 
 void ContainerFlowable::draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

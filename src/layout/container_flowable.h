@@ -402,6 +402,7 @@ public:
     // Its floats and those of its children, unless it holds them in a formatting context of its own.
     std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     FlowableBox as_formatting_context_root() const override;
+    FlowableBox with_percentages_at(Pt base) const override;
     FlowableBox variant_copy_a() const override;
     FlowableBox variant_copy_b() const override;
     FlowableBox variant_copy_c() const override;

@@ -1,6 +1,7 @@
 #include "layout/positioned_flowables.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/panic.h"
@@ -53,6 +54,19 @@ Pt auto_margin_shift(bool start_auto, bool end_auto, Pt free, bool floor_shared)
     if (!end_auto) return free;
     return canvas::pt_half_milli(floor_shared ? floor_zero(free) : free);
 }
+
+// The content with its percentages of the containing block's width fixed at that width: wrapped
+// and drawn at the box's used width, it would take them of that width a second time.
+class FixedContent {
+public:
+    FixedContent(const Flowable& content, Pt block_w)
+        : fixed_(content.with_percentages_at(block_w)), content_(fixed_ ? *fixed_ : content) {}
+    const Flowable& get() const { return content_; }
+
+private:
+    FlowableBox fixed_;
+    const Flowable& content_;
+};
 
 constexpr QuestionSet kRelativeForwards = QuestionSet::of({
     Question::Wrap,
@@ -143,20 +157,23 @@ PositionedExtraction AbsolutePositionedFlowable::extract_positioned() const {
 
 std::optional<WrapSize> AbsolutePositionedFlowable::positioned_size(Pt avail_w, Pt avail_h) const {
     const LengthContext& lengths = settings_.lengths;
+    const FixedContent fixed(*content_, avail_w);
+    const Flowable& inner = fixed.get();
     Pt w;
     if (settings_.width) {
         w = floor_zero(lengths.resolve(*settings_.width, avail_w));
     } else {
-        const std::optional<Pt> natural = content_->natural_width();
-        w = natural ? *natural : content_->wrap(avail_w, avail_h).width;
+        const std::optional<Pt> natural = inner.natural_width();
+        w = natural ? *natural : inner.wrap(avail_w, avail_h).width;
     }
     w = floor_zero(pt_min(w, avail_w));
     const Pt h = settings_.height ? floor_zero(lengths.resolve(*settings_.height, avail_h))
-                                  : floor_zero(content_->wrap(w, avail_h).height);
+                                  : floor_zero(inner.wrap(w, avail_h).height);
     return WrapSize{w, h};
 }
 
-AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const Rect& block, Pt x, Pt y) const {
+AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const Flowable& inner, const Rect& block, Pt x,
+                                                                      Pt y) const {
     const LengthContext& lengths = settings_.lengths;
     const BoxInsets& insets = settings_.insets;
     const std::optional<Pt> left = resolve_optional(insets.left, lengths, block.width);
@@ -179,7 +196,7 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
         w = wrap_w = floor_zero(pt_sub(pt_sub(block.width, *left), *right));
     } else {
         const Pt room = floor_zero(pt_sub(block.width, left ? *left : right ? *right : Pt{}));
-        const std::optional<Pt> natural = content_->natural_width();
+        const std::optional<Pt> natural = inner.natural_width();
         wrap_w = natural ? pt_min(*natural, room) : room;
         shrink_to_content = true;
     }
@@ -190,14 +207,14 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
     room_h = floor_zero(room_h);
     // Content whose own heights are percentages resolves them against the containing block,
     // as this box does; handed its used height instead, it would take the percentage twice.
-    const bool percent_content = content_->has_percentage_height();
+    const bool percent_content = inner.has_percentage_height();
     const Pt wrap_h = percent_content ? block.height : height ? *height : room_h;
 
-    const WrapSize wrapped = content_->wrap(wrap_w, wrap_h);
+    const WrapSize wrapped = inner.wrap(wrap_w, wrap_h);
     // The content draws its border box inside its own margins, so the insets hold its margin
     // box: the box's width unless a width is set, which leaves out margins, borders and
     // paddings. Auto margins count 0 in it.
-    const MarginSet margins = content_->margins(wrap_w).value_or(MarginSet{});
+    const MarginSet margins = inner.margins(wrap_w).value_or(MarginSet{});
     const Pt margin_box_w =
         pt_add(pt_add(margins.left.value_or(Pt{}), wrapped.width), margins.right.value_or(Pt{}));
     if (shrink_to_content) w = pt_min(margin_box_w, wrap_w);
@@ -218,7 +235,7 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
     // A hoisted box hanging from the bottom moves down by half its single line.
     Pt shift;
     if (!height && settings_.hoisted) {
-        if (const std::optional<Pt> line = content_->single_line_height(w)) {
+        if (const std::optional<Pt> line = inner.single_line_height(w)) {
             shift = half_up(floor_zero(pt_min(*line, h)));
         }
     }
@@ -251,9 +268,11 @@ AbsolutePositionedFlowable::Placement AbsolutePositionedFlowable::place_in(const
 
 void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     const Rect block = containing_block(canvas, settings_.fixed);
-    const Flowable& drawn =
-        pixel_variant_ && on_css_pixel_grid(block.y) ? *pixel_variant_ : *content_;
-    const Placement placed = place_in(block, x, y);
+    const FixedContent content(*content_, block.width);
+    const Placement placed = place_in(content.get(), block, x, y);
+    std::optional<FixedContent> variant;
+    if (pixel_variant_ && on_css_pixel_grid(block.y)) variant.emplace(*pixel_variant_, block.width);
+    const Flowable& drawn = variant ? variant->get() : content.get();
     const Rect& box = placed.box;
     if (placed.stretched_vertically) {
         drawn.draw_stretched_height(canvas, box.x, box.y, box.width, box.height);
@@ -265,8 +284,9 @@ void AbsolutePositionedFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const 
 // Its content's bottom, which may reach past its own, and what overflows the content.
 std::optional<Pt> AbsolutePositionedFlowable::positioned_end(Pt block_w, Pt block_h, Pt static_y) const {
     if (settings_.fixed) return std::nullopt;
-    const Placement placed = place_in(Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
-    const std::optional<Pt> overflow = content_->overflow_end(placed.box.width, placed.draw_h);
+    const FixedContent fixed(*content_, block_w);
+    const Placement placed = place_in(fixed.get(), Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
+    const std::optional<Pt> overflow = fixed.get().overflow_end(placed.box.width, placed.draw_h);
     return pt_add(placed.box.y, pt_max(pt_max(placed.box.height, placed.content_height), overflow.value_or(Pt{})));
 }
 
@@ -275,7 +295,8 @@ std::optional<Pt> AbsolutePositionedFlowable::positioned_end(Pt block_w, Pt bloc
 SplitResult AbsolutePositionedFlowable::split_positioned(Pt block_w, Pt block_h, Pt static_y, Pt fragment_h) const {
     const std::optional<Pt> end = positioned_end(block_w, block_h, static_y);
     if (!end || *end <= fragment_h || !(fragment_h > Pt{})) return std::nullopt;
-    const Placement placed = place_in(Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
+    const FixedContent fixed(*content_, block_w);
+    const Placement placed = place_in(fixed.get(), Rect{Pt{}, Pt{}, block_w, block_h}, Pt{}, static_y);
     AbsolutePositionedSettings moved = settings_;
     moved.insets.top = css::CssLength::absolute(floor_zero(pt_sub(placed.box.y, fragment_h)));
     moved.insets.bottom.reset();
@@ -283,7 +304,7 @@ SplitResult AbsolutePositionedFlowable::split_positioned(Pt block_w, Pt block_h,
     if (placed.box.y >= fragment_h) return SplitPair{nullptr, copy_with(std::move(moved))};
 
     const Pt room = pt_sub(fragment_h, placed.box.y);
-    SplitResult parts = content_->split(placed.box.width, room);
+    SplitResult parts = fixed.get().split(placed.box.width, room);
     if (!parts) return std::nullopt;
     AbsolutePositionedSettings kept = moved;
     kept.insets.top = css::CssLength::absolute(placed.box.y);

@@ -87,8 +87,8 @@ private:
         Pt content_height;
         bool stretched_vertically = false;
     };
-    // Placed in `block`, (x, y) the static position.
-    Placement place_in(const Rect& block, Pt x, Pt y) const;
+    // `inner` (the content, its percentages fixed) placed in `block`, (x, y) the static position.
+    Placement place_in(const Flowable& inner, const Rect& block, Pt x, Pt y) const;
 
     std::unique_ptr<AbsolutePositionedFlowable> copy_with(AbsolutePositionedSettings settings) const;
 

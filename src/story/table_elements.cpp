@@ -140,6 +140,8 @@ FlowableBox with_captions(std::unique_ptr<layout::ContainerFlowable> box, Captio
     for (FlowableBox& caption : captions.bottom) children.push_back(std::move(caption));
     auto wrapper = std::make_unique<layout::ContainerFlowable>(std::move(children), font_size, root_font_size);
     wrapper->record_mut().margin = margin;
+    // The wrapper is a formatting context: a caption's margins stay inside it.
+    wrapper->record_mut().establishes_formatting_context = true;
     wrapper->record_mut().own_break_hints = hints;
     wrapper->record_mut().paints_decoration = shown;
     // A line aligns an inline-table by the table box, below the captions above it.

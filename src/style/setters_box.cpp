@@ -391,7 +391,7 @@ bool set_z_index(std::string_view, std::string_view declared, SpecifiedStyle& s)
         z = ZIndexValue{0, 0};
     } else if (value.is("inherit")) {
         z = ZIndexValue{2, 0};
-    } else if (auto n = parse_decimal_integer(value.text(), INT32_MIN, INT32_MAX)) {
+    } else if (auto n = clamp_decimal_integer(value.text(), INT32_MIN, INT32_MAX)) {
         z = ZIndexValue{1, static_cast<std::int32_t>(*n)};
     } else {
         return false;

@@ -121,7 +121,9 @@ SIDEBAR = (".side { float: left; width: 30%; background: #dde7f0; height: 100pt 
 YELLOW = (255, 243, 196)
 
 
-@pytest.mark.parametrize("side_position", ["float: left", "position: absolute"])
+# The absolute sidebar's 30% would be of the page box, wider than the column's margin; 25% of it
+# stays clear of the column as the float's 30% of the content box does.
+@pytest.mark.parametrize("side_position", ["float: left", "position: absolute; width: 25%"])
 def test_a_block_beside_a_float_keeps_its_own_margin_once(side_position):
     """A block of the float's formatting context is laid out as if the float were not there
     (CSS 2.1 §9.5): the sidebar layout puts the main column at its margin, not past the float."""

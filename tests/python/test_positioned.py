@@ -9,7 +9,7 @@ import subprocess
 import pikepdf
 import pytest
 
-from layout_probes import colour_box, render
+from layout_probes import colour_box, page_image, render, word, words
 from test_render import make_engine
 
 CSS = """
@@ -93,3 +93,67 @@ def test_absolute_box_margin_box_fills_the_insets(box, expected):
     found = colour_box(render('<div class="cb"><div class="a"><div></div></div></div>', css), (0, 0, 255))
     assert found is not None
     assert (found.x0, found.y0, found.x1, found.y1) == pytest.approx(expected, abs=1)
+
+
+# Percentages of an absolutely positioned box's width, its width limits and paddings are of its
+# containing block: the 300 x 200pt block at the page's top left, or with none positioned the
+# 400 x 300pt page. Each blue box is 10pt high.
+@pytest.mark.parametrize("block, box, expected", [
+    ("cb", "width: 50%", (0, 150)),
+    ("cb", "right: 0; width: 50%", (150, 300)),
+    ("cb", "left: 0; right: 0; width: 50%; margin: 0 auto", (75, 225)),
+    ("cb", "width: 50%; padding-left: 10%", (0, 180)),
+    ("cb", "width: 90%; max-width: 50%", (0, 150)),
+    ("cb", "min-width: 50%", (0, 150)),
+    ("page", "width: 50%", (0, 200)),
+    ("page", "right: 0; width: 25%", (300, 400)),
+])
+def test_absolute_box_percentages_are_of_the_containing_block_once(block, box, expected):
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           ".cb { position: relative; width: 300pt; height: 200pt }"
+           f".a {{ position: absolute; height: 10pt; background: #0000ff; {box} }}")
+    found = colour_box(render(f'<div class="{block}"><div class="a"></div></div>', css), (0, 0, 255))
+    assert found is not None
+    assert (found.x0, found.x1, found.y1 - found.y0) == pytest.approx((*expected, 10), abs=1)
+
+
+def test_absolute_box_split_over_pages_keeps_its_percentage_width():
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           ".cb { position: relative; width: 300pt } .a { position: absolute; top: 250pt; width: 50%;"
+           " background: #0000ff } .a div { height: 100pt }")
+    pdf = render('<div class="cb"><div class="a"><div></div></div></div>', css)
+    parts = [colour_box(pdf, (0, 0, 255), page) for page in (1, 2)]
+    for part in parts:
+        assert (part.x0, part.x1, part.y1 - part.y0) == pytest.approx((0, 150, 50), abs=1)
+
+
+# A z-index past the 32-bit integers is clamped to them, not dropped: the blue box, before or
+# after the red one (z-index 0) in the document, stands beneath or above it as its sign says.
+@pytest.mark.parametrize("blue_first, z_index, top", [
+    (False, "-2147483649", (255, 0, 0)),
+    (False, "-99999999999999999999999", (255, 0, 0)),
+    (True, "2147483648", (0, 0, 255)),
+    (True, "99999999999999999999999", (0, 0, 255)),
+])
+def test_z_index_past_the_integer_range_is_clamped(blue_first, z_index, top):
+    blue = f'<div style="position: absolute; top: 0; left: 0; z-index: {z_index}; background: #0000ff"></div>'
+    red = '<div style="position: relative; z-index: 0; background: #ff0000"></div>'
+    css = "@page { size: 100pt 100pt; margin: 0 } body { margin: 0 } div div { width: 40pt; height: 40pt }"
+    pdf = render(f'<div style="position: relative">{blue + red if blue_first else red + blue}</div>', css)
+    assert page_image(pdf).convert("RGB").getpixel((20, 20)) == top
+
+
+# The table wrapper is a formatting context: the margin of a caption above the table adds to the
+# table's own instead of collapsing with it, and so does one below the table; {} takes the
+# caption's margin.
+@pytest.mark.parametrize("html, margin, moved", [
+    ('<table style="margin-top: 20pt"><caption style="{}">Cap</caption><tr><td>Cell</td></tr></table>',
+     "margin-top: 20pt", "Cap"),
+    ('<table style="margin-bottom: 20pt"><caption style="caption-side: bottom; {}">Cap</caption>'
+     '<tr><td>Cell</td></tr></table><p>After</p>', "margin-bottom: 20pt", "After"),
+])
+def test_caption_margins_stay_inside_the_table_wrapper(html, margin, moved):
+    css = "@page { size: 300pt 300pt; margin: 0 } body { margin: 0; font-family: 'DejaVu Sans'; font-size: 10pt }"
+    def top(caption_margin: str) -> float:
+        return word(words(render(html.format(caption_margin), css)), moved).box.y0
+    assert top(margin) - top("") == pytest.approx(20, abs=0.5)

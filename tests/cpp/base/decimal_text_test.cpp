@@ -47,5 +47,28 @@ TEST(BaseDecimalText, WholeNumbersAreReadStrictlyWithinTheirRange) {
     for (const Case& c : cases) EXPECT_EQ(parse_decimal_integer(c.text, c.min, c.max), c.expected) << c.text;
 }
 
+TEST(BaseDecimalText, ClampedWholeNumbersStopAtTheirRangeHoweverLong) {
+    const struct Case {
+        std::string_view text;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"-7", -7},
+        {"+7", 7},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-2147483649", INT32_MIN},
+        {"9223372036854775808", INT32_MAX},
+        {"-9223372036854775809", INT32_MIN},
+        {"123456789012345678901234567890", INT32_MAX},
+        {"-123456789012345678901234567890", INT32_MIN},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"99999999999999999999x", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clamp_decimal_integer(c.text, INT32_MIN, INT32_MAX), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace qm

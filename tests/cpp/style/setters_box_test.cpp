@@ -201,6 +201,9 @@ TEST(PositionSetters, PositionRunningZIndexFloatClearOrder) {
     EXPECT_EQ(after("z-index", "-5").z_index, (ZIndexValue{1, -5}));
     EXPECT_EQ(after("z-index", "+7").z_index, (ZIndexValue{1, 7}));
     EXPECT_EQ(after("z-index", "2147483647").z_index, (ZIndexValue{1, 2147483647}));
+    // Past the integers: clamped, not refused.
+    EXPECT_EQ(after("z-index", "2147483648").z_index, (ZIndexValue{1, INT32_MAX}));
+    EXPECT_EQ(after("z-index", "-2147483649").z_index, (ZIndexValue{1, INT32_MIN}));
     EXPECT_EQ(after("z-index", "initial").z_index, (ZIndexValue{0, 0}));
     EXPECT_EQ(after("z-index", "inherit").z_index.kind, 2);
     EXPECT_EQ(after("float", "inline-end").float_side, 2);
@@ -214,7 +217,7 @@ TEST(PositionSetters, PositionRunningZIndexFloatClearOrder) {
                                            {"position", "fixed", "inherit"},
                                            {"z-index", "1", "-"},
                                            {"z-index", "1", "1.5"},
-                                           {"z-index", "1", "2147483648"},
+                                           {"z-index", "1", "2147483648x"},
                                            {"float", "left", "both"},
                                            {"clear", "left", "inherit"},
                                            {"order", "1", "initial"},
