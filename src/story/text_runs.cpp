@@ -252,7 +252,10 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
         for (StoryItem& item : line_text_items(t.substr(start, end - start), style, env, true))
             items.push_back(std::move(item));
         if (end == t.size()) return items;
-        items.push_back(forced_line_break_item(style));
+        // Inline, so that a decorated element around it keeps drawing its fragments as bands.
+        StoryItem line_break = forced_line_break_item(style);
+        line_break.kind = StoryItem::Kind::Inline;
+        items.push_back(std::move(line_break));
         start = end + 1;
     }
 }

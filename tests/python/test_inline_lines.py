@@ -397,6 +397,9 @@ MONO = "div, pre { font: 10pt/14pt 'DejaVu Sans Mono'; margin: 0 }"
     ('<div style="white-space: pre">ab\n<mark>X</mark> cd</div>', ["ab", "X cd"]),
     ('<div style="white-space: pre">ab\n<b>X</b> cd</div>', ["ab", "X cd"]),
     ('<div style="white-space: pre-wrap">ab\n<b>X</b> cd</div>', ["ab", "X cd"]),
+    ('<div style="white-space: pre-wrap">ab <mark>X\nY</mark> cd</div>', ["ab X", "Y cd"]),
+    ('<div style="white-space: pre-wrap">ab <span style="border: 1pt solid red">X\nY</span> cd</div>',
+     ["ab X", "Y cd"]),
 ])
 def test_a_preserved_line_feed_beside_inline_elements_breaks_the_line(body, expected):
     rows = lines(words(render(body, MONO)))
