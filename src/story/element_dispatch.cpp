@@ -255,11 +255,8 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     // An hr is not special here: it is an empty block whose border, from the default stylesheet,
     // draws the rule.
     if (tag == "br") {
-        const text::ParagraphStyle text_style = run_text_style(s);
-        FlowableBox flowable = std::make_unique<layout::ForcedLineBreakFlowable>(
-            canvas::pt_max(canvas::Pt{s.font_size}, text_style.line_height));
         StoryItems items;
-        StoryItem item = StoryItem::block(std::move(flowable));
+        StoryItem item = forced_line_break_item(s);
         item.box.flex_basis = definite_flex_basis(s);
         items.push_back(std::move(item));
         return items;

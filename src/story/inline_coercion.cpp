@@ -55,8 +55,16 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
         if (blank_segment()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(segment_start), out.end());
     };
     bool floats = false;
+    // Nothing but floats since the run began or its last line break: a space here would open a
+    // line, where it is removed, also after elements with nothing in them.
+    bool line_start = true;
     for (std::size_t i = 0; i < items.size(); ++i) {
         StoryItem item = std::move(items[i]);
+        if (is_inline_space(item)) {
+            if (line_start) continue;
+        } else if (item.is_inline() || !is_float(*item.box.flowable)) {
+            line_start = is_forced_line_break(item);
+        }
         if (!item.is_inline() && is_float(*item.box.flowable)) {
             // A float met among the inline content stays there: the line it is met in places it
             // (CSS 2.1 §9.5). One before any content stays a block that the lines go around.

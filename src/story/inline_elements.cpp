@@ -8,6 +8,7 @@
 #include "story/child_walk.h"
 #include "story/element_builders.h"
 #include "story/generated_content.h"
+#include "story/inline_runs.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/text_filters.h"
@@ -183,10 +184,14 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
         band.shadows = shadows;
         band.font_size = canvas::Pt{style.font_size};
         band.root_font_size = canvas::Pt{style.root_font_size};
-        // The element's start and end edges stand at its first and last items.
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            band.starts = i == 0;
-            band.ends = i + 1 == items.size();
+        // The element's start and end edges stand at its first and last items; its line breaks
+        // stay bare, for the line to see them.
+        std::vector<std::size_t> drawn;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!is_forced_line_break(items[i])) drawn.push_back(i);
+        for (std::size_t i : drawn) {
+            band.starts = i == drawn.front();
+            band.ends = i == drawn.back();
             items[i].box.flowable =
                 std::make_unique<layout::InlineBackgroundFlowable>(std::move(items[i].box.flowable), band);
         }

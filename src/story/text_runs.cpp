@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout/collapsible_space_flowable.h"
+#include "layout/small_flowables.h"
 #include "layout/structure_roles.h"
 #include "story/shared_style_parts.h"
 #include "story/style_queries.h"
@@ -171,20 +172,18 @@ std::vector<std::string_view> direction_pieces(std::string_view text) {
 
 }  // namespace
 
-StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
-                                 bool trim_end, const BuildEnv& env, bool inline_items) {
-    env.log_count("story.text_nodes", "count", 1);
-    auto started = std::chrono::steady_clock::now();
-    std::string normalized = process_white_space(text, style.white_space, false);
+StoryItem forced_line_break_item(const style::ComputedStyle& style) {
+    return StoryItem::block(std::make_unique<layout::ForcedLineBreakFlowable>(
+        canvas::pt_max(canvas::Pt{style.font_size}, run_text_style(style).line_height)));
+}
+
+namespace {
+
+// The items of text without line feeds, its white space already processed: a collapsible space
+// for a space at either edge (collapsing modes) and the paragraphs between.
+StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style, const BuildEnv& env,
+                           bool inline_items) {
     const bool collapsing = !white_space_keeps_spaces(style.white_space);
-    std::string_view t = normalized;
-    if (collapsing) {
-        if (trim_start)
-            while (!t.empty() && is_edge_white_space(t.front())) t.remove_prefix(1);
-        if (trim_end)
-            while (!t.empty() && is_edge_white_space(t.back())) t.remove_suffix(1);
-    }
-    env.log_span("story.text.normalize", started);
     bool leading_space = false;
     bool trailing_space = false;
     if (collapsing) {
@@ -195,7 +194,7 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
     }
     if (!leading_space && !trailing_space && t.empty()) return {};
 
-    started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     std::string transformed = apply_text_transform(t, style.text_transform);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = inline_items ? inline_item_text_style(style) : run_text_style(style);
@@ -228,6 +227,37 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
         items.push_back(space_item());
     }
     return wrap_reading_layout(std::move(items));
+}
+
+}  // namespace
+
+StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
+                                 bool trim_end, const BuildEnv& env, bool inline_items) {
+    env.log_count("story.text_nodes", "count", 1);
+    const auto started = std::chrono::steady_clock::now();
+    std::string normalized = process_white_space(text, style.white_space, false);
+    std::string_view t = normalized;
+    if (!white_space_keeps_spaces(style.white_space)) {
+        if (trim_start)
+            while (!t.empty() && is_edge_white_space(t.front())) t.remove_prefix(1);
+        if (trim_end)
+            while (!t.empty() && is_edge_white_space(t.back())) t.remove_suffix(1);
+    }
+    env.log_span("story.text.normalize", started);
+    if (!inline_items) return line_text_items(t, style, env, false);
+    // Among inline items each line feed left ends its line, wherever the elements around it end.
+    StoryItems items;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(t.find('\n', start), t.size());
+        for (StoryItem& item : line_text_items(t.substr(start, end - start), style, env, true))
+            items.push_back(std::move(item));
+        if (end == t.size()) return items;
+        // Inline, so that a decorated element around it keeps drawing its fragments as bands.
+        StoryItem line_break = forced_line_break_item(style);
+        line_break.kind = StoryItem::Kind::Inline;
+        items.push_back(std::move(line_break));
+        start = end + 1;
+    }
 }
 
 }  // namespace qm::story

@@ -54,9 +54,13 @@ void report_text_glyphs(const BuildEnv& env, const text::ParagraphStyle& text_st
 // inline.
 [[nodiscard]] StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env);
 
+// A forced line break as tall as a line of the element's text (a <br> or a preserved line feed).
+[[nodiscard]] StoryItem forced_line_break_item(const style::ComputedStyle& style);
+
 // The items of one text node styled by its containing element: a collapsible space for white
 // space at either edge (collapsing modes), the paragraph between (role "Span" inline, "P"
-// otherwise), each wrapped with its reading layout.
+// otherwise), each wrapped with its reading layout. Inline, a line feed left by the white-space
+// mode is a forced line break.
 [[nodiscard]] StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
                                                bool trim_end, const BuildEnv& env, bool inline_items);
 

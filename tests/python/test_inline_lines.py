@@ -387,3 +387,36 @@ def test_hanging_indent_wraps_inline_text_within_the_indented_lines(body, indent
     assert texts == [f"w{i}" for i in range(2000)]
     right = 595.28 - 36 + 0.5
     assert max(w.box.x1 for w in found) <= right
+
+
+MONO = "div, pre { font: 10pt/14pt 'DejaVu Sans Mono'; margin: 0 }"
+
+
+# A preserved line feed ends its line wherever it stands among inline elements, as a <br> does.
+@pytest.mark.parametrize("body, expected", [
+    ('<div style="white-space: pre">ab\n<mark>X</mark> cd</div>', ["ab", "X cd"]),
+    ('<div style="white-space: pre">ab\n<b>X</b> cd</div>', ["ab", "X cd"]),
+    ('<div style="white-space: pre-wrap">ab\n<b>X</b> cd</div>', ["ab", "X cd"]),
+    ('<div style="white-space: pre-wrap">ab <mark>X\nY</mark> cd</div>', ["ab X", "Y cd"]),
+    ('<div style="white-space: pre-wrap">ab <span style="border: 1pt solid red">X\nY</span> cd</div>',
+     ["ab X", "Y cd"]),
+])
+def test_a_preserved_line_feed_beside_inline_elements_breaks_the_line(body, expected):
+    rows = lines(words(render(body, MONO)))
+    assert [" ".join(w.text for w in row) for row in rows] == expected
+    tops = [row[0].box.y0 - rows[0][0].box.y0 for row in rows]
+    assert tops == pytest.approx([14.0 * k for k in range(len(expected))], abs=0.5)
+    assert all(row[0].box.x0 == pytest.approx(LEFT, abs=0.5) for row in rows)
+
+
+# White space that would open a line is removed, also after an element with nothing in it.
+@pytest.mark.parametrize("body", [
+    "<div><b></b> y</div>",
+    "<div><span></span> <b>y</b></div>",
+    "<div><span><b></b></span> y <i>z</i></div>",
+])
+def test_white_space_at_the_start_of_a_line_takes_no_room(body):
+    rows = lines(words(render(body, MONO)))
+    assert rows[-1][0].text == "y"
+    assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
+
