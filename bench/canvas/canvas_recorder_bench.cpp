@@ -14,7 +14,7 @@ namespace {
 Pt milli(std::int64_t m) { return pt_from_milli(m); }
 
 void draw_paragraph(Canvas& canvas, int index, std::int64_t top) {
-    canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    canvas_begin_tag(canvas, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
     canvas_set_font_name(canvas, index % 3 == 0 ? "Serif-Bold" : "Serif");
     canvas_set_font_size(canvas, milli(index % 3 == 0 ? 14000 : 11000));
     canvas_set_fill_color(canvas, Color{0.1f, 0.1f, 0.1f});

@@ -433,6 +433,7 @@ struct CommandWriter {
         out.text(c.role);
         opt_u32(c.mcid);
         opt_text(c.alt);
+        opt_text(c.lang);
         opt_text(c.scope);
         opt_u32(c.table_id);
         opt(c.col_index, [&](std::uint16_t v) { out.u16(v); });
@@ -974,6 +975,7 @@ public:
         begin.role = text();
         begin.mcid = opt_u32();
         begin.alt = opt_text();
+        begin.lang = opt_text();
         begin.scope = opt_text();
         begin.table_id = opt_u32();
         begin.col_index = opt([&] { return u16(); });

@@ -321,10 +321,11 @@ void canvas_shading_fill(Canvas& canvas, Shading shading);
 
 // The next marked-content id of the page; the counter stays at its maximum once there.
 std::uint32_t canvas_take_mcid(Canvas& canvas);
-void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
+// `lang`: the element's language where it differs from the document's, else absent.
+void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt, const SharedString& lang,
                       std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
                       std::optional<std::uint16_t> col_index, bool group_only);
-void canvas_begin_group_tag(Canvas& canvas, std::string_view role);
+void canvas_begin_group_tag(Canvas& canvas, std::string_view role, const SharedString& lang);
 // Opens an element whose content reads as `actual_text`, under the next marked-content id.
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text);
 void canvas_end_tag(Canvas& canvas);
@@ -338,7 +339,8 @@ void canvas_begin_actual_text(Canvas& canvas, std::string text);
 void canvas_end_marked_content(Canvas& canvas);
 // An image's marked content: its element under the role, or, for the role "Artifact", an
 // artifact, since decorative content has no structure element (ISO 32000-1 §14.8.2.2).
-void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt);
+void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
+                                const SharedString& lang);
 void canvas_end_image_content(Canvas& canvas, std::string_view role);
 // Records Meta with copies of key and value.
 void canvas_meta(Canvas& canvas, std::string_view key, std::string_view value);

@@ -146,7 +146,7 @@ bool left_out(Canvas& canvas) {
 
 }  // namespace
 
-void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
+void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::string> alt, const SharedString& lang,
                       std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
                       std::optional<std::uint16_t> col_index, bool group_only) {
     if (left_out(canvas)) return;
@@ -154,6 +154,7 @@ void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::
     tag.role.assign(role);
     if (!group_only) tag.mcid = canvas_take_mcid(canvas);
     tag.alt = std::move(alt);
+    if (lang) tag.lang = *lang;
     tag.scope = std::move(scope);
     tag.table_id = table_id;
     tag.col_index = col_index;
@@ -162,8 +163,8 @@ void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::
     I::record(canvas, std::move(tag));
 }
 
-void canvas_begin_group_tag(Canvas& canvas, std::string_view role) {
-    canvas_begin_tag(canvas, role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+void canvas_begin_group_tag(Canvas& canvas, std::string_view role, const SharedString& lang) {
+    canvas_begin_tag(canvas, role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, true);
 }
 
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
@@ -245,9 +246,10 @@ void canvas_begin_actual_text(Canvas& canvas, std::string text) { I::record(canv
 
 void canvas_end_marked_content(Canvas& canvas) { I::record(canvas, EndMarkedContent{}); }
 
-void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt) {
+void canvas_begin_image_content(Canvas& canvas, std::string_view role, std::optional<std::string> alt,
+                                const SharedString& lang) {
     if (role == "Artifact") return canvas_begin_artifact(canvas, std::nullopt);
-    canvas_begin_tag(canvas, role, std::move(alt), std::nullopt, std::nullopt, std::nullopt, false);
+    canvas_begin_tag(canvas, role, std::move(alt), lang, std::nullopt, std::nullopt, std::nullopt, false);
 }
 
 void canvas_end_image_content(Canvas& canvas, std::string_view role) {

@@ -515,7 +515,7 @@ struct CommandWriter {
     void operator()(const BeginTag& c) const {
         Record(out, "BeginTag")
             .field("role", c.role).field("mcid", c.mcid).field("alt", c.alt)
-            .field("scope", c.scope).field("table_id", c.table_id)
+            .field("lang", c.lang).field("scope", c.scope).field("table_id", c.table_id)
             .field("col_index", c.col_index).field("group_only", c.group_only)
             .field("column_span", c.column_span).field("row_span", c.row_span)
             .field("table_semantics", c.table_semantics);

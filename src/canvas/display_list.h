@@ -252,6 +252,8 @@ struct BeginTag {
     // Absent for a group-only element.
     std::optional<std::uint32_t> mcid;
     std::optional<std::string> alt;
+    // The element's language, set only where it differs from the document's.
+    std::optional<std::string> lang;
     std::optional<std::string> scope;
     std::optional<std::uint32_t> table_id;
     std::optional<std::uint16_t> col_index;

@@ -21,8 +21,8 @@ WrapSize BackgroundPaintFlowable::wrap(Pt, Pt) const { return WrapSize{settings_
 void BackgroundPaintFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     if (!settings_.visible) return;
     if (settings_.role) {
-        canvas::canvas_begin_tag(canvas, *settings_.role, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                 false);
+        canvas::canvas_begin_tag(canvas, *settings_.role, std::nullopt, settings_.lang, std::nullopt, std::nullopt,
+                                 std::nullopt, false);
     }
     const bool blended = settings_.blend_mode != canvas::BlendMode::Normal;
     if (blended) {

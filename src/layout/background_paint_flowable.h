@@ -17,6 +17,7 @@ struct BackgroundPaintSettings {
     canvas::Size size;
     // Structure role of the tag around the painting; none means no tag.
     std::shared_ptr<const std::string> role;
+    SharedString lang;  // of the tag, where it differs from the document's
     bool visible = true;
     canvas::BlendMode blend_mode = canvas::BlendMode::Normal;
 };

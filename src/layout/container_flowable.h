@@ -269,6 +269,8 @@ struct ContainerRecord {
     bool positioned = false;
     // Structure role; "Caption" makes is_caption true.
     std::shared_ptr<const std::string> role;
+    // The language of the tag where it differs from the document's.
+    SharedString lang;
     // column-span: all.
     bool column_span_all = false;
     // Snap the drawn border box's horizontal (a) or vertical (b) span to the CSS pixel grid.

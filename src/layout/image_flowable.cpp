@@ -84,7 +84,7 @@ void ImageFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!settings_.visible) return;
     if (filter_) return draw_through_filter(canvas, x, y, w, h);
 
-    if (settings_.role) canvas::canvas_begin_image_content(canvas, *settings_.role, settings_.alt_text);
+    if (settings_.role) canvas::canvas_begin_image_content(canvas, *settings_.role, settings_.alt_text, settings_.lang);
     const bool blended = settings_.blend_mode != canvas::BlendMode::Normal;
     if (blended) {
         canvas::canvas_save_state(canvas);

@@ -33,6 +33,8 @@ struct ImageSettings {
     LengthContext lengths;
     // Structure role of the tag around the image; none means no tag.
     std::shared_ptr<const std::string> role;
+    // The language of the tag where it differs from the document's.
+    SharedString lang;
     // The box takes the available size, axis by axis, where it is above 0 and bounded.
     bool stretch = false;
     bool visible = true;

@@ -53,8 +53,9 @@ Pt of_side(Pt side, Fraction f) { return pt_mul_div(side, f.num, f.den); }
 
 const Pt kMinimumBarHeight = canvas::pt_from_milli(500);
 
-void begin_role(Canvas& canvas, const text::SharedString& role) {
-    if (role) canvas::canvas_begin_tag(canvas, *role, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+void begin_role(Canvas& canvas, const text::SharedString& role, const text::SharedString& lang) {
+    if (!role) return;
+    canvas::canvas_begin_tag(canvas, *role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, false);
 }
 
 void end_role(Canvas& canvas, const text::SharedString& role) {
@@ -70,7 +71,7 @@ WrapSize ListBulletFlowable::wrap(Pt, Pt) const { return WrapSize{bullet_.size, 
 void ListBulletFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     const ListBullet& b = bullet_;
     if (b.visible != 1) return;
-    begin_role(canvas, b.role);
+    begin_role(canvas, b.role, b.lang);
     canvas::canvas_save_state(canvas);
     canvas::canvas_set_fill_color(canvas, b.color);
     canvas::canvas_set_stroke_color(canvas, b.color);
@@ -110,7 +111,7 @@ void CjkDecimalMarkerFlowable::draw(Canvas& canvas, Pt x0, Pt y0, Pt, Pt) const 
     const Pt side = *natural_width();
     const Pt x = canvas::pt_from_milli(canvas::pt_to_milli(x0));
     const Pt y = canvas::pt_from_milli(canvas::pt_to_milli(y0));
-    begin_role(canvas, m.role);
+    begin_role(canvas, m.role, m.lang);
     canvas::canvas_save_state(canvas);
     canvas::canvas_set_fill_color(canvas, m.color);
     for (const NumeralBar& bar : bars) {

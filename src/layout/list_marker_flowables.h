@@ -30,6 +30,7 @@ struct ListBullet {
     std::uint8_t visible = 1;
     std::uint8_t kind = 0;
     text::SharedString role;
+    text::SharedString lang;  // of the tag, where it differs from the document's
 };
 
 class ListBulletFlowable final : public Flowable {
@@ -60,6 +61,7 @@ struct CjkDecimalMarker {
     Pt height;
     canvas::Color color;
     text::SharedString role;
+    text::SharedString lang;  // of the tag, where it differs from the document's
     bool visible = true;
 };
 

@@ -59,6 +59,11 @@ ParagraphFlowable& ParagraphFlowable::set_role(text::SharedString role) {
     return *this;
 }
 
+ParagraphFlowable& ParagraphFlowable::set_lang(SharedString lang) {
+    lang_ = std::move(lang);
+    return *this;
+}
+
 FlowableBox ParagraphFlowable::clone_box() const { return std::make_unique<ParagraphFlowable>(*this); }
 
 bool ParagraphFlowable::is_vertical() const {
@@ -257,7 +262,8 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
 
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!paragraph_.style->visible) return;
-    if (role_.has_value()) canvas::canvas_begin_tag(canvas, *role_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    if (role_.has_value())
+        canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
     if (is_vertical()) {
         draw_vertical(canvas, x, y, w, h);
         if (role_.has_value()) canvas::canvas_end_tag(canvas);

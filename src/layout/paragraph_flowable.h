@@ -38,6 +38,8 @@ public:
     ParagraphFlowable& set_break_hints(const BreakHints& hints);
     // The structure role the drawing is tagged under ("P", "H1", ...).
     ParagraphFlowable& set_role(text::SharedString role);
+    // The language of the tag where it differs from the document's.
+    ParagraphFlowable& set_lang(SharedString lang);
 
     const text::Paragraph& paragraph() const { return paragraph_; }
     text::TextAlignment alignment() const { return alignment_; }
@@ -178,6 +180,7 @@ private:
     // Cleared by without_text_decoration.
     bool decorations_on_ = true;
     text::SharedString role_;
+    SharedString lang_;
     std::optional<std::size_t> line_limit_;
     // Drawn this much lower (variant_copy_c).
     Pt pixel_offset_;

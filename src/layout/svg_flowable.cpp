@@ -90,7 +90,7 @@ void SvgFlowable::mark_fragments(Canvas& canvas, const svg::CompiledSvg& drawing
 void SvgFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!fields_.visible) return;
     const WrapSize size = used_size(w, h);
-    if (fields_.role) canvas::canvas_begin_image_content(canvas, *fields_.role, fields_.alt_text);
+    if (fields_.role) canvas::canvas_begin_image_content(canvas, *fields_.role, fields_.alt_text, fields_.lang);
     const WrapSize fitting_box = fields_.unsplit_size.value_or(size);
     const FitResult content = fit_replaced_content(fields_.object_fit, canvas::Size{fitting_box.width, fitting_box.height},
                                                    fields_.intrinsic_size, fields_.object_position_x,

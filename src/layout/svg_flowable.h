@@ -57,6 +57,7 @@ public:
         // 12 pt each for SVG images and list markers.
         LengthContext lengths{canvas::pt_from_milli(12000), canvas::pt_from_milli(12000)};
         std::shared_ptr<const std::string> role;
+        SharedString lang;  // of the tag, where it differs from the document's
         bool raster_fallback = false;
         bool pixelated = false;  // image-rendering pixelated or crisp-edges
         bool stretch = false;    // take the available size instead of the natural one

@@ -163,6 +163,7 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
             if (piece.mcid >= kMaxMarkedContentId)
                 return make_err(WriterIoError::invalid_input("marked-content identifier " + std::to_string(piece.mcid) +
                                                              " exceeds " + std::to_string(kMaxMarkedContentId - 1)));
+    const std::vector<std::optional<std::string>> languages = written_languages(nodes, options_.document_lang);
     std::vector<std::vector<std::uint32_t>> children(n);
     for (std::uint32_t i = 0; i < n; ++i)
         if (nodes[i].parent && *nodes[i].parent < n) children[*nodes[i].parent].push_back(i);
@@ -199,6 +200,7 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
         const std::string k = kids.size() == 1 ? kids[0] : "[" + join_with_spaces(kids) + "]";
         std::string body = "<< /Type /StructElem /S /" + escape_pdf_name(node.role) + " /P " + std::to_string(p) +
                            " 0 R /Pg " + std::to_string(page_objects_[node.page_index]) + " 0 R /K " + k;
+        if (languages[i]) body += " /Lang " + pdf_text_string(*languages[i]);
         if (node.alt) body += " /Alt " + pdf_text_string(*node.alt);
         if (node.actual_text) body += " /ActualText " + pdf_text_string(*node.actual_text);
         if (auto attributes = format_table_attributes(node)) body += *attributes;

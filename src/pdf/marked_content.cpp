@@ -86,6 +86,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.row_span = tag->row_span;
         record.role = tag->role;
         record.alt = tag->alt;
+        record.lang = tag->lang;
         record.scope = tag->scope;
         record.table_semantics = tag->table_semantics;
         record.document_order = tag->document_order;

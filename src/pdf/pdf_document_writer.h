@@ -126,6 +126,8 @@ struct StructureElementRecord {
     std::optional<std::uint32_t> row_span;
     std::string role;
     std::optional<std::string> alt;
+    // The element's language where it differs from the document's; empty for an unknown one.
+    std::optional<std::string> lang;
     std::optional<std::string> actual_text;
     std::optional<std::string> scope;
     std::optional<std::string> id;

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <variant>
 
+#include "base/keyword_text.h"
 #include "pdf/pdf_format.h"
 #include "pdf/table_header_index.h"
 
@@ -42,10 +43,13 @@ std::optional<std::uint32_t> continue_cell(std::map<MergeKey, std::uint32_t>& ce
     return it->second;
 }
 
-StructureElementRecord created_node(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page_index) {
+// A wrapper speaks the language of the element it is put in.
+StructureElementRecord created_node(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page_index,
+                                    const std::vector<StructureElementRecord>& out) {
     StructureElementRecord node;
     node.role = std::move(role);
     node.parent = parent;
+    if (parent) node.lang = out[*parent].lang;
     node.page_index = page_index;
     return node;
 }
@@ -205,7 +209,7 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
             for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) tasks.push_back(std::move(*it));
         } else if (auto* list = std::get_if<EmitList>(&task)) {
             const auto index = static_cast<std::uint32_t>(out.size());
-            out.push_back(created_node("L", list->parent, nodes[list->run.front()].page_index));
+            out.push_back(created_node("L", list->parent, nodes[list->run.front()].page_index, out));
             tasks.emplace_back(EmitItems{std::move(list->run), index});
         } else if (auto* items = std::get_if<EmitItems>(&task)) {
             std::vector<std::vector<std::uint32_t>> groups;
@@ -222,11 +226,29 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
         } else {
             auto& item = std::get<EmitItem>(task);
             const auto index = static_cast<std::uint32_t>(out.size());
-            out.push_back(created_node("LI", item.list, nodes[item.group.front()].page_index));
+            out.push_back(created_node("LI", item.list, nodes[item.group.front()].page_index, out));
             for (auto it = item.group.rbegin(); it != item.group.rend(); ++it) tasks.emplace_back(EmitNode{*it, index});
         }
     }
     return out;
+}
+
+std::vector<std::optional<std::string>> written_languages(const std::vector<StructureElementRecord>& nodes,
+                                                         const std::optional<std::string>& document_lang) {
+    const std::string_view document = document_lang ? std::string_view(*document_lang) : std::string_view();
+    std::vector<std::optional<std::string>> written(nodes.size());
+    // The language a reader takes each element to be in: its own /Lang, else its parent's.
+    std::vector<std::string_view> read_as(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto parent = nodes[i].parent;
+        const std::string_view inherited = parent && *parent < i ? read_as[*parent] : document;
+        const std::string_view own = nodes[i].lang ? std::string_view(*nodes[i].lang) : document;
+        // Language tags ignore case; an empty one is unknown and says nothing.
+        const bool differs = !own.empty() && !ascii_equal_ignore_case(own, inherited);
+        if (differs) written[i] = std::string(own);
+        read_as[i] = differs ? own : inherited;
+    }
+    return written;
 }
 
 }  // namespace qm::pdf

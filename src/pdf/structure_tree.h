@@ -23,6 +23,12 @@ namespace qm::pdf {
 // sibling becomes the table's first child, one just after it the table's last child.
 [[nodiscard]] std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureElementRecord> nodes);
 
+// The /Lang of each element of a list in tree order (parents first): its language where it
+// differs from the one it inherits from its parent or, at the top, from the document's. An
+// element without a language of its own is in the document's; an empty one is unknown.
+[[nodiscard]] std::vector<std::optional<std::string>> written_languages(const std::vector<StructureElementRecord>& nodes,
+                                                                        const std::optional<std::string>& document_lang);
+
 // "qm-d{document}-t{table}-c{cell}".
 [[nodiscard]] std::string header_identifier(std::uint32_t document_base, std::uint64_t table, std::uint64_t cell);
 

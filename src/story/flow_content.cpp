@@ -65,6 +65,7 @@ void close_group(StoryItems& group, const ComputedStyle& style, StoryItems& out)
                                   canvas::Pt{style.root_font_size});
     box.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
     box.with_role("LI");
+    box.record_mut().lang = style.part_lang;
     out.push_back(StoryItem::block(std::make_unique<layout::ContainerFlowable>(std::move(box))));
     group.clear();
 }

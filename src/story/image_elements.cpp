@@ -67,6 +67,7 @@ layout::ImageSettings image_settings_of(const style::ComputedStyle& style) {
     settings.visible = style.visibility == style::Visibility::Visible;
     settings.pixelated = style.image_rendering == 1;
     settings.lengths = {canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size}};
+    settings.lang = style.part_lang;
     return settings;
 }
 

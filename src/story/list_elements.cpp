@@ -185,6 +185,7 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
     auto body = std::make_unique<layout::ContainerFlowable>(std::move(children), Pt{in.style.font_size},
                                                             Pt{in.style.root_font_size});
     body->with_role("LBody");
+    body->record_mut().lang = in.style.part_lang;
     body->record_mut().positioned = in.style.position != style::Position::Static || !in.style.transform.value_or_default().empty();
     share_style_parts(*body);
     return body;

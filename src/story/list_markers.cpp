@@ -56,6 +56,7 @@ std::optional<std::pair<std::unique_ptr<layout::ListBulletFlowable>, Pt>> list_b
     bullet.offset_y = canvas::pt_mul_div(em, 1, 22);
     bullet.color = style.color;
     bullet.role = label_role();
+    bullet.lang = style.part_lang;
     bullet.visible = style.visibility == style::Visibility::Visible ? 1 : 0;
     bullet.kind = static_cast<std::uint8_t>(kind);
     const Pt gap = canvas::pt_max(Pt{}, canvas::pt_sub(canvas::pt_mul_div(em, 3, 4), canvas::pt_half_milli(raw)));
@@ -71,6 +72,7 @@ std::unique_ptr<layout::CjkDecimalMarkerFlowable> cjk_decimal_marker(const Compu
     marker.height = canvas::pt_max(marker.font_size, line_height_of(style));
     marker.color = style.color;
     marker.role = label_role();
+    marker.lang = style.part_lang;
     marker.visible = style.visibility == style::Visibility::Visible;
     return std::make_unique<layout::CjkDecimalMarkerFlowable>(std::move(marker));
 }
@@ -88,6 +90,7 @@ layout::FlowableBox build_list_marker(const ComputedStyle& style, BuildEnv& env)
         settings.image = *style.list_style_image_value;
         settings.size = size;
         settings.role = layout::shared_role("Lbl").storage();
+        settings.lang = style.part_lang;
         settings.visible = style.visibility == style::Visibility::Visible;
         settings.blend_mode = style.mix_blend_mode;
         return std::make_unique<layout::BackgroundPaintFlowable>(std::move(settings));

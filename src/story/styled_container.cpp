@@ -324,6 +324,7 @@ void apply_element_box_style(ContainerFlowable& container, const ComputedStyle& 
     set_box_fields(container.record_mut(), style);
     set_effect_fields(container, style);
     set_text_fields(container.record_mut(), style);
+    container.record_mut().lang = style.part_lang;
 }
 
 StoryItems styled_container_item(StoryItems items, const ComputedStyle& style, std::optional<std::string_view> role,

@@ -30,7 +30,8 @@ bool tag_is_one_of(std::string_view tag, std::initializer_list<std::string_view>
 bool same_text(const ComputedStyle& child, const ComputedStyle& parent) {
     return run_text_style(child) == run_text_style(parent) && child.white_space == parent.white_space &&
            child.text_transform == parent.text_transform && child.text_wrap_mode == parent.text_wrap_mode &&
-           child.direction == parent.direction && child.vertical_align == parent.vertical_align;
+           child.direction == parent.direction && child.vertical_align == parent.vertical_align &&
+           child.part_lang == parent.part_lang;  // a part in another language is tagged apart
 }
 
 bool adds_no_box(const ComputedStyle& s) {

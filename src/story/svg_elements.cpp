@@ -229,6 +229,7 @@ layout::SvgFlowable::Fields svg_fields_of(const style::ComputedStyle& style, con
     fields.object_position_y = image.object_position_y;
     fields.object_fit = image.object_fit;
     fields.visible = image.visible;
+    fields.lang = image.lang;
     fields.pixelated = image.pixelated;
     fields.lengths = image.lengths;
     fields.always_form = env.inputs().svg_fragments;

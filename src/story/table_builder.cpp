@@ -830,6 +830,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
 }
 
 void TableBuilder::set_cell_box_fields(TableCell& cell, const ComputedStyle& style) const {
+    cell.lang = style.part_lang;
     if (is_definite(style.width)) {
         cell.width = style.width;
         cell.width_font_size = Pt{style.font_size};

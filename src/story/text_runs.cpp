@@ -103,6 +103,7 @@ layout::ParagraphFlowable element_paragraph(text::Paragraph paragraph, const sty
     flowable.set_alignment(paragraph_alignment(style));
     if (const auto last = last_line_alignment(style)) flowable.set_last_line_alignment(*last);
     flowable.set_break_hints(break_hints_of(style));
+    flowable.set_lang(style.part_lang);
     return flowable;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/keyword_text.h"
 #include "css/declarations.h"
 #include "css/selector_matcher.h"
 #include "css/value_keywords.h"
@@ -503,6 +504,13 @@ void pass_down_svg_paint(ComputedStyle& style, const ComputedStyle& parent,
     if (!own.empty()) add_svg_paint_declarations(style.svg_paint_declarations.mut(), own);
 }
 
+// Language tags ignore case.
+SharedString part_language(const ElementInfo& element, std::span<const ElementInfo> ancestors) {
+    const std::optional<std::string>& root = ancestors.empty() ? element.lang : ancestors.front().lang;
+    if (!element.lang || ascii_equal_ignore_case(*element.lang, root.value_or(""))) return nullptr;
+    return SharedString(*element.lang);
+}
+
 }  // namespace
 
 CascadeContext::CascadeContext(std::shared_ptr<const CompiledStyles> styles, I32F32 default_font_size,
@@ -593,6 +601,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     if (log != nullptr) unresolved = unresolved_texts(cascade.style(), context);
     cascade.finish(root);
     pass_down_svg_paint(cascade.style(), parent, normal, author_important, default_important, own_inline.get());
+    cascade.style().part_lang = part_language(element, ancestors);
     if (log != nullptr)
         log->write_line(trace::JsonLine("css.computed")
                             .text("node", label)

@@ -1,6 +1,7 @@
 #include "style/element_identity.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 #include <span>
@@ -103,6 +104,13 @@ SiblingPosition scanned_position(const html::Node& parent, const html::Node* ele
     return p;
 }
 
+// The value of the first of `names` that the element has.
+std::optional<std::string_view> first_attribute(const html::Node& element, std::span<const std::string_view> names) {
+    for (std::string_view name : names)
+        if (std::optional<std::string_view> value = element.attribute(name)) return value;
+    return std::nullopt;
+}
+
 }  // namespace
 
 ElementIdentityBuilder::Children& ElementIdentityBuilder::children_of(const NodeRef& parent) {
@@ -153,13 +161,21 @@ ElementIdentityBuilder::Children ElementIdentityBuilder::read_children(const Nod
 css::ElementInfo ElementIdentityBuilder::read(const NodeRef& element, bool is_root, css::ElementInfoList preceding) {
     ++records_read_;
     css::ElementInfo info = read_element_info_attributes(element, position_of(element), is_root, std::move(preceding));
-    info.lang = inherited_attribute(element, "lang");
+    // xml:lang wins over lang on the same element.
+    static constexpr std::array<std::string_view, 2> kLanguageAttributes{"xml:lang", "lang"};
+    info.lang = inherited_attribute(element, kLanguageAttributes);
     info.dir = inherited_attribute(element, "dir");
     if (info.dir) info.dir = ascii_lowercase(*info.dir);
     return info;
 }
 
 std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const NodeRef& node, std::string_view name) {
+    return inherited_attribute(node, std::span<const std::string_view>(&name, 1));
+}
+
+std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const NodeRef& node,
+                                                                       std::span<const std::string_view> names) {
+    const std::string_view name = names.front();
     auto named = std::find_if(attribute_sources_.begin(), attribute_sources_.end(),
                               [name](const auto& entry) { return entry.first == name; });
     if (named == attribute_sources_.end()) named = attribute_sources_.insert(named, {std::string(name), {}});
@@ -174,7 +190,7 @@ std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const Nod
         }
         ++inherited_steps_;
         unknown.push_back(cursor->get());
-        if ((*cursor)->is_element() && (*cursor)->attribute(name)) {
+        if ((*cursor)->is_element() && first_attribute(**cursor, names)) {
             source = cursor->get();
             break;
         }
@@ -185,7 +201,7 @@ std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const Nod
     for (const html::Node* below : unknown)
         if (passed_by_descendants(*below)) known.emplace(below, source);
     if (source == nullptr) return std::nullopt;
-    return std::string(*source->attribute(name));
+    return std::string(*first_attribute(*source, names));
 }
 
 const css::ElementInfoList& ElementIdentityBuilder::subtree_records(const NodeRef& parent) {

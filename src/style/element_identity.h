@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,10 @@ public:
     // ancestor that has one. Each node keeps the answer for the nodes below it, so the records
     // of a deep tree take one step per node, not a walk to the root each.
     [[nodiscard]] std::optional<std::string> inherited_attribute(const html::NodeRef& node, std::string_view name);
+    // The same for the first of `names` (by precedence) on the nearest element that has any;
+    // answers are kept under the first name.
+    [[nodiscard]] std::optional<std::string> inherited_attribute(const html::NodeRef& node,
+                                                                 std::span<const std::string_view> names);
     // How many nodes the inherited attribute lookups have stepped over so far.
     [[nodiscard]] std::size_t inherited_steps() const { return inherited_steps_; }
 

@@ -356,8 +356,12 @@ def test_images_are_figures_with_their_text_alternative_or_artifacts_when_decora
     assert "FIGURE_ALT_MISSING" not in log.read_text()
 
 
-def structure_outline(pdf: bytes) -> list[str]:
-    """Structure types depth first, each prefixed by its depth in dots."""
+def structure_type(node) -> str:
+    return str(node.S)[1:]
+
+
+def structure_outline(pdf: bytes, label=structure_type) -> list[str]:
+    """Structure elements depth first, each labelled and prefixed by its depth in dots."""
     out = []
     with pikepdf.open(io.BytesIO(pdf)) as document:
         pending = [(document.Root.StructTreeRoot.K, 0)]
@@ -366,7 +370,7 @@ def structure_outline(pdf: bytes) -> list[str]:
             if isinstance(node, pikepdf.Array):
                 pending.extend((kid, depth) for kid in reversed(list(node)))
             elif isinstance(node, pikepdf.Dictionary) and "/S" in node:
-                out.append("." * depth + str(node.S)[1:])
+                out.append("." * depth + label(node))
                 if "/K" in node:
                     pending.append((node.K, depth + 1))
     return out
@@ -412,3 +416,53 @@ def test_a_block_of_text_with_inline_markup_is_one_element(html, expected):
     engine = profile_engine("pdfua1", document_lang="en", document_title="T")
     pdf = engine.render_pdf(html, "body { font-family: 'DejaVu Sans' }")
     assert structure_outline(pdf) == expected
+
+
+def type_and_language(node) -> str:
+    return structure_type(node) + (f" {node.Lang}" if "/Lang" in node else "")
+
+
+LANGUAGE_CSS = "body { font-family: 'DejaVu Sans' }"
+
+
+@pytest.mark.parametrize("body, expected", [
+    ("<p lang='fr'>Bonjour</p><p>Hello</p>", ["P fr", "P"]),
+    ("<p>Hello <span lang='de'>Guten Tag</span> again</p>", ["P", ".Span", ".Span de", ".Span"]),
+    ("<blockquote lang='es'>Hola</blockquote>", ["BlockQuote es"]),
+    # A box without an element of its own passes its language to those inside.
+    ("<blockquote lang='es'><p>Hola</p><p lang='en'>Hello</p></blockquote>", ["P es", "P"]),
+    ("<table><tr><td lang='fr'>Un</td><td>One</td></tr></table>", ["Table", ".TBody", "..TR", "...TD fr", "...TD"]),
+    ("<ul><li lang='fr'>Un</li><li>One</li></ul>",
+     ["L", ".LI fr", "..Lbl", "..LBody", "...Span", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("<dl lang='fr'><dt>un</dt><dd>one</dd></dl>", ["L fr", ".LI", "..Lbl", "..LBody"]),
+    ("<h1 lang='de'>Titel</h1><h2>Title</h2>", ["H1 de", "H2"]),
+    # Back to the document's language inside a part: said again.
+    ("<p lang='fr'>Bonjour <span lang='en'>hello</span> ami</p>", ["P fr", ".Span", ".Span en", ".Span"]),
+    # The document's language as the document spells it.
+    ("<ol lang='fr'><li>Un</li><li lang='EN'>One</li></ol>",
+     ["L fr", ".LI", "..Lbl", "..LBody", "...Span", ".LI en", "..Lbl", "..LBody", "...Span"]),
+    ("<p xml:lang='fr'>Bonjour</p><p lang='de' xml:lang='fr'>Salut</p>", ["P fr", "P fr"]),
+    ("<p lang='fr-CA'>Bonjour</p><p lang='EN'>Hello</p>", ["P fr-CA", "P"]),
+    (f"<p lang='fr'>Un <img src='{PNG_DOT}' alt='chat' width='9' height='9'></p>"
+     f"<img lang='de' src='{PNG_DOT}' alt='Katze' width='9' height='9'>", ["P fr", ".Span", ".Figure", "Figure de"]),
+    # Unknown: nothing is said, and what is inside speaks as before.
+    ("<p lang=''>Hmm</p><p lang='fr'>Oui <span lang=''>hein</span></p>", ["P", "P fr", ".Span", ".Span"]),
+])
+def test_a_part_in_another_language_says_so(tmp_path, body, expected):
+    html = f"<html lang='en'><head><title>T</title></head><body>{body}</body></html>"
+    path = tmp_path / "parts.pdf"
+    profile_engine("pdfua1").render_pdf_to_file(html, LANGUAGE_CSS, str(path))
+    pdf = path.read_bytes()
+    assert structure_outline(pdf, type_and_language) == expected
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        assert document.Root.Lang == "en"
+    assert quillmark.verify_pdf_ua_seed(str(path), "error")["ok"] is True
+
+
+def test_parts_are_told_apart_from_a_document_language_given_as_an_option():
+    html = "<html><head><title>T</title></head><body><p>Bonjour</p><p lang='FR'>Salut</p><p lang='en'>Hi</p></body></html>"
+    pdf = profile_engine("pdfua1", document_lang="fr").render_pdf(html, LANGUAGE_CSS)
+    assert structure_outline(pdf, type_and_language) == ["P", "P", "P en"]
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        assert document.Root.Lang == "fr"
+

@@ -340,6 +340,7 @@ struct TableCell {
     LazyShared<CellCache> cache;
     std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
+    SharedString lang;          // where it differs from the document's
     TableSemanticsRef owner;    // the th/td element's table semantics
     SharedText owner_id;        // data-qm-id
     std::uint32_t colspan = 1;

@@ -497,7 +497,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
     const bool row_tag = table.role != nullptr && !row_collapsed;
     if (row_tag) {
-        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, std::nullopt, table.id, std::nullopt, true);
+        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, {}, std::nullopt, table.id, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
@@ -539,7 +539,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 f.columns.start < 65536 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(f.columns.start))
                                         : std::nullopt;
             const std::optional<std::string> scope = cell.scope ? std::optional(*cell.scope) : std::nullopt;
-            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, scope, table.id, col_index, false);
+            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.lang, scope, table.id, col_index, false);
             if (canvas::BeginTag* tag = tag_just_begun(canvas)) {
                 tag->column_span = visible;
                 tag->row_span = draw_logical_row_span(table, cell, row_index, row_heights);

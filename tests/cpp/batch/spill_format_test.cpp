@@ -77,7 +77,7 @@ TEST(SpillFormat, CommandRecordBytes) {
     } cases[] = {
         {SetFillColor{{1.0f, 0.0f, 0.0f}}, "07 00 00 80 3f 00 00 00 00 00 00 00 00"},
         {DrawString{pt(10), pt(20), "Hi"}, "1d 10 27 00 00 00 00 00 00 20 4e 00 00 00 00 00 00 02 00 00 00 48 69"},
-        {paragraph, "20 01 00 00 00 50 01 03 00 00 00 00 00 00 00 00"},
+        {paragraph, "20 01 00 00 00 50 01 03 00 00 00 00 00 00 00 00 00"},
         {SetTextRenderingMode{9}, "2f 07"},
         {SetDash{{}, pt(1)}, "0d 00 00 00 00 e8 03 00 00 00 00 00 00"},
         {SetBlendMode{BlendMode::PlusDarker}, "2a 11"},
@@ -99,7 +99,7 @@ TEST(SpillFormat, TagChoiceAndRecordSizes) {
     plain_table.table_semantics = table.table_semantics;
 
     EXPECT_EQ(encode(row_span).front(), 52);
-    EXPECT_EQ(encode(row_span).size(), encode(BeginTag{"TD", {}, {}, {}, {}, {}, false, {}, {}, {}}).size() + 2 + 4);
+    EXPECT_EQ(encode(row_span).size(), encode(BeginTag{"TD", {}, {}, {}, {}, {}, {}, false, {}, {}, {}}).size() + 2 + 4);
     EXPECT_EQ(encode(table).front(), 53);
     EXPECT_EQ(encode(plain_table).size() - encode(BeginTag{}).size(), 2u + 17u);
     EXPECT_EQ(encode(image).front(), 31);
@@ -297,6 +297,7 @@ TEST(SpillFormat, EveryCommandKindRoundTrips) {
     tag.role = "TH";
     tag.mcid = 4;
     tag.alt = "alt";
+    tag.lang = "fr-CA";
     tag.scope = "Row";
     tag.table_id = 9;
     tag.col_index = 2;

@@ -90,15 +90,17 @@ TEST(TransformedText, SyntheticBoldWrapsTheTransformedString) {
 
 TEST(StructureTags, McidsNumberTheContentOfEachPage) {
     Canvas canvas = canvas_new(pts(612), pts(792));
-    canvas_begin_tag(canvas, "P", std::string("alt"), {}, {}, {}, false);
-    canvas_begin_group_tag(canvas, "Table");
-    canvas_begin_tag(canvas, "TH", {}, std::string("Column"), 7u, std::uint16_t{3}, false);
+    canvas_begin_tag(canvas, "P", std::string("alt"), {}, {}, {}, {}, false);
+    canvas_begin_group_tag(canvas, "Table", SharedString(std::string("fr")));
+    canvas_begin_tag(canvas, "TH", {}, {}, std::string("Column"), 7u, std::uint16_t{3}, false);
     canvas_end_tag(canvas);
     const auto& c = canvas.commands();
     ASSERT_EQ(c.size(), 4u);
     EXPECT_EQ(c[0].get<BeginTag>().mcid, std::optional<std::uint32_t>(0));
     EXPECT_EQ(c[0].get<BeginTag>().alt, std::optional<std::string>("alt"));
+    EXPECT_EQ(c[0].get<BeginTag>().lang, std::nullopt);
     EXPECT_EQ(c[1].get<BeginTag>().mcid, std::nullopt);
+    EXPECT_EQ(c[1].get<BeginTag>().lang, std::optional<std::string>("fr"));
     EXPECT_TRUE(c[1].get<BeginTag>().group_only);
     const BeginTag& th = c[2].get<BeginTag>();
     EXPECT_EQ(th.mcid, std::optional<std::uint32_t>(1));
@@ -110,20 +112,20 @@ TEST(StructureTags, McidsNumberTheContentOfEachPage) {
 
     EXPECT_EQ(canvas_take_mcid(canvas), 2u);  // an id taken without a tag
     canvas_show_page(canvas);
-    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);
+    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, {}, false);
     EXPECT_EQ(canvas.commands()[0].get<BeginTag>().mcid, std::optional<std::uint32_t>(0));
 }
 
 TEST(StructureTags, RecordTheirPlaceInTheDocument) {
     Canvas plain = canvas_new(pts(100), pts(100));
-    canvas_begin_group_tag(plain, "Div");
+    canvas_begin_group_tag(plain, "Div", {});
     EXPECT_FALSE(plain.commands()[0].get<BeginTag>().document_order);
 
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_track_document_order(canvas);
     {
         DocumentIndexGuard second(canvas, 1);
-        canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);
+        canvas_begin_tag(canvas, "P", {}, {}, {}, {}, {}, false);
     }
     {
         DocumentIndexGuard first(canvas, 0);
@@ -135,7 +137,7 @@ TEST(StructureTags, RecordTheirPlaceInTheDocument) {
         EXPECT_EQ(*in_group.path, std::vector<std::uint32_t>{0});
         EXPECT_EQ(in_group.sequence, 1u);
     }
-    canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, false);
+    canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, {}, false);
     const DocumentOrder& later = *canvas.commands()[0].get<BeginTag>().document_order;
     const DocumentOrder& after = *canvas.commands()[1].get<BeginTag>().document_order;
     EXPECT_EQ(*later.path, std::vector<std::uint32_t>{1});
@@ -161,11 +163,11 @@ TEST(StructureTags, RecordTheElementOpenAroundThem) {
     using Parents = std::vector<std::optional<std::uint32_t>>;
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_track_document_order(canvas);
-    canvas_begin_group_tag(canvas, "L");                       // 0
-    canvas_begin_tag(canvas, "LBody", {}, {}, {}, {}, false);  // 1
+    canvas_begin_group_tag(canvas, "L", {});                       // 0
+    canvas_begin_tag(canvas, "LBody", {}, {}, {}, {}, {}, false);  // 1
     canvas_push_deferred_layer(canvas);
     const std::size_t mark = canvas_command_count(canvas);
-    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);  // 2, painted after the list
+    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, {}, false);  // 2, painted after the list
     canvas_end_tag(canvas);
     canvas_defer_commands_since(canvas, mark, 1);
     {
@@ -178,15 +180,15 @@ TEST(StructureTags, RecordTheElementOpenAroundThem) {
     canvas_end_tag(canvas);
     canvas_end_tag(canvas);
     canvas_pop_deferred_layer(canvas);
-    canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, false);  // 4
+    canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, {}, false);  // 4
     canvas_end_tag(canvas);
     EXPECT_EQ(recorded_parents(canvas), (Parents{std::nullopt, 0, 1, std::nullopt}));
     EXPECT_EQ(canvas.commands()[4].get<BeginTag>().role, "P");  // after both ends, as painted
 
     // A page started again forgets the elements open on what it dropped.
-    canvas_begin_tag(canvas, "Div", {}, {}, {}, {}, false);
+    canvas_begin_tag(canvas, "Div", {}, {}, {}, {}, {}, false);
     canvas_reset_page(canvas, pts(100), pts(100));
-    canvas_begin_tag(canvas, "H2", {}, {}, {}, {}, false);
+    canvas_begin_tag(canvas, "H2", {}, {}, {}, {}, {}, false);
     EXPECT_EQ(recorded_parents(canvas), Parents{std::nullopt});
 }
 
@@ -232,15 +234,15 @@ TEST(StructureTags, ShiftMovesSequencesAndParentsInFormsToo) {
 
 TEST(StructureTags, NextSequenceCountsTheTrackedElements) {
     Canvas plain = canvas_new(Pt{}, Pt{});
-    canvas_begin_tag(plain, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    canvas_begin_tag(plain, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
     EXPECT_EQ(canvas_next_document_sequence(plain), 0u);
     Canvas canvas = canvas_new(Pt{}, Pt{});
     canvas_track_document_order(canvas);
-    canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    canvas_begin_tag(canvas, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
     {
         Canvas group = canvas_new(Pt{}, Pt{});
         canvas_share_document_order(group, canvas);
-        canvas_begin_group_tag(group, "Div");
+        canvas_begin_group_tag(group, "Div", {});
     }
     canvas_begin_tag_actual_text(canvas, "Span", "x");
     EXPECT_EQ(canvas_next_document_sequence(canvas), 3u);

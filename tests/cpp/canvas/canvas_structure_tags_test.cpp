@@ -25,7 +25,7 @@ Commands without_structure_tags(const Commands& commands) {
 }
 
 void paragraph(Canvas& canvas, const std::string& text) {
-    canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+    canvas_begin_tag(canvas, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
     canvas_push_command(canvas, Meta{"t", text});
     canvas_end_tag(canvas);
 }
@@ -33,7 +33,7 @@ void paragraph(Canvas& canvas, const std::string& text) {
 // A positioned child filed under z, tagged inside.
 void deferred_child(Canvas& canvas, const std::string& text, std::int32_t z) {
     const std::size_t mark = canvas_command_count(canvas);
-    canvas_begin_group_tag(canvas, "Div");
+    canvas_begin_group_tag(canvas, "Div", {});
     paragraph(canvas, text);
     canvas_end_tag(canvas);
     canvas_defer_commands_since(canvas, mark, z);
@@ -54,13 +54,13 @@ const Scene kScenes[] = {
          canvas_end_tag(canvas);
          counts.push_back(canvas_command_count(canvas));
          canvas_show_page(canvas);
-         canvas_begin_group_tag(canvas, "Div");
+         canvas_begin_group_tag(canvas, "Div", {});
          canvas_end_tag(canvas);
          counts.push_back(canvas_command_count(canvas));
      }},
     {"children sorted by z, then marks taken after the sort",
      [](Canvas& canvas, std::vector<std::size_t>& counts) {
-         canvas_begin_group_tag(canvas, "Document");
+         canvas_begin_group_tag(canvas, "Document", {});
          canvas_push_deferred_layer(canvas);
          paragraph(canvas, "in flow");
          deferred_child(canvas, "high", 3);
@@ -103,7 +103,7 @@ const Scene kScenes[] = {
          paragraph(canvas, "first");
          const std::size_t mark = canvas_command_count(canvas);
          const std::size_t entry_mark = canvas_deferred_entry_count(canvas);
-         canvas_begin_group_tag(canvas, "Div");
+         canvas_begin_group_tag(canvas, "Div", {});
          deferred_child(canvas, "filed by the child", 5);
          paragraph(canvas, "child");
          canvas_end_tag(canvas);

@@ -72,7 +72,7 @@ TEST(CanvasLifecycle, ShowPageResetsTheStateButNotSizesCountersOrStacks) {
     canvas_set_page_size(canvas, pts(100), pts(200));
     canvas_suppress_scroll_markers(canvas, ScrollAxis::Vertical);
     canvas_push_containing_block(canvas, Rect{pts(1), pts(2), pts(3), pts(4)});
-    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);
+    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, {}, false);
     canvas_show_page(canvas);
 
     // No RestoreState is added for the saves left open.
@@ -99,7 +99,7 @@ TEST(CanvasLifecycle, ResetPageDiscardsTheDrawingAndPerPageState) {
     canvas_suppress_scroll_markers(canvas, ScrollAxis::Horizontal);
     canvas_push_page_area(canvas, Rect{});
     canvas_push_perspective(canvas, PerspectiveEntry{pts(1), pts(1), pts(100)});
-    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, false);
+    canvas_begin_tag(canvas, "P", {}, {}, {}, {}, {}, false);
     canvas_reset_page(canvas, pts(300), pts(400));
 
     EXPECT_EQ(canvas.commands(), (Commands{Meta{"__qm_page_size", "300000,400000"}}));
@@ -225,7 +225,7 @@ TEST(CanvasRecording, NamedWrappersRecordTheirKinds) {
 
 TEST(CanvasRecording, LastCommandCompletesABeginTag) {
     Canvas canvas = letter();
-    canvas_begin_tag(canvas, "TD", {}, {}, 3u, std::uint16_t{1}, false);
+    canvas_begin_tag(canvas, "TD", {}, {}, {}, 3u, std::uint16_t{1}, false);
     auto* tag = canvas_last_command(canvas)->get_if<BeginTag>();
     ASSERT_NE(tag, nullptr);
     tag->column_span = 2;

@@ -70,14 +70,14 @@ TEST(DebugText, CommandGoldens) {
 }
 
 TEST(DebugText, TagWithSharedSemanticsIsWrittenByValue) {
-    BeginTag tag{"TD", 0u, std::nullopt, std::string("Row"), 4u, std::uint16_t{2}, false, 2u,
+    BeginTag tag{"TD", 0u, std::nullopt, std::string("de"), std::string("Row"), 4u, std::uint16_t{2}, false, 2u,
                  std::nullopt, nullptr};
     tag.table_semantics = std::make_shared<const TableSemanticNode>(TableSemanticNode{
         1, 5, 3, std::nullopt, std::nullopt,
         std::make_shared<const TableHeaderReferences>(TableHeaderReferences{{2}, {"missing_header_target"}})});
     EXPECT_EQ(debug_text(CanvasCommand(tag)),
-              R"(BeginTag { role: "TD", mcid: Some(0), alt: None, scope: Some("Row"), table_id: )"
-              "Some(4), col_index: Some(2), group_only: false, column_span: Some(2), row_span: None, "
+              R"(BeginTag { role: "TD", mcid: Some(0), alt: None, lang: Some("de"), scope: Some("Row"), )"
+              "table_id: Some(4), col_index: Some(2), group_only: false, column_span: Some(2), row_span: None, "
               "table_semantics: Some(TableSemanticNode { table_key: 1, cell_key: Some(5), row_key: "
               "Some(3), group_key: None, row_span_end: None, header_cells: Some([2]), header_issues: "
               R"(["missing_header_target"] }) })");

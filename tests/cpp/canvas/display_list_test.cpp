@@ -51,7 +51,7 @@ TEST(CanvasCommandAccess, GetIfMatchesOnlyItsKind) {
     EXPECT_THROW(command.get<DrawRect>(), qm::Panic);
 
     // Boxed payloads are reached the same way and can be changed in place.
-    CanvasCommand tag = BeginTag{"TD", 0u, {}, {}, {}, {}, false, {}, {}, {}};
+    CanvasCommand tag = BeginTag{"TD", 0u, {}, {}, {}, {}, {}, false, {}, {}, {}};
     tag.get<BeginTag>().column_span = 2;
     EXPECT_EQ(tag.get<BeginTag>().column_span, std::optional<std::uint32_t>(2));
 }

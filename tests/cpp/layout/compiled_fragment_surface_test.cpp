@@ -135,7 +135,7 @@ public:
     FlowableBox clone_box() const override { return std::make_unique<TaggedTable>(); }
     std::string_view type_name() const override { return "test::TaggedTable"; }
     void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
-        canvas::canvas_begin_group_tag(canvas, "Table");
+        canvas::canvas_begin_group_tag(canvas, "Table", {});
         section(canvas, "THead", "TH", {{1, "h"}}, false);
         section(canvas, "TBody", "TD", {{12, "a"}, {40, "b"}}, true);
         section(canvas, "TFoot", "TD", {{76, "f"}}, false);
@@ -145,12 +145,12 @@ public:
 private:
     static void section(Canvas& canvas, std::string_view role, std::string_view cell,
                         std::vector<std::pair<int, std::string>> lines, bool paragraphs) {
-        canvas::canvas_begin_group_tag(canvas, role);
-        canvas::canvas_begin_group_tag(canvas, "TR");
-        canvas::canvas_begin_tag(canvas, cell, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_begin_group_tag(canvas, role, {});
+        canvas::canvas_begin_group_tag(canvas, "TR", {});
+        canvas::canvas_begin_tag(canvas, cell, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
         for (auto& [y, text] : lines) {
             if (paragraphs)
-                canvas::canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+                canvas::canvas_begin_tag(canvas, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
             canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), std::move(text)}));
             if (paragraphs) canvas::canvas_end_tag(canvas);
         }
@@ -213,12 +213,12 @@ public:
     FlowableBox clone_box() const override { return std::make_unique<TaggedParagraphAndList>(); }
     std::string_view type_name() const override { return "test::TaggedParagraphAndList"; }
     void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
-        canvas::canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_begin_tag(canvas, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
         canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(12), "a"}));
         canvas::canvas_end_tag(canvas);
-        canvas::canvas_begin_group_tag(canvas, "L");
-        canvas::canvas_begin_group_tag(canvas, "LI");
-        canvas::canvas_begin_tag(canvas, "LBody", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_begin_group_tag(canvas, "L", {});
+        canvas::canvas_begin_group_tag(canvas, "LI", {});
+        canvas::canvas_begin_tag(canvas, "LBody", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
         canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(40), "b"}));
         for (int end = 0; end < 3; ++end) canvas::canvas_end_tag(canvas);
     }

@@ -48,12 +48,12 @@ public:
     void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
         if (action_ == DrawAction::Panic) throw Panic("drawing failed: " + label_);
         if (action_ == DrawAction::OutOfMemory) throw std::bad_alloc();
-        canvas::canvas_begin_tag(canvas, "P", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_begin_tag(canvas, "P", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
         canvas::canvas_set_fill_color(canvas, canvas::Color{0.5f, 0.0f, 0.0f});
         canvas::canvas_meta(canvas, test::kBlockMeta, label_);
         Canvas group = canvas::canvas_new(pts(10), pts(10));
         canvas::canvas_share_document_order(group, canvas);
-        canvas::canvas_begin_tag(group, "Span", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_begin_tag(group, "Span", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
         canvas::canvas_end_tag(group);
         canvas::Document drawn = canvas::canvas_finish(std::move(group));
         canvas::canvas_push_command(canvas, canvas::DefineForm{"group:" + label_, pts(10), pts(10),

@@ -227,6 +227,46 @@ TEST(StructureTree, TreeOrderAndListRepair) {
     EXPECT_EQ(order_structure_nodes(std::move(deep)).size(), 200000u);
 }
 
+StructureElementRecord speaking(std::optional<std::uint32_t> parent, std::optional<std::string> lang) {
+    StructureElementRecord node = structure_record("P", parent);
+    node.lang = std::move(lang);
+    return node;
+}
+
+TEST(StructureTree, LanguageIsWrittenWhereItDiffersFromTheInheritedOne) {
+    using Langs = std::vector<std::optional<std::string>>;
+    const std::optional<std::string> en = "en";
+    const struct {
+        const char* name;
+        std::vector<StructureElementRecord> nodes;
+        std::optional<std::string> document;
+        Langs expected;
+    } cases[] = {
+        {"one language", {speaking(std::nullopt, std::nullopt), speaking(0, std::nullopt)}, en, {std::nullopt, std::nullopt}},
+        {"a part and what it holds", {speaking(std::nullopt, "fr"), speaking(0, "fr")}, en, {"fr", std::nullopt}},
+        {"back to the document's inside a part", {speaking(std::nullopt, "fr"), speaking(0, std::nullopt)}, en, {"fr", "en"}},
+        {"case is no difference", {speaking(std::nullopt, "EN"), speaking(std::nullopt, "fr-CA"), speaking(1, "FR-ca")}, en,
+         {std::nullopt, "fr-CA", std::nullopt}},
+        {"unknown says nothing and hides nothing",
+         {speaking(std::nullopt, "fr"), speaking(0, ""), speaking(1, "fr"), speaking(1, std::nullopt)}, en,
+         {"fr", std::nullopt, std::nullopt, "en"}},
+        {"no document language", {speaking(std::nullopt, std::nullopt), speaking(std::nullopt, "de")}, std::nullopt,
+         {std::nullopt, "de"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(written_languages(c.nodes, c.document), c.expected) << c.name;
+}
+
+TEST(StructureTree, ListItemsMadeForLoosePartsSpeakTheirListsLanguage) {
+    std::vector<StructureElementRecord> nodes{speaking(std::nullopt, "fr"), structure_record("Lbl", 0),
+                                              structure_record("LBody", 0)};
+    nodes[0].role = "L";
+    nodes[1].lang = nodes[2].lang = "fr";
+    const std::vector<StructureElementRecord> ordered = order_structure_nodes(std::move(nodes));
+    ASSERT_EQ(roles(ordered), (std::vector<std::string>{"L<-", "LI<0", "Lbl<1", "LBody<1"}));
+    EXPECT_EQ(written_languages(ordered, "en"),
+              (std::vector<std::optional<std::string>>{"fr", std::nullopt, std::nullopt, std::nullopt}));
+}
+
 StructureElementRecord placed(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page,
                               std::vector<std::uint32_t> path, std::uint32_t sequence) {
     StructureElementRecord node = structure_record(std::move(role), parent);

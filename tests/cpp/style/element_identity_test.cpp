@@ -184,6 +184,10 @@ TEST(StoryElementIdentity, RecordsInheritLangAndDirFromTheNearestElementWithOne)
         {"<div lang=fr><section lang=''><p id=t>x</p></section></div>", "", std::nullopt},
         {"<html lang=en><body dir=ltr><span><b id=t>x</b></span></body></html>", "en", "ltr"},
         {"<div><p id=t>x</p></div>", std::nullopt, std::nullopt},
+        // xml:lang counts as lang, and wins over it on the same element.
+        {"<div xml:lang=fr><p id=t>x</p></div>", "fr", std::nullopt},
+        {"<div lang=fr xml:lang=de><p id=t>x</p></div>", "de", std::nullopt},
+        {"<div xml:lang=de><p lang=fr id=t>x</p></div>", "fr", std::nullopt},
     };
     for (const Case& c : cases) {
         NodeRef doc = html::parse_html_document(c.html);
