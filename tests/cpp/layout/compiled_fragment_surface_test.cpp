@@ -245,7 +245,7 @@ public:
     std::string_view type_name() const override { return "test::TaggedFigures"; }
     void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
         for (const int top : {20, 35}) {
-            canvas::canvas_begin_tag(canvas, "Figure", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false);
+            canvas::canvas_begin_tag(canvas, "Figure", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
             canvas::canvas_draw_image(canvas, Pt{}, pts(top), pts(10), pts(top == 20 ? 10 : 20),
                                       SharedString(std::string("image")), false);
             canvas::canvas_end_tag(canvas);
