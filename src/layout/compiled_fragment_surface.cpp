@@ -270,6 +270,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->fragment_height_ = height;
     copy->fragment_offset_ = offset;
     copy->bands_ = bands_;
+    copy->trimmed_bottom_ = trimmed_bottom_;
     copy->shows_head_ = shows_head_;
     copy->shows_tail_ = shows_tail_;
     copy->tagged_ = tagged_;
@@ -281,6 +282,17 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
     copy->shows_head_ = head;
     copy->shows_tail_ = tail;
+    return copy;
+}
+
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::window_trimmed(Pt top,
+                                                                                                 Pt bottom) const {
+    const Pt height = pt_sub(pt_sub(fragment_height_, top), bottom);
+    const Pt offset = pt_add(fragment_offset_, top);
+    if (offset < Pt{} || bottom < Pt{} || !(height > Pt{}))
+        return fragment(fragment_height_, fragment_offset_, break_hints_);
+    auto copy = fragment(height, offset, break_hints_);
+    copy->trimmed_bottom_ = pt_add(trimmed_bottom_, bottom);
     return copy;
 }
 
@@ -326,7 +338,7 @@ std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
     // Under repeated header or footer rows the cut that leaves room for the notes is not made
     // yet, so such a row's notes are left out rather than cut into pages of bands alone.
     if (bands_.head > Pt{} || bands_.tail > Pt{}) return {};
-    if (pt_add(fragment_offset_, fragment_height_) < full_height_) return {};
+    if (pt_add(pt_add(fragment_offset_, fragment_height_), trimmed_bottom_) < full_height_) return {};
     return content_->footnotes();
 }
 

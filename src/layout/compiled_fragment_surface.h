@@ -53,6 +53,10 @@ public:
     // A copy of this fragment that shows its head (tail) band only when asked: rows drawn above
     // (below) it on the same page show the header (footer) there.
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> showing_bands(bool head, bool tail) const;
+    // A copy whose window leaves out `top` at its start and `bottom` at its end (what another
+    // part drawn against it shows instead), or starts above it by -top; unchanged when nothing
+    // of the window would be left or it would start above the content.
+    [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> window_trimmed(Pt top, Pt bottom) const;
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
@@ -115,6 +119,8 @@ private:
     Pt fragment_height_;
     Pt fragment_offset_;
     RepeatedBands bands_;
+    // What window_trimmed left out at the window's end, which still counts as the content's end.
+    Pt trimmed_bottom_;
     bool shows_head_ = true;
     bool shows_tail_ = true;
     bool tagged_ = false;

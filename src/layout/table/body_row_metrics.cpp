@@ -23,6 +23,7 @@ TableFlowable body_probe(const TableFlowable& table) {
     probe.header_included = false;
     probe.footer_included = false;
     probe.body_range = RowRange{0, static_cast<std::uint32_t>(table.data->body_rows.size())};
+    probe.joined_row_above = probe.joined_row_below = std::nullopt;
     return probe;
 }
 

@@ -155,6 +155,12 @@ struct GridContext {
     }
 };
 
+// The body row a fragment with collapsed borders is joined to; none with separate borders.
+std::optional<RenderedRow> joined_row(const TableFlowable& table, std::optional<std::uint32_t> index) {
+    if (!index || table.separate_borders || table.fixed_layout) return std::nullopt;
+    return body_row_as_rendered(*table.data, *index);
+}
+
 std::uint8_t report_style(std::uint8_t style) {
     if (style == 6) return 5;  // inset as ridge
     if (style == 7) return 4;  // outset as groove
@@ -203,32 +209,45 @@ CollapsedCellBorders table_cell_geometry(const TableFlowable& table, std::uint32
         }
     };
 
-    // Top.
-    if (row == 0) offer_columns(kTop);
-    sides[kTop].offer(side_of(row_set, kTop, span_width, BorderOrigin::Row), TieRule::Higher);
-    if (cell.first_row_of_group)
-        sides[kTop].offer(side_of(group_set, kTop, span_width, BorderOrigin::RowGroup), TieRule::Higher);
-    if (row == 0) sides[kTop].offer(table_side(kTop), TieRule::Never);
-
-    // Bottom.
-    if (!grid.row(row + row_span)) offer_columns(kBottom);
-    sides[kBottom].offer(side_of(row_set, kBottom, span_width, BorderOrigin::Row), TieRule::Higher);
-    if (cell.last_row_of_group)
-        sides[kBottom].offer(side_of(group_set, kBottom, span_width, BorderOrigin::RowGroup), TieRule::Higher);
-    if (const std::optional<RenderedRow> below = grid.row(std::uint64_t{row} + 1)) {
+    // What faces `side` across the grid line from the cells of `across` in the cell's columns:
+    // their own, their row's and, at their group's edge, their group's opposite border.
+    auto offer_facing = [&](std::size_t side, const RenderedRow& across, TieRule tie) {
+        const std::size_t facing = side == kTop ? kBottom : kTop;
         for (std::uint64_t k = column; k < end; ++k) {
-            const std::optional<CoveringCell> next = grid.covering(*below, k);
+            const std::optional<CoveringCell> next = grid.covering(across, k);
             if (!next) continue;
             const TableCell& n = *next->cell;
             const Pt w = next->columns.width;
-            sides[kBottom].offer(side_of(own_borders(n), kTop, w, BorderOrigin::Cell), TieRule::Higher);
-            sides[kBottom].offer(side_of(row_borders(n), kTop, w, BorderOrigin::Row), TieRule::Higher);
-            if (n.first_row_of_group)
-                sides[kBottom].offer(side_of(group_borders(n), kTop, w, BorderOrigin::RowGroup), TieRule::Higher);
+            sides[side].offer(side_of(own_borders(n), facing, w, BorderOrigin::Cell), tie);
+            sides[side].offer(side_of(row_borders(n), facing, w, BorderOrigin::Row), tie);
+            if (side == kTop ? n.last_row_of_group : n.first_row_of_group)
+                sides[side].offer(side_of(group_borders(n), facing, w, BorderOrigin::RowGroup), tie);
         }
-    } else {
+    };
+
+    // Top. A row joined to one in the part above has the border the two resolve to, the upper
+    // row's winning a tie as it does in one piece.
+    const std::optional<RenderedRow> joined_above =
+        row == 0 && rendered_header_count(table) == 0 ? joined_row(table, table.joined_row_above) : std::nullopt;
+    if (row == 0 && !joined_above) offer_columns(kTop);
+    sides[kTop].offer(side_of(row_set, kTop, span_width, BorderOrigin::Row), TieRule::Higher);
+    if (cell.first_row_of_group)
+        sides[kTop].offer(side_of(group_set, kTop, span_width, BorderOrigin::RowGroup), TieRule::Higher);
+    if (joined_above) offer_facing(kTop, *joined_above, TieRule::SameOrHigher);
+    else if (row == 0) sides[kTop].offer(table_side(kTop), TieRule::Never);
+
+    // Bottom.
+    const std::optional<RenderedRow> below = grid.row(std::uint64_t{row} + 1);
+    const std::optional<RenderedRow> joined_below =
+        below || table.footer_included ? std::nullopt : joined_row(table, table.joined_row_below);
+    if (!grid.row(row + row_span) && !joined_below) offer_columns(kBottom);
+    sides[kBottom].offer(side_of(row_set, kBottom, span_width, BorderOrigin::Row), TieRule::Higher);
+    if (cell.last_row_of_group)
+        sides[kBottom].offer(side_of(group_set, kBottom, span_width, BorderOrigin::RowGroup), TieRule::Higher);
+    if (const std::optional<RenderedRow>& facing = below ? below : joined_below)
+        offer_facing(kBottom, *facing, TieRule::Higher);
+    else
         sides[kBottom].offer(table_side(kBottom), TieRule::Never);
-    }
 
     // The further rendered rows a cell spanning rows covers, in order.
     const std::uint64_t span_end = std::min<std::uint64_t>(row + row_span, rendered);

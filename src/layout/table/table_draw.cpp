@@ -502,15 +502,43 @@ BodyRowsExtent TableFlowable::body_rows_extent(Pt avail_w) const {
     BodyRowsExtent extent;
     if (!has_content_rows()) return extent;
     TableFrame frame(*this, avail_w);
-    bool found = false;
-    visit_row_tops(*this, frame, [&](const TableRow&, RowSection section, std::uint32_t, std::uint32_t, Pt top,
-                                     Pt height) {
-        if (section != RowSection::Body) return section == RowSection::Footer;
-        if (!found) extent.top = top;
-        found = true;
-        extent.bottom = canvas::pt_add(top, height);
+    // The widest room the cells starting in a rendered row hold for the borders above and below it.
+    auto border_room = [&](const TableRow& row, std::uint32_t position) {
+        EdgeInsets room{};
+        if (separate_borders) return room;
+        std::uint32_t c = 0;
+        for (const TableCell& cell : row) {
+            const CellColumns placed = place_cell_columns(c, cell, frame.widths, frame.geometry.column_count);
+            c = placed.end;
+            if (cell.placeholder) continue;
+            const CollapsedCellBorders borders = frame.borders.cell(position, placed.start, placed.span, cell);
+            const EdgeInsets edges = frame.borders.edges(position, placed.start, placed.span, borders.widths);
+            room.top = canvas::pt_max(room.top, edges.top);
+            room.bottom = canvas::pt_max(room.bottom, edges.bottom);
+        }
+        return room;
+    };
+    const TableRow* last = nullptr;
+    std::uint32_t last_position = 0;
+    bool in_body = false;
+    visit_row_tops(*this, frame, [&](const TableRow& row, RowSection section, std::uint32_t, std::uint32_t position,
+                                     Pt top, Pt height) {
+        const bool body = section == RowSection::Body;
+        if (!body && in_body) return true;
+        if (body && !in_body) {
+            const Pt room = border_room(row, position).top;
+            extent.top = canvas::pt_add(top, room);
+            const Pt held_above =
+                last == nullptr ? half_width(frame.outer.top) : border_room(*last, last_position).bottom;
+            extent.border_above = canvas::pt_add(room, separate_borders ? Pt{} : held_above);
+        }
+        in_body = in_body || body;
+        last = &row;
+        last_position = position;
+        if (body) extent.bottom = canvas::pt_add(top, height);
         return false;
     });
+    if (in_body) extent.bottom = canvas::pt_sub(extent.bottom, border_room(*last, last_position).bottom);
     return extent;
 }
 

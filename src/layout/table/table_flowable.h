@@ -19,6 +19,8 @@ namespace qm::layout {
 struct BodyRowsExtent {
     Pt top;
     Pt bottom;
+    // How far the collapsed border above the first body row reaches above `top`.
+    Pt border_above;
 };
 
 class TableFlowable final : public Flowable {
@@ -58,6 +60,11 @@ public:
     std::uint8_t direction = 0;  // 0 ltr, 1 rtl
     // The height of the pages rows drawn to be cut across them run over.
     std::optional<Pt> cut_page_height;
+    // With collapsed borders, the body row another part of the table draws right above (below)
+    // this fragment's first (last) body row on the same page, where no header (footer) row
+    // stands between them: that edge has the border the two rows resolve to, not the table's.
+    std::optional<std::uint32_t> joined_row_above;
+    std::optional<std::uint32_t> joined_row_below;
 
     // A first fragment over a new TableData holding the rows as body rows; ids count from 1.
     static TableFlowable make(std::vector<TableRow> body_rows);
@@ -115,7 +122,8 @@ public:
     // ending in the table takes as its last baseline; none without content rows.
     std::optional<Pt> last_baseline(Pt avail_w) const override;
     // The top and the bottom of the fragment's body rows where draw puts them, from the table's
-    // top; both 0 when no body row takes room.
+    // top, inside the widest room the first (last) row's cells hold for the collapsed border
+    // above (below) it; both 0 when no body row takes room.
     BodyRowsExtent body_rows_extent(Pt avail_w) const;
     // In a line the table stands on its first row's baseline, as an inline table does
     // (CSS 2.1 §10.8.1).

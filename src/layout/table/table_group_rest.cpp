@@ -27,32 +27,34 @@ FlowableBox stacked_table_parts(FlowableBox above, FlowableBox below, const Tabl
 }
 
 TableGroupRestFlowable::TableGroupRestFlowable(std::unique_ptr<CompiledFragmentSurfaceFlowable> group,
-                                               std::unique_ptr<TableFlowable> rows_after)
-    : group_(std::move(group)), rows_after_(std::move(rows_after)) {
+                                               std::unique_ptr<TableFlowable> rows_after, Pt room_below)
+    : group_(std::move(group)), rows_after_(std::move(rows_after)), room_below_(room_below) {
     QM_VERIFY(group_ != nullptr && rows_after_ != nullptr);
 }
 
 FlowableBox TableGroupRestFlowable::clone_box() const {
     return std::make_unique<TableGroupRestFlowable>(surface_piece(group_->clone_box()),
-                                                    std::make_unique<TableFlowable>(*rows_after_));
+                                                    std::make_unique<TableFlowable>(*rows_after_), room_below_);
 }
 
-SplitResult TableGroupRestFlowable::followed_by(SplitResult group_pieces, const TableFlowable& rows_after) {
+SplitResult TableGroupRestFlowable::followed_by(SplitResult group_pieces, const TableFlowable& rows_after,
+                                                Pt room_below) {
     if (!group_pieces || !group_pieces->first || !group_pieces->rest) return std::nullopt;
     return SplitPair{std::move(group_pieces->first),
                      std::make_unique<TableGroupRestFlowable>(surface_piece(std::move(group_pieces->rest)),
-                                                              std::make_unique<TableFlowable>(rows_after))};
+                                                              std::make_unique<TableFlowable>(rows_after), room_below)};
 }
 
 std::string_view TableGroupRestFlowable::type_name() const { return flowable_type_name(FlowableKind::Table); }
 
 std::unique_ptr<CompiledFragmentSurfaceFlowable> TableGroupRestFlowable::last_piece() const {
-    return group_->showing_bands(true, false);
+    return group_->showing_bands(true, false)->window_trimmed(Pt{}, room_below_);
 }
 
 TableFlowable TableGroupRestFlowable::rows_under_last_piece() const {
     TableFlowable rows(*rows_after_);
     rows.header_included = false;
+    rows.joined_row_above = rows.body_range.start - 1;
     return rows;
 }
 
@@ -64,7 +66,7 @@ WrapSize TableGroupRestFlowable::wrap(Pt avail_w, Pt avail_h) const {
 
 SplitResult TableGroupRestFlowable::split(Pt avail_w, Pt avail_h) const {
     if (group_->wrap(avail_w, avail_h).height > avail_h)
-        return followed_by(group_->split(avail_w, avail_h), *rows_after_);
+        return followed_by(group_->split(avail_w, avail_h), *rows_after_, room_below_);
     std::unique_ptr<CompiledFragmentSurfaceFlowable> piece = last_piece();
     const Pt below = canvas::pt_sub(avail_h, piece->wrap(avail_w, avail_h).height);
     if (below > Pt{}) {
@@ -80,7 +82,7 @@ SplitResult TableGroupRestFlowable::split(Pt avail_w, Pt avail_h) const {
 
 SplitResult TableGroupRestFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     if (group_->wrap(avail_w, avail_h).height <= avail_h) return std::nullopt;
-    return followed_by(group_->showing_bands(false, false)->split(avail_w, avail_h), *rows_after_);
+    return followed_by(group_->showing_bands(false, false)->split(avail_w, avail_h), *rows_after_, room_below_);
 }
 
 void TableGroupRestFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {

@@ -17,12 +17,14 @@ namespace qm::layout {
 class TableGroupRestFlowable final : public Flowable {
 public:
     // rows_after shows the header rows where they repeat; group and rows_after are not null.
+    // The group's last piece leaves out `room_below` at its end when rows stand under it: the
+    // rows draw the border they share with it.
     TableGroupRestFlowable(std::unique_ptr<CompiledFragmentSurfaceFlowable> group,
-                           std::unique_ptr<TableFlowable> rows_after);
+                           std::unique_ptr<TableFlowable> rows_after, Pt room_below);
 
     // The first piece of a cut of a group's surface, its rest followed by rows_after; none
     // without both pieces.
-    static SplitResult followed_by(SplitResult group_pieces, const TableFlowable& rows_after);
+    static SplitResult followed_by(SplitResult group_pieces, const TableFlowable& rows_after, Pt room_below);
 
     const CompiledFragmentSurfaceFlowable& group() const { return *group_; }
     const TableFlowable& rows_after() const { return *rows_after_; }
@@ -49,6 +51,7 @@ private:
 
     std::unique_ptr<CompiledFragmentSurfaceFlowable> group_;
     std::unique_ptr<TableFlowable> rows_after_;
+    Pt room_below_;
 };
 
 }  // namespace qm::layout

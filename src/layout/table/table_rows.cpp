@@ -25,16 +25,18 @@ std::optional<RenderedRow> rendered_row(const TableFlowable& table, std::uint32_
     if (r < h) return RenderedRow{&data.header_rows[r], RowSection::Header, r, r};
     const std::uint64_t j = std::uint64_t{r} - h;
     const std::uint64_t body_index = std::uint64_t{table.body_range.start} + j;
-    if (body_index < table.body_range.end) {
-        if (body_index >= data.body_rows.size()) return std::nullopt;
-        return RenderedRow{&data.body_rows[body_index], RowSection::Body, static_cast<std::uint32_t>(body_index),
-                           data.header_rows.size() + body_index};
-    }
+    if (body_index < table.body_range.end) return body_row_as_rendered(data, body_index);
     if (!table.footer_included) return std::nullopt;
     const std::uint64_t footer_index = std::uint64_t{table.footer_range.start} + (j - table.body_range.length());
     if (footer_index >= table.footer_range.end || footer_index >= data.body_rows.size()) return std::nullopt;
     return RenderedRow{&data.body_rows[footer_index], RowSection::Footer, static_cast<std::uint32_t>(footer_index),
                        data.header_rows.size() + footer_index};
+}
+
+std::optional<RenderedRow> body_row_as_rendered(const TableData& data, std::uint64_t i) {
+    if (i >= data.body_rows.size()) return std::nullopt;
+    return RenderedRow{&data.body_rows[i], RowSection::Body, static_cast<std::uint32_t>(i),
+                       data.header_rows.size() + i};
 }
 
 RowRange clamped_range(const TableData& data, RowRange range) {

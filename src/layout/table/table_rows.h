@@ -29,6 +29,8 @@ struct RenderedRow {
 [[nodiscard]] std::uint32_t rendered_row_count(const TableFlowable& table);
 // The row at rendered index r; none past the fragment's end or beyond the row lists.
 [[nodiscard]] std::optional<RenderedRow> rendered_row(const TableFlowable& table, std::uint32_t r);
+// Body row i as a rendered row; none beyond the body rows.
+[[nodiscard]] std::optional<RenderedRow> body_row_as_rendered(const TableData& data, std::uint64_t i);
 // The range clamped to the body row list.
 [[nodiscard]] RowRange clamped_range(const TableData& data, RowRange range);
 

@@ -124,8 +124,10 @@ BandRepeats band_repeats(const TableFlowable& table, const FragmentHeights& heig
     return repeats;
 }
 
-RepeatedBands repeated_bands(const TableFlowable& table, Pt avail_w, Pt full_height, BandRepeats repeats) {
-    const BodyRowsExtent rows = table.body_rows_extent(avail_w);
+RepeatedBands repeated_bands(const TableFlowable& table, const BodyRowsExtent& rows, Pt full_height,
+                             BandRepeats repeats) {
+    // Each band holds the whole collapsed border between its rows and the body's: half of it
+    // lies in the body rows.
     RepeatedBands bands;
     if (repeats.header && header_content_rows(table) > 0) bands.head = rows.top;
     const bool footer = table.footer_included && count_content_rows(*table.data, table.footer_range) > 0;
@@ -168,6 +170,8 @@ TableFlowable group_drawing(const TableFlowable& table, RowRange group, BandRepe
     drawn.footer_included = table.footer_included && (repeats.footer || last);
     drawn.footer_first = last && table.footer_first;
     drawn.own_break_hints = BreakHints{};
+    // The rows above the group in the fragment are drawn as a part of their own.
+    if (group.start != table.body_range.start) drawn.joined_row_above.reset();
     return drawn;
 }
 
@@ -181,13 +185,22 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
     auto drawn = std::make_unique<TableFlowable>(group_drawing(table, group, repeats));
     drawn->cut_page_height = tallest_page().value_or(avail_h);
     const Pt table_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
-    const RepeatedBands bands = repeated_bands(*drawn, avail_w, table_height, repeats);
+    const BodyRowsExtent rows = drawn->body_rows_extent(avail_w);
+    const RepeatedBands bands = repeated_bands(*drawn, rows, table_height, repeats);
     // Content overflowing the cells goes on in the pieces below the rows, unless a repeated footer
     // band ends the drawing.
     Pt full_height = table_height;
     if (!(bands.tail > Pt{})) {
         if (const std::optional<Pt> overflow = drawn->overflow_end(avail_w, canvas::kPtUnbounded)) full_height = *overflow;
     }
+    // With collapsed borders the rows drawn above and below the group draw the border they share
+    // with it, so its window leaves out the room its own rows hold there (below them only where no
+    // overflow of the cells goes on past them).
+    const bool joined = !table.separate_borders && !table.fixed_layout;
+    const Pt room_above = joined ? canvas::pt_sub(rows.top, bands.head) : Pt{};
+    const Pt room_below = joined && full_height == table_height
+                              ? canvas::pt_sub(canvas::pt_sub(full_height, bands.tail), rows.bottom)
+                              : Pt{};
     // The table draws its own structure into the surface, whose every band keeps its part.
     const bool tagged = drawn->role != nullptr;
     BreakHints hints = table.own_break_hints;
@@ -201,10 +214,20 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
         above = std::make_unique<TableFlowable>(table);
         above->body_range = RowRange{table.body_range.start, group.start};
         above->footer_included = false;
+        above->joined_row_below = group.start;
         above->own_break_hints.break_after = BreakValue::Auto;
         room = canvas::pt_sub(avail_h, above->wrap(avail_w, avail_h).height);
     }
-    SplitResult pieces = surface.showing_bands(header_above_group(table, group), true)->split(avail_w, room);
+    std::unique_ptr<CompiledFragmentSurfaceFlowable> shown =
+        surface.showing_bands(header_above_group(table, group), true);
+    if (above) {
+        shown = shown->window_trimmed(room_above, Pt{});
+    } else if (joined && table.joined_row_above && bands.head > Pt{} && !header_above_group(table, group)) {
+        // Right under the last piece of a group whose window ends inside its rows, with the header
+        // band left out: the window starts with the border under the header instead.
+        shown = shown->window_trimmed(canvas::pt_sub(Pt{}, rows.border_above), Pt{});
+    }
+    SplitResult pieces = shown->split(avail_w, room);
     if (!pieces || !pieces->first || !pieces->rest) return std::nullopt;
     if (!last) {
         TableFlowable rows_after(table);
@@ -212,8 +235,9 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
         rows_after.header_included = rows_after.header_repeat = repeats.header;
         rows_after.header_first = false;
         rows_after.footer_present = repeats.footer;
+        rows_after.joined_row_above.reset();
         rows_after.own_break_hints.break_before = BreakValue::Auto;
-        pieces = TableGroupRestFlowable::followed_by(std::move(pieces), rows_after);
+        pieces = TableGroupRestFlowable::followed_by(std::move(pieces), rows_after, room_below);
     }
     if (above) pieces->first = stacked_table_parts(std::move(above), std::move(pieces->first), table);
     return pieces;
@@ -323,6 +347,9 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
         first->footer_included = footer_included && repeats.footer;
         rest->header_first = false;
         first->footer_first = false;
+        // The cut parts the rows on either side of it onto different pages.
+        rest->joined_row_above.reset();
+        first->joined_row_below.reset();
         first->own_break_hints.break_before = BreakValue::Auto;
         first->own_break_hints.break_after = BreakValue::Auto;
         rest->own_break_hints.break_before = BreakValue::Auto;

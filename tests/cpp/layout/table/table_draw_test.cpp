@@ -93,6 +93,58 @@ TEST(CollapsedBorders, HiddenSuppressesAndTablesNeverWinTies) {
     EXPECT_EQ(points(table_cell_geometry(table, 0, 0, 1, one, 1, hidden_row).widths[0]), 0);
 }
 
+// Two parts of a table drawn one against the other on a page: the edge they join at has the
+// border the rows on either side resolve to in the whole table, not the table's own (wider) one.
+TEST(CollapsedBorders, PartsJoinedOnAPageShareTheBorderTheirRowsResolveTo) {
+    TableFlowable table = collapsed_grid(3, 3, 1);
+    table.border_widths = sides(6, 6, 6, 6);
+    const Color red{1, 0, 0}, blue{0, 0, 1};
+    const std::array<double, 3> upper_bottoms{1, 3, 2}, lower_tops{2, 1, 2};
+    for (std::size_t c = 0; c < 3; ++c) {
+        TableCell& upper = table.data->body_rows[0][c];
+        set_border_width(upper, 2, len(upper_bottoms[c]));
+        edit_border_look(upper, [&](CellBorderLook& look) { look.colours[2] = red; });
+        TableCell& lower = table.data->body_rows[1][c];
+        set_border_width(lower, 0, len(lower_tops[c]));
+        edit_border_look(lower, [&](CellBorderLook& look) { look.colours[0] = blue; });
+    }
+    TableFlowable above = table;
+    above.body_range = RowRange{0, 1};
+    above.footer_included = false;
+    above.joined_row_below = 1;
+    TableFlowable below = table;
+    below.body_range = RowRange{1, 3};
+    below.joined_row_above = 0;
+    // Per column: the lower row's wider border, the upper's, and at a tie the upper's.
+    const std::vector<double> widths{2, 3, 2};
+    const std::vector<Color> colours{blue, red, red};
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        const CollapsedCellBorders whole = geometry(table, 0, c);
+        EXPECT_EQ(points(whole.widths[kBottom]), widths[c]) << c;
+        EXPECT_EQ(whole.colors[kBottom], colours[c]) << c;
+        const CollapsedCellBorders upper = geometry(above, 0, c);
+        EXPECT_EQ(points(upper.widths[kBottom]), widths[c]) << c;
+        EXPECT_EQ(upper.colors[kBottom], colours[c]) << c;
+        const CollapsedCellBorders lower = table_cell_geometry(below, 0, c, 1, kThreeColumns, 3,
+                                                               table.data->body_rows[1][c]);
+        EXPECT_EQ(points(lower.widths[kTop]), widths[c]) << c;
+        EXPECT_EQ(lower.colors[kTop], colours[c]) << c;
+    }
+    // Not joined, the table's border wins at the part's edges.
+    below.joined_row_above.reset();
+    EXPECT_EQ(points(table_cell_geometry(below, 0, 1, 1, kThreeColumns, 3, table.data->body_rows[1][1]).widths[kTop]),
+              6);
+    // A header drawn over the part stands between it and the row it was joined to.
+    below.joined_row_above = 0;
+    TableRow header;
+    for (int c = 0; c < 3; ++c) header.push_back(bordered_cell(1, 1, 1, 1));
+    std::vector<TableRow> header_rows;
+    header_rows.push_back(std::move(header));
+    const TableFlowable headed = std::move(below).with_header_rows(std::move(header_rows));
+    const TableCell& header_cell = headed.data->header_rows[0][1];
+    EXPECT_EQ(points(table_cell_geometry(headed, 0, 1, 1, kThreeColumns, 3, header_cell).widths[kTop]), 6);
+}
+
 TEST(CollapsedBorders, InsetAndOutsetAreReportedAsRidgeAndGroove) {
     TableFlowable table = collapsed_grid(1, 1, 2);
     const std::vector<Pt> one{pt(100)};
