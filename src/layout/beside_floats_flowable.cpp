@@ -33,7 +33,7 @@ WrapSize BesideFloatsFlowable::wrap(Pt, Pt) const {
     return size;
 }
 
-SplitResult BesideFloatsFlowable::split(Pt avail_w, Pt avail_h) const {
+SplitResult BesideFloatsFlowable::split(Pt, Pt avail_h) const {
     Pt top;
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         const Part& part = parts_[i];
@@ -43,27 +43,19 @@ SplitResult BesideFloatsFlowable::split(Pt avail_w, Pt avail_h) const {
             continue;
         }
         std::vector<Part> first(parts_.begin(), parts_.begin() + static_cast<std::ptrdiff_t>(i));
-        std::vector<Part> rest(parts_.begin() + static_cast<std::ptrdiff_t>(i), parts_.end());
-        if (part.flowable) {
-            const Pt room = pt_sub(avail_h, top);
-            if (SplitResult cut = room > Pt{} ? part.flowable->split(part.width, room) : std::nullopt) {
-                const Pt first_height = cut->first->wrap(part.width, room).height;
-                const Pt rest_height = cut->rest->wrap(part.width, canvas::kPtUnbounded).height;
-                first.push_back(Part{share(std::move(cut->first)), part.shift, part.width, first_height});
-                rest.front() = Part{share(std::move(cut->rest)), part.shift, part.width, rest_height};
-            }
-        } else {
-            // A gap ends where the page does. The floats beside it go on at the top of the
-            // remainder: the part below them is laid out around them there again.
-            first.push_back(Part{nullptr, part.shift, part.width, pt_sub(avail_h, top)});
-            rest.erase(rest.begin());
-            if (rest.size() == 1 && rest.front().shift == Pt{} && rest.front().width >= avail_w && rest.front().flowable)
-                return SplitPair{std::make_unique<BesideFloatsFlowable>(source_, std::move(first)),
-                                 rest.front().flowable->clone_box()};
+        FlowableBox rest = part.from_here->clone_box();
+        const Pt room = pt_sub(avail_h, top);
+        if (!part.flowable) {
+            // A gap ends where the page does.
+            first.push_back(Part{nullptr, part.shift, part.width, room, part.from_here});
+        } else if (SplitResult cut = room > Pt{} ? part.from_here->split(part.width, room) : std::nullopt) {
+            const Pt first_height = cut->first->wrap(part.width, room).height;
+            SharedFlowable shown = share(std::move(cut->first));
+            first.push_back(Part{shown, part.shift, part.width, first_height, shown});
+            rest = std::move(cut->rest);
         }
-        if (first.empty() || rest.empty()) return std::nullopt;
-        return SplitPair{std::make_unique<BesideFloatsFlowable>(source_, std::move(first)),
-                         std::make_unique<BesideFloatsFlowable>(source_, std::move(rest))};
+        if (first.empty()) return std::nullopt;
+        return SplitPair{std::make_unique<BesideFloatsFlowable>(source_, std::move(first)), std::move(rest)};
     }
     return std::nullopt;
 }

@@ -16,12 +16,14 @@ namespace qm::layout {
 class BesideFloatsFlowable final : public Flowable {
 public:
     // One part, drawn `shift` right of the block's left edge, `width` wide; none is a gap left
-    // where the room beside a float is too short for the next line.
+    // where the room beside a float is too short for the next line. `from_here` is the block's
+    // content from this part on, whole, that the part shows the start of.
     struct Part {
         SharedFlowable flowable;
         Pt shift;
         Pt width;
         Pt height;
+        SharedFlowable from_here;
     };
 
     // `source` is the block the parts were cut from: it answers for the block as a whole
@@ -33,7 +35,9 @@ public:
 
     // The parts stacked, as wide as the widest reaches.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
-    // Between parts, or inside the part that reaches past avail_h, cut at its own width.
+    // Between parts, or inside the part that reaches past avail_h, cut at its own width. The
+    // rest is the block's content from the cut on, whole: the floats beside it end or go on cut
+    // at the top of the remainder, which lays it out around them again.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 

@@ -275,7 +275,7 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top, Pt b
             // Lines too short for their content move down past the floats (CSS 2.1 §9.5).
             if (whole.width <= width) {
                 if (whole.height <= room) {
-                    parts.push_back({current, band->left, width, whole.height});
+                    parts.push_back({current, band->left, width, whole.height, current});
                     return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
                 }
                 // A line that starts beside the floats is shortened by them though it reaches past
@@ -287,7 +287,7 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top, Pt b
                 if (cut) {
                     const Pt first_height = cut->first->wrap(width, room).height;
                     if (first_height > Pt{} && (below_as_wide || first_height <= room)) {
-                        parts.push_back({share(std::move(cut->first)), band->left, width, first_height});
+                        parts.push_back({share(std::move(cut->first)), band->left, width, first_height, current});
                         current = share(std::move(cut->rest));
                         y = pt_add(y, first_height);
                         band = floats_.band_at(y);
@@ -298,17 +298,17 @@ SharedFlowable FlowWalk::beside_floats(const SharedFlowable& child, Pt top, Pt b
                 // together): the whole block takes the narrower room when its content fits there.
                 const std::optional<Pt> least = current->min_content_width(width);
                 if (parts.empty() && (!least || *least <= width)) {
-                    parts.push_back({current, band->left, width, whole.height});
+                    parts.push_back({current, band->left, width, whole.height, current});
                     return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
                 }
             }
         }
         // The rest starts below the room, where the floats leave more.
-        parts.push_back({nullptr, band->left, width, room});
+        parts.push_back({nullptr, band->left, width, room, current});
         y = band->end;
         band = floats_.band_at(y);
     }
-    parts.push_back({current, Pt{}, content_width_, current->wrap(content_width_, child_height_).height});
+    parts.push_back({current, Pt{}, content_width_, current->wrap(content_width_, child_height_).height, current});
     return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
 }
 
@@ -322,16 +322,16 @@ SharedFlowable FlowWalk::whole_beside_floats(const SharedFlowable& child, Pt top
             const WrapSize size = child->wrap(width, child_height_);
             const std::optional<Pt> least = child->min_content_width(width);
             if (size.width <= width && (!least || *least <= width)) {
-                parts.push_back({child, band->left, width, size.height});
+                parts.push_back({child, band->left, width, size.height, child});
                 return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
             }
         }
         // Too narrow here: it moves down to where the floats leave more (CSS 2.1 §9.5).
-        parts.push_back({nullptr, band->left, width, pt_sub(band->end, y)});
+        parts.push_back({nullptr, band->left, width, pt_sub(band->end, y), child});
         y = band->end;
         band = floats_.band_at(y);
     }
-    parts.push_back({child, Pt{}, content_width_, child->wrap(content_width_, child_height_).height});
+    parts.push_back({child, Pt{}, content_width_, child->wrap(content_width_, child_height_).height, child});
     return std::make_shared<const BesideFloatsFlowable>(child, std::move(parts));
 }
 

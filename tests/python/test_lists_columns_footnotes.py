@@ -689,6 +689,31 @@ def test_content_taller_than_the_page_in_columns_goes_on_over_columns_and_pages(
     assert all(w.box.y1 <= after[0].box.y0 for w in columns if w.page == after[0].page)
 
 
+HALF_FLOAT = '<div style="float: left; width: 50%">{}</div>'
+
+
+# Floats in columns: two side by side, of unequal heights, the text below them going on in the
+# next column beside the taller one's rest.
+@pytest.mark.parametrize("body", [
+    f'<div class=c>{HALF_FLOAT.format(tagged("f", 9))}{HALF_FLOAT.format(tagged("g", 10))}{tagged("t", 5)}</div>',
+], ids=["floats-of-unequal-heights"])
+def test_floats_in_columns_show_every_word_once_in_order_inside_the_page(body):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
+           ".c { columns: 2; column-gap: 10pt }")
+    found = probe_words(probe_render(body, css))
+    expected = re.findall(r"(?<=>)\w+(?=<)", body)
+    assert sorted(w.text for w in found) == sorted(expected)
+    # Each float's words and the text's read down each column of each page in turn.
+    for tag in {text.rstrip("0123456789") for text in expected}:
+        in_tag = [w for w in found if w.text.rstrip("0123456789") == tag]
+        in_tag.sort(key=lambda w: (w.page, round(w.box.x0), w.box.y0))
+        assert [w.text for w in in_tag] == [text for text in expected if text.rstrip("0123456789") == tag]
+    assert all(9 <= w.box.x0 and w.box.x1 <= 191 and 9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    overlapping = [(a.text, b.text) for a, b in itertools.combinations(found, 2)
+                   if a.page == b.page and a.box.overlaps(b.box)]
+    assert overlapping == []
+
+
 COLUMN_CSS = ("@page { size: 300pt 140pt; margin: 20pt } body { margin: 0; font: 8pt/10pt 'DejaVu Sans' }"
               ".c { columns: 2; column-gap: 20pt } p, h3 { margin: 0; orphans: 2; widows: 2 } h3 { font-size: 8pt }")
 
