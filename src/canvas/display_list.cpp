@@ -38,6 +38,25 @@ bool same_semantics(const std::shared_ptr<const TableSemanticNode>& a,
 
 }  // namespace
 
+bool is_text_command(CommandKind kind) {
+    using K = CommandKind;
+    return kind == K::DrawString || kind == K::DrawStringTransformed || kind == K::DrawGlyphRun ||
+           kind == K::DrawSyntheticBoldGlyphRun;
+}
+
+bool is_painting_command(CommandKind kind) {
+    using K = CommandKind;
+    switch (kind) {
+        case K::ApplyBackdropFilter: case K::ShadingFill: case K::MoveTo: case K::LineTo: case K::CurveTo:
+        case K::ClosePath: case K::Fill: case K::FillEvenOdd: case K::Stroke: case K::FillStroke:
+        case K::FillStrokeEvenOdd: case K::DrawRect: case K::DrawImage: case K::DrawForm:
+        case K::DrawFilteredForm: case K::DrawMaskedForm:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string_view command_kind_name(CommandKind kind) {
     const auto index = static_cast<std::size_t>(kind);
     QM_VERIFY(index < kKindNames.size());

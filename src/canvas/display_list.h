@@ -301,6 +301,11 @@ enum class CommandKind : std::uint8_t {
 
 constexpr std::size_t kCommandKindCount = 51;
 
+// Commands that draw text.
+[[nodiscard]] bool is_text_command(CommandKind kind);
+// Commands that paint or build a path to paint, other than text.
+[[nodiscard]] bool is_painting_command(CommandKind kind);
+
 // The kind's name as written in debug text ("MoveTo").
 std::string_view command_kind_name(CommandKind kind);
 

@@ -147,21 +147,6 @@ std::vector<bool> markers_shown_elsewhere(const std::vector<canvas::CanvasComman
     return left_out;
 }
 
-// A command that puts ink on the page (text, a painted path, a rectangle, an image or a form).
-bool paints(const canvas::CanvasCommand& command) {
-    using Kind = canvas::CommandKind;
-    switch (command.kind()) {
-        case Kind::ApplyBackdropFilter: case Kind::ShadingFill: case Kind::Fill: case Kind::FillEvenOdd:
-        case Kind::Stroke: case Kind::FillStroke: case Kind::FillStrokeEvenOdd: case Kind::DrawString:
-        case Kind::DrawStringTransformed: case Kind::DrawGlyphRun: case Kind::DrawSyntheticBoldGlyphRun:
-        case Kind::DrawRect: case Kind::DrawImage: case Kind::DrawForm: case Kind::DrawFilteredForm:
-        case Kind::DrawMaskedForm:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Removes the commands at the given positions (ascending) from `commands`.
 void erase_at(std::vector<canvas::CanvasCommand>& commands, const std::vector<std::size_t>& positions) {
     if (positions.empty()) return;
@@ -446,7 +431,8 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
                 continue;
             }
         }
-        if (!artifacts.empty() && paints(command)) artifacts.back().paints = true;
+        if (!artifacts.empty() && (canvas::is_text_command(command.kind()) || canvas::is_painting_command(command.kind())))
+            artifacts.back().paints = true;
         if (!artifacts.empty() && (opened || closes)) artifacts.back().tags.push_back(kept.size());
         kept.push_back(command);
         // Each form numbers its own marked content from 0: with the whole drawing's numbers every

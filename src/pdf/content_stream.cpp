@@ -18,31 +18,15 @@ namespace qm::pdf {
 
 namespace {
 
-constexpr std::uint8_t kMaxTextRenderingMode = 7;
+using canvas::is_painting_command;
+using canvas::is_text_command;
 
-bool is_text_command(canvas::CommandKind kind) {
-    using K = canvas::CommandKind;
-    return kind == K::DrawString || kind == K::DrawStringTransformed || kind == K::DrawGlyphRun ||
-           kind == K::DrawSyntheticBoldGlyphRun;
-}
+constexpr std::uint8_t kMaxTextRenderingMode = 7;
 
 bool is_marked_content_command(canvas::CommandKind kind) {
     using K = canvas::CommandKind;
     return kind == K::BeginTag || kind == K::BeginTagActualText || kind == K::EndTag || kind == K::BeginArtifact ||
            kind == K::BeginOptionalContent || kind == K::EndMarkedContent || kind == K::BeginActualText;
-}
-
-bool is_painting_command(canvas::CommandKind kind) {
-    using K = canvas::CommandKind;
-    switch (kind) {
-        case K::ApplyBackdropFilter: case K::ShadingFill: case K::MoveTo: case K::LineTo: case K::CurveTo:
-        case K::ClosePath: case K::Fill: case K::FillEvenOdd: case K::Stroke: case K::FillStroke:
-        case K::FillStrokeEvenOdd: case K::DrawRect: case K::DrawImage: case K::DrawForm:
-        case K::DrawFilteredForm: case K::DrawMaskedForm:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // What a text layer leaves out: everything that paints or clips, and any other rendering mode.
