@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "../input_budget.h"
 #include "base/panic.h"
 #include "base/parallel.h"
 #include "engine/engine_build.h"
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto result = qm::paginate::run_pagination(std::move(pagination));
     if (!result) return 0;
+    qm::fuzz::budget_pages(result->document.pages.size());
     QM_VERIFY(result->timings.size() == result->document.pages.size());
     qm::paginate::fit_html_pages_to_page_area(result->document);
     qm::paginate::paint_margin_boxes(result->document, templates, result->timings);

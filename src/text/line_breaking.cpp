@@ -313,7 +313,7 @@ private:
             parts = hyphenate_at_soft_hyphens(measuring, form, avail);
         if (!parts) parts = split_word_after_hyphens(measuring, form, avail);
         if (!parts && word_allows_character_breaks(form, paragraph_.style->word_break, may_break_inside_))
-            parts = break_word_by_characters(measuring, form, avail);
+            parts = break_word_by_characters(measuring, form, avail, may_break_inside_);
         if (!parts) {
             end_line(std::string(form), source_offset(word));
             current_.clear();

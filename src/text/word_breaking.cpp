@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 
 #include "fonts/font_text.h"
@@ -145,7 +146,8 @@ bool word_allows_character_breaks(std::string_view word, style::WordBreak word_b
     return cjk;
 }
 
-std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, std::string_view word, Pt avail) {
+std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, std::string_view word, Pt avail,
+                                                  bool between_any_characters) {
     struct Char {
         char32_t c;
         std::size_t at;
@@ -167,6 +169,16 @@ std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, st
     });
     if (chars.empty()) return {std::string(word)};
 
+    // Ideographs, kana and Hangul break before and after them; letters, digits and signs between
+    // them hold together as a word does, unless the style breaks between any characters.
+    const auto may_break_before = [&](std::size_t at) {
+        return between_any_characters || in_cjk_ranges(chars[at - 1].c) || in_cjk_ranges(chars[at].c);
+    };
+    // Closing punctuation is kept off a line's start and opening punctuation off its end, as long
+    // as the line keeps a character.
+    const auto keeps_punctuation = [&](std::size_t at) {
+        return !is_closing_cjk_punctuation(chars[at].c) && !is_opening_cjk_punctuation(chars[at - 1].c);
+    };
     const std::int64_t room = canvas::pt_to_milli(avail);
     std::vector<std::string> lines;
     std::size_t begin = 0;
@@ -174,13 +186,16 @@ std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, st
         std::size_t end = begin + 1;  // one character always forms a line
         std::int64_t width = chars[begin].advance;
         while (end < chars.size() && width + chars[end].advance <= room) width += chars[end++].advance;
-        // Keep closing punctuation off the next line's start and opening punctuation off this
-        // line's end, as long as the line keeps a character.
         if (end < chars.size()) {
-            std::size_t moved = end;
-            while (moved > begin + 1 && is_closing_cjk_punctuation(chars[moved].c)) --moved;
-            while (moved > begin + 1 && is_opening_cjk_punctuation(chars[moved - 1].c)) --moved;
-            end = moved;
+            std::optional<std::size_t> cut;
+            for (std::size_t at = end; at > begin && !cut; --at)
+                if (may_break_before(at) && keeps_punctuation(at)) cut = at;
+            for (std::size_t at = end; at > begin && !cut; --at)
+                if (may_break_before(at)) cut = at;
+            // A run that holds together and is wider than the line overflows it whole.
+            for (std::size_t at = end + 1; at <= chars.size() && !cut; ++at)
+                if (at == chars.size() || may_break_before(at)) cut = at;
+            end = *cut;
         }
         const std::size_t from = chars[begin].at;
         const std::size_t to = end < chars.size() ? chars[end].at : word.size();

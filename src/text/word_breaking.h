@@ -36,8 +36,10 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // keep-all and the word holds a CJK or Hangul character.
 [[nodiscard]] bool word_allows_character_breaks(std::string_view word, style::WordBreak word_break, bool flag);
 // The word cut between characters into lines within avail (a single character always forms a
-// line), never starting a line with closing CJK punctuation nor ending one with an opening one.
+// line), never starting a line with closing CJK punctuation nor ending one with an opening one
+// while the line keeps a character. Without between_any_characters it breaks only beside CJK and
+// Hangul characters: a run of other characters wider than avail stays whole on its line.
 [[nodiscard]] std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, std::string_view word,
-                                                                canvas::Pt avail);
+                                                                canvas::Pt avail, bool between_any_characters);
 
 }  // namespace qm::text

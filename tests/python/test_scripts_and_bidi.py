@@ -201,6 +201,20 @@ def test_latin_in_a_cjk_face_stays_in_that_face(tmp_path):
     assert fonts == {"WenQuanYiMicroHei"}
 
 
+@pytest.mark.parametrize("text, latin", [
+    ("中文使用Python编程的文档", "Python"),
+    ("日本語のhttps://example.com/pathを見る", "https://example.com/path"),
+    ("한국어Unicode텍스트입니다", "Unicode"),
+])
+def test_latin_runs_in_cjk_text_break_only_beside_cjk(tmp_path, text, latin):
+    # Ideographs, kana and Hangul break before and after them; a Latin run between them holds
+    # together, overflowing a narrow line rather than being cut between its letters.
+    pdf = render(f'<p style="width: 40pt; font-family: \'WenQuanYi Micro Hei\'">{text}</p>')
+    lines = ["".join(word for word, *_ in line) for line in lines_of_words(pdf, tmp_path)]
+    assert latin in lines
+    assert len(lines) >= 4
+
+
 def drawn_outlines(pdf: bytes) -> list[tuple[str, int, int]]:
     """(glyph name, contours in the embedded subset, contours in the installed face) of every glyph
     the first page shows: a glyph left out of the subset has no contours there."""

@@ -328,16 +328,39 @@ TEST(WordBreakingHelpers, HyphenSplitsAndCharacterBreaks) {
     EXPECT_TRUE(word_allows_character_breaks("\xE6\xBC\xA2", style::WordBreak::KeepAll, true));
     EXPECT_FALSE(word_allows_character_breaks("latin", style::WordBreak::Normal, false));
 
-    EXPECT_EQ(break_word_by_characters(p, "a", pt(1000)), (Lines{"a"}));
-    EXPECT_EQ(break_word_by_characters(p, "abc", pt(1000)), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(break_word_by_characters(p, "a", pt(1000), true), (Lines{"a"}));
+    EXPECT_EQ(break_word_by_characters(p, "abc", pt(1000), true), (Lines{"a", "b", "c"}));
     // "漢。字": the closing full stop may not start the second line.
-    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE3\x80\x82\xE5\xAD\x97", pt(6000)),
+    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE3\x80\x82\xE5\xAD\x97", pt(6000), false),
               (Lines{"\xE6\xBC\xA2", "\xE3\x80\x82", "\xE5\xAD\x97"}));
-    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE6\xBC\xA2\xE3\x80\x82\xE5\xAD\x97", pt(12000)),
+    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE6\xBC\xA2\xE3\x80\x82\xE5\xAD\x97", pt(12000), false),
               (Lines{"\xE6\xBC\xA2", "\xE6\xBC\xA2\xE3\x80\x82", "\xE5\xAD\x97"}));
     // "漢「字": the opening bracket may not end the first line.
-    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE3\x80\x8C\xE5\xAD\x97", pt(12000)),
+    EXPECT_EQ(break_word_by_characters(p, "\xE6\xBC\xA2\xE3\x80\x8C\xE5\xAD\x97", pt(12000), false),
               (Lines{"\xE6\xBC\xA2", "\xE3\x80\x8C\xE5\xAD\x97"}));
+}
+
+// Letters beside ideographs hold together as a word; "between any characters" (break-all,
+// overflow-wrap) cuts them too. Each character is 6 pt wide.
+TEST(WordBreakingHelpers, LettersBesideCjkHoldTogetherUnlessAnyBreakIsAllowed) {
+    const Paragraph p = paragraph_at("");
+    const struct {
+        const char* word;
+        int avail;
+        bool anywhere;
+        Lines lines;
+    } cases[] = {
+        {"\xE6\xBC\xA2" "abc" "\xE5\xAD\x97", 12000, false, {"\xE6\xBC\xA2", "abc", "\xE5\xAD\x97"}},
+        {"\xE6\xBC\xA2" "abc" "\xE5\xAD\x97", 24000, false, {"\xE6\xBC\xA2" "abc", "\xE5\xAD\x97"}},
+        {"\xE6\xBC\xA2" "abc" "\xE5\xAD\x97", 12000, true, {"\xE6\xBC\xA2" "a", "bc", "\xE5\xAD\x97"}},
+        {"abc" "\xE5\xAD\x97", 6000, false, {"abc", "\xE5\xAD\x97"}},
+        {"\xE5\xAD\x97" "abcdef", 24000, false, {"\xE5\xAD\x97", "abcdef"}},
+        {"\xED\x95\x9C" "ab" "\xED\x95\x9C", 12000, false, {"\xED\x95\x9C", "ab", "\xED\x95\x9C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(break_word_by_characters(p, c.word, pt(c.avail), c.anywhere), c.lines);
+    }
 }
 
 }  // namespace
