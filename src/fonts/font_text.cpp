@@ -1,7 +1,10 @@
 #include "fonts/font_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace qm::fonts {
 
@@ -17,13 +20,22 @@ std::string_view trim_char(std::string_view text, char c) noexcept {
     return text;
 }
 
+bool is_default_ignorable(char32_t c) noexcept {
+    static constexpr std::array<std::pair<char32_t, char32_t>, 13> kRanges{{
+        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x17B4, 0x17B5}, {0x180B, 0x180E},
+        {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
+        {0xFFF0, 0xFFF8}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    }};
+    return std::any_of(kRanges.begin(), kRanges.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
+}
+
 bool shapes_right_to_left(std::string_view text) {
     std::optional<bool> decided;
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
         if (decided) return;
         if (c == 0x202A || c == 0x202D || c == 0x2066) decided = false;
         else if (c == 0x202B || c == 0x202E || c == 0x2067) decided = true;
-        else if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+        else if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||
                  (c >= 0x1EE00 && c <= 0x1EEFF))
             decided = true;
     });

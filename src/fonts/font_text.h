@@ -39,11 +39,12 @@ void for_each_char(std::string_view text, F&& f) {
 // Removes every leading and every trailing occurrence of one ASCII character.
 [[nodiscard]] std::string_view trim_char(std::string_view text, char c) noexcept;
 
-// The marks and embedding, override and isolate controls of UAX #9: U+061C, U+200E, U+200F,
-// U+202A..U+202E and U+2066..U+2069.
-[[nodiscard]] constexpr bool is_bidi_format_char(char32_t c) noexcept {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
+// Unicode's default ignorable code points (soft hyphen, joiners, zero width space, word joiner,
+// variation selectors, byte order mark, tags...): drawn as nothing, with no advance.
+[[nodiscard]] bool is_default_ignorable(char32_t c) noexcept;
+// A default ignorable code point other than the soft hyphen (which line breaking turns into a shown
+// hyphen where it breaks): text without a shaper draws and measures it as nothing.
+[[nodiscard]] inline bool shows_nothing(char32_t c) noexcept { return c >= 0x034F && is_default_ignorable(c); }
 
 // Whether a run is shaped right to left: its first character that decides (an explicit
 // embedding, override or isolate, or a letter of the Hebrew, Arabic, Syriac, Thaana, NKo and

@@ -82,6 +82,7 @@ canvas::Pt text_width_from_widths(const FontFaceEntry& face, canvas::Pt size, st
     std::int64_t total = 0;
     std::optional<std::uint16_t> previous;
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        if (shows_nothing(c)) return;
         std::uint16_t advance = m.default_advance, glyph = 0;
         if (c >= m.first_char && c <= m.last_char) {
             advance = m.advances[c - m.first_char];
@@ -104,7 +105,7 @@ canvas::Pt unregistered_text_width(std::string_view font_name, canvas::Pt size, 
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
         const std::optional<std::uint16_t> advance = face ? standard14_advance(*face, c) : std::nullopt;
         if (advance) units = saturating_add(units, std::int64_t{*advance});
-        else ++untabled;
+        else if (!shows_nothing(c)) ++untabled;
     });
     return canvas::pt_add(scale_units(units, canvas::pt_to_milli(size), 1000), untabled_width(size, untabled));
 }

@@ -165,9 +165,9 @@ std::vector<ReplacementSpan> replacement_spans(const std::vector<fonts::ShapedGl
     return spans;
 }
 
-bool only_bidi_format_chars(std::string_view text) {
+bool only_invisible_chars(std::string_view text) {
     bool only = !text.empty();
-    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { only = only && fonts::is_bidi_format_char(c); });
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { only = only && fonts::shows_nothing(c); });
     return only;
 }
 
@@ -335,10 +335,10 @@ RunShows encode_run_glyphs(const fonts::FaceTables& face, std::string_view text,
             shows += pdf_text_string(proper.substr(next_span->text_begin, next_span->text_end - next_span->text_begin));
             shows += ">> BDC\n";
         }
-        // A direction control shapes to an empty space glyph: it is left out, so that it neither
-        // shows nor claims the space glyph's text. A glyph left out still moves the pen. Every
+        // A direction control, joiner or zero width space shapes to an empty space glyph: it is
+        // left out, so that it neither shows nor claims the space glyph's text. A glyph left out still moves the pen. Every
         // other glyph is listed, one without a text of its own too, so that it is embedded.
-        const bool control = only_bidi_format_chars(cluster_texts[i]);
+        const bool control = only_invisible_chars(cluster_texts[i]);
         if (!control && (!glyph_texts[i].empty() || g.glyph_id != 0)) add_text(g.glyph_id, glyph_texts[i]);
         const auto close_marked_cluster = [&] {
             if (next_span == spans.end() || next_span->end != i + 1) return;

@@ -331,7 +331,7 @@ void PdfDocumentWriter::write_string_bytes(std::string& content, FontResource& f
         const std::string_view rest = text.substr(leading_marker_bytes(text));
         const fonts::FaceTables* tables = font.face != nullptr ? font.face->tables() : nullptr;
         fonts::for_each_char(rest, [&](char32_t cp, std::size_t at, std::size_t length) {
-            if (fonts::is_bidi_format_char(cp)) return;
+            if (fonts::shows_nothing(cp)) return;
             std::uint16_t glyph = 0;
             if (auto known = font.glyph_of_char.find(cp); known != font.glyph_of_char.end()) {
                 glyph = known->second;

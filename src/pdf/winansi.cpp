@@ -20,8 +20,9 @@ WinAnsiLiteral encode_winansi_literal(std::string_view text) {
     WinAnsiLiteral out;
     out.bytes.reserve(text.size());
     fonts::for_each_char(text, [&](char32_t cp, std::size_t, std::size_t) {
-        // Direction marks and controls order text; they have no glyph to show.
-        if (fonts::is_bidi_format_char(cp)) return;
+        // Direction marks and controls order text, joiners and zero width spaces join or break
+        // it: none has a glyph to show.
+        if (fonts::shows_nothing(cp)) return;
         if (cp == 0x2264 || cp == 0x2265) {
             out.bytes += cp == 0x2264 ? "<=" : ">=";
             ++out.fallback;

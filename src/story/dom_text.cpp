@@ -25,6 +25,11 @@ void collect_text_content(const html::NodeRef& node, std::string& out) {
             append_utf8(out, 0x2028);
             continue;
         }
+        // A line may break at <wbr>, as at a zero width space.
+        if (current->is_element_named("wbr")) {
+            append_utf8(out, 0x200B);
+            continue;
+        }
         if (current->is_element_named("style") || current->is_element_named("script")) continue;
         const std::span<const html::NodeRef> children = current->child_handles();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

@@ -271,9 +271,7 @@ private:
     // line; the other parts start the next one.
     bool place_hyphen_run(std::string_view word, Pt remaining) {
         if (remaining <= Pt{}) return false;
-        std::vector<std::size_t> cuts;  // byte offsets just after each '-'
-        for (std::size_t at = word.find('-'); at != std::string_view::npos; at = word.find('-', at + 1))
-            if (at + 1 < word.size()) cuts.push_back(at + 1);
+        const std::vector<std::size_t> cuts = breaks_after_hyphens(word);
         if (cuts.empty()) return false;
         std::optional<std::size_t> best;
         for (std::size_t cut : cuts) {

@@ -27,7 +27,7 @@ constexpr ScriptRanges kScriptRanges[] = {
     {"grek", {{{0x0370, 0x03FF}, {0x1F00, 0x1FFF}}}, 2},
     {"cyrl", {{{0x0400, 0x052F}, {0x2DE0, 0x2DFF}, {0xA640, 0xA69F}}}, 3},
     {"hebr", {{{0x0590, 0x05FF}, {0xFB1D, 0xFB4F}}}, 2},
-    {"arab", {{{0x0600, 0x08FF}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFF}}}, 3},
+    {"arab", {{{0x0600, 0x08FF}, {0xFB50, 0xFDFF}, {0xFE70, 0xFEFC}}}, 3},
     {"thai", {{{0x0E00, 0x0E7F}}}, 1},
     {"dev2", {{{0x0900, 0x097F}, {0xA8E0, 0xA8FF}}}, 2},
     {"hang", {{{0xA960, 0xA97F}, {0x1100, 0x11FF}, {0x3130, 0x318F}, {0xAC00, 0xD7FF}}}, 4},
@@ -36,12 +36,6 @@ constexpr ScriptRanges kScriptRanges[] = {
     {"hani", {{{0x2E80, 0x2FFF}, {0x31C0, 0x31EF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF},
                {0x20000, 0x323AF}}}, 6},
     {"latn", {{{0x0041, 0x024F}, {0x1E00, 0x1EFF}}}, 2},
-};
-
-constexpr CodePointRange kDefaultIgnorables[] = {
-    {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x17B4, 0x17B5}, {0x180B, 0x180E},
-    {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF},
-    {0xFFF0, 0xFFF8}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
 bool is_space_char(std::uint32_t c) {
@@ -144,7 +138,7 @@ bool substitute(const ShapingFace& face, const RunProperties& run, GlyphRecords&
 void set_advances(const ShapingFace& face, const RunProperties& run, GlyphRecords& records) {
     const std::uint16_t space = face.glyph_or_zero(0x20);
     for (GlyphRecord& r : records) {
-        const bool ignorable = is_default_ignorable(r.codepoint);
+        const bool ignorable = fonts::is_default_ignorable(r.codepoint);
         if (ignorable) r.glyph_id = space;
         else if (is_space_char(r.codepoint) && !face.glyph(r.codepoint)) r.glyph_id = space;
         r.x_advance = face.advance(r.glyph_id);
@@ -208,8 +202,6 @@ void fallback_space_widths(const ShapingFace& face, GlyphRecords& records) {
 }
 
 }  // namespace
-
-bool is_default_ignorable(std::uint32_t c) { return in_ranges(c, kDefaultIgnorables); }
 
 RunDirection detect_run_direction(std::string_view text) {
     return fonts::shapes_right_to_left(text) ? RunDirection::RightToLeft : RunDirection::LeftToRight;

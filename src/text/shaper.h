@@ -43,6 +43,5 @@ struct RunProperties {
 [[nodiscard]] RunDirection detect_run_direction(std::string_view text);
 // The script tag and the Arabic / Devanagari flags.
 [[nodiscard]] RunProperties detect_run_script(std::string_view text);
-[[nodiscard]] bool is_default_ignorable(std::uint32_t c);
 
 }  // namespace qm::text

@@ -116,13 +116,23 @@ std::optional<std::vector<std::string>> hyphenate_at_soft_hyphens(const Paragrap
     return join_parts(paragraph, parts, hyphen, avail);
 }
 
+std::vector<std::size_t> breaks_after_hyphens(std::string_view word) {
+    std::vector<std::size_t> cuts;
+    fonts::for_each_char(word, [&](char32_t c, std::size_t at, std::size_t length) {
+        // Hyphen-minus, hyphen, en and em dash, and the zero width space (or <wbr>) break after them.
+        const bool breaks_after = c == '-' || c == 0x2010 || c == 0x2013 || c == 0x2014 || c == 0x200B;
+        if (breaks_after && at + length < word.size()) cuts.push_back(at + length);
+    });
+    return cuts;
+}
+
 std::optional<std::vector<std::string>> split_word_after_hyphens(const Paragraph& paragraph, std::string_view word,
                                                                  Pt avail) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
-    for (std::size_t hit = word.find('-'); hit != std::string_view::npos; hit = word.find('-', start)) {
-        parts.push_back(word.substr(start, hit + 1 - start));
-        start = hit + 1;
+    for (const std::size_t cut : breaks_after_hyphens(word)) {
+        parts.push_back(word.substr(start, cut - start));
+        start = cut;
     }
     if (start < word.size()) parts.push_back(word.substr(start));
     if (parts.size() < 2) return std::nullopt;

@@ -26,7 +26,10 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 [[nodiscard]] std::optional<std::vector<std::string>> hyphenate_at_soft_hyphens(const Paragraph& paragraph,
                                                                                 std::string_view word,
                                                                                 canvas::Pt avail);
-// The word split after its hyphens into at least two lines; nothing otherwise.
+// The byte offsets inside the word just after each character a line may break after: a hyphen, an
+// en or em dash, a zero width space.
+[[nodiscard]] std::vector<std::size_t> breaks_after_hyphens(std::string_view word);
+// The word split after its hyphens (those characters) into at least two lines; nothing otherwise.
 [[nodiscard]] std::optional<std::vector<std::string>> split_word_after_hyphens(const Paragraph& paragraph,
                                                                                std::string_view word,
                                                                                canvas::Pt avail);

@@ -23,7 +23,7 @@ const fonts::ShapingFeatures& left_to_right_features() {
 }
 
 bool starts_word(char32_t c) {
-    return canonical_combining_class(c) == 0 && !is_default_ignorable(c) && !(c >= 0x0E00 && c <= 0x0EFF);
+    return canonical_combining_class(c) == 0 && !fonts::is_default_ignorable(c) && !(c >= 0x0E00 && c <= 0x0EFF);
 }
 
 // The byte offsets at which the words of the text start, each word taking the spaces after it;

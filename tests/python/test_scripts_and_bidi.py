@@ -215,6 +215,45 @@ def test_latin_runs_in_cjk_text_break_only_beside_cjk(tmp_path, text, latin):
     assert len(lines) >= 4
 
 
+@pytest.mark.parametrize("body", [
+    "<p>\ufeffLeft to right</p>",
+    "<p>Left\ufeff to right</p>",
+    "<p>Left to <b>\ufeffright</b></p>",
+])
+def test_a_byte_order_mark_leaves_the_text_left_to_right(tmp_path, body):
+    # U+FEFF shares a Unicode block with Arabic forms but is none: text around it stays as written.
+    [line] = lines_of_words(render(body), tmp_path)
+    assert [word.replace("\ufeff", "") for word, *_ in line] == ["Left", "to", "right"]
+    assert [x0 for _, x0, _ in line] == sorted(x0 for _, x0, _ in line)
+
+
+@pytest.mark.parametrize("body", [
+    "aaaaaaa\u2014bbbbbbbb",
+    "aaaaaaa\u2013bbbbbbbb",
+    "aaaaaaa\u200bbbbbbbbb",
+    "aaaaaaa<wbr>bbbbbbbb",
+    "x <b>y</b> aaaaaaa\u200bbbbbbbbb",
+])
+@pytest.mark.parametrize("font_dirs", [[], FONT_DIRS], ids=["standard", "embedded"])
+def test_lines_break_after_dashes_zero_width_spaces_and_wbr(tmp_path, body, font_dirs):
+    pdf = PdfEngine(font_dirs=font_dirs).render_pdf(f"<p style='width: 60pt'>{body}</p>", PAGE_CSS)
+    last_two = [[word.replace("\u200b", "") for word, *_ in line] for line in lines_of_words(pdf, tmp_path)][-2:]
+    assert last_two[0][-1].startswith("aaaaaaa") and last_two[1] == ["bbbbbbbb"]
+
+
+@pytest.mark.parametrize("mark", ["\u200b", "\u200c", "\u200d", "\u2060", "\ufeff"],
+                         ids=["zero width space", "non-joiner", "joiner", "word joiner", "byte order mark"])
+@pytest.mark.parametrize("font_dirs", [[], FONT_DIRS], ids=["standard", "embedded"])
+def test_invisible_format_characters_show_nothing_and_take_no_room(tmp_path, mark, font_dirs):
+    engine = PdfEngine(font_dirs=font_dirs)
+    widths = []
+    for text in ("ab", f"a{mark}b"):
+        [[(word, x0, x1)]] = lines_of_words(engine.render_pdf(f"<p>{text}</p>", PAGE_CSS), tmp_path)
+        assert "?" not in word
+        widths.append(x1 - x0)
+    assert widths[1] == pytest.approx(widths[0], abs=0.05)
+
+
 def drawn_outlines(pdf: bytes) -> list[tuple[str, int, int]]:
     """(glyph name, contours in the embedded subset, contours in the installed face) of every glyph
     the first page shows: a glyph left out of the subset has no contours there."""

@@ -143,6 +143,8 @@ TEST(RunDirection, FirstDecidingCharacterWins) {
         {"\xE2\x80\xAE" "abc", RunDirection::RightToLeft},     // RLO
         {"\xE2\x80\xAC\xE2\x81\xA8" "abc", RunDirection::LeftToRight},  // PDF and FSI pass over
         {"\xF0\x9E\xB8\x80", RunDirection::RightToLeft},       // U+1EE00
+        {"xy\xEF\xBB\xBF" "ab", RunDirection::LeftToRight},    // a byte order mark is no Arabic form
+        {"\xEF\xBB\xBC", RunDirection::RightToLeft},          // U+FEFC, the last one
     };
     for (const auto& c : cases) EXPECT_EQ(detect_run_direction(c.text), c.expected) << c.text;
 }
@@ -168,6 +170,7 @@ TEST(RunScript, FirstCharacterInATableRangeDecides) {
         {"\xC9\x90 a", "latn", false, false},        // U+0250 is in no range: the letter after it decides
         {"\xC9\x90", "DFLT", false, false},
         {"\xCD\xB0", "grek", false, false},          // U+0370
+        {"\xEF\xBB\xBF" "ab", "latn", false, false},   // U+FEFF belongs to no script
     };
     for (const auto& c : cases) {
         const RunProperties run = detect_run_script(c.text);
