@@ -46,7 +46,7 @@ public:
     BreakHints break_hints() const override { return hints_; }
     std::uint32_t grid_column_span() const override { return span_; }
     std::uint32_t grid_row_span() const override { return span_; }
-    SplitResult split_spanning_item(Pt w, Pt h) const override { return split(w, h); }
+    SplitResult split_spanning_item(Pt w, Pt h, bool) const override { return split(w, h); }
 
 private:
     Pt width_;

@@ -201,9 +201,10 @@ std::optional<Pt> ExpandedWidthFlowable::span_max_content_width(Pt avail_w) cons
     return inner().max_content_width(avail_w);
 }
 
-SplitResult ExpandedWidthFlowable::split_spanning_item(Pt avail_w, Pt avail_h) const {
+SplitResult ExpandedWidthFlowable::split_spanning_item(Pt avail_w, Pt avail_h, bool overflowing_first) const {
     if (settings_.row_span < 2) return std::nullopt;
     SplitResult cut = inner().split(widen(avail_w), avail_h);
+    if (!cut) cut = cut_fixed_row_item(inner(), widen(avail_w), avail_h, overflowing_first);
     if (!cut) return std::nullopt;
     ExpandedWidthSettings part = settings_;
     part.extra_height = Pt{};

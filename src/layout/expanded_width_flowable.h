@@ -89,8 +89,10 @@ public:
     // column tracks or more.
     std::optional<Pt> span_max_content_width(Pt avail_w) const override;
     // For items spanning two rows or more: the content's ordinary cut at the widened width and
-    // the height as received; the parts span one row and add no extra height.
-    SplitResult split_spanning_item(Pt avail_w, Pt avail_h) const override;
+    // the height as received; where it refuses, cut_fixed_row_item's (an empty item in both
+    // parts, and at the top of a frame content that fits kept above the cut). The parts span one
+    // row and add no extra height.
+    SplitResult split_spanning_item(Pt avail_w, Pt avail_h, bool overflowing_first) const override;
     // The parts keep the row span and add no extra height.
     FragmentSplit split_grid_row_fragment(Pt avail_w, Pt avail_h) const override;
 

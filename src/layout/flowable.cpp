@@ -174,7 +174,7 @@ std::uint32_t Flowable::grid_column_span() const { return 1; }
 
 std::optional<Pt> Flowable::span_max_content_width(Pt) const { return std::nullopt; }
 
-SplitResult Flowable::split_spanning_item(Pt, Pt) const { return std::nullopt; }
+SplitResult Flowable::split_spanning_item(Pt, Pt, bool) const { return std::nullopt; }
 
 FlowableBox Flowable::with_extent(Pt) const { return clone_box(); }
 
@@ -263,6 +263,18 @@ void clip_to_page_slice(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) {
 bool rest_as_tall_as_whole(const Flowable& rest, const Flowable& whole, Pt avail_w, Pt avail_h, Pt whole_height) {
     return height_with_hanging_floats(rest, avail_w, avail_h) >=
            canvas::pt_max(whole_height, hanging_floats_end(whole, avail_w, avail_h));
+}
+
+bool is_empty_cell(const Flowable& item, Pt avail_w) {
+    return item.wrap(avail_w, canvas::kPtUnbounded).height <= canvas::pt_from_milli(10);
+}
+
+SplitResult cut_fixed_row_item(const Flowable& item, Pt avail_w, Pt avail_h, bool keep_content) {
+    if (is_empty_cell(item, avail_w)) return SplitPair{item.clone_box(), item.clone_box()};
+    if (!keep_content) return std::nullopt;
+    FragmentSplit fragment = item.split_grid_row_fragment(avail_w, avail_h);
+    if (fragment.state != FragmentState::Cut) return std::nullopt;
+    return SplitPair{std::move(fragment.first), std::move(fragment.rest)};
 }
 
 }  // namespace qm::layout

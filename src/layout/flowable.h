@@ -278,8 +278,9 @@ public:
     virtual std::uint32_t grid_column_span() const;
     // The max-content width of an item spanning two columns or more.
     virtual std::optional<Pt> span_max_content_width(Pt avail_w) const;
-    // The cut of an item spanning two grid rows or more.
-    virtual SplitResult split_spanning_item(Pt avail_w, Pt avail_h) const;
+    // The cut of an item spanning two grid rows or more; overflowing_first: at the top of a frame
+    // too short for the rows it spans.
+    virtual SplitResult split_spanning_item(Pt avail_w, Pt avail_h, bool overflowing_first) const;
     // A copy given an extent (never negative). Default: clone_box, the extent unused.
     [[nodiscard]] virtual FlowableBox with_extent(Pt extent) const;
     // The cut of a grid-row fragment. Default: split, a pair as Cut and none as NoCut.
@@ -381,5 +382,12 @@ public:
 // down h, open a page's width to either side: lines may reach past the box's sides. The caller
 // restores the state.
 void clip_to_page_slice(Canvas& canvas, Pt x, Pt y, Pt w, Pt h);
+// An empty cell: what a grid item at most 10 milli-points tall at avail_w and an unbounded
+// height stands for in a fixed row.
+[[nodiscard]] bool is_empty_cell(const Flowable& item, Pt avail_w);
+// The cut of a grid item that split() does not cut, whose fixed rows go on past avail_h: an
+// empty cell stands in both parts; where the rows cannot move on (keep_content), content that
+// fits above the cut stays there, the box going on empty below. None otherwise.
+[[nodiscard]] SplitResult cut_fixed_row_item(const Flowable& item, Pt avail_w, Pt avail_h, bool keep_content);
 
 }  // namespace qm::layout

@@ -402,9 +402,10 @@ std::optional<Pt> ForwardingFlowable::span_max_content_width(Pt avail_w) const {
     return inner_->span_max_content_width(avail_w);
 }
 
-SplitResult ForwardingFlowable::split_spanning_item(Pt avail_w, Pt avail_h) const {
-    if (!forwards(Question::SplitSpanningItem)) return Flowable::split_spanning_item(avail_w, avail_h);
-    return rewrap_split(inner_->split_spanning_item(avail_w, avail_h));
+SplitResult ForwardingFlowable::split_spanning_item(Pt avail_w, Pt avail_h, bool overflowing_first) const {
+    if (!forwards(Question::SplitSpanningItem))
+        return Flowable::split_spanning_item(avail_w, avail_h, overflowing_first);
+    return rewrap_split(inner_->split_spanning_item(avail_w, avail_h, overflowing_first));
 }
 
 FlowableBox ForwardingFlowable::with_extent(Pt extent) const {

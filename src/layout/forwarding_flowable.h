@@ -249,7 +249,7 @@ public:
     std::uint32_t grid_row_span() const override;
     std::uint32_t grid_column_span() const override;
     std::optional<Pt> span_max_content_width(Pt avail_w) const override;
-    SplitResult split_spanning_item(Pt avail_w, Pt avail_h) const override;
+    SplitResult split_spanning_item(Pt avail_w, Pt avail_h, bool overflowing_first) const override;
     // A negative extent is passed on as 0.
     [[nodiscard]] FlowableBox with_extent(Pt extent) const override;
     // The inner fragments wrapped again, the state unchanged.

@@ -102,6 +102,12 @@ void draw_with_notes(FlowableBox flowable, layout::WrapSize size, Pt avail_h, Fr
     defer_all(cursor, notes.selection.deferred);
 }
 
+// The first part ends with a forced break, or the rest starts with one.
+bool cut_at_forced_break(const layout::SplitPair& split) {
+    return layout::forces_page_break(split.first->break_hints().break_after) ||
+           layout::forces_page_break(split.rest->break_hints().break_before);
+}
+
 // In an empty frame, a split whose rest is as tall as the whole (a repeated table header alone)
 // would start the next frame the same: the cut for the top of a frame is taken where there is one.
 bool stands_still(const layout::Flowable& rest, const layout::Flowable& whole, Pt avail_w, Pt avail_h,
@@ -225,6 +231,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         // and the remainder goes on with less of it however tall it stands.
         if ((first.height > Pt{} || overflows_below) && first.height <= first_avail &&
             !(empty && !overflows_below && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
+            outcome.forced_break = cut_at_forced_break(*split);
             draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,
                             record);
             record.reason = kReasonSplitToFit;
@@ -242,6 +249,7 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
 
     if (std::optional<CutWithNotes> cut = cut_beside_notes(*flowable, cursor, remaining)) {
         const Pt first_avail = pt_max(pt_sub(remaining, cut->notes.height), Pt{});
+        outcome.forced_break = cut_at_forced_break(*cut->split);
         draw_with_notes(std::move(cut->split->first), cut->first, first_avail, cut->notes, cursor, page, record);
         record.reason = kReasonSplitToFit;
         record.result = PlacementResult::Split;

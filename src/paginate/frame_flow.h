@@ -87,6 +87,8 @@ struct PlacementOutcome {
     // hang out of it when they are cut, which a remainder must come below; the record keeps
     // the drawn part's height where the part is forced into the frame.
     Pt whole_height;
+    // Split: the cut is a break that a rule forced.
+    bool forced_break = false;
 };
 
 // Places `flowable` in the frame. A flowable that cannot split and does not fit an empty frame

@@ -149,6 +149,9 @@ struct CurrentFlowable {
     // A forced break before a flowable is taken once: starting over after an overflow must
     // not break again, or a page whose first frame never fits would repeat forever.
     bool break_before_taken = false;
+    // Moved on, or cut, at a break that no rule forced: its top margin adjoins the break and is
+    // truncated (CSS 2.1 §13.3.3).
+    bool after_unforced_break = false;
     std::string type_name;
     layout::MetadataPairs metadata;
     BreakHints hints;
@@ -262,6 +265,7 @@ private:
         }
         transition(kTransitionNamedPage, {page_, frame_index_}, {page_ + 1, 0}, current);
         current.break_before_taken = true;
+        current.after_unforced_break = false;
         next_page(false);
         return cursors_.empty() ? Step::FramesExhausted : Step::Place;
     }
@@ -271,6 +275,7 @@ private:
         if (current.continuation || current.break_before_taken) return;
         current.break_before_taken = true;
         if (!layout::forces_page_break(before)) return;
+        current.after_unforced_break = false;
         if (is_fresh_page()) {
             if (!wrong_side(before, page_)) return;
             transition(kTransitionBreakBefore, {page_, 0}, {page_ + 1, 0}, current);
@@ -301,6 +306,7 @@ private:
             const layout::WrapSize whole = current.flowable->wrap(cursor.width, cursor.height);
             description = failure_description(current.type_name, whole, cursor, current.hints);
         }
+        if (current.after_unforced_break) truncate_top_margin(cursor, *current.flowable);
         PlacementOutcome outcome = place_in_frame(cursor, std::move(current.flowable), drawing_);
         std::vector<FootnoteEntry> deferred = std::move(cursor.deferred_footnotes);
         cursor.deferred_footnotes.clear();
@@ -342,6 +348,7 @@ private:
                 }
                 current.flowable = std::move(outcome.flowable);
                 current.continuation = true;
+                current.after_unforced_break = !outcome.forced_break;
                 current.segment_index = saturating_add(current.segment_index, 1);
                 return PlaceResult::StartOver;
             }
@@ -354,6 +361,7 @@ private:
                 transition(kTransitionFrameOverflow, here, next, current);
                 if (!is_last || placed_before) {
                     current.flowable = std::move(outcome.flowable);
+                    current.after_unforced_break = true;
                     return PlaceResult::StartOver;
                 }
                 return cannot_fit_error(
@@ -361,6 +369,14 @@ private:
             }
         }
         return PlaceResult::Finished;
+    }
+
+    // What starts an empty frame after an unforced break has its top margin above the frame.
+    static void truncate_top_margin(FrameCursor& cursor, const layout::Flowable& flowable) {
+        if (cursor.cursor_y > Pt{} || cursor.footnote_height > Pt{}) return;
+        const std::optional<layout::VerticalMargins> margins = flowable.vertical_margins(cursor.width);
+        if (!margins || margins->collapses_through || !(margins->top > Pt{})) return;
+        cursor.cursor_y = pt_sub(Pt{}, margins->top);
     }
 
     // The remainder, at the size the whole was measured at and with the floats hanging out of

@@ -11,7 +11,7 @@ import subprocess
 
 import pytest
 
-from layout_probes import colour_box, page_left_unshrunk
+from layout_probes import colour_box, page_count, page_left_unshrunk
 from layout_probes import render as probe_render
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
@@ -352,6 +352,36 @@ def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, spa
     cut = [w for page in pages for w in page if re.fullmatch(r"w\d{3}", w[0])]
     assert min(w[1] for w in cut) == pytest.approx(20, abs=1)
     assert right - 40 < max(w[3] for w in cut) <= right + 1
+
+
+# A one-column grid whose item stands in fixed rows 300 pt tall in all, on pages with 200 pt of
+# room: the item's box goes on over the next page, its short content drawn once, and what
+# follows the grid starts below it.
+@pytest.mark.parametrize("rows, placement", [
+    ("300pt", ""),
+    ("100pt 200pt", "grid-row: 1 / span 2"),
+    ("60pt 240pt", "grid-row: 1 / -1"),
+])
+@pytest.mark.parametrize("content", ["Kept", ""])
+@pytest.mark.parametrize("before", ["", "<p>Intro</p>"])
+def test_item_of_fixed_rows_taller_than_a_page_keeps_its_box_over_the_cut(rows, placement, content, before):
+    css = ("@page { size: 200pt 220pt; margin: 10pt } body { margin: 0; font: 10pt 'DejaVu Sans' }"
+           f" .g {{ display: grid; grid-template-rows: {rows} }} .item {{ background: #ff0000; {placement} }}")
+    pdf = probe_render(f"{before}<div class=g><div class=item>{content}</div></div><p>After</p>", css)
+    boxes = [(page, colour_box(pdf, (255, 0, 0), page)) for page in range(1, page_count(pdf) + 1)]
+    boxes = [(page, box) for page, box in boxes if box]
+    assert [page for page, _ in boxes] == [boxes[0][0], boxes[0][0] + 1]
+    (first_page, first), (last_page, last) = boxes
+    assert first.y1 == 210 and last.y0 == 10
+    assert (first.y1 - first.y0) + (last.y1 - last.y0) == 300
+    found = probe_words(pdf)
+    if content:
+        # Content that fits above the cut is not cut from its box: the grid starts a page.
+        assert first.y0 == 10
+        assert [w.page for w in found if w.text == "Kept"] == [first_page]
+    after = next(w for w in found if w.text == "After")
+    # The word's box reaches a little above its line.
+    assert after.page == last_page and after.box.y0 >= last.y1 - 1.5
 
 
 # Each child of a flex container is a flex item whatever its display, so an auto margin on an

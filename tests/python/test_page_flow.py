@@ -652,6 +652,29 @@ def test_a_heading_before_a_table_that_does_not_fit_moves_with_it():
     assert word(found, "Heading").page == 2 and {w.page for w in found if w.text == "row"} == {2}
 
 
+# A block whose 40 pt top margin would start the next page: after a break that nothing forced
+# the margin adjoins the break and is dropped, so the block starts at the top of the page area
+# (10 pt); after a forced break it is kept.
+@pytest.mark.parametrize("body, top", [
+    ("<div class=filler></div><p class=m>Moved</p>", 10),
+    ("<div><div class=filler></div><p class=m>Moved</p></div>", 10),
+    ("<div class=filler></div><div style='margin-top: 25pt'><p class=m>Moved</p></div>", 10),
+    ("<p class=filler>" + " ".join(f"w{i}" for i in range(40)) + "</p><p class=m>Moved</p>", 10),
+    ("<div class=filler></div><p class=m style='break-before: page'>Moved</p>", 50),
+    ("<div><div class=filler></div><p class=m style='break-before: page'>Moved</p></div>", 50),
+    ("<div class=filler style='break-after: page'></div><p class=m>Moved</p>", 50),
+], ids=["moved", "moved-in-a-box", "collapsed-with-its-parent", "after-a-cut-paragraph", "break-before",
+        "break-before-in-a-box", "break-after"])
+def test_a_top_margin_at_a_break_no_rule_forced_is_dropped(body, top):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           " p { margin: 0 } .filler { height: 150pt; margin: 0 } .m { margin-top: 40pt }")
+    found = words(render(body, css))
+    moved = word(found, "Moved")
+    assert moved.page == 2
+    # The word's box reaches a little above its 12 pt line.
+    assert top - 1 <= moved.box.y0 <= top + 3
+
+
 SMALL_PAGE = "@page { size: 100mm 60mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
 PARAGRAPHS = "".join(f"<p>p{i}</p>" for i in range(60))
 

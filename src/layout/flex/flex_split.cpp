@@ -23,16 +23,10 @@ namespace {
 using canvas::pt_add;
 using canvas::pt_sub;
 
-// An empty cell: what a child that measures at most this tall stands for in a fixed row.
-const Pt kEmptyCellHeight = canvas::pt_from_milli(10);
-
 bool breaks_after(const Flowable& child) { return forces_page_break(child.break_hints().break_after); }
 bool breaks_before(const Flowable& child) { return forces_page_break(child.break_hints().break_before); }
 
 Pt less_floored(Pt value, Pt amount) { return pt_nonneg(pt_sub(value, amount)); }
-
-bool is_empty_cell(WrapSize natural) { return natural.height <= kEmptyCellHeight; }
-bool is_empty_cell(const Flowable& child, Pt w) { return is_empty_cell(child.wrap(w, canvas::kPtUnbounded)); }
 
 // One of the two items made from a cut child: the item's fields, no basis.
 FlexItem cut_item(const FlexItem& item, FlowableBox part) {
@@ -299,7 +293,8 @@ public:
                 write_debug_line("flex row split line=" + std::to_string(i) + " items=" + debug_list(current) +
                                  " height=" + canvas::debug_text(height) + " remaining=" + canvas::debug_text(remaining));
             }
-            if (SplitResult spanning = split_spanning_block(i, current, remaining)) return spanning;
+            if (std::optional<SplitResult> spanning = split_spanning_block(i, current, remaining))
+                return std::move(*spanning);
             if (height <= remaining) {
                 remaining = less_floored(less_floored(remaining, height), gap_);
                 previous = current;
@@ -351,8 +346,9 @@ private:
     }
 
     // A one-column grid's item spanning s rows of fixed heights (its places below held by
-    // spacers) is cut as one block when the block does not fit.
-    SplitResult split_spanning_block(std::size_t i, const FlexLine& line, Pt remaining) const {
+    // spacers) is cut as one block when the block does not fit; a block the item cannot be cut
+    // with moves on whole. None when line i starts no such block.
+    std::optional<SplitResult> split_spanning_block(std::size_t i, const FlexLine& line, Pt remaining) {
         if (!flex_.grid_columns || *flex_.grid_columns != 1 || line.size() != 1) return std::nullopt;
         const std::uint32_t index = line.front();
         const Flowable& child = *flex_.items[index].child;
@@ -367,8 +363,8 @@ private:
         }
         block = pt_add(block, flex_total_gap(gap_, span));
         if (!(Pt{} < remaining) || !(remaining < block)) return std::nullopt;
-        SplitResult parts = child.split_spanning_item(w_, remaining);
-        if (!parts) return std::nullopt;
+        SplitResult parts = child.split_spanning_item(w_, remaining, overflowing_first_);
+        if (!parts) return split_before(i);
         return flex_split_row_items(flex_, w_, index, static_cast<std::uint32_t>(i), span, std::move(parts->first),
                                     std::move(parts->rest), remaining, pt_sub(block, remaining));
     }
@@ -405,16 +401,12 @@ private:
         const FlexItem& item = flex_.items[index];
         SplitResult parts = item.child->split(w_, remaining);
         if (!parts && overflowing_first_ && i == 0) parts = item.child->split_overflowing_first(w_, remaining);
-        if (!parts) {
-            const WrapSize natural = item.child->wrap(w_, canvas::kPtUnbounded);
-            if (debug_) {
-                write_debug_line("flex row split unsplittable line=" + std::to_string(i) + " natural=" +
-                                 debug_text(natural) + " fixed_track=" + (fixed ? "true" : "false"));
-            }
-            if (fixed && is_empty_cell(natural)) {
-                parts = SplitPair{item.child->clone_box(), item.child->clone_box()};
-            }
+        if (!parts && debug_) {
+            write_debug_line("flex row split unsplittable line=" + std::to_string(i) + " natural=" +
+                             debug_text(item.child->wrap(w_, canvas::kPtUnbounded)) +
+                             " fixed_track=" + (fixed ? "true" : "false"));
         }
+        if (!parts && fixed) parts = cut_fixed_row_item(*item.child, w_, remaining, overflowing_first_ && i == 0);
         if (!parts) return split_before(i);
         if (fixed) {
             return flex_split_row_items(flex_, w_, index, static_cast<std::uint32_t>(i), 1, std::move(parts->first),

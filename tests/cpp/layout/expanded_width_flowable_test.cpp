@@ -89,7 +89,7 @@ TEST(ExpandedWidthFlowable, GridSpansAndCuts) {
     const Script script{.max_content_width = pts(90), .cuts_from = pts(1)};
     const ExpandedWidthFlowable single(ScriptedKind::make("inner", script, log), settings(3, pts(10), pts(7), 1, 1));
     EXPECT_FALSE(single.span_max_content_width(pts(100)).has_value());
-    EXPECT_FALSE(single.split_spanning_item(pts(100), pts(50)).has_value());
+    EXPECT_FALSE(single.split_spanning_item(pts(100), pts(50), false).has_value());
     EXPECT_TRUE(log->empty());
 
     const ExpandedWidthFlowable spanning(ScriptedKind::make("inner", script, log), settings(3, pts(10), pts(7), 2, 3));
@@ -98,7 +98,7 @@ TEST(ExpandedWidthFlowable, GridSpansAndCuts) {
     // The whole max-content width at the width received, not widened nor narrowed.
     EXPECT_EQ(spanning.span_max_content_width(pts(100)), pts(90));
 
-    const SplitResult rows = spanning.split_spanning_item(pts(100), pts(50));
+    const SplitResult rows = spanning.split_spanning_item(pts(100), pts(50), false);
     ASSERT_TRUE(rows.has_value());
     for (const FlowableBox* part : {&rows->first, &rows->rest}) {
         const auto& wrapped = dynamic_cast<const ExpandedWidthFlowable&>(**part);
@@ -119,12 +119,38 @@ TEST(ExpandedWidthFlowable, GridSpansAndCuts) {
 }
 
 TEST(ExpandedWidthFlowable, RefusedCutsCreateNothing) {
-    const ExpandedWidthFlowable wrapper(ScriptedKind::make("inner", Script{}), settings(2, Pt{}, Pt{}, 2, 2));
+    const Script script{.size = {pts(30), pts(20)}};
+    const ExpandedWidthFlowable wrapper(ScriptedKind::make("inner", script), settings(2, Pt{}, Pt{}, 2, 2));
     EXPECT_FALSE(wrapper.split(pts(100), pts(50)).has_value());
-    EXPECT_FALSE(wrapper.split_spanning_item(pts(100), pts(50)).has_value());
+    EXPECT_FALSE(wrapper.split_spanning_item(pts(100), pts(50), false).has_value());
+    EXPECT_FALSE(wrapper.split_spanning_item(pts(100), pts(50), true).has_value());
     const FragmentSplit fragment = wrapper.split_grid_row_fragment(pts(100), pts(50));
     EXPECT_EQ(fragment.state, FragmentState::NoCut);
     EXPECT_EQ(fragment.first, nullptr);
+}
+
+// An item that its content's cut refuses: an empty one stands in both rows' parts wherever it
+// is; one with content asks for its grid-row fragment only at the top of a frame.
+TEST(ExpandedWidthFlowable, SpanningItemsTheContentDoesNotCut) {
+    const auto log = std::make_shared<CallLog>();
+    const ExpandedWidthFlowable empty(ScriptedKind::make("empty", Script{}, log), settings(1, Pt{}, pts(5), 1, 2));
+    const SplitResult parts = empty.split_spanning_item(pts(100), pts(50), false);
+    ASSERT_TRUE(parts.has_value());
+    for (const FlowableBox* part : {&parts->first, &parts->rest}) {
+        const auto& wrapped = dynamic_cast<const ExpandedWidthFlowable&>(**part);
+        EXPECT_EQ(scripted_label(&wrapped.inner()), "empty copy");
+        EXPECT_EQ(wrapped.settings(), settings(1, Pt{}, Pt{}, 1, 1));
+    }
+
+    const Script filled{.size = {pts(30), pts(20)}, .cuts_from = pts(60)};
+    const ExpandedWidthFlowable item(ScriptedKind::make("item", filled, log), settings(1, Pt{}, Pt{}, 1, 2));
+    const std::string natural = "wrap(100000, " + milli(canvas::kPtUnbounded) + ")";
+    log->clear();
+    EXPECT_FALSE(item.split_spanning_item(pts(100), pts(50), false).has_value());
+    EXPECT_EQ(*log, (CallLog{"split(100000, 50000)", natural}));
+    log->clear();
+    EXPECT_FALSE(item.split_spanning_item(pts(100), pts(50), true).has_value());
+    EXPECT_EQ(*log, (CallLog{"split(100000, 50000)", natural, "split_grid_row_fragment(100000, 50000)"}));
 }
 
 TEST(ExpandedWidthFlowable, DebugLineOfStretchedDraws) {

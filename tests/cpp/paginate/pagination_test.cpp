@@ -171,6 +171,48 @@ TEST(Pagination, ForcedBreaksAndBlankPages) {
     }
 }
 
+layout::FlowableBox with_top_margin(std::string label, BreakValue before) {
+    BlockSpec s = spec(std::move(label), 50);
+    s.top_margin = pts(10);
+    s.hints.break_before = before;
+    return block(std::move(s));
+}
+
+// A top margin adjoining a break that no rule forced is dropped: the block is drawn that much
+// above the frame's top (0). At a forced break, at the start, and below other content it stays.
+TEST(Pagination, TopMarginAtABreakNoRuleForcedIsDropped) {
+    struct Case {
+        const char* name;
+        std::vector<layout::FlowableBox> (*make)();
+        std::vector<std::string> tops;
+    };
+    const Case cases[] = {
+        {"moved on to the next page", [] { return story(block("a", 680), with_top_margin("m", BreakValue::Auto)); },
+         {"m@-10000"}},
+        {"moved on after a break-before",
+         [] { return story(block("a", 680), with_top_margin("m", BreakValue::Page)); }, {"m@0"}},
+        {"after a break-after",
+         [] {
+             BlockSpec a = spec("a", 10);
+             a.hints.break_after = BreakValue::Page;
+             return story(block(std::move(a)), with_top_margin("m", BreakValue::Auto));
+         },
+         {"m@0"}},
+        {"at the start", [] { return story(with_top_margin("m", BreakValue::Auto)); }, {"m@0"}},
+        {"below the rest of a cut", [] { return story(block("a", 1000, 10), with_top_margin("m", BreakValue::Auto)); },
+         {"m@300000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaginationResult result = paginate(c.make());
+        std::vector<std::string> tops;
+        for (const canvas::Page& page : result.document.pages) {
+            for (std::string& top : meta_values(page.commands, test::kBlockTopMeta)) tops.push_back(std::move(top));
+        }
+        EXPECT_EQ(tops, c.tops);
+    }
+}
+
 TEST(Pagination, BreakAfterOnTheLastFlowable) {
     for (bool keeps : {false, true}) {
         BlockSpec s = spec("a", 10);

@@ -24,12 +24,16 @@ inline Pt pts(std::int64_t points) { return canvas::pt_from_milli(points * 1000)
 inline Pt mpt(std::int64_t milli) { return canvas::pt_from_milli(milli); }
 
 inline constexpr std::string_view kBlockMeta = "test.block";
+// "label@y", y in milli-points: where a block with a top margin is drawn.
+inline constexpr std::string_view kBlockTopMeta = "test.block.top";
 
 struct BlockSpec {
     std::string label;
     Pt height;
     // Cuts at multiples of this; 0 cannot be cut.
     Pt line;
+    // A top margin, part of the height, that vertical_margins answers.
+    Pt top_margin;
     layout::BreakHints hints;
     bool replaced = false;
     bool fixed = false;
@@ -76,8 +80,15 @@ public:
         return layout::SplitPair{std::make_unique<Block>(std::move(first)),
                                  std::make_unique<Block>(std::move(rest))};
     }
-    void draw(canvas::Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+    void draw(canvas::Canvas& canvas, Pt, Pt y, Pt, Pt) const override {
         canvas::canvas_meta(canvas, kBlockMeta, spec_.label);
+        if (spec_.top_margin > Pt{}) {
+            canvas::canvas_meta(canvas, kBlockTopMeta, spec_.label + "@" + std::to_string(canvas::pt_to_milli(y)));
+        }
+    }
+    std::optional<layout::VerticalMargins> vertical_margins(Pt) const override {
+        if (!(spec_.top_margin > Pt{})) return std::nullopt;
+        return layout::VerticalMargins{spec_.top_margin, Pt{}, false};
     }
     std::vector<layout::FootnoteEntry> footnotes() const override {
         std::vector<layout::FootnoteEntry> entries;

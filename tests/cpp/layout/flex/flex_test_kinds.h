@@ -88,7 +88,7 @@ public:
         if (settings_.fragment_state == FragmentState::NoCut) return FragmentSplit{};
         return FragmentSplit{part("first", avail_h), part("rest", settings_.height), settings_.fragment_state};
     }
-    SplitResult split_spanning_item(Pt avail_w, Pt avail_h) const override { return split(avail_w, avail_h); }
+    SplitResult split_spanning_item(Pt avail_w, Pt avail_h, bool) const override { return split(avail_w, avail_h); }
     FlowableBox with_extent(Pt extent) const override {
         Settings grown = settings_;
         grown.label += " +" + canvas::debug_text(extent);
