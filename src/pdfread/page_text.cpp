@@ -30,6 +30,13 @@ constexpr std::uint32_t kMaxFormDepth = 64;
 // step too; across the line past half the size is another line.
 constexpr double kWordGap = 0.1, kBackStep = 0.5, kLineStep = 0.5;
 constexpr float kSpacedLetters = 0.35f;
+// Glyphs drawn one by one closer than this (in units of the font size) may be letters tracked
+// apart; a space is wider in all but the narrowest faces.
+constexpr double kTrackingAtMost = 0.25;
+
+bool is_one_character(std::string_view text) {
+    return !text.empty() && decode_utf8_lossy_at(text, 0).length == text.size();
+}
 
 // a b c d e f in PDF order; x' = a·x + c·y + e, y' = b·x + d·y + f.
 using Matrix = std::array<double, 6>;
@@ -290,34 +297,59 @@ private:
         if (text.empty()) return;
         bool new_line = std::exchange(line_break_, false);
         bool gap = false;
+        std::optional<double> letter_gap;
+        const bool single = is_one_character(text);
         if (last_end_ && along_scale > 0 && std::isfinite(along_scale)) {
             const double ux = dir_x / along_scale, uy = dir_y / along_scale;
             const double dx = start.x - last_end_->x, dy = start.y - last_end_->y;
             const double along = dx * ux + dy * uy, across = dy * ux - dx * uy;
             const double size = std::max(line_size, last_size_);
-            const double word_gap = kWordGap * state.size * state.horizontal_scaling * along_scale;
+            const double em = state.size * state.horizontal_scaling * along_scale;
+            const double word_gap = kWordGap * em;
             new_line = new_line || std::fabs(across) > kLineStep * size || !std::isfinite(across);
             // A TJ adjustment of exactly -100 stays inside the word.
             gap = along > word_gap * (1 + 1e-4) || along < -kBackStep * size;
+            if (!new_line && single && last_single_ && along >= 0 && em > 0) letter_gap = along / em;
         }
         const bool font_change = std::exchange(font_change_, false);
         if (new_line && font_change) {
             finish_run();
         } else if (new_line) {
             end_line();
+        } else if (letter_gap) {
+            // Glyphs placed one by one: whether the gap is a space is known once the line shows
+            // how far apart its letters stand.
+            tightest_letter_gap_ = std::min(tightest_letter_gap_.value_or(*letter_gap), *letter_gap);
+            if (gap) letter_gaps_.push_back(LetterGap{run_.size(), *letter_gap});
         } else if (gap && !run_.empty() && run_.back() != ' ' && text.front() != ' ') {
             run_ += ' ';
         }
         run_ += text;
         last_size_ = line_size;
+        last_single_ = single;
+    }
+
+    // Letters tracked apart (letter-spacing drawn glyph by glyph) stand as far apart as the
+    // tightest pair of the line: a gap is a space only a word gap past that.
+    void space_tracked_letters() {
+        const double tightest = std::max(tightest_letter_gap_.value_or(0.0), 0.0);
+        const double tracking = tightest < kTrackingAtMost ? tightest : 0.0;
+        for (auto gap = letter_gaps_.rbegin(); gap != letter_gaps_.rend(); ++gap) {
+            const bool beside_space = run_[gap->at - 1] == ' ' || run_[gap->at] == ' ';
+            if (gap->em > (tracking + kWordGap) * (1 + 1e-4) && !beside_space) run_.insert(gap->at, 1, ' ');
+        }
+        letter_gaps_.clear();
+        tightest_letter_gap_.reset();
     }
 
     void end_line() {
+        space_tracked_letters();
         while (!run_.empty() && run_.back() == ' ') run_.pop_back();
         if (!run_.empty() && run_.back() != '\n') run_ += '\n';
     }
 
     void finish_run() {
+        space_tracked_letters();
         if (!run_.empty()) runs_.emplace_back(std::exchange(run_, {}));
     }
 
@@ -368,6 +400,16 @@ private:
     bool line_break_ = false;   // ' and " start a new line even where the leading is 0
     bool font_change_ = false;  // a Tf since the last text
     std::string run_;
+    // Gaps past a word gap between glyphs shown one by one on the current line (at their byte
+    // offset in the run, in units of the font size), the tightest such pair's gap, and whether
+    // the text shown last was one character.
+    struct LetterGap {
+        std::size_t at;
+        double em;
+    };
+    std::vector<LetterGap> letter_gaps_;
+    std::optional<double> tightest_letter_gap_;
+    bool last_single_ = false;
     std::vector<PdfTextEntry> runs_;
     // The text an open ActualText sequence stands for, until its first string takes it.
     struct Replacement {

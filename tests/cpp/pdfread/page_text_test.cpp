@@ -144,6 +144,14 @@ TEST(PdfExtractPageText, RunsFollowTheOperators) {
         {"BT /F3 10 Tf (ab) Tj -16 0 Td (cd) Tj ( ef) Tj 23 0 Td (g) Tj ET", "ab cd efg"},
         // Letters spaced more than a third of the size apart stand alone; tracking does not part them.
         {"BT /F3 10 Tf 3.6 Tc (ab c) Tj 0 -20 Td 3 Tc (de) Tj ET", "a b c\nde"},
+        // Letters drawn one by one: tracked 1 pt apart, only the word gap parts them; not
+        // tracked, any gap past a tenth of the size does.
+        {"BT /F1 8 Tf (B) Tj 6.336 0 Td (I) Tj 3.224 0 Td (L) Tj 5.448 0 Td (L) Tj 8.948 0 Td (T) Tj 5.888 0 Td (O) Tj ET",
+         "BILL TO"},
+        {"BT /F1 8 Tf (B) Tj 5.336 0 Td (I) Tj 2.224 0 Td (L) Tj 4.448 0 Td (L) Tj 6.672 0 Td (T) Tj 4.888 0 Td (O) Tj ET",
+         "BILL TO"},
+        // Tracking is the line's own; letters as far apart as a space are not tracked.
+        {"BT /F1 8 Tf (B) Tj 6.336 0 Td (I) Tj 7.224 0 Td (T) Tj 0 -10 Td (L) Tj 6.848 0 Td (L) Tj ET", "BI T\nL L"},
         // Superscripts raised by less than half the size stay on their line.
         {"BT /F1 12 Tf (x) Tj 4 Ts 6 5 Td /F1 8 Tf (2) Tj ET", "x2"},
         // ' and " move to the next line and start a new one even without leading.
