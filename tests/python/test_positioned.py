@@ -173,10 +173,14 @@ INLINE_CSS = "@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 
     # The element's offset moves its box, and the note with it.
     ("left: 12pt; top: 2pt", "top: 1em; left: 0", 0.0, 10.0),
 ])
-def test_an_absolute_box_in_a_relative_inline_element_is_placed_against_its_box(span, note, dx, dy):
-    plain = words(render(f'<p>text <span style="position: relative; {span}">anchor</span> more</p>', INLINE_CSS))
-    found = words(render(f'<p>text <span style="position: relative; {span}">anchor'
-                         f'<i style="position: absolute; {note}">note</i></span> more</p>', INLINE_CSS))
+# Inside a highlighted element, or highlighted itself, it is drawn in bands that pass it through.
+@pytest.mark.parametrize("outer, own", [("{}", ""), ("<mark>{}</mark>", ""), ("{}", "background: #ff0")],
+                         ids=["plain", "in mark", "highlighted"])
+def test_an_absolute_box_in_a_relative_inline_element_is_placed_against_its_box(outer, own, span, note, dx, dy):
+    def paragraph(content: str) -> str:
+        return "<p>text " + outer.format(f'<span style="position: relative; {own}; {span}">{content}</span>') + " more</p>"
+    plain = words(render(paragraph("anchor"), INLINE_CSS))
+    found = words(render(paragraph(f'anchor<i style="position: absolute; {note}">note</i>'), INLINE_CSS))
     for text in ("text", "anchor", "more"):
         assert (word(found, text).box.x0, word(found, text).box.y0) == pytest.approx(
             (word(plain, text).box.x0, word(plain, text).box.y0), abs=0.1)
