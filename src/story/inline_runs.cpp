@@ -24,7 +24,7 @@ bool AdjacentSpaceFilter::keeps(const StoryItem& item) {
         after_space_ = true;
         return first;
     }
-    if (item.is_inline() || !is_float(*item.box.flowable)) after_space_ = false;
+    if (!item.box.flowable->is_out_of_flow()) after_space_ = false;
     return true;
 }
 

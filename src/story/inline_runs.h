@@ -41,7 +41,8 @@ struct InlineRunOptions {
 [[nodiscard]] bool is_inline_space(const StoryItem& item);
 
 // Drops a collapsible space that follows another one across the edges of the inline elements
-// between them (CSS Text 3 §4.1.1); a float stands outside the text and leaves them adjacent.
+// between them (CSS Text 3 §4.1.1); a float or an absolutely positioned box stands outside the
+// text and leaves them adjacent.
 class AdjacentSpaceFilter {
 public:
     // Whether the next item stays.

@@ -427,6 +427,8 @@ def test_white_space_at_the_start_of_a_line_takes_no_room(body):
     "<p>one <b> </b>two</p>",
     "<p>one <b> two</b></p>",
     "<p>one <span hidden>gone</span> two</p>",
+    "<p>one <i style='position: absolute; top: 100pt'>gone</i> two</p>",
+    "<p>one <i style='float: right'>gone</i> two</p>",
     "<p>one <b> </b> <i> </i> two</p>",
     "<ul><li>one <b> </b>two</li></ul>",
     "<table><tr><td>one <b> </b>two</td></tr></table>",
