@@ -66,18 +66,28 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
         // Only a float before the child can give it clearance, which separates it from the
         // container's top (CSS 2.1 §9.5.2); with nothing to clear its margin collapses.
         bool float_before = false;
+        // The margins of the empty boxes that open the container, which collapse through them
+        // into the top margin of the first box with content (CSS 2.1 §8.3.1).
+        std::optional<Pt> leading_empty;
         for (std::size_t i = 0; i < count; ++i) {
             const Flowable& child = *c.children[i];
             if (child.is_out_of_flow()) {
                 float_before = float_before || !child.is_positioned();
+                // A float among the empty boxes stands below their margins.
+                if (leading_empty && !child.is_positioned()) break;
                 continue;
             }
-            if (!float_before || child.clear_side() == ClearSide::None) {
-                if (const auto margins = child.vertical_margins(pct_base)) {
-                    collapsed.first_child_top = CollapsedMargin{i, margins->top};
-                }
+            if (float_before && child.clear_side() != ClearSide::None) break;
+            const std::optional<VerticalMargins> margins = child.vertical_margins(pct_base);
+            if (!margins) break;
+            const Pt top = collapse_margins(leading_empty.value_or(Pt{}), margins->top);
+            if (!margins->collapses_through) {
+                collapsed.first_child_top = CollapsedMargin{i, top};
+                break;
             }
-            break;
+            // With no box of content after them, the first empty box alone joins the top.
+            if (!leading_empty) collapsed.first_child_top = CollapsedMargin{i, margins->top};
+            leading_empty = collapse_margins(top, margins->bottom);
         }
     }
 

@@ -145,6 +145,7 @@ bool Flowable::is_caption() const { return false; }
 std::optional<Pt> Flowable::widest_unbreakable_width(Pt) const { return std::nullopt; }
 
 std::optional<WrapSize> Flowable::positioned_size(Pt, Pt) const { return std::nullopt; }
+std::optional<RelativeInlineBox> Flowable::relative_inline_box(Pt, Pt) const { return std::nullopt; }
 
 bool Flowable::is_positioned() const { return false; }
 

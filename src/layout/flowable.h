@@ -211,6 +211,9 @@ public:
     // This flowable with its bottom-anchored positioned descendants taken out, and those boxes.
     // Default: (clone_box, nothing taken out).
     virtual PositionedExtraction extract_positioned() const;
+    // An item of a relatively positioned inline element, the innermost one, its offset taken
+    // against (percent_base, height). Default: none.
+    virtual std::optional<RelativeInlineBox> relative_inline_box(Pt percent_base, Pt height) const;
 
     // --- Content questions -------------------------------------------------------------------
 

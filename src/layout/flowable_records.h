@@ -136,6 +136,16 @@ struct JustifiableSpaces {
     friend bool operator==(const JustifiableSpaces&, const JustifiableSpaces&) = default;
 };
 
+// Names one relatively positioned inline element; its items share it.
+struct InlineBoxIdentity {};
+
+// An item of a relatively positioned inline element: the element, and the offset its items are
+// drawn shifted by.
+struct RelativeInlineBox {
+    const InlineBoxIdentity* element = nullptr;
+    Pt dx, dy;
+};
+
 // A flowable's own top and bottom margins, for margin collapsing.
 struct VerticalMargins {
     Pt top;

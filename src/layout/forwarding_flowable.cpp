@@ -332,6 +332,11 @@ std::optional<WrapSize> ForwardingFlowable::positioned_size(Pt avail_w, Pt avail
     return inner_->positioned_size(avail_w, avail_h);
 }
 
+std::optional<RelativeInlineBox> ForwardingFlowable::relative_inline_box(Pt percent_base, Pt height) const {
+    if (!forwards(Question::RelativeInlineBox)) return Flowable::relative_inline_box(percent_base, height);
+    return inner_->relative_inline_box(percent_base, height);
+}
+
 bool ForwardingFlowable::is_positioned() const {
     if (!forwards(Question::IsPositioned)) return Flowable::is_positioned();
     return inner_->is_positioned();

@@ -111,9 +111,10 @@ enum class Question : std::uint8_t {
     OverflowEnd,
     PositionedEnd,
     SplitPositioned,
+    RelativeInlineBox,
 };
 
-inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::SplitPositioned) + 1;
+inline constexpr unsigned kQuestionCount = static_cast<unsigned>(Question::RelativeInlineBox) + 1;
 
 // A set of questions, one bit each.
 class QuestionSet {
@@ -233,6 +234,7 @@ public:
     std::optional<Pt> widest_unbreakable_width(Pt avail_w) const override;
 
     std::optional<WrapSize> positioned_size(Pt avail_w, Pt avail_h) const override;
+    std::optional<RelativeInlineBox> relative_inline_box(Pt percent_base, Pt height) const override;
     bool is_positioned() const override;
     FloatPlacement float_placement(Pt avail_w, Pt avail_h) const override;
     ClearSide clear_side() const override;

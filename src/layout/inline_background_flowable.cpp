@@ -20,8 +20,12 @@ using canvas::pt_sub;
 // A clip edge that stands nowhere near the page.
 
 // Measures, line metrics and the content questions are the fragment's; its marked copies are
-// wrapped again; a fragment's footnotes reach pagination through the band.
+// wrapped again; a fragment's footnotes reach pagination through the band, and an absolutely
+// positioned box in a relatively positioned element stays one, placed against that element.
 constexpr QuestionSet kInlineBackgroundForwards = QuestionSet::of({
+    Question::IsOutOfFlow,
+    Question::IsPositioned,
+    Question::RelativeInlineBox,
     Question::Wrap,
     Question::Footnotes,
     Question::NaturalWidth,

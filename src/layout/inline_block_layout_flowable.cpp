@@ -138,6 +138,57 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
     return {pt_min(view.width, avail_w), view.height()};
 }
 
+// CSS 2.1 §10.1: from the top left of the element's first fragment to the bottom right of its
+// last, each fragment the items of the element on one line, moved by the element's offset.
+InlineBlockLayoutFlowable::InlineContainingBlocks InlineBlockLayoutFlowable::inline_containing_blocks(
+    const LineView& view, Pt x, Pt y, Pt w) const {
+    struct Fragments {
+        std::size_t first_line = 0;
+        std::size_t last_line = 0;
+        Rect first;
+        Rect last;
+    };
+    const auto join = [](const Rect& a, const Rect& b) {
+        const Pt left = pt_min(a.x, b.x);
+        const Pt top = pt_min(a.y, b.y);
+        const Pt right = pt_max(pt_add(a.x, a.width), pt_add(b.x, b.width));
+        const Pt bottom = pt_max(pt_add(a.y, a.height), pt_add(b.y, b.height));
+        return Rect{left, top, pt_sub(right, left), pt_sub(bottom, top)};
+    };
+    std::unordered_map<const InlineBoxIdentity*, Fragments> found;
+    const InlineLayout& layout = *view.layout;
+    for (std::size_t l = 0; l < view.size(); ++l) {
+        const InlineLine& line = view.line(l);
+        for (const PlacedInlineItem& placed : line.items) {
+            const Flowable& item = drawn_flowable(run_, layout, placed, view.first_item);
+            if (item.is_out_of_flow()) continue;
+            const std::optional<RelativeInlineBox> box = item.relative_inline_box(w, placed.height);
+            if (!box) continue;
+            const Rect drawn{pt_add(pt_add(x, placed.x), box->dx),
+                             pt_add(pt_add(pt_add(y, view.line_top(l)), aligned_offset(line, placed)), box->dy),
+                             placed.width, placed.height};
+            const auto [at, added] = found.try_emplace(box->element, Fragments{l, l, drawn, drawn});
+            Fragments& fragments = at->second;
+            if (added) continue;
+            if (l == fragments.first_line) fragments.first = join(fragments.first, drawn);
+            if (l == fragments.last_line) {
+                fragments.last = join(fragments.last, drawn);
+            } else {
+                fragments.last_line = l;
+                fragments.last = drawn;
+            }
+        }
+    }
+    InlineContainingBlocks blocks;
+    for (const auto& [element, fragments] : found) {
+        const Pt right = pt_add(fragments.last.x, fragments.last.width);
+        const Pt bottom = pt_add(fragments.last.y, fragments.last.height);
+        blocks.emplace(element, Rect{fragments.first.x, fragments.first.y, pt_sub(right, fragments.first.x),
+                                     pt_sub(bottom, fragments.first.y)});
+    }
+    return blocks;
+}
+
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
     // The available height runs from the first line's top, above a window onto it.
@@ -146,6 +197,7 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
     const InlineLayout& layout = *view.layout;
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
+    std::optional<InlineContainingBlocks> containing_blocks;
     auto next_float = layout.floats.begin();
     // Each float is drawn after the line it was met in, in reading order; those of a line shown
     // through a window are in its drawing. Kept lines hold no floats: these are the run's own,
@@ -200,6 +252,13 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             // width again, not against its own place; so do the offsets of a shifted inline box.
             const std::optional<Pt> percent_base =
                 placed->boxed || (item->is_positioned() && !item->is_out_of_flow()) ? std::optional(w) : std::nullopt;
+            std::optional<canvas::ContainingBlockGuard> containing_block;
+            if (item->is_out_of_flow() && item->is_positioned())
+                if (const std::optional<RelativeInlineBox> box = item->relative_inline_box(w, item_h)) {
+                    if (!containing_blocks) containing_blocks = inline_containing_blocks(view, x, y, w);
+                    if (const auto found = containing_blocks->find(box->element); found != containing_blocks->end())
+                        containing_block.emplace(canvas, found->second);
+                }
             // The constraint is read only while compiled documents record their text.
             if (line.items.size() == 1 && !item->is_out_of_flow())
                 draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "layout/inline_layout.h"
@@ -142,6 +143,10 @@ private:
     };
     // How many of the view's lines, from its first, end within avail_h.
     static std::size_t lines_within(const LineView& view, Pt avail_h);
+    // The containing block each relatively positioned inline element of the view forms for the
+    // absolutely positioned boxes among its items, the view drawn at (x, y) in width w.
+    using InlineContainingBlocks = std::unordered_map<const InlineBoxIdentity*, Rect>;
+    InlineContainingBlocks inline_containing_blocks(const LineView& view, Pt x, Pt y, Pt w) const;
     // `by_items`: a view whose item i is the layout's item first_item + i, for reading items.
     LineView layout_at(Pt avail_w, bool by_items = false) const;
     // How far down the first line's window starts.

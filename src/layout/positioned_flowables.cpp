@@ -387,4 +387,16 @@ Rect RelativePositionedFlowable::draw_origin(Pt x, Pt y, Pt avail_w, Pt avail_h,
     return Rect{at.x, at.y, size_w, size_h};
 }
 
+std::optional<RelativeInlineBox> RelativePositionedFlowable::relative_inline_box(Pt percent_base, Pt height) const {
+    std::optional<RelativeInlineBox> box = inner().relative_inline_box(percent_base, height);
+    if (!box) {
+        if (!settings_.inline_box) return std::nullopt;
+        box = RelativeInlineBox{settings_.inline_box.get(), Pt{}, Pt{}};
+    }
+    const auto [dx, dy] = resolve_relative_offset(settings_, percent_base, height);
+    box->dx = pt_add(box->dx, dx);
+    box->dy = pt_add(box->dy, dy);
+    return box;
+}
+
 }  // namespace qm::layout

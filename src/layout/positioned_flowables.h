@@ -105,6 +105,9 @@ struct RelativePositionedSettings {
     // The box of an inline element around one of its inline items: it keeps the item's text
     // answers, so the item is set in the line as it would be unshifted.
     bool inline_level = false;
+    // Shared by the items of an inline element that holds absolutely positioned boxes: the line
+    // that sets them forms their containing block around the element's items.
+    std::shared_ptr<const InlineBoxIdentity> inline_box = nullptr;
 };
 
 // The (dx, dy) shift: left (or minus right) against the width, top (or minus bottom) against
@@ -129,6 +132,8 @@ public:
     void draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     // The drawn box shifted by the offset against the available size.
     Rect draw_origin(Pt x, Pt y, Pt avail_w, Pt avail_h, Pt size_w, Pt size_h) const override;
+    // The innermost element's, shifted by this offset too; this element's when none is inside.
+    std::optional<RelativeInlineBox> relative_inline_box(Pt percent_base, Pt height) const override;
 
     bool is_positioned() const override { return true; }
     bool has_percentage_height() const override { return true; }

@@ -58,8 +58,10 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
     // Nothing but floats since the run began or its last line break: a space here would open a
     // line, where it is removed, also after elements with nothing in them.
     bool line_start = true;
+    AdjacentSpaceFilter spaces;
     for (std::size_t i = 0; i < items.size(); ++i) {
         StoryItem item = std::move(items[i]);
+        if (!spaces.keeps(item)) continue;
         if (is_inline_space(item)) {
             if (line_start) continue;
         } else if (item.is_inline() || !is_float(*item.box.flowable)) {

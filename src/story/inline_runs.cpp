@@ -18,6 +18,16 @@ bool is_forced_line_break(const StoryItem& item) { return item.box.flowable->for
 
 bool is_inline_space(const StoryItem& item) { return item.is_inline() && item.box.flowable->is_collapsible_space(); }
 
+bool AdjacentSpaceFilter::keeps(const StoryItem& item) {
+    if (is_inline_space(item)) {
+        const bool first = !after_space_;
+        after_space_ = true;
+        return first;
+    }
+    if (!item.box.flowable->is_out_of_flow()) after_space_ = false;
+    return true;
+}
+
 StoryItems without_spaces_beside_blocks(StoryItems items) {
     if (std::none_of(items.begin(), items.end(), ends_inline_run)) return items;
     std::vector<bool> dropped(items.size(), false);
@@ -65,7 +75,9 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         out.push_back(std::make_unique<layout::InlineBlockLayoutFlowable>(std::move(inline_run)));
         run.clear();
     };
+    AdjacentSpaceFilter spaces;
     for (StoryItem& item : items) {
+        if (!spaces.keeps(item)) continue;
         // A float met in a run is placed by its lines; a line break ends one of them.
         if (item.is_inline() || (!run.empty() && (is_float(*item.box.flowable) || is_forced_line_break(item)))) {
             run.push_back(layout::InlineItem{std::move(item.box.flowable), layout_alignment(item.vertical_align)});

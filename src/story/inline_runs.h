@@ -40,6 +40,18 @@ struct InlineRunOptions {
 // A collapsible space among inline items.
 [[nodiscard]] bool is_inline_space(const StoryItem& item);
 
+// Drops a collapsible space that follows another one across the edges of the inline elements
+// between them (CSS Text 3 §4.1.1); a float or an absolutely positioned box stands outside the
+// text and leaves them adjacent.
+class AdjacentSpaceFilter {
+public:
+    // Whether the next item stays.
+    [[nodiscard]] bool keeps(const StoryItem& item);
+
+private:
+    bool after_space_ = false;
+};
+
 // Items beside blocks (other than floats) without the white space that begins or ends a run of
 // inline content: it goes with the line it would begin or end, and a run of nothing else makes
 // no anonymous box (CSS 2.1 §9.2.1.1, §16.6.1). Items with no such block stay as they are.

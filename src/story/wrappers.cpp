@@ -1,5 +1,7 @@
 #include "story/wrappers.h"
 
+#include <algorithm>
+
 #include "layout/clear_float_flowables.h"
 #include "layout/positioned_flowables.h"
 #include "story/style_queries.h"
@@ -77,13 +79,24 @@ StoryItems wrap_clear(StoryItems items, const ComputedStyle& style) {
 StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style) {
     layout::RelativePositionedSettings settings{break_hints_of(style), insets_of(style), z_index_of(style),
                                                 lengths_of(style)};
+    const auto absolutely_positioned = [](const StoryItem& item) {
+        return item.box.flowable->is_out_of_flow() && item.box.flowable->is_positioned();
+    };
+    const bool holds_positioned = std::any_of(items.begin(), items.end(), absolutely_positioned);
     // An inline box is shifted where its lines put it: each of its items moves on its own line,
-    // and the lines are broken as if it did not move.
+    // and the lines are broken as if it did not move. The absolutely positioned boxes in it stay
+    // among its items, placed against its box (CSS 2.1 §10.1).
     if (style.position == style::Position::Relative && style.display == style::DisplayKind::Inline &&
-        !items.empty() && all_inline(items)) {
+        !items.empty() &&
+        std::all_of(items.begin(), items.end(),
+                    [&](const StoryItem& item) { return item.is_inline() || absolutely_positioned(item); })) {
         settings.inline_level = true;
-        for (StoryItem& item : items)
+        if (holds_positioned) settings.inline_box = std::make_shared<const layout::InlineBoxIdentity>();
+        for (StoryItem& item : items) {
+            // A positioned box stands among the element's items in its line.
+            if (absolutely_positioned(item)) item.kind = StoryItem::Kind::Inline;
             item.box.flowable = std::make_unique<layout::RelativePositionedFlowable>(std::move(item.box.flowable), settings);
+        }
         return items;
     }
     std::optional<FlowableBox> inner = single_flowable(std::move(items), style);

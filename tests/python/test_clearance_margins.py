@@ -99,7 +99,28 @@ def test_the_cleared_block_starts_at_the_floats_bottom():
     ('<div class="box"><div class="f" style="height: 40pt"></div><div style="clear: left"></div>'
      '<div class="c" style="margin-top: 10pt"></div></div>',
      '<div class="box"><div class="f" style="height: 40pt"></div><div class="c" style="margin-top: 50pt"></div></div>'),
+    # First in a block with no top border or padding, they collapse through it with its top
+    # margin and the next box's: the block's background starts below them.
+    ('<div style="background: #ccc"><div style="margin-bottom: 30pt"></div><div class="a" style="margin: 0"></div>'
+     '</div>',
+     '<div style="background: #ccc; margin-top: 30pt"><div class="a" style="margin: 0"></div></div>'),
+    ('<div style="background: #ccc"><div style="margin-bottom: 10pt"></div><div style="margin: 25pt 0 5pt"></div>'
+     '<div class="a" style="margin: 15pt 0 0"></div></div>',
+     '<div style="background: #ccc; margin-top: 25pt"><div class="a" style="margin: 0"></div></div>'),
+    ('<div style="background: #ccc"><div style="margin: -10pt 0 40pt"></div><div class="a" style="margin: 0"></div>'
+     '</div>',
+     '<div style="background: #ccc; margin-top: 30pt"><div class="a" style="margin: 0"></div></div>'),
+    # Cut across pages, the first part keeps them above the block.
+    ('<div style="background: #ccc"><div style="margin-bottom: 30pt"></div><div class="a" style="margin: 0"></div>'
+     '<div style="height: 300pt"></div></div>',
+     '<div style="background: #ccc; margin-top: 30pt"><div class="a" style="margin: 0"></div>'
+     '<div style="height: 300pt"></div></div>'),
+    # A top padding keeps them inside the block.
+    ('<div style="background: #ccc; padding-top: 1pt"><div style="margin-bottom: 30pt"></div>'
+     '<div class="a" style="margin: 0"></div></div>',
+     '<div style="background: #ccc; padding-top: 31pt"><div class="a" style="margin: 0"></div></div>'),
 ], ids=["top margin", "bottom margin", "two empty boxes", "last in its parent", "last, clearing nothing",
-        "cleared, last in its parent", "cleared"])
+        "cleared, last in its parent", "cleared", "first in its parent", "first two in their parent",
+        "first, negative top", "first, parent cut across pages", "first, parent with padding"])
 def test_an_empty_box_passes_the_margins_around_it_through(test, reference):
     assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0

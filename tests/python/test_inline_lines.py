@@ -420,3 +420,35 @@ def test_white_space_at_the_start_of_a_line_takes_no_room(body):
     assert rows[-1][0].text == "y"
     assert rows[-1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
 
+
+# A space after another, across the edges of the elements between them, is removed: the words
+# stand one space apart, as in plain text, in every kind of box that holds lines.
+@pytest.mark.parametrize("body", [
+    "<p>one <b> </b>two</p>",
+    "<p>one <b> two</b></p>",
+    "<p>one <span hidden>gone</span> two</p>",
+    "<p>one <i style='position: absolute; top: 100pt'>gone</i> two</p>",
+    "<p>one <i style='float: right'>gone</i> two</p>",
+    "<p>one <b> </b> <i> </i> two</p>",
+    "<ul><li>one <b> </b>two</li></ul>",
+    "<table><tr><td>one <b> </b>two</td></tr></table>",
+    "<div style='display: flex'><div>one <b> </b>two</div></div>",
+])
+def test_spaces_across_inline_element_edges_collapse_into_one(body):
+    css = "p, li, td, div { font: 10pt 'DejaVu Sans Mono' }"
+    plain = words(render("<p>one two</p>", css))
+    found = words(render(body, css))
+    assert [w.text for w in found][:2] == ["one", "two"]
+    gap = word(plain, "two").box.x0 - word(plain, "one").box.x1
+    assert word(found, "two").box.x0 - word(found, "one").box.x1 == pytest.approx(gap, abs=0.1)
+    text = subprocess.run(["pdftotext", "-", "-"], input=render(body, css), capture_output=True, check=True).stdout
+    assert text.decode().split()[:2] == ["one", "two"]
+
+
+def test_preserved_spaces_beside_inline_elements_keep_their_room():
+    css = "p { font: 10pt 'DejaVu Sans Mono'; white-space: pre-wrap }"
+    plain = words(render("<p>one two</p>", css))
+    found = words(render("<p>one <b> </b>two</p>", css))
+    gap = word(plain, "two").box.x0 - word(plain, "one").box.x1
+    assert word(found, "two").box.x0 - word(found, "one").box.x1 == pytest.approx(2 * gap, abs=0.1)
+

@@ -157,3 +157,40 @@ def test_caption_margins_stay_inside_the_table_wrapper(html, margin, moved):
     def top(caption_margin: str) -> float:
         return word(words(render(html.format(caption_margin), css)), moved).box.y0
     assert top(margin) - top("") == pytest.approx(20, abs=0.5)
+
+
+# An inline element with position: relative keeps its line, and its box is the containing block
+# of the absolutely positioned boxes in it: offsets from the box's top left corner to the note's.
+MONO_CH = 1233 / 2048 * 10  # DejaVu Sans Mono's advance at 10 pt
+INLINE_CSS = "@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 10pt/12pt 'DejaVu Sans Mono' }"
+
+
+@pytest.mark.parametrize("span, note, dx, dy", [
+    ("", "top: 1em; left: 0", 0.0, 10.0),
+    ("", "right: 0; top: 100%", 2 * MONO_CH, 12.0),
+    ("", "left: 0; bottom: 0", 0.0, 0.0),
+    ("", "left: 50%; top: 0", 3 * MONO_CH, 0.0),
+    # The element's offset moves its box, and the note with it.
+    ("left: 12pt; top: 2pt", "top: 1em; left: 0", 0.0, 10.0),
+])
+# Inside a highlighted element, or highlighted itself, it is drawn in bands that pass it through.
+@pytest.mark.parametrize("outer, own", [("{}", ""), ("<mark>{}</mark>", ""), ("{}", "background: #ff0")],
+                         ids=["plain", "in mark", "highlighted"])
+def test_an_absolute_box_in_a_relative_inline_element_is_placed_against_its_box(outer, own, span, note, dx, dy):
+    def paragraph(content: str) -> str:
+        return "<p>text " + outer.format(f'<span style="position: relative; {own}; {span}">{content}</span>') + " more</p>"
+    plain = words(render(paragraph("anchor"), INLINE_CSS))
+    found = words(render(paragraph(f'anchor<i style="position: absolute; {note}">note</i>'), INLINE_CSS))
+    for text in ("text", "anchor", "more"):
+        assert (word(found, text).box.x0, word(found, text).box.y0) == pytest.approx(
+            (word(plain, text).box.x0, word(plain, text).box.y0), abs=0.1)
+    anchor, placed = word(found, "anchor").box, word(found, "note").box
+    assert (placed.x0 - anchor.x0, placed.y0 - anchor.y0) == pytest.approx((dx, dy), abs=0.6)
+
+
+def test_an_inline_element_over_two_lines_holds_its_absolute_box_from_its_first_left_to_its_last_bottom():
+    found = words(render('<p style="width: 100pt">aaaa <span style="position: relative">bbbb cccc dddd eeee'
+                         '<i style="position: absolute; left: 0; bottom: 0">note</i></span></p>', INLINE_CSS))
+    assert word(found, "dddd").box.y0 > word(found, "bbbb").box.y0
+    assert word(found, "note").box.x0 == pytest.approx(word(found, "bbbb").box.x0, abs=0.1)
+    assert word(found, "note").box.y0 == pytest.approx(word(found, "dddd").box.y0, abs=0.6)

@@ -404,12 +404,13 @@ def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_pat
 
 # What HTML's rendering rules never show stays off the page: scripts and style sheets are not run
 # or applied here, and neither they nor hidden elements are content. An author rule may show a
-# hidden element again, as in a browser.
+# hidden element again, as in a browser. The words beside a hidden element have more than one
+# letter: pdftotext joins one-letter words that stand a single space apart.
 @pytest.mark.parametrize("html, css, shown", [
     ("<p>a</p><script>var secret = 1;</script><style>p{color:red}</style><p hidden>HIDDEN</p>", "", "a"),
-    ("<p>a <span hidden>HIDDEN</span> b</p>", "", "a b"),
-    ("<p>a <span style='display:none'>HIDDEN</span> b</p>", "", "a b"),
-    ("<div>a <b hidden>HIDDEN</b> b</div>", "", "a b"),
+    ("<p>one <span hidden>HIDDEN</span> two</p>", "", "one two"),
+    ("<p>one <span style='display:none'>HIDDEN</span> two</p>", "", "one two"),
+    ("<div>one <b hidden>HIDDEN</b> two</div>", "", "one two"),
     ("<p>a</p><template><p>HIDDEN</p></template><datalist><option>HIDDEN</option></datalist>", "", "a"),
     ("<body><title>HIDDEN</title><noembed>HIDDEN</noembed><p>a</p></body>", "", "a"),
     ("<p>a</p><noscript>shown</noscript>", "", "a shown"),

@@ -347,22 +347,26 @@ TEST(ContainerMarginCollapse, ClearanceAndOutOfFlowChildren) {
     EXPECT_EQ(*b.last_child_bottom, (CollapsedMargin{1, pt(4)}));
 }
 
+BlockKind::Settings with_margins(VerticalMargins margins, ClearSide clear = ClearSide::None) {
+    BlockKind::Settings settings;
+    settings.margins = margins;
+    settings.clear = clear;
+    return settings;
+}
+
+// The margins of a box that collapses through itself.
+VerticalMargins empty(double top, double bottom) { return VerticalMargins{pt(top), pt(bottom), true}; }
+
+struct CollapseCase {
+    const char* name;
+    std::function<std::vector<FlowableBox>()> children;
+    CollapsedMargin expected;
+};
+
 TEST(ContainerMarginCollapse, EmptyBoxesAtTheEndJoinTheLastMargins) {
-    const auto with_margins = [](VerticalMargins margins, ClearSide clear = ClearSide::None) {
-        BlockKind::Settings settings;
-        settings.margins = margins;
-        settings.clear = clear;
-        return settings;
-    };
-    const auto empty = [](double top, double bottom) { return VerticalMargins{pt(top), pt(bottom), true}; };
     BlockKind::Settings floating;
     floating.out_of_flow = true;
-    struct Case {
-        const char* name;
-        std::function<std::vector<FlowableBox>()> children;
-        CollapsedMargin expected;
-    };
-    const Case cases[] = {
+    const CollapseCase cases[] = {
         {"an empty last box",
          [&] { return boxes(block("a", with_margins({pt(7), pt(9)})), block("e", with_margins(empty(20, 0)))); },
          {1, pt(20)}},
@@ -382,11 +386,40 @@ TEST(ContainerMarginCollapse, EmptyBoxesAtTheEndJoinTheLastMargins) {
          [&] { return boxes(block("f", floating), block("e", with_margins(empty(0, 12), ClearSide::Left))); },
          {1, Pt{}}},
     };
-    for (const Case& test_case : cases) {
+    for (const CollapseCase& test_case : cases) {
         ContainerFlowable c = container(test_case.children());
         const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
         ASSERT_TRUE(collapsed.last_child_bottom.has_value()) << test_case.name;
         EXPECT_EQ(*collapsed.last_child_bottom, test_case.expected) << test_case.name;
+    }
+}
+
+// They pass the margins through to the first box with content, whose top margin then holds them
+// all; with none after them, or a float among them, the first empty box alone joins the top.
+TEST(ContainerMarginCollapse, EmptyBoxesAtTheStartJoinTheFirstMargins) {
+    BlockKind::Settings floating;
+    floating.out_of_flow = true;
+    const CollapseCase cases[] = {
+        {"an empty first box", [&] { return boxes(block("e", with_margins(empty(0, 50))), block("a", with_margins({Pt{}, Pt{}}))); },
+         {1, pt(50)}},
+        {"two empty boxes and a top margin",
+         [&] {
+             return boxes(block("e", with_margins(empty(0, 20))), block("g", with_margins(empty(30, 10))),
+                          block("a", with_margins({pt(15), pt(9)})));
+         },
+         {2, pt(30)}},
+        {"a negative margin among them",
+         [&] { return boxes(block("e", with_margins(empty(-10, 40))), block("a", with_margins({Pt{}, Pt{}}))); }, {1, pt(30)}},
+        {"nothing after them", [&] { return boxes(block("e", with_margins(empty(5, 25)))); }, {0, pt(5)}},
+        {"a float after the empty box",
+         [&] { return boxes(block("e", with_margins(empty(5, 25))), block("f", floating), block("a", with_margins({Pt{}, Pt{}}))); },
+         {0, pt(5)}},
+    };
+    for (const CollapseCase& test_case : cases) {
+        ContainerFlowable c = container(test_case.children());
+        const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
+        ASSERT_TRUE(collapsed.first_child_top.has_value()) << test_case.name;
+        EXPECT_EQ(*collapsed.first_child_top, test_case.expected) << test_case.name;
     }
 }
 
