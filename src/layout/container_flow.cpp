@@ -368,8 +368,10 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
         return record;
     }
     if (child.is_out_of_flow()) {
+        // Its static position is below the margins waiting above it, even those of a last
+        // child that would otherwise collapse through the container's bottom.
         sizes_.emplace_back();
-        offsets_.push_back(position_);
+        offsets_.push_back(pt_add(position_, margin_below_last_));
         return record;
     }
     record.in_flow = true;

@@ -308,6 +308,15 @@ void finish_inline_line(std::vector<InlineLine>& lines, LineContext& ctx, std::v
         descent = pt_max(descent, canvas::pt_add(canvas::pt_sub(item.height, *item.baseline), shift));
         aligned = true;
     }
+    // A text-bottom item hangs up from the bottom of the text beside it, a text-top one down
+    // from its top: the line holds what they reach past the baseline-aligned items.
+    if (aligned)
+        for (const PlacedInlineItem& item : items) {
+            if (item.vertical_align.kind == InlineAlignKind::TextBottom)
+                ascent = pt_max(ascent, canvas::pt_sub(item.height, line.font_descent));
+            else if (item.vertical_align.kind == InlineAlignKind::TextTop)
+                descent = pt_max(descent, canvas::pt_sub(item.height, line.font_ascent));
+        }
     // A bottom-aligned item taller than the baseline-aligned ones puts them at the line's bottom
     // beside it, a top-aligned one at its top.
     if (aligned)

@@ -33,7 +33,8 @@ WrapSize MetaFlowable::with_minimum_height(WrapSize size) const {
     const bool only_layout_hints = std::all_of(entries_->begin(), entries_->end(), [](const auto& entry) {
         return entry.first == kMetaReadingLayout;
     });
-    if (only_layout_hints || size.height > Pt{} || inner().is_out_of_flow()) return size;
+    // A negative height comes from negative margins: raising it would move what follows.
+    if (only_layout_hints || size.height != Pt{} || inner().is_out_of_flow()) return size;
     size.height = canvas::pt_from_milli(kMetaMinimumHeightMilli);
     return size;
 }

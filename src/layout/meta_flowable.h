@@ -29,7 +29,7 @@ public:
 
     std::string_view type_name() const override;
 
-    // The inner size; an in-flow height of 0 or less becomes 0.01 pt unless every entry is a
+    // The inner size; an in-flow height of 0 becomes 0.01 pt unless every entry is a
     // reading-layout hint.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     // The minimum height changes no width.

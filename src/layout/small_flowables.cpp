@@ -12,6 +12,11 @@ std::string_view Spacer::type_name() const { return flowable_type_name(FlowableK
 
 WrapSize Spacer::wrap(Pt avail_w, Pt) const { return {avail_w, canvas::pt_max(height_, Pt{})}; }
 
+std::optional<VerticalMargins> Spacer::vertical_margins(Pt) const {
+    if (height_ > Pt{}) return std::nullopt;
+    return VerticalMargins{Pt{}, Pt{}, true};
+}
+
 FlowableBox ScreenReaderTextFlowable::clone_box() const { return std::make_unique<ScreenReaderTextFlowable>(*this); }
 
 std::string_view ScreenReaderTextFlowable::type_name() const {

@@ -24,6 +24,8 @@ public:
     WrapSize wrap_stretched_with_basis(Pt fill_w, Pt, Pt avail_h) const override { return wrap(fill_w, avail_h); }
     std::optional<Pt> natural_width() const override { return Pt{}; }
     BreakHints break_hints() const override { return break_hints_; }
+    // One of no height is an empty block: the margins around it collapse through it.
+    std::optional<VerticalMargins> vertical_margins(Pt avail_w) const override;
     bool is_spacer() const override { return true; }
 
 private:

@@ -216,8 +216,8 @@ StoryItems wrap_element_items(StoryItems items, const ElementBuild& element, con
         items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{})));
     }
     if (items.empty() && !metadata.empty()) {
-        StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(
-            break_hints_of(style), canvas::pt_from_milli(layout::kMetaMinimumHeightMilli)));
+        // Of no height, so that the margins around it still collapse; its wrapper gives it 0.01 pt.
+        StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{}));
         spacer.box = element_item_box(style, std::move(spacer.box.flowable), style.order);
         items.push_back(std::move(spacer));
     }

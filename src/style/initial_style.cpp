@@ -4,6 +4,7 @@
 
 #include "base/numeric.h"
 #include "canvas/pt.h"
+#include "css/value_border.h"
 #include "style/computed_style.h"
 
 namespace qm::style {
@@ -11,6 +12,11 @@ namespace qm::style {
 CssLength zero_length() { return CssLength::absolute(Pt{}); }
 
 LengthSides zero_sides() { return {zero_length(), zero_length(), zero_length(), zero_length()}; }
+
+LengthSides initial_border_widths() {
+    const CssLength medium = CssLength::absolute(canvas::pt_from_f32(css::kMediumBorderPt));
+    return {medium, medium, medium, medium};
+}
 
 LengthPair zero_pair() { return {zero_length(), zero_length()}; }
 

@@ -61,6 +61,8 @@ inline constexpr std::int64_t kInitialOutlineWidthRaw = std::int64_t{3} << 31;
 
 CssLength zero_length();
 LengthSides zero_sides();
+// `medium` on every side: a side whose style shows a border has it unless a width is given.
+LengthSides initial_border_widths();
 LengthPair zero_pair();
 CornerRadiusLengths zero_radii();
 CssLength initial_outline_width();

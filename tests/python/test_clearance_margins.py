@@ -124,3 +124,30 @@ def test_the_cleared_block_starts_at_the_floats_bottom():
         "first, negative top", "first, parent cut across pages", "first, parent with padding"])
 def test_an_empty_box_passes_the_margins_around_it_through(test, reference):
     assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0
+
+
+@pytest.mark.parametrize("test, reference", [
+    # An empty element with an id or a class takes no room between two margins: 20pt, not 40pt.
+    ('<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div id="anchor"></div>'
+     '<div class="a" style="margin: 20pt 0 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div class="a" style="margin: 0"></div></div>'),
+    ('<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div class="clearfix"></div>'
+     '<div class="clearfix"></div><div class="a" style="margin: 20pt 0 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div class="a" style="margin: 0"></div></div>'),
+    # Nor does an empty element that clears nothing.
+    ('<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div style="clear: both"></div>'
+     '<div class="a" style="margin: 20pt 0 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div class="a" style="margin: 0"></div></div>'),
+    # A last child whose negative bottom margin outweighs its height, with a class or without:
+    # the margins collapsed to -10pt pull the next box up over it.
+    ('<div class="box"><div style="margin-bottom: 20pt"><div class="a" style="margin: 0 0 -30pt"></div></div>'
+     '<div class="c"></div></div>',
+     '<div class="box"><div style="margin-bottom: 20pt"><div style="height: 10pt; background: #e74c3c; '
+     'margin: 0 0 -30pt"></div></div><div class="c"></div></div>'),
+    ('<div class="box"><div id="n" style="height: 10pt; background: #e74c3c; margin-bottom: -25pt"></div>'
+     '<div class="c" style="margin-top: 5pt"></div></div>',
+     '<div class="box"><div style="height: 10pt; background: #e74c3c; margin-bottom: -25pt"></div>'
+     '<div class="c" style="margin-top: 5pt"></div></div>'),
+], ids=["id", "two classes", "clear", "last child, negative margin", "sibling, negative margin"])
+def test_ids_classes_and_clear_leave_margins_collapsing_as_without_them(test, reference):
+    assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0

@@ -98,3 +98,23 @@ def test_a_tall_top_or_bottom_aligned_item_puts_the_words_at_the_other_end(item,
     else:
         assert before.y1 == pytest.approx(tall.y1, abs=1.5)
     assert baseline(found, "After") == pytest.approx(baseline(found, "Before"), abs=0.05)
+
+
+# Text aligned to the bottom or top of the text beside it brings its whole line height along:
+# the line grows to hold it, so that the span stands as far from the line's top (text-bottom) or
+# from the next line (text-top) as text aligned by its baseline does, instead of sticking out.
+@pytest.mark.parametrize("align", ["text-bottom", "text-top"])
+def test_text_aligned_to_the_text_edges_keeps_its_leading_inside_the_line(align):
+    css = CSS.replace("body { font: 10pt 'DejaVu Sans'", "body { font: 10pt/30pt 'DejaVu Sans'")
+
+    def boxes(vertical_align):
+        found = words(render(f'<div>aaa <span style="vertical-align: {vertical_align}">bbb</span> ccc</div>'
+                             '<div>ddd</div>', css))
+        return [word(found, text).box for text in ("bbb", "ddd")]
+
+    (plain, plain_below), (aligned, below) = boxes("baseline"), boxes(align)
+    if align == "text-bottom":
+        assert aligned.y0 == pytest.approx(plain.y0, abs=0.1)
+    else:
+        # Such a line's height is rounded up to a whole CSS pixel (0.75 pt).
+        assert below.y0 - aligned.y1 == pytest.approx(plain_below.y0 - plain.y1, abs=0.76)

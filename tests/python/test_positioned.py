@@ -194,3 +194,16 @@ def test_an_inline_element_over_two_lines_holds_its_absolute_box_from_its_first_
     assert word(found, "dddd").box.y0 > word(found, "bbbb").box.y0
     assert word(found, "note").box.x0 == pytest.approx(word(found, "bbbb").box.x0, abs=0.1)
     assert word(found, "note").box.y0 == pytest.approx(word(found, "dddd").box.y0, abs=0.6)
+
+
+# An absolutely positioned box with no insets stands where it would stand in the flow: below the
+# bottom margin of the block before it, also when that block is the last in flow, whose margin
+# would otherwise collapse through its parent's bottom.
+@pytest.mark.parametrize("after", ["", '<div style="height: 10pt"></div>'], ids=["last", "followed"])
+@pytest.mark.parametrize("parent", ["{}", '<div style="margin-bottom: 5pt">{}</div>'], ids=["body", "nested"])
+def test_an_absolute_box_without_insets_stands_below_the_margin_above(parent, after):
+    css = "@page { size: 200pt 200pt; margin: 0 } body { margin: 0 } div { width: 40pt }"
+    block = '<div style="height: 20pt; margin-bottom: 30pt; background: #0000ff"></div>'
+    box = '<div style="position: absolute; height: 10pt; background: #00ff00"></div>'
+    pdf = render(parent.format(block + box) + after, css)
+    assert colour_box(pdf, (0, 255, 0)).y0 == pytest.approx(colour_box(pdf, (0, 0, 255)).y1 + 30, abs=0.5)

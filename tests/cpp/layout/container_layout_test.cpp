@@ -130,6 +130,20 @@ TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
     }
 }
 
+// Its static position is below the bottom margin of the block before it, also when that margin
+// collapses through the container's bottom.
+TEST(ContainerLayout, AnOutOfFlowChildStandsBelowTheMarginAboveIt) {
+    for (const double border_bottom : {0.0, 1.0}) {
+        BlockKind::Settings o = sized(10);
+        o.out_of_flow = true;
+        ContainerFlowable c = container(boxes(block("a", sized(40, vm(0, 20))), block("o", o)));
+        c.record_mut().border_widths = edges(0, 0, border_bottom, 0);
+        const ContainerLayout layout = container_wrap_uncached(c, pt(400), kUnbounded, true);
+        // The block's 40pt include its margins.
+        EXPECT_EQ(layout.child_offsets[1], pt(40)) << border_bottom;
+    }
+}
+
 TEST(ContainerLayout, SpecifiedHeights) {
     struct Case {
         const char* name;

@@ -25,7 +25,8 @@ TEST(MetaFlowable, MinimumHeightOnlyForInFlowContentCarryingMetadata) {
         {"no entries", {}, Pt{}, false, Pt{}},
         {"only layout hints", hint, Pt{}, false, Pt{}},
         {"owner entry, zero height", owner, Pt{}, false, mpt(10)},
-        {"owner entry, negative height", owner, pts(-3), false, mpt(10)},
+        // Negative margins that overlap what follows keep doing so.
+        {"owner entry, negative height", owner, pts(-3), false, pts(-3)},
         {"owner entry, positive height", owner, mpt(1), false, mpt(1)},
         {"owner entry, out of flow", owner, Pt{}, true, Pt{}},
     };

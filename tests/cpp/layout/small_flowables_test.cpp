@@ -28,6 +28,13 @@ TEST(SmallFlowables, SpacerTakesTheWidthAndItsHeight) {
     EXPECT_TRUE(drawn(spacer).empty());
 }
 
+// An empty spacer lets the margins around it collapse through; one with a height keeps them apart.
+TEST(SmallFlowables, OnlyASpacerOfNoHeightCollapsesThrough) {
+    EXPECT_EQ(Spacer({}, Pt{}).vertical_margins(pts(50)), (VerticalMargins{Pt{}, Pt{}, true}));
+    EXPECT_EQ(Spacer({}, pts(-3)).vertical_margins(pts(50)), (VerticalMargins{Pt{}, Pt{}, true}));
+    EXPECT_EQ(Spacer({}, canvas::pt_from_milli(10)).vertical_margins(pts(50)), std::nullopt);
+}
+
 TEST(SmallFlowables, ScreenReaderTextIsAnActualTextSpan) {
     const ScreenReaderTextFlowable text({}, std::make_shared<const std::string>(" hidden text "));
     EXPECT_EQ(text.wrap(pts(50), pts(50)), (WrapSize{Pt{}, Pt{}}));

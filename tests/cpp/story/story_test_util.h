@@ -10,6 +10,7 @@
 #include "canvas/pt.h"
 #include "html/dom.h"
 #include "style/computed_style.h"
+#include "style/post_cascade.h"
 
 namespace qm::story::testing {
 
@@ -23,8 +24,12 @@ inline html::NodeRef first_named(const html::NodeRef& root, std::string_view nam
 
 inline canvas::Pt milli(std::int64_t m) { return canvas::pt_from_milli(m); }
 
-// The initial style at 12 pt.
-inline style::ComputedStyle default_style() { return style::root_computed_style(canvas::pt_from_milli(12000).value); }
+// The initial style at 12 pt, as the cascade leaves it: no border where the style shows none.
+inline style::ComputedStyle default_style() {
+    style::ComputedStyle style = style::root_computed_style(canvas::pt_from_milli(12000).value);
+    style::normalize_border_widths(style);
+    return style;
+}
 
 inline std::vector<style::CounterEntry> counter_list(std::initializer_list<std::pair<const char*, int>> entries) {
     std::vector<style::CounterEntry> out;

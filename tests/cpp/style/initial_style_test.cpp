@@ -61,7 +61,9 @@ TEST(InitialStyle, InitialValuesOfTheRootStyle) {
         {"display", [](const ComputedStyle& c) { return c.display == DisplayKind::Inline; }},
         {"margin", [](const ComputedStyle& c) { return c.margin == zero_sides(); }},
         {"padding", [](const ComputedStyle& c) { return c.padding == zero_sides(); }},
-        {"border_width", [](const ComputedStyle& c) { return c.border_width == zero_sides(); }},
+        // medium (3px), which a border style other than none or hidden shows.
+        {"border_width",
+         [](const ComputedStyle& c) { return c.border_width == LengthSides{abs_pt(2250), abs_pt(2250), abs_pt(2250), abs_pt(2250)}; }},
         {"text_indent", [](const ComputedStyle& c) { return c.text_indent == abs_pt(0); }},
         {"border_spacing",
          [](const ComputedStyle& c) { return c.border_spacing[0] == abs_pt(0) && c.border_spacing[1] == abs_pt(0); }},
