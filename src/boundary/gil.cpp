@@ -35,12 +35,20 @@ private:
 };
 
 // Whether the calling thread is the interpreter's main thread, where signal handlers run. Any
-// failure to tell reads as no.
+// failure to tell reads as no. Importing threading takes the importing thread for the main one,
+// so while nothing has imported it the answer is yes, without paying for that import on the
+// first call of a process.
 bool signal_handlers_run_here() {
-    auto threading = py_import_module("threading");
-    if (threading.is_err()) return false;
-    auto current = py_call_method0(threading->get(), "get_ident");
-    auto main = py_call_method0(threading->get(), "main_thread");
+    auto name = py_str_from_text("threading");
+    if (name.is_err()) return false;
+    const PyRef threading = PyRef::steal(PyImport_GetModule(name->get()));
+    if (!threading) {
+        if (PyErr_Occurred() == nullptr) return true;
+        PyErr_Clear();
+        return false;
+    }
+    auto current = py_call_method0(threading.get(), "get_ident");
+    auto main = py_call_method0(threading.get(), "main_thread");
     if (current.is_err() || main.is_err()) return false;
     auto main_ident = py_get_attr(main->get(), "ident");
     if (main_ident.is_err()) return false;

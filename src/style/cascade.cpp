@@ -162,7 +162,10 @@ void append_matching_style_rules(const CascadeContext& context, const ElementInf
                                  std::vector<const CompiledStyleRule*>& out) {
     const CompiledStylesheet& sheet = context.stylesheet();
     const auto& rules = important ? sheet.important_rules : sheet.normal_rules;
-    const RuleIndex& index = important ? context.styles().important_index : context.styles().normal_index;
+    const CompiledStyles& styles = context.styles();
+    const RuleIndex& index = important                       ? styles.important_index
+                             : pseudo != PseudoElement::None ? styles.pseudo_element_index
+                                                             : styles.normal_index;
     // Every element and pseudo-element collects candidates: the thread keeps one buffer for them.
     thread_local std::vector<std::uint32_t> candidates;
     collect_candidate_rules(index, element, candidates);
@@ -174,7 +177,6 @@ void append_matching_style_rules(const CascadeContext& context, const ElementInf
     }
     // The candidates come in rule order, so the rule's place in its list settles ties as a
     // stable sort would, without the stable sort's buffer.
-    const CompiledStyles& styles = context.styles();
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
               [&](const CompiledStyleRule* a, const CompiledStyleRule* b) {
                   const std::uint64_t ka = cascade_key(*a, important, styles), kb = cascade_key(*b, important, styles);

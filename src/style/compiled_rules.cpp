@@ -173,14 +173,20 @@ StoredSelector store_selector_text(std::string& texts, std::string_view text, co
     return stored;
 }
 
-RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules, std::string_view selector_texts) {
+RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules, std::string_view selector_texts,
+                           IndexedRules which) {
+    const auto filed = [which](const CompiledStyleRule& rule) {
+        return which == IndexedRules::All || rule.pseudo_element != css::PseudoElement::None;
+    };
     // Counted first so that each list is allocated once at its size.
     std::size_t per_kind[4] = {0, 0, 0, 0};
-    for (const CompiledStyleRule& rule : rules) ++per_kind[static_cast<std::size_t>(rule.index_key_kind)];
+    for (const CompiledStyleRule& rule : rules)
+        if (filed(rule)) ++per_kind[static_cast<std::size_t>(rule.index_key_kind)];
     std::vector<std::uint32_t> positions[4];
     for (std::size_t kind = 0; kind < 4; ++kind) positions[kind].reserve(per_kind[kind]);
     for (std::size_t i = 0; i < rules.size(); ++i)
-        positions[static_cast<std::size_t>(rules[i].index_key_kind)].push_back(static_cast<std::uint32_t>(i));
+        if (filed(rules[i]))
+            positions[static_cast<std::size_t>(rules[i].index_key_kind)].push_back(static_cast<std::uint32_t>(i));
     const auto name_of = [&](std::uint32_t position) { return index_key_name(rules[position], selector_texts); };
     RuleIndex index;
     index.by_id = RuleBuckets(std::move(positions[static_cast<std::size_t>(IndexKeyKind::Id)]), name_of);

@@ -139,8 +139,12 @@ struct RuleIndex {
     std::vector<std::uint32_t> universal;
 };
 
+// Which of a list's rules an index files, under their positions in the whole list.
+enum class IndexedRules : std::uint8_t { All, PseudoElementRules };
+
 // `selector_texts` holds the rules' texts and the names they are indexed under.
-[[nodiscard]] RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules, std::string_view selector_texts);
+[[nodiscard]] RuleIndex build_rule_index(std::span<const CompiledStyleRule> rules, std::string_view selector_texts,
+                                         IndexedRules which = IndexedRules::All);
 
 // The positions the element's id, classes and tag and the universal list name, ascending and
 // without duplicates, written into `out` (cleared first).

@@ -353,6 +353,8 @@ std::shared_ptr<CompiledStyles> empty_styles(const CompileContext& context) {
 void index_compiled_styles(CompiledStyles& styles) {
     styles.normal_index = build_rule_index(styles.stylesheet.normal_rules, styles.stylesheet.selector_texts);
     styles.important_index = build_rule_index(styles.stylesheet.important_rules, styles.stylesheet.selector_texts);
+    styles.pseudo_element_index = build_rule_index(styles.stylesheet.normal_rules, styles.stylesheet.selector_texts,
+                                                   IndexedRules::PseudoElementRules);
     styles.layer_ranks = layer_cascade_ranks(nesting_parents(styles.stylesheet));
     for (const CompiledStyleRule& rule : styles.stylesheet.normal_rules)
         styles.pseudo_elements_with_rules |= 1U << static_cast<unsigned>(rule.pseudo_element);

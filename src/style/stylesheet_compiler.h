@@ -93,6 +93,9 @@ struct CompiledStyles {
     CompiledStylesheet stylesheet;
     RuleIndex normal_index;
     RuleIndex important_index;
+    // The normal rules that style a pseudo-element: elements are asked for their ::before and
+    // ::after, which only these rules can match.
+    RuleIndex pseudo_element_index;
     // Per layer index, its place in the cascade: every layer after the layers nested in it, the
     // layers of one level in the order their names first appeared.
     std::vector<std::uint32_t> layer_ranks;

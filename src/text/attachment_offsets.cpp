@@ -1,5 +1,6 @@
 #include "text/attachment_offsets.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace qm::text {
@@ -86,7 +87,10 @@ void propagate_mark_offset(GlyphRecords& records, std::size_t index, std::vector
 }
 
 void resolve_attachment_offsets(GlyphRecords& records, bool right_to_left) {
-    if (records.empty()) return;
+    // Most runs attach nothing (no marks, no cursive script), and both passes would leave them as they are.
+    if (std::none_of(records.begin(), records.end(),
+                     [](const GlyphRecord& r) { return r.cursive_attached || r.mark_attached; }))
+        return;
     std::vector<VisitState> state(records.size(), VisitState::Unvisited);
     for (std::size_t i = 0; i < records.size(); ++i) propagate_cursive_offset(records, i, state);
     state.assign(records.size(), VisitState::Unvisited);

@@ -114,3 +114,12 @@ def test_a_signal_handler_that_raises_ends_the_call_with_its_exception() -> None
     message, seconds = done.stdout.split()
     assert message == "alarm"
     assert float(seconds) < SIGNAL_AFTER_SECONDS + INTERRUPT_BOUND_SECONDS
+
+
+def test_a_call_on_the_main_thread_leaves_threading_unimported() -> None:
+    child = ("import sys, quillmark\n"
+             "quillmark.PdfEngine().render_pdf('<p>text</p>', '')\n"
+             "print('threading' in sys.modules)")
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["False"]

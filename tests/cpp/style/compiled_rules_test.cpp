@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,20 @@ std::vector<std::uint32_t> filed_under(const RuleBuckets& buckets, std::string_v
     std::vector<std::uint32_t> out;
     buckets.append(name, out);
     return out;
+}
+
+// Rules of the selectors, their texts stored in `texts` as the compiler stores them.
+std::vector<CompiledStyleRule> rules_of(std::initializer_list<std::string_view> selectors, std::string& texts) {
+    std::vector<CompiledStyleRule> rules;
+    for (std::string_view text : selectors) {
+        const StoredSelector stored = store_selector_text(texts, text, selector(text));
+        CompiledStyleRule rule;
+        rule.text = stored.text;
+        rule.index_key_kind = stored.index_key_kind;
+        rule.pseudo_element = selector_pseudo_element(selector(text));
+        rules.push_back(std::move(rule));
+    }
+    return rules;
 }
 
 TEST(StyleCompiledRules, Specificity) {
@@ -57,15 +72,9 @@ TEST(StyleCompiledRules, PseudoElementOfASelector) {
 }
 
 TEST(StyleCompiledRules, IndexBucketsByRightmostCompound) {
-    std::vector<CompiledStyleRule> rules;
     std::string texts;
-    for (std::string_view text : {"#main", "p.note", "div p", "*", ":hover", "section > P.x.y", "p", "#MAIN span"}) {
-        const StoredSelector stored = store_selector_text(texts, text, selector(text));
-        CompiledStyleRule rule;
-        rule.text = stored.text;
-        rule.index_key_kind = stored.index_key_kind;
-        rules.push_back(std::move(rule));
-    }
+    const std::vector<CompiledStyleRule> rules =
+        rules_of({"#main", "p.note", "div p", "*", ":hover", "section > P.x.y", "p", "#MAIN span"}, texts);
     const RuleIndex index = build_rule_index(rules, texts);
     EXPECT_EQ(filed_under(index.by_id, "main"), std::vector<std::uint32_t>{0});
     EXPECT_EQ(filed_under(index.by_class, "note"), std::vector<std::uint32_t>{1});
@@ -84,6 +93,17 @@ TEST(StyleCompiledRules, IndexBucketsByRightmostCompound) {
     span.tag = "span";
     collect_candidate_rules(index, span, candidates);
     EXPECT_EQ(candidates, (std::vector<std::uint32_t>{3, 4, 7}));
+}
+
+TEST(StyleCompiledRules, PseudoElementIndexFilesOnlyPseudoElementRulesAtTheirPlaces) {
+    std::string texts;
+    const std::vector<CompiledStyleRule> rules =
+        rules_of({"p", "p::before", ".x", ".x::marker", "*", "::after", "td:hover", "td::first-line"}, texts);
+    const RuleIndex index = build_rule_index(rules, texts, IndexedRules::PseudoElementRules);
+    EXPECT_EQ(filed_under(index.by_tag, "p"), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(filed_under(index.by_tag, "td"), std::vector<std::uint32_t>{7});
+    EXPECT_EQ(filed_under(index.by_class, "x"), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(index.universal, std::vector<std::uint32_t>{5});
 }
 
 TEST(StyleCompiledRules, LazySelectorIsParsedOnceForEveryReader) {
