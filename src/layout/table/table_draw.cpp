@@ -34,7 +34,7 @@ struct OpenSection {
 
 void begin_row_group_tag(Canvas& canvas, const TableFlowable& table, std::string_view role,
                          std::span<const TableRow> rows) {
-    canvas::canvas_begin_tag(canvas, role, std::nullopt, {}, std::nullopt, table.id, std::nullopt, true);
+    canvas::canvas_begin_tag(canvas, role, std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
     canvas::BeginTag* tag = tag_just_begun(canvas);
     if (tag == nullptr) return;
     for (const TableRow& row : rows) {
@@ -394,7 +394,7 @@ void TableRowPainter::draw_outer_border() {
 void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const text::LayoutTimerStart timer = text::start_layout_timer();
     if (role) {
-        canvas::canvas_begin_tag(canvas, *role, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, true);
+        canvas::canvas_begin_tag(canvas, *role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = owner;
     }
     TableRowPainter rows(canvas, *this, x, y, w);

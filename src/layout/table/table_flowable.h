@@ -35,6 +35,9 @@ public:
     RowRange body_range;
     RowRange footer_range;
     SharedText role;  // "Table" once set
+    // The table element's language where it differs from the document's; its row groups and rows
+    // speak it too.
+    SharedString lang;
     std::uint32_t id = 0;
     TableSemanticsRef owner;
     SideColors side_border_colours{};

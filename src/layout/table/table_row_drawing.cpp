@@ -497,7 +497,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
     const bool row_tag = table.role != nullptr && !row_collapsed;
     if (row_tag) {
-        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, {}, std::nullopt, table.id, std::nullopt, true);
+        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
