@@ -330,6 +330,7 @@ void TableRowPainter::draw_body_rows() {
 void TableRowPainter::draw_footer_rows() {
     position_ = rendered_header_count(table_) + table_.body_range.length();
     if (!table_.footer_included || footer_.start >= footer_.end) return;
+    cursor_ = canvas::pt_add(cursor_, table_.footer_drop);
     const OpenSection section = begin_row_section(canvas_, table_, SectionKind::Footer);
     const std::optional<std::uint32_t> last = last_content_row(data_.body_rows, footer_.start, footer_.end);
     for (std::uint32_t r = footer_.start; r < footer_.end; ++r) {
@@ -530,7 +531,9 @@ BodyRowsExtent TableFlowable::body_rows_extent(Pt avail_w) const {
             extent.top = canvas::pt_add(top, room);
             const Pt held_above =
                 last == nullptr ? half_width(frame.outer.top) : border_room(*last, last_position).bottom;
-            extent.border_above = canvas::pt_add(room, separate_borders ? Pt{} : held_above);
+            // Apart, the spacing above the row is what the rows above share with it.
+            extent.border_above = separate_borders ? (last == nullptr ? Pt{} : frame.geometry.vertical_spacing)
+                                                   : canvas::pt_add(room, held_above);
         }
         in_body = in_body || body;
         last = &row;
