@@ -8,6 +8,7 @@
 #include "canvas/form_digest.h"
 #include "layout/flowable_kinds.h"
 #include "layout/meta_flowable.h"
+#include "layout/running_element_marker.h"
 
 namespace qm::layout {
 
@@ -496,6 +497,14 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
         std::vector<canvas::CanvasCommand> commands =
             band_commands(drawing, band.from, pt_add(band.from, band.height), band.part, band.repeated,
                           canvas.records_structure_tags());
+        // The page's margin boxes read the named strings its own commands set, not a form's.
+        if (!band.repeated) {
+            for (const canvas::CanvasCommand& command : commands) {
+                const auto* meta = command.get_if<canvas::Meta>();
+                if (meta != nullptr && std::string_view(meta->key).starts_with(kMetaNamedStringPrefix))
+                    canvas::canvas_meta(canvas, meta->key, meta->value);
+            }
+        }
         band.form_id = canvas::form_id_with_digest(*label_, commands);
         canvas::canvas_define_form(canvas, band.form_id, width_, drawing_height, std::move(commands));
     }
