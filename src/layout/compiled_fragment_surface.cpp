@@ -29,7 +29,8 @@ std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
 }
 
 // The em boxes of the text commands of a drawing and the boxes of its images, on the y axis of
-// what it draws from `top` down. What is drawn under a transform other than a translation is left out.
+// the content it draws `top_of_drawing` below the canvas's top. What is drawn under a transform
+// other than a translation is left out.
 void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of_drawing,
                    std::vector<CompiledTextSpan>& lines, std::vector<CompiledTextSpan>& images) {
     struct State {

@@ -100,7 +100,8 @@ private:
     };
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
-    // uncut (later fragments keep the content's own grid: one drawing each would cost as much).
+    // uncut. Later fragments keep the content's own grid: a drawing of their own would cost the
+    // whole content's again for every page.
     struct Drawings {
         Compiled own_grid;
         std::mutex mutex;
