@@ -8,6 +8,7 @@
 #include "canvas/form_digest.h"
 #include "layout/flowable_kinds.h"
 #include "layout/meta_flowable.h"
+#include "layout/running_element_marker.h"
 
 namespace qm::layout {
 
@@ -27,10 +28,11 @@ std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
     return std::nullopt;
 }
 
-// The em boxes of the text commands of a drawing and the boxes of its images, on its own y axis.
-// What is drawn under a transform other than a translation is left out.
-void compile_spans(const std::vector<canvas::CanvasCommand>& commands, std::vector<CompiledTextSpan>& lines,
-                   std::vector<CompiledTextSpan>& images) {
+// The em boxes of the text commands of a drawing and the boxes of its images, on the y axis of
+// the content it draws `top_of_drawing` below the canvas's top. What is drawn under a transform
+// other than a translation is left out.
+void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of_drawing,
+                   std::vector<CompiledTextSpan>& lines, std::vector<CompiledTextSpan>& images) {
     struct State {
         Pt dy;
         // A canvas records no font size equal to the one it starts with.
@@ -38,7 +40,7 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, std::vect
         bool plain = true;
     };
     std::vector<State> saved;
-    State state;
+    State state{pt_sub(Pt{}, top_of_drawing)};
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = commands[at];
         if (command.get_if<canvas::SaveState>()) {
@@ -233,7 +235,7 @@ CompiledFragmentSurfaceFlowable CompiledFragmentSurfaceFlowable::make(FlowableBo
     surface.break_hints_ = break_hints;
     surface.content_ = std::move(content);
     surface.label_ = std::make_shared<const std::string>(std::move(label));
-    surface.compiled_ = std::make_shared<Compiled>();
+    surface.compiled_ = std::make_shared<Drawings>();
     surface.width_ = width;
     surface.full_height_ = full_height;
     surface.bands_ = bands;
@@ -259,6 +261,9 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->shows_head_ = shows_head_;
     copy->shows_tail_ = shows_tail_;
     copy->tagged_ = tagged_;
+    copy->first_fragment_ = first_fragment_;
+    copy->cut_fills_room_ = cut_fills_room_;
+    copy->cut_room_ = cut_room_;
     return copy;
 }
 
@@ -281,6 +286,12 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     return copy;
 }
 
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::filling_cut_room() const {
+    auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
+    copy->cut_fills_room_ = true;
+    return copy;
+}
+
 FlowableBox CompiledFragmentSurfaceFlowable::clone_box() const {
     return fragment(fragment_height_, fragment_offset_, break_hints_);
 }
@@ -290,7 +301,7 @@ std::string_view CompiledFragmentSurfaceFlowable::type_name() const {
 }
 
 WrapSize CompiledFragmentSurfaceFlowable::wrap(Pt, Pt) const {
-    return WrapSize{width_, pt_add(pt_add(shown_head(), fragment_height_), shown_tail())};
+    return WrapSize{width_, canvas::pt_max(pt_add(pt_add(shown_head(), fragment_height_), shown_tail()), cut_room_)};
 }
 
 SplitResult CompiledFragmentSurfaceFlowable::split(Pt, Pt avail_h) const { return cut_window(avail_h, true); }
@@ -316,7 +327,11 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     std::unique_ptr<CompiledFragmentSurfaceFlowable> rest =
         fragment(remaining, pt_add(fragment_offset_, height), rest_hints);
     rest->shows_head_ = rest->shows_tail_ = true;
-    return SplitPair{fragment(height, fragment_offset_, first_hints), std::move(rest)};
+    rest->first_fragment_ = false;
+    rest->cut_room_ = Pt{};
+    std::unique_ptr<CompiledFragmentSurfaceFlowable> first = fragment(height, fragment_offset_, first_hints);
+    first->cut_room_ = cut_fills_room_ ? avail_h : Pt{};
+    return SplitPair{std::move(first), std::move(rest)};
 }
 
 std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
@@ -331,23 +346,29 @@ const std::vector<CompiledTextSpan>& CompiledFragmentSurfaceFlowable::line_spans
     return compiled().line_spans;
 }
 
-const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable::compiled() const {
+const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable::compiled(std::int64_t phase) const {
+    Compiled* drawing = &compiled_->own_grid;
+    if (phase != 0) {
+        const std::lock_guard<std::mutex> lock(compiled_->mutex);
+        std::unique_ptr<Compiled>& slot = compiled_->by_phase[phase];
+        if (!slot) slot = std::make_unique<Compiled>();
+        drawing = slot.get();
+    }
     // One caller draws the content; any other waits for it. A draw that fails leaves the cell
     // empty, and the next draw tries again.
-    std::call_once(compiled_->once, [this] {
-        Canvas canvas = canvas::canvas_new(width_, full_height_);
-        content_->draw(canvas, Pt{}, Pt{}, width_, full_height_);
+    std::call_once(drawing->once, [this, drawing, top = canvas::pt_from_milli(phase)] {
+        Canvas canvas = canvas::canvas_new(width_, pt_add(full_height_, top));
+        content_->draw(canvas, Pt{}, top, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
-        if (!document.pages.empty()) compiled_->commands = std::move(document.pages.front().commands);
-        compile_spans(compiled_->commands, compiled_->line_spans, compiled_->image_boxes);
+        if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
+        compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes);
     });
-    return *compiled_;
+    return *drawing;
 }
 
-std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_commands(Pt from, Pt to, BandPart part,
-                                                                                 bool repeated,
+std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_commands(const Compiled& form, Pt from, Pt to,
+                                                                                 BandPart part, bool repeated,
                                                                                  bool page_records_tags) const {
-    const Compiled& form = compiled();
     // A line belongs to the band that holds the middle of its em box: the box may start above
     // its line (a face whose ascent passes the em), so above the band of the row it is set in.
     // The first and the last band also hold what lies beyond the content's edges. An image is
@@ -462,13 +483,31 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
     bands.push_back(Band{fragment_offset_, fragment_height_, BandPart::Window, false, {}});
     if (shown_tail() > Pt{})
         bands.push_back(Band{tail_from, bands_.tail, BandPart::Tail, window_end < tail_from, {}});
+    // The content's top on the page, and how far below a CSS pixel line of the page it stands.
+    const Pt content_top = pt_sub(pt_add(y, shown_head()), fragment_offset_);
+    const std::int64_t phase =
+        first_fragment_ ? ((pt_to_milli(content_top) % canvas::kCssPixelMilli) + canvas::kCssPixelMilli) %
+                              canvas::kCssPixelMilli
+                        : 0;
+    const Compiled& drawing = compiled(phase);
+    const Pt drawing_top = canvas::pt_from_milli(phase);
+    const Pt drawing_height = pt_add(full_height_, drawing_top);
     // Each form holds only the lines of its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.
     for (Band& band : bands) {
-        std::vector<canvas::CanvasCommand> commands = band_commands(band.from, pt_add(band.from, band.height), band.part,
-                                                                    band.repeated, canvas.records_structure_tags());
+        std::vector<canvas::CanvasCommand> commands =
+            band_commands(drawing, band.from, pt_add(band.from, band.height), band.part, band.repeated,
+                          canvas.records_structure_tags());
+        // The page's margin boxes read the named strings its own commands set, not a form's.
+        if (!band.repeated) {
+            for (const canvas::CanvasCommand& command : commands) {
+                const auto* meta = command.get_if<canvas::Meta>();
+                if (meta != nullptr && std::string_view(meta->key).starts_with(kMetaNamedStringPrefix))
+                    canvas::canvas_meta(canvas, meta->key, meta->value);
+            }
+        }
         band.form_id = canvas::form_id_with_digest(*label_, commands);
-        canvas::canvas_define_form(canvas, band.form_id, width_, full_height_, std::move(commands));
+        canvas::canvas_define_form(canvas, band.form_id, width_, drawing_height, std::move(commands));
     }
     Pt top = y;
     for (const Band& band : bands) {
@@ -476,7 +515,8 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
         if (artifact) canvas::canvas_begin_artifact(canvas, std::nullopt);
         canvas::canvas_save_state(canvas);
         canvas::canvas_clip_rect(canvas, x, top, width_, band.height);
-        canvas::canvas_draw_form(canvas, x, pt_sub(top, band.from), width_, full_height_, band.form_id);
+        canvas::canvas_draw_form(canvas, x, pt_sub(pt_sub(top, band.from), drawing_top), width_, drawing_height,
+                                 band.form_id);
         canvas::canvas_restore_state(canvas);
         if (artifact) canvas::canvas_end_marked_content(canvas);
         top = pt_add(top, band.height);

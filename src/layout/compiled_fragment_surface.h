@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,12 +58,17 @@ public:
     // part drawn against it shows instead), or starts above it by -top; unchanged when nothing
     // of the window would be left or it would start above the content.
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> window_trimmed(Pt top, Pt bottom) const;
+    // A copy whose first part of every cut takes all the room it was cut for, however far above
+    // its end the cut moved: what follows the content on the page goes on after its rest (the
+    // rows of a table after a row cut across pages).
+    [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> filling_cut_room() const;
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
     BreakHints break_hints() const override { return break_hints_; }
 
-    // (width, window height with the bands it shows), whatever is available.
+    // (width, window height with the bands it shows, or the room a cut gave it when it takes that),
+    // whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> natural_width() const override { return width_; }
     // Cuts the window where avail_h less the bands it shows ends, moved up to the top of a text
@@ -81,7 +87,9 @@ public:
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
 
 private:
-    // The content drawn once, shared by every fragment of one surface.
+    // The content drawn once, shared by every fragment of one surface, its top `phase` milli-points
+    // below a CSS pixel line of the canvas (the drawing snaps lines and boxes to that grid). Its
+    // spans stand on the content's own y axis whatever the phase.
     struct Compiled {
         std::once_flag once;
         std::vector<canvas::CanvasCommand> commands;
@@ -90,9 +98,18 @@ private:
         // The drawing's images, which stand in the structure of the band that holds their middle.
         std::vector<CompiledTextSpan> image_boxes;
     };
+    // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
+    // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
+    // uncut. Later fragments keep the content's own grid: a drawing of their own would cost the
+    // whole content's again for every page.
+    struct Drawings {
+        Compiled own_grid;
+        std::mutex mutex;
+        std::map<std::int64_t, std::unique_ptr<Compiled>> by_phase;
+    };
 
     CompiledFragmentSurfaceFlowable() = default;
-    const Compiled& compiled() const;
+    const Compiled& compiled(std::int64_t phase = 0) const;
     const std::vector<CompiledTextSpan>& line_spans() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;
@@ -100,8 +117,8 @@ private:
     // elements they show, less its structure marks for a band that only repeats or a page that
     // records none, and, when tagged, with the sections of other parts and the elements whose
     // text and images other bands show as artifacts (left out inside marked content).
-    std::vector<canvas::CanvasCommand> band_commands(Pt from, Pt to, BandPart part, bool repeated,
-                                                     bool page_records_tags) const;
+    std::vector<canvas::CanvasCommand> band_commands(const Compiled& form, Pt from, Pt to, BandPart part,
+                                                     bool repeated, bool page_records_tags) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
     // `through_lines`: a line taller than the room is cut where the room ends.
     SplitResult cut_window(Pt avail_h, bool through_lines) const;
@@ -113,7 +130,7 @@ private:
     // and the time of the whole content once a page.
     std::shared_ptr<const Flowable> content_;
     std::shared_ptr<const std::string> label_;
-    std::shared_ptr<Compiled> compiled_;
+    std::shared_ptr<Drawings> compiled_;
     Pt width_;
     Pt full_height_;
     Pt fragment_height_;
@@ -124,6 +141,11 @@ private:
     bool shows_head_ = true;
     bool shows_tail_ = true;
     bool tagged_ = false;
+    // Whether the window starts where the content's first fragment starts.
+    bool first_fragment_ = true;
+    bool cut_fills_room_ = false;
+    // The room the cut that made this first part gave it, when it takes it all.
+    Pt cut_room_;
 };
 
 }  // namespace qm::layout

@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "css/value_length.h"
 #include "layout/container_flowable.h"
+#include "layout/table/table_rows.h"
 #include "story/child_walk.h"
 #include "story/dom_text.h"
 #include "story/inline_coercion.h"
@@ -31,6 +32,19 @@
 
 namespace qm::story {
 namespace {
+
+// A cell spanning a collapsed row keeps the height the rows left give it: what it holds past
+// them is clipped rather than laid out again over them.
+void clip_cells_spanning_collapsed_rows(std::vector<layout::TableRow>& rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (layout::TableCell& cell : rows[r]) {
+            if (cell.placeholder) continue;
+            const std::size_t end = std::min(rows.size(), r + std::max<std::uint32_t>(cell.rowspan, 1));
+            for (std::size_t k = r + 1; k < end; ++k)
+                cell.overflow_clip = cell.overflow_clip || layout::is_collapsed_row(rows[k]);
+        }
+    }
+}
 
 // Side-length sets a table keeps for sharing; a scan of so few beats hashing.
 constexpr std::size_t kSharedCellRecords = 8;
@@ -931,6 +945,8 @@ layout::TableFlowable TableBuilder::build() {
     }
     report_performance(started);
 
+    clip_cells_spanning_collapsed_rows(header_rows_);
+    clip_cells_spanning_collapsed_rows(body_rows_);
     const auto n = static_cast<std::uint32_t>(body_rows_.size());
     const std::uint32_t f = footer_rows_;
     layout::TableFlowable table = layout::TableFlowable::make(std::move(body_rows_));

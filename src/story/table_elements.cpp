@@ -67,6 +67,7 @@ void set_table_box_fields(TableFlowable& table, const ComputedStyle& style) {
     // table-layout: fixed needs a table width.
     table.fixed_layout = style.table_layout == style::TableLayout::Fixed && is_definite(style.width);
     table.direction = style.direction == style::Direction::Rtl ? 1 : 0;
+    table.lang = style.part_lang;
 }
 
 // Captions of a fixed-layout table with collapsed borders and an absolute width are widened by

@@ -448,6 +448,50 @@ def test_content_overflowing_a_box_of_its_own_height_inside_a_cell_columns_or_fl
     assert overlapping == []
 
 
+HEAD_ROW = "<thead><tr><td><p>Head</p></td></tr></thead>"
+FOOT_ROW = "<tfoot><tr><td><p>Foot</p></td></tr></tfoot>"
+# Tables whose second row holds a box of its own height overflowing past the page, the rows before
+# and after it, the header and footer rows repeating: (table, the text after it).
+REPEATED_ROWS_TABLES = {
+    "footer": (f"<table>{FOOT_ROW}<tr><td><p>r0</p></td></tr><tr><td>{{box}}</td></tr>"
+               "<tr><td><p>r2</p></td></tr></table>", "<p>end</p>"),
+    "header and footer": (f"<table>{HEAD_ROW}{FOOT_ROW}<tr><td><p>r0</p></td></tr><tr><td>{{box}}</td></tr>"
+                          "<tr><td><p>r2</p></td></tr></table>", "<p>end</p><p>more</p>"),
+    "header and footer, no row after": (f"<table>{HEAD_ROW}{FOOT_ROW}<tr><td><p>r0</p></td></tr>"
+                                        "<tr><td>{box}</td></tr></table>", "<p>end</p>"),
+    # Text after the table short enough for the room a cut between lines leaves at a page's foot.
+    "no header or footer, small text after": ("<table><tr><td><p>r0</p></td></tr><tr><td>{box}</td></tr></table>",
+                                              "<p style='font-size: 4pt; line-height: 5pt'>end</p>"),
+}
+
+
+# The overflow goes on over the pages below its row as without repeated rows: the footer rows
+# below each page's piece and the header rows above it, each line once and in order, nothing
+# drawn over other text, and what follows the table after its last rows.
+@pytest.mark.parametrize("table, after", REPEATED_ROWS_TABLES.values(), ids=REPEATED_ROWS_TABLES.keys())
+def test_content_overflowing_a_box_of_its_own_height_in_a_cell_goes_on_between_repeated_rows(table, after):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           "p { margin: 0 }")
+    pdf = render(table.format(box=f'<div style="height: 80pt">{paragraphs("a", 30)}</div>') + after, css)
+    found = sorted(words(pdf), key=lambda w: (w.page, w.box.y0))
+    pages = page_count(pdf)
+    assert pages >= 3
+    body = [w.text for w in found if w.text not in ("Head", "Foot")]
+    assert body == ["r0"] + [f"a{i}" for i in range(30)] + (["r2"] if "r2" in table else []) + re.findall(
+        r">(\w+)<", after)
+    for page in range(1, pages + 1):
+        on_page = [w for w in found if w.page == page]
+        rows = [w.text for w in on_page if w.text in ("Head", "Foot")]
+        assert rows == (["Head"] if "Head" in table else []) + (["Foot"] if "Foot" in table else [])
+        if "Foot" in table:
+            # Under every other line of the table on its page.
+            foot = word(on_page, "Foot")
+            assert all(w.box.y1 <= foot.box.y0 + 0.5 for w in on_page if w.text[0] in "ar")
+    assert all(9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    overlapping = [(a.text, b.text) for a, b in combinations(found, 2) if a.page == b.page and a.box.overlaps(b.box)]
+    assert overlapping == []
+
+
 @pytest.mark.parametrize("overflow", ["hidden", "clip"])
 @pytest.mark.parametrize("context", BOX_CONTEXTS.values(), ids=BOX_CONTEXTS.keys())
 def test_a_box_of_its_own_height_that_clips_its_overflow_stays_whole_inside_a_cell_columns_or_float(

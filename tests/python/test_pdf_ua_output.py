@@ -432,6 +432,9 @@ LANGUAGE_CSS = "body { font-family: 'DejaVu Sans' }"
     # A box without an element of its own passes its language to those inside.
     ("<blockquote lang='es'><p>Hola</p><p lang='en'>Hello</p></blockquote>", ["P es", "P"]),
     ("<table><tr><td lang='fr'>Un</td><td>One</td></tr></table>", ["Table", ".TBody", "..TR", "...TD fr", "...TD"]),
+    # Said once by the table, whose groups, rows and cells speak it unless they say otherwise.
+    ("<table lang='fr'><thead><tr><th>Nom</th></tr></thead><tr><td>Un</td><td lang='en'>One</td></tr></table>",
+     ["Table fr", ".THead", "..TR", "...TH", ".TBody", "..TR", "...TD", "...TD en"]),
     ("<ul><li lang='fr'>Un</li><li>One</li></ul>",
      ["L", ".LI fr", "..Lbl", "..LBody", "...Span", ".LI", "..Lbl", "..LBody", "...Span"]),
     ("<dl lang='fr'><dt>un</dt><dd>one</dd></dl>", ["L fr", ".LI", "..Lbl", "..LBody"]),

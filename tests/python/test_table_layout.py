@@ -510,3 +510,74 @@ def test_table_as_wide_as_its_content_keeps_each_text_on_one_line(text):
     body = f"<table><tr><td>{text}</td><td>12</td></tr></table>"
     found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 6pt }"))
     assert len(lines(found)) == 1, [w.text for w in found]
+
+
+COLLAPSE_PAGE = ("@page { size: 300pt 300pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+                 "td { padding: 0; vertical-align: top } .s { background: rgb(255, 0, 0) }")
+
+
+def word_boxes(pdf: bytes) -> list[tuple[str, float, float]]:
+    return [(w.text, round(w.box.x0, 2), round(w.box.y0, 2)) for w in words(pdf)]
+
+
+# (a table with a part of visibility: collapse, the same table without that part)
+COLLAPSED_PARTS = {
+    "row": ("<table><tr><td>a1</td><td>b1</td></tr><tr style='visibility: collapse'><td>a2</td><td>b2</td></tr>"
+            "<tr><td>a3</td><td>b3</td></tr></table>",
+            "<table><tr><td>a1</td><td>b1</td></tr><tr><td>a3</td><td>b3</td></tr></table>"),
+    "row group": ("<table><tbody><tr><td>a1</td></tr></tbody><tbody style='visibility: collapse'><tr><td>a2</td></tr>"
+                  "</tbody><tbody><tr><td>a3</td></tr></tbody></table>",
+                  "<table><tbody><tr><td>a1</td></tr></tbody><tbody><tr><td>a3</td></tr></tbody></table>"),
+    "column": ("<table><col><col style='visibility: collapse'><col><tr><td>a1</td><td>wide b1</td><td>c1</td></tr>"
+               "</table>", "<table><col><col><tr><td>a1</td><td>c1</td></tr></table>"),
+    "column group": ("<table><colgroup><col></colgroup><colgroup style='visibility: collapse'><col></colgroup>"
+                     "<tr><td>a1</td><td>wide b1</td><td>c1</td></tr></table>",
+                     "<table><colgroup><col></colgroup><tr><td>a1</td><td>c1</td></tr></table>"),
+}
+
+
+# CSS 2.1 §17.5.5: a collapsed row, row group, column or column group is removed from display as
+# if it were not there, the table smaller by its size and what follows it moved up or left.
+@pytest.mark.parametrize("collapsed, without", COLLAPSED_PARTS.values(), ids=COLLAPSED_PARTS.keys())
+def test_a_collapsed_table_part_is_removed_from_display(collapsed, without):
+    after = "<p>after</p>"
+    assert word_boxes(render(collapsed + after, COLLAPSE_PAGE)) == word_boxes(render(without + after, COLLAPSE_PAGE))
+
+
+# Elsewhere it means hidden: the box keeps its room, its text is not drawn.
+@pytest.mark.parametrize("body", [
+    "<p>before</p><p style='visibility: {v}'>gone</p><p>after</p>",
+    "<p>x <span style='visibility: {v}'>gone</span> y</p>",
+    "<table><tr><td>a1</td><td style='visibility: {v}'>b1</td><td>c1</td></tr></table>",
+], ids=["paragraph", "inline", "cell"])
+def test_visibility_collapse_outside_table_parts_hides(body):
+    collapsed = word_boxes(render(body.format(v="collapse"), COLLAPSE_PAGE))
+    assert collapsed == word_boxes(render(body.format(v="hidden"), COLLAPSE_PAGE))
+    assert "gone" not in [text for text, _, _ in collapsed] and "b1" not in [text for text, _, _ in collapsed]
+
+
+# A cell spanning a collapsed row keeps the height the rows left give it, as laid out with the row
+# shown: its lines past them are clipped, and the rows after move up by the collapsed row's height.
+def test_a_cell_spanning_a_collapsed_row_is_clipped():
+    def table(visibility: str) -> str:
+        return ("<table><tr><td rowspan=2><div class=s>span1<br>span2<br>span3</div></td><td>b1</td></tr>"
+                f"<tr style='visibility: {visibility}'><td>b2</td></tr><tr><td>x3</td><td>b3</td></tr></table>")
+
+    shown, collapsed = render(table("visible"), COLLAPSE_PAGE), render(table("collapse"), COLLAPSE_PAGE)
+    shown_at = {w.text: w.box.y0 for w in words(shown)}
+    collapsed_at = {w.text: w.box.y0 for w in words(collapsed)}
+    assert collapsed_at["b1"] == pytest.approx(shown_at["b1"], abs=0.05)
+    assert collapsed_at["b3"] == pytest.approx(shown_at["b3"] - (shown_at["b2"] - shown_at["b1"]), abs=0.05)
+    # The spanning cell's content reaches no lower than the row after it starts (to the pixel).
+    red = colour_box(collapsed, (255, 0, 0))
+    assert red is not None and red.y1 <= collapsed_at["x3"] + 1.5
+
+
+# A cell spanning rows around a collapsed one ends with the last of them: the collapsed row takes
+# no spacing with it.
+def test_a_cell_spanning_past_a_collapsed_row_ends_with_its_last_row():
+    pdf = render("<table><tr><td rowspan=3 class=s>span</td><td>b1</td></tr>"
+                 "<tr style='visibility: collapse'><td>b2</td></tr>"
+                 "<tr><td style='background: rgb(0, 0, 255)'>b3</td></tr></table>", COLLAPSE_PAGE)
+    span, last = colour_box(pdf, (255, 0, 0)), colour_box(pdf, (0, 0, 255))
+    assert span is not None and last is not None and span.y1 == last.y1

@@ -130,14 +130,28 @@ def test_two_tall_rows_join_with_one_border(table):
     assert join[0][0] - last.box.y1 == pytest.approx(uncut_join[0][0] - uncut_last.box.y1, abs=0.1)
 
 
-# Where a tall row's pieces are drawn under a repeated header, or start under another tall row's
-# last piece, its first line is set higher than uncut, with borders or without.
-@pytest.mark.xfail(strict=True, reason="the first line sits a quarter to half a point higher than uncut")
-@pytest.mark.parametrize("table, upper, lower", [(JOINS["under a header"][0], "pa", "p0"),
-                                                 (TWO_TALL_ROWS["alone"], "p149", "q0")],
-                         ids=["under a header", "under a tall row"])
-def test_first_words_of_a_tall_row_stand_as_uncut(table, upper, lower):
-    cut, uncut = words(render(table, CSS)), words(render(table, UNCUT_CSS))
+# (table, the word above the tall row's first, the tall row's first word)
+FIRST_WORDS = {
+    "under a row": (JOINS["rows above"][0], "pa", "p0"),
+    "under a header": (JOINS["under a header"][0], "pa", "p0"),
+    "under a tall row": (TWO_TALL_ROWS["alone"], "p149", "q0"),
+}
+# Rows a border-spacing apart share that spacing at a join as they share a collapsed border.
+MODELS = {
+    "collapsed borders": STYLE,
+    "separate, no borders": "body { font: 9pt 'DejaVu Sans' } td, th { padding: 0 }",
+}
+
+
+# A tall row's first piece is drawn on its own pixel grid and joined to the rows above it: its
+# first line stands as far below them as uncut, to the CSS pixel the line snaps to.
+@pytest.mark.parametrize("style", MODELS.values(), ids=MODELS.keys())
+@pytest.mark.parametrize("table, upper, lower", FIRST_WORDS.values(), ids=FIRST_WORDS.keys())
+def test_first_words_of_a_tall_row_stand_as_uncut(table, upper, lower, style):
+    page = f"@page {{ size: A4; margin: {MARGIN:g}pt }} "
+    uncut_page = f"@page {{ size: 595pt {UNCUT_PAGE_HEIGHT}pt; margin: {MARGIN:g}pt }} "
+    cut, uncut = words(render(table, page + style)), words(render(table, uncut_page + style))
+    assert word(cut, lower).page == word(cut, upper).page
     assert gap(cut, upper, lower) == pytest.approx(gap(uncut, upper, lower), abs=0.1)
 
 

@@ -550,3 +550,39 @@ def test_a_tall_row_under_a_header_runs_on_over_columns():
         assert texts[0] == "Heading" and texts.count("Heading") == 1, column
     read = [text for texts in columns.values() for text in texts if text not in ("Heading", "lorem")]
     assert read == EXPECTED_TALL + ["pz"]
+
+
+STRINGS_CSS = ("@page { size: 200pt 200pt; margin: 40pt 10pt 30pt; @top-center { content: string(part) } }"
+               "@page { @bottom-center { content: string(part, last) } }"
+               "body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p, h2 { margin: 0; font-size: 10pt }"
+               "h2 { string-set: part content() }")
+LINES = "".join(f"<p>a{i}</p>" for i in range(40))
+TALL_PARTS = f"<h2>Alpha</h2>{LINES}<h2>Beta</h2>{LINES}"
+# Named strings set inside content drawn once and shown in pieces across pages.
+STRING_CONTEXTS = {
+    "a tall row": f"<table><tr><td>{TALL_PARTS}</td></tr></table>",
+    "a tall row under a repeated header": f"<table><thead><tr><td><h2>Head</h2></td></tr></thead>"
+                                          f"<tr><td>{TALL_PARTS}</td></tr></table>",
+    "a tall line": f"<p>x <span style='display: inline-block'>{TALL_PARTS}</span></p>",
+}
+
+
+# The margin boxes of each page show the first and last value set on it, or the last value set
+# before it, as they do for the same headings outside the row.
+@pytest.mark.parametrize("context", STRING_CONTEXTS.values(), ids=STRING_CONTEXTS.keys())
+def test_named_strings_set_inside_content_cut_across_pages_reach_its_pages(context):
+    pdf = render(f"<h2>Intro</h2>{context}<p>end</p>", STRINGS_CSS)
+    found = words(pdf)
+    in_flow = [w for w in found if 35 <= w.box.y0 <= 170]
+    set_on = {text: min(w.page for w in in_flow if w.text == text) for text in ("Intro", "Alpha", "Beta")}
+    assert set_on["Alpha"] == 1 and set_on["Beta"] > 2
+    expected_first, expected_last, current = [], [], "Intro"
+    for page in range(1, page_count(pdf) + 1):
+        set_here = [text for text, where in set_on.items() if where == page]
+        expected_first.append(set_here[0] if set_here else current)
+        current = set_here[-1] if set_here else current
+        expected_last.append(current)
+    assert [next(w.text for w in found if w.page == page and w.box.y0 < 35)
+            for page in range(1, len(expected_first) + 1)] == expected_first
+    assert [next(w.text for w in found if w.page == page and w.box.y0 > 170)
+            for page in range(1, len(expected_last) + 1)] == expected_last

@@ -132,12 +132,13 @@ struct RowOwnMetrics {
     Pt baseline;
 };
 
+// A collapsed row holds only its cells' borders, unless measured `as_shown`.
 RowOwnMetrics row_own_metrics(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
-                              std::uint32_t column_count, CollapsedBorderMemo* borders) {
+                              std::uint32_t column_count, CollapsedBorderMemo* borders, bool as_shown = false) {
     const std::optional<RenderedRow> found = rendered_row(table, r);
     if (!found) return {};
     const TableRow& row = *found->row;
-    if (is_collapsed_row(row))
+    if (is_collapsed_row(row) && !as_shown)
         return {table_row_box_height(row, column_widths, column_count, table.separate_borders), Pt{}};
     const std::uint32_t total = rendered_row_count(table);
     Pt height{};
@@ -175,10 +176,16 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
     baselines.reserve(total);
     const bool spans = table_has_row_spans(*table.data);
 
+    // The cells spanning rows are given room over every row they span, collapsed rows measured
+    // as if shown: the rows left keep their heights, and a cell spanning a collapsed row is cut
+    // short rather than laid out again over them.
+    std::vector<std::uint32_t> collapsed;
     for (std::uint32_t r = 0; r < total; ++r) {
-        const RowOwnMetrics own = row_own_metrics(table, r, column_widths, column_count, borders);
+        const RowOwnMetrics own = row_own_metrics(table, r, column_widths, column_count, borders, spans);
         heights.push_back(own.height);
         baselines.push_back(own.baseline);
+        const std::optional<RenderedRow> found = rendered_row(table, r);
+        if (spans && found && is_collapsed_row(*found->row)) collapsed.push_back(r);
     }
 
     if (spans) {
@@ -212,6 +219,8 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
             }
         }
     }
+    for (const std::uint32_t r : collapsed)
+        heights[r] = row_own_metrics(table, r, column_widths, column_count, borders).height;
 
     stretch_rows_to_min_height(heights, table, column_widths, column_count, row_gap);
     return heights;

@@ -34,7 +34,7 @@ struct OpenSection {
 
 void begin_row_group_tag(Canvas& canvas, const TableFlowable& table, std::string_view role,
                          std::span<const TableRow> rows) {
-    canvas::canvas_begin_tag(canvas, role, std::nullopt, {}, std::nullopt, table.id, std::nullopt, true);
+    canvas::canvas_begin_tag(canvas, role, std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
     canvas::BeginTag* tag = tag_just_begun(canvas);
     if (tag == nullptr) return;
     for (const TableRow& row : rows) {
@@ -330,6 +330,7 @@ void TableRowPainter::draw_body_rows() {
 void TableRowPainter::draw_footer_rows() {
     position_ = rendered_header_count(table_) + table_.body_range.length();
     if (!table_.footer_included || footer_.start >= footer_.end) return;
+    cursor_ = canvas::pt_add(cursor_, table_.footer_drop);
     const OpenSection section = begin_row_section(canvas_, table_, SectionKind::Footer);
     const std::optional<std::uint32_t> last = last_content_row(data_.body_rows, footer_.start, footer_.end);
     for (std::uint32_t r = footer_.start; r < footer_.end; ++r) {
@@ -394,7 +395,7 @@ void TableRowPainter::draw_outer_border() {
 void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const text::LayoutTimerStart timer = text::start_layout_timer();
     if (role) {
-        canvas::canvas_begin_tag(canvas, *role, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, true);
+        canvas::canvas_begin_tag(canvas, *role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = owner;
     }
     TableRowPainter rows(canvas, *this, x, y, w);
@@ -530,7 +531,9 @@ BodyRowsExtent TableFlowable::body_rows_extent(Pt avail_w) const {
             extent.top = canvas::pt_add(top, room);
             const Pt held_above =
                 last == nullptr ? half_width(frame.outer.top) : border_room(*last, last_position).bottom;
-            extent.border_above = canvas::pt_add(room, separate_borders ? Pt{} : held_above);
+            // Apart, the spacing above the row is what the rows above share with it.
+            extent.border_above = separate_borders ? (last == nullptr ? Pt{} : frame.geometry.vertical_spacing)
+                                                   : canvas::pt_add(room, held_above);
         }
         in_body = in_body || body;
         last = &row;

@@ -19,7 +19,8 @@ namespace qm::layout {
 struct BodyRowsExtent {
     Pt top;
     Pt bottom;
-    // How far the collapsed border above the first body row reaches above `top`.
+    // How far what the first body row shares with the rows above it reaches above `top`: the
+    // collapsed border between them, or the spacing between separate borders.
     Pt border_above;
 };
 
@@ -35,6 +36,9 @@ public:
     RowRange body_range;
     RowRange footer_range;
     SharedText role;  // "Table" once set
+    // The table element's language where it differs from the document's; its row groups and rows
+    // speak it too.
+    SharedString lang;
     std::uint32_t id = 0;
     TableSemanticsRef owner;
     SideColors side_border_colours{};
@@ -60,6 +64,9 @@ public:
     std::uint8_t direction = 0;  // 0 ltr, 1 rtl
     // The height of the pages rows drawn to be cut across them run over.
     std::optional<Pt> cut_page_height;
+    // Room the draw leaves above the footer rows for the content overflowing the body rows' cells,
+    // which such a drawing shows on the pages below the rows.
+    Pt footer_drop;
     // With collapsed borders, the body row another part of the table draws right above (below)
     // this fragment's first (last) body row on the same page, where no header (footer) row
     // stands between them: that edge has the border the two rows resolve to, not the table's.

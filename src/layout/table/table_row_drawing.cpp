@@ -401,9 +401,12 @@ void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& border
         if (cell.rowspan > 1) {
             const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{row_index} + cell.rowspan, row_heights.size());
             h = Pt{};
-            if (end > row_index) {
-                for (std::uint64_t r = row_index; r < end; ++r) h = canvas::pt_add(h, row_heights[r]);
-                h = canvas::pt_add(h, pt_times(vertical_spacing, end - row_index - 1));
+            for (std::uint64_t r = row_index; r < end; ++r) {
+                h = canvas::pt_add(h, row_heights[r]);
+                // No spacing follows a collapsed row.
+                const std::optional<RenderedRow> spanned = rendered_row(table, static_cast<std::uint32_t>(r));
+                if (r + 1 < end && !(spanned && is_collapsed_row(*spanned->row)))
+                    h = canvas::pt_add(h, vertical_spacing);
             }
         }
         f.box = Rect{rtl ? canvas::pt_sub(cursor, w) : cursor, y, w, h};
@@ -497,7 +500,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
     const bool row_tag = table.role != nullptr && !row_collapsed;
     if (row_tag) {
-        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, {}, std::nullopt, table.id, std::nullopt, true);
+        canvas::canvas_begin_tag(canvas, "TR", std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;

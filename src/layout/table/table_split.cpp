@@ -187,18 +187,24 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
     const Pt table_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
     const BodyRowsExtent rows = drawn->body_rows_extent(avail_w);
     const RepeatedBands bands = repeated_bands(*drawn, rows, table_height, repeats);
-    // Content overflowing the cells goes on in the pieces below the rows, unless a repeated footer
-    // band ends the drawing.
+    // Content overflowing the cells goes on in the pieces below the rows, the footer rows drawn
+    // under it.
+    TableFlowable rows_only(*drawn);
+    rows_only.footer_included = false;
     Pt full_height = table_height;
-    if (!(bands.tail > Pt{})) {
-        if (const std::optional<Pt> overflow = drawn->overflow_end(avail_w, canvas::kPtUnbounded)) full_height = *overflow;
+    if (const std::optional<Pt> overflow = rows_only.overflow_end(avail_w, canvas::kPtUnbounded)) {
+        if (drawn->footer_included) {
+            drawn->footer_drop = canvas::pt_sub(*overflow, rows_only.wrap(avail_w, canvas::kPtUnbounded).height);
+            full_height = canvas::pt_add(table_height, drawn->footer_drop);
+        } else {
+            full_height = *overflow;
+        }
     }
-    // With collapsed borders the rows drawn above and below the group draw the border they share
-    // with it, so its window leaves out the room its own rows hold there (below them only where no
-    // overflow of the cells goes on past them).
-    const bool joined = !table.separate_borders && !table.fixed_layout;
-    const Pt room_above = joined ? canvas::pt_sub(rows.top, bands.head) : Pt{};
-    const Pt room_below = joined && full_height == table_height
+    // The rows drawn above and below the group draw the border or the spacing they share with it,
+    // so its window leaves out the room its own rows hold there (below them only where no overflow
+    // of the cells goes on past them).
+    const Pt room_above = canvas::pt_sub(rows.top, bands.head);
+    const Pt room_below = full_height == table_height
                               ? canvas::pt_sub(canvas::pt_sub(full_height, bands.tail), rows.bottom)
                               : Pt{};
     // The table draws its own structure into the surface, whose every band keeps its part.
@@ -219,12 +225,12 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
         room = canvas::pt_sub(avail_h, above->wrap(avail_w, avail_h).height);
     }
     std::unique_ptr<CompiledFragmentSurfaceFlowable> shown =
-        surface.showing_bands(header_above_group(table, group), true);
+        surface.filling_cut_room()->showing_bands(header_above_group(table, group), true);
     if (above) {
         shown = shown->window_trimmed(room_above, Pt{});
-    } else if (joined && table.joined_row_above && bands.head > Pt{} && !header_above_group(table, group)) {
+    } else if (table.joined_row_above && bands.head > Pt{} && !header_above_group(table, group)) {
         // Right under the last piece of a group whose window ends inside its rows, with the header
-        // band left out: the window starts with the border under the header instead.
+        // band left out: the window starts with the border or the spacing under the header instead.
         shown = shown->window_trimmed(canvas::pt_sub(Pt{}, rows.border_above), Pt{});
     }
     SplitResult pieces = shown->split(avail_w, room);

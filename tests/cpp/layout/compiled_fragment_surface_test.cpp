@@ -57,8 +57,9 @@ TEST(CompiledFragmentSurface, ContentIsDrawnOnceForEveryFragment) {
     const SplitResult cut = whole->split(pts(100), pts(25));
     ASSERT_TRUE(cut.has_value());
 
+    // The first fragment stands on a CSS pixel line (28 pixels down), as its content would uncut.
     Canvas first_page = page_canvas();
-    cut->first->draw(first_page, pts(10), pts(20), Pt{}, Pt{});
+    cut->first->draw(first_page, pts(10), pts(21), Pt{}, Pt{});
     Canvas second_page = page_canvas();
     cut->rest->draw(second_page, pts(10), pts(20), Pt{}, Pt{});
 
@@ -80,6 +81,32 @@ TEST(CompiledFragmentSurface, ContentIsDrawnOnceForEveryFragment) {
     surface(std::make_shared<CallLog>())->draw(untagged, Pt{}, Pt{}, Pt{}, Pt{});
     EXPECT_EQ(recorded(untagged),
               (std::vector<std::string>{"DefineForm", "SaveState", "ClipRect", "DrawForm", "RestoreState"}));
+}
+
+// A first fragment off the CSS pixel grid shows the content drawn that far below a pixel line, as
+// it would be drawn uncut there; the fragments after it show the drawing they share.
+TEST(CompiledFragmentSurface, FirstFragmentOffThePixelGridShowsContentDrawnOnItsPhase) {
+    const FlowableBox whole = surface(std::make_shared<CallLog>());
+    const SplitResult cut = whole->split(pts(100), pts(25));
+    ASSERT_TRUE(cut.has_value());
+    Canvas first_page = page_canvas();
+    // 20 pt is 26 pixels and half a point.
+    cut->first->draw(first_page, pts(10), pts(20), Pt{}, Pt{});
+    const auto& form = first_page.commands()[0].get<canvas::DefineForm>();
+    EXPECT_EQ(form.height, canvas::pt_from_milli(80500));
+    ASSERT_EQ(form.commands.size(), 1u);
+    EXPECT_EQ(form.commands[0].get<canvas::Meta>().value, "draw 0,500,100000,80000");
+    EXPECT_EQ(first_page.commands()[2].get<canvas::ClipRect>(), (canvas::ClipRect{pts(10), pts(20), pts(100), pts(25)}));
+    EXPECT_EQ(first_page.commands()[3].get<canvas::DrawForm>(),
+              (canvas::DrawForm{pts(10), canvas::pt_from_milli(19500), pts(100), canvas::pt_from_milli(80500),
+                                form.resource_id}));
+
+    Canvas second_page = page_canvas();
+    cut->rest->draw(second_page, pts(10), pts(20), Pt{}, Pt{});
+    const auto& shared = second_page.commands()[0].get<canvas::DefineForm>();
+    EXPECT_EQ(shared.commands[0].get<canvas::Meta>().value, "draw 0,0,100000,80000");
+    EXPECT_EQ(second_page.commands()[3].get<canvas::DrawForm>(),
+              (canvas::DrawForm{pts(10), pts(-5), pts(100), pts(80), shared.resource_id}));
 }
 
 // A head band of 10 pt and a tail band of 5 pt stand around every fragment's window, which
