@@ -104,6 +104,17 @@ def test_a_shrink_to_fit_box_makes_room_for_its_indent(body, start, gap):
     assert ef.box.x0 - cd.box.x1 == pytest.approx(gap, abs=0.5)
 
 
+# Capitalize takes each word's first letter, past the punctuation that opens the word, in a
+# paragraph and in a table cell's own text alike.
+@pytest.mark.parametrize("body", [
+    '<p style="text-transform: capitalize">(first) \u00abquoted\u00bb "words" 3rd</p>',
+    '<table><tr><td style="text-transform: capitalize">(first) \u00abquoted\u00bb "words" 3rd</td></tr></table>',
+], ids=["paragraph", "table cell"])
+def test_capitalize_passes_over_opening_punctuation(body):
+    found = [w.text for w in words(render(body))]
+    assert found == ["(First)", "\u00abQuoted\u00bb", '"Words"', "3rd"]
+
+
 @pytest.mark.parametrize("markup", ["plain", "bold"])
 def test_hanging_indent_and_a_split_paragraph(markup):
     # A hanging indent moves every line but the first; the part of a paragraph on the next page
