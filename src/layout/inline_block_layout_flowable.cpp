@@ -535,19 +535,28 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
 std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
     const Pt spacing = pt_max(run_.item_gap, Pt{});
     Pt widest{};
+    // The indent counts on a line that holds an item.
+    Pt indent = intrinsic_line_indent(run_, true, false);
     Pt line{};
+    bool holds_width = false;
     const Flowable* previous = nullptr;
     for (const InlineItem& entry : run_.items) {
         const Flowable& item = *entry.flowable;
         if (item.is_out_of_flow()) continue;
         if (item.forced_line_break_height()) {
             widest = pt_max(widest, line);
+            indent = intrinsic_line_indent(run_, false, true);
             line = Pt{};
+            holds_width = false;
             previous = nullptr;
             continue;
         }
+        // A collapsible space that would open the line, as one after a float does, is removed.
+        if (!holds_width && item.is_collapsible_space()) continue;
+        if (previous == nullptr) line = indent;
         const std::optional<Pt> item_width = item.natural_width();
         if (!item_width) return std::nullopt;
+        holds_width = holds_width || *item_width > Pt{};
         if (previous != nullptr) line = pt_add(pt_add(line, spacing), inline_item_spacing(*previous, item));
         const bool spaced_text = item.trailing_letter_spacing().has_value();
         line = pt_add(line, inline_item_advance(run_, pt_max(*item_width, Pt{}), spaced_text));
@@ -602,16 +611,25 @@ std::optional<Pt> InlineBlockLayoutFlowable::min_content_width(Pt avail_w) const
         for (const InlineItem& entry : run_.items)
             if (!entry.flowable->is_out_of_flow()) items.push_back(entry.flowable.get());
         Pt widest{};
+        // Every wrap opportunity taken, each piece after one opens a line, with that line's indent;
+        // one before any item opens none.
+        Pt indent = intrinsic_line_indent(run_, true, false);
+        bool line_open = false;
         Pt piece{};
         const Flowable* previous = nullptr;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const Flowable& item = *items[i];
             if (opens_wrap_opportunity(item)) {
                 widest = pt_max(widest, piece);
+                const bool forced = item.forced_line_break_height().has_value();
+                if (forced || line_open) indent = intrinsic_line_indent(run_, false, forced);
+                line_open = false;
                 piece = Pt{};
                 previous = nullptr;
                 continue;
             }
+            if (!line_open) piece = indent;
+            line_open = true;
             const std::optional<Pt> min_content = item.min_content_width(avail_w);
             if (!min_content) return std::nullopt;
             const bool glued_after = i + 1 < items.size() && !opens_wrap_opportunity(*items[i + 1]);

@@ -432,14 +432,9 @@ private:
         start_line(true);
     }
 
-    // The block's text-indent opens its first line (not that of a run's rest) and, with
-    // each-line, the lines after forced breaks; hanging indents the other lines instead.
     void start_line(bool after_forced_break) {
-        const InlineTextIndent& indent = run_.text_align.indent;
-        bool applies = false;
-        if (layout_.lines.empty() && !run_.continues) applies = !indent.hanging;
-        else if (!indent.each_line) applies = indent.hanging;
-        else applies = after_forced_break != indent.hanging;
+        const bool applies =
+            run_.text_align.indent.indents(layout_.lines.empty() && !run_.continues, after_forced_break);
         indent_ = applies ? resolved_indent() : Pt{};
         content_ = indent_;
         pen_ = indent_;
@@ -851,6 +846,12 @@ Pt floor_to_css_pixel(Pt value) {
 
 Pt inline_item_advance(const InlineRun& run, Pt width, bool spaced_text) {
     return run.snap_to_css_pixels && spaced_text ? ceil_to_sixty_fourth_pixel(width) : width;
+}
+
+Pt intrinsic_line_indent(const InlineRun& run, bool first_line, bool after_forced_break) {
+    const InlineTextIndent& indent = run.text_align.indent;
+    if (!indent.indents(first_line && !run.continues, after_forced_break)) return Pt{};
+    return css::resolve_length_to_pt(indent.length, Pt{}, indent.font_size, indent.root_font_size);
 }
 
 Pt inline_item_spacing(const Flowable& previous, const Flowable& item) {

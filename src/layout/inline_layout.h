@@ -196,6 +196,14 @@ struct InlineTextIndent {
     bool hanging = false;    // every line but the first (and those after forced breaks, with each-line)
     bool each_line = false;  // also the lines after forced breaks
     friend bool operator==(const InlineTextIndent&, const InlineTextIndent&) = default;
+
+    // The first line opens with the indent (not that of a run's rest) and, with each-line, the
+    // lines after forced breaks; hanging indents the other lines instead.
+    [[nodiscard]] bool indents(bool first_line, bool after_forced_break) const {
+        if (first_line) return !hanging;
+        if (!each_line) return hanging;
+        return after_forced_break != hanging;
+    }
 };
 
 // The text-align of the block the run fills, resolved against its direction, and its indent.
@@ -229,6 +237,9 @@ struct InlineRun {
 // up to a whole 1/64 CSS pixel when the run snaps to CSS pixels. Measuring a run's widths goes
 // through it as laying it out does, so that a box as wide as the run's width holds it on one line.
 [[nodiscard]] Pt inline_item_advance(const InlineRun& run, Pt width, bool spaced_text);
+// The indent that a line of the run opens with when its widths are measured: a percentage of
+// the width still to be found counts as none.
+[[nodiscard]] Pt intrinsic_line_indent(const InlineRun& run, bool first_line, bool after_forced_break);
 // The letter spacing between two neighbours of a line: the first's trailing spacing, when the
 // second is text or replaced content.
 [[nodiscard]] Pt inline_item_spacing(const Flowable& previous, const Flowable& item);

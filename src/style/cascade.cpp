@@ -311,6 +311,7 @@ public:
             style_.root_line_height = css::line_height_to_pt(style_.line_height, Pt{style_.font_size}).value;
         }
         resolve_font_relative_lengths(style_, context_.registry());
+        resolve_relative_spacing(style_, context_.registry());
         normalize_border_widths(style_);
         attach_counter_styles(style_, sheet_.counter_styles);
     }

@@ -480,40 +480,19 @@ void apply_list_style(const SpecifiedStyle& block, ComputedStyle& style, const C
 
 // --- Spacing, breaks and writing modes --------------------------------------------------------
 
-// A spacing length as points: font units against the element's font, calc() sums with the font
-// size as the percentage base too.
-I32F32 spacing_points(const CssLength& length, const ComputedStyle& style) {
-    const Pt font_size{style.font_size}, root{style.root_font_size};
-    switch (length.kind()) {
-        case CssLength::Kind::Absolute: return length.absolute_value().value;
-        case CssLength::Kind::Percent:
-        case CssLength::Kind::Em: return canvas::pt_mul_f32(font_size, length.factor()).value;
-        case CssLength::Kind::Rem: return canvas::pt_mul_f32(root, length.factor()).value;
-        case CssLength::Kind::Calc: return css::eval_calc_length(length.calc_value(), font_size, font_size, root).value;
-        case CssLength::Kind::Clamped: {
-            const css::ClampedLength& clamped = length.clamped_value();
-            Pt value = css::eval_calc_length(clamped.value, font_size, font_size, root);
-            if (clamped.max) value = canvas::pt_min(value, *clamped.max);
-            if (clamped.min) value = canvas::pt_max(value, *clamped.min);
-            return value.value;
-        }
-        case CssLength::Kind::FontRelative:
-            return css::eval_font_relative_length(length.font_relative_value(), font_size, font_size, root).value;
-        default: return I32F32{};
-    }
-}
-
-void apply_spacing(const std::optional<CssLength>& declared, I32F32& field, I32F32 parent_value,
-                   const ComputedStyle& style) {
+void apply_spacing(const std::optional<CssLength>& declared, I32F32& field, Cow<CssLength>& relative,
+                   I32F32 parent_value) {
     if (!declared) return;
+    relative.reset();
     if (declared->is(CssLength::Kind::Inherit)) field = parent_value;
     else if (declared->is(CssLength::Kind::Initial)) field = I32F32{};
-    else field = spacing_points(*declared, style);
+    else if (declared->is(CssLength::Kind::Absolute)) field = declared->absolute_value().value;
+    else relative.set(*declared);
 }
 
 void apply_spacing_and_tabs(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent) {
-    apply_spacing(block.letter_spacing, style.letter_spacing, parent.letter_spacing, style);
-    apply_spacing(block.word_spacing, style.word_spacing, parent.word_spacing, style);
+    apply_spacing(block.letter_spacing, style.letter_spacing, style.letter_spacing_relative, parent.letter_spacing);
+    apply_spacing(block.word_spacing, style.word_spacing, style.word_spacing_relative, parent.word_spacing);
     if (!block.tab_size) return;
     if (const auto* number = std::get_if<TabSizeNumber>(&*block.tab_size)) {
         const float spaces = std::isfinite(number->spaces) ? std::fmax(number->spaces, 0.0f) : 8.0f;

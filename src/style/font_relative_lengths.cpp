@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "css/value_length.h"
 #include "fonts/unit_metrics.h"
@@ -43,6 +45,27 @@ void for_each_box_length(ComputedStyle& style, Fn&& fn) {
                               &style.row_gap, &style.gap, &style.column_rule_width})
         fn(*length);
     if (auto* tab = std::get_if<CssLength>(&style.tab_size)) fn(*tab);
+}
+
+// A spacing length in points, with no font-relative term left; calc() sums take the font size
+// as their percentage base too.
+I32F32 spacing_points(const CssLength& length, const ComputedStyle& style) {
+    const Pt font_size{style.font_size}, root{style.root_font_size};
+    switch (length.kind()) {
+        case CssLength::Kind::Absolute: return length.absolute_value().value;
+        case CssLength::Kind::Percent:
+        case CssLength::Kind::Em: return canvas::pt_mul_f32(font_size, length.factor()).value;
+        case CssLength::Kind::Rem: return canvas::pt_mul_f32(root, length.factor()).value;
+        case CssLength::Kind::Calc: return css::eval_calc_length(length.calc_value(), font_size, font_size, root).value;
+        case CssLength::Kind::Clamped: {
+            const css::ClampedLength& clamped = length.clamped_value();
+            Pt value = css::eval_calc_length(clamped.value, font_size, font_size, root);
+            if (clamped.max) value = canvas::pt_min(value, *clamped.max);
+            if (clamped.min) value = canvas::pt_max(value, *clamped.min);
+            return value.value;
+        }
+        default: return I32F32{};
+    }
 }
 
 }  // namespace
@@ -98,6 +121,18 @@ void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegist
     for_each_box_length(style, [&](CssLength& length) { absolutize(metrics, length); });
     if (custom_font_relative)
         for (auto& entry : style.custom_lengths.mut()) absolutize(metrics, entry.second);
+}
+
+void resolve_relative_spacing(ComputedStyle& style, const fonts::FontRegistry* registry) {
+    std::optional<FontRelativeMetrics> metrics;
+    for (auto [relative, field] : {std::pair{&style.letter_spacing_relative, &style.letter_spacing},
+                                   std::pair{&style.word_spacing_relative, &style.word_spacing}}) {
+        if (!relative->has_value()) continue;
+        const CssLength& length = relative->value_or_default();
+        if (length.is(CssLength::Kind::FontRelative) && !metrics) metrics = font_relative_metrics(style, registry);
+        *field = spacing_points(metrics ? absolutize_font_relative_length(*metrics, length) : length, style);
+        relative->reset();
+    }
 }
 
 }  // namespace qm::style

@@ -25,4 +25,8 @@ using FontRelativeMetrics = css::FontRelativeRefs;
 // column rule width, a tab size given as a length, and every custom-property length.
 void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegistry* registry);
 
+// Sets letter and word spacing held relative to the font in points against the element's own
+// font size and face: em and percentages scale the font size, ex, ch and cap measure the face.
+void resolve_relative_spacing(ComputedStyle& style, const fonts::FontRegistry* registry);
+
 }  // namespace qm::style

@@ -8,6 +8,7 @@
 
 #include "css/declarations.h"
 #include "css/image_set.h"
+#include "css/value_calc.h"
 #include "css/value_image.h"
 #include "css/value_keywords.h"
 #include "css/value_list_style.h"
@@ -336,6 +337,22 @@ bool set_list_style(std::string_view, std::string_view declared, SpecifiedStyle&
     return true;
 }
 
+// A counter's integer: a whole number within 32 bits, or a math function of numbers rounded to
+// the nearest whole number and clamped to 32 bits, as a calculated value is.
+std::optional<std::int32_t> counter_integer(const ValueToken& t) {
+    if (t.kind == ValueTokenKind::Number) {
+        const std::optional<double> number = css::parse_css_number_text(t.text);
+        if (!number || std::trunc(*number) != *number || *number < INT32_MIN || *number > INT32_MAX)
+            return std::nullopt;
+        return static_cast<std::int32_t>(*number);
+    }
+    if (t.kind != ValueTokenKind::Function) return std::nullopt;
+    const auto value = css::parse_whole_calc_value(t.text + "(" + t.arguments + ")", true);
+    const std::optional<float> number = value ? css::calc_number(*value) : std::nullopt;
+    if (!number) return std::nullopt;
+    return static_cast<std::int32_t>(std::clamp(std::floor(double{*number} + 0.5), double{INT32_MIN}, double{INT32_MAX}));
+}
+
 bool set_counter_list(std::string_view name, std::string_view declared, SpecifiedStyle& s) {
     const bool reset = name == "counter-reset";
     const std::int32_t default_value = name == "counter-increment" ? 1 : 0;
@@ -361,11 +378,10 @@ bool set_counter_list(std::string_view name, std::string_view declared, Specifie
             }
             if (!valid_counter_name(entry.name)) return false;
             entry.value = default_value;
-            std::optional<double> number;
-            if (i + 1 < tokens->size() && (*tokens)[i + 1].kind == ValueTokenKind::Number)
-                number = css::parse_css_number_text((*tokens)[i + 1].text);
-            if (number && std::trunc(*number) == *number && *number >= INT32_MIN && *number <= INT32_MAX) {
-                entry.value = static_cast<std::int32_t>(*number);
+            const std::optional<std::int32_t> number =
+                i + 1 < tokens->size() ? counter_integer((*tokens)[i + 1]) : std::nullopt;
+            if (number) {
+                entry.value = *number;
                 ++i;
             } else {
                 entry.implicit_reversed = entry.reversed;

@@ -46,9 +46,14 @@ std::string transform(std::string_view source, TextTransformCode code, Mark&& ma
                 if (!is_case_ignorable(c)) cased_before = is_cased(c);
                 break;
             case TextTransformCode::Capitalize:
-                if (word_start) append_upper_case(out, c);
-                else out.append(source.substr(at, length));
-                word_start = is_unicode_white_space(c);
+                // The word's first letter or digit, past the punctuation that opens it ("(a", "«a").
+                if (word_start && (is_alphabetic(c) || is_decimal_digit(c))) {
+                    append_upper_case(out, c);
+                    word_start = false;
+                } else {
+                    out.append(source.substr(at, length));
+                    word_start = word_start || is_unicode_white_space(c);
+                }
                 break;
             default: out.append(source.substr(at, length)); break;
         }

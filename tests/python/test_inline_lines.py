@@ -77,6 +77,44 @@ def test_justified_lines_fill_the_box_after_one_indent(name, body, direction):
         assert all(a.box.x1 <= b.box.x0 + 0.5 for a, b in zip(ordered, ordered[1:])), [w.text for w in line]
 
 
+# A box as wide as its content holds its first line's indent too: the words after the indent stay
+# on one line, and what follows the box starts that far past them (the cell's padding, a space, or
+# nothing beside a float). A space that opens the line after a float is removed.
+DEJAVU_10PT_SPACE = 651 / 2048 * 10
+SHRINK_TO_FIT_INDENTED = {
+    "table cell of text": ('<table style="border-spacing: 0"><tr><td style="padding: 0; {indent}">ab cd</td>'
+                           '<td style="padding: 0 0 0 5pt">ef</td></tr></table>', 30, 5),
+    "table cell with markup": ('<table style="border-spacing: 0"><tr><td style="padding: 0; {indent}"><b>ab</b> cd</td>'
+                               '<td style="padding: 0 0 0 5pt">ef</td></tr></table>', 30, 5),
+    "float": ('<div style="float: left; {indent}"><b>ab</b> cd</div><p>ef</p>', 30, 0),
+    "float opened by a float": ('<div style="float: left; {indent}"><div style="float: left; width: 10pt; '
+                                'height: 5pt"></div> <span style="display: inline-block; text-indent: 0">ab</span> cd'
+                                '</div><p>ef</p>', 40, 0),
+    "inline block": ('<p><span style="display: inline-block; {indent}"><b>ab</b> cd</span> ef</p>', 30,
+                     DEJAVU_10PT_SPACE),
+}
+
+
+@pytest.mark.parametrize("body, start, gap", SHRINK_TO_FIT_INDENTED.values(), ids=SHRINK_TO_FIT_INDENTED.keys())
+def test_a_shrink_to_fit_box_makes_room_for_its_indent(body, start, gap):
+    found = words(render(body.format(indent="text-indent: 30pt"), "body { font: 10pt 'DejaVu Sans' }"))
+    ab, cd, ef = word(found, "ab"), word(found, "cd"), word(found, "ef")
+    assert ab.box.x0 == pytest.approx(LEFT + start, abs=0.5)
+    assert cd.box.y0 == pytest.approx(ab.box.y0, abs=0.5) and ef.box.y0 == pytest.approx(ab.box.y0, abs=0.5)
+    assert ef.box.x0 - cd.box.x1 == pytest.approx(gap, abs=0.5)
+
+
+# Capitalize takes each word's first letter, past the punctuation that opens the word, in a
+# paragraph and in a table cell's own text alike.
+@pytest.mark.parametrize("body", [
+    '<p style="text-transform: capitalize">(first) \u00abquoted\u00bb "words" 3rd</p>',
+    '<table><tr><td style="text-transform: capitalize">(first) \u00abquoted\u00bb "words" 3rd</td></tr></table>',
+], ids=["paragraph", "table cell"])
+def test_capitalize_passes_over_opening_punctuation(body):
+    found = [w.text for w in words(render(body))]
+    assert found == ["(First)", "\u00abQuoted\u00bb", '"Words"', "3rd"]
+
+
 @pytest.mark.parametrize("markup", ["plain", "bold"])
 def test_hanging_indent_and_a_split_paragraph(markup):
     # A hanging indent moves every line but the first; the part of a paragraph on the next page

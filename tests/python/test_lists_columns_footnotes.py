@@ -92,6 +92,12 @@ QUOTED_Q = "q::before { content: open-quote } q::after { content: close-quote }"
             id="numbered-headings",
         ),
         pytest.param(
+            "<h2>A</h2><h2>B</h2>",
+            "body { counter-reset: h calc(2 * 5) } h2::before { counter-increment: h calc(3 / 2); content: counter(h) '. ' }",
+            "12. A 14. B",
+            id="calculated-counter-values",
+        ),
+        pytest.param(
             "<ol><li>a</li><li>b</li><li>c</li></ol>",
             "ol { counter-reset: i; list-style: none } li::before { counter-increment: i; content: counter(i) ') ' }",
             "1) a 2) b 3) c",

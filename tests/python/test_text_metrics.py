@@ -10,6 +10,8 @@ import re
 import subprocess
 
 import pikepdf
+import pytest
+from fontTools.ttLib import TTFont
 
 from quillmark import PdfEngine
 
@@ -75,3 +77,36 @@ def test_a_family_list_draws_in_its_first_registered_family(tmp_path):
         fonts = document.pages[0].Resources.Font
         base_fonts = sorted((str(fonts[key].BaseFont) for key in fonts.keys()), key=lambda n: n.split("+")[-1])
     assert [name.split("+")[-1] for name in base_fonts] == ["DejaVuSans", "DejaVuSans-Bold"]
+
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu"
+
+
+def dejavu_em_fractions() -> tuple[float, float]:
+    """The space advance and the x-height (the top of its "x": the face gives no OS/2 x-height) of
+    DejaVu Sans, as fractions of the em."""
+    font = TTFont(f"{DEJAVU}/DejaVuSans.ttf")
+    units = font["head"].unitsPerEm
+    x_glyph = font["glyf"][font.getBestCmap()[ord("x")]]
+    return font["hmtx"]["space"][0] / units, x_glyph.yMax / units
+
+
+# Spacing in font units follows the element's own font: its final size, whichever rule sets it,
+# and its face's x-height for ex (at 48pt the top of the "x" falls on a whole CSS pixel).
+@pytest.mark.parametrize(
+    "css, size, extra_pt, extra_ex",
+    [
+        pytest.param("p { word-spacing: 0.5em } p.s { font-size: 30pt }", 30, 15.0, 0,
+                     id="em-with-the-size-in-a-later-rule"),
+        pytest.param("p.s { font-size: 48pt; word-spacing: 2ex }", 48, 0.0, 2, id="word-spacing-in-ex"),
+        pytest.param("p { letter-spacing: 1ex } p.s { font-size: 48pt }", 48, 0.0, 2,
+                     id="letter-spacing-in-ex-before-and-after-the-space"),
+    ],
+)
+def test_spacing_in_font_units_follows_the_elements_font(tmp_path, css, size, extra_pt, extra_ex):
+    space, x_height = dejavu_em_fractions()
+    engine = PdfEngine(font_dirs=[DEJAVU])
+    pdf = engine.render_pdf("<p class=s>a b</p>", PAGE_CSS + " p { font-family: 'DejaVu Sans' } " + css)
+    (_, _, a_right, _), (_, b_left, _, _) = words(pdf, tmp_path)
+    expected = space * size + extra_pt + extra_ex * x_height * size
+    assert b_left - a_right == pytest.approx(expected, abs=0.3)

@@ -109,6 +109,19 @@ Piece piece(std::string label, std::int64_t w, std::int64_t h) {
     return p;
 }
 
+// An item of one fixed width, however narrow the line.
+Piece atom(std::int64_t width) {
+    Piece p = piece("atom", width, 10);
+    p.natural = p.min_content = pts(width);
+    return p;
+}
+
+Piece collapsible_space(std::int64_t width) {
+    Piece p = atom(width);
+    p.space = true;
+    return p;
+}
+
 Piece line_break(std::int64_t height = 10) {
     Piece p = piece("br", 0, 0);
     p.forced = pts(height);
@@ -194,6 +207,47 @@ TEST(InlineBlockLayoutFlowable, WidthsOfLines) {
     EXPECT_EQ(InlineBlockLayoutFlowable(std::move(spaced)).natural_width(), pts(82));
 }
 
+// The widths measured hold the indent of the lines it opens, as the lines laid out do; a space
+// that would open a line, after a float, is removed from it.
+TEST(InlineBlockLayoutFlowable, IntrinsicWidthsHoldTheIndent) {
+    const Piece space = collapsible_space(3);
+    Piece floating = atom(50);
+    floating.out_of_flow = true;
+    const auto indent = [](css::CssLength length, bool hanging, bool each_line) {
+        return InlineTextIndent{std::move(length), pts(10), pts(10), hanging, each_line};
+    };
+    const InlineTextIndent ten = indent(css::CssLength::absolute(pts(10)), false, false);
+    const InlineTextIndent hanging = indent(css::CssLength::absolute(pts(10)), true, false);
+    const InlineTextIndent each_line = indent(css::CssLength::absolute(pts(10)), false, true);
+    const InlineTextIndent percent = indent(css::CssLength::percent(0.5f), false, false);
+    struct Case {
+        const char* name;
+        std::vector<Piece> items;
+        InlineTextIndent indent;
+        bool continues;
+        std::int64_t natural, min_content;
+    };
+    const std::vector<Case> cases = {
+        {"first line", {atom(9), space, atom(7)}, ten, false, 29, 19},
+        {"rest of a split run", {atom(9), space, atom(7)}, ten, true, 19, 9},
+        {"hanging", {atom(9), space, atom(7)}, hanging, false, 19, 17},
+        {"first line, not after a forced break", {atom(9), line_break(), atom(12)}, ten, false, 19, 19},
+        {"each line after a forced break", {atom(9), line_break(), atom(12)}, each_line, false, 22, 22},
+        {"a percentage of the width to be found", {atom(9), space, atom(7)}, percent, false, 19, 9},
+        {"a space after a float", {floating, space, atom(9)}, InlineTextIndent{}, false, 9, 9},
+        {"an indent after a float", {floating, space, atom(9)}, ten, false, 19, 19},
+    };
+    for (const Case& c : cases) {
+        InlineRun run;
+        for (const Piece& item : c.items) run.items.push_back(InlineItem{std::make_unique<Piece>(item), {}});
+        run.text_align.indent = c.indent;
+        run.continues = c.continues;
+        const InlineBlockLayoutFlowable block(std::move(run));
+        EXPECT_EQ(block.natural_width(), pts(c.natural)) << c.name;
+        EXPECT_EQ(block.min_content_width(pts(100)), pts(c.min_content)) << c.name;
+    }
+}
+
 // The min-content width is the widest piece no wrap opportunity breaks: the run breaks at
 // spaces and between the words of its text, never between two items that touch.
 TEST(InlineBlockLayoutFlowable, MinContentJoinsTouchingItems) {
@@ -204,13 +258,7 @@ TEST(InlineBlockLayoutFlowable, MinContentJoinsTouchingItems) {
         p.words = std::move(words);
         return p;
     };
-    const auto atom = [](std::int64_t width) {
-        Piece p = piece("atom", width, 10);
-        p.natural = p.min_content = pts(width);
-        return p;
-    };
-    Piece space = atom(3);
-    space.space = true;
+    const Piece space = collapsible_space(3);
     struct Case {
         const char* name;
         std::vector<Piece> items;

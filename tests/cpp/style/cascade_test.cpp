@@ -631,6 +631,40 @@ TEST(StyleCascade, PseudoElementStyles) {
     EXPECT_EQ(p.letter_spacing, I32F32{});
 }
 
+// Spacing relative to the font follows the element's final font, whichever rule sets the size,
+// and the child inherits the points.
+TEST(StyleCascade, RelativeSpacingAgainstTheFinalFont) {
+    struct Case {
+        const char* name;
+        std::string author;
+        I32F32 letter, word;
+    };
+    const Case cases[] = {
+        {"em, the size in a later rule", "p{letter-spacing:.1em; word-spacing:.5em} p.b{font-size:40pt}", points(4),
+         points(20)},
+        {"calc() with em", "p{letter-spacing:calc(.1em + 1pt)} p.b{font-size:40pt}", points(5), I32F32{}},
+        {"ex without a measured face", "p{word-spacing:2ex} p.b{font-size:40pt}", I32F32{}, points(40)},
+        {"a later absolute value", "p{letter-spacing:1em} p.b{letter-spacing:3pt; font-size:40pt}", points(3),
+         I32F32{}},
+        {"a later inherit", "body{letter-spacing:2pt} p{letter-spacing:1em} p.b{letter-spacing:inherit; font-size:40pt}",
+         points(2), I32F32{}},
+        {"em before the size in one rule", "p.b{letter-spacing:.25em; font-size:8pt}", points(2), I32F32{}},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author);
+        const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                    {element("body"), std::nullopt},
+                                                    {element("p", {"b"}), std::nullopt},
+                                                    {element("span"), std::nullopt}});
+        for (const ComputedStyle* style : {&styles[2], &styles[3]}) {
+            EXPECT_EQ(style->letter_spacing, c.letter) << c.name;
+            EXPECT_EQ(style->word_spacing, c.word) << c.name;
+            EXPECT_FALSE(style->letter_spacing_relative.has_value() || style->word_spacing_relative.has_value())
+                << c.name;
+        }
+    }
+}
+
 TEST(StyleCascade, ElementLabel) {
     EXPECT_EQ(element_label(element("div", {"note", "wide"}, "main")), "div#main.note.wide");
     EXPECT_EQ(element_label(element("p")), "p");

@@ -132,5 +132,34 @@ TEST(CounterSetters, ListsAndNamedStrings) {
                                            {"string-set", "t 'x'", "revert-layer"}});
 }
 
+// A calculated counter value is rounded to the nearest whole number, halves upward, and held to
+// 32 bits; one that is no number leaves the declaration out.
+TEST(CounterSetters, CalculatedValues) {
+    struct Case {
+        std::string_view property, value;
+        CounterList expected;
+    };
+    const Case cases[] = {
+        {"counter-reset", "a calc(3 + 5)", {{"a", 8, false, false}}},
+        {"counter-increment", "b CALC(4 + 6) c", {{"b", 10, false, false}, {"c", 1, false, false}}},
+        {"counter-set", "a calc(2.5) b calc(-2.5)", {{"a", 3, false, false}, {"b", -2, false, false}}},
+        {"counter-increment", "a min(7, 2 * 3)", {{"a", 6, false, false}}},
+        {"counter-reset", "reversed(a) calc(1 + 1)", {{"a", 2, true, false}}},
+        {"counter-reset", "a calc(3e9)", {{"a", INT32_MAX, false, false}}},
+        {"counter-increment", "a calc(-3e9)", {{"a", INT32_MIN, false, false}}},
+    };
+    for (const Case& c : cases) {
+        const SpecifiedStyle s = after(c.property, c.value);
+        const Cow<CounterList>& list = c.property == "counter-reset" ? s.counter_reset
+                                       : c.property == "counter-set" ? s.counter_set
+                                                                     : s.counter_increment;
+        ASSERT_TRUE(list.has_value()) << c.value;
+        EXPECT_EQ(*list, c.expected) << c.value;
+    }
+    expect_refusals_leave_block_unchanged({{"counter-reset", "a", "a calc(1px)"},
+                                           {"counter-increment", "a", "a calc(50%)"},
+                                           {"counter-set", "a", "a calc(1 +)"}});
+}
+
 }  // namespace
 }  // namespace qm::style

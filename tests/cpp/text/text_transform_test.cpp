@@ -27,5 +27,21 @@ TEST(TransformText, CodesOutsideTheTransformsCopyTheText) {
     EXPECT_EQ(TransformedText(source, TextTransformCode::None).text(), source);
 }
 
+// Capitalize upper-cases the first letter or digit of each word: punctuation that opens a word
+// is passed over, and what follows the first letter is left as it is.
+TEST(TransformText, CapitalizeTakesEachWordsFirstLetter) {
+    const struct Case {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"hello world", "Hello World"},
+        {"(x.y) [abc] \"quoted\"", "(X.y) [Abc] \"Quoted\""},
+        {"\u00bfqu\u00e9? \u00abguil\u00bb", "\u00bfQu\u00e9? \u00abGuil\u00bb"},
+        {"3rd o'neil half-way", "3rd O'neil Half-way"},
+        {"  ...  ", "  ...  "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(transform_text(c.source, TextTransformCode::Capitalize), c.expected) << c.source;
+}
+
 }  // namespace
 }  // namespace qm::text
