@@ -40,6 +40,26 @@ private:
     std::optional<canvas::Pt> outer_area_;
 };
 
+// Whether boxes nested in a search's columns stand by height here: inside the in-order fills
+// that measure such boxes, nested a few levels deep, they are not measured by fills again.
+[[nodiscard]] bool nested_boxes_by_height();
+
+// The search's number without the mark of those fills: the search whose trials they serve.
+[[nodiscard]] std::uint64_t search_without_nested_fill(std::uint64_t search);
+
+// Counts one more in-order fill measuring a nested box on this thread while it lives.
+class NestedFillScope {
+public:
+    NestedFillScope();
+    ~NestedFillScope();
+    NestedFillScope(const NestedFillScope&) = delete;
+    NestedFillScope& operator=(const NestedFillScope&) = delete;
+
+private:
+    std::uint64_t outer_search_;
+    std::uint32_t outer_fills_;
+};
+
 // The search and the tallest page of a thread, which a worker laying out part of the thread's
 // content takes over: boxes measured there then answer as on the thread that handed them out,
 // whatever the number of workers.
@@ -47,6 +67,7 @@ struct ColumnSearchState {
     std::uint64_t search = 0;
     std::optional<canvas::Pt> tallest_page;
     std::optional<canvas::Pt> shortest_page_area;
+    std::uint32_t nested_fills = 0;
 };
 
 [[nodiscard]] ColumnSearchState column_search_state();

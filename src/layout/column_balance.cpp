@@ -28,6 +28,12 @@ using canvas::pt_to_milli;
 // are unique across threads, so a memo shared by clones on two threads never mixes searches.
 thread_local std::uint64_t running_search = 0;
 std::atomic<std::uint64_t> last_search{0};
+// Fills measuring boxes nested in the boxes that fills measure: each level multiplies the fills
+// of the levels below it, so further in the boxes stand by height. Those answers are kept under
+// the search's number marked.
+constexpr std::uint32_t kNestedFillLevels = 3;
+constexpr std::uint64_t kByHeightMark = std::uint64_t{1} << 63;
+thread_local std::uint32_t nested_fills_here = 0;
 thread_local std::optional<Pt> tallest_page_here;
 thread_local std::optional<Pt> shortest_page_area_here;
 
@@ -320,6 +326,19 @@ SharedPlacement balance_column_split(const MultiColumnFlowable& flowable, std::u
 
 std::uint64_t running_balanced_search() { return running_search; }
 
+bool nested_boxes_by_height() { return (running_search & kByHeightMark) != 0; }
+
+std::uint64_t search_without_nested_fill(std::uint64_t search) { return search & ~kByHeightMark; }
+
+NestedFillScope::NestedFillScope() : outer_search_(running_search), outer_fills_(nested_fills_here) {
+    if (++nested_fills_here == kNestedFillLevels) running_search |= kByHeightMark;
+}
+
+NestedFillScope::~NestedFillScope() {
+    running_search = outer_search_;
+    nested_fills_here = outer_fills_;
+}
+
 std::optional<Pt> tallest_page() { return tallest_page_here; }
 
 std::optional<Pt> shortest_page_area() { return shortest_page_area_here; }
@@ -337,18 +356,22 @@ TallestPageScope::~TallestPageScope() {
     shortest_page_area_here = outer_area_;
 }
 
-ColumnSearchState column_search_state() { return {running_search, tallest_page_here, shortest_page_area_here}; }
+ColumnSearchState column_search_state() {
+    return {running_search, tallest_page_here, shortest_page_area_here, nested_fills_here};
+}
 
 ColumnSearchStateScope::ColumnSearchStateScope(const ColumnSearchState& state) : outer_(column_search_state()) {
     running_search = state.search;
     tallest_page_here = state.tallest_page;
     shortest_page_area_here = state.shortest_page_area;
+    nested_fills_here = state.nested_fills;
 }
 
 ColumnSearchStateScope::~ColumnSearchStateScope() {
     running_search = outer_.search;
     tallest_page_here = outer_.tallest_page;
     shortest_page_area_here = outer_.shortest_page_area;
+    nested_fills_here = outer_.nested_fills;
 }
 
 std::optional<PieceFill> trial_column_fill(const ColumnChildren& children, std::uint32_t count, Pt col_w, Pt col_h) {

@@ -253,19 +253,15 @@ WrapSize MultiColumnFlowable::wrap(Pt avail_w, Pt avail_h) const {
     ColumnPlacementCache& cache = *placement_cache_;
     {
         const std::lock_guard lock(cache.mutex);
-        if (cache.trial_search == search) {
-            for (const ColumnPlacementCache::TrialWrap& entry : cache.trial_wraps) {
-                if (entry.width_milli == width_milli && entry.height_milli == height_milli) return entry.size;
-            }
+        for (const ColumnPlacementCache::TrialWrap& entry : cache.trial_wraps) {
+            if (entry.search == search && entry.width_milli == width_milli && entry.height_milli == height_milli)
+                return entry.size;
         }
     }
     const WrapSize size = wrap_uncached(avail_w, avail_h);
     const std::lock_guard lock(cache.mutex);
-    if (cache.trial_search != search) {
-        cache.trial_search = search;
-        cache.trial_wraps.clear();
-    }
-    cache.trial_wraps.push_back(ColumnPlacementCache::TrialWrap{width_milli, height_milli, size});
+    cache.keep_trials_of(search);
+    cache.trial_wraps.push_back(ColumnPlacementCache::TrialWrap{search, width_milli, height_milli, size});
     return size;
 }
 
@@ -309,7 +305,61 @@ Pt MultiColumnFlowable::content_height(Pt avail_w, Pt avail_h, const ColumnGeome
         !balance_column_split(*this, count, col_w, avail_h)) {
         return tallest_by_height(geometry, avail_h);
     }
-    return tallest_column(column_content(geometry, avail_h), geometry);
+    const ColumnContent content = column_content(geometry, avail_h);
+    const Pt height = tallest_column(content, geometry);
+    // By height each child stands whole in one column, and a box holding one block of floats and
+    // text is as tall as all of it: its parent's search would take it for taller than it draws.
+    if (content.placement || running_balanced_search() == 0 || nested_boxes_by_height() ||
+        column_assignments_ || continuation_ || count < 2) {
+        return height;
+    }
+    const std::optional<Pt> filled = filled_share_height(geometry, content.own_sizes);
+    return filled ? pt_min(*filled, height) : height;
+}
+
+std::optional<Pt> MultiColumnFlowable::filled_share_height(const ColumnGeometry& geometry,
+                                                          std::span<const WrapSize> sizes) const {
+    const ColumnChildren items = children();
+    // A column's last bottom margin is truncated at its end: the margins count towards no share.
+    std::vector<i128> before{0};
+    before.reserve(items.size() + 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        before.push_back(before.back() + canvas::pt_to_milli(less_bottom_margin(pt_nonneg(sizes[i].height), *items[i],
+                                                                                geometry.width)));
+    }
+    const std::uint64_t search = running_balanced_search();
+    const std::int64_t width_milli = canvas::pt_to_milli(geometry.width);
+    const i128 total = before.back();
+    ColumnPlacementCache& cache = *placement_cache_;
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.trial_search == search) {
+            for (const ColumnPlacementCache::TrialFill& entry : cache.trial_fills) {
+                if (entry.width_milli == width_milli && entry.total_milli == total) return entry.height;
+            }
+        }
+    }
+    const i128 count = geometry.count;
+    const auto share_of = [&](i128 milli) {
+        return canvas::pt_from_milli(
+            static_cast<std::int64_t>(std::min<i128>((milli + count - 1) / count, canvas::kLargestPageSideMilli)));
+    };
+    const NestedFillScope nested_fill;
+    std::optional<Pt> height = share_of(total);
+    const std::optional<PieceFill> even = fill_pieces(items, geometry.count, geometry.width, *height, true);
+    if (!even) {
+        height.reset();
+    } else if (!even->fits_all()) {
+        // Lines do not divide evenly: higher by the share of what the columns leave.
+        const Pt pending = column_heights(even->pending->in(items), geometry.width, *height).less_margin;
+        height = pt_add(*height, share_of(total - before[even->next] + canvas::pt_to_milli(pending)));
+        const std::optional<PieceFill> higher = fill_pieces(items, geometry.count, geometry.width, *height, true);
+        if (!higher || !higher->fits_all()) height.reset();
+    }
+    const std::lock_guard lock(cache.mutex);
+    cache.keep_trials_of(search);
+    cache.trial_fills.push_back(ColumnPlacementCache::TrialFill{width_milli, total, height});
+    return height;
 }
 
 std::optional<Pt> MultiColumnFlowable::height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const {

@@ -98,6 +98,8 @@ struct ColumnPlacementCache {
         SharedPlacement placement;
     };
     struct TrialWrap {
+        // The search asked in, marked inside the fills where nested boxes stand by height.
+        std::uint64_t search = 0;
         std::int64_t width_milli = 0;
         std::int64_t height_milli = 0;
         WrapSize size;
@@ -109,6 +111,23 @@ struct ColumnPlacementCache {
     // The search the trial wraps belong to; 0 before any.
     std::uint64_t trial_search = 0;
     std::vector<TrialWrap> trial_wraps;
+    // The height of the columns filled in order that hold the content, by column width and the
+    // children's summed heights, for the same search.
+    struct TrialFill {
+        std::int64_t width_milli = 0;
+        i128 total_milli = 0;
+        std::optional<Pt> height;
+    };
+    std::vector<TrialFill> trial_fills;
+    // With the mutex held: what the trials keep from now on belongs to `search`, its nested
+    // fills included.
+    void keep_trials_of(std::uint64_t search) {
+        search = search_without_nested_fill(search);
+        if (trial_search == search) return;
+        trial_search = search;
+        trial_wraps.clear();
+        trial_fills.clear();
+    }
 };
 
 // The children of a box in columns: the part of a child that a cut handed on, when there is one,
@@ -315,6 +334,11 @@ private:
     // balanced only once a page could hold it, as only the last fragment of columns is. None
     // where the balanced height is measured.
     std::optional<Pt> height_beyond_any_page(const ColumnGeometry& geometry, Pt avail_h) const;
+    // While a search runs, a nested box does not balance: the height of its columns filled in
+    // order at the even share of its content, or higher by the share of what they leave, when
+    // either holds it all, from the children's sizes in a column. Found once per search, column
+    // width and summed sizes; none where neither holds it.
+    std::optional<Pt> filled_share_height(const ColumnGeometry& geometry, std::span<const WrapSize> sizes) const;
     // The running sums of the heights of the whole shared list at the column width and this
     // height, found once for it; outside a balanced search only.
     std::shared_ptr<const ColumnChildFacts::SummedHeights> summed_heights(Pt col_w, Pt avail_h) const;

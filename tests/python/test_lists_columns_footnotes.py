@@ -695,26 +695,62 @@ def test_content_taller_than_the_page_in_columns_goes_on_over_columns_and_pages(
     assert all(w.box.y1 <= after[0].box.y0 for w in columns if w.page == after[0].page)
 
 
-HALF_FLOAT = '<div style="float: left; width: 50%">{}</div>'
+HALF_FLOAT = '<div style="float: {side}; width: 50%">{words}</div>'
+WHOLE_FLOAT = '<div style="float: left; width: 100%">{}</div>'
+
+
+def half_floats(first: str, second: str, side: str = "left") -> str:
+    return HALF_FLOAT.format(side="left", words=first) + HALF_FLOAT.format(side=side, words=second)
+
+
+# Pages of 200 pt at 10 pt, and wider ones at 7 pt for columns three deep: the page's size, the
+# font and the column gap.
+SQUARE_PAGE = (200, 200, "10pt/12pt", 10)
+WIDE_PAGE = (420, 300, "7pt/9pt", 6)
+
+
+def three_deep(floats: str, text: str) -> str:
+    return (f'<div class=c><div class=c>{tagged("m", 5)}<div class=c>{floats}{text}</div>{tagged("n", 6)}</div>'
+            f'{tagged("y", 4)}</div>')
 
 
 # Floats in columns: two side by side, of unequal heights, the text below them going on in the
-# next column beside the taller one's rest.
-@pytest.mark.parametrize("body", [
-    f'<div class=c>{HALF_FLOAT.format(tagged("f", 9))}{HALF_FLOAT.format(tagged("g", 10))}{tagged("t", 5)}</div>',
-], ids=["floats-of-unequal-heights"])
-def test_floats_in_columns_show_every_word_once_in_order_inside_the_page(body):
-    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
-           ".c { columns: 2; column-gap: 10pt }")
+# next column beside the taller one's rest; in columns inside columns (4 columns of 37.5 pt to a
+# page), one float taller than the page after some text, two side by side, and a left and a right
+# float of unequal heights between text, the inner box taller than a page or going on over three
+# pages; and in columns three deep (8 columns of 44.75 pt), within a page and over two.
+@pytest.mark.parametrize("body, column_pitch, page", [
+    (f'<div class=c>{half_floats(tagged("f", 9), tagged("g", 10))}{tagged("t", 5)}</div>', 95, SQUARE_PAGE),
+    (f'<div class=c>{tagged("x", 8)}<div class=c>{WHOLE_FLOAT.format(tagged("f", 30))}{tagged("t", 10)}</div></div>',
+     47.5, SQUARE_PAGE),
+    (f'<div class=c><div class=c>{half_floats(tagged("f", 10), tagged("g", 10))}{tagged("t", 40)}</div></div>', 47.5,
+     SQUARE_PAGE),
+    (f'<div class=c>{tagged("x", 6)}<div class=c>{half_floats(tagged("f", 7), tagged("g", 12), "right")}'
+     f'{tagged("t", 30)}</div>{tagged("y", 5)}</div>', 47.5, SQUARE_PAGE),
+    (f'<div class=c><div class=c>{half_floats(tagged("f", 9), tagged("g", 5), "right")}{tagged("t", 35)}</div>'
+     f'{tagged("y", 4)}</div>', 47.5, SQUARE_PAGE),
+    (f'<div class=c>{tagged("x", 6)}<div class=c>{half_floats(tagged("f", 11), tagged("g", 19), "right")}'
+     f'{tagged("t", 120)}</div>{tagged("y", 5)}</div>', 47.5, SQUARE_PAGE),
+    (three_deep(half_floats(tagged("f", 4), tagged("g", 9), "right"), tagged("t", 40)), 50.75, WIDE_PAGE),
+    (three_deep(half_floats(tagged("f", 20), tagged("g", 9), "right"), tagged("t", 400)), 50.75, WIDE_PAGE),
+], ids=["floats-of-unequal-heights", "tall-float-in-nested-columns", "floats-side-by-side-in-nested-columns",
+        "left-and-right-floats-in-nested-columns-between-text", "floats-in-nested-columns-taller-than-a-page",
+        "floats-in-nested-columns-over-three-pages", "floats-in-columns-three-deep",
+        "floats-in-columns-three-deep-over-two-pages"])
+def test_floats_in_columns_show_every_word_once_in_order_inside_the_page(body, column_pitch, page):
+    width, height, font, gap = page
+    css = (f"@page {{ size: {width}pt {height}pt; margin: 10pt }} body {{ font: {font} 'DejaVu Sans'; margin: 0 }}"
+           f"p {{ margin: 0 }} .c {{ columns: 2; column-gap: {gap}pt }}")
     found = probe_words(probe_render(body, css))
     expected = re.findall(r"(?<=>)\w+(?=<)", body)
     assert sorted(w.text for w in found) == sorted(expected)
-    # Each float's words and the text's read down each column of each page in turn.
+    # Each float's words and the text's read down each column of each page in turn, text beside
+    # a float's end before the text below it.
     for tag in {text.rstrip("0123456789") for text in expected}:
         in_tag = [w for w in found if w.text.rstrip("0123456789") == tag]
-        in_tag.sort(key=lambda w: (w.page, round(w.box.x0), w.box.y0))
+        in_tag.sort(key=lambda w: (w.page, (w.box.x0 - 8) // column_pitch, w.box.y0))
         assert [w.text for w in in_tag] == [text for text in expected if text.rstrip("0123456789") == tag]
-    assert all(9 <= w.box.x0 and w.box.x1 <= 191 and 9 <= w.box.y0 and w.box.y1 <= 191 for w in found)
+    assert all(9 <= w.box.x0 and w.box.x1 <= width - 9 and 9 <= w.box.y0 and w.box.y1 <= height - 9 for w in found)
     overlapping = [(a.text, b.text) for a, b in itertools.combinations(found, 2)
                    if a.page == b.page and a.box.overlaps(b.box)]
     assert overlapping == []

@@ -129,11 +129,11 @@ struct NestCase {
 };
 
 const NestCase kNests[] = {
-    {"balanced", [] { return four_deep({0, 0, 0, 0}); }, 0xcca5312351d69ec9ull, 12493},
+    {"balanced", [] { return four_deep({0, 0, 0, 0}); }, 0x1fb4598f60206a87ull, 12593},
     {"auto inside balance", [] { return four_deep({0, 1, 0, 1}); }, 0x9120a83d3f676184ull, 12169},
-    {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0xf7c814bcfbbe3104ull, 6203},
-    {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0xddd05d1da3b8b783ull, 12659},
-    {"column break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Auto, BreakValue::Column)); }, 0x70e8e64628160730ull, 12632},
+    {"balance inside auto", [] { return four_deep({1, 0, 0, 0}); }, 0xc3a2aebabee050d9ull, 6241},
+    {"forced page break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Page, BreakValue::Auto)); }, 0x63b44180aabdf12dull, 12715},
+    {"column break", [] { return four_deep({0, 0, 0, 0}, hints_with(BreakValue::Auto, BreakValue::Column)); }, 0x84844f01043aa14dull, 12635},
     {"spans between boxes",
      [] {
          std::vector<FlowableBox> children;
@@ -141,7 +141,7 @@ const NestCase kNests[] = {
          children.push_back(block("span", 20));
          children.push_back(four_deep({0, 1, 0, 0}));
          return columns_of(two_columns(), std::move(children));
-     }, 0xe4d2ea6090bcfbe8ull, 25672},
+     }, 0xfd604eb77add63a0ull, 25646},
 };
 
 // `depth` boxes nested, each holding the next box and a paragraph of its own; the innermost box
