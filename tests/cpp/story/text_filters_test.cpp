@@ -63,7 +63,7 @@ TEST(StoryTextTransform, CaseMappings) {
         {"mIXed", TextTransform::None, "mIXed"},
         {"hello world", TextTransform::Capitalize, "Hello World"},
         {"rock-and-roll", TextTransform::Capitalize, "Rock-and-roll"},
-        {"(hello", TextTransform::Capitalize, "(hello"},
+        {"(hello", TextTransform::Capitalize, "(Hello"},  // the first letter, past opening punctuation
         {"\u00dfa b", TextTransform::Capitalize, "SSa B"},
         {"mIXed", TextTransform::Capitalize, "MIXed"},
         {"a\u00a0b\u3000c", TextTransform::Capitalize, "A\u00a0B\u3000C"},
