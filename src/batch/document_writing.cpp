@@ -13,20 +13,20 @@ namespace qm::batch {
 
 namespace {
 
-// The pages' commands freed on worker threads, each thread freeing the pages that one thread
-// rendered. A free takes the lock of the allocator arena the memory came from, so threads that
-// free pages of mixed origin wait on each other's arenas; with one renderer per group, no two
+// Calls release(i) for every item on worker threads, each thread releasing the items that one
+// thread rendered. A free takes the lock of the allocator arena the memory came from, so threads
+// that free items of mixed origin wait on each other's arenas; with one renderer per group, no two
 // threads free into the same arena at once.
-void release_pages_by_renderer(std::vector<canvas::Page>& pages, std::span<const std::thread::id> rendered_on) {
-    QM_VERIFY(pages.size() == rendered_on.size());
+template <class Release>
+void release_by_renderer(std::span<const std::thread::id> rendered_on, const Release& release) {
     std::map<std::thread::id, std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < pages.size(); ++i) groups[rendered_on[i]].push_back(i);
-    std::vector<std::vector<std::size_t>> page_groups;
-    page_groups.reserve(groups.size());
-    for (auto& [renderer, indices] : groups) page_groups.push_back(std::move(indices));
-    parallel_map(std::span<const std::vector<std::size_t>>(page_groups),
-                 [&pages](std::uint32_t, const std::vector<std::size_t>& indices) {
-                     for (const std::size_t index : indices) std::vector<canvas::CanvasCommand>().swap(pages[index].commands);
+    for (std::size_t i = 0; i < rendered_on.size(); ++i) groups[rendered_on[i]].push_back(i);
+    std::vector<std::vector<std::size_t>> item_groups;
+    item_groups.reserve(groups.size());
+    for (auto& [renderer, indices] : groups) item_groups.push_back(std::move(indices));
+    parallel_map(std::span<const std::vector<std::size_t>>(item_groups),
+                 [&release](std::uint32_t, const std::vector<std::size_t>& indices) {
+                     for (const std::size_t index : indices) release(index);
                      return Unit{};
                  });
 }
@@ -112,20 +112,30 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
     }
     std::vector<canvas::Document> pages;
     std::vector<std::shared_ptr<const assets::AssetTable>> tables;
-    std::vector<std::thread::id> rendered_on;
+    std::vector<std::thread::id> page_rendered_on, table_rendered_on;
     pages.reserve(documents.size());
     tables.reserve(documents.size());
     for (RenderedDocument& document : documents) {
-        rendered_on.insert(rendered_on.end(), document.document.pages.size(), document.rendered_on);
+        page_rendered_on.insert(page_rendered_on.end(), document.document.pages.size(), document.rendered_on);
+        table_rendered_on.push_back(document.rendered_on);
         pages.push_back(std::move(document.document));
         tables.push_back(std::move(document.assets));
     }
     canvas::Document merged = TRY(merge_rendered_documents(std::move(pages)));
-    StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
-    // One document whose pages draw the images of any input's table.
-    TRY(writer.write_merged(merged, assets::image_lookup(std::move(tables))));
-    release_pages_by_renderer(merged.pages, rendered_on);
-    return std::move(writer).finish();
+    QM_VERIFY(merged.pages.size() == page_rendered_on.size());
+    std::uint64_t written = 0;
+    {
+        StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
+        // One document whose pages draw the images of any input's table.
+        TRY(writer.write_merged(merged, assets::image_lookup(tables)));
+        release_by_renderer(page_rendered_on, [&merged](std::size_t page) {
+            std::vector<canvas::CanvasCommand>().swap(merged.pages[page].commands);
+        });
+        written = TRY(std::move(writer).finish());
+    }
+    // Past the writer, which shared them, the tables go where the pages went.
+    release_by_renderer(table_rendered_on, [&tables](std::size_t table) { tables[table].reset(); });
+    return written;
 }
 
 Result<PdfBytes, engine::EngineError> render_document_set(const engine::PdfEngine& engine,

@@ -93,6 +93,10 @@ std::vector<BatchFontCase> standard_and_embedded_fonts() {
     return cases;
 }
 
+constexpr std::string_view kOnePixelImage =
+    "<img style='width: 20pt' src='data:image/png;base64,"
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='>";
+
 TEST(ParallelPipeline, SameBytesAsOneDocumentAfterAnotherForEveryWorkerCount) {
     const auto htmls = numbered_documents(13);
     for (const auto& [name, engine, css] : standard_and_embedded_fonts()) {
@@ -303,6 +307,25 @@ TEST(DocumentBatches, ParallelAndSequentialBuffersAgree) {
             ASSERT_TRUE(with_page_data.is_ok()) << name;
             EXPECT_EQ(page_data_bytes, sequential.value()) << name << ", " << workers << " workers";
         }
+    }
+}
+
+// Each document's images come from its own asset table, which the parallel batch lets go on the
+// thread that rendered it once the file is written.
+TEST(DocumentBatches, ParallelBuffersDrawTheImagesOfEveryDocument) {
+    auto htmls = numbered_documents(9);
+    for (std::size_t i = 1; i < htmls.size(); i += 2) htmls[i] += std::string(kOnePixelImage);
+    const engine::PdfEngine engine = plain_engine();
+    const DocumentRenderer renderer = boundary::pipeline_document_renderer(engine);
+    auto sequential = render_many_to_buffer(engine, renderer, htmls, "");
+    ASSERT_TRUE(sequential.is_ok());
+    const std::string text(sequential.value().begin(), sequential.value().end());
+    EXPECT_NE(text.find("/Subtype /Image"), std::string::npos);
+    for (const std::uint32_t workers : {1u, 3u, 8u}) {
+        WorkerCountOverride count(workers);
+        auto parallel = render_documents_parallel(engine, renderer, htmls, "");
+        ASSERT_TRUE(parallel.is_ok()) << workers;
+        EXPECT_EQ(parallel.value(), sequential.value()) << workers << " workers";
     }
 }
 
