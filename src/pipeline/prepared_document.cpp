@@ -116,8 +116,13 @@ img {
 }
 html, body, div, p, section, article, header, footer, aside, nav, main, blockquote, figure, figcaption,
 h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr, center,
-address, form, fieldset, legend, details, summary, hgroup, search {
+address, form, fieldset, legend, details, summary, hgroup, search, dialog {
     display: block;
+}
+/* A closed details element shows its summary alone, and a dialog only while it is open (HTML,
+   Rendering, "The details and summary elements", "The dialog element"). */
+details:not([open]) > :not(summary:first-of-type), dialog:not([open]) {
+    display: none;
 }
 center {
     text-align: center;

@@ -415,6 +415,9 @@ def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_pat
     ("<body><title>HIDDEN</title><noembed>HIDDEN</noembed><p>a</p></body>", "", "a"),
     ("<p>a</p><noscript>shown</noscript>", "", "a shown"),
     ("<p hidden>shown</p>", "[hidden] { display: block }", "shown"),
+    ("<p>one</p><dialog>HIDDEN</dialog><dialog open>shown</dialog>", "", "one shown"),
+    ("<details><summary>Question</summary><p>HIDDEN</p><summary>HIDDEN</summary></details>", "", "Question"),
+    ("<details open><summary>Question</summary><p>shown</p></details>", "", "Question shown"),
 ])
 def test_elements_html_never_renders_stay_off_the_page(tmp_path, html, css, shown):
     out = tmp_path / "out.pdf"
