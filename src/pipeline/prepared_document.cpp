@@ -119,6 +119,31 @@ h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, 
 address, form, fieldset, legend, details, summary, hgroup, search, dialog {
     display: block;
 }
+/* The align attribute of images and tables (HTML, Rendering, "Attributes for embedded content
+   and images", "Tables"): left and right float them, the other keywords align an image in its line,
+   and a centred table takes equal margins. */
+img[align=left i], table[align=left i] {
+    float: left;
+}
+img[align=right i], table[align=right i] {
+    float: right;
+}
+img[align=top i] {
+    vertical-align: top;
+}
+img[align=texttop i] {
+    vertical-align: text-top;
+}
+img[align=absmiddle i], img[align=abscenter i] {
+    vertical-align: middle;
+}
+img[align=bottom i], img[align=baseline i] {
+    vertical-align: baseline;
+}
+table[align=center i] {
+    margin-left: auto;
+    margin-right: auto;
+}
 /* A closed details element shows its summary alone, and a dialog only while it is open (HTML,
    Rendering, "The details and summary elements", "The dialog element"). */
 details:not([open]) > :not(summary:first-of-type), dialog:not([open]) {

@@ -58,12 +58,34 @@ PLACED = [
     ("<table><tr height='100' valign='bottom'><td>Word</td></tr></table>", "Word", "bottom", 85),
     ("<table height='100'><tr><td valign='bottom'>Word</td></tr></table>", "Word", "bottom", 85),
     ("<table><tr><td height='100' valign='top'>Word</td></tr></table>", "Word", "bottom", 10 + 11.64),
+    # A table's align floats it or centres it.
+    ("<table align='center'><tr><td>Word</td></tr></table>", "Word", "centre", CENTRE),
+    ("<table align='Right'><tr><td>Word</td></tr></table>", "Word", "right", RIGHT),
+    ("<table align='right'><tr><td>Word</td></tr></table><p>Beside</p>", "Beside", "bottom", 10 + 11.64),
 ]
 
 
 @pytest.mark.parametrize("markup, text, side, expected", PLACED)
 def test_an_attribute_places_the_words_as_its_css(markup, text, side, expected):
     assert edge(render(markup, PAGE), text, side) == pytest.approx(expected, abs=1)
+
+
+RED_IMAGE = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ"
+             "/pLvAAAAAElFTkSuQmCC")
+
+
+# An image's align floats it to a side, the text beside it; or sets it in its line by its top.
+@pytest.mark.parametrize("align, image_left, text_left, text_top", [
+    ("left", LEFT, LEFT + 30, 10),
+    ("RIGHT", RIGHT - 30, LEFT, 10),
+    ("top", LEFT + 23, LEFT, 10),
+])
+def test_an_images_align_floats_or_aligns_it_as_its_css(align, image_left, text_left, text_top):
+    pdf = render(f"<p>Text <img align='{align}' width='40' height='40' src='{RED_IMAGE}'></p>", PAGE)
+    image = colour_box(pdf, RED)
+    assert (image.x0, image.y0) == pytest.approx((image_left, 10), abs=1)
+    text = word(words(pdf), "Text").box
+    assert (text.x0, text.y0) == pytest.approx((text_left, text_top), abs=1.5)
 
 
 # Markup, the colour it paints, the width and height of what it paints in points (None: any size).
