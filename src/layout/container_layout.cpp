@@ -29,11 +29,6 @@ struct SpecifiedHeight {
     Pt before_edges;
 };
 
-// A width from which the aspect ratio may derive the height: a length, not a keyword.
-bool width_gives_aspect_height(const CssLength& width) {
-    return !is_auto_like(width) && !is_intrinsic_keyword(width);
-}
-
 SpecifiedHeight specified_height(const ContainerFlowable& c, const ContainerBoxMetrics& box,
                                  Pt vertical_edges, Pt avail_h) {
     SpecifiedHeight specified;

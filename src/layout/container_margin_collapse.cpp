@@ -114,6 +114,8 @@ bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInpu
             return false;
         }
     }
+    // Its ratio gives it a height, content or not.
+    if (c.record().aspect_ratio && width_gives_aspect_height(c.record().width)) return false;
     if (blocks_collapsing_through(c)) return false;
     if (!is_zero(in.border.top) || !is_zero(in.border.bottom) || !is_zero(in.padding.top) ||
         !is_zero(in.padding.bottom)) {

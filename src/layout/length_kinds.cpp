@@ -38,6 +38,8 @@ bool is_intrinsic_keyword(const CssLength& length) {
            length.is(Kind::MaxContent) || length.is(Kind::FitContent);
 }
 
+bool width_gives_aspect_height(const CssLength& width) { return !is_intrinsic_keyword(width); }
+
 bool has_percentage_part(const CssLength& length) {
     const std::optional<float> coefficient = percentage_coefficient(length);
     // `!(c == 0)` keeps NaN on the "not zero" side.

@@ -13,6 +13,9 @@ using css::CssLength;
 bool is_auto_like(const CssLength& length);
 // content, min-content, max-content and fit-content.
 bool is_intrinsic_keyword(const CssLength& length);
+// A width from which an aspect ratio derives the box's height: a length, or automatic (a block
+// stretches to its containing block); not a content keyword, which sizes from the content.
+bool width_gives_aspect_height(const CssLength& width);
 // The percentage coefficient of a calc(), clamped or font-relative length is not exactly zero
 // (NaN counts as not zero). Other kinds have no coefficient and answer false.
 bool has_percentage_part(const CssLength& length);

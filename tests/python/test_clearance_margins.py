@@ -151,3 +151,18 @@ def test_an_empty_box_passes_the_margins_around_it_through(test, reference):
 ], ids=["id", "two classes", "clear", "last child, negative margin", "sibling, negative margin"])
 def test_ids_classes_and_clear_leave_margins_collapsing_as_without_them(test, reference):
     assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0
+
+
+# A box whose aspect ratio gives it a height is not empty: what follows stands below it, whether
+# it holds content or not, and an automatic width gives the height as the width it stretches to.
+@pytest.mark.parametrize("box, height", [
+    ('<div style="width: 100pt; aspect-ratio: 2 / 1; background: #e74c3c"></div>', 50),
+    ('<div style="width: 100pt; aspect-ratio: 2 / 1; background: #e74c3c">x</div>', 50),
+    ('<div style="aspect-ratio: 8 / 1; background: #e74c3c"></div>', (120 - 16) * 72 / 25.4 / 8),
+    ('<div style="width: 100pt; aspect-ratio: 2 / 1; margin: 10pt 0; background: #e74c3c"></div>', 50),
+])
+def test_a_box_of_an_aspect_ratio_holds_its_height(box, height):
+    pdf = render(box + "<p>After</p>", CSS)
+    red = colour_box(pdf, (0xE7, 0x4C, 0x3C))
+    assert red.y1 - red.y0 == pytest.approx(height, abs=1.5)
+    assert word(words(pdf), "After").box.y0 >= red.y1 - 1

@@ -170,7 +170,12 @@ TEST(ContainerLayout, SpecifiedHeights) {
          }, kUnbounded, pt(94)},
         {"aspect ratio 2", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; c.record_mut().width = abs_len(400); }, kUnbounded, pt(200)},
         {"aspect ratio 3", [](auto& c) { c.record_mut().aspect_ratio = 3.0f; c.record_mut().width = abs_len(400); }, kUnbounded, pt(133.333)},
-        {"aspect ratio with auto width", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; }, kUnbounded, kUnbounded},
+        // An automatic width stretches to the 400 pt given; a content keyword sizes from the content.
+        {"aspect ratio with auto width", [](auto& c) { c.record_mut().aspect_ratio = 2.0f; }, kUnbounded, pt(200)},
+        {"aspect ratio with fit-content width", [](auto& c) {
+             c.record_mut().aspect_ratio = 2.0f;
+             c.record_mut().width = CssLength::keyword(Kind::FitContent);
+         }, kUnbounded, kUnbounded},
         {"aspect ratio 0", [](auto& c) { c.record_mut().aspect_ratio = 0.0f; c.record_mut().width = abs_len(400); }, kUnbounded, Pt{}},
         {"aspect ratio negative", [](auto& c) { c.record_mut().aspect_ratio = -2.0f; c.record_mut().width = abs_len(400); }, kUnbounded, Pt{}},
     };
