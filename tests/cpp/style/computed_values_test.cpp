@@ -122,6 +122,8 @@ TEST(StyleComputedValues, TextDecorations) {
          decorations_text, "u #008000, l #0000ff"},
         {"own lines take the own colour", "text-decoration:underline red", "color:green; text-decoration-line:overline",
          decorations_text, "o #008000, u #ff0000"},
+        {"a colour alone recolours no ancestor's line", "text-decoration:underline red", "text-decoration-color:green",
+         decorations_text, "u #ff0000"},
         {"none keeps the parent's", "text-decoration:underline red", "text-decoration:none", decorations_text,
          "u #ff0000"},
         {"alike to the parent's is drawn once", "text-decoration:underline red", "text-decoration:underline red",
