@@ -486,7 +486,7 @@ bool ParagraphFlowable::fills_given_height() const { return is_vertical(); }
 
 bool ParagraphFlowable::has_text_decoration() const {
     const text::ParagraphStyle& s = paragraph_.style;
-    return decorations_on_ && (s.underline || s.overline || s.line_through);
+    return decorations_on_ && text::has_decoration_lines(s);
 }
 
 FlowableBox ParagraphFlowable::variant_copy_a() const {
@@ -508,6 +508,7 @@ FlowableBox ParagraphFlowable::without_text_decoration() const {
     style.underline = false;
     style.overline = false;
     style.line_through = false;
+    style.outer_decorations = nullptr;
     return copy;
 }
 

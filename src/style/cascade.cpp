@@ -37,6 +37,37 @@ namespace {
 using css::ElementInfo;
 using css::PseudoElement;
 
+bool blocks_decoration_propagation(const ComputedStyle& s) {
+    switch (s.display) {
+        case DisplayKind::InlineBlock:
+        case DisplayKind::InlineTable:
+        case DisplayKind::InlineFlex:
+        case DisplayKind::InlineGrid: return true;
+        default: break;
+    }
+    return s.float_side != FloatSide::None || s.position == Position::Absolute || s.position == Position::Fixed;
+}
+
+bool has_lines(const TextDecorationLines& lines) { return lines.underline || lines.overline || lines.line_through; }
+
+bool draws_alike(const PropagatedDecoration& d, const ComputedStyle& s) {
+    return d.lines == s.text_decoration && d.color == s.text_decoration_color && d.style == s.text_decoration_style &&
+           d.thickness == s.text_decoration_thickness;
+}
+
+// Floats, out-of-flow and atomic inline boxes take no decoration from their ancestors. An own
+// decoration drawn as the nearest propagated one is left out, so a nest of alike decorated
+// boxes draws one line, not one per level.
+void add_own_text_decoration(ComputedStyle& s, const ComputedStyle& parent) {
+    PropagatedDecorations outer = blocks_decoration_propagation(s) ? nullptr : parent.text_decorations;
+    if (has_lines(s.text_decoration) && !(outer && draws_alike(*outer, s))) {
+        outer = std::make_shared<const PropagatedDecoration>(PropagatedDecoration{
+            s.text_decoration, s.text_decoration_color, s.text_decoration_style, s.text_decoration_thickness,
+            std::move(outer)});
+    }
+    s.text_decorations = std::move(outer);
+}
+
 // The initial style with every inherited property taken from the parent.
 ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& parent) {
     ComputedStyle s = initial;
@@ -103,19 +134,10 @@ ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& pare
     s.widows = parent.widows;
     s.object_position = parent.object_position;
     s.author_font_weight = parent.author_font_weight;
-    // Decorations propagate with the decorating box's colour, style and thickness; without a
-    // decoration the child starts from currentcolor, solid and auto.
-    s.text_decoration = parent.text_decoration;
-    const TextDecorationLines& lines = parent.text_decoration;
-    if (lines.underline || lines.overline || lines.line_through) {
-        s.text_decoration_color = parent.text_decoration_color;
-        s.text_decoration_color_is_current = false;
-        s.text_decoration_style = parent.text_decoration_style;
-        s.text_decoration_thickness = parent.text_decoration_thickness;
-    } else {
-        s.text_decoration_color = s.color;
-        s.text_decoration_color_is_current = true;
-    }
+    // Decorations are not inherited but reach the in-flow children's text.
+    s.text_decorations = parent.text_decorations;
+    s.text_decoration_color = s.color;
+    s.text_decoration_color_is_current = true;
 #define QM_CUSTOM_MAP(name, Value) s.name = parent.name;
 #include "style/properties.def"
     s.root_font_size = parent.root_font_size;
@@ -314,6 +336,7 @@ public:
         resolve_relative_spacing(style_, context_.registry());
         normalize_border_widths(style_);
         attach_counter_styles(style_, sheet_.counter_styles);
+        add_own_text_decoration(style_, parent_);
     }
 
     bool marker_content_declared() const { return marker_content_declared_; }

@@ -110,6 +110,17 @@ using TextDecorationLines = css::TextDecorationLine;
 // Vertical 0 none (auto), 1 from-font, 2 under; side 0 left, 1 right, 2 none.
 using UnderlinePosition = css::TextUnderlinePosition;
 
+// The decoration lines of one box, drawn on the text inside it in that box's colour, style and
+// thickness; `outer` holds the decorations of the boxes around it that reach the same text.
+struct PropagatedDecoration {
+    TextDecorationLines lines;
+    Color color{};
+    TextDecorationStyle style = TextDecorationStyle::Solid;
+    DecorationThickness thickness = AutoKeyword{};
+    std::shared_ptr<const PropagatedDecoration> outer;
+};
+using PropagatedDecorations = std::shared_ptr<const PropagatedDecoration>;
+
 struct InitialLetter {
     float size = 1.0f;
     std::uint32_t sink = 1;

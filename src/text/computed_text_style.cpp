@@ -91,6 +91,9 @@ ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
     p.text_decoration_color = c.text_decoration_color;
     p.text_decoration_style = c.text_decoration_style;
     p.text_decoration_thickness = c.text_decoration_thickness;
+    // The chain starts with the element's own lines, or one drawn alike, which the fields above draw.
+    const bool own_lines = p.underline || p.overline || p.line_through;
+    p.outer_decorations = own_lines && c.text_decorations ? c.text_decorations->outer : c.text_decorations;
     p.text_underline_offset = c.text_underline_offset;
     p.text_underline_position = c.text_underline_position;
     p.text_decoration_skip_ink = c.text_decoration_skip_ink;

@@ -5,7 +5,9 @@
 
 namespace qm::text {
 
-bool has_decoration_lines(const ParagraphStyle& style) { return style.underline || style.overline || style.line_through; }
+bool has_decoration_lines(const ParagraphStyle& style) {
+    return style.underline || style.overline || style.line_through || style.outer_decorations != nullptr;
+}
 
 void draw_line_decorations(canvas::Canvas& canvas, const Paragraph& paragraph, const ParagraphStyle& style,
                            canvas::Pt x, canvas::Pt y, canvas::Pt width, std::string_view text, bool after_text) {

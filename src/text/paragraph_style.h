@@ -65,6 +65,8 @@ struct ParagraphStyle {
     Color text_decoration_color{};
     style::TextDecorationStyle text_decoration_style = style::TextDecorationStyle::Solid;
     style::DecorationThickness text_decoration_thickness = style::AutoKeyword{};
+    // The decorations of the boxes around the text's own that reach it, drawn beneath its own.
+    style::PropagatedDecorations outer_decorations;
     std::optional<CssLength> text_underline_offset;  // absent = auto
     style::UnderlinePosition text_underline_position{};
     style::TextDecorationSkipInk text_decoration_skip_ink = style::TextDecorationSkipInk::Auto;

@@ -1,5 +1,7 @@
 #include "text/text_decorations.h"
 
+#include <vector>
+
 #include "css/value_length.h"
 #include "text/decoration_line.h"
 #include "text/underline_skip_ink.h"
@@ -33,8 +35,8 @@ std::optional<Pt> resolve_decoration_length(const css::CssLength& length, Pt fs,
     }
 }
 
-std::optional<Pt> explicit_thickness(const ParagraphStyle& style) {
-    const auto* length = std::get_if<css::CssLength>(&style.text_decoration_thickness);
+std::optional<Pt> explicit_thickness(const ParagraphStyle& style, const style::DecorationThickness& thickness) {
+    const auto* length = std::get_if<css::CssLength>(&thickness);
     if (!length) return std::nullopt;
     auto value = resolve_decoration_length(*length, style.font_size, style.root_font_size);
     if (!value) return std::nullopt;
@@ -44,10 +46,8 @@ std::optional<Pt> explicit_thickness(const ParagraphStyle& style) {
 
 Pt half_of(Pt t) { return pt_from_f32(canvas::pt_to_f32(t) * 0.5f); }
 
-}  // namespace
-
-DecorationGeometry decoration_geometry(const fonts::FontRegistry* registry, const ParagraphStyle& style,
-                                       const ResolvedFonts& fonts) {
+DecorationGeometry geometry_of_thickness(const fonts::FontRegistry* registry, const ParagraphStyle& style,
+                                         const ResolvedFonts& fonts, const style::DecorationThickness& thickness) {
     const Pt fs = style.font_size;
     DecorationGeometry g;
     if (!style.css_derived) {
@@ -75,7 +75,7 @@ DecorationGeometry decoration_geometry(const fonts::FontRegistry* registry, cons
         const Pt t = pt_from_milli(std::max(kCssPixelMilli, floored));
         g = {t, pt_neg(pt_mul_div(fs, 99, 100)), t, Pt{}, t, pt_neg(pt_mul_div(fs, 3, 10))};
     }
-    if (auto t = explicit_thickness(style)) g.overline_thickness = g.underline_thickness = g.line_through_thickness = *t;
+    if (auto t = explicit_thickness(style, thickness)) g.overline_thickness = g.underline_thickness = g.line_through_thickness = *t;
     if (style.css_derived) {
         const Pt pixel = pt_from_milli(kCssPixelMilli);
         g.overline_thickness = pt_max(g.overline_thickness, pixel);
@@ -90,19 +90,21 @@ DecorationGeometry decoration_geometry(const fonts::FontRegistry* registry, cons
     return g;
 }
 
-void draw_text_decorations(const fonts::FontRegistry* registry, const ParagraphStyle& style, const ResolvedFonts& fonts,
-                           canvas::Canvas& canvas, Pt x, Pt y, Pt width, std::optional<std::string_view> text,
-                           bool after_text) {
-    if (width <= Pt{} || !(style.underline || style.overline || style.line_through)) return;
-    const DecorationGeometry g = decoration_geometry(registry, style, fonts);
+// One box's decoration lines on the text: those before it or the line-through after it.
+void draw_decoration(const fonts::FontRegistry* registry, const ParagraphStyle& style, const ResolvedFonts& fonts,
+                     canvas::Canvas& canvas, Pt x, Pt y, Pt width, std::optional<std::string_view> text,
+                     bool after_text, const style::PropagatedDecoration& decoration) {
+    const style::TextDecorationLines& lines = decoration.lines;
+    if (after_text ? !lines.line_through : !(lines.overline || lines.underline)) return;
+    const DecorationGeometry g = geometry_of_thickness(registry, style, fonts, decoration.thickness);
     const Pt baseline = pt_add(y, style.font_size);
-    const DecorationStyle line_style = style.text_decoration_style;
+    const DecorationStyle line_style = decoration.style;
     canvas::canvas_save_state(canvas);
-    canvas::canvas_set_stroke_color(canvas, style.text_decoration_color);
+    canvas::canvas_set_stroke_color(canvas, decoration.color);
     if (!after_text) {
-        if (style.overline)
+        if (lines.overline)
             draw_decoration_line(line_style, canvas, x, pt_add(baseline, g.overline_offset), width, g.overline_thickness);
-        if (style.underline) {
+        if (lines.underline) {
             const Pt centre = pt_add(baseline, g.underline_offset);
             const auto gaps = measure_underline_ink_gaps(registry, style, fonts, text, width, g.underline_offset,
                                                          g.underline_thickness);
@@ -115,11 +117,34 @@ void draw_text_decorations(const fonts::FontRegistry* registry, const ParagraphS
                 canvas::canvas_restore_state(canvas);
             }
         }
-    } else if (style.line_through) {
+    } else {
         draw_decoration_line(line_style, canvas, x, pt_add(baseline, g.line_through_offset), width,
                              g.line_through_thickness);
     }
     canvas::canvas_restore_state(canvas);
+}
+
+}  // namespace
+
+DecorationGeometry decoration_geometry(const fonts::FontRegistry* registry, const ParagraphStyle& style,
+                                       const ResolvedFonts& fonts) {
+    return geometry_of_thickness(registry, style, fonts, style.text_decoration_thickness);
+}
+
+void draw_text_decorations(const fonts::FontRegistry* registry, const ParagraphStyle& style, const ResolvedFonts& fonts,
+                           canvas::Canvas& canvas, Pt x, Pt y, Pt width, std::optional<std::string_view> text,
+                           bool after_text) {
+    if (width <= Pt{}) return;
+    // The outermost box's decoration is painted first, the text's own last.
+    std::vector<const style::PropagatedDecoration*> outer;
+    for (const style::PropagatedDecoration* d = style.outer_decorations.get(); d != nullptr; d = d->outer.get())
+        outer.push_back(d);
+    for (auto it = outer.rbegin(); it != outer.rend(); ++it)
+        draw_decoration(registry, style, fonts, canvas, x, y, width, text, after_text, **it);
+    const style::PropagatedDecoration own{{style.underline, style.overline, style.line_through},
+                                          style.text_decoration_color, style.text_decoration_style,
+                                          style.text_decoration_thickness, nullptr};
+    draw_decoration(registry, style, fonts, canvas, x, y, width, text, after_text, own);
 }
 
 }  // namespace qm::text

@@ -86,6 +86,7 @@ NESTED = [
     ("columns", nested("<div>", "</div>", DEPTH), "div { columns: 2 }"),
     ("padded blocks", nested("<div>", "</div>", DEPTH), "div { padding: 1px; border: 1px solid }"),
     ("spans", nested("<span>", "</span>", DEPTH), "span { color: red }"),
+    ("decorated spans", nested("<span>", "</span>", DEPTH), "span { text-decoration: underline }"),
     ("unordered lists", nested("<ul><li>", "</li></ul>", DEPTH), ""),
     ("ordered lists", nested("<ol><li>", "</li></ol>", DEPTH), ""),
     ("lists at the old cliff", nested("<ul><li>", "</li></ul>", 309), ""),

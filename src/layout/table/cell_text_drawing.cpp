@@ -10,6 +10,7 @@
 #include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
 #include "text/line_alignment.h"
+#include "text/line_decorations.h"
 #include "text/line_metrics.h"
 #include "text/paragraph.h"
 #include "text/text_constraint.h"
@@ -83,7 +84,7 @@ CellLineMetrics cell_line_metrics(const TableCell& cell, const fonts::SharedName
 }
 
 Pt decoration_width(const text::ParagraphStyle& style, Pt line_width) {
-    if (!style.underline && !style.overline && !style.line_through) return line_width;
+    if (!text::has_decoration_lines(style)) return line_width;
     return pt_nonneg(canvas::pt_add(line_width, style.letter_spacing));
 }
 

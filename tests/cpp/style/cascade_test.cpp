@@ -428,11 +428,14 @@ TEST(StyleCascade, DecorationPropagation) {
     const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
                                                 {element("div"), std::nullopt},
                                                 {element("span"), std::nullopt}});
+    // The span's text draws the div's decoration in the div's colour and style, and has none of its own.
     const ComputedStyle& span = styles[2];
-    EXPECT_TRUE(span.text_decoration.underline);
-    EXPECT_EQ(hex_color_text(span.text_decoration_color), kRedText);
-    EXPECT_FALSE(span.text_decoration_color_is_current);
-    EXPECT_EQ(span.text_decoration_style, TextDecorationStyle::Dotted);
+    EXPECT_FALSE(span.text_decoration.underline);
+    ASSERT_NE(span.text_decorations, nullptr);
+    EXPECT_TRUE(span.text_decorations->lines.underline);
+    EXPECT_EQ(hex_color_text(span.text_decorations->color), kRedText);
+    EXPECT_EQ(span.text_decorations->style, TextDecorationStyle::Dotted);
+    EXPECT_EQ(span.text_decorations->outer, nullptr);
 
     // Without a decoration the colour follows the element's own colour.
     const auto plain = resolve_chain(context, {{root_element(), std::nullopt}, {element("em"), std::nullopt}});

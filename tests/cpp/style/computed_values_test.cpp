@@ -105,6 +105,40 @@ TEST(StyleComputedValues, Colours) {
     });
 }
 
+// The decorations p's text draws, its own first: lines and colour of each.
+std::string decorations_text(const ComputedStyle& s) {
+    std::string out;
+    for (const PropagatedDecoration* d = s.text_decorations.get(); d != nullptr; d = d->outer.get()) {
+        if (!out.empty()) out += ", ";
+        out += std::string(d->lines.underline ? "u" : "") + (d->lines.overline ? "o" : "") +
+               (d->lines.line_through ? "l" : "") + " " + hex_color_text(d->color);
+    }
+    return out;
+}
+
+TEST(StyleComputedValues, TextDecorations) {
+    run({
+        {"own beneath the parent's", "text-decoration:line-through blue", "text-decoration:underline green",
+         decorations_text, "u #008000, l #0000ff"},
+        {"own lines take the own colour", "text-decoration:underline red", "color:green; text-decoration-line:overline",
+         decorations_text, "o #008000, u #ff0000"},
+        {"a colour alone recolours no ancestor's line", "text-decoration:underline red", "text-decoration-color:green",
+         decorations_text, "u #ff0000"},
+        {"none keeps the parent's", "text-decoration:underline red", "text-decoration:none", decorations_text,
+         "u #ff0000"},
+        {"alike to the parent's is drawn once", "text-decoration:underline red", "text-decoration:underline red",
+         decorations_text, "u #ff0000"},
+        {"inherit is drawn once", "text-decoration:underline red", "text-decoration-line:inherit; color:red",
+         decorations_text, "u #ff0000"},
+        {"a float takes none", "text-decoration:underline red", "float:left", decorations_text, ""},
+        {"an absolute box keeps only its own", "text-decoration:underline red",
+         "position:absolute; text-decoration:overline blue", decorations_text, "o #0000ff"},
+        {"an inline-flex box takes none", "text-decoration:underline red", "display:inline-flex", decorations_text, ""},
+        {"a relative box takes the parent's", "text-decoration:underline red", "position:relative", decorations_text,
+         "u #ff0000"},
+    });
+}
+
 TEST(StyleComputedValues, BoxSides) {
     const Reader margins = [](const ComputedStyle& s) { return four_lengths_text(s.margin); };
     const Reader styles = [](const ComputedStyle& s) {

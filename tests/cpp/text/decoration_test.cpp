@@ -257,8 +257,7 @@ TEST(TextDecorations, PassesAndColour) {
     style.text_decoration_color = canvas::Color{1.0f, 0.0f, 0.0f};
     canvas::Canvas canvas = blank_canvas();
     draw_text_decorations(nullptr, style, {}, canvas, pts(100), pts(200), pts(50), std::nullopt, false);
-    EXPECT_EQ(canvas.commands(), (Commands{canvas::SaveState{}, canvas::SetStrokeColor{style.text_decoration_color},
-                                           canvas::RestoreState{}}));
+    EXPECT_TRUE(canvas.commands().empty());  // a line-through has nothing beneath the text
     canvas::Canvas after = blank_canvas();
     draw_text_decorations(nullptr, style, {}, after, pts(100), pts(200), pts(50), std::nullopt, true);
     ASSERT_GE(after.commands().size(), 7u);
@@ -267,6 +266,31 @@ TEST(TextDecorations, PassesAndColour) {
     canvas::Canvas nothing = blank_canvas();
     draw_text_decorations(nullptr, style, {}, nothing, pts(100), pts(200), Pt{}, std::nullopt, true);
     EXPECT_TRUE(nothing.commands().empty());
+}
+
+// The stroke colours a pass sets, in order.
+std::vector<canvas::Color> stroke_colours(const canvas::Canvas& canvas) {
+    std::vector<canvas::Color> colours;
+    for (const CanvasCommand& command : canvas.commands())
+        if (const auto* set = command.get_if<canvas::SetStrokeColor>()) colours.push_back(set->color);
+    return colours;
+}
+
+TEST(TextDecorations, OuterDecorationsArePaintedOutermostFirstInTheirPasses) {
+    const canvas::Color red{1.0f, 0.0f, 0.0f}, green{0.0f, 1.0f, 0.0f}, blue{0.0f, 0.0f, 1.0f};
+    auto outermost = std::make_shared<const style::PropagatedDecoration>(
+        style::PropagatedDecoration{{true, false, false}, blue, style::TextDecorationStyle::Solid, {}, nullptr});
+    ParagraphStyle style;
+    style.underline = true;
+    style.text_decoration_color = red;
+    style.outer_decorations = std::make_shared<const style::PropagatedDecoration>(
+        style::PropagatedDecoration{{false, false, true}, green, style::TextDecorationStyle::Solid, {}, outermost});
+    canvas::Canvas before = blank_canvas();
+    draw_text_decorations(nullptr, style, {}, before, pts(100), pts(200), pts(50), std::nullopt, false);
+    EXPECT_EQ(stroke_colours(before), (std::vector<canvas::Color>{blue, red}));
+    canvas::Canvas after = blank_canvas();
+    draw_text_decorations(nullptr, style, {}, after, pts(100), pts(200), pts(50), std::nullopt, true);
+    EXPECT_EQ(stroke_colours(after), (std::vector<canvas::Color>{green}));
 }
 
 TEST(TextDecorations, UnderlineWithInkGapsIsClipped) {
