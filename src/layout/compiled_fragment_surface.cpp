@@ -17,6 +17,11 @@ using canvas::pt_sub;
 
 namespace {
 
+// How far below a CSS pixel line a top stands.
+std::int64_t pixel_phase(Pt top) {
+    return ((pt_to_milli(top) % canvas::kCssPixelMilli) + canvas::kCssPixelMilli) % canvas::kCssPixelMilli;
+}
+
 // The top of the em box of an upright text command; none for other commands.
 std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
     const auto upright = [](const auto& run) {
@@ -262,6 +267,8 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->shows_tail_ = shows_tail_;
     copy->tagged_ = tagged_;
     copy->first_fragment_ = first_fragment_;
+    copy->last_fragment_ = last_fragment_;
+    copy->last_phase_ = last_phase_;
     copy->cut_fills_room_ = cut_fills_room_;
     copy->cut_room_ = cut_room_;
     return copy;
@@ -289,6 +296,12 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
 std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::filling_cut_room() const {
     auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
     copy->cut_fills_room_ = true;
+    return copy;
+}
+
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::ending_on_grid_at(Pt top) const {
+    auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
+    copy->last_phase_ = pixel_phase(pt_sub(pt_add(top, shown_head()), fragment_offset_));
     return copy;
 }
 
@@ -330,6 +343,7 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     rest->first_fragment_ = false;
     rest->cut_room_ = Pt{};
     std::unique_ptr<CompiledFragmentSurfaceFlowable> first = fragment(height, fragment_offset_, first_hints);
+    first->last_fragment_ = false;
     first->cut_room_ = cut_fills_room_ ? avail_h : Pt{};
     return SplitPair{std::move(first), std::move(rest)};
 }
@@ -485,10 +499,7 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
         bands.push_back(Band{tail_from, bands_.tail, BandPart::Tail, window_end < tail_from, {}});
     // The content's top on the page, and how far below a CSS pixel line of the page it stands.
     const Pt content_top = pt_sub(pt_add(y, shown_head()), fragment_offset_);
-    const std::int64_t phase =
-        first_fragment_ ? ((pt_to_milli(content_top) % canvas::kCssPixelMilli) + canvas::kCssPixelMilli) %
-                              canvas::kCssPixelMilli
-                        : 0;
+    const std::int64_t phase = first_fragment_ ? pixel_phase(content_top) : last_fragment_ ? last_phase_ : 0;
     const Compiled& drawing = compiled(phase);
     const Pt drawing_top = canvas::pt_from_milli(phase);
     const Pt drawing_height = pt_add(full_height_, drawing_top);

@@ -62,6 +62,10 @@ public:
     // its end the cut moved: what follows the content on the page goes on after its rest (the
     // rows of a table after a row cut across pages).
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> filling_cut_room() const;
+    // A copy whose last fragment, once cut, draws the content on the pixel grid it has drawn `top`
+    // below a CSS pixel line: its lines then stand as far from what follows it as they would
+    // uncut (a table's rows after a row cut across pages, whose own lines do not snap to a grid).
+    [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> ending_on_grid_at(Pt top) const;
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
@@ -100,8 +104,8 @@ private:
     };
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
-    // uncut. Later fragments keep the content's own grid: a drawing of their own would cost the
-    // whole content's again for every page.
+    // uncut, and the one a last fragment asks for. Fragments between keep the content's own grid:
+    // a drawing of their own would cost the whole content's again for every page.
     struct Drawings {
         Compiled own_grid;
         std::mutex mutex;
@@ -141,8 +145,11 @@ private:
     bool shows_head_ = true;
     bool shows_tail_ = true;
     bool tagged_ = false;
-    // Whether the window starts where the content's first fragment starts.
+    // Whether the window starts where the content's first fragment starts (ends where its last ends).
     bool first_fragment_ = true;
+    bool last_fragment_ = true;
+    // How far below a CSS pixel line the last fragment of a cut draws the content's top.
+    std::int64_t last_phase_ = 0;
     bool cut_fills_room_ = false;
     // The room the cut that made this first part gave it, when it takes it all.
     Pt cut_room_;

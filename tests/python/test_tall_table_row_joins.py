@@ -193,3 +193,24 @@ def test_the_join_shows_the_winning_border_of_the_two_rows(upper, tall_sides, lo
     assert join(pages, p149, pz) == as_drawn(below)
     assert gap(cut_words, "pa", "p0") == pytest.approx(gap(uncut_words, "pa", "p0"), abs=0.1)
     assert gap(cut_words, "p149", "pz") == pytest.approx(gap(uncut_words, "p149", "pz"), abs=0.1)
+
+
+
+# Headers whose heights leave the tall row's lines, on the grid of the page of its last piece, off
+# the grid of the table drawn uncut by as much: the rows below it snap to neither.
+HEADERS = {"no header": ""} | {
+    f"a header padded {padding}": f"<thead><tr><th style='padding: {padding} 0'>Heading</th></tr></thead>"
+    for padding in ("0", "0.25pt", "0.375pt", "0.5pt", "0.9pt")}
+
+
+# The tall row's last piece, under the header repeated or none, is joined to the rows below it:
+# their first line stands as far below its last line as uncut.
+@pytest.mark.parametrize("style", MODELS.values(), ids=MODELS.keys())
+@pytest.mark.parametrize("header", HEADERS.values(), ids=HEADERS.keys())
+def test_last_words_of_a_tall_row_stand_as_uncut(header, style):
+    table = f"<table>{header}<tr><td>pa</td></tr><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>"
+    page = f"@page {{ size: A4; margin: {MARGIN:g}pt }} "
+    uncut_page = f"@page {{ size: 595pt {UNCUT_PAGE_HEIGHT}pt; margin: {MARGIN:g}pt }} "
+    cut, uncut = words(render(table, page + style)), words(render(table, uncut_page + style))
+    assert word(cut, "pz").page == word(cut, "p149").page > 1
+    assert gap(cut, "p149", "pz") == pytest.approx(gap(uncut, "p149", "pz"), abs=0.1)

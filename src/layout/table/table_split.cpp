@@ -227,7 +227,7 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
     std::unique_ptr<CompiledFragmentSurfaceFlowable> shown =
         surface.filling_cut_room()->showing_bands(header_above_group(table, group), true);
     if (above) {
-        shown = shown->window_trimmed(room_above, Pt{});
+        shown = shown->window_trimmed(room_above, Pt{})->ending_on_grid_at(canvas::pt_sub(avail_h, room));
     } else if (table.joined_row_above && bands.head > Pt{} && !header_above_group(table, group)) {
         // Right under the last piece of a group whose window ends inside its rows, with the header
         // band left out: the window starts with the border or the spacing under the header instead.

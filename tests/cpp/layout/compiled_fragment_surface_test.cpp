@@ -109,6 +109,24 @@ TEST(CompiledFragmentSurface, FirstFragmentOffThePixelGridShowsContentDrawnOnIts
               (canvas::DrawForm{pts(10), pts(-5), pts(100), pts(80), shared.resource_id}));
 }
 
+// A content asked to end on the grid it has drawn 20 pt (26 pixels and half a point) down shows
+// its last fragment drawn that far below a pixel line, wherever the page puts it; a fragment
+// between the first and the last shows the drawing on the content's own grid.
+TEST(CompiledFragmentSurface, LastFragmentShowsContentDrawnOnTheGridAskedFor) {
+    const FlowableBox whole = as_surface(surface(std::make_shared<CallLog>())).ending_on_grid_at(pts(20));
+    const SplitResult cut = whole->split(pts(100), pts(25));
+    ASSERT_TRUE(cut.has_value());
+    const SplitResult again = cut->rest->split(pts(100), pts(25));
+    ASSERT_TRUE(again.has_value());
+    const auto drawn_by = [](const FlowableBox& fragment) {
+        Canvas page = page_canvas();
+        fragment->draw(page, pts(10), pts(24), Pt{}, Pt{});
+        return page.commands()[0].get<canvas::DefineForm>().commands[0].get<canvas::Meta>().value;
+    };
+    EXPECT_EQ(drawn_by(again->first), "draw 0,0,100000,80000");
+    EXPECT_EQ(drawn_by(again->rest), "draw 0,500,100000,80000");
+}
+
 // A head band of 10 pt and a tail band of 5 pt stand around every fragment's window, which
 // alone runs on; the bands are artifacts where they only repeat.
 TEST(CompiledFragmentSurface, BandsRepeatAroundEveryWindow) {
