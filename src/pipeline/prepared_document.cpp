@@ -145,8 +145,9 @@ table[align=center i] {
     margin-right: auto;
 }
 /* A closed details element shows its summary alone, and a dialog only while it is open (HTML,
-   Rendering, "The details and summary elements", "The dialog element"). */
-details:not([open]) > :not(summary:first-of-type), dialog:not([open]) {
+   Rendering, "The details and summary elements", "The dialog element"). Any summary stays: a
+   positional selector here would make every document pay for sibling positions. */
+details:not([open]) > :not(summary), dialog:not([open]) {
     display: none;
 }
 center {

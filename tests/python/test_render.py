@@ -416,7 +416,7 @@ def test_unparsable_css_renders_the_rules_that_parsed_and_logs_the_error(tmp_pat
     ("<p>a</p><noscript>shown</noscript>", "", "a shown"),
     ("<p hidden>shown</p>", "[hidden] { display: block }", "shown"),
     ("<p>one</p><dialog>HIDDEN</dialog><dialog open>shown</dialog>", "", "one shown"),
-    ("<details><summary>Question</summary><p>HIDDEN</p><summary>HIDDEN</summary></details>", "", "Question"),
+    ("<details><summary>Question</summary><p>HIDDEN</p><div>HIDDEN</div></details>", "", "Question"),
     ("<details open><summary>Question</summary><p>shown</p></details>", "", "Question shown"),
 ])
 def test_elements_html_never_renders_stay_off_the_page(tmp_path, html, css, shown):
