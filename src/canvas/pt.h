@@ -30,7 +30,6 @@ constexpr std::int64_t kPtRawMin = INT64_MIN;
 
 namespace pt_detail {
 
-constexpr i128 kTwoPow31 = i128{1} << 31;
 constexpr i128 kMilliPerPoint = 1000;
 // Any milli-point count at or beyond this magnitude saturates: 2^31 pt is outside the raw range.
 constexpr i128 kMilliSaturation = (i128{1} << 31) * kMilliPerPoint;
@@ -47,6 +46,32 @@ constexpr i128 with_sign(u128 magnitude_value, bool negative) {
     return negative ? -m : m;
 }
 
+constexpr std::int64_t kMilliSaturation64 = static_cast<std::int64_t>(kMilliSaturation);
+constexpr unsigned kMilliShift = 29;
+constexpr std::uint64_t kMilliLowMask = (std::uint64_t{1} << kMilliShift) - 1;
+
+constexpr std::uint64_t magnitude64(std::int64_t v) {
+    return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+constexpr std::int64_t with_sign64(std::uint64_t magnitude_value, bool negative) {
+    // Callers pass magnitudes below 2^63, so both signs fit.
+    const auto m = static_cast<std::int64_t>(magnitude_value);
+    return negative ? -m : m;
+}
+
+// pt_from_milli for a 64-bit count, without 128-bit arithmetic.
+constexpr Pt from_milli64(std::int64_t milli) {
+    if (milli >= kMilliSaturation64) return Pt::from_raw(kPtRawMax);
+    if (milli <= -kMilliSaturation64) return Pt::from_raw(kPtRawMin);
+    // raw = (|m| * 2^32 + 500) / 1000. With 2^32 = 4294967 * 1000 + 296 this is
+    // |m| * 4294967 + (|m| * 296 + 500) / 1000 exactly, which needs no 128-bit division;
+    // below the saturation bound the sum is under 2^63.
+    const std::uint64_t m = magnitude64(milli);
+    const std::uint64_t raw = m * kRawPerMilli + (m * kRawPerMilliRemainder + 500) / 1000;
+    return Pt::from_raw(with_sign64(raw, milli < 0));
+}
+
 }  // namespace pt_detail
 
 // The conversions and additions below run for nearly every coordinate of a layout, so they are
@@ -55,29 +80,21 @@ constexpr i128 with_sign(u128 magnitude_value, bool negative) {
 // Milli-point count of p, ties away from zero.
 constexpr std::int64_t pt_to_milli(Pt p) {
     using namespace pt_detail;
-    const i128 v = i128{p.raw()} * kMilliPerPoint;
-    const u128 rounded = (magnitude(v) + u128(kTwoPow31)) >> 32;
-    // |raw| * 1000 / 2^32 is at most about 2.15e12, well inside 64 bits.
-    return static_cast<std::int64_t>(with_sign(rounded, v < 0));
+    // round(|raw| * 1000 / 2^32) = (|raw| * 125 + 2^28) >> 29. Splitting |raw| at bit 29 keeps
+    // every product within 64 bits for the whole raw range, and the high part divides exactly.
+    const std::uint64_t m = magnitude64(p.raw());
+    const std::uint64_t half = std::uint64_t{1} << (kMilliShift - 1);
+    const std::uint64_t low = ((m & kMilliLowMask) * 125 + half) >> kMilliShift;
+    // At most 2^34 * 125, about 2.15e12.
+    return with_sign64((m >> kMilliShift) * 125 + low, p.raw() < 0);
 }
 
 // Pt for m milli-points, saturating.
-constexpr Pt pt_from_milli(i128 milli) {
-    using namespace pt_detail;
-    if (milli >= kMilliSaturation) return Pt::from_raw(kPtRawMax);
-    if (milli <= -kMilliSaturation) return Pt::from_raw(kPtRawMin);
-    // raw = (|m| * 2^32 + 500) / 1000. With 2^32 = 4294967 * 1000 + 296 this is
-    // |m| * 4294967 + (|m| * 296 + 500) / 1000 exactly, which needs no 128-bit division;
-    // below the saturation bound both parts and their sum fit in 64 unsigned bits.
-    const bool negative = milli < 0;
-    const std::uint64_t m = static_cast<std::uint64_t>(negative ? -milli : milli);
-    const std::uint64_t raw = m * kRawPerMilli + (m * kRawPerMilliRemainder + 500) / 1000;
-    const i128 signed_raw = negative ? -i128{raw} : i128{raw};
-    return Pt::from_raw(clamp_i128<std::int64_t>(signed_raw));
-}
+constexpr Pt pt_from_milli(i128 milli) { return pt_detail::from_milli64(clamp_i128<std::int64_t>(milli)); }
 
-constexpr Pt pt_add(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} + pt_to_milli(b)); }
-constexpr Pt pt_sub(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} - pt_to_milli(b)); }
+// Each milli-point count is at most about 2.15e12 in magnitude, so their sum fits in 64 bits.
+constexpr Pt pt_add(Pt a, Pt b) { return pt_detail::from_milli64(pt_to_milli(a) + pt_to_milli(b)); }
+constexpr Pt pt_sub(Pt a, Pt b) { return pt_detail::from_milli64(pt_to_milli(a) - pt_to_milli(b)); }
 
 // f32 points to Pt; NaN and infinities give 0.
 Pt pt_from_f32(float points);
