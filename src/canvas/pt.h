@@ -30,6 +30,7 @@ constexpr std::int64_t kPtRawMin = INT64_MIN;
 
 namespace pt_detail {
 
+constexpr i128 kTwoPow31 = i128{1} << 31;
 constexpr i128 kMilliPerPoint = 1000;
 // Any milli-point count at or beyond this magnitude saturates: 2^31 pt is outside the raw range.
 constexpr i128 kMilliSaturation = (i128{1} << 31) * kMilliPerPoint;
@@ -47,8 +48,6 @@ constexpr i128 with_sign(u128 magnitude_value, bool negative) {
 }
 
 constexpr std::int64_t kMilliSaturation64 = static_cast<std::int64_t>(kMilliSaturation);
-constexpr unsigned kMilliShift = 29;
-constexpr std::uint64_t kMilliLowMask = (std::uint64_t{1} << kMilliShift) - 1;
 
 constexpr std::uint64_t magnitude64(std::int64_t v) {
     return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
@@ -80,13 +79,10 @@ constexpr Pt from_milli64(std::int64_t milli) {
 // Milli-point count of p, ties away from zero.
 constexpr std::int64_t pt_to_milli(Pt p) {
     using namespace pt_detail;
-    // round(|raw| * 1000 / 2^32) = (|raw| * 125 + 2^28) >> 29. Splitting |raw| at bit 29 keeps
-    // every product within 64 bits for the whole raw range, and the high part divides exactly.
-    const std::uint64_t m = magnitude64(p.raw());
-    const std::uint64_t half = std::uint64_t{1} << (kMilliShift - 1);
-    const std::uint64_t low = ((m & kMilliLowMask) * 125 + half) >> kMilliShift;
-    // At most 2^34 * 125, about 2.15e12.
-    return with_sign64((m >> kMilliShift) * 125 + low, p.raw() < 0);
+    const i128 v = i128{p.raw()} * kMilliPerPoint;
+    const u128 rounded = (magnitude(v) + u128(kTwoPow31)) >> 32;
+    // |raw| * 1000 / 2^32 is at most about 2.15e12, well inside 64 bits.
+    return static_cast<std::int64_t>(with_sign(rounded, v < 0));
 }
 
 // Pt for m milli-points, saturating.
