@@ -19,15 +19,14 @@ Pt pt_mul_div(Pt value, std::int32_t num, std::int32_t den) {
     const i128 q = i128{pt_to_milli(value)} * num;
     const u128 d = magnitude(den);
     const u128 n = magnitude(q);
+    const bool negative = (q < 0) != (den < 0);
     // Nearly every product fits in 64 bits, where the division is a single instruction.
-    u128 quotient;
     if (n < (u128{1} << 63)) {
         const auto d64 = static_cast<std::uint64_t>(d);
-        quotient = (static_cast<std::uint64_t>(n) + d64 / 2) / d64;
-    } else {
-        quotient = div_round_half_away(n, d);
+        const std::uint64_t quotient = (static_cast<std::uint64_t>(n) + d64 / 2) / d64;
+        return pt_detail::from_milli64(pt_detail::with_sign64(quotient, negative));
     }
-    return pt_from_milli(with_sign(quotient, (q < 0) != (den < 0)));
+    return pt_from_milli(with_sign(div_round_half_away(n, d), negative));
 }
 
 float pt_to_f32(Pt p) { return static_cast<float>(pt_to_f64(p)); }
@@ -60,11 +59,11 @@ Pt pt_snap_to_css_pixel(Pt p) {
     return pt_from_milli(-(k - k % kPixel));
 }
 
-Pt pt_neg(Pt p) { return pt_from_milli(-i128{pt_to_milli(p)}); }
+Pt pt_neg(Pt p) { return pt_detail::from_milli64(-pt_to_milli(p)); }
 
 Pt pt_abs(Pt p) {
-    const i128 m = pt_to_milli(p);
-    return pt_from_milli(m < 0 ? -m : m);
+    const std::int64_t m = pt_to_milli(p);
+    return pt_detail::from_milli64(m < 0 ? -m : m);
 }
 
 Pt pt_mul_int(Pt p, std::int64_t n) { return pt_from_milli(i128{pt_to_milli(p)} * n); }

@@ -47,6 +47,30 @@ constexpr i128 with_sign(u128 magnitude_value, bool negative) {
     return negative ? -m : m;
 }
 
+constexpr std::int64_t kMilliSaturation64 = static_cast<std::int64_t>(kMilliSaturation);
+
+constexpr std::uint64_t magnitude64(std::int64_t v) {
+    return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+constexpr std::int64_t with_sign64(std::uint64_t magnitude_value, bool negative) {
+    // Callers pass magnitudes below 2^63, so both signs fit.
+    const auto m = static_cast<std::int64_t>(magnitude_value);
+    return negative ? -m : m;
+}
+
+// pt_from_milli for a 64-bit count, without 128-bit arithmetic.
+constexpr Pt from_milli64(std::int64_t milli) {
+    if (milli >= kMilliSaturation64) return Pt::from_raw(kPtRawMax);
+    if (milli <= -kMilliSaturation64) return Pt::from_raw(kPtRawMin);
+    // raw = (|m| * 2^32 + 500) / 1000. With 2^32 = 4294967 * 1000 + 296 this is
+    // |m| * 4294967 + (|m| * 296 + 500) / 1000 exactly, which needs no 128-bit division;
+    // below the saturation bound the sum is under 2^63.
+    const std::uint64_t m = magnitude64(milli);
+    const std::uint64_t raw = m * kRawPerMilli + (m * kRawPerMilliRemainder + 500) / 1000;
+    return Pt::from_raw(with_sign64(raw, milli < 0));
+}
+
 }  // namespace pt_detail
 
 // The conversions and additions below run for nearly every coordinate of a layout, so they are
@@ -62,22 +86,11 @@ constexpr std::int64_t pt_to_milli(Pt p) {
 }
 
 // Pt for m milli-points, saturating.
-constexpr Pt pt_from_milli(i128 milli) {
-    using namespace pt_detail;
-    if (milli >= kMilliSaturation) return Pt::from_raw(kPtRawMax);
-    if (milli <= -kMilliSaturation) return Pt::from_raw(kPtRawMin);
-    // raw = (|m| * 2^32 + 500) / 1000. With 2^32 = 4294967 * 1000 + 296 this is
-    // |m| * 4294967 + (|m| * 296 + 500) / 1000 exactly, which needs no 128-bit division;
-    // below the saturation bound both parts and their sum fit in 64 unsigned bits.
-    const bool negative = milli < 0;
-    const std::uint64_t m = static_cast<std::uint64_t>(negative ? -milli : milli);
-    const std::uint64_t raw = m * kRawPerMilli + (m * kRawPerMilliRemainder + 500) / 1000;
-    const i128 signed_raw = negative ? -i128{raw} : i128{raw};
-    return Pt::from_raw(clamp_i128<std::int64_t>(signed_raw));
-}
+constexpr Pt pt_from_milli(i128 milli) { return pt_detail::from_milli64(clamp_i128<std::int64_t>(milli)); }
 
-constexpr Pt pt_add(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} + pt_to_milli(b)); }
-constexpr Pt pt_sub(Pt a, Pt b) { return pt_from_milli(i128{pt_to_milli(a)} - pt_to_milli(b)); }
+// Each milli-point count is at most about 2.15e12 in magnitude, so their sum fits in 64 bits.
+constexpr Pt pt_add(Pt a, Pt b) { return pt_detail::from_milli64(pt_to_milli(a) + pt_to_milli(b)); }
+constexpr Pt pt_sub(Pt a, Pt b) { return pt_detail::from_milli64(pt_to_milli(a) - pt_to_milli(b)); }
 
 // f32 points to Pt; NaN and infinities give 0.
 Pt pt_from_f32(float points);

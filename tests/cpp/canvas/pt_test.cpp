@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "canvas_test_util.h"
 
@@ -110,6 +113,90 @@ TEST(PtAddSub, RoundEachOperandThenSaturate) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.result.raw(), c.raw) << c.name;
+    }
+}
+
+// Straightforward 128-bit forms of the conversions, to hold the 64-bit ones to.
+std::int64_t wide_to_milli(std::int64_t r) {
+    const i128 v = i128{r} * 1000;
+    const i128 m = ((v < 0 ? -v : v) + (i128{1} << 31)) >> 32;
+    return static_cast<std::int64_t>(v < 0 ? -m : m);
+}
+
+std::int64_t wide_from_milli(i128 milli) {
+    const i128 saturating = i128{2147483648} * 1000;
+    if (milli >= saturating) return kMax;
+    if (milli <= -saturating) return kMin;
+    const i128 r = (((milli < 0 ? -milli : milli) << 32) + 500) / 1000;
+    return static_cast<std::int64_t>(milli < 0 ? -r : r);
+}
+
+std::int64_t wide_mul_div(std::int64_t r, std::int32_t num, std::int32_t den) {
+    if (den == 0) return 0;
+    const i128 q = i128{wide_to_milli(r)} * num;
+    const i128 d = den < 0 ? -i128{den} : i128{den};
+    const i128 quotient = ((q < 0 ? -q : q) + d / 2) / d;
+    return wide_from_milli((q < 0) != (den < 0) ? -quotient : quotient);
+}
+
+// Edge raws plus random ones: full-range, of every bit length, odd multiples of 2^28 (exact
+// milli-point ties), on the grid and one raw step either side of it, near the saturation bounds.
+std::vector<std::int64_t> raws_to_compare() {
+    const std::int64_t bit31 = std::int64_t{1} << 31;
+    std::vector<std::int64_t> raws = {0,          1,          -1,       4294967,  -4294967,
+                                      2147483647, 2147483648, kOnePt,   -kOnePt,  kMax,
+                                      kMin,       kMax - 1,   kMin + 1, kMax - bit31, kMin + bit31,
+                                      kPtUnbounded.raw(), -kPtUnbounded.raw()};
+    std::mt19937_64 rng(40);
+    const std::int64_t last_milli = std::int64_t{2147483648} * 1000 - 1;
+    for (int i = 0; i < 20000; ++i) {
+        const auto any = static_cast<std::int64_t>(rng());
+        const int bits = static_cast<int>(rng() % 64);
+        const std::int64_t sign = (rng() & 1) ? -1 : 1;
+        const std::int64_t short_raw = static_cast<std::int64_t>(rng() >> (63 - bits)) >> 1;
+        const std::int64_t tie = static_cast<std::int64_t>((rng() >> 29) | 1) << 28;
+        const std::int64_t grid = wide_from_milli(static_cast<std::int64_t>(rng() % last_milli) * sign);
+        const std::int64_t near_max = kMax - static_cast<std::int64_t>(rng() % (std::uint64_t{1} << 36));
+        for (const std::int64_t r : {any, short_raw * sign, tie * sign, grid, near_max, -near_max}) {
+            raws.push_back(r);
+        }
+        if (grid != kMax && grid != kMin) {
+            raws.push_back(grid + 1);
+            raws.push_back(grid - 1);
+        }
+    }
+    return raws;
+}
+
+TEST(PtArithmetic, MatchesTheWideReferenceForAnyRaw) {
+    const std::vector<std::int64_t> raws = raws_to_compare();
+    std::mt19937_64 rng(41);
+    for (const std::int64_t a : raws) {
+        const std::int64_t b = raws[rng() % raws.size()];
+        const std::int64_t a_milli = wide_to_milli(a);
+        const std::int64_t b_milli = wide_to_milli(b);
+        ASSERT_EQ(pt_to_milli(raw(a)), a_milli) << "raw " << a;
+        ASSERT_EQ(pt_add(raw(a), raw(b)).raw(), wide_from_milli(i128{a_milli} + b_milli)) << a << " + " << b;
+        ASSERT_EQ(pt_sub(raw(a), raw(b)).raw(), wide_from_milli(i128{a_milli} - b_milli)) << a << " - " << b;
+        ASSERT_EQ(pt_neg(raw(a)).raw(), wide_from_milli(-i128{a_milli})) << "-" << a;
+        ASSERT_EQ(pt_abs(raw(a)).raw(), wide_from_milli(a_milli < 0 ? -i128{a_milli} : a_milli)) << a;
+        const i128 milli = i128{a} * (i128{1} << (rng() % 40)) + static_cast<std::int64_t>(rng() % 2000) - 1000;
+        ASSERT_EQ(pt_from_milli(milli).raw(), wide_from_milli(milli)) << "milli " << a;
+    }
+}
+
+TEST(PtMulDiv, MatchesTheWideReferenceForAnyRaw) {
+    std::mt19937_64 rng(42);
+    const std::int32_t edge_factors[] = {INT32_MIN, INT32_MIN + 1, -1000, -3, -2, -1, 0, 1, 2, 3, 1000, INT32_MAX};
+    const auto edge_factor = [&] { return edge_factors[rng() % std::size(edge_factors)]; };
+    const auto any_factor = [&] { return static_cast<std::int32_t>(rng()); };
+    for (const std::int64_t r : raws_to_compare()) {
+        for (const std::int32_t num : {edge_factor(), any_factor()}) {
+            for (const std::int32_t den : {edge_factor(), any_factor()}) {
+                ASSERT_EQ(pt_mul_div(raw(r), num, den).raw(), wide_mul_div(r, num, den))
+                    << r << " * " << num << " / " << den;
+            }
+        }
     }
 }
 
