@@ -204,10 +204,6 @@ FlowableBox ContainerFlowable::variant_copy_d(Pt shift) const {
     return propagated_copy(*this, [shift](const Flowable& child) { return child.variant_copy_d(shift); });
 }
 
-FlowableBox ContainerFlowable::without_text_decoration() const {
-    return propagated_copy(*this, [](const Flowable& child) { return child.without_text_decoration(); });
-}
-
 // A container drawn with a stretched height hands its children this copy; a plain copy of a
 // container shares its cache.
 FlowableBox ContainerFlowable::variant_copy_f() const { return clone_box(); }

@@ -410,7 +410,6 @@ public:
     FlowableBox variant_copy_c() const override;
     FlowableBox variant_copy_d(Pt shift) const override;
     bool has_text_decoration() const override;
-    FlowableBox without_text_decoration() const override;
     FlowableBox pixel_snapped_copy_a() const override;
     FlowableBox pixel_snapped_copy_b() const override;
     FlowableBox variant_copy_f() const override;

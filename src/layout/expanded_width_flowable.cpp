@@ -26,7 +26,6 @@ constexpr QuestionSet kExpandedForwards = QuestionSet::all().without({
     Question::VariantCopyB,
     Question::VariantCopyC,
     Question::VariantCopyD,
-    Question::WithoutTextDecoration,
     Question::PixelSnappedCopyA,
     Question::PixelSnappedCopyB,
     Question::VariantCopyF,

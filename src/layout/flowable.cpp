@@ -200,8 +200,6 @@ FlowableBox Flowable::with_percentages_at(Pt) const { return nullptr; }
 
 bool Flowable::has_text_decoration() const { return false; }
 
-FlowableBox Flowable::without_text_decoration() const { return clone_box(); }
-
 FlowableBox Flowable::pixel_snapped_copy_a() const { return clone_box(); }
 
 FlowableBox Flowable::pixel_snapped_copy_b() const { return clone_box(); }

@@ -318,8 +318,6 @@ public:
     [[nodiscard]] virtual FlowableBox with_percentages_at(Pt base) const;
     // Draws text decorations, or holds something that does.
     virtual bool has_text_decoration() const;
-    // A copy that draws no text decorations.
-    [[nodiscard]] virtual FlowableBox without_text_decoration() const;
     // A copy that snaps x and its width to the CSS pixel grid when drawn.
     [[nodiscard]] virtual FlowableBox pixel_snapped_copy_a() const;
     // A copy that snaps y and its height to the CSS pixel grid when drawn.

@@ -478,11 +478,6 @@ bool ForwardingFlowable::has_text_decoration() const {
     return inner_->has_text_decoration();
 }
 
-FlowableBox ForwardingFlowable::without_text_decoration() const {
-    if (!forwards(Question::WithoutTextDecoration)) return Flowable::without_text_decoration();
-    return rewrap(inner_->without_text_decoration());
-}
-
 FlowableBox ForwardingFlowable::pixel_snapped_copy_a() const {
     if (!forwards(Question::PixelSnappedCopyA)) return Flowable::pixel_snapped_copy_a();
     return rewrap(inner_->pixel_snapped_copy_a());

@@ -94,7 +94,6 @@ enum class Question : std::uint8_t {
     VariantCopyC,
     VariantCopyD,
     HasTextDecoration,
-    WithoutTextDecoration,
     PixelSnappedCopyA,
     PixelSnappedCopyB,
     VariantCopyF,
@@ -267,7 +266,6 @@ public:
     [[nodiscard]] FlowableBox variant_copy_d(Pt shift) const override;
     [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
     bool has_text_decoration() const override;
-    [[nodiscard]] FlowableBox without_text_decoration() const override;
     [[nodiscard]] FlowableBox pixel_snapped_copy_a() const override;
     [[nodiscard]] FlowableBox pixel_snapped_copy_b() const override;
     [[nodiscard]] FlowableBox variant_copy_f() const override;

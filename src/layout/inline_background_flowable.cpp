@@ -50,7 +50,6 @@ constexpr QuestionSet kInlineBackgroundForwards = QuestionSet::of({
     Question::HasTextDecoration,
     Question::VariantCopyC,
     Question::VariantCopyD,
-    Question::WithoutTextDecoration,
 });
 
 Pt round_up_to_css_pixel(Pt value) {

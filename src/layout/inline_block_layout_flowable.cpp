@@ -768,8 +768,4 @@ FlowableBox InlineBlockLayoutFlowable::variant_copy_d(Pt shift) const {
     return map_items([shift](const Flowable& f) { return f.variant_copy_d(shift); });
 }
 
-FlowableBox InlineBlockLayoutFlowable::without_text_decoration() const {
-    return map_items([](const Flowable& f) { return f.without_text_decoration(); });
-}
-
 }  // namespace qm::layout

@@ -92,7 +92,6 @@ public:
     [[nodiscard]] FlowableBox variant_copy_b() const override;
     [[nodiscard]] FlowableBox variant_copy_c() const override;
     [[nodiscard]] FlowableBox variant_copy_d(Pt shift) const override;
-    [[nodiscard]] FlowableBox without_text_decoration() const override;
 
 private:
     // The lines a split's parts keep from the layout they were cut from, at the width of the cut:

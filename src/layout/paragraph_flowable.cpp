@@ -358,7 +358,7 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     }
     text::draw_text_shadows(canvas, dp, line_x, text_y, line.text, line.width);
     // Decorations span the line with its trailing letter spacing.
-    const bool decorated = decorations_on_ && text::has_decoration_lines(style);
+    const bool decorated = text::has_decoration_lines(style);
     const Pt decoration_width = pt_max(canvas::pt_add(line.width, style.letter_spacing), Pt{});
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, false);
     text::emit_text_constraint_meta(canvas, canvas::pt_add(x, start), room, line.width, line.width,
@@ -486,7 +486,7 @@ bool ParagraphFlowable::fills_given_height() const { return is_vertical(); }
 
 bool ParagraphFlowable::has_text_decoration() const {
     const text::ParagraphStyle& s = paragraph_.style;
-    return decorations_on_ && text::has_decoration_lines(s);
+    return text::has_decoration_lines(s);
 }
 
 FlowableBox ParagraphFlowable::variant_copy_a() const {
@@ -498,17 +498,6 @@ FlowableBox ParagraphFlowable::variant_copy_a() const {
 FlowableBox ParagraphFlowable::variant_copy_c() const {
     auto copy = std::make_unique<ParagraphFlowable>(*this);
     if (!fills_given_height()) copy->pixel_offset_ = kPixelOffset;
-    return copy;
-}
-
-FlowableBox ParagraphFlowable::without_text_decoration() const {
-    auto copy = std::make_unique<ParagraphFlowable>(*this);
-    copy->decorations_on_ = false;
-    text::ParagraphStyle& style = copy->paragraph_.style.mut();
-    style.underline = false;
-    style.overline = false;
-    style.line_through = false;
-    style.outer_decorations = nullptr;
     return copy;
 }
 

@@ -88,7 +88,6 @@ public:
 
     [[nodiscard]] FlowableBox variant_copy_a() const override;
     [[nodiscard]] FlowableBox variant_copy_c() const override;
-    [[nodiscard]] FlowableBox without_text_decoration() const override;
 
     std::string_view type_name() const override;
     // Its lines, line pieces and text widths.
@@ -177,8 +176,6 @@ private:
     std::uint8_t last_line_alignment_ = kNoLastLineAlignment;
     // Set by variant_copy_a: a line box asks whether the paragraph has several lines.
     bool line_box_mark_ = false;
-    // Cleared by without_text_decoration.
-    bool decorations_on_ = true;
     text::SharedString role_;
     SharedString lang_;
     std::optional<std::size_t> line_limit_;

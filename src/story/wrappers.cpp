@@ -108,7 +108,6 @@ StoryItems wrap_absolute_positioned(StoryItems items, const ComputedStyle& style
     std::optional<FlowableBox> inner = single_flowable(std::move(items), style);
     if (!inner) return {};
     FlowableBox content = std::move(*inner);
-    if (content->has_text_decoration()) content = content->without_text_decoration();
     FlowableBox pixel_variant;
     const bool bottom_anchored = !style.inset_bottom.is(CssLength::Kind::Auto) &&
                                  style.inset_top.is(CssLength::Kind::Auto) && style.height.is(CssLength::Kind::Auto);

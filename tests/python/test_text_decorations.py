@@ -66,6 +66,14 @@ def test_floats_atomic_inlines_and_absolute_boxes_take_no_decoration_from_ancest
     assert strokes(tmp_path, outer.format("<span>ab</span>")) == [(RED, "under")]
 
 
+@pytest.mark.parametrize("body", [
+    "<u style='position: absolute; top: 100pt; color: green'>ab</u>",
+    "<div style='position: absolute; top: 100pt; text-decoration: underline; color: green'>ab</div>",
+], ids=["inline", "block"])
+def test_an_absolute_box_draws_its_own_decoration(tmp_path, body):
+    assert strokes(tmp_path, body) == [(GREEN, "under")]
+
+
 def test_nested_decorations_are_each_drawn_outermost_first_and_alike_ones_once(tmp_path):
     colours = ["red", "green", "blue"]
     distinct = "".join(f"<span style='text-decoration: underline {c}'>" for c in colours) + "ab" + "</span>" * 3

@@ -191,7 +191,6 @@ TEST(ContainerCopies, CachePolicy) {
     EXPECT_FALSE(shares(c.variant_copy_b()));
     EXPECT_FALSE(shares(c.variant_copy_c()));
     EXPECT_FALSE(shares(c.variant_copy_d(pt(1))));
-    EXPECT_FALSE(shares(c.without_text_decoration()));
     EXPECT_FALSE(shares(c.extract_positioned().remaining));
     c.record_mut().contains_positioned = true;
     EXPECT_TRUE(shares(c.extract_positioned().remaining));
@@ -208,7 +207,6 @@ TEST(ContainerCopies, RequestsReachEveryChild) {
     };
     EXPECT_EQ(labels(c.variant_copy_a()), "a a;b a;");
     EXPECT_EQ(labels(c.variant_copy_d(pt(2))), "a d" + canvas::debug_text(pt(2)) + ";b d" + canvas::debug_text(pt(2)) + ";");
-    EXPECT_EQ(labels(c.without_text_decoration()), "a plain;b plain;");
     EXPECT_EQ(labels(c.variant_copy_f()), "a;b;");
 
     const FlowableBox snapped_box = c.pixel_snapped_copy_a();

@@ -138,7 +138,6 @@ public:
     FlowableBox variant_copy_a() const override { return relabeled(" a"); }
     FlowableBox variant_copy_d(Pt shift) const override { return relabeled(" d" + canvas::debug_text(shift)); }
     FlowableBox variant_copy_f() const override { return relabeled(" f"); }
-    FlowableBox without_text_decoration() const override { return relabeled(" plain"); }
 
 private:
     FlowableBox relabeled(const std::string& suffix) const {

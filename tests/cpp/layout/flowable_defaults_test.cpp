@@ -240,7 +240,6 @@ TEST(FlowableDefaults, CopiesAreClones) {
         {"variant_copy_b", [&] { return probe.variant_copy_b(); }},
         {"variant_copy_c", [&] { return probe.variant_copy_c(); }},
         {"variant_copy_d", [&] { return probe.variant_copy_d(pts(3)); }},
-        {"without_text_decoration", [&] { return probe.without_text_decoration(); }},
         {"pixel_snapped_copy_a", [&] { return probe.pixel_snapped_copy_a(); }},
         {"pixel_snapped_copy_b", [&] { return probe.pixel_snapped_copy_b(); }},
         {"variant_copy_f", [&] { return probe.variant_copy_f(); }},

@@ -399,7 +399,6 @@ TEST(ParagraphFlowableTest, WidthsMetricsAndMarkedCopies) {
     underlined.style.mut().underline = true;
     const ParagraphFlowable u(std::move(underlined));
     EXPECT_TRUE(u.has_text_decoration());
-    EXPECT_FALSE(u.without_text_decoration()->has_text_decoration());
 
     // A copy answers from the same cache; the wrap width is the widest line, not the offer.
     const FlowableBox copy = p.clone_box();
@@ -703,9 +702,6 @@ TEST(ParagraphFlowableTest, ShadowsThenUnderlineThenTextThenLineThrough) {
     EXPECT_LT(paint.front(), text[0]);
     EXPECT_GT(paint.back(), text[0]);
     EXPECT_TRUE(p.has_text_decoration());
-    canvas::Canvas plain = a4_canvas();
-    p.without_text_decoration()->draw(plain, pt_from_milli(0), pt_from_milli(0), pt_from_milli(100000), pt_from_milli(12000));
-    for (const auto& c : plain.commands()) EXPECT_EQ(c.get_if<canvas::Stroke>(), nullptr);
 }
 
 }  // namespace
