@@ -24,23 +24,30 @@ std::optional<std::uint64_t> merge_sub_key(const StructureElementRecord& node) {
 }
 
 // A table cell met again on a later page is the same cell cut across pages: its content there
-// continues the first element rather than opening a new one (ISO 32000-1 §14.7.4). Answers the
-// element continued.
-std::optional<std::uint32_t> continue_cell(std::map<MergeKey, std::uint32_t>& cells,
+// continues the first element rather than opening a new one (ISO 32000-1 §14.7.4); a cell that
+// only groups the elements of its blocks takes them in as its children. Answers the element
+// continued.
+struct CellSeen {
+    std::uint32_t element = 0;
+    std::uint32_t last_page = 0;
+};
+
+std::optional<std::uint32_t> continue_cell(std::map<MergeKey, CellSeen>& cells,
                                           std::vector<StructureElementRecord>& out,
                                           const StructureElementRecord& node) {
-    if (!node.table_semantics || !node.mcid || !node.table_semantics->cell_key) return std::nullopt;
+    if (!node.table_semantics || !node.table_semantics->cell_key) return std::nullopt;
     if (node.role != "TD" && node.role != "TH") return std::nullopt;
     MergeKey key{node.document_first_element, node.table_semantics->table_key, node.role,
                  *node.table_semantics->cell_key};
-    const auto [it, inserted] = cells.emplace(std::move(key), static_cast<std::uint32_t>(out.size()));
+    const auto [it, inserted] =
+        cells.emplace(std::move(key), CellSeen{static_cast<std::uint32_t>(out.size()), node.page_index});
     if (inserted) return std::nullopt;
-    StructureElementRecord& first = out[it->second];
-    const std::uint32_t last_page =
-        first.continued_content.empty() ? first.page_index : first.continued_content.back().page_index;
-    if (node.page_index <= last_page) return std::nullopt;
-    first.continued_content.push_back(MarkedContentPiece{*node.mcid, node.form_stream, node.page_index});
-    return it->second;
+    CellSeen& seen = it->second;
+    if (node.page_index <= seen.last_page) return std::nullopt;
+    seen.last_page = node.page_index;
+    if (node.mcid)
+        out[seen.element].continued_content.push_back(MarkedContentPiece{*node.mcid, node.form_stream, node.page_index});
+    return seen.element;
 }
 
 // A wrapper speaks the language of the element it is put in.
@@ -102,7 +109,7 @@ std::vector<StructureElementRecord> build_table_header_map(std::vector<Structure
     std::vector<StructureElementRecord> out;
     std::vector<std::uint32_t> remap(nodes.size());
     std::map<MergeKey, std::uint32_t> merged;
-    std::map<MergeKey, std::uint32_t> cells;
+    std::map<MergeKey, CellSeen> cells;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         StructureElementRecord& node = nodes[i];
         node.parent = node.parent && *node.parent < i ? std::optional<std::uint32_t>(remap[*node.parent]) : std::nullopt;

@@ -67,7 +67,8 @@ def covered(stack: list[tuple[str, bool]]) -> bool:
 
 def uncovered_operators(pdf: bytes) -> dict[str, int]:
     """Text and paint operators outside both, walking into every form where it is drawn, and
-    marked content that nests an artifact in a structure element or the other way round."""
+    marked content that nests an artifact in a structure element or the other way round, or one
+    structure element's marked content in another's (its content would belong to both)."""
     counts = {"text": 0, "paint": 0, "nested": 0}
 
     def walk(owner, resources, outer_covered: bool, depth: int):
@@ -79,7 +80,7 @@ def uncovered_operators(pdf: bytes) -> dict[str, int]:
                 properties = operands[1] if len(operands) > 1 else None
                 has_mcid = isinstance(properties, pikepdf.Dictionary) and "/MCID" in properties
                 if (tag == "/Artifact" and any(t != "/Artifact" and c for t, c in stack)) or (
-                        has_mcid and any(t == "/Artifact" for t, _ in stack)):
+                        has_mcid and any(c for _, c in stack)):
                     counts["nested"] += 1
                 stack.append((tag, tag == "/Artifact" or has_mcid))
             elif op == "EMC":
@@ -234,6 +235,10 @@ FEATURE_DOCUMENTS = {
                       ".h { position: running(h) } @page { @top-left { content: element(h) } }"),
     "cells": ("<table><tr><td></td><td style='background: red'></td></tr><tr><td colspan=2>wide</td></tr></table>",
               "td { border: 1px solid }"),
+    "cells holding blocks": ("<table><tr><td style='background: #eee'><p>a</p><p>b</p></td><td>c</td></tr>"
+                             "<tr><th>h<ul><li>l</li></ul></th><td>pre<table><tr><td>in</td></tr></table>post</td>"
+                             f"</tr><tr><td>t <img src='{PNG_DOT}' alt='d' width=9 height=9> u</td>"
+                             "<td><div style='float: left'>f</div>text</td></tr></table>", "td { border: 1px solid }"),
     "table over pages": ("<table><thead><tr><th>h</th></tr></thead>"
                          + "".join(f"<tr><td>r{i}</td></tr>" for i in range(80)) + "</table>",
                          "td { border: 1px solid }"),

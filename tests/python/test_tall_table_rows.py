@@ -243,6 +243,8 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
     elements, pages = structure_elements(pdf)
     assert pages >= 3
     assert [role for role in outline(elements) if role.lstrip(".") != "P"] == expected
+    # The cell's paragraphs are its children on every page.
+    assert {role for role in outline(elements) if role.lstrip(".") == "P"} == ({"....P"} if paragraphs else set())
     # A paragraph stands on the pages its text is on, as one cut across pages outside a table does.
     cell_paragraphs = [refs for role, _, refs in elements if role == "P"]
     assert paragraphs <= len(cell_paragraphs) <= (paragraphs + pages - 1 if paragraphs else 0)
@@ -250,7 +252,9 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
     for role, _, references in elements:
         # Every piece of marked content is found again from its page or form's parent tree.
         assert all(linked for _, _, linked in references), role
-    assert sorted({page for page, _, _ in elements[tall][2]}) == list(range(starts, pages + 1))
+    # A cell holding blocks only groups their elements: their marked content is its content.
+    tall_references = [ref for refs in cell_paragraphs for ref in refs] if paragraphs else elements[tall][2]
+    assert sorted({page for page, _, _ in tall_references}) == list(range(starts, pages + 1))
     # A short cell beside the tall one, or in a row of its own, stands on the page of its text only.
     short_cells = [refs for at, (role, _, refs) in enumerate(elements) if role in ("TD", "TH") and at != tall]
     assert all(len({page for page, _, _ in refs}) == 1 for refs in short_cells)

@@ -542,7 +542,11 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                 f.columns.start < 65536 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(f.columns.start))
                                         : std::nullopt;
             const std::optional<std::string> scope = cell.scope ? std::optional(*cell.scope) : std::nullopt;
-            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.lang, scope, table.id, col_index, false);
+            // Block content tags its own parts; marked content of the cell around it would nest
+            // one structure element's content inside another's, so such a cell only groups them.
+            const bool groups_tagged_content = static_cast<bool>(cell.content);
+            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.lang, scope, table.id, col_index,
+                                     groups_tagged_content);
             if (canvas::BeginTag* tag = tag_just_begun(canvas)) {
                 tag->column_span = visible;
                 tag->row_span = draw_logical_row_span(table, cell, row_index, row_heights);

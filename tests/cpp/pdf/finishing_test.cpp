@@ -137,10 +137,10 @@ TEST(StructureTree, SplitTablesMergeAndHeadersResolve) {
     EXPECT_FALSE(format_table_attributes(merged[1]));
 }
 
-// A cell cut across pages is one element: its marked content on later pages continues the
-// first page's element, and what it holds there moves under it. A cell met twice on one page is
-// not a continuation and stays as it was.
-TEST(StructureTree, CellsCutAcrossPagesContinueOneElement) {
+// A table over three pages whose cell 5 is cut across all of them, holding a paragraph on each;
+// the cell has marked content of its own (MCIDs 1, 2, 3, the later two in forms 41 and 42) or,
+// holding blocks, only groups them. Cell 6 is met twice on the first page.
+std::vector<StructureElementRecord> cell_cut_across_three_pages(bool cell_marked) {
     auto keyed = [](std::optional<std::uint64_t> cell, std::optional<std::uint64_t> row) {
         auto t = std::make_shared<TableSemanticNode>(*semantics(1, cell, row));
         t->group_key = 2;
@@ -154,15 +154,24 @@ TEST(StructureTree, CellsCutAcrossPagesContinueOneElement) {
     std::vector<StructureElementRecord> nodes;
     for (std::uint32_t page = 0; page < 3; ++page) {
         const auto base = static_cast<std::uint32_t>(nodes.size());
+        const std::optional<std::uint32_t> cell_mcid =
+            cell_marked ? std::optional<std::uint32_t>(page + 1) : std::nullopt;
         nodes.push_back(on_page(structure_record("Table", std::nullopt, keyed(std::nullopt, std::nullopt)), page));
         nodes.push_back(on_page(structure_record("TBody", base, keyed(std::nullopt, std::nullopt)), page));
         nodes.push_back(on_page(structure_record("TR", base + 1, keyed(std::nullopt, 3)), page));
-        nodes.push_back(on_page(structure_record("TD", base + 2, keyed(5, 3), page + 1), page, 40 + page));
+        nodes.push_back(on_page(structure_record("TD", base + 2, keyed(5, 3), cell_mcid), page, 40 + page));
         nodes.push_back(on_page(structure_record("P", base + 3, nullptr, page + 7), page));
     }
     nodes.push_back(on_page(structure_record("TD", 2, keyed(6, 3), 20), 0));
     nodes.push_back(on_page(structure_record("TD", 2, keyed(6, 3), 21), 0));
-    const std::vector<StructureElementRecord> merged = build_table_header_map(nodes);
+    return nodes;
+}
+
+// A cell cut across pages is one element: its marked content on later pages continues the
+// first page's element, and what it holds there moves under it. A cell met twice on one page is
+// not a continuation and stays as it was.
+TEST(StructureTree, CellsCutAcrossPagesContinueOneElement) {
+    const std::vector<StructureElementRecord> merged = build_table_header_map(cell_cut_across_three_pages(true));
     EXPECT_EQ(roles(merged), (std::vector<std::string>{"Table<-", "TBody<0", "TR<1", "TD<2", "P<3", "P<3", "P<3",
                                                        "TD<2", "TD<2"}));
     EXPECT_EQ(merged[3].mcid, 1u);
@@ -177,6 +186,16 @@ TEST(StructureTree, CellsCutAcrossPagesContinueOneElement) {
     }
     EXPECT_TRUE(merged[7].continued_content.empty());
     EXPECT_TRUE(merged[8].continued_content.empty());
+}
+
+// A cell that only groups its blocks' elements is one element across pages too, with no marked
+// content of its own.
+TEST(StructureTree, GroupingCellsCutAcrossPagesContinueOneElement) {
+    const std::vector<StructureElementRecord> merged = build_table_header_map(cell_cut_across_three_pages(false));
+    EXPECT_EQ(roles(merged), (std::vector<std::string>{"Table<-", "TBody<0", "TR<1", "TD<2", "P<3", "P<3", "P<3",
+                                                       "TD<2", "TD<2"}));
+    EXPECT_FALSE(merged[3].mcid);
+    EXPECT_TRUE(merged[3].continued_content.empty());
 }
 
 TEST(StructureTree, TableCaptionsMoveIntoTheirTable) {
