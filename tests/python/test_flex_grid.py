@@ -272,6 +272,33 @@ def test_item_spanning_fr_columns_covers_them(tmp_path, columns, placement, left
     assert word_box(words(path)[0], "Head")[2] == pytest.approx(380, abs=1)
 
 
+# An auto column beside a flexible one is as wide as its content: the fr columns take the rest.
+# Without a flexible column, an auto column takes the free space. (Content box 20pt to 380pt.)
+@pytest.mark.parametrize("columns, dates_left", [
+    ("1fr auto", "right"),
+    ("minmax(0, 1fr) auto", "right"),
+    ("auto 1fr", "after the title"),
+    ("auto 1fr auto", "after the title"),
+    ("auto 100pt", 280),
+])
+def test_auto_columns_beside_flexible_ones_keep_their_content_width(tmp_path, columns, dates_left):
+    html = "<div class=g><span>Title</span><span>Dates</span><span>End</span></div>"
+    css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+           f" .g span:nth-child(3) {{ grid-column: -2 }}")
+    page = words(render(tmp_path, html, css))[0]
+    title = word_box(page, "Title")
+    dates = word_box(page, "Dates")
+    if dates_left == "right":
+        # An auto column holding the word hugs it; the last column ends at the container's edge.
+        end = word_box(page, "End")
+        assert max(dates[2], end[2]) == pytest.approx(380, abs=1.5)
+    elif dates_left == "after the title":
+        assert dates[0] == pytest.approx(title[2] + 10, abs=1.5)
+    else:
+        assert dates[0] == pytest.approx(dates_left, abs=1)
+    assert title[0] == pytest.approx(20, abs=0.5)
+
+
 @pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
 def test_spanning_item_stays_over_its_columns_right_to_left(tmp_path, columns):
     html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"

@@ -378,13 +378,21 @@ std::optional<canvas::Pt> grid_span_extent(const ComputedStyle& container, const
     return extent;
 }
 
+namespace {
+
+bool has_flex_factor(const GridTrackSize& t) {
+    return t.max.kind == TrackBreadth::Kind::Flex && t.max.fr > 0.0f && t.max.fr <= FLT_MAX;
+}
+
+}  // namespace
+
 ColumnFlexSizing grid_track_flex_basis(const std::vector<GridTrackSize>& tracks, std::uint32_t column,
                                        const std::optional<CssLength>& own_basis,
                                        const std::optional<CssLength>& fallback) {
     if (column >= tracks.size()) return {0.0f, fallback ? fallback : own_basis};
     const GridTrackSize& t = tracks[column];
     using BK = TrackBreadth::Kind;
-    if (t.max.kind == BK::Flex && t.max.fr > 0.0f && t.max.fr <= FLT_MAX) {
+    if (has_flex_factor(t)) {
         std::optional<CssLength> basis = own_basis;
         if (!basis && is_fixed_length(t.min)) basis = t.min.length;
         return {t.max.fr, basis};
@@ -394,7 +402,10 @@ ColumnFlexSizing grid_track_flex_basis(const std::vector<GridTrackSize>& tracks,
         return {0.0f, CssLength::keyword(CssLength::Kind::MaxContent)};
     if (t.min.kind == BK::MinContent && t.max.kind == BK::MinContent)
         return {0.0f, CssLength::keyword(CssLength::Kind::MinContent)};
-    if (t.min.kind == BK::Auto && t.max.kind == BK::Auto) return {1.0f, own_basis};
+    // Auto tracks share the free space only where no flexible track takes it all (CSS Grid,
+    // "Stretch auto tracks" comes after the flexible tracks are expanded).
+    if (t.min.kind == BK::Auto && t.max.kind == BK::Auto)
+        return {std::any_of(tracks.begin(), tracks.end(), has_flex_factor) ? 0.0f : 1.0f, own_basis};
     return {0.0f, own_basis};
 }
 

@@ -167,7 +167,7 @@ TEST(GridPlacement, ColumnFlexSizing) {
         {0, std::nullopt, 1.0f, std::nullopt},
         {1, std::nullopt, 2.0f, css::CssLength::absolute(canvas::pt_from_milli(60000))},
         {1, own, 2.0f, own},
-        {2, std::nullopt, 1.0f, std::nullopt},
+        {2, std::nullopt, 0.0f, std::nullopt},  // auto beside flexible tracks keeps its content width
         {3, own, 0.0f, css::CssLength::absolute(canvas::pt_from_milli(30000))},
         {4, std::nullopt, 0.0f, css::CssLength::keyword(css::CssLength::Kind::MaxContent)},
         {5, own, 0.0f, css::CssLength::percent(0.1f)},
@@ -179,6 +179,9 @@ TEST(GridPlacement, ColumnFlexSizing) {
         EXPECT_EQ(sizing.grow, c.grow);
         EXPECT_EQ(sizing.basis, c.basis);
     }
+    // With no flexible track an auto track takes a share of the free space.
+    const std::vector<css::GridTrackSize> fixed{track("auto"), track("40px")};
+    EXPECT_EQ(grid_track_flex_basis(fixed, 0, std::nullopt, fallback).grow, 1.0f);
 }
 
 }  // namespace
