@@ -36,9 +36,13 @@ std::optional<std::string> pseudo_text(const std::optional<ComputedStyle>& pseud
     return pseudo_content_text(*pseudo, context);
 }
 
+// The call and a marker stand in a line (its indent is the line's), a plain body as a block.
+enum class TextLevel : std::uint8_t { Inline, Block };
+
 layout::ParagraphFlowable text_paragraph(std::string text, const ComputedStyle& style, std::string_view role,
-                                         BuildEnv& env) {
-    text::ParagraphStyle text_style = run_text_style(style);
+                                         TextLevel level, BuildEnv& env) {
+    text::ParagraphStyle text_style =
+        level == TextLevel::Inline ? inline_item_text_style(style) : run_text_style(style);
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
     paragraph.set_role(layout::shared_role(role));
@@ -101,20 +105,21 @@ StoryItems build_footnote_item(ElementBuild& element, BuildEnv& env, StoryBuildC
     const std::string marker_text = pseudo_text(marker_style, context).value_or(number + ". ");
 
     FlowableBox call = std::make_unique<layout::ParagraphFlowable>(
-        text_paragraph(call_text, call_style ? *call_style : style, "Span", env));
+        text_paragraph(call_text, call_style ? *call_style : style, "Span", TextLevel::Inline, env));
     const Pt raise = call_style ? Pt{} : canvas::pt_neg(canvas::pt_mul_div(Pt{style.font_size}, 38, 100));
 
     FlowableBox body;
     if (!marker_style && !has_non_text_child(element.node)) {
         std::string text = marker_text + apply_text_transform(element_text_with_white_space(element.node, style.white_space),
                                                               style.text_transform);
-        body = std::make_unique<layout::ParagraphFlowable>(text_paragraph(std::move(text), style, "P", env));
+        body = std::make_unique<layout::ParagraphFlowable>(
+            text_paragraph(std::move(text), style, "P", TextLevel::Block, env));
     } else {
         ComputedStyle marker_text_style = marker_style ? *marker_style : style;
         marker_text_style.white_space = style::WhiteSpace::Pre;
         body = mixed_body(element,
                           std::make_unique<layout::ParagraphFlowable>(
-                              text_paragraph(marker_text, marker_text_style, "Lbl", env)),
+                              text_paragraph(marker_text, marker_text_style, "Lbl", TextLevel::Inline, env)),
                           env, context);
     }
 

@@ -433,6 +433,25 @@ def test_a_footnote_sits_at_the_bottom_of_its_page(tmp_path):
     assert "The footnote body" not in flow_line
 
 
+# The call stands in its line where the paragraph's indent is already taken: it hugs the word it
+# follows on any line; a note's body is indented once, as its first line, marker and all.
+@pytest.mark.parametrize("note", ["Plain note", "Note with <b>bold</b>"])
+def test_an_indented_paragraph_indents_neither_its_call_nor_its_note_twice(tmp_path, note):
+    path = render(
+        tmp_path,
+        f"<p style='text-indent: 20pt'>First line words here and then more words so the call comes"
+        f" later callword<span class='note'>{note}</span>. after</p>",
+        ".note { float: footnote }",
+    )
+    found = words(path)
+    call_line = next((word, x, y) for _, word, x, y in found if word.startswith("callword"))
+    # "callword", its call "1" and the full stop read as one word: no room was put before the call.
+    assert call_line[0] == "callword1."
+    marker = next((x, y) for _, word, x, y in found if word == "1." and y > 300)
+    first_words = sorted(x for _, word, x, y in found if y > 300)
+    assert marker[0] == pytest.approx(40 + 20, abs=0.5) and marker[0] == first_words[0]
+
+
 # A call inside a box that lays its content out on its own keeps its note: the body goes to the
 # foot of the page the call is first drawn on, once. (The absolute box is placed against the
 # first page.)
