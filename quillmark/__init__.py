@@ -11,7 +11,11 @@ from __future__ import annotations
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from collections.abc import Iterable
+    from os import PathLike
     from typing import Any
+
+    # Every path argument takes a str or an os.PathLike (pathlib.Path).
+    StrPath = str | PathLike[str]
 
 from quillmark import _quillmark
 
@@ -52,7 +56,7 @@ class AssetBundle:
         return _dispatch(self._handle, "AssetBundle.add", (_handle_of(asset, Asset, "add", "asset"),))
 
     def add_file(
-        self, path: str, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
+        self, path: StrPath, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
     ) -> Asset:
         """Loads a file (or, with ``remote=True``, an http or https URL) as an asset of ``kind``
         ("css", "font", "image", "pdf", "svg" or "other"), adds it and returns it."""
@@ -85,28 +89,28 @@ class CompiledDocument:
         mechanisms (with the reason when reflow bindings are unavailable)."""
         return _dispatch(self._handle, "CompiledDocument.stats", ())
 
-    def render_pdf(self, hash_path: str | None = None) -> bytes:
+    def render_pdf(self, hash_path: StrPath | None = None) -> bytes:
         """The compiled document as a PDF; with ``hash_path`` its SHA-256 is written there."""
         return _dispatch(self._handle, "CompiledDocument.render_pdf", (hash_path,))
 
-    def render_pdf_batch(self, count: int, hash_path: str | None = None) -> bytes:
+    def render_pdf_batch(self, count: int, hash_path: StrPath | None = None) -> bytes:
         """``count`` copies of the document in one PDF. Untagged output stores each page's
         content once; a count of 0 fails with "no documents provided to merge"."""
         return _dispatch(self._handle, "CompiledDocument.render_pdf_batch", (count, hash_path))
 
-    def render_pdf_to_file(self, output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_to_file(self, output_path: StrPath, hash_path: StrPath | None = None) -> int:
         """Writes the document to ``output_path`` and returns the size; the file replaces the
         path only once the whole PDF was written."""
         return _dispatch(self._handle, "CompiledDocument.render_pdf_to_file", (output_path, hash_path))
 
-    def render_pdf_bindings(self, bindings: dict[str, list[str]], hash_path: str | None = None) -> bytes:
+    def render_pdf_bindings(self, bindings: dict[str, list[str]], hash_path: StrPath | None = None) -> bytes:
         """One copy of the document per record, in one PDF, with each ``{{slot}}`` text showing
         the record's value. ``bindings`` maps every slot name to its column of values (one per
         record, all columns of one length). The layout is not redone: a value takes the place
         of its placeholder, so a longer value can overflow its box."""
         return _dispatch(self._handle, "CompiledDocument.render_pdf_bindings", (bindings, hash_path))
 
-    def render_pdf_bindings_to_file(self, bindings: dict[str, list[str]], output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_bindings_to_file(self, bindings: dict[str, list[str]], output_path: StrPath, hash_path: StrPath | None = None) -> int:
         """As ``render_pdf_bindings``, written to ``output_path``; a failure leaves an existing
         file there unchanged."""
         return _dispatch(
@@ -114,7 +118,7 @@ class CompiledDocument:
         )
 
     def render_pdf_reflow_bindings(
-        self, bindings: dict[str, list[str]], hash_path: str | None = None, compression: str = "throughput"
+        self, bindings: dict[str, list[str]], hash_path: StrPath | None = None, compression: str = "throughput"
     ) -> bytes:
         """One record per row of ``bindings``, each laid out anew on worker threads
         (``QUILLMARK_THREADS``) and written in order into one PDF; a record has as many pages
@@ -126,7 +130,7 @@ class CompiledDocument:
         )
 
     def render_pdf_reflow_bindings_to_file(
-        self, bindings: dict[str, list[str]], output_path: str, hash_path: str | None = None, compression: str = "throughput"
+        self, bindings: dict[str, list[str]], output_path: StrPath, hash_path: StrPath | None = None, compression: str = "throughput"
     ) -> int:
         """As ``render_pdf_reflow_bindings``, written to ``output_path``; a failure leaves an
         existing file there unchanged."""
@@ -149,8 +153,8 @@ class PdfEngine:
         page_height: Any = None,
         page_margin: Any = None,
         page_margins: Any = None,
-        font_dirs: Iterable[str] | None = None,
-        font_files: Iterable[str] | None = None,
+        font_dirs: Iterable[StrPath] | None = None,
+        font_files: Iterable[StrPath] | None = None,
         document_flag_a: bool = True,
         engine_flag_a: bool = False,
         engine_flag_b: bool = True,
@@ -159,7 +163,7 @@ class PdfEngine:
         font_registry_flag: bool = True,
         pdf_version: Any = None,
         pdf_profile: Any = None,
-        output_intent_icc: str | None = None,
+        output_intent_icc: StrPath | None = None,
         output_intent_identifier: str | None = None,
         output_intent_info: str | None = None,
         output_intent_components: int | None = None,
@@ -192,7 +196,7 @@ class PdfEngine:
         watermark: dict[str, Any] | None = None,
         watermark_text: str | None = None,
         watermark_html: str | None = None,
-        watermark_image: str | None = None,
+        watermark_image: StrPath | None = None,
         watermark_layer: str = "overlay",
         watermark_semantics: str = "artifact",
         watermark_opacity: float = 0.15,
@@ -208,9 +212,9 @@ class PdfEngine:
         lazy_budget_ms: float = 50.0,
         jit_mode: str | None = None,
         jit_log: bool = False,
-        jit_log_path: str | None = None,
+        jit_log_path: StrPath | None = None,
         perf_log: bool = False,
-        perf_log_path: str | None = None,
+        perf_log_path: StrPath | None = None,
         document_timestamp: str | None = None,
         pdf_vt_job: Any = None,
     ) -> None:
@@ -427,23 +431,23 @@ class PdfEngine:
             self._handle, "PdfEngine.register_bundle", (_handle_of(bundle, AssetBundle, "register_bundle", "bundle"),)
         )
 
-    def emit_css(self, css: str, path: str) -> str:
+    def emit_css(self, css: str, path: StrPath) -> str:
         """Writes the composed CSS to ``path`` (creating missing folders) and returns it."""
         return _dispatch(self._handle, "PdfEngine.emit_css", (css, path))
 
-    def emit_html(self, html: str, path: str, wrap: bool = False) -> str:
+    def emit_html(self, html: str, path: StrPath, wrap: bool = False) -> str:
         """Writes the HTML (wrapped into a full document when ``wrap``) to ``path`` and returns
         the text written."""
         return _dispatch(self._handle, "PdfEngine.emit_html", (html, path, wrap))
 
-    def emit_artifacts(self, html: str, css: str, html_path: str, css_path: str, wrap: bool = False) -> dict[str, Any]:
+    def emit_artifacts(self, html: str, css: str, html_path: StrPath, css_path: StrPath, wrap: bool = False) -> dict[str, Any]:
         """Writes the HTML and the CSS files, links the stylesheet into the HTML where the engine
         asks for it, and reports what was written."""
         return _dispatch(self._handle, "PdfEngine.emit_artifacts", (html, css, html_path, css_path, wrap))
 
     # --- rendering ------------------------------------------------------------------------
 
-    def render_pdf(self, html: str, css: str = "", hash_path: str | None = None) -> bytes:
+    def render_pdf(self, html: str, css: str = "", hash_path: StrPath | None = None) -> bytes:
         """Renders one HTML document with its CSS and returns the PDF as bytes.
 
         The CSS is the document's stylesheet: ``<style>`` blocks and ``<link rel="stylesheet">``
@@ -454,7 +458,7 @@ class PdfEngine:
         """
         return _dispatch(self._handle, "PdfEngine.render_pdf", (html, css, hash_path))
 
-    def render_pdf_to_file(self, html: str, css: str, output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_to_file(self, html: str, css: str, output_path: StrPath, hash_path: StrPath | None = None) -> int:
         """Renders one document into the PDF file ``output_path`` and returns its size in bytes.
 
         The PDF is written to a temporary file beside the target, which replaces the target only
@@ -472,7 +476,7 @@ class PdfEngine:
 
     # --- batches: many documents into one PDF, pages in input order --------------------------
 
-    def render_pdf_batch(self, htmls: Iterable[str], css: str = "", hash_path: str | None = None) -> bytes:
+    def render_pdf_batch(self, htmls: Iterable[str], css: str = "", hash_path: StrPath | None = None) -> bytes:
         """Renders every HTML text with one CSS text, in order, and returns one PDF.
 
         The first failing document ends the batch with its ``ValueError``. An empty list fails
@@ -481,16 +485,16 @@ class PdfEngine:
         """
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch", (htmls, css, hash_path))
 
-    def render_pdf_batch_parallel(self, htmls: Iterable[str], css: str = "", hash_path: str | None = None) -> bytes:
+    def render_pdf_batch_parallel(self, htmls: Iterable[str], css: str = "", hash_path: StrPath | None = None) -> bytes:
         """As ``render_pdf_batch``, with the documents rendered on worker threads
         (``QUILLMARK_THREADS``); the bytes do not depend on the number of workers."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_parallel", (htmls, css, hash_path))
 
-    def render_pdf_batch_with_css(self, pairs: Iterable[tuple[str, str]], hash_path: str | None = None) -> bytes:
+    def render_pdf_batch_with_css(self, pairs: Iterable[tuple[str, str]], hash_path: StrPath | None = None) -> bytes:
         """Renders ``(html, css)`` pairs, each styled by its own CSS only, into one PDF."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_with_css", (pairs, hash_path))
 
-    def render_pdf_batch_to_file(self, htmls: Iterable[str], css: str, output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_batch_to_file(self, htmls: Iterable[str], css: str, output_path: StrPath, hash_path: StrPath | None = None) -> int:
         """Renders the documents one at a time into the PDF file ``output_path``; returns its size.
 
         The file replaces ``output_path`` only when the whole PDF was written: a failure leaves
@@ -500,7 +504,7 @@ class PdfEngine:
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_to_file", (htmls, css, output_path, hash_path))
 
     def render_pdf_batch_to_file_parallel(
-        self, htmls, css: str, output_path: str, hash_path: str | None = None
+        self, htmls, css: str, output_path: StrPath, hash_path: StrPath | None = None
     ) -> int:
         """As ``render_pdf_batch_to_file``, rendered on worker threads while the calling thread
         writes; at most a bounded number of rendered documents wait in memory."""
@@ -509,7 +513,7 @@ class PdfEngine:
         )
 
     def render_pdf_batch_to_file_parallel_with_page_data(
-        self, htmls, css: str, output_path: str, hash_path: str | None = None
+        self, htmls, css: str, output_path: StrPath, hash_path: StrPath | None = None
     ) -> tuple[int, list[dict[str, Any] | None]]:
         """Renders on worker threads into ``output_path``; returns the size and the page data of
         every document (None where the engine has no ``paginated_context``)."""
@@ -519,7 +523,7 @@ class PdfEngine:
             (htmls, css, output_path, hash_path),
         )
 
-    def render_pdf_batch_with_css_to_file(self, pairs: Iterable[tuple[str, str]], output_path: str, hash_path: str | None = None) -> int:
+    def render_pdf_batch_with_css_to_file(self, pairs: Iterable[tuple[str, str]], output_path: StrPath, hash_path: StrPath | None = None) -> int:
         """Renders ``(html, css)`` pairs one at a time into the PDF file ``output_path``."""
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_with_css_to_file", (pairs, output_path, hash_path))
 
@@ -577,20 +581,20 @@ class PdfEngine:
         return _dispatch(self._handle, "PdfEngine.render_image_pages", (html, css, dpi))
 
     def render_image_pages_to_dir(
-        self, html: str, css: str, output_dir: str, dpi: int = 0, prefix: str | None = None
+        self, html: str, css: str, output_dir: StrPath, dpi: int = 0, prefix: str | None = None
     ) -> list[str]:
         """Renders one document into ``{prefix}_page{n}.png`` files inside ``output_dir`` (created
         with its missing parents) and returns their paths in page order. A prefix that is None,
         empty or only white space gives "render". Nothing is written when the render fails."""
         return _dispatch(self._handle, "PdfEngine.render_image_pages_to_dir", (html, css, output_dir, dpi, prefix))
 
-    def render_finalized_pdf_image_pages(self, pdf_path: str, dpi: int = 0) -> list[bytes]:
+    def render_finalized_pdf_image_pages(self, pdf_path: StrPath, dpi: int = 0) -> list[bytes]:
         """Draws every page of an existing PDF file and returns one PNG image per page, in page
         order, at ``dpi`` (0 means 150) on an opaque white background."""
         return _dispatch(self._handle, "PdfEngine.render_finalized_pdf_image_pages", (pdf_path, dpi))
 
     def render_finalized_pdf_image_pages_to_dir(
-        self, pdf_path: str, output_dir: str, dpi: int = 0, prefix: str | None = None
+        self, pdf_path: StrPath, output_dir: StrPath, dpi: int = 0, prefix: str | None = None
     ) -> list[str]:
         """Draws every page of an existing PDF file into ``{prefix}_page{n}.png`` files inside
         ``output_dir`` and returns their paths in page order; the prefix rule is that of
@@ -641,7 +645,7 @@ class PdfEngine:
         (schema "quillmark.region_text_alignment_trace.v1")."""
         return _dispatch(self._handle, "PdfEngine.export_render_time_region_text_alignment_trace", (html, css))
 
-    def plan_template_compose(self, html: str, css: str, template_catalog: Iterable[tuple[str, str]], dx: float = 0.0, dy: float = 0.0) -> dict[str, Any]:
+    def plan_template_compose(self, html: str, css: str, template_catalog: Iterable[tuple[str, StrPath]], dx: float = 0.0, dy: float = 0.0) -> dict[str, Any]:
         """Renders one document with its template bindings and plans which page of which
         catalog template goes under each page; ``template_catalog`` is an iterable of
         ``(template_id, pdf_path)``. No PDF is returned."""
@@ -649,7 +653,7 @@ class PdfEngine:
 
     def verify_accessibility_html(
         self, html: str, css: str, profile: str = "strict", mode: str = "error",
-        render_preview_png_path: str | None = None, pre_render_report: dict[str, Any] | None = None, manual_evidence: dict[str, Any] | None = None,
+        render_preview_png_path: StrPath | None = None, pre_render_report: dict[str, Any] | None = None, manual_evidence: dict[str, Any] | None = None,
         pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
     ) -> dict[str, Any]:
         """Checks an HTML/CSS pair given as text against the accessibility rules and returns the
@@ -664,8 +668,8 @@ class PdfEngine:
             pagination_trace_summary, diagnostic_signals))
 
     def verify_accessibility_artifacts(
-        self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
-        render_preview_png_path: str | None = None, pre_render_report: dict[str, Any] | None = None, manual_evidence: dict[str, Any] | None = None,
+        self, html_path: StrPath, css_path: StrPath, profile: str = "strict", mode: str = "error",
+        render_preview_png_path: StrPath | None = None, pre_render_report: dict[str, Any] | None = None, manual_evidence: dict[str, Any] | None = None,
         pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
     ) -> dict[str, Any]:
         """As verify_accessibility_html, over an HTML file and a CSS file already written."""
@@ -687,7 +691,7 @@ class PdfEngine:
             diagnostic_signals))
 
     def verify_paged_media_rank_artifacts(
-        self, html_path: str, css_path: str, profile: str = "strict", mode: str = "error",
+        self, html_path: StrPath, css_path: StrPath, profile: str = "strict", mode: str = "error",
         component_overflow_count: int | None = None, component_known_loss_count: int | None = None,
         source_page_count: int | None = None, render_page_count: int | None = None,
         review_queue_count: int | None = None, pagination_trace_summary: dict[str, Any] | None = None, diagnostic_signals: dict[str, Any] | None = None,
@@ -721,28 +725,28 @@ def fetch_asset(url: str) -> bytes:
 
 
 def vendored_asset(
-    path: str, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
+    path: StrPath, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
 ) -> Asset:
     """An asset loaded as ``AssetBundle.add_file`` loads it, in no bundle."""
     return Asset(_dispatch(None, "vendored_asset", (path, kind, name, trusted, remote)))
 
 
-def inspect_pdf(path: str) -> dict[str, Any]:
+def inspect_pdf(path: StrPath) -> dict[str, Any]:
     """What the PDF file at ``path`` is and claims to be: version, pages, encryption, the
     conformance claims and their blockers, the PDF/VT document parts, and whether it can be
     composed."""
     return _dispatch(None, "inspect_pdf", (path,))
 
 
-def inspect_template_catalog(template_catalog: Iterable[tuple[str, str]]) -> dict[str, Any]:
+def inspect_template_catalog(template_catalog: Iterable[tuple[str, StrPath]]) -> dict[str, Any]:
     """Inspects every template PDF of an iterable of ``(template_id, pdf_path)`` pairs."""
     return _dispatch(None, "inspect_template_catalog", (template_catalog,))
 
 
 def finalize_stamp_pdf(
-    template_pdf: str,
-    overlay_pdf: str,
-    output_pdf: str,
+    template_pdf: StrPath,
+    overlay_pdf: StrPath,
+    output_pdf: StrPath,
     page_map: Iterable[tuple[int, int]] | None,
     dx: float,
     dy: float,
@@ -754,10 +758,10 @@ def finalize_stamp_pdf(
 
 
 def finalize_compose_pdf(
-    template_catalog: Iterable[tuple[str, str]],
+    template_catalog: Iterable[tuple[str, StrPath]],
     plan: Iterable[tuple[str, int, int, float, float]],
-    overlay_pdf: str,
-    output_pdf: str,
+    overlay_pdf: StrPath,
+    output_pdf: StrPath,
     annotation_mode: str | None = None,
 ) -> dict[str, Any]:
     """Writes one page per plan item ``(template_id, template_page, overlay_page, dx, dy)``:
@@ -789,38 +793,38 @@ def audit_contract_section508_html_coverage(findings: Iterable[dict[str, Any]]) 
     return _dispatch(None, "audit_contract_section508_html_coverage", (findings,))
 
 
-def audit_contrast_render_png(path: str) -> dict[str, Any]:
+def audit_contrast_render_png(path: StrPath) -> dict[str, Any]:
     """An estimate of text contrast from a rendered page image (PNG or JPEG): the luminance of the
     paper and of the palest text-shaped ink, and their contrast ratio against the 4.5:1 minimum."""
     return _dispatch(None, "audit_contrast_render_png", (path,))
 
 
-def audit_sparse_page_visual_pair(source_preview_png_path: str, render_preview_png_path: str) -> dict[str, Any]:
+def audit_sparse_page_visual_pair(source_preview_png_path: StrPath, render_preview_png_path: StrPath) -> dict[str, Any]:
     """Whether the header cluster of a sparse source page survives in the rendered page, from a
     PNG or JPEG image of each."""
     return _dispatch(None, "audit_sparse_page_visual_pair", (source_preview_png_path, render_preview_png_path))
 
 
-def export_pdf_structure_trace(path: str) -> dict[str, Any]:
+def export_pdf_structure_trace(path: StrPath) -> dict[str, Any]:
     """Which tagged-PDF markers the PDF file at ``path`` carries: raw byte counts of twelve
     structure names and whether its catalog has StructTreeRoot, MarkInfo with Marked true and
     Lang, and its Info a Title. Seed evidence, not a conformance verdict."""
     return _dispatch(None, "export_pdf_structure_trace", (path,))
 
 
-def export_pdf_reading_order_trace(path: str) -> dict[str, Any]:
+def export_pdf_reading_order_trace(path: StrPath) -> dict[str, Any]:
     """The non-empty text chunks of each page of the PDF file at ``path``, numbered, in the order
     the reader yields them. A file that does not parse gives a report with "ok" false."""
     return _dispatch(None, "export_pdf_reading_order_trace", (path,))
 
 
-def extract_pdf_page_texts(path: str) -> dict[str, Any]:
+def extract_pdf_page_texts(path: StrPath) -> dict[str, Any]:
     """Each page's text of the PDF file at ``path``, its chunks trimmed and joined by line
     feeds, with character and chunk counts."""
     return _dispatch(None, "extract_pdf_page_texts", (path,))
 
 
-def verify_pdf_ua_seed(path: str, mode: str) -> dict[str, Any]:
+def verify_pdf_ua_seed(path: StrPath, mode: str) -> dict[str, Any]:
     """Ten PDF/UA readiness seed checks of the PDF file at ``path``. ``mode`` is "off",
     "warn" or "error" (blank means "error"); only "error" fails the gate, and only when a
     critical check fails."""

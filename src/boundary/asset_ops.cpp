@@ -167,7 +167,7 @@ BResult<assets::Asset> load_asset_for_bundle(assets::AssetLoadRequest request) {
 BResult<assets::Asset> load_asset_items(PyObject* args) {
     TRY(check_item_count(args, 5));
     assets::AssetLoadRequest request;
-    request.source = TRY(text_item(args, 0, "path"));
+    request.source = TRY(path_item(args, 0, "path"));
     const std::string kind = TRY(text_item(args, 1, "kind"));
     request.name = TRY(optional_text_item(args, 2, "name"));
     request.trusted = TRY(bool_item(args, 3, "trusted"));

@@ -41,7 +41,7 @@ BResult<PyRef> list_to_bytes(PdfEngine& engine, PyObject* args, ListToBytes oper
     TRY(check_item_count(args, 3));
     const std::vector<std::string> htmls = TRY(text_list_item(args, "htmls"));
     const std::string css = TRY(text_item(args, 1, "css"));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, 2, "hash_path"));
     TRY(check_html_sizes(htmls));
     TRY(check_hash_path(hash_path));
     const PdfBytes pdf =
@@ -75,8 +75,8 @@ BResult<ListFileItems> list_file_items(PyObject* args) {
     ListFileItems items;
     items.htmls = TRY(text_list_item(args, "htmls"));
     items.css = TRY(text_item(args, 1, "css"));
-    items.output_path = TRY(text_item(args, 2, "output_path"));
-    items.hash_path = TRY(optional_text_item(args, 3, "hash_path"));
+    items.output_path = TRY(path_item(args, 2, "output_path"));
+    items.hash_path = TRY(optional_path_item(args, 3, "hash_path"));
     TRY(check_html_sizes(items.htmls));
     TRY(check_output_and_hash_paths(items.output_path, items.hash_path));
     return items;
@@ -110,7 +110,7 @@ BResult<PyRef> render_pdf_batch_parallel(PdfEngine& engine, PyObject* args) {
 BResult<PyRef> render_pdf_batch_with_css(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
     const TextPairs pairs = TRY(text_pairs_item(args, 0, "pairs"));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 1, "hash_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, 1, "hash_path"));
     TRY(check_pair_sizes(pairs));
     TRY(check_hash_path(hash_path));
     const PdfBytes pdf =
@@ -131,9 +131,9 @@ BResult<PyRef> render_pdf_batch_to_file_parallel(PdfEngine& engine, PyObject* ar
 
 BResult<PyRef> render_pdf_batch_with_css_to_file(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string output_path = TRY(text_item(args, 1, "output_path"));
+    const std::string output_path = TRY(path_item(args, 1, "output_path"));
     const TextPairs pairs = TRY(text_pairs_item(args, 0, "pairs"));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, 2, "hash_path"));
     TRY(check_pair_sizes(pairs));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(write_file(output_path, hash_path, [&](pdf::PdfSink& sink) {

@@ -49,7 +49,7 @@ void reserve_output(PdfBytes& bytes, const batch::Bindings& bindings, std::uint6
 
 // The hash item after the work: the SHA-256 of the returned bytes.
 BResult<PyRef> bytes_result(PyObject* args, Py_ssize_t hash_index, const PdfBytes& pdf) {
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index, "hash_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, hash_index, "hash_path"));
     TRY(write_bytes_hash(hash_path, pdf));
     return py_bytes_from_slice(pdf);
 }
@@ -59,7 +59,7 @@ BResult<PyRef> bytes_result(PyObject* args, Py_ssize_t hash_index, const PdfByte
 // flushed; then the hash file gets the SHA-256 of the file as written.
 BResult<PyRef> file_result(PyObject* args, Py_ssize_t hash_index, const std::string& output_path,
                            const SinkWrite& write) {
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, hash_index, "hash_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, hash_index, "hash_path"));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(without_gil([&] {
         return pipeline::write_replacing_file(output_path, [&](pdf::PdfFileSink& sink) { return write(sink); });
@@ -155,7 +155,7 @@ BResult<PyRef> compiled_render_pdf_batch(const CompiledDocument& document, PyObj
 
 BResult<PyRef> compiled_render_pdf_to_file(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string output_path = TRY(text_item(args, 0, "output_path"));
+    const std::string output_path = TRY(path_item(args, 0, "output_path"));
     return file_result(args, 1, output_path,
                        [&](pdf::PdfSink& sink) { return batch::write_compiled_document(document, sink); });
 }
@@ -175,7 +175,7 @@ BResult<PyRef> compiled_render_pdf_bindings(const CompiledDocument& document, Py
 BResult<PyRef> compiled_render_pdf_bindings_to_file(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 3));
     batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
-    const std::string output_path = TRY(text_item(args, 1, "output_path"));
+    const std::string output_path = TRY(path_item(args, 1, "output_path"));
     return file_result(args, 2, output_path, [&](pdf::PdfSink& sink) {
         return write_bindings(document, std::move(bindings), sink);
     });
@@ -197,7 +197,7 @@ BResult<PyRef> compiled_render_pdf_reflow_bindings(const CompiledDocument& docum
 BResult<PyRef> compiled_render_pdf_reflow_bindings_to_file(const CompiledDocument& document, PyObject* args) {
     TRY(check_item_count(args, 4));
     batch::Bindings bindings = TRY(binding_map_item(args, "bindings"));
-    const std::string output_path = TRY(text_item(args, 1, "output_path"));
+    const std::string output_path = TRY(path_item(args, 1, "output_path"));
     const CompiledFlowCompression compression = TRY(compression_from_py(args, 3));
     return file_result(args, 2, output_path, [&](pdf::PdfSink& sink) {
         return write_reflow(document, std::move(bindings), compression, sink);

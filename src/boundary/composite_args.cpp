@@ -60,14 +60,32 @@ BResult<std::optional<std::string>> optional_text_item(PyObject* args, Py_ssize_
     return optional_str_arg(item.get(), ArgPlace(name));
 }
 
-BResult<std::vector<std::string>> text_list_from_py(PyObject* iterable, const ArgPlace& place) {
+BResult<std::optional<std::string>> optional_path_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return optional_path_arg(item.get(), ArgPlace(name));
+}
+
+namespace {
+
+template <typename Convert>
+BResult<std::vector<std::string>> list_from_py(PyObject* iterable, const ArgPlace& place, std::string_view expected,
+                                               Convert convert) {
     std::vector<std::string> texts;
-    TRY(for_each_element(iterable, place, "an iterable of str",
-                         [&](PyObject* element, const ArgPlace& at) -> BResult<Unit> {
-                             texts.push_back(TRY(str_arg(element, at)));
-                             return Unit{};
-                         }));
+    TRY(for_each_element(iterable, place, expected, [&](PyObject* element, const ArgPlace& at) -> BResult<Unit> {
+        texts.push_back(TRY(convert(element, at)));
+        return Unit{};
+    }));
     return texts;
+}
+
+}  // namespace
+
+BResult<std::vector<std::string>> text_list_from_py(PyObject* iterable, const ArgPlace& place) {
+    return list_from_py(iterable, place, "an iterable of str", str_arg);
+}
+
+BResult<std::vector<std::string>> path_list_from_py(PyObject* iterable, const ArgPlace& place) {
+    return list_from_py(iterable, place, "an iterable of str or os.PathLike", path_arg);
 }
 
 BResult<std::vector<std::string>> text_list_item(PyObject* args, std::string_view name) {
@@ -75,19 +93,32 @@ BResult<std::vector<std::string>> text_list_item(PyObject* args, std::string_vie
     return text_list_from_py(item.get(), ArgPlace(name));
 }
 
-BResult<TextPairs> text_pairs_item(PyObject* args, Py_ssize_t index, std::string_view name) {
-    constexpr std::string_view kPair = "a pair of str";
+namespace {
+
+template <typename ConvertSecond>
+BResult<TextPairs> pairs_item(PyObject* args, Py_ssize_t index, std::string_view name, std::string_view whole,
+                              std::string_view pair, ConvertSecond convert_second) {
     PyRef item = TRY(get_item(args, index));
     TextPairs pairs;
-    TRY(for_each_element(item.get(), ArgPlace(name), "an iterable of pairs of str",
+    TRY(for_each_element(item.get(), ArgPlace(name), whole,
                          [&](PyObject* element, const ArgPlace& at) -> BResult<Unit> {
-                             TRY(check_element_items(element, at, 2, kPair));
+                             TRY(check_element_items(element, at, 2, pair));
                              std::string first = TRY(element_item(element, at, 0, str_arg));
-                             std::string second = TRY(element_item(element, at, 1, str_arg));
+                             std::string second = TRY(element_item(element, at, 1, convert_second));
                              pairs.emplace_back(std::move(first), std::move(second));
                              return Unit{};
                          }));
     return pairs;
+}
+
+}  // namespace
+
+BResult<TextPairs> text_pairs_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    return pairs_item(args, index, name, "an iterable of pairs of str", "a pair of str", str_arg);
+}
+
+BResult<TextPairs> name_path_pairs_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    return pairs_item(args, index, name, "an iterable of pairs of str and path", "a pair of str and path", path_arg);
 }
 
 BResult<std::vector<PlacementEntry>> placements_item(PyObject* args, std::string_view name) {

@@ -41,10 +41,15 @@ inline constexpr std::string_view kBadCompression =
 // None gives absent; anything else must be a str.
 [[nodiscard]] BResult<std::optional<std::string>> optional_text_item(PyObject* args, Py_ssize_t index,
                                                                      std::string_view name);
+// None gives absent; anything else must be a path (convert.h).
+[[nodiscard]] BResult<std::optional<std::string>> optional_path_item(PyObject* args, Py_ssize_t index,
+                                                                     std::string_view name);
 // Item 0: any iterable of str other than a str itself, whose characters are never meant.
 [[nodiscard]] BResult<std::vector<std::string>> text_list_item(PyObject* args, std::string_view name);
 // Any iterable of 2-item sequences of str.
 [[nodiscard]] BResult<TextPairs> text_pairs_item(PyObject* args, Py_ssize_t index, std::string_view name);
+// Any iterable of 2-item sequences of a str and a path.
+[[nodiscard]] BResult<TextPairs> name_path_pairs_item(PyObject* args, Py_ssize_t index, std::string_view name);
 // Item 1: any iterable of 5-item sequences (str, int, int, float, float).
 [[nodiscard]] BResult<std::vector<PlacementEntry>> placements_item(PyObject* args, std::string_view name);
 // Item 3: None (absent) or any iterable of 2-item sequences of int.
@@ -56,6 +61,8 @@ inline constexpr std::string_view kBadCompression =
 
 // The conversion of one object, shared by the item forms above.
 [[nodiscard]] BResult<std::vector<std::string>> text_list_from_py(PyObject* iterable, const ArgPlace& place);
+// The same for paths (convert.h).
+[[nodiscard]] BResult<std::vector<std::string>> path_list_from_py(PyObject* iterable, const ArgPlace& place);
 [[nodiscard]] BResult<CompiledFlowCompression> compression_from_text(std::string_view text);
 
 }  // namespace qm::boundary

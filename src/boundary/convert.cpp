@@ -67,6 +67,10 @@ BResult<std::string> text_item(PyObject* args, Py_ssize_t index, std::string_vie
     PyRef item = TRY(get_item(args, index));
     return str_arg(item.get(), ArgPlace(name));
 }
+BResult<std::string> path_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return path_arg(item.get(), ArgPlace(name));
+}
 BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name) {
     PyRef item = TRY(get_item(args, index));
     return bool_arg(item.get(), ArgPlace(name));
@@ -167,6 +171,39 @@ BResult<std::optional<std::string>> optional_str_arg(PyObject* object, const Arg
     if (py_is_none(object)) return std::optional<std::string>();
     if (!PyUnicode_Check(object)) return make_err(wrong_type(place, "str or None", object));
     return std::optional<std::string>(TRY(py_str_to_string(object)));
+}
+
+namespace {
+
+// The str of a path object, or nothing (no error pending) where the object is none or names its
+// path in bytes.
+BResult<std::optional<std::string>> fspath_text(PyObject* object) {
+    if (PyUnicode_Check(object)) return std::optional<std::string>(TRY(py_str_to_string(object)));
+    if (PyBytes_Check(object)) return std::optional<std::string>();
+    PyObject* path = PyOS_FSPath(object);
+    if (path == nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError) == 0) return fetched_err();
+        PyErr_Clear();
+        return std::optional<std::string>();
+    }
+    const PyRef owned = PyRef::steal(path);
+    if (!PyUnicode_Check(path)) return std::optional<std::string>();
+    return std::optional<std::string>(TRY(py_str_to_string(path)));
+}
+
+}  // namespace
+
+BResult<std::string> path_arg(PyObject* object, const ArgPlace& place) {
+    std::optional<std::string> text = TRY(fspath_text(object));
+    if (!text) return make_err(wrong_type(place, "str or os.PathLike", object));
+    return std::move(*text);
+}
+
+BResult<std::optional<std::string>> optional_path_arg(PyObject* object, const ArgPlace& place) {
+    if (py_is_none(object)) return std::optional<std::string>();
+    std::optional<std::string> text = TRY(fspath_text(object));
+    if (!text) return make_err(wrong_type(place, "str, os.PathLike or None", object));
+    return text;
 }
 
 BResult<bool> bool_arg(PyObject* object, const ArgPlace& place) {

@@ -28,6 +28,7 @@ namespace qm::boundary {
 
 // Item converters: take item i, convert it naming the argument in its errors, release it.
 [[nodiscard]] BResult<std::string> text_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<std::string> path_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name);
@@ -62,6 +63,9 @@ private:
 // error naming its place and, for a wrong type, the type received.
 [[nodiscard]] BResult<std::string> str_arg(PyObject* object, const ArgPlace& place);
 [[nodiscard]] BResult<std::optional<std::string>> optional_str_arg(PyObject* object, const ArgPlace& place);
+// A file system path: a str, or an os.PathLike whose __fspath__ gives a str.
+[[nodiscard]] BResult<std::string> path_arg(PyObject* object, const ArgPlace& place);
+[[nodiscard]] BResult<std::optional<std::string>> optional_path_arg(PyObject* object, const ArgPlace& place);
 [[nodiscard]] BResult<bool> bool_arg(PyObject* object, const ArgPlace& place);
 // Anything CPython converts to a float, ints included.
 [[nodiscard]] BResult<double> f64_arg(PyObject* object, const ArgPlace& place);

@@ -146,14 +146,14 @@ BResult<Unit> rewrite_injected_html(const engine::LinkInjection& injection, cons
 BResult<PyRef> emit_css(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
     const std::string css = TRY(text_item(args, 0, "css"));
-    const std::string path = TRY(text_item(args, 1, "path"));
+    const std::string path = TRY(path_item(args, 1, "path"));
     return py_str_from_text(TRY(emit_css_to_path(engine, css, path)));
 }
 
 BResult<PyRef> emit_html(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
     std::string html = TRY(text_item(args, 0, "html"));
-    const std::string path = TRY(text_item(args, 1, "path"));
+    const std::string path = TRY(path_item(args, 1, "path"));
     const bool wrap = TRY(bool_item(args, 2, "wrap"));
     std::string written = TRY(emit_html_to_path(engine, std::move(html), path, wrap));
     TRY(check_document_css_required(engine));
@@ -174,8 +174,8 @@ BResult<PyRef> emit_artifacts(PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
     std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
-    const std::string html_path = TRY(text_item(args, 2, "html_path"));
-    const std::string css_path = TRY(text_item(args, 3, "css_path"));
+    const std::string html_path = TRY(path_item(args, 2, "html_path"));
+    const std::string css_path = TRY(path_item(args, 3, "css_path"));
     const bool wrap = TRY(bool_item(args, 4, "wrap"));
 
     std::string written = TRY(emit_html_to_path(engine, std::move(html), html_path, wrap));

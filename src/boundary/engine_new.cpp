@@ -76,6 +76,10 @@ BResult<std::optional<std::string>> optional_text(PyObject* args, Py_ssize_t ind
     return option_item(args, index, optional_str_arg);
 }
 
+BResult<std::optional<std::string>> optional_path(PyObject* args, Py_ssize_t index) {
+    return option_item(args, index, optional_path_arg);
+}
+
 // A dict of str to str, as pairs; the order carries no meaning.
 BResult<std::vector<std::pair<std::string, std::string>>> text_map_arg(PyObject* object, const ArgPlace& place) {
     using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -122,8 +126,8 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
     items.watermark_layer = TRY(option_item(args, 48, str_arg));
     items.watermark_semantics = TRY(option_item(args, 49, str_arg));
 
-    items.font_dirs = TRY(optional_option(args, 4, text_list_from_py));
-    items.font_files = TRY(optional_option(args, 5, text_list_from_py));
+    items.font_dirs = TRY(optional_option(args, 4, path_list_from_py));
+    items.font_files = TRY(optional_option(args, 5, path_list_from_py));
 
     items.document_flag_a = TRY(option_item(args, 6, bool_arg));
     items.engine_flag_a = TRY(option_item(args, 7, bool_arg));
@@ -132,7 +136,7 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
     items.document_flag_c = TRY(option_item(args, 10, bool_arg));
     items.font_registry_flag = TRY(option_item(args, 11, bool_arg));
 
-    items.output_intent_icc = TRY(optional_text(args, 14));
+    items.output_intent_icc = TRY(optional_path(args, 14));
     items.output_intent_identifier = TRY(optional_text(args, 15));
     items.output_intent_info = TRY(optional_text(args, 16));
     items.output_intent_components = TRY(optional_option(args, 17, u8_arg));
@@ -159,7 +163,7 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
 
     items.watermark_text = TRY(optional_text(args, 45));
     items.watermark_html = TRY(optional_text(args, 46));
-    items.watermark_image = TRY(optional_text(args, 47));
+    items.watermark_image = TRY(optional_path(args, 47));
     items.watermark_opacity = TRY(option_item(args, 50, f32_arg));
     items.watermark_rotation_deg = TRY(option_item(args, 51, f32_arg));
     items.watermark_font_name = TRY(optional_text(args, 52));
@@ -174,9 +178,9 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
     items.lazy_budget_ms = TRY(option_item(args, 60, f64_arg));
     items.jit_mode = TRY(optional_text(args, 61));
     items.jit_log = TRY(option_item(args, 62, bool_arg));
-    items.jit_log_path = TRY(optional_text(args, 63));
+    items.jit_log_path = TRY(optional_path(args, 63));
     items.perf_log = TRY(option_item(args, 64, bool_arg));
-    items.perf_log_path = TRY(optional_text(args, 65));
+    items.perf_log_path = TRY(optional_path(args, 65));
     items.document_timestamp = TRY(optional_text(args, 66));
     return items;
 }

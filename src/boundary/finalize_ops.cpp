@@ -48,9 +48,9 @@ BResult<pdfread::ComposeCatalog> compose_catalog(const TextPairs& items) {
 
 BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
     TRY(check_item_count(args, 6));
-    const std::string template_path = TRY(text_item(args, 0, "template_pdf"));
-    const std::string overlay_path = TRY(text_item(args, 1, "overlay_pdf"));
-    const std::string output_path = TRY(text_item(args, 2, "output_pdf"));
+    const std::string template_path = TRY(path_item(args, 0, "template_pdf"));
+    const std::string overlay_path = TRY(path_item(args, 1, "overlay_pdf"));
+    const std::string output_path = TRY(path_item(args, 2, "output_pdf"));
     const std::optional<PagePairs> pairs = TRY(page_pairs_item(args, "page_map"));
     const float dx = TRY(f32_item(args, 4, "dx"));
     const float dy = TRY(f32_item(args, 5, "dy"));
@@ -70,10 +70,11 @@ BResult<PyRef> finalize_stamp_pdf(PyObject* args) {
 BResult<PyRef> finalize_compose_pdf(PyObject* args) {
     TRY(check_item_count(args, 5));
     const pdfread::AnnotationMode mode = TRY(annotation_mode_item(args, 4));
-    const pdfread::ComposeCatalog catalog = TRY(compose_catalog(TRY(text_pairs_item(args, 0, "template_catalog"))));
+    const pdfread::ComposeCatalog catalog =
+        TRY(compose_catalog(TRY(name_path_pairs_item(args, 0, "template_catalog"))));
     const std::vector<PlacementEntry> placements = TRY(placements_item(args, "plan"));
-    const std::string source_path = TRY(text_item(args, 2, "overlay_pdf"));
-    const std::string output_path = TRY(text_item(args, 3, "output_pdf"));
+    const std::string source_path = TRY(path_item(args, 2, "overlay_pdf"));
+    const std::string output_path = TRY(path_item(args, 3, "output_pdf"));
     std::vector<pdfread::ComposePlanItem> plan;
     plan.reserve(placements.size());
     for (const PlacementEntry& entry : placements) {

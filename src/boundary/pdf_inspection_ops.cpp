@@ -154,7 +154,7 @@ BResult<PyRef> issue_names_to_list(const std::vector<pdfread::PdfIssueCode>& iss
 
 BResult<PyRef> inspect_pdf(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string path = TRY(text_item(args, 0, "path"));
+    const std::string path = TRY(path_item(args, 0, "path"));
     const auto inspected = pdfread::pdf_inspect_file(path);
     if (inspected.is_err()) return make_err(inspect_error_to_boundary(inspected.error()));
     const PdfInspection& inspection = inspected.value();
@@ -251,7 +251,7 @@ BResult<PyRef> template_catalog_to_dict(const std::vector<TemplateCatalogInfo>& 
 
 BResult<PyRef> inspect_template_catalog(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const TextPairs items = TRY(text_pairs_item(args, 0, "template_catalog"));
+    const TextPairs items = TRY(name_path_pairs_item(args, 0, "template_catalog"));
     return template_catalog_to_dict(TRY(read_template_catalog(items)));
 }
 

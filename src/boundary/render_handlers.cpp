@@ -89,7 +89,7 @@ BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
     const std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 2, "hash_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, 2, "hash_path"));
     TRY(check_html_size(html));
     TRY(check_hash_path(hash_path));
     const pipeline::PdfBytes pdf =
@@ -102,8 +102,8 @@ BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
     const std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
-    const std::string output_path = TRY(text_item(args, 2, "output_path"));
-    const std::optional<std::string> hash_path = TRY(optional_text_item(args, 3, "hash_path"));
+    const std::string output_path = TRY(path_item(args, 2, "output_path"));
+    const std::optional<std::string> hash_path = TRY(optional_path_item(args, 3, "hash_path"));
     TRY(check_html_size(html));
     TRY(check_output_and_hash_paths(output_path, hash_path));
     const std::uint64_t written = TRY(
@@ -165,7 +165,7 @@ BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* ar
     TRY(check_item_count(args, 5));
     const std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
-    const std::string directory = TRY(text_item(args, 2, "output_dir"));
+    const std::string directory = TRY(path_item(args, 2, "output_dir"));
     const std::uint32_t dpi = TRY(u32_item(args, 3, "dpi"));
     const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 4, "prefix"))));
     TRY(check_html_size(html));
@@ -174,15 +174,15 @@ BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* ar
 
 BResult<PyRef> render_finalized_pdf_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string path = TRY(text_item(args, 0, "pdf_path"));
+    const std::string path = TRY(path_item(args, 0, "pdf_path"));
     const std::uint32_t dpi = TRY(u32_item(args, 1, "dpi"));
     return page_image_list(finalized_pdf_images(engine, path, dpi));
 }
 
 BResult<PyRef> render_finalized_pdf_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
-    const std::string path = TRY(text_item(args, 0, "pdf_path"));
-    const std::string directory = TRY(text_item(args, 1, "output_dir"));
+    const std::string path = TRY(path_item(args, 0, "pdf_path"));
+    const std::string directory = TRY(path_item(args, 1, "output_dir"));
     const std::uint32_t dpi = TRY(u32_item(args, 2, "dpi"));
     const std::string prefix = TRY(page_file_prefix(TRY(optional_text_item(args, 3, "prefix"))));
     return page_image_files(directory, prefix, finalized_pdf_images(engine, path, dpi));
@@ -299,7 +299,7 @@ BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) 
     TRY(check_item_count(args, 5));
     const std::string html = TRY(text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
-    const TextPairs items = TRY(text_pairs_item(args, 2, "template_catalog"));
+    const TextPairs items = TRY(name_path_pairs_item(args, 2, "template_catalog"));
     const float dx = TRY(f32_item(args, 3, "dx"));
     const float dy = TRY(f32_item(args, 4, "dy"));
     const std::vector<TemplateCatalogInfo> catalog = TRY(read_template_catalog(items));

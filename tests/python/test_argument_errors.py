@@ -2,6 +2,7 @@
 names the operation, the argument (and the element inside it) and the type received."""
 
 import os
+import pathlib
 
 import pytest
 
@@ -16,7 +17,7 @@ WRONG_ARGUMENTS = [
     (lambda: ENGINE.render_pdf(1, ""), TypeError, "render_pdf() argument 'html' must be str, not int"),
     (lambda: ENGINE.render_pdf("<p/>", None), TypeError, "render_pdf() argument 'css' must be str, not NoneType"),
     (lambda: ENGINE.render_pdf("<p/>", "", b"h"), TypeError,
-     "render_pdf() argument 'hash_path' must be str or None, not bytes"),
+     "render_pdf() argument 'hash_path' must be str, os.PathLike or None, not bytes"),
     # A str where a list of documents belongs is never read as its characters.
     (lambda: ENGINE.render_pdf_batch("<p>x</p>", ""), TypeError,
      "render_pdf_batch() argument 'htmls' must be an iterable of str, not str"),
@@ -29,7 +30,7 @@ WRONG_ARGUMENTS = [
     (lambda: ENGINE.render_pdf_batch_with_css(["ab"]), TypeError,
      "render_pdf_batch_with_css() argument 'pairs[0]' must be a pair of str, not str"),
     (lambda: ENGINE.render_pdf_batch_with_css([("<p/>", "")], 5), TypeError,
-     "render_pdf_batch_with_css() argument 'hash_path' must be str or None, not int"),
+     "render_pdf_batch_with_css() argument 'hash_path' must be str, os.PathLike or None, not int"),
     (lambda: ENGINE.render_pdf_batch_with_css_to_file([("<p/>", 1)], "out.pdf"), TypeError,
      "render_pdf_batch_with_css_to_file() argument 'pairs[0][1]' must be str, not int"),
     (lambda: ENGINE.render_pdf_batch_with_css([("<p/>", "", "")]), ValueError,
@@ -60,13 +61,14 @@ WRONG_ARGUMENTS = [
     (lambda: quillmark.concat_css("a{}"), TypeError,
      "concat_css() argument 'texts' must be an iterable of str, not str"),
     (lambda: quillmark.fetch_asset(5), TypeError, "fetch_asset() argument 'url' must be str, not int"),
-    (lambda: quillmark.inspect_pdf(None), TypeError, "inspect_pdf() argument 'path' must be str, not NoneType"),
+    (lambda: quillmark.inspect_pdf(None), TypeError,
+     "inspect_pdf() argument 'path' must be str or os.PathLike, not NoneType"),
     (lambda: quillmark.finalize_stamp_pdf("a.pdf", "b.pdf", "c.pdf", [(0, -1)], 0, 0), OverflowError,
      "finalize_stamp_pdf() argument 'page_map[0][1]' must be an int from 0 to 4294967295"),
     (lambda: quillmark.finalize_compose_pdf([("t", "a.pdf")], [("t", 0, 0, 0.0)], "b.pdf", "c.pdf"), ValueError,
      "finalize_compose_pdf() argument 'plan[0]': expected a 5-item sequence, got 4 items"),
     (lambda: quillmark.inspect_template_catalog([("t", b"a.pdf")]), TypeError,
-     "inspect_template_catalog() argument 'template_catalog[0][1]' must be str, not bytes"),
+     "inspect_template_catalog() argument 'template_catalog[0][1]' must be str or os.PathLike, not bytes"),
 ]
 
 
@@ -87,3 +89,34 @@ def test_an_argument_that_no_longer_converts_leaves_the_target_file_as_it_was(tm
     with pytest.raises(TypeError):
         ENGINE.render_pdf_batch_to_file(["<p>a</p>", None], "", str(target))
     assert target.read_bytes() == b"old"
+
+
+class FolderPath:
+    """A path object of the caller's own, as os.PathLike asks: only __fspath__."""
+
+    def __init__(self, path):
+        self._path = str(path)
+
+    def __fspath__(self):
+        return self._path
+
+
+@pytest.mark.parametrize("as_path", [pathlib.Path, FolderPath], ids=["pathlib", "fspath"])
+def test_paths_may_be_path_objects_and_give_what_their_str_gives(tmp_path, as_path):
+    html = "<p>Paths</p>"
+    engine = PdfEngine(font_dirs=[as_path("/usr/share/fonts/truetype/dejavu")])
+    by_text = tmp_path / "text.pdf"
+    engine.render_pdf_to_file(html, "", str(by_text), str(tmp_path / "text.sha"))
+    by_path = tmp_path / "path.pdf"
+    engine.render_pdf_to_file(html, "", as_path(by_path), as_path(tmp_path / "path.sha"))
+    assert by_path.read_bytes() == by_text.read_bytes()
+    assert (tmp_path / "path.sha").read_text() == (tmp_path / "text.sha").read_text()
+    assert quillmark.inspect_pdf(as_path(by_path)) == quillmark.inspect_pdf(str(by_path))
+    assert engine.render_finalized_pdf_image_pages(as_path(by_path), 20) == engine.render_finalized_pdf_image_pages(
+        str(by_path), 20)
+    written = engine.render_image_pages_to_dir(html, "", as_path(tmp_path / "pages"), 20, None)
+    assert [pathlib.Path(p).parent for p in written] == [tmp_path / "pages"]
+    stamped = tmp_path / "stamped.pdf"
+    assert quillmark.finalize_stamp_pdf(as_path(by_path), as_path(by_text), as_path(stamped), None, 0, 0)["ok"]
+    catalog = quillmark.inspect_template_catalog([("t", as_path(stamped))])
+    assert catalog["ok"] is True and catalog["templates"][0]["path"] == str(stamped)

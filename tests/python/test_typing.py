@@ -12,9 +12,11 @@ import pytest
 
 USER_SCRIPT = textwrap.dedent(
     """
+    import pathlib
+
     import quillmark
 
-    engine = quillmark.PdfEngine(page_width="210mm", page_height="297mm", font_dirs=["/usr/share/fonts"])
+    engine = quillmark.PdfEngine(page_width="210mm", page_height="297mm", font_dirs=[pathlib.Path("/usr/share/fonts")])
     pdf: bytes = engine.render_pdf("<p>Hello</p>", "p { color: navy }")
     batch: bytes = engine.render_pdf_batch(["<p>a</p>", "<p>b</p>"])
     pages: list[bytes] = engine.render_image_pages("<p>x</p>", dpi=72)
@@ -23,8 +25,9 @@ USER_SCRIPT = textwrap.dedent(
     bundle = quillmark.AssetBundle()
     engine.register_bundle(bundle)
     lang: str | None = engine.get_document_lang()
+    written: int = engine.render_pdf_to_file("<p>x</p>", "", pathlib.Path("out.pdf"))
     report = quillmark.inspect_pdf("out.pdf")
-    print(len(pdf), len(batch), len(pages), len(copies), lang, report.get("page_count"))
+    print(len(pdf), len(batch), len(pages), len(copies), lang, written, report.get("page_count"))
     """
 )
 

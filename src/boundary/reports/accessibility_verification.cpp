@@ -415,7 +415,7 @@ audit::HtmlSeedResult seed_rules(const engine::PdfEngine& engine, std::string_vi
 BResult<PyRef> verify_accessibility(PyObject* args, const audit::HtmlSeedResult& seed, const VerifierInputs& inputs,
                                     const AuditedArtifacts& artifacts, std::string_view css_text) {
     const audit::GateMode mode = TRY(gate_mode_item(args));
-    std::optional<std::string> preview = TRY(optional_text_item(args, 4, "render_preview_png_path"));
+    std::optional<std::string> preview = TRY(optional_path_item(args, 4, "render_preview_png_path"));
     std::optional<PyRef> pre_render = TRY(optional_object_item(args, 5));
     std::optional<PyRef> manual = TRY(optional_object_item(args, 6));
 
@@ -487,8 +487,8 @@ BResult<PyRef> verify_accessibility_html(engine::PdfEngine& engine, PyObject* ar
 
 BResult<PyRef> verify_accessibility_artifacts(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 9));
-    std::string html_path = TRY(text_item(args, 0, "html_path"));
-    std::string css_path = TRY(text_item(args, 1, "css_path"));
+    std::string html_path = TRY(path_item(args, 0, "html_path"));
+    std::string css_path = TRY(path_item(args, 1, "css_path"));
     const std::string html =
         TRY(read_text_artifact(html_path, "failed to read html artifact for accessibility verification: "));
     const std::string css =
@@ -514,8 +514,8 @@ BResult<PyRef> verify_paged_media_rank_html(engine::PdfEngine& engine, PyObject*
 
 BResult<PyRef> verify_paged_media_rank_artifacts(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 11));
-    std::string html_path = TRY(text_item(args, 0, "html_path"));
-    std::string css_path = TRY(text_item(args, 1, "css_path"));
+    std::string html_path = TRY(path_item(args, 0, "html_path"));
+    std::string css_path = TRY(path_item(args, 1, "css_path"));
     const std::string html = TRY(read_text_artifact(html_path, "failed to read html artifact for PMR verification: "));
     const std::string css = TRY(read_text_artifact(css_path, "failed to read css artifact for PMR verification: "));
     PmrRequest request = TRY(read_pmr_request(args));

@@ -203,7 +203,7 @@ BResult<PyRef> contract_tooling() {
 
 BResult<PyRef> export_pdf_structure_trace(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string path = TRY(text_item(args, 0, "path"));
+    const std::string path = TRY(path_item(args, 0, "path"));
     auto trace = pdfread::trace_pdf_structure_file(path);
     if (trace.is_err()) return make_err(read_failure(trace.error()));
     return structure_trace_to_dict(path, trace.value());
@@ -211,13 +211,13 @@ BResult<PyRef> export_pdf_structure_trace(PyObject* args) {
 
 BResult<PyRef> export_pdf_reading_order_trace(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string path = TRY(text_item(args, 0, "path"));
+    const std::string path = TRY(path_item(args, 0, "path"));
     return reading_order_trace_to_dict(path, pdfread::pdf_reading_order_trace(pdfread::read_pdf_text_pages(path)));
 }
 
 BResult<PyRef> extract_pdf_page_texts(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string path = TRY(text_item(args, 0, "path"));
+    const std::string path = TRY(path_item(args, 0, "path"));
     return page_text_extract_to_dict(path, pdfread::pdf_page_text_extract(pdfread::read_pdf_text_pages(path)));
 }
 
@@ -228,7 +228,7 @@ BResult<PyRef> extract_pdf_page_texts(PyObject* args) {
 // those bytes.
 BResult<PyRef> verify_pdf_ua_seed(PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string path = TRY(text_item(args, 0, "path"));
+    const std::string path = TRY(path_item(args, 0, "path"));
     const std::string mode_text = TRY(text_item(args, 1, "mode"));
     auto mode = audit::parse_gate_mode(mode_text);
     if (mode.is_err()) return make_err(BoundaryError::value_error(std::move(mode.error())));

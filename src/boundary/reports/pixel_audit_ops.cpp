@@ -11,7 +11,7 @@ namespace qm::boundary {
 
 BResult<PyRef> audit_contrast_render_png(PyObject* args) {
     TRY(check_item_count(args, 1));
-    const std::string path = TRY(text_item(args, 0, "path"));
+    const std::string path = TRY(path_item(args, 0, "path"));
     auto estimated = audit::estimate_render_preview_contrast(path);
     if (!estimated) return make_err(BoundaryError::value_error(std::move(estimated).error()));
     const audit::RenderContrastEstimate& estimate = *estimated;
@@ -33,8 +33,8 @@ BResult<PyRef> audit_contrast_render_png(PyObject* args) {
 
 BResult<PyRef> audit_sparse_page_visual_pair(PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string source_path = TRY(text_item(args, 0, "source_preview_png_path"));
-    const std::string render_path = TRY(text_item(args, 1, "render_preview_png_path"));
+    const std::string source_path = TRY(path_item(args, 0, "source_preview_png_path"));
+    const std::string render_path = TRY(path_item(args, 1, "render_preview_png_path"));
     auto audited = audit::audit_sparse_page_pair(source_path, render_path);
     if (!audited) return make_err(BoundaryError::value_error(std::move(audited).error()));
     const audit::SparsePagePairAudit& audit = *audited;
