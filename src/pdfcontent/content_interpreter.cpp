@@ -818,6 +818,28 @@ private:
         if (auto color = color_operands_to_rgb(*space, numeric_operands(operands))) set_color(fill, *color);
     }
 
+    void set_line_width(const std::vector<PdfObject>& operands) {
+        if (auto v = operand_f32(operands, 0)) state_.line_width = positive_or_zero(*v);
+    }
+
+    static std::optional<std::uint8_t> cap_or_join(const std::vector<PdfObject>& operands) {
+        const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
+        if (v == nullptr) return std::nullopt;
+        return static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 2));
+    }
+
+    void set_line_cap(const std::vector<PdfObject>& operands) {
+        if (auto value = cap_or_join(operands)) emit(canvas::SetLineCap{state_.line_cap = *value});
+    }
+
+    void set_line_join(const std::vector<PdfObject>& operands) {
+        if (auto value = cap_or_join(operands)) emit(canvas::SetLineJoin{state_.line_join = *value});
+    }
+
+    void set_miter_limit(const std::vector<PdfObject>& operands) {
+        if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{state_.miter_limit = pt_from_f32(positive_or_zero(*v))});
+    }
+
     void set_dash(const std::vector<PdfObject>& operands) {
         if (operands.size() < 2) return;
         std::vector<float> pattern;
@@ -846,6 +868,11 @@ private:
         if (gs.fill_alpha) state_.ext_alpha[0] = *gs.fill_alpha;
         if (gs.stroke_alpha) state_.ext_alpha[1] = *gs.stroke_alpha;
         if (gs.fill_alpha || gs.stroke_alpha) emit(canvas::SetOpacity{opacity()[0], opacity()[1]});
+        if (gs.line_width) set_line_width(*gs.line_width);
+        if (gs.line_cap) set_line_cap(*gs.line_cap);
+        if (gs.line_join) set_line_join(*gs.line_join);
+        if (gs.miter_limit) set_miter_limit(*gs.miter_limit);
+        if (gs.dash) set_dash(*gs.dash);
         if (gs.blend) {
             state_.blend = *gs.blend;
             emit(canvas::SetBlendMode{state_.blend});
@@ -1199,21 +1226,10 @@ private:
             case Op::Concat:
                 if (auto m = operands_f32<6>(operands)) state_.ctm = pdf_matrix_multiply(*m, state_.ctm);
                 break;
-            case Op::LineWidth:
-                if (auto v = operand_f32(operands, 0)) state_.line_width = positive_or_zero(*v);
-                break;
-            case Op::LineCap:
-            case Op::LineJoin: {
-                const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
-                if (v == nullptr) break;
-                const auto value = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 2));
-                if (op == Op::LineCap) emit(canvas::SetLineCap{state_.line_cap = value});
-                else emit(canvas::SetLineJoin{state_.line_join = value});
-                break;
-            }
-            case Op::MiterLimit:
-                if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{state_.miter_limit = pt_from_f32(positive_or_zero(*v))});
-                break;
+            case Op::LineWidth: set_line_width(operands); break;
+            case Op::LineCap: set_line_cap(operands); break;
+            case Op::LineJoin: set_line_join(operands); break;
+            case Op::MiterLimit: set_miter_limit(operands); break;
             case Op::Dash: set_dash(operands); break;
             case Op::ExtGState: return set_ext_gstate(operands);
             case Op::FillGray: set_device_color(true, DeviceColorKind::Gray, operands); break;
@@ -1509,6 +1525,18 @@ PdfExtGState ext_gstate_entries(const PdfDictionary& dict) {
     out.stroke_alpha = alpha("CA");
     if (const PdfObject* bm = pdfread::dictionary_get(dict, "BM")) out.blend = pdf_blend_mode(*bm);
     if (const PdfObject* smask = pdfread::dictionary_get(dict, "SMask")) out.soft_mask = *smask;
+    const auto operand = [&](std::string_view key) -> std::optional<std::vector<PdfObject>> {
+        const PdfObject* value = pdfread::dictionary_get(dict, key);
+        if (value == nullptr) return std::nullopt;
+        return std::vector<PdfObject>{*value};
+    };
+    out.line_width = operand("LW");
+    out.line_cap = operand("LC");
+    out.line_join = operand("LJ");
+    out.miter_limit = operand("ML");
+    // D is [dash-array phase], the operands of d.
+    if (const PdfObject* dash = pdfread::dictionary_get(dict, "D"); dash && dash->as_array())
+        out.dash = *dash->as_array();
     return out;
 }
 

@@ -942,6 +942,32 @@ def test_an_ext_gstate_without_opacity_keeps_the_opacity_in_force(engine, tmp_pa
     assert all(abs(a - b) <= 1 for a, b in zip(image.getpixel((150, 100)), (128, 128, 128, 255)))
 
 
+def line_style_resources(pdf):
+    return pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(
+        Wide=pikepdf.Dictionary(LW=8), Round=pikepdf.Dictionary(LW=12, LC=1, LJ=1),
+        Dashed=pikepdf.Dictionary(LW=4, D=[[12, 6], 3]), Mitred=pikepdf.Dictionary(LW=10, LJ=0, ML=1.2)))
+
+
+# Browsers set the line style of their strokes through graphics state dictionaries alone.
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"/Wide gs 20 50 m 180 50 l S",
+        b"/Round gs 30 20 m 100 80 l 170 20 l S",
+        b"/Dashed gs 10 50 m 190 50 l S",
+        # The miter limit turns the sharp corner into a bevel.
+        b"/Mitred gs 40 20 m 100 80 l 160 20 l S",
+        # Set under a scaling ctm, the width is the ctm's where the path is stroked.
+        b"/Wide gs 0.5 0 0 0.5 0 0 cm 40 100 m 360 100 l S",
+        b"q /Wide gs Q 20 50 m 180 50 l S",
+    ],
+    ids=["width", "cap-and-join", "dash", "miter-limit", "scaled", "restored"],
+)
+def test_ext_gstate_line_styles_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "lines.pdf", [content], resources=line_style_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 # --- files this house wrote ---------------------------------------------------------------------
 
 @pytest.mark.parametrize(
