@@ -295,7 +295,9 @@ public:
         while (const pdfread::PdfContentOperation* operation = operations.next()) {
             ++ctx_.work;
             const std::size_t before = out_.size();
-            if (const auto op = operator_of(operation->op)) TRY(step(*op, operation->operands));
+            if (const auto op = operator_of(operation->op)) TRY(hidden_from_ ? step_hidden(*op, operation->operands)
+                                                                            : step(*op, operation->operands));
+            else mark_content(operation->op, operation->operands);
             // Closing a soft mask folds commands already counted into a form.
             if (out_.size() > before) ctx_.work += out_.size() - before;
             if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
@@ -1344,6 +1346,49 @@ private:
         return Unit{};
     }
 
+    // BMC, BDC and EMC: the levels of marked content, and where content hidden by default
+    // begins and ends.
+    void mark_content(std::string_view op, const std::vector<PdfObject>& operands) {
+        if (op == "BMC" || op == "BDC") {
+            ++marked_depth_;
+            if (!hidden_from_ && op == "BDC" && ctx_.hidden_content.hides_marked(operands, &res_.properties))
+                hidden_from_ = marked_depth_;
+        } else if (op == "EMC" && marked_depth_ > 0) {
+            if (hidden_from_ == marked_depth_) hidden_from_.reset();
+            --marked_depth_;
+        }
+    }
+
+    // Hidden content paints nothing; what it does to the graphics state, the clip and the text
+    // position stays.
+    PdfRasterResult<Unit> step_hidden(Op op, const std::vector<PdfObject>& operands) {
+        switch (op) {
+            case Op::Fill:
+            case Op::FillEvenOdd:
+            case Op::Stroke:
+            case Op::CloseStroke:
+            case Op::FillStroke:
+            case Op::FillStrokeEvenOdd:
+            case Op::CloseFillStroke:
+            case Op::CloseFillStrokeEvenOdd: end_path(); return Unit{};
+            case Op::XObject:
+            case Op::Shade:
+            case Op::InlineImage: return Unit{};
+            case Op::ShowText:
+            case Op::ShowTextArray:
+            case Op::NextLineShowText:
+            case Op::NextLineSpacedShowText: {
+                // Shown invisibly: the pen moves, and text that clips still clips.
+                const std::uint8_t mode = state_.render_mode;
+                state_.render_mode = mode >= 4 ? 7 : 3;
+                auto shown = step(op, operands);
+                state_.render_mode = mode;
+                return shown;
+            }
+            default: return step(op, operands);
+        }
+    }
+
     PdfPageContext& ctx_;
     const PdfPageResources& res_;
     PdfGraphicsState& state_;
@@ -1364,6 +1409,8 @@ private:
     std::shared_ptr<const PdfSoftMask> inherited_mask_;
     std::optional<std::size_t> resync_depth_;
     bool uncoloured_ = false;  // the cell of an uncoloured pattern: its colour operators are ignored
+    std::size_t marked_depth_ = 0;
+    std::optional<std::size_t> hidden_from_;  // the marked-content level hidden content began at
 };
 
 PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& operands) {
@@ -1377,6 +1424,8 @@ PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& op
     const pdfread::PdfStream* stream = object.value()->as_stream();
     if (stream == nullptr)
         return raster_err(pdf_raster_read_error(pdfread::PdfReadError::unexpected_type(pdfread::kExpectStream)));
+    if (const PdfObject* oc = pdfread::dictionary_get(stream->dict, "OC"); oc && ctx_.hidden_content.hides(*oc))
+        return Unit{};
     if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Form")) return draw_form(id, *stream);
     if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Image")) draw_image(id, *stream);
     return Unit{};
@@ -1478,6 +1527,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
+        for (auto& [key, list] : loaded.properties) merged.properties.insert_or_assign(key, std::move(list));
     }
     const PdfMatrix matrix = matrix_entry(ctx_.document, form.dict);
 
@@ -1636,6 +1686,10 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
             for (const auto& [key, value] : *entries) target->insert_or_assign(lossy_utf8(key), value);
         }
     }
+    // Read leniently: marked content whose properties cannot be read is drawn.
+    if (const PdfObject* properties = pdfread::resolved_entry(document.objects, *dict, "Properties");
+        properties && properties->as_dictionary())
+        out.properties = *properties->as_dictionary();
     if (const PdfDictionary* states = TRY(category(document, *dict, "ExtGState"))) {
         for (const auto& [key, value] : *states) {
             auto state = pdfread::pdf_resolve_reference(document.objects, value);

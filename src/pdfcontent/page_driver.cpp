@@ -147,6 +147,7 @@ PdfRasterResult<PdfPageImages> pdf_rasterize_bytes(std::span<const std::uint8_t>
     std::uint64_t work = 0;
     PdfPageContext context{document, 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
                            options.dpi == 0 ? raster::kDefaultDpi : options.dpi};
+    context.hidden_content = pdfread::PdfHiddenContent(document);
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
     PdfPageImages out;

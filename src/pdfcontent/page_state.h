@@ -140,6 +140,7 @@ struct PdfPageResources {
     std::unordered_map<std::string, PdfResourceColorSpace> color_spaces;
     // Shading dictionaries and patterns as the resources give them, read when used.
     std::unordered_map<std::string, pdfread::PdfObject> shadings, patterns;
+    pdfread::PdfDictionary properties;  // marked-content property lists, as given
 };
 
 // The embedded font programs of one call, by registration name, in the order first met.

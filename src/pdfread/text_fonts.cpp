@@ -180,16 +180,6 @@ std::optional<float> width_number(const PdfObject* value) {
     return std::nullopt;
 }
 
-const PdfDictionary* resolved_dictionary(const PdfDocument& document, const PdfDictionary& dict, std::string_view key) {
-    const PdfObject* value = resolved_entry(document.objects, dict, key);
-    return value ? value->as_dictionary() : nullptr;
-}
-
-const PdfArray* resolved_array(const PdfDocument& document, const PdfDictionary& dict, std::string_view key) {
-    const PdfObject* value = resolved_entry(document.objects, dict, key);
-    return value ? value->as_array() : nullptr;
-}
-
 // Widths of consecutive codes from `first`, stopping past 65535.
 void store_width_run(const PdfDocument& document, const PdfArray& widths, std::uint32_t first,
                      std::unordered_map<std::uint16_t, float>& out) {
@@ -274,8 +264,8 @@ bool is_glyph_hex_name(std::string_view name) {
 
 // The glyph ids a Type3 font of this house's writer names in its Differences ("g" + 4 hex digits).
 void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
-    const PdfDictionary* encoding = resolved_dictionary(document, font, "Encoding");
-    const PdfArray* differences = encoding ? resolved_array(document, *encoding, "Differences") : nullptr;
+    const PdfDictionary* encoding = resolved_dictionary_entry(document.objects, font, "Encoding");
+    const PdfArray* differences = encoding ? resolved_array_entry(document.objects, *encoding, "Differences") : nullptr;
     if (differences == nullptr) return;
     std::vector<std::uint16_t> table(256, 0);
     bool stored = false;
@@ -309,7 +299,7 @@ void read_cid_to_gid_map(const PdfDocument& document, const PdfDictionary* desce
 }
 
 const PdfDictionary* first_descendant(const PdfDocument& document, const PdfDictionary& font) {
-    const PdfArray* descendants = resolved_array(document, font, "DescendantFonts");
+    const PdfArray* descendants = resolved_array_entry(document.objects, font, "DescendantFonts");
     if (descendants == nullptr || descendants->empty()) return nullptr;
     const PdfObject* first = resolve_or_null(document.objects, descendants->front());
     return first ? first->as_dictionary() : nullptr;
@@ -386,7 +376,7 @@ void enter_named_program(const PdfDocument& document, const PdfDictionary& font,
         const auto found = by_text.find(text);
         if (found != by_text.end()) table[code] = found->second;
     }
-    const PdfArray* differences = encoding_dict ? resolved_array(document, *encoding_dict, "Differences") : nullptr;
+    const PdfArray* differences = encoding_dict ? resolved_array_entry(document.objects, *encoding_dict, "Differences") : nullptr;
     if (differences != nullptr) {
         for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
             if (code < table.size()) table[code] = glyph_of_name(name);
@@ -410,7 +400,7 @@ SimpleFontCodes simple_font_codes(const PdfDocument& document, const PdfDictiona
     const PdfName* base_name = base ? base->as_name() : nullptr;
     if (base_name != nullptr) codes.base = pdf_encoding_from_name(base_name->bytes);
     codes.has_encoding = dict != nullptr || codes.base.has_value();
-    const PdfArray* differences = dict ? resolved_array(document, *dict, "Differences") : nullptr;
+    const PdfArray* differences = dict ? resolved_array_entry(document.objects, *dict, "Differences") : nullptr;
     if (differences != nullptr) {
         for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
             if (code < codes.differences.size()) codes.differences[code] = std::string(name);
@@ -440,7 +430,7 @@ void enter_simple_font_program(const PdfDocument& document, const PdfDictionary&
 
 const PdfDictionary* font_descriptor(const PdfDocument& document, const PdfDictionary& font, bool composite) {
     const PdfDictionary* descendant = composite ? first_descendant(document, font) : &font;
-    return descendant ? resolved_dictionary(document, *descendant, "FontDescriptor") : nullptr;
+    return descendant ? resolved_dictionary_entry(document.objects, *descendant, "FontDescriptor") : nullptr;
 }
 
 // The face name of the font's BaseFont; "Helvetica" when it is not a name.
@@ -465,7 +455,7 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
         metrics.default_width = 1000;
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
-            if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+            if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
         }
         return;
     }
@@ -476,7 +466,7 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
     }
     const PdfObject* first_char = resolved_entry(document.objects, font, "FirstChar");
     const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
-    if (const PdfArray* widths = resolved_array(document, font, "Widths")) {
+    if (const PdfArray* widths = resolved_array_entry(document.objects, font, "Widths")) {
         store_width_run(document, *widths, first, metrics.widths);
         return;
     }
@@ -540,7 +530,7 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
     // face's advance: the faces keep the standard metrics.
     const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir);
     const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir));
-    if (!resolved_array(document, font, "Widths")) {
+    if (!resolved_array_entry(document.objects, font, "Widths")) {
         for (std::uint16_t code = 0; code < 256; ++code) {
             const auto advance = table[code] ? advances.advance_width(table[code]) : std::nullopt;
             if (advance && (!codes.differences[code].empty() || !out.metrics.widths.contains(code)))

@@ -968,6 +968,64 @@ def test_ext_gstate_line_styles_agree_with_the_peers(engine, tmp_path, content):
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def optional_content_pdf(path: pathlib.Path, content: bytes, base_off: bool = False) -> pathlib.Path:
+    """A page whose content marks parts with the groups On and Off of the default configuration
+    (Off turned off, or with `base_off` every group but On), the membership dictionaries AllOn and
+    AnyOn of both, and the forms FmOff (red on the left, its own OC entry Off), FmOn (green on the
+    right) and FmMarked (red on the left, marked with Off under a name of its own resources); F1 is
+    Helvetica."""
+    pdf = pikepdf.new()
+    on = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("On")))
+    off = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Off")))
+    default = (pikepdf.Dictionary(BaseState=pikepdf.Name.OFF, ON=[on]) if base_off else pikepdf.Dictionary(OFF=[off]))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[on, off], D=default)
+
+    def membership(policy):
+        return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCMD, OCGs=[on, off], P=pikepdf.Name("/" + policy)))
+
+    def form(content, **entries):
+        return pdf.make_stream(content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 200, 100],
+                               **entries)
+
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Resources = pikepdf.Dictionary(
+        Properties=pikepdf.Dictionary(On=on, Off=off, AllOn=membership("AllOn"), AnyOn=membership("AnyOn")),
+        XObject=pikepdf.Dictionary(
+            FmOff=form(b"1 0 0 rg 0 0 100 100 re f", OC=off), FmOn=form(b"0 1 0 rg 100 0 100 50 re f", OC=on),
+            FmMarked=form(b"/OC /Layer BDC 1 0 0 rg 0 0 100 100 re f EMC",
+                          Resources=pikepdf.Dictionary(Properties=pikepdf.Dictionary(Layer=off)))),
+        Font=pikepdf.Dictionary(F1=pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))))
+    page.obj.Contents = pdf.make_stream(content)
+    pdf.save(path)
+    return path
+
+
+HIDDEN_RED = b"1 0 0 rg 0 0 100 100 re f BT /F1 12 Tf 10 60 Td (Hidden words) Tj ET"
+SHOWN_BLUE = b"0 0 1 rg 100 50 100 50 re f BT /F1 12 Tf 110 20 Td (Shown words) Tj ET"
+OPTIONAL_CONTENT = [
+    (b"/OC /Off BDC " + HIDDEN_RED + b" EMC " + SHOWN_BLUE, False),
+    (b"/OC /On BDC " + SHOWN_BLUE + b" EMC /OC /Off BDC " + HIDDEN_RED + b" EMC", True),
+    # Every group the base state turns off, ON naming the exceptions.
+    (b"/OC /On BDC " + SHOWN_BLUE + b" EMC /OC /Off BDC " + HIDDEN_RED + b" EMC", False),
+    (b"/OC /AllOn BDC " + HIDDEN_RED + b" EMC /OC /AnyOn BDC " + SHOWN_BLUE + b" EMC", False),
+    # Content nested in hidden content stays hidden; what follows its end is drawn.
+    (b"/OC /Off BDC /OC /On BDC /Tag BMC " + HIDDEN_RED + b" EMC EMC EMC " + SHOWN_BLUE, False),
+    (b"/FmOff Do /FmOn Do /FmMarked Do /OC /Off BDC /FmOn Do EMC " + SHOWN_BLUE, False),
+    # Hidden content still sets the state: its clip and its colour hold after it.
+    (b"/OC /Off BDC 0 0 150 100 re W n 0 1 0 rg EMC 0 0 200 100 re f " + SHOWN_BLUE, False),
+]
+OPTIONAL_CONTENT_IDS = ["off-group", "base-off-on", "base-state-off", "membership", "nested", "forms", "state-kept"]
+
+
+@pytest.mark.parametrize("content, base_off", OPTIONAL_CONTENT, ids=OPTIONAL_CONTENT_IDS)
+def test_optional_content_hidden_by_default_is_not_drawn(engine, tmp_path, content, base_off):
+    pdf = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    assert image.getpixel((50, 80)) != RED
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 # --- files this house wrote ---------------------------------------------------------------------
 
 @pytest.mark.parametrize(

@@ -12,6 +12,7 @@ import pikepdf
 import pytest
 
 import quillmark
+from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, optional_content_pdf
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -81,6 +82,13 @@ def pdftotext_words(path: pathlib.Path) -> list[str]:
 def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, forms, lines):
     pdf = page_file(tmp_path / "text.pdf", content, forms)
     assert our_text(pdf).split("\n") == lines
+    assert our_text(pdf).split() == pdftotext_words(pdf)
+
+
+@pytest.mark.parametrize("content, base_off", OPTIONAL_CONTENT, ids=OPTIONAL_CONTENT_IDS)
+def test_optional_content_hidden_by_default_has_no_text(tmp_path, content, base_off):
+    pdf = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
+    assert "Hidden" not in our_text(pdf)
     assert our_text(pdf).split() == pdftotext_words(pdf)
 
 
