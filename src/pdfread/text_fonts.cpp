@@ -16,6 +16,7 @@
 #include "fonts/standard14_faces.h"
 #include "fonts/standard14_widths.h"
 #include "fonts/type1_program.h"
+#include "pdfread/content_tokens.h"
 #include "pdfread/filters.h"
 #include "pdfread/glyph_names.h"
 #include "pdfread/page_tree.h"
@@ -449,6 +450,21 @@ char32_t encoded_character(const PdfTextFont& font, std::uint8_t code) {
     return !text.empty() && c.length == text.size() ? c.code_point : 0;
 }
 
+// A Type3 font's widths are in its glyph space: the FontMatrix's horizontal scale takes them to
+// text space. Without a usable matrix, the usual thousandth.
+float type3_glyph_unit(const PdfDocument& document, const PdfDictionary& font) {
+    const PdfArray* matrix = resolved_array_entry(document.objects, font, "FontMatrix");
+    const PdfObject* scale = matrix && matrix->size() == 6 ? resolve_or_null(document.objects, (*matrix)[0]) : nullptr;
+    const auto a = scale ? pdf_operand_to_f32(*scale) : std::nullopt;
+    return a && std::isfinite(*a) && *a != 0 ? std::fabs(*a) : 0.001f;
+}
+
+void scale_to_thousandths(float glyph_unit, PdfFontMetrics& metrics) {
+    const float factor = glyph_unit * 1000;
+    for (auto& entry : metrics.widths) entry.second *= factor;
+    metrics.default_width *= factor;
+}
+
 void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfTextFont& out) {
     PdfFontMetrics& metrics = out.metrics;
     if (composite) {
@@ -468,6 +484,7 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
     const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
     if (const PdfArray* widths = resolved_array_entry(document.objects, font, "Widths")) {
         store_width_run(document, *widths, first, metrics.widths);
+        if (dictionary_name_is(font, "Subtype", "Type3")) scale_to_thousandths(type3_glyph_unit(document, font), metrics);
         return;
     }
     // A standard font may leave its widths out (ISO 32000-1 §9.6.2.2): those of the standard
