@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "pdfread/annotations.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
 #include "pdfread/optional_content.h"
@@ -125,6 +126,19 @@ public:
             if (++operations_ > scope_.limits->max_content_operations)
                 return make_err(PdfReadError::parse(std::string(kContentOperationsExceeded)));
             TRY(apply(*operation, resources, state, stack, depth));
+        }
+        return Unit{};
+    }
+
+    // The page's annotation appearances after its content, each read as a form under the matrix
+    // that fits it to its rectangle.
+    PdfResult<Unit> walk_annotations(PdfObjectId page, const TextResources& page_resources) {
+        for (const PdfAnnotationAppearance& annotation : pdf_page_annotation_appearances(document_, page, hidden_content_)) {
+            const PdfDictionary xobjects{{"Appearance", PdfObject(annotation.form)}};
+            TextState state;
+            state.ctm = annotation.matrix;
+            TRY(draw_form({make_name("Appearance")}, TextResources{page_resources.fonts, &xobjects, nullptr},
+                          state, 0));
         }
         return Unit{};
     }
@@ -534,6 +548,8 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     if (auto walked = builder.walk(operations, page_resources, TextState{}, 0); walked.is_err())
         return single_error(std::move(walked).error());
     if (operations.error()) return single_error(extraction_failed(*operations.error()));
+    if (auto walked = builder.walk_annotations(page->second, page_resources); walked.is_err())
+        return single_error(std::move(walked).error());
     return builder.finish();
 }
 

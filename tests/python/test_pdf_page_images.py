@@ -1026,6 +1026,58 @@ def test_optional_content_hidden_by_default_is_not_drawn(engine, tmp_path, conte
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def annotated_pdf(path: pathlib.Path, annotations, turns: int = 0) -> pathlib.Path:
+    """A 200 x 100 page with grey content and these annotations, each (entries, appearance
+    streams by state or None for one normal appearance, each as content and form entries)."""
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Contents = pdf.make_stream(b"0.5 g 0 0 200 20 re f")
+    if turns:
+        page.obj.Rotate = 90 * turns
+    off = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Off")))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[off], D=pikepdf.Dictionary(OFF=[off]))
+    made = []
+    for entries, appearances in annotations:
+        streams = {state: pdf.make_stream(content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, **form)
+                   for state, (content, form) in appearances.items()}
+        normal = streams.pop(None) if None in streams else pikepdf.Dictionary({"/" + k: v for k, v in streams.items()})
+        entries = {key: (off if value == "off-group" else value) for key, value in entries.items()}
+        made.append(pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, AP=pikepdf.Dictionary(N=normal),
+                                                         **entries)))
+    page.obj.Annots = pikepdf.Array(made)
+    pdf.save(path)
+    return path
+
+
+BLUE_BOX = (b"0 0 1 rg 0 0 50 20 re f", {"BBox": [0, 0, 50, 20]})
+RED_BOX = (b"1 0 0 rg 0 0 50 20 re f", {"BBox": [0, 0, 50, 20]})
+ANNOTATIONS = [
+    # The box is scaled onto the rectangle.
+    [({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90]}, {None: BLUE_BOX})],
+    # The form's own Matrix turns its box; the turned box fits the rectangle.
+    [({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 10, 60, 90]},
+      {None: (b"0 0 1 rg 0 0 50 20 re f 0 1 0 rg 0 0 10 10 re f", {"BBox": [0, 0, 50, 20], "Matrix": [0, 1, -1, 0, 0, 0]})})],
+    # The appearance state picks among the normal appearances.
+    [({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.On},
+      {"On": BLUE_BOX, "Off": RED_BOX})],
+    # Hidden, not viewed, and hidden by optional content; an annotation without its state shows nothing.
+    [({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "F": 2}, {None: RED_BOX}),
+     ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "F": 32}, {None: RED_BOX}),
+     ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "OC": "off-group"}, {None: RED_BOX}),
+     ({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.Gone}, {"On": RED_BOX}),
+     ({"Subtype": pikepdf.Name.Square, "Rect": [130, 30, 190, 90], "F": 4}, {None: BLUE_BOX})],
+]
+
+
+@pytest.mark.parametrize("turns", [0, 1])
+@pytest.mark.parametrize("annotations", ANNOTATIONS, ids=["scaled", "own-matrix", "states", "left-out"])
+def test_annotation_appearances_agree_with_the_peers(engine, tmp_path, annotations, turns):
+    pdf = annotated_pdf(tmp_path / "annotated.pdf", annotations, turns)
+    colours = {colour for _, colour in pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).getcolors(1 << 16)}
+    assert BLUE in colours and RED not in colours
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 # --- files this house wrote ---------------------------------------------------------------------
 
 @pytest.mark.parametrize(

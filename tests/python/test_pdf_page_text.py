@@ -12,7 +12,7 @@ import pikepdf
 import pytest
 
 import quillmark
-from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, optional_content_pdf
+from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -123,6 +123,25 @@ def test_optional_content_hidden_by_default_has_no_text(tmp_path, content, base_
     pdf = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
     assert "Hidden" not in our_text(pdf)
     assert our_text(pdf).split() == pdftotext_words(pdf)
+
+
+def appearance_text(text: bytes):
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+    return (b"BT /F1 10 Tf 2 6 Td (%s) Tj ET" % text,
+            {"BBox": [0, 0, 100, 20], "Resources": pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))})
+
+
+def test_annotation_appearances_read_after_the_content_unless_hidden(tmp_path):
+    square = {"Subtype": pikepdf.Name.Square, "Rect": [10, 40, 110, 60]}
+    pdf = annotated_pdf(tmp_path / "annotated.pdf", [
+        (square, {None: appearance_text(b"Approved by the board")}),
+        ({**square, "F": 2}, {None: appearance_text(b"Hidden flag")}),
+        ({**square, "OC": "off-group"}, {None: appearance_text(b"Hidden layer")}),
+        ({**square, "Rect": [10, 70, 110, 90], "AS": pikepdf.Name.Yes},
+         {"Yes": appearance_text(b"Checked"), "Off": appearance_text(b"Hidden state")}),
+    ])
+    assert our_text(pdf).split("\n") == ["Approved by the board", "Checked"]
+    assert sorted(our_text(pdf).split()) == sorted(pdftotext_words(pdf))
 
 
 def test_the_reading_order_trace_lists_the_text_of_forms(tmp_path):
