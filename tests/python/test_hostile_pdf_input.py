@@ -155,12 +155,17 @@ def hostile_page(path: pathlib.Path, shape: str) -> pathlib.Path:
                                 Subtype=pikepdf.Name.Image, Width=100_000, Height=100_000,
                                 ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8)
         content, resources.XObject = b"q 612 0 0 792 0 0 cm /Im0 Do Q", pikepdf.Dictionary(Im0=image)
-    elif shape == "forms drawing the next twice":
+    elif shape in ("forms drawing the next twice", "annotations showing such forms"):
         form = pdf.make_stream(b"0 0 1 1 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 612, 792])
         for _ in range(40):
             form = pdf.make_stream(b"/F Do /F Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
                                    BBox=[0, 0, 612, 792], Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(F=form)))
-        content, resources.XObject = b"/F Do", pikepdf.Dictionary(F=form)
+        if shape == "forms drawing the next twice":
+            content, resources.XObject = b"/F Do", pikepdf.Dictionary(F=form)
+        else:  # one annotation listed 5,000 times
+            annotation = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Square,
+                                                              Rect=[0, 0, 612, 792], AP=pikepdf.Dictionary(N=form)))
+            page.obj.Annots = pdf.make_indirect(pikepdf.Array([annotation] * 5_000))
     elif shape == "shading of a huge domain":
         function = pdf.make_stream(b"\x00\xff", FunctionType=0, Domain=[0, 1e30], Range=[0, 1], Size=[1_000_000_000],
                                    BitsPerSample=8)
@@ -189,6 +194,9 @@ COMMAND_LIMIT = "ValueError: invalid configuration: pdf raster error: page conte
         ("forms drawing the next twice", "page images", COMMAND_LIMIT),
         ("forms drawing the next twice", "page texts", "True ['']"),
         ("forms drawing the next twice", "inspect", "1 pages"),
+        ("annotations showing such forms", "page images", COMMAND_LIMIT),
+        ("annotations showing such forms", "page texts", "True ['']"),
+        ("annotations showing such forms", "inspect", "1 pages"),
         ("shading of a huge domain", "page images", "1 images (255, 255, 255)"),
         ("shading of a huge domain", "page texts", "True ['']"),
         ("shading of a huge domain", "inspect", "1 pages"),
