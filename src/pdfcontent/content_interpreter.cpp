@@ -297,6 +297,7 @@ public:
             const std::size_t before = out_.size();
             if (const auto op = operator_of(operation->op)) TRY(hidden_from_ ? step_hidden(*op, operation->operands)
                                                                             : step(*op, operation->operands));
+            else if (operation->op == "d1") uncoloured_ = true;  // a Type3 glyph in the colour of its text
             else mark_content(operation->op, operation->operands);
             // Closing a soft mask folds commands already counted into a form.
             if (out_.size() > before) ctx_.work += out_.size() - before;
@@ -1154,14 +1155,45 @@ private:
         return drew;
     }
 
-    void show_string(const PdfObject& operand) {
+    // Type3 glyphs: each code's procedure drawn as a form under the font matrix at the pen, in the
+    // font's resources; the invisible modes draw nothing.
+    PdfRasterResult<Unit> draw_type3_glyphs(std::span<const std::uint16_t> codes, std::span<const float> code_widths,
+                                            const pdfread::PdfFontDrawing& drawing) {
+        if (state_.render_mode == 3 || state_.render_mode == 7) return Unit{};
+        const PdfMatrix ctm = state_.ctm;
+        const PdfMatrix size{state_.font_size * std::max(state_.horizontal_scaling, 0.0f), 0, 0, state_.font_size, 0,
+                             state_.rise};
+        PdfGraphicsState pen = state_;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::optional<PdfObjectId> procedure =
+                codes[i] < drawing.type3_procedures.size() ? drawing.type3_procedures[codes[i]] : std::nullopt;
+            const pdfread::PdfStream* stream = nullptr;
+            if (procedure) {
+                if (auto object = pdfread::pdf_get_object(ctx_.document.objects, *procedure); object.is_ok())
+                    stream = object.value()->as_stream();
+            }
+            if (stream != nullptr) {
+                const PdfMatrix at_pen = pdf_matrix_multiply(size, pdf_matrix_multiply(pen.text_matrix, ctm));
+                state_.ctm = pdf_matrix_multiply(drawing.type3_matrix, at_pen);
+                auto drawn = draw_form(*procedure, *stream, drawing.type3_resources ? &*drawing.type3_resources : nullptr);
+                state_.ctm = ctm;
+                TRY(std::move(drawn));
+            }
+            advance_text_matrix(pen, code_widths[i]);
+        }
+        return Unit{};
+    }
+
+    PdfRasterResult<Unit> show_string(const PdfObject& operand) {
         const PdfFont* font = current_font();
         const pdfread::PdfString* string = operand.as_string();
         std::optional<std::vector<std::uint16_t>> codes;
         if (string != nullptr) codes = pdfread::split_character_codes(string->bytes, font && font->two_byte_codes);
         const bool coded = codes && font != nullptr;
         const std::vector<float> widths = coded ? code_advances(state_, *font, *codes) : std::vector<float>();
-        bool drawn = coded && draw_glyph_run(state_, *codes, widths, font);
+        const bool procedures = coded && !font->drawing.type3_procedures.empty();
+        if (procedures) TRY(draw_type3_glyphs(*codes, widths, font->drawing));
+        bool drawn = procedures || (coded && draw_glyph_run(state_, *codes, widths, font));
         std::string text;
         if (!drawn && coded) drawn = draw_text_per_code(*codes, widths, *font);
         if (!drawn || string == nullptr) text = pdfread::text_operand_unicode(operand, font).value_or(std::string());
@@ -1173,23 +1205,25 @@ private:
             tx = unicode_text_advance(state_, font, text);
         }
         advance_text_matrix(state_, tx);
+        return Unit{};
     }
 
-    void show_text_array(const std::vector<PdfObject>& operands) {
+    PdfRasterResult<Unit> show_text_array(const std::vector<PdfObject>& operands) {
         const PdfArray* array = operands.empty() ? nullptr : operands[0].as_array();
-        if (array == nullptr) return;
+        if (array == nullptr) return Unit{};
         for (const PdfObject& element : *array) {
             if (element.as_string() != nullptr) {
-                show_string(element);
+                TRY(show_string(element));
             } else if (const auto n = pdfread::pdf_operand_to_f32(element)) {
                 advance_text_matrix(state_, -(*n / 1000) * state_.font_size * std::max(state_.horizontal_scaling, 0.0f));
             }
         }
+        return Unit{};
     }
 
-    void show_text(const std::vector<PdfObject>& operands) {
-        if (operands.empty()) return;
-        show_string(operands[0]);
+    PdfRasterResult<Unit> show_text(const std::vector<PdfObject>& operands) {
+        if (operands.empty()) return Unit{};
+        return show_string(operands[0]);
     }
 
     void text_move(float tx, float ty) {
@@ -1198,7 +1232,8 @@ private:
     }
 
     PdfRasterResult<Unit> draw_xobject(const std::vector<PdfObject>& operands);
-    PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form);
+    // `resources` stands in for the form's own: a Type3 font's, for its glyphs.
+    PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form, const PdfObject* resources = nullptr);
     void draw_image(PdfObjectId id, const pdfread::PdfStream& image);
     void draw_inline_image(const std::vector<PdfObject>& operands);
     PdfImageContext image_context();
@@ -1322,22 +1357,20 @@ private:
             case Op::TextMatrix:
                 if (auto m = operands_f32<6>(operands)) state_.text_matrix = state_.text_line_matrix = *m;
                 break;
-            case Op::ShowText: show_text(operands); break;
-            case Op::ShowTextArray: show_text_array(operands); break;
+            case Op::ShowText: return show_text(operands);
+            case Op::ShowTextArray: return show_text_array(operands);
             // ISO 32000-1 §9.4.3: ' is T* then Tj; " sets Tw and Tc from its first two operands first.
             case Op::NextLineShowText:
                 if (operands.empty()) break;
                 text_move(0, -state_.leading);
-                show_string(operands[0]);
-                break;
+                return show_string(operands[0]);
             case Op::NextLineSpacedShowText: {
                 const auto spacing = operands_f32<2>(operands);
                 if (operands.size() < 3 || !spacing) break;
                 state_.word_spacing = (*spacing)[0];
                 state_.char_spacing = (*spacing)[1];
                 text_move(0, -state_.leading);
-                show_string(operands[2]);
-                break;
+                return show_string(operands[2]);
             }
             case Op::XObject: return draw_xobject(operands);
             case Op::Shade: shade(operands); break;
@@ -1511,7 +1544,7 @@ void Interpreter::place_image(const std::string& key) {
     emit(canvas::RestoreState{});
 }
 
-PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form) {
+PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form, const PdfObject* resources) {
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
     const std::string what = "form XObject " + object_number_text(id);
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
@@ -1519,7 +1552,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
 
     PdfPageResources merged = res_;
-    if (const PdfObject* own = pdfread::dictionary_get(form.dict, "Resources")) {
+    if (const PdfObject* own = resources ? resources : pdfread::dictionary_get(form.dict, "Resources")) {
         PdfPageResources loaded = TRY(load_pdf_resources(ctx_, *own, id));
         for (auto& [key, font] : loaded.fonts) merged.fonts.insert_or_assign(key, std::move(font));
         for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);

@@ -263,6 +263,20 @@ bool is_glyph_hex_name(std::string_view name) {
     return true;
 }
 
+// A Type3 font's FontMatrix: six finite numbers, else none.
+std::optional<std::array<float, 6>> type3_font_matrix(const PdfDocument& document, const PdfDictionary& font) {
+    const PdfArray* matrix = resolved_array_entry(document.objects, font, "FontMatrix");
+    if (matrix == nullptr || matrix->size() != 6) return std::nullopt;
+    std::array<float, 6> out{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const PdfObject* value = resolve_or_null(document.objects, (*matrix)[i]);
+        const auto v = value ? pdf_operand_to_f32(*value) : std::nullopt;
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        out[i] = *v;
+    }
+    return out;
+}
+
 // The glyph ids a Type3 font of this house's writer names in its Differences ("g" + 4 hex digits).
 void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
     const PdfDictionary* encoding = resolved_dictionary_entry(document.objects, font, "Encoding");
@@ -278,6 +292,21 @@ void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& fo
     if (!stored) return;
     out.glyph_map = GlyphIdMapKind::Table;
     out.glyph_table = std::move(table);
+}
+
+// The glyph procedures of a Type3 font, by the names its Differences give the codes.
+void read_type3_procedures(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
+    const PdfDictionary* procedures = resolved_dictionary_entry(document.objects, font, "CharProcs");
+    const PdfDictionary* encoding = resolved_dictionary_entry(document.objects, font, "Encoding");
+    const PdfArray* differences = encoding ? resolved_array_entry(document.objects, *encoding, "Differences") : nullptr;
+    if (procedures == nullptr || differences == nullptr) return;
+    out.type3_procedures.assign(256, std::nullopt);
+    for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
+        const PdfObject* procedure = code < 256 ? dictionary_get(*procedures, name) : nullptr;
+        if (const PdfObjectId* id = procedure ? procedure->as_reference() : nullptr) out.type3_procedures[code] = *id;
+    });
+    if (const auto matrix = type3_font_matrix(document, font)) out.type3_matrix = *matrix;
+    if (const PdfObject* resources = dictionary_get(font, "Resources")) out.type3_resources = *resources;
 }
 
 void read_cid_to_gid_map(const PdfDocument& document, const PdfDictionary* descendant, PdfFontDrawing& out,
@@ -453,10 +482,8 @@ char32_t encoded_character(const PdfTextFont& font, std::uint8_t code) {
 // A Type3 font's widths are in its glyph space: the FontMatrix's horizontal scale takes them to
 // text space. Without a usable matrix, the usual thousandth.
 float type3_glyph_unit(const PdfDocument& document, const PdfDictionary& font) {
-    const PdfArray* matrix = resolved_array_entry(document.objects, font, "FontMatrix");
-    const PdfObject* scale = matrix && matrix->size() == 6 ? resolve_or_null(document.objects, (*matrix)[0]) : nullptr;
-    const auto a = scale ? pdf_operand_to_f32(*scale) : std::nullopt;
-    return a && std::isfinite(*a) && *a != 0 ? std::fabs(*a) : 0.001f;
+    const auto matrix = type3_font_matrix(document, font);
+    return matrix && (*matrix)[0] != 0 ? std::fabs((*matrix)[0]) : 0.001f;
 }
 
 void scale_to_thousandths(float glyph_unit, PdfFontMetrics& metrics) {
@@ -583,7 +610,10 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
         read_cid_to_gid_map(document, descendant, out, scope);
         return;
     }
-    if (dictionary_name_is(font, "Subtype", "Type3")) read_type3_glyph_table(document, font, out);
+    if (dictionary_name_is(font, "Subtype", "Type3")) {
+        read_type3_glyph_table(document, font, out);
+        if (!out.own_type3_alias) read_type3_procedures(document, font, out);
+    }
     if (!out.program) enter_standard_substitute(document, font, text);
 }
 

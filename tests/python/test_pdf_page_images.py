@@ -775,6 +775,61 @@ def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
     assert first == (255, 255) and second[0] < 100
 
 
+def type3_page(path: pathlib.Path, content: bytes, glyph_unit: float = 0.001) -> pathlib.Path:
+    """A 200 x 100 page whose font T3 is a Type3 font in a glyph space of `glyph_unit` text-space
+    units (its y axis down, as browsers write it, for units other than a thousandth): A a
+    square, B a d1 triangle that asks for red, C a square in its own red, D a square through
+    the font's half-opaque graphics state; each glyph 0.6 em wide and advancing 0.7 em."""
+    pdf = pikepdf.new()
+    em = round(1 / glyph_unit)
+    flip = -1 if glyph_unit != 0.001 else 1
+
+    def glyph(body: bytes, colour: bool = True) -> pikepdf.Stream:
+        setup = b"%d 0 d0 " % (0.7 * em) if colour else b"%d 0 0 0 %d %d d1 " % (0.7 * em, 0.6 * em, 0.6 * em * flip)
+        return pdf.make_stream(setup + body.replace(b"EM", b"%d" % (0.6 * em)).replace(b"UP", b"%d" % (0.6 * em * flip)))
+
+    procedures = {"A": glyph(b"0 0 EM UP re f"), "B": glyph(b"1 0 0 rg 0 0 m EM 0 l 0 UP l f", colour=False),
+                  "C": glyph(b"1 0 0 rg 0 0 EM UP re f"), "D": glyph(b"/Half gs 0 0 EM UP re f")}
+    font = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontBBox=[0, 0, em, em * flip],
+        FontMatrix=[glyph_unit, 0, 0, glyph_unit * flip, 0, 0], FirstChar=65, LastChar=68, Widths=[0.7 * em] * 4,
+        CharProcs=pikepdf.Dictionary({"/" + name: stream for name, stream in procedures.items()}),
+        Encoding=pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[65] + [pikepdf.Name("/" + n) for n in "ABCD"]),
+        Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(Half=pikepdf.Dictionary(ca=0.5)))))
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))
+    page.obj.Contents = pdf.make_stream(content)
+    pdf.save(path)
+    return path
+
+
+@pytest.mark.parametrize(
+    "content, glyph_unit, colour_at",
+    [
+        (b"0 0 1 rg BT /T3 40 Tf 10 30 Td (AB) Tj ET", 0.001, {(22, 58): BLUE, (45, 58): BLUE}),
+        (b"0 0 1 rg BT /T3 40 Tf 10 30 Td (CD) Tj ET", 0.001, {(22, 58): RED, (45, 58): (128, 128, 255, 255)}),
+        # Browsers' glyph space: 2048 units to the em, y down, under a flipped text matrix.
+        (b"0 0 1 rg BT /T3 40 Tf 1 0 0 -1 10 70 Tm (ABCD) Tj ET", 1 / 2048, {(22, 40): BLUE, (78, 40): RED}),
+        (b"0 0 1 rg BT /T3 40 Tf 20 Tc 2 0 0 1 10 30 Tm [(A) -500 (C)] TJ ET", 0.001, {(30, 58): BLUE, (180, 58): RED}),
+    ],
+    ids=["shapes-and-d1", "own-colour-and-resources", "browser-glyph-space", "spacing-and-scale"],
+)
+def test_type3_glyph_procedures_agree_with_the_peers(engine, tmp_path, content, glyph_unit, colour_at):
+    pdf = type3_page(tmp_path / "type3.pdf", content, glyph_unit)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for point, colour in colour_at.items():
+        assert all(abs(a - b) <= 2 for a, b in zip(image.getpixel(point), colour)), (point, image.getpixel(point))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_invisible_type3_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
+    # As poppler draws it; MuPDF runs the glyph procedures whatever the mode.
+    pdf = type3_page(tmp_path / "type3.pdf", b"0 0 1 rg BT /T3 40 Tf 3 Tr 10 30 Td (AB) Tj 0 Tr (C) Tj ET")
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    assert image.crop((0, 0, 64, 100)).getextrema()[:3] == ((255, 255),) * 3
+    assert image.getpixel((78, 58)) == RED
+
+
 # --- images and colour spaces ---------------------------------------------------------------------
 
 def image_resources(images: dict, spaces: dict | None = None):
