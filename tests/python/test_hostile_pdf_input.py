@@ -172,6 +172,13 @@ def hostile_page(path: pathlib.Path, shape: str) -> pathlib.Path:
         shading = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceGray, Coords=[0, 0, 612, 0],
                                      Domain=[0, 1e30], Function=function, Extend=[True, True])
         content, resources.Shading = b"/Sh0 sh", pikepdf.Dictionary(Sh0=shading)
+    elif shape == "Type3 glyphs showing their own font":
+        font = pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontBBox=[0, 0, 1000, 1000], FontMatrix=[0.001, 0, 0, 0.001, 0, 0],
+            FirstChar=65, LastChar=65, Widths=[500], Encoding=pikepdf.Dictionary(Differences=[65, pikepdf.Name.A])))
+        font.CharProcs = pikepdf.Dictionary(A=pdf.make_stream(b"500 0 d0 BT /T3 1 Tf (AA) Tj ET"))
+        font.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))
+        content, resources.Font = b"BT /T3 12 Tf 10 10 Td (" + b"A" * 200_000 + b") Tj ET", pikepdf.Dictionary(T3=font)
     else:  # a million glyphs, each with a move
         font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
         content = b"BT /F1 12 Tf 10 10 Td " + b"(a) Tj 0.001 0 Td " * 1_000_000 + b"ET"
@@ -200,6 +207,8 @@ COMMAND_LIMIT = "ValueError: invalid configuration: pdf raster error: page conte
         ("shading of a huge domain", "page images", "1 images (255, 255, 255)"),
         ("shading of a huge domain", "page texts", "True ['']"),
         ("shading of a huge domain", "inspect", "1 pages"),
+        ("Type3 glyphs showing their own font", "page images", "1 images (255, 255, 255)"),
+        ("Type3 glyphs showing their own font", "page texts", "True ['AAAA"),
         ("a million glyph moves", "page images", "1 images (255, 255, 255)"),
         ("a million glyph moves", "page texts", "True ['a a a a "),
         ("a million glyph moves", "inspect", "1 pages"),
