@@ -295,7 +295,10 @@ public:
         while (const pdfread::PdfContentOperation* operation = operations.next()) {
             ++ctx_.work;
             const std::size_t before = out_.size();
-            if (const auto op = operator_of(operation->op)) TRY(step(*op, operation->operands));
+            if (const auto op = operator_of(operation->op)) TRY(hidden_from_ ? step_hidden(*op, operation->operands)
+                                                                            : step(*op, operation->operands));
+            else if (operation->op == "d1") uncoloured_ = true;  // a Type3 glyph in the colour of its text
+            else mark_content(operation->op, operation->operands);
             // Closing a soft mask folds commands already counted into a form.
             if (out_.size() > before) ctx_.work += out_.size() - before;
             if (ctx_.work > ctx_.limits.max_commands) return raster_err(pdf_raster_error(kCommandLimitExceeded));
@@ -818,6 +821,28 @@ private:
         if (auto color = color_operands_to_rgb(*space, numeric_operands(operands))) set_color(fill, *color);
     }
 
+    void set_line_width(const std::vector<PdfObject>& operands) {
+        if (auto v = operand_f32(operands, 0)) state_.line_width = positive_or_zero(*v);
+    }
+
+    static std::optional<std::uint8_t> cap_or_join(const std::vector<PdfObject>& operands) {
+        const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
+        if (v == nullptr) return std::nullopt;
+        return static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 2));
+    }
+
+    void set_line_cap(const std::vector<PdfObject>& operands) {
+        if (auto value = cap_or_join(operands)) emit(canvas::SetLineCap{state_.line_cap = *value});
+    }
+
+    void set_line_join(const std::vector<PdfObject>& operands) {
+        if (auto value = cap_or_join(operands)) emit(canvas::SetLineJoin{state_.line_join = *value});
+    }
+
+    void set_miter_limit(const std::vector<PdfObject>& operands) {
+        if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{state_.miter_limit = pt_from_f32(positive_or_zero(*v))});
+    }
+
     void set_dash(const std::vector<PdfObject>& operands) {
         if (operands.size() < 2) return;
         std::vector<float> pattern;
@@ -846,6 +871,11 @@ private:
         if (gs.fill_alpha) state_.ext_alpha[0] = *gs.fill_alpha;
         if (gs.stroke_alpha) state_.ext_alpha[1] = *gs.stroke_alpha;
         if (gs.fill_alpha || gs.stroke_alpha) emit(canvas::SetOpacity{opacity()[0], opacity()[1]});
+        if (gs.line_width) set_line_width(*gs.line_width);
+        if (gs.line_cap) set_line_cap(*gs.line_cap);
+        if (gs.line_join) set_line_join(*gs.line_join);
+        if (gs.miter_limit) set_miter_limit(*gs.miter_limit);
+        if (gs.dash) set_dash(*gs.dash);
         if (gs.blend) {
             state_.blend = *gs.blend;
             emit(canvas::SetBlendMode{state_.blend});
@@ -1125,14 +1155,45 @@ private:
         return drew;
     }
 
-    void show_string(const PdfObject& operand) {
+    // Type3 glyphs: each code's procedure drawn as a form under the font matrix at the pen, in the
+    // font's resources; the invisible modes draw nothing.
+    PdfRasterResult<Unit> draw_type3_glyphs(std::span<const std::uint16_t> codes, std::span<const float> code_widths,
+                                            const pdfread::PdfFontDrawing& drawing) {
+        if (state_.render_mode == 3 || state_.render_mode == 7) return Unit{};
+        const PdfMatrix ctm = state_.ctm;
+        const PdfMatrix size{state_.font_size * std::max(state_.horizontal_scaling, 0.0f), 0, 0, state_.font_size, 0,
+                             state_.rise};
+        PdfGraphicsState pen = state_;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            const std::optional<PdfObjectId> procedure =
+                codes[i] < drawing.type3_procedures.size() ? drawing.type3_procedures[codes[i]] : std::nullopt;
+            const pdfread::PdfStream* stream = nullptr;
+            if (procedure) {
+                if (auto object = pdfread::pdf_get_object(ctx_.document.objects, *procedure); object.is_ok())
+                    stream = object.value()->as_stream();
+            }
+            if (stream != nullptr) {
+                const PdfMatrix at_pen = pdf_matrix_multiply(size, pdf_matrix_multiply(pen.text_matrix, ctm));
+                state_.ctm = pdf_matrix_multiply(drawing.type3_matrix, at_pen);
+                auto drawn = draw_form(*procedure, *stream, drawing.type3_resources ? &*drawing.type3_resources : nullptr);
+                state_.ctm = ctm;
+                TRY(std::move(drawn));
+            }
+            advance_text_matrix(pen, code_widths[i]);
+        }
+        return Unit{};
+    }
+
+    PdfRasterResult<Unit> show_string(const PdfObject& operand) {
         const PdfFont* font = current_font();
         const pdfread::PdfString* string = operand.as_string();
         std::optional<std::vector<std::uint16_t>> codes;
         if (string != nullptr) codes = pdfread::split_character_codes(string->bytes, font && font->two_byte_codes);
         const bool coded = codes && font != nullptr;
         const std::vector<float> widths = coded ? code_advances(state_, *font, *codes) : std::vector<float>();
-        bool drawn = coded && draw_glyph_run(state_, *codes, widths, font);
+        const bool procedures = coded && !font->drawing.type3_procedures.empty();
+        if (procedures) TRY(draw_type3_glyphs(*codes, widths, font->drawing));
+        bool drawn = procedures || (coded && draw_glyph_run(state_, *codes, widths, font));
         std::string text;
         if (!drawn && coded) drawn = draw_text_per_code(*codes, widths, *font);
         if (!drawn || string == nullptr) text = pdfread::text_operand_unicode(operand, font).value_or(std::string());
@@ -1144,23 +1205,25 @@ private:
             tx = unicode_text_advance(state_, font, text);
         }
         advance_text_matrix(state_, tx);
+        return Unit{};
     }
 
-    void show_text_array(const std::vector<PdfObject>& operands) {
+    PdfRasterResult<Unit> show_text_array(const std::vector<PdfObject>& operands) {
         const PdfArray* array = operands.empty() ? nullptr : operands[0].as_array();
-        if (array == nullptr) return;
+        if (array == nullptr) return Unit{};
         for (const PdfObject& element : *array) {
             if (element.as_string() != nullptr) {
-                show_string(element);
+                TRY(show_string(element));
             } else if (const auto n = pdfread::pdf_operand_to_f32(element)) {
                 advance_text_matrix(state_, -(*n / 1000) * state_.font_size * std::max(state_.horizontal_scaling, 0.0f));
             }
         }
+        return Unit{};
     }
 
-    void show_text(const std::vector<PdfObject>& operands) {
-        if (operands.empty()) return;
-        show_string(operands[0]);
+    PdfRasterResult<Unit> show_text(const std::vector<PdfObject>& operands) {
+        if (operands.empty()) return Unit{};
+        return show_string(operands[0]);
     }
 
     void text_move(float tx, float ty) {
@@ -1169,7 +1232,8 @@ private:
     }
 
     PdfRasterResult<Unit> draw_xobject(const std::vector<PdfObject>& operands);
-    PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form);
+    // `resources` stands in for the form's own: a Type3 font's, for its glyphs.
+    PdfRasterResult<Unit> draw_form(PdfObjectId id, const pdfread::PdfStream& form, const PdfObject* resources = nullptr);
     void draw_image(PdfObjectId id, const pdfread::PdfStream& image);
     void draw_inline_image(const std::vector<PdfObject>& operands);
     PdfImageContext image_context();
@@ -1199,21 +1263,10 @@ private:
             case Op::Concat:
                 if (auto m = operands_f32<6>(operands)) state_.ctm = pdf_matrix_multiply(*m, state_.ctm);
                 break;
-            case Op::LineWidth:
-                if (auto v = operand_f32(operands, 0)) state_.line_width = positive_or_zero(*v);
-                break;
-            case Op::LineCap:
-            case Op::LineJoin: {
-                const std::int64_t* v = operands.empty() ? nullptr : operands[0].as_integer();
-                if (v == nullptr) break;
-                const auto value = static_cast<std::uint8_t>(std::clamp<std::int64_t>(*v, 0, 2));
-                if (op == Op::LineCap) emit(canvas::SetLineCap{state_.line_cap = value});
-                else emit(canvas::SetLineJoin{state_.line_join = value});
-                break;
-            }
-            case Op::MiterLimit:
-                if (auto v = operand_f32(operands, 0)) emit(canvas::SetMiterLimit{state_.miter_limit = pt_from_f32(positive_or_zero(*v))});
-                break;
+            case Op::LineWidth: set_line_width(operands); break;
+            case Op::LineCap: set_line_cap(operands); break;
+            case Op::LineJoin: set_line_join(operands); break;
+            case Op::MiterLimit: set_miter_limit(operands); break;
             case Op::Dash: set_dash(operands); break;
             case Op::ExtGState: return set_ext_gstate(operands);
             case Op::FillGray: set_device_color(true, DeviceColorKind::Gray, operands); break;
@@ -1304,28 +1357,69 @@ private:
             case Op::TextMatrix:
                 if (auto m = operands_f32<6>(operands)) state_.text_matrix = state_.text_line_matrix = *m;
                 break;
-            case Op::ShowText: show_text(operands); break;
-            case Op::ShowTextArray: show_text_array(operands); break;
+            case Op::ShowText: return show_text(operands);
+            case Op::ShowTextArray: return show_text_array(operands);
             // ISO 32000-1 §9.4.3: ' is T* then Tj; " sets Tw and Tc from its first two operands first.
             case Op::NextLineShowText:
                 if (operands.empty()) break;
                 text_move(0, -state_.leading);
-                show_string(operands[0]);
-                break;
+                return show_string(operands[0]);
             case Op::NextLineSpacedShowText: {
                 const auto spacing = operands_f32<2>(operands);
                 if (operands.size() < 3 || !spacing) break;
                 state_.word_spacing = (*spacing)[0];
                 state_.char_spacing = (*spacing)[1];
                 text_move(0, -state_.leading);
-                show_string(operands[2]);
-                break;
+                return show_string(operands[2]);
             }
             case Op::XObject: return draw_xobject(operands);
             case Op::Shade: shade(operands); break;
             case Op::InlineImage: draw_inline_image(operands); break;
         }
         return Unit{};
+    }
+
+    // BMC, BDC and EMC: the levels of marked content, and where content hidden by default
+    // begins and ends.
+    void mark_content(std::string_view op, const std::vector<PdfObject>& operands) {
+        if (op == "BMC" || op == "BDC") {
+            ++marked_depth_;
+            if (!hidden_from_ && op == "BDC" && ctx_.hidden_content.hides_marked(operands, &res_.properties))
+                hidden_from_ = marked_depth_;
+        } else if (op == "EMC" && marked_depth_ > 0) {
+            if (hidden_from_ == marked_depth_) hidden_from_.reset();
+            --marked_depth_;
+        }
+    }
+
+    // Hidden content paints nothing; what it does to the graphics state, the clip and the text
+    // position stays.
+    PdfRasterResult<Unit> step_hidden(Op op, const std::vector<PdfObject>& operands) {
+        switch (op) {
+            case Op::Fill:
+            case Op::FillEvenOdd:
+            case Op::Stroke:
+            case Op::CloseStroke:
+            case Op::FillStroke:
+            case Op::FillStrokeEvenOdd:
+            case Op::CloseFillStroke:
+            case Op::CloseFillStrokeEvenOdd: end_path(); return Unit{};
+            case Op::XObject:
+            case Op::Shade:
+            case Op::InlineImage: return Unit{};
+            case Op::ShowText:
+            case Op::ShowTextArray:
+            case Op::NextLineShowText:
+            case Op::NextLineSpacedShowText: {
+                // Shown invisibly: the pen moves, and text that clips still clips.
+                const std::uint8_t mode = state_.render_mode;
+                state_.render_mode = mode >= 4 ? 7 : 3;
+                auto shown = step(op, operands);
+                state_.render_mode = mode;
+                return shown;
+            }
+            default: return step(op, operands);
+        }
     }
 
     PdfPageContext& ctx_;
@@ -1348,6 +1442,8 @@ private:
     std::shared_ptr<const PdfSoftMask> inherited_mask_;
     std::optional<std::size_t> resync_depth_;
     bool uncoloured_ = false;  // the cell of an uncoloured pattern: its colour operators are ignored
+    std::size_t marked_depth_ = 0;
+    std::optional<std::size_t> hidden_from_;  // the marked-content level hidden content began at
 };
 
 PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& operands) {
@@ -1361,6 +1457,8 @@ PdfRasterResult<Unit> Interpreter::draw_xobject(const std::vector<PdfObject>& op
     const pdfread::PdfStream* stream = object.value()->as_stream();
     if (stream == nullptr)
         return raster_err(pdf_raster_read_error(pdfread::PdfReadError::unexpected_type(pdfread::kExpectStream)));
+    if (const PdfObject* oc = pdfread::dictionary_get(stream->dict, "OC"); oc && ctx_.hidden_content.hides(*oc))
+        return Unit{};
     if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Form")) return draw_form(id, *stream);
     if (pdfread::dictionary_name_is(stream->dict, "Subtype", "Image")) draw_image(id, *stream);
     return Unit{};
@@ -1446,7 +1544,7 @@ void Interpreter::place_image(const std::string& key) {
     emit(canvas::RestoreState{});
 }
 
-PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form) {
+PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfStream& form, const PdfObject* resources) {
     if (ctx_.active_forms.contains(id) || ctx_.active_forms.size() >= ctx_.limits.max_form_depth) return Unit{};
     const std::string what = "form XObject " + object_number_text(id);
     auto decoded = pdfread::pdf_decode_stream(form, &ctx_.scope);
@@ -1454,7 +1552,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     pdfread::PdfContentReader operations(decoded.value(), &ctx_.scope, pdfread::InlineImageData::Kept);
 
     PdfPageResources merged = res_;
-    if (const PdfObject* own = pdfread::dictionary_get(form.dict, "Resources")) {
+    if (const PdfObject* own = resources ? resources : pdfread::dictionary_get(form.dict, "Resources")) {
         PdfPageResources loaded = TRY(load_pdf_resources(ctx_, *own, id));
         for (auto& [key, font] : loaded.fonts) merged.fonts.insert_or_assign(key, std::move(font));
         for (auto& [key, ref] : loaded.xobjects) merged.xobjects.insert_or_assign(key, ref);
@@ -1462,6 +1560,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
         for (auto& [key, space] : loaded.color_spaces) merged.color_spaces.insert_or_assign(key, std::move(space));
         for (auto& [key, shading] : loaded.shadings) merged.shadings.insert_or_assign(key, std::move(shading));
         for (auto& [key, pattern] : loaded.patterns) merged.patterns.insert_or_assign(key, std::move(pattern));
+        for (auto& [key, list] : loaded.properties) merged.properties.insert_or_assign(key, std::move(list));
     }
     const PdfMatrix matrix = matrix_entry(ctx_.document, form.dict);
 
@@ -1509,6 +1608,18 @@ PdfExtGState ext_gstate_entries(const PdfDictionary& dict) {
     out.stroke_alpha = alpha("CA");
     if (const PdfObject* bm = pdfread::dictionary_get(dict, "BM")) out.blend = pdf_blend_mode(*bm);
     if (const PdfObject* smask = pdfread::dictionary_get(dict, "SMask")) out.soft_mask = *smask;
+    const auto operand = [&](std::string_view key) -> std::optional<std::vector<PdfObject>> {
+        const PdfObject* value = pdfread::dictionary_get(dict, key);
+        if (value == nullptr) return std::nullopt;
+        return std::vector<PdfObject>{*value};
+    };
+    out.line_width = operand("LW");
+    out.line_cap = operand("LC");
+    out.line_join = operand("LJ");
+    out.miter_limit = operand("ML");
+    // D is [dash-array phase], the operands of d.
+    if (const PdfObject* dash = pdfread::dictionary_get(dict, "D"); dash && dash->as_array())
+        out.dash = *dash->as_array();
     return out;
 }
 
@@ -1608,6 +1719,10 @@ PdfRasterResult<PdfPageResources> load_pdf_resources(PdfPageContext& context, co
             for (const auto& [key, value] : *entries) target->insert_or_assign(lossy_utf8(key), value);
         }
     }
+    // Read leniently: marked content whose properties cannot be read is drawn.
+    if (const PdfObject* properties = pdfread::resolved_entry(document.objects, *dict, "Properties");
+        properties && properties->as_dictionary())
+        out.properties = *properties->as_dictionary();
     if (const PdfDictionary* states = TRY(category(document, *dict, "ExtGState"))) {
         for (const auto& [key, value] : *states) {
             auto state = pdfread::pdf_resolve_reference(document.objects, value);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "canvas/display_list.h"
+#include "pdfread/optional_content.h"
 #include "raster/display_list_painter.h"
 #include "pdfread/content_operations.h"
 #include "pdfcontent/page_state.h"
@@ -39,6 +40,7 @@ struct PdfPageContext {
     // What the page in progress could not draw, each said once, in the order met.
     std::vector<std::string> left_out{};
     std::unordered_set<std::string> left_out_seen{};
+    pdfread::PdfHiddenContent hidden_content{};  // what the document's default configuration hides
 
     void leave_out(std::string message);
 };

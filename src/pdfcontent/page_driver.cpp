@@ -7,6 +7,7 @@
 #include "base/stop_request.h"
 #include "canvas/canvas.h"
 #include "fonts/registry.h"
+#include "pdfread/annotations.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/page_text.h"
 #include "pdfread/page_tree.h"
@@ -70,6 +71,23 @@ PdfMatrix page_matrix(const std::array<float, 4>& box, int turns) {
 
 std::string milli_text(canvas::Pt p) { return std::to_string(canvas::pt_to_milli(p)); }
 
+// The appearance drawn as a form, alone in resources of its own, under the matrix that fits it to
+// the annotation's rectangle.
+PdfRasterResult<Unit> draw_annotation(PdfPageContext& context, const pdfread::PdfAnnotationAppearance& annotation,
+                                      const std::array<float, 4>& box, int turns, RasterPage& out) {
+    static constexpr std::string_view kDrawAppearance = "/Appearance Do";
+    PdfPageResources resources;
+    resources.xobjects.emplace("Appearance", annotation.form);
+    PdfGraphicsState state;
+    PdfMatrix fit{};
+    std::ranges::transform(annotation.matrix, fit.begin(), [](double v) { return static_cast<float>(v); });
+    state.ctm = pdf_matrix_multiply(fit, page_matrix(box, turns));
+    std::vector<PdfGraphicsState> stack;
+    pdfread::PdfContentReader operations(
+        {reinterpret_cast<const std::uint8_t*>(kDrawAppearance.data()), kDrawAppearance.size()}, &context.scope);
+    return pdf_content_interpreter(context, operations, resources, state, stack, out.commands);
+}
+
 }  // namespace
 
 PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page) {
@@ -100,8 +118,14 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     std::vector<PdfGraphicsState> stack;
     out.commands.push_back(canvas::Meta{std::string(canvas::kMetaPageSize), milli_text(out.width) + "," + milli_text(out.height)});
     out.commands.push_back(canvas::SetMiterLimit{state.miter_limit});
+    const auto annotations = pdfread::pdf_page_annotation_appearances(document, page, context.hidden_content);
+    // Annotations draw over the content from the page's first state: the content runs in a level of its own.
+    if (!annotations.empty()) out.commands.push_back(canvas::SaveState{});
     TRY(pdf_content_interpreter(context, operations, resources, state, stack, out.commands));
     if (operations.error()) TRY(pdf_leave_out(context, "page content drawn only up to an error", *operations.error()));
+    if (!annotations.empty()) out.commands.insert(out.commands.end(), stack.size() + 1, canvas::RestoreState{});
+    for (const pdfread::PdfAnnotationAppearance& annotation : annotations)
+        TRY(draw_annotation(context, annotation, box, turns, out));
     out.left_out = std::move(context.left_out);
     return out;
 }
@@ -147,6 +171,7 @@ PdfRasterResult<PdfPageImages> pdf_rasterize_bytes(std::span<const std::uint8_t>
     std::uint64_t work = 0;
     PdfPageContext context{document, 792, options.limits, scope, fonts, *images, work, {}, 612, 0,
                            options.dpi == 0 ? raster::kDefaultDpi : options.dpi};
+    context.hidden_content = pdfread::PdfHiddenContent(document);
     std::vector<RasterPage> pages;
     pages.reserve(page_ids.size());
     PdfPageImages out;

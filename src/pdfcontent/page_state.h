@@ -121,6 +121,8 @@ struct PdfExtGState {
     std::optional<float> fill_alpha, stroke_alpha;  // ca and CA, each 0..1
     std::optional<canvas::BlendMode> blend;
     std::optional<pdfread::PdfObject> soft_mask;  // /None or a soft-mask dictionary
+    // LW, LC, LJ, ML and D, each as the operands of the operator it stands for.
+    std::optional<std::vector<pdfread::PdfObject>> line_width, line_cap, line_join, miter_limit, dash;
 };
 
 // A ColorSpace resource and where it is defined: the object it is, else the resource
@@ -138,6 +140,7 @@ struct PdfPageResources {
     std::unordered_map<std::string, PdfResourceColorSpace> color_spaces;
     // Shading dictionaries and patterns as the resources give them, read when used.
     std::unordered_map<std::string, pdfread::PdfObject> shadings, patterns;
+    pdfread::PdfDictionary properties;  // marked-content property lists, as given
 };
 
 // The embedded font programs of one call, by registration name, in the order first met.

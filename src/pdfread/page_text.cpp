@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "pdfread/annotations.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/filters.h"
+#include "pdfread/optional_content.h"
 #include "pdfread/resolve.h"
 #include "pdfread/text_fonts.h"
 #include "pdfread/text_string.h"
@@ -108,10 +110,12 @@ const PdfDictionary* resource_category(const PdfDocument& document, const PdfObj
 // feed where the text moves to another line, and form XObjects read where they are drawn. A run
 // ends at a font change whose text starts a new line, so a word that changes font in mid-line
 // stays whole. Text inside a marked-content sequence with an ActualText entry reads as that
-// entry, once, where the sequence's first string is shown (ISO 32000-1 §14.9.4).
+// entry, once, where the sequence's first string is shown (ISO 32000-1 §14.9.4). Optional content
+// hidden by default is left out.
 class PageTextBuilder {
 public:
-    PageTextBuilder(const PdfDocument& document, PdfReadScope& scope) : document_(document), scope_(scope) {}
+    PageTextBuilder(const PdfDocument& document, PdfReadScope& scope)
+        : document_(document), scope_(scope), hidden_content_(document) {}
 
     // The operations of one content stream at form depth `depth`, until its reader ends; a
     // reader's own error is left for the caller to read from it.
@@ -122,6 +126,19 @@ public:
             if (++operations_ > scope_.limits->max_content_operations)
                 return make_err(PdfReadError::parse(std::string(kContentOperationsExceeded)));
             TRY(apply(*operation, resources, state, stack, depth));
+        }
+        return Unit{};
+    }
+
+    // The page's annotation appearances after its content, each read as a form under the matrix
+    // that fits it to its rectangle.
+    PdfResult<Unit> walk_annotations(PdfObjectId page, const TextResources& page_resources) {
+        for (const PdfAnnotationAppearance& annotation : pdf_page_annotation_appearances(document_, page, hidden_content_)) {
+            const PdfDictionary xobjects{{"Appearance", PdfObject(annotation.form)}};
+            TextState state;
+            state.ctm = annotation.matrix;
+            TRY(draw_form({make_name("Appearance")}, TextResources{page_resources.fonts, &xobjects, nullptr},
+                          state, 0));
         }
         return Unit{};
     }
@@ -184,14 +201,16 @@ private:
             line_break_ = true;
             show(operands.back(), state);
         } else if (op == "Do") {
-            if (depth < kMaxFormDepth) TRY(draw_form(operands, resources, state, depth));
+            if (depth < kMaxFormDepth && !hidden_depth_) TRY(draw_form(operands, resources, state, depth));
         } else if (op == "BMC") {
             ++marked_depth_;
         } else if (op == "BDC") {
             ++marked_depth_;
+            if (!hidden_depth_ && hidden_content_.hides_marked(operands, resources.properties)) hidden_depth_ = marked_depth_;
             if (!replacement_) begin_replacement(operands, resources);
         } else if (op == "EMC") {
             if (replacement_ && replacement_->depth == marked_depth_) replacement_.reset();
+            if (hidden_depth_ == marked_depth_) hidden_depth_.reset();
             if (marked_depth_ > 0) --marked_depth_;
         }
         return Unit{};
@@ -282,9 +301,12 @@ private:
             }
         }
         if (replacement_) text = std::exchange(replacement_->text, {});
-        place(text, placement, state);
+        // Hidden text still moves the pen.
+        if (!hidden_depth_) {
+            place(text, placement, state);
+            last_end_ = transform(placement, end, 0);
+        }
         advance(pen);
-        last_end_ = transform(placement, end, 0);
     }
 
     // The separator between the text shown last and text starting at the pen, in page space
@@ -362,6 +384,7 @@ private:
         const PdfObject* object = TRY(pdf_get_object(document_.objects, *id));
         const PdfStream* stream = object->as_stream();
         if (stream == nullptr || !dictionary_name_is(stream->dict, "Subtype", "Form")) return Unit{};
+        if (const PdfObject* oc = dictionary_get(stream->dict, "OC"); oc && hidden_content_.hides(*oc)) return Unit{};
         const FormContent& form = *TRY(form_content(*id, *stream));
         TextState inner = state;
         const PdfObject* matrix = resolved_entry(document_.objects, stream->dict, "Matrix");
@@ -418,6 +441,8 @@ private:
     };
     std::optional<Replacement> replacement_;
     std::uint32_t marked_depth_ = 0;
+    PdfHiddenContent hidden_content_;
+    std::optional<std::uint32_t> hidden_depth_;  // the marked-content level hidden content began at
     std::uint64_t operations_ = 0;
     std::set<PdfObjectId> active_forms_;
     std::map<PdfObjectId, FormContent> forms_;
@@ -523,6 +548,8 @@ std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std
     if (auto walked = builder.walk(operations, page_resources, TextState{}, 0); walked.is_err())
         return single_error(std::move(walked).error());
     if (operations.error()) return single_error(extraction_failed(*operations.error()));
+    if (auto walked = builder.walk_annotations(page->second, page_resources); walked.is_err())
+        return single_error(std::move(walked).error());
     return builder.finish();
 }
 

@@ -27,4 +27,15 @@ const PdfObject* resolved_entry(const PdfObjectTable& objects, const PdfDictiona
     return value == nullptr ? nullptr : resolve_or_null(objects, *value);
 }
 
+const PdfDictionary* resolved_dictionary_entry(const PdfObjectTable& objects, const PdfDictionary& dict,
+                                              std::string_view key) {
+    const PdfObject* value = resolved_entry(objects, dict, key);
+    return value ? value->as_dictionary() : nullptr;
+}
+
+const PdfArray* resolved_array_entry(const PdfObjectTable& objects, const PdfDictionary& dict, std::string_view key) {
+    const PdfObject* value = resolved_entry(objects, dict, key);
+    return value ? value->as_array() : nullptr;
+}
+
 }  // namespace qm::pdfread

@@ -26,5 +26,10 @@ inline constexpr std::uint32_t kMaxReferenceChain = 256;
 // The value under the key, resolved; null when absent or unresolvable.
 [[nodiscard]] const PdfObject* resolved_entry(const PdfObjectTable& objects, const PdfDictionary& dict,
                                               std::string_view key);
+// The dictionary or array under the key, resolved; null when absent, unresolvable or another kind.
+[[nodiscard]] const PdfDictionary* resolved_dictionary_entry(const PdfObjectTable& objects, const PdfDictionary& dict,
+                                                             std::string_view key);
+[[nodiscard]] const PdfArray* resolved_array_entry(const PdfObjectTable& objects, const PdfDictionary& dict,
+                                                   std::string_view key);
 
 }  // namespace qm::pdfread

@@ -16,6 +16,7 @@
 #include "fonts/standard14_faces.h"
 #include "fonts/standard14_widths.h"
 #include "fonts/type1_program.h"
+#include "pdfread/content_tokens.h"
 #include "pdfread/filters.h"
 #include "pdfread/glyph_names.h"
 #include "pdfread/page_tree.h"
@@ -180,16 +181,6 @@ std::optional<float> width_number(const PdfObject* value) {
     return std::nullopt;
 }
 
-const PdfDictionary* resolved_dictionary(const PdfDocument& document, const PdfDictionary& dict, std::string_view key) {
-    const PdfObject* value = resolved_entry(document.objects, dict, key);
-    return value ? value->as_dictionary() : nullptr;
-}
-
-const PdfArray* resolved_array(const PdfDocument& document, const PdfDictionary& dict, std::string_view key) {
-    const PdfObject* value = resolved_entry(document.objects, dict, key);
-    return value ? value->as_array() : nullptr;
-}
-
 // Widths of consecutive codes from `first`, stopping past 65535.
 void store_width_run(const PdfDocument& document, const PdfArray& widths, std::uint32_t first,
                      std::unordered_map<std::uint16_t, float>& out) {
@@ -272,10 +263,24 @@ bool is_glyph_hex_name(std::string_view name) {
     return true;
 }
 
+// A Type3 font's FontMatrix: six finite numbers, else none.
+std::optional<std::array<float, 6>> type3_font_matrix(const PdfDocument& document, const PdfDictionary& font) {
+    const PdfArray* matrix = resolved_array_entry(document.objects, font, "FontMatrix");
+    if (matrix == nullptr || matrix->size() != 6) return std::nullopt;
+    std::array<float, 6> out{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const PdfObject* value = resolve_or_null(document.objects, (*matrix)[i]);
+        const auto v = value ? pdf_operand_to_f32(*value) : std::nullopt;
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        out[i] = *v;
+    }
+    return out;
+}
+
 // The glyph ids a Type3 font of this house's writer names in its Differences ("g" + 4 hex digits).
 void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
-    const PdfDictionary* encoding = resolved_dictionary(document, font, "Encoding");
-    const PdfArray* differences = encoding ? resolved_array(document, *encoding, "Differences") : nullptr;
+    const PdfDictionary* encoding = resolved_dictionary_entry(document.objects, font, "Encoding");
+    const PdfArray* differences = encoding ? resolved_array_entry(document.objects, *encoding, "Differences") : nullptr;
     if (differences == nullptr) return;
     std::vector<std::uint16_t> table(256, 0);
     bool stored = false;
@@ -287,6 +292,21 @@ void read_type3_glyph_table(const PdfDocument& document, const PdfDictionary& fo
     if (!stored) return;
     out.glyph_map = GlyphIdMapKind::Table;
     out.glyph_table = std::move(table);
+}
+
+// The glyph procedures of a Type3 font, by the names its Differences give the codes.
+void read_type3_procedures(const PdfDocument& document, const PdfDictionary& font, PdfFontDrawing& out) {
+    const PdfDictionary* procedures = resolved_dictionary_entry(document.objects, font, "CharProcs");
+    const PdfDictionary* encoding = resolved_dictionary_entry(document.objects, font, "Encoding");
+    const PdfArray* differences = encoding ? resolved_array_entry(document.objects, *encoding, "Differences") : nullptr;
+    if (procedures == nullptr || differences == nullptr) return;
+    out.type3_procedures.assign(256, std::nullopt);
+    for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
+        const PdfObject* procedure = code < 256 ? dictionary_get(*procedures, name) : nullptr;
+        if (const PdfObjectId* id = procedure ? procedure->as_reference() : nullptr) out.type3_procedures[code] = *id;
+    });
+    if (const auto matrix = type3_font_matrix(document, font)) out.type3_matrix = *matrix;
+    if (const PdfObject* resources = dictionary_get(font, "Resources")) out.type3_resources = *resources;
 }
 
 void read_cid_to_gid_map(const PdfDocument& document, const PdfDictionary* descendant, PdfFontDrawing& out,
@@ -309,7 +329,7 @@ void read_cid_to_gid_map(const PdfDocument& document, const PdfDictionary* desce
 }
 
 const PdfDictionary* first_descendant(const PdfDocument& document, const PdfDictionary& font) {
-    const PdfArray* descendants = resolved_array(document, font, "DescendantFonts");
+    const PdfArray* descendants = resolved_array_entry(document.objects, font, "DescendantFonts");
     if (descendants == nullptr || descendants->empty()) return nullptr;
     const PdfObject* first = resolve_or_null(document.objects, descendants->front());
     return first ? first->as_dictionary() : nullptr;
@@ -386,7 +406,7 @@ void enter_named_program(const PdfDocument& document, const PdfDictionary& font,
         const auto found = by_text.find(text);
         if (found != by_text.end()) table[code] = found->second;
     }
-    const PdfArray* differences = encoding_dict ? resolved_array(document, *encoding_dict, "Differences") : nullptr;
+    const PdfArray* differences = encoding_dict ? resolved_array_entry(document.objects, *encoding_dict, "Differences") : nullptr;
     if (differences != nullptr) {
         for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
             if (code < table.size()) table[code] = glyph_of_name(name);
@@ -410,7 +430,7 @@ SimpleFontCodes simple_font_codes(const PdfDocument& document, const PdfDictiona
     const PdfName* base_name = base ? base->as_name() : nullptr;
     if (base_name != nullptr) codes.base = pdf_encoding_from_name(base_name->bytes);
     codes.has_encoding = dict != nullptr || codes.base.has_value();
-    const PdfArray* differences = dict ? resolved_array(document, *dict, "Differences") : nullptr;
+    const PdfArray* differences = dict ? resolved_array_entry(document.objects, *dict, "Differences") : nullptr;
     if (differences != nullptr) {
         for_each_difference(document, *differences, [&](std::uint32_t code, std::string_view name) {
             if (code < codes.differences.size()) codes.differences[code] = std::string(name);
@@ -440,7 +460,7 @@ void enter_simple_font_program(const PdfDocument& document, const PdfDictionary&
 
 const PdfDictionary* font_descriptor(const PdfDocument& document, const PdfDictionary& font, bool composite) {
     const PdfDictionary* descendant = composite ? first_descendant(document, font) : &font;
-    return descendant ? resolved_dictionary(document, *descendant, "FontDescriptor") : nullptr;
+    return descendant ? resolved_dictionary_entry(document.objects, *descendant, "FontDescriptor") : nullptr;
 }
 
 // The face name of the font's BaseFont; "Helvetica" when it is not a name.
@@ -459,13 +479,26 @@ char32_t encoded_character(const PdfTextFont& font, std::uint8_t code) {
     return !text.empty() && c.length == text.size() ? c.code_point : 0;
 }
 
+// A Type3 font's widths are in its glyph space: the FontMatrix's horizontal scale takes them to
+// text space. Without a usable matrix, the usual thousandth.
+float type3_glyph_unit(const PdfDocument& document, const PdfDictionary& font) {
+    const auto matrix = type3_font_matrix(document, font);
+    return matrix && (*matrix)[0] != 0 ? std::fabs((*matrix)[0]) : 0.001f;
+}
+
+void scale_to_thousandths(float glyph_unit, PdfFontMetrics& metrics) {
+    const float factor = glyph_unit * 1000;
+    for (auto& entry : metrics.widths) entry.second *= factor;
+    metrics.default_width *= factor;
+}
+
 void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfTextFont& out) {
     PdfFontMetrics& metrics = out.metrics;
     if (composite) {
         metrics.default_width = 1000;
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
-            if (const PdfArray* w = resolved_array(document, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+            if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
         }
         return;
     }
@@ -476,8 +509,9 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
     }
     const PdfObject* first_char = resolved_entry(document.objects, font, "FirstChar");
     const std::uint32_t first = first_char ? code_number(*first_char).value_or(0) : 0;
-    if (const PdfArray* widths = resolved_array(document, font, "Widths")) {
+    if (const PdfArray* widths = resolved_array_entry(document.objects, font, "Widths")) {
         store_width_run(document, *widths, first, metrics.widths);
+        if (dictionary_name_is(font, "Subtype", "Type3")) scale_to_thousandths(type3_glyph_unit(document, font), metrics);
         return;
     }
     // A standard font may leave its widths out (ISO 32000-1 §9.6.2.2): those of the standard
@@ -540,7 +574,7 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
     // face's advance: the faces keep the standard metrics.
     const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir);
     const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir));
-    if (!resolved_array(document, font, "Widths")) {
+    if (!resolved_array_entry(document.objects, font, "Widths")) {
         for (std::uint16_t code = 0; code < 256; ++code) {
             const auto advance = table[code] ? advances.advance_width(table[code]) : std::nullopt;
             if (advance && (!codes.differences[code].empty() || !out.metrics.widths.contains(code)))
@@ -576,7 +610,10 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
         read_cid_to_gid_map(document, descendant, out, scope);
         return;
     }
-    if (dictionary_name_is(font, "Subtype", "Type3")) read_type3_glyph_table(document, font, out);
+    if (dictionary_name_is(font, "Subtype", "Type3")) {
+        read_type3_glyph_table(document, font, out);
+        if (!out.own_type3_alias) read_type3_procedures(document, font, out);
+    }
     if (!out.program) enter_standard_substitute(document, font, text);
 }
 

@@ -4,6 +4,7 @@
 // ExtGState dictionaries of the resources, so that a page whose resources cannot be resolved
 // fails as it does when it is drawn.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,12 @@ struct PdfFontDrawing {
     bool own_type3_alias = false;     // this house's Type3 alias of an embedded face
     bool cid_font_type0 = false;      // a CIDFontType0 descendant: its program's charset finds glyphs by CID
     bool standard_substitute = false;  // `program` is the installed face of an unembedded standard font
+    // A Type3 font other than this house's aliases, drawn by its glyph procedures: the procedure
+    // stream of each single-byte code (none where its Differences name none), the FontMatrix and
+    // the font's Resources when it has them.
+    std::vector<std::optional<PdfObjectId>> type3_procedures;
+    std::array<float, 6> type3_matrix{0.001f, 0, 0, 0.001f, 0, 0};
+    std::optional<PdfObject> type3_resources;
 };
 
 struct PdfTextFont {

@@ -155,18 +155,30 @@ def hostile_page(path: pathlib.Path, shape: str) -> pathlib.Path:
                                 Subtype=pikepdf.Name.Image, Width=100_000, Height=100_000,
                                 ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8)
         content, resources.XObject = b"q 612 0 0 792 0 0 cm /Im0 Do Q", pikepdf.Dictionary(Im0=image)
-    elif shape == "forms drawing the next twice":
+    elif shape in ("forms drawing the next twice", "annotations showing such forms"):
         form = pdf.make_stream(b"0 0 1 1 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 612, 792])
         for _ in range(40):
             form = pdf.make_stream(b"/F Do /F Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
                                    BBox=[0, 0, 612, 792], Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(F=form)))
-        content, resources.XObject = b"/F Do", pikepdf.Dictionary(F=form)
+        if shape == "forms drawing the next twice":
+            content, resources.XObject = b"/F Do", pikepdf.Dictionary(F=form)
+        else:  # one annotation listed 5,000 times
+            annotation = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Square,
+                                                              Rect=[0, 0, 612, 792], AP=pikepdf.Dictionary(N=form)))
+            page.obj.Annots = pdf.make_indirect(pikepdf.Array([annotation] * 5_000))
     elif shape == "shading of a huge domain":
         function = pdf.make_stream(b"\x00\xff", FunctionType=0, Domain=[0, 1e30], Range=[0, 1], Size=[1_000_000_000],
                                    BitsPerSample=8)
         shading = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceGray, Coords=[0, 0, 612, 0],
                                      Domain=[0, 1e30], Function=function, Extend=[True, True])
         content, resources.Shading = b"/Sh0 sh", pikepdf.Dictionary(Sh0=shading)
+    elif shape == "Type3 glyphs showing their own font":
+        font = pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontBBox=[0, 0, 1000, 1000], FontMatrix=[0.001, 0, 0, 0.001, 0, 0],
+            FirstChar=65, LastChar=65, Widths=[500], Encoding=pikepdf.Dictionary(Differences=[65, pikepdf.Name.A])))
+        font.CharProcs = pikepdf.Dictionary(A=pdf.make_stream(b"500 0 d0 BT /T3 1 Tf (AA) Tj ET"))
+        font.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))
+        content, resources.Font = b"BT /T3 12 Tf 10 10 Td (" + b"A" * 200_000 + b") Tj ET", pikepdf.Dictionary(T3=font)
     else:  # a million glyphs, each with a move
         font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
         content = b"BT /F1 12 Tf 10 10 Td " + b"(a) Tj 0.001 0 Td " * 1_000_000 + b"ET"
@@ -189,9 +201,14 @@ COMMAND_LIMIT = "ValueError: invalid configuration: pdf raster error: page conte
         ("forms drawing the next twice", "page images", COMMAND_LIMIT),
         ("forms drawing the next twice", "page texts", "True ['']"),
         ("forms drawing the next twice", "inspect", "1 pages"),
+        ("annotations showing such forms", "page images", COMMAND_LIMIT),
+        ("annotations showing such forms", "page texts", "True ['']"),
+        ("annotations showing such forms", "inspect", "1 pages"),
         ("shading of a huge domain", "page images", "1 images (255, 255, 255)"),
         ("shading of a huge domain", "page texts", "True ['']"),
         ("shading of a huge domain", "inspect", "1 pages"),
+        ("Type3 glyphs showing their own font", "page images", "1 images (255, 255, 255)"),
+        ("Type3 glyphs showing their own font", "page texts", "True ['AAAA"),
         ("a million glyph moves", "page images", "1 images (255, 255, 255)"),
         ("a million glyph moves", "page texts", "True ['a a a a "),
         ("a million glyph moves", "inspect", "1 pages"),

@@ -775,6 +775,61 @@ def test_invisible_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
     assert first == (255, 255) and second[0] < 100
 
 
+def type3_page(path: pathlib.Path, content: bytes, glyph_unit: float = 0.001) -> pathlib.Path:
+    """A 200 x 100 page whose font T3 is a Type3 font in a glyph space of `glyph_unit` text-space
+    units (its y axis down, as browsers write it, for units other than a thousandth): A a
+    square, B a d1 triangle that asks for red, C a square in its own red, D a square through
+    the font's half-opaque graphics state; each glyph 0.6 em wide and advancing 0.7 em."""
+    pdf = pikepdf.new()
+    em = round(1 / glyph_unit)
+    flip = -1 if glyph_unit != 0.001 else 1
+
+    def glyph(body: bytes, colour: bool = True) -> pikepdf.Stream:
+        setup = b"%d 0 d0 " % (0.7 * em) if colour else b"%d 0 0 0 %d %d d1 " % (0.7 * em, 0.6 * em, 0.6 * em * flip)
+        return pdf.make_stream(setup + body.replace(b"EM", b"%d" % (0.6 * em)).replace(b"UP", b"%d" % (0.6 * em * flip)))
+
+    procedures = {"A": glyph(b"0 0 EM UP re f"), "B": glyph(b"1 0 0 rg 0 0 m EM 0 l 0 UP l f", colour=False),
+                  "C": glyph(b"1 0 0 rg 0 0 EM UP re f"), "D": glyph(b"/Half gs 0 0 EM UP re f")}
+    font = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontBBox=[0, 0, em, em * flip],
+        FontMatrix=[glyph_unit, 0, 0, glyph_unit * flip, 0, 0], FirstChar=65, LastChar=68, Widths=[0.7 * em] * 4,
+        CharProcs=pikepdf.Dictionary({"/" + name: stream for name, stream in procedures.items()}),
+        Encoding=pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[65] + [pikepdf.Name("/" + n) for n in "ABCD"]),
+        Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(Half=pikepdf.Dictionary(ca=0.5)))))
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))
+    page.obj.Contents = pdf.make_stream(content)
+    pdf.save(path)
+    return path
+
+
+@pytest.mark.parametrize(
+    "content, glyph_unit, colour_at",
+    [
+        (b"0 0 1 rg BT /T3 40 Tf 10 30 Td (AB) Tj ET", 0.001, {(22, 58): BLUE, (45, 58): BLUE}),
+        (b"0 0 1 rg BT /T3 40 Tf 10 30 Td (CD) Tj ET", 0.001, {(22, 58): RED, (45, 58): (128, 128, 255, 255)}),
+        # Browsers' glyph space: 2048 units to the em, y down, under a flipped text matrix.
+        (b"0 0 1 rg BT /T3 40 Tf 1 0 0 -1 10 70 Tm (ABCD) Tj ET", 1 / 2048, {(22, 40): BLUE, (78, 40): RED}),
+        (b"0 0 1 rg BT /T3 40 Tf 20 Tc 2 0 0 1 10 30 Tm [(A) -500 (C)] TJ ET", 0.001, {(30, 58): BLUE, (180, 58): RED}),
+    ],
+    ids=["shapes-and-d1", "own-colour-and-resources", "browser-glyph-space", "spacing-and-scale"],
+)
+def test_type3_glyph_procedures_agree_with_the_peers(engine, tmp_path, content, glyph_unit, colour_at):
+    pdf = type3_page(tmp_path / "type3.pdf", content, glyph_unit)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for point, colour in colour_at.items():
+        assert all(abs(a - b) <= 2 for a, b in zip(image.getpixel(point), colour)), (point, image.getpixel(point))
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_invisible_type3_text_draws_nothing_but_moves_the_pen(engine, tmp_path):
+    # As poppler draws it; MuPDF runs the glyph procedures whatever the mode.
+    pdf = type3_page(tmp_path / "type3.pdf", b"0 0 1 rg BT /T3 40 Tf 3 Tr 10 30 Td (AB) Tj 0 Tr (C) Tj ET")
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    assert image.crop((0, 0, 64, 100)).getextrema()[:3] == ((255, 255),) * 3
+    assert image.getpixel((78, 58)) == RED
+
+
 # --- images and colour spaces ---------------------------------------------------------------------
 
 def image_resources(images: dict, spaces: dict | None = None):
@@ -940,6 +995,142 @@ def test_an_ext_gstate_without_opacity_keeps_the_opacity_in_force(engine, tmp_pa
                    resources=transparency_resources)
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
     assert all(abs(a - b) <= 1 for a, b in zip(image.getpixel((150, 100)), (128, 128, 128, 255)))
+
+
+def line_style_resources(pdf):
+    return pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(
+        Wide=pikepdf.Dictionary(LW=8), Round=pikepdf.Dictionary(LW=12, LC=1, LJ=1),
+        Dashed=pikepdf.Dictionary(LW=4, D=[[12, 6], 3]), Mitred=pikepdf.Dictionary(LW=10, LJ=0, ML=1.2)))
+
+
+# Browsers set the line style of their strokes through graphics state dictionaries alone.
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"/Wide gs 20 50 m 180 50 l S",
+        b"/Round gs 30 20 m 100 80 l 170 20 l S",
+        b"/Dashed gs 10 50 m 190 50 l S",
+        # The miter limit turns the sharp corner into a bevel.
+        b"/Mitred gs 40 20 m 100 80 l 160 20 l S",
+        # Set under a scaling ctm, the width is the ctm's where the path is stroked.
+        b"/Wide gs 0.5 0 0 0.5 0 0 cm 40 100 m 360 100 l S",
+        b"q /Wide gs Q 20 50 m 180 50 l S",
+    ],
+    ids=["width", "cap-and-join", "dash", "miter-limit", "scaled", "restored"],
+)
+def test_ext_gstate_line_styles_agree_with_the_peers(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "lines.pdf", [content], resources=line_style_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def optional_content_pdf(path: pathlib.Path, content: bytes, base_off: bool = False) -> pathlib.Path:
+    """A page whose content marks parts with the groups On and Off of the default configuration
+    (Off turned off, or with `base_off` every group but On), the membership dictionaries AllOn and
+    AnyOn of both, and the forms FmOff (red on the left, its own OC entry Off), FmOn (green on the
+    right) and FmMarked (red on the left, marked with Off under a name of its own resources); F1 is
+    Helvetica."""
+    pdf = pikepdf.new()
+    on = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("On")))
+    off = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Off")))
+    default = (pikepdf.Dictionary(BaseState=pikepdf.Name.OFF, ON=[on]) if base_off else pikepdf.Dictionary(OFF=[off]))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[on, off], D=default)
+
+    def membership(policy):
+        return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCMD, OCGs=[on, off], P=pikepdf.Name("/" + policy)))
+
+    def form(content, **entries):
+        return pdf.make_stream(content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 200, 100],
+                               **entries)
+
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Resources = pikepdf.Dictionary(
+        Properties=pikepdf.Dictionary(On=on, Off=off, AllOn=membership("AllOn"), AnyOn=membership("AnyOn")),
+        XObject=pikepdf.Dictionary(
+            FmOff=form(b"1 0 0 rg 0 0 100 100 re f", OC=off), FmOn=form(b"0 1 0 rg 100 0 100 50 re f", OC=on),
+            FmMarked=form(b"/OC /Layer BDC 1 0 0 rg 0 0 100 100 re f EMC",
+                          Resources=pikepdf.Dictionary(Properties=pikepdf.Dictionary(Layer=off)))),
+        Font=pikepdf.Dictionary(F1=pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))))
+    page.obj.Contents = pdf.make_stream(content)
+    pdf.save(path)
+    return path
+
+
+HIDDEN_RED = b"1 0 0 rg 0 0 100 100 re f BT /F1 12 Tf 10 60 Td (Hidden words) Tj ET"
+SHOWN_BLUE = b"0 0 1 rg 100 50 100 50 re f BT /F1 12 Tf 110 20 Td (Shown words) Tj ET"
+OPTIONAL_CONTENT = [
+    (b"/OC /Off BDC " + HIDDEN_RED + b" EMC " + SHOWN_BLUE, False),
+    (b"/OC /On BDC " + SHOWN_BLUE + b" EMC /OC /Off BDC " + HIDDEN_RED + b" EMC", True),
+    # Every group the base state turns off, ON naming the exceptions.
+    (b"/OC /On BDC " + SHOWN_BLUE + b" EMC /OC /Off BDC " + HIDDEN_RED + b" EMC", False),
+    (b"/OC /AllOn BDC " + HIDDEN_RED + b" EMC /OC /AnyOn BDC " + SHOWN_BLUE + b" EMC", False),
+    # Content nested in hidden content stays hidden; what follows its end is drawn.
+    (b"/OC /Off BDC /OC /On BDC /Tag BMC " + HIDDEN_RED + b" EMC EMC EMC " + SHOWN_BLUE, False),
+    (b"/FmOff Do /FmOn Do /FmMarked Do /OC /Off BDC /FmOn Do EMC " + SHOWN_BLUE, False),
+    # Hidden content still sets the state: its clip and its colour hold after it.
+    (b"/OC /Off BDC 0 0 150 100 re W n 0 1 0 rg EMC 0 0 200 100 re f " + SHOWN_BLUE, False),
+]
+OPTIONAL_CONTENT_IDS = ["off-group", "base-off-on", "base-state-off", "membership", "nested", "forms", "state-kept"]
+
+
+@pytest.mark.parametrize("content, base_off", OPTIONAL_CONTENT, ids=OPTIONAL_CONTENT_IDS)
+def test_optional_content_hidden_by_default_is_not_drawn(engine, tmp_path, content, base_off):
+    pdf = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    assert image.getpixel((50, 80)) != RED
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def annotated_pdf(path: pathlib.Path, annotations, turns: int = 0) -> pathlib.Path:
+    """A 200 x 100 page with grey content and these annotations, each (entries, appearance
+    streams by state or None for one normal appearance, each as content and form entries)."""
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Contents = pdf.make_stream(b"0.5 g 0 0 200 20 re f")
+    if turns:
+        page.obj.Rotate = 90 * turns
+    off = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Off")))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[off], D=pikepdf.Dictionary(OFF=[off]))
+    made = []
+    for entries, appearances in annotations:
+        streams = {state: pdf.make_stream(content, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, **form)
+                   for state, (content, form) in appearances.items()}
+        normal = streams.pop(None) if None in streams else pikepdf.Dictionary({"/" + k: v for k, v in streams.items()})
+        entries = {key: (off if value == "off-group" else value) for key, value in entries.items()}
+        made.append(pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, AP=pikepdf.Dictionary(N=normal),
+                                                         **entries)))
+    page.obj.Annots = pikepdf.Array(made)
+    pdf.save(path)
+    return path
+
+
+BLUE_BOX = (b"0 0 1 rg 0 0 50 20 re f", {"BBox": [0, 0, 50, 20]})
+RED_BOX = (b"1 0 0 rg 0 0 50 20 re f", {"BBox": [0, 0, 50, 20]})
+ANNOTATIONS = [
+    # The box is scaled onto the rectangle.
+    [({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90]}, {None: BLUE_BOX})],
+    # The form's own Matrix turns its box; the turned box fits the rectangle.
+    [({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 10, 60, 90]},
+      {None: (b"0 0 1 rg 0 0 50 20 re f 0 1 0 rg 0 0 10 10 re f", {"BBox": [0, 0, 50, 20], "Matrix": [0, 1, -1, 0, 0, 0]})})],
+    # The appearance state picks among the normal appearances.
+    [({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.On},
+      {"On": BLUE_BOX, "Off": RED_BOX})],
+    # Hidden, not viewed, and hidden by optional content; an annotation without its state shows nothing.
+    [({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "F": 2}, {None: RED_BOX}),
+     ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "F": 32}, {None: RED_BOX}),
+     ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "OC": "off-group"}, {None: RED_BOX}),
+     ({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.Gone}, {"On": RED_BOX}),
+     ({"Subtype": pikepdf.Name.Square, "Rect": [130, 30, 190, 90], "F": 4}, {None: BLUE_BOX})],
+]
+
+
+@pytest.mark.parametrize("turns", [0, 1])
+@pytest.mark.parametrize("annotations", ANNOTATIONS, ids=["scaled", "own-matrix", "states", "left-out"])
+def test_annotation_appearances_agree_with_the_peers(engine, tmp_path, annotations, turns):
+    pdf = annotated_pdf(tmp_path / "annotated.pdf", annotations, turns)
+    colours = {colour for _, colour in pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).getcolors(1 << 16)}
+    assert BLUE in colours and RED not in colours
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
 # --- files this house wrote ---------------------------------------------------------------------

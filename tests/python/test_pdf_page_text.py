@@ -12,6 +12,7 @@ import pikepdf
 import pytest
 
 import quillmark
+from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -82,6 +83,65 @@ def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, form
     pdf = page_file(tmp_path / "text.pdf", content, forms)
     assert our_text(pdf).split("\n") == lines
     assert our_text(pdf).split() == pdftotext_words(pdf)
+
+
+def type3_letters_file(path: pathlib.Path, glyph_unit: float) -> pathlib.Path:
+    """"Hello world" in a Type3 font whose glyphs are half an em wide in a glyph space of
+    `glyph_unit` text-space units, one letter per string at its own advance (as browsers draw
+    web fonts), with a gap of a third of the size between the words."""
+    pdf = pikepdf.new()
+    box = pdf.make_stream(b"%d 0 d0 0 0 %d %d re f" % (round(0.4 / glyph_unit), round(0.4 / glyph_unit), round(0.6 / glyph_unit)))
+    letters = "Helowrd"
+    font = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type3, FontBBox=[0, 0, 1 / glyph_unit, 1 / glyph_unit],
+        FontMatrix=[glyph_unit, 0, 0, glyph_unit, 0, 0], FirstChar=1, LastChar=len(letters),
+        Widths=[0.5 / glyph_unit] * len(letters), Resources=pikepdf.Dictionary(),
+        CharProcs=pikepdf.Dictionary({"/" + letter: box for letter in letters}),
+        Encoding=pikepdf.Dictionary(Type=pikepdf.Name.Encoding,
+                                    Differences=[1] + [pikepdf.Name("/" + letter) for letter in letters])))
+    codes = {letter: bytes([1 + letters.index(letter)]) for letter in letters}
+    content = b"BT /T3 24 Tf 72 700 Td <%s> Tj " % codes["H"].hex().encode()
+    for before, letter in zip("Hello world", "ello world"):
+        if letter != " ":
+            content += b"%d 0 Td <%s> Tj " % (20 if before == " " else 12, codes[letter].hex().encode())
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))
+    page.obj.Contents = pdf.make_stream(content + b"ET")
+    pdf.save(path)
+    return path
+
+
+@pytest.mark.parametrize("glyph_unit", [1 / 2048, 0.001, 0.01], ids=["2048-units", "1000-units", "100-units"])
+def test_type3_widths_are_read_in_the_fonts_glyph_space(tmp_path, glyph_unit):
+    pdf = type3_letters_file(tmp_path / "type3.pdf", glyph_unit)
+    assert our_text(pdf) == "Hello world"
+    assert pdftotext_words(pdf) == ["Hello", "world"]
+
+
+@pytest.mark.parametrize("content, base_off", OPTIONAL_CONTENT, ids=OPTIONAL_CONTENT_IDS)
+def test_optional_content_hidden_by_default_has_no_text(tmp_path, content, base_off):
+    pdf = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
+    assert "Hidden" not in our_text(pdf)
+    assert our_text(pdf).split() == pdftotext_words(pdf)
+
+
+def appearance_text(text: bytes):
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+    return (b"BT /F1 10 Tf 2 6 Td (%s) Tj ET" % text,
+            {"BBox": [0, 0, 100, 20], "Resources": pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))})
+
+
+def test_annotation_appearances_read_after_the_content_unless_hidden(tmp_path):
+    square = {"Subtype": pikepdf.Name.Square, "Rect": [10, 40, 110, 60]}
+    pdf = annotated_pdf(tmp_path / "annotated.pdf", [
+        (square, {None: appearance_text(b"Approved by the board")}),
+        ({**square, "F": 2}, {None: appearance_text(b"Hidden flag")}),
+        ({**square, "OC": "off-group"}, {None: appearance_text(b"Hidden layer")}),
+        ({**square, "Rect": [10, 70, 110, 90], "AS": pikepdf.Name.Yes},
+         {"Yes": appearance_text(b"Checked"), "Off": appearance_text(b"Hidden state")}),
+    ])
+    assert our_text(pdf).split("\n") == ["Approved by the board", "Checked"]
+    assert sorted(our_text(pdf).split()) == sorted(pdftotext_words(pdf))
 
 
 def test_the_reading_order_trace_lists_the_text_of_forms(tmp_path):

@@ -297,6 +297,30 @@ TEST(PdfContentInterpreter, ExtGStatesChangeOnlyTheEntriesTheyHave) {
     }
 }
 
+TEST(PdfContentInterpreter, ExtGStateLineEntriesStrokeAsTheirOperatorsDo) {
+    struct Case {
+        std::string state, operators;
+    };
+    const std::vector<Case> cases{
+        {"<< /LW 4 >>", "4 w"},
+        {"<< /LC 1 /LJ 2 >>", "1 J 2 j"},
+        {"<< /ML 3 >>", "3 M"},
+        {"<< /D [[6 2] 1] >>", "[6 2] 1 d"},
+        // Set under a scaling ctm, the width follows the ctm where the path is stroked.
+        {"<< /LW 20 /D [[30] 0] >>", "20 w [30] 0 d"},
+    };
+    const std::string path = " 0.1 0 0 0.1 0 0 cm 0 0 m 100 0 l S";
+    for (const Case& c : cases) {
+        PageFixture by_state("/X gs" + path, "<< /ExtGState << /X " + c.state + " >> >>");
+        PageFixture by_operators(c.operators + path);
+        auto from_state = by_state.commands();
+        auto from_operators = by_operators.commands();
+        ASSERT_TRUE(from_state.is_ok() && from_operators.is_ok()) << c.state;
+        EXPECT_EQ(from_state.value(), from_operators.value()) << c.state;
+        EXPECT_GT(from_state.value().size(), 3u) << c.state;  // more than the path and its stroke
+    }
+}
+
 // The forms and masked draws of a soft mask, and whether every level saved is restored.
 struct MaskedDrawing {
     std::vector<const DefineForm*> forms;
