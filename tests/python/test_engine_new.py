@@ -77,15 +77,17 @@ ITEM_CONVERSION_ERRORS = [
     ({"header_font_size": "9"}, TypeError, "PdfEngine() argument 'header_font_size' must be a number, not str"),
     ({"lazy_budget_ms": "50"}, TypeError, "PdfEngine() argument 'lazy_budget_ms' must be a number, not str"),
     ({"document_lang": b"en"}, TypeError, "PdfEngine() argument 'document_lang' must be str or None, not bytes"),
-    ({"font_dirs": "/usr/share/fonts"}, TypeError, "PdfEngine() argument 'font_dirs' must be an iterable of str, not str"),
-    ({"font_files": ["a.ttf", 3]}, TypeError, "PdfEngine() argument 'font_files[1]' must be str, not int"),
+    ({"font_dirs": "/usr/share/fonts"}, TypeError,
+     "PdfEngine() argument 'font_dirs' must be an iterable of str or os.PathLike, not str"),
+    ({"font_files": ["a.ttf", 3]}, TypeError, "PdfEngine() argument 'font_files[1]' must be str or os.PathLike, not int"),
     ({"watermark": []}, ValueError, "PdfEngine() argument 'watermark' must be a WatermarkSpec dict or None, not list"),
     ({"watermark": {"kind": "text", "value": "x"}}, ValueError, "missing required field layer"),
     ({"watermark": dict(SPEC, opacity="0.5")}, TypeError, "PdfEngine() argument 'watermark[\"opacity\"]' must be a number, not str"),
     ({"watermark": dict(SPEC, kind=None)}, TypeError, "PdfEngine() argument 'watermark[\"kind\"]' must be str, not NoneType"),
     # Conversion order decides between conversion errors.
     ({"page_width": [1], "lazy_max_passes": -1}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
-    ({"font_files": 5, "document_flag_a": 1}, TypeError, "PdfEngine() argument 'font_files' must be an iterable of str, not int"),
+    ({"font_files": 5, "document_flag_a": 1}, TypeError,
+     "PdfEngine() argument 'font_files' must be an iterable of str or os.PathLike, not int"),
     ({"watermark": "x", "watermark_layer": 5}, ValueError, "PdfEngine() argument 'watermark' must be a WatermarkSpec dict or None, not str"),
 ]
 
