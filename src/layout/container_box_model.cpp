@@ -223,6 +223,7 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
     if (collapsed.last_child_bottom) {
         box.margin.bottom = collapse_margins(box.margin.bottom, collapsed.last_child_bottom->margin);
     }
+    box.children_collapse_through = collapsed.children_collapse_through;
     return box;
 }
 

@@ -30,6 +30,8 @@ struct ContainerBoxMetrics {
     // Content width plus horizontal borders and paddings; under border-box sizing the width
     // limits may leave it below them.
     Pt border_box_width;
+    // Every in-flow child is empty with nothing to clear: their margins collapse through it.
+    bool children_collapse_through = false;
 };
 
 ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& container, Pt avail_w);

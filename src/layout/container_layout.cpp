@@ -77,6 +77,10 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
 
     // Float containment and forced-break padding.
     Pt content_end = flow.end;
+    // Those margins left by both edges; none stays between them.
+    if (collapsed.children_collapse_through && collapsed.first_child_top && collapsed.last_child_bottom) {
+        content_end = Pt{};
+    }
     if (c.record().establishes_formatting_context) {
         content_end = pt_max(content_end, pt_max(flow.left_float_bottom, flow.right_float_bottom));
     }
@@ -110,7 +114,8 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     }
 
     const bool self_collapses = container_self_collapses(
-        c, SelfCollapseInputs{avail_h, specified.automatic, box.border, box.padding, border_box_height});
+        c, SelfCollapseInputs{avail_h, specified.automatic, box.border, box.padding, border_box_height,
+                              box.children_collapse_through});
     const Pt outer_height = self_collapses ? collapse_margins(box.margin.top, box.margin.bottom)
                                            : pt_sum({box.margin.top, border_box_height, box.margin.bottom});
 

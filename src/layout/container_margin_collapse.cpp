@@ -53,6 +53,17 @@ Pt trailing_margin(const ContainerFlowable& c, std::size_t last, Pt pct_base) {
     return joined;
 }
 
+bool children_collapse_through(const ContainerFlowable& c, Pt pct_base) {
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+        const Flowable& child = *c.children[i];
+        if (child.is_out_of_flow()) continue;
+        const std::optional<VerticalMargins> margins = child.vertical_margins(pct_base);
+        if (!margins || !margins->collapses_through) return false;
+        if (child.clear_side() != ClearSide::None && has_float_before(c, i)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& c, Pt pct_base,
@@ -102,6 +113,12 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
             break;
         }
     }
+    collapsed.children_collapse_through = children_collapse_through(c, pct_base);
+    // Empty children alone: their margins are one set, which joins the top margin as well as the
+    // bottom one.
+    if (collapsed.children_collapse_through && collapsed.first_child_top && collapsed.last_child_bottom) {
+        collapsed.first_child_top->margin = collapsed.last_child_bottom->margin;
+    }
     return collapsed;
 }
 
@@ -122,10 +139,7 @@ bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInpu
         return false;
     }
     if (!is_zero(in.border_box_height)) return false;
-    for (const SharedFlowable& child : c.children) {
-        if (!child->is_out_of_flow()) return false;
-    }
-    return true;
+    return in.children_collapse_through;
 }
 
 }  // namespace qm::layout

@@ -26,6 +26,9 @@ struct CollapsedMargin {
 struct CollapsedChildMargins {
     std::optional<CollapsedMargin> first_child_top;
     std::optional<CollapsedMargin> last_child_bottom;
+    // Every in-flow child is an empty box with nothing to clear, so that their margins all
+    // collapse together (true when there is none).
+    bool children_collapse_through = false;
 };
 
 // pct_base is the percentage base of the children's margins (the content width); the borders
@@ -42,10 +45,11 @@ struct SelfCollapseInputs {
     EdgeInsets border;
     EdgeInsets padding;
     canvas::Pt border_box_height;
+    bool children_collapse_through = false;
 };
 
-// An empty box (no border, padding or height, every child out of flow) whose own top and
-// bottom margins collapse into one.
+// An empty box (no border, padding or height, every in-flow child such a box too) whose own top
+// and bottom margins collapse into one.
 bool container_self_collapses(const ContainerFlowable& container, const SelfCollapseInputs& inputs);
 
 }  // namespace qm::layout

@@ -253,9 +253,9 @@ Pt ContainerFlowable::outer_height(Pt inner, Pt avail_w, Pt) const {
 
 std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) const {
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
-    // With no in-flow child the border box has no height but a minimum one.
+    // With only empty children the border box has no height but a minimum one.
     const SelfCollapseInputs empty{canvas::kPtUnbounded, false, box.border, box.padding,
-                                   record().min_border_box_height.value_or(Pt{})};
+                                   record().min_border_box_height.value_or(Pt{}), box.children_collapse_through};
     return VerticalMargins{box.margin.top, box.margin.bottom, container_self_collapses(*this, empty)};
 }
 

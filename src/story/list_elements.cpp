@@ -169,13 +169,18 @@ Marker choose_marker(const ItemInput& in, BuildEnv& env, std::optional<std::stri
 // The item's body: the ::before items, the children's items and the ::after items in a plain
 // container with the role "LBody".
 std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildContext& context) {
-    const bool inline_only = (!in.before.empty() || !in.after.items.empty()) && all_inline(in.before) &&
-                             all_inline(in.after.items) && children_are_inline_content(env, in.node, in.style);
+    const bool inline_content = all_inline(in.before) && all_inline(in.after.items) &&
+                                children_are_inline_content(env, in.node, in.style);
+    // The children's inline content alone keeps its lines as they are, only opened by the strut,
+    // which gives a line of nothing but atomic boxes the font's descent; plain text in the item's
+    // own style has those metrics already.
+    const bool children_only = in.before.empty() && in.after.items.empty();
+    const bool strut = inline_content && (!children_only || !children_are_plain_text(env, in.node, in.style));
     StoryItems child_items = collect_child_items(in.node, in.style, env, context);
     StoryItems after = settle_after_box(in.after, in.style, env, context);
     StoryItems items = concat_generated_items(std::move(child_items), std::move(in.before), std::move(after));
-    items = coerce_block_content(std::move(items), inline_only, resolve_vertical_align(in.style, Pt{in.style.font_size}),
-                                 in.style, env, true);
+    items = coerce_block_content(std::move(items), strut, resolve_vertical_align(in.style, Pt{in.style.font_size}),
+                                 in.style, env, !(inline_content && children_only));
     std::vector<FlowableBox> children =
         wrap_inline_runs(std::move(items), InlineRunOptions::aligned(inline_text_align(in.style)));
     if (children.empty()) {

@@ -85,16 +85,15 @@ StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style
     const bool holds_positioned = std::any_of(items.begin(), items.end(), absolutely_positioned);
     // An inline box is shifted where its lines put it: each of its items moves on its own line,
     // and the lines are broken as if it did not move. The absolutely positioned boxes in it stay
-    // among its items, placed against its box (CSS 2.1 §10.1).
+    // among its items, placed against its box (CSS 2.1 §10.1). A block inside it splits it into
+    // the lines before and after the block, and moves with it (CSS 2.1 §9.2.1.1).
     if (style.position == style::Position::Relative && style.display == style::DisplayKind::Inline &&
-        !items.empty() &&
-        std::all_of(items.begin(), items.end(),
-                    [&](const StoryItem& item) { return item.is_inline() || absolutely_positioned(item); })) {
-        settings.inline_level = true;
+        !items.empty()) {
         if (holds_positioned) settings.inline_box = std::make_shared<const layout::InlineBoxIdentity>();
         for (StoryItem& item : items) {
             // A positioned box stands among the element's items in its line.
             if (absolutely_positioned(item)) item.kind = StoryItem::Kind::Inline;
+            settings.inline_level = item.is_inline();
             item.box.flowable = std::make_unique<layout::RelativePositionedFlowable>(std::move(item.box.flowable), settings);
         }
         return items;

@@ -7,7 +7,7 @@ from __future__ import annotations
 
 import pytest
 
-from layout_probes import differing_pixels, lines, page_count, render, words
+from layout_probes import differing_pixels, lines, page_count, render, word, words
 
 CSS = ("@page { size: 120mm 50mm; margin: 8mm } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
        " ul, ol, p { margin: 0 } .ib { display: inline-block; border: 1pt solid #000; padding: 0 2pt }")
@@ -76,3 +76,20 @@ def test_the_list_marker_stands_on_the_first_line():
     first = lines(found)[0]
     assert [w.text for w in first] == ["1.", "Alpha", "beta", "gamma"]
     assert max(w.box.y0 for w in first) - min(w.box.y0 for w in first) < 0.5
+
+
+# A relatively positioned inline element holding a block is split around it like any other
+# inline: every word where it stands in the same three lines without positioning, those of the
+# element and its block moved by its offset.
+@pytest.mark.parametrize("offset, dx, dy", [
+    ("", 0, 0), ("left: 10pt; top: 4.5pt", 10, 4.5), ("right: -8pt; bottom: 3pt", 8, -3),
+], ids=["no offset", "left and top", "right and bottom"])
+def test_a_relative_inline_holding_a_block_splits_around_it(offset, dx, dy):
+    # Narrower than the page, so that the moved block still fits it.
+    body = '<div style="width: 200pt">aa <span{}>x <div>block</div> y</span> bb</div>'
+    shifted = render(body.format(f' style="position: relative; {offset}"'), CSS)
+    plain = render(body.format(""), CSS)
+    assert line_texts(plain) == ["aa x", "block", "y bb"]
+    for text, moved in (("aa", False), ("x", True), ("block", True), ("y", True), ("bb", False)):
+        before, after = word(words(plain), text).box, word(words(shifted), text).box
+        assert (after.x0 - before.x0, after.y0 - before.y0) == pytest.approx((dx, dy) if moved else (0, 0), abs=0.05)

@@ -166,3 +166,25 @@ def test_a_box_of_an_aspect_ratio_holds_its_height(box, height):
     red = colour_box(pdf, (0xE7, 0x4C, 0x3C))
     assert red.y1 - red.y0 == pytest.approx(height, abs=1.5)
     assert word(words(pdf), "After").box.y0 >= red.y1 - 1
+
+
+# A box holding nothing but empty boxes is empty too: all their margins and its own collapse
+# into one, with the boxes around it and through the end of its parent.
+@pytest.mark.parametrize("nest, margin", [
+    ('<div style="margin: 20pt 0"><div style="margin: 5pt 0"></div></div>', 20),
+    ('<div style="margin: 10pt 0"><div style="margin: 5pt 0"><div style="margin: 30pt 0 15pt"></div></div></div>', 30),
+    ('<div style="margin: 5pt 0"><div id="a"></div><div style="margin-bottom: 25pt"></div></div>', 25),
+    ('<div style="margin: 20pt 0"><div style="margin: -5pt 0"></div></div>', 15),
+], ids=["two levels", "three levels", "two children", "negative inside"])
+@pytest.mark.parametrize("around, reference", [
+    ('<div class="box"><div class="c"></div>{}<div class="c"></div></div>',
+     '<div class="box"><div class="c" style="margin-bottom: {}pt"></div><div class="c"></div></div>'),
+    ('<div class="box"><div class="c" style="margin-bottom: 10pt"></div>{}<div class="c" style="margin-top: 8pt">'
+     '</div></div>',
+     '<div class="box"><div class="c" style="margin-bottom: {}pt"></div><div class="c"></div></div>'),
+    ('<div class="box"><div style="background: #e74c3c"><div class="c"></div>{}</div><div class="c"></div></div>',
+     '<div class="box"><div style="background: #e74c3c; margin-bottom: {}pt"><div class="c"></div></div>'
+     '<div class="c"></div></div>'),
+], ids=["between siblings", "between siblings with margins", "at the end of the parent"])
+def test_a_box_of_empty_boxes_collapses_through(nest, margin, around, reference):
+    assert differing_pixels(render(around.format(nest), CSS), render(reference.format(margin), CSS)) == 0

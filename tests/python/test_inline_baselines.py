@@ -118,3 +118,22 @@ def test_text_aligned_to_the_text_edges_keeps_its_leading_inside_the_line(align)
     else:
         # Such a line's height is rounded up to a whole CSS pixel (0.75 pt).
         assert below.y0 - aligned.y1 == pytest.approx(plain_below.y0 - plain.y1, abs=0.76)
+
+
+# A line holding nothing but an inline-block still holds the strut: the block stands on the
+# baseline and the line reaches the font's descent below it, in a list item as in a block.
+@pytest.mark.parametrize("holder", [
+    '<div style="background: #3498db">{}</div>',
+    '<ul style="margin: 0"><li style="background: #3498db">{}</li></ul>',
+    '<ul style="margin: 0; list-style: none"><li style="background: #3498db">{}</li></ul>',
+    '<ol style="margin: 0; list-style-position: inside"><li style="background: #3498db">{}</li></ol>',
+], ids=["block", "list item", "list item without marker", "list item, marker inside"])
+@pytest.mark.parametrize("box", [
+    '<span style="display: inline-block; width: 20pt; height: 30pt"></span>',
+    '<span style="display: inline-block; width: 20pt; height: 30pt; overflow: hidden">One<br>Two</span>',
+], ids=["empty", "clipped lines"])
+def test_a_line_of_only_an_inline_block_keeps_the_strut_descent(holder, box):
+    pdf = render(holder.format(box) + "<p style='margin: 0'>After</p>", CSS)
+    line = colour_box(pdf, (52, 152, 219))
+    assert line.y1 - line.y0 == pytest.approx(30 + DESCENT, abs=1)
+    assert word(words(pdf), "After").box.y0 == pytest.approx(line.y1, abs=1)

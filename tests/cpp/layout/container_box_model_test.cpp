@@ -395,7 +395,8 @@ TEST(ContainerMarginCollapse, EmptyBoxesAtTheEndJoinTheLastMargins) {
 }
 
 // They pass the margins through to the first box with content, whose top margin then holds them
-// all; with none after them, or a float among them, the first empty box alone joins the top.
+// all; with a float among them the first empty box alone joins the top, and with nothing after
+// them their margins, one set, join the top as well as the bottom.
 TEST(ContainerMarginCollapse, EmptyBoxesAtTheStartJoinTheFirstMargins) {
     BlockKind::Settings floating;
     floating.out_of_flow = true;
@@ -410,7 +411,7 @@ TEST(ContainerMarginCollapse, EmptyBoxesAtTheStartJoinTheFirstMargins) {
          {2, pt(30)}},
         {"a negative margin among them",
          [&] { return boxes(block("e", with_margins(empty(-10, 40))), block("a", with_margins({Pt{}, Pt{}}))); }, {1, pt(30)}},
-        {"nothing after them", [&] { return boxes(block("e", with_margins(empty(5, 25)))); }, {0, pt(5)}},
+        {"nothing after them", [&] { return boxes(block("e", with_margins(empty(5, 25)))); }, {0, pt(25)}},
         {"a float after the empty box",
          [&] { return boxes(block("e", with_margins(empty(5, 25))), block("f", floating), block("a", with_margins({Pt{}, Pt{}}))); },
          {0, pt(5)}},

@@ -310,6 +310,12 @@ TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
     negative_calc.abs = pt(-10);
     negative_calc.percent = 0.01f;
     const auto none = [] { return boxes(); };
+    // A box of no height, padding or border with these margins around `inner`.
+    const auto nested = [](double top, double bottom, std::vector<FlowableBox> inner) -> FlowableBox {
+        auto box = std::make_unique<ContainerFlowable>(container(std::move(inner)));
+        box->record_mut().margin = edges(top, 0, bottom, 0);
+        return box;
+    };
     const Case cases[] = {
         {"empty", [](auto&) {}, none, kUnbounded, 10, 20, 20},
         {"empty mixed signs", [](auto&) {}, none, kUnbounded, 10, -5, 5},
@@ -328,6 +334,13 @@ TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
          },
          kUnbounded, 10, 20, 20},
         {"one empty in-flow child", [](auto&) {}, [] { return boxes(block("z", 0)); }, kUnbounded, 10, 20, 30},
+        {"an empty box inside", [](auto&) {}, [&] { return boxes(nested(5, 5, boxes())); }, kUnbounded, 10, 20, 20},
+        {"empty boxes two deep", [](auto&) {}, [&] { return boxes(nested(5, 5, boxes(nested(30, 15, boxes())))); },
+         kUnbounded, 10, 20, 30},
+        {"two empty boxes inside", [](auto&) {}, [&] { return boxes(nested(5, 0, boxes()), nested(0, 25, boxes())); },
+         kUnbounded, 10, 20, 25},
+        {"a box of content inside", [](auto&) {}, [&] { return boxes(nested(5, 5, boxes(block("a", 50)))); },
+         kUnbounded, 10, 20, 80},
         {"height 0", [](auto& c) { c.record_mut().height = abs_len(0); }, none, kUnbounded, 10, 20, 30},
         {"min-height 5", [](auto& c) { c.record_mut().min_height = abs_len(5); }, none, kUnbounded, 10, 20, 35},
         {"padding-bottom", [](auto& c) { c.record_mut().padding = edges(0, 0, 1, 0); }, none, kUnbounded, 10, 20, 31},
