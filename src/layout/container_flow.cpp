@@ -430,7 +430,7 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
         // and they all wait for the next box: the flow goes on from where those above began.
         const bool joins = above && !cleared;
         const Pt start = joins ? pt_sub(record.entry, above->bottom) : margin_edge;
-        const Pt joined = collapse_margins(collapse_margins(joins ? above->bottom : Pt{}, margins->top), margins->bottom);
+        const Pt joined = collapse_margins(joins ? above->bottom : Pt{}, own_margins(*margins));
         position_ = pt_sub(pt_sub(pt_add(start, joined), top), bottom_collapse(i));
         previous_margins_->bottom = joined;
     }

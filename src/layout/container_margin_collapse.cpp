@@ -45,10 +45,12 @@ Pt trailing_margin(const ContainerFlowable& c, std::size_t last, Pt pct_base) {
         const std::optional<VerticalMargins> margins = child.vertical_margins(pct_base);
         const bool may_clear = child.clear_side() != ClearSide::None && has_float_before(c, i);
         if (!margins) return may_clear ? Pt{} : joined;
-        joined = collapse_margins(joined, margins->bottom);
-        if (!margins->collapses_through) break;
+        if (!margins->collapses_through) {
+            joined = collapse_margins(joined, margins->bottom);
+            break;
+        }
         if (may_clear) return Pt{};
-        joined = collapse_margins(joined, margins->top);
+        joined = collapse_margins(joined, own_margins(*margins));
     }
     return joined;
 }
@@ -98,7 +100,7 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
             }
             // With no box of content after them, the first empty box alone joins the top.
             if (!leading_empty) collapsed.first_child_top = CollapsedMargin{i, margins->top};
-            leading_empty = collapse_margins(top, margins->bottom);
+            leading_empty = collapse_margins(leading_empty.value_or(Pt{}), own_margins(*margins));
         }
     }
 
@@ -121,6 +123,8 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
     }
     return collapsed;
 }
+
+Pt own_margins(const VerticalMargins& margins) { return collapse_margins(margins.top, margins.bottom); }
 
 bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInputs& in) {
     if (!is_auto_like(c.record().height) && !in.height_automatic) return false;

@@ -15,6 +15,7 @@ using canvas::Pt;
 using paint::EdgeInsets;
 
 class ContainerFlowable;
+struct VerticalMargins;
 
 struct CollapsedMargin {
     // Index into the container's children (out-of-flow children counted).
@@ -30,6 +31,10 @@ struct CollapsedChildMargins {
     // collapse together (true when there is none).
     bool children_collapse_through = false;
 };
+
+// The top and bottom margins of an empty box joined first, so that a negative margin it has on
+// both sides counts once when they meet a positive one.
+canvas::Pt own_margins(const VerticalMargins& margins);
 
 // pct_base is the percentage base of the children's margins (the content width); the borders
 // and paddings are the container's resolved ones.

@@ -81,6 +81,13 @@ def test_the_cleared_block_starts_at_the_floats_bottom():
     ('<div class="box"><div class="a" style="margin: 0 0 10pt"></div><div style="margin-top: 25pt"></div>'
      '<div style="margin-bottom: 15pt"></div><div class="a" style="margin: 5pt 0 0"></div></div>',
      '<div class="box"><div class="a" style="margin: 0 0 25pt"></div><div class="a" style="margin: 0"></div></div>'),
+    # A negative margin on both sides of it counts once: 10pt - 5pt, not 10pt - 5pt - 5pt.
+    ('<div class="box"><div class="a" style="margin: 0 0 10pt"></div><div style="margin: -5pt 0"></div>'
+     '<div class="a" style="margin: 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 5pt"></div><div class="a" style="margin: 0"></div></div>'),
+    ('<div class="box"><div class="a" style="margin: 0 0 10pt"></div><div style="margin: -5pt 0 -2pt"></div>'
+     '<div class="a" style="margin: 0"></div></div>',
+     '<div class="box"><div class="a" style="margin: 0 0 5pt"></div><div class="a" style="margin: 0"></div></div>'),
     # At the end of a block, with or without `clear` and nothing to clear, they also collapse
     # with its bottom margin.
     ('<div class="box"><div style="margin-bottom: 30pt"><div class="a" style="margin: 0"></div>'
@@ -110,6 +117,9 @@ def test_the_cleared_block_starts_at_the_floats_bottom():
     ('<div style="background: #ccc"><div style="margin: -10pt 0 40pt"></div><div class="a" style="margin: 0"></div>'
      '</div>',
      '<div style="background: #ccc; margin-top: 30pt"><div class="a" style="margin: 0"></div></div>'),
+    ('<div style="background: #ccc"><div style="margin: 10pt 0"></div><div style="margin: -5pt 0"></div>'
+     '<div class="a" style="margin: 0"></div></div>',
+     '<div style="background: #ccc; margin-top: 5pt"><div class="a" style="margin: 0"></div></div>'),
     # Cut across pages, the first part keeps them above the block.
     ('<div style="background: #ccc"><div style="margin-bottom: 30pt"></div><div class="a" style="margin: 0"></div>'
      '<div style="height: 300pt"></div></div>',
@@ -119,9 +129,10 @@ def test_the_cleared_block_starts_at_the_floats_bottom():
     ('<div style="background: #ccc; padding-top: 1pt"><div style="margin-bottom: 30pt"></div>'
      '<div class="a" style="margin: 0"></div></div>',
      '<div style="background: #ccc; padding-top: 31pt"><div class="a" style="margin: 0"></div></div>'),
-], ids=["top margin", "bottom margin", "two empty boxes", "last in its parent", "last, clearing nothing",
-        "cleared, last in its parent", "cleared", "first in its parent", "first two in their parent",
-        "first, negative top", "first, parent cut across pages", "first, parent with padding"])
+], ids=["top margin", "bottom margin", "two empty boxes", "negative on both sides", "two negatives",
+        "last in its parent", "last, clearing nothing", "cleared, last in its parent", "cleared", "first in its parent",
+        "first two in their parent", "first, negative top", "first, then a negative one",
+        "first, parent cut across pages", "first, parent with padding"])
 def test_an_empty_box_passes_the_margins_around_it_through(test, reference):
     assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0
 
