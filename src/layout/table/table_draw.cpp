@@ -545,6 +545,19 @@ BodyRowsExtent TableFlowable::body_rows_extent(Pt avail_w) const {
     return extent;
 }
 
+std::vector<Pt> TableFlowable::later_body_row_tops(Pt avail_w) const {
+    std::vector<Pt> tops;
+    TableFrame frame(*this, avail_w);
+    bool first = true;
+    visit_row_tops(*this, frame, [&](const TableRow&, RowSection section, std::uint32_t, std::uint32_t, Pt top, Pt) {
+        if (section != RowSection::Body) return false;
+        if (!first) tops.push_back(top);
+        first = false;
+        return false;
+    });
+    return tops;
+}
+
 std::optional<Pt> TableFlowable::last_baseline(Pt avail_w) const {
     if (!has_content_rows()) return std::nullopt;
     TableFrame frame(*this, avail_w);
