@@ -121,7 +121,7 @@ struct RenderedRowLayout {
 
 RenderedRowLayout lay_out_rendered_row(const TableFlowable& table, const FragmentLayout& layout,
                                        CollapsedBorderMemo& borders, const TableRow& row, RowSection section,
-                                       std::uint32_t index, std::uint32_t position, std::span<const Pt> widths,
+                                       std::uint32_t index, std::uint32_t position, ColumnWidthSpan widths,
                                        std::uint32_t count) {
     RenderedRowLayout out;
     if (layout.prepared != nullptr) {
@@ -186,7 +186,7 @@ struct TableFrame {
 
     FragmentGeometry geometry;
     FragmentLayout layout;
-    std::span<const Pt> widths;
+    ColumnWidthSpan widths;
     CollapsedBorderMemo borders;
     EdgeInsets outer;
 };
@@ -222,7 +222,7 @@ private:
     TableFrame frame_;
     const FragmentGeometry& geometry_;
     const FragmentLayout& layout_;
-    std::span<const Pt> widths_;
+    ColumnWidthSpan widths_;
     CollapsedBorderMemo& borders_;
     const EdgeInsets& outer_;
     Pt cells_x_;

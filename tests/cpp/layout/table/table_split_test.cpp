@@ -529,7 +529,7 @@ TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
         const auto& fragment = static_cast<const TableFlowable&>(*rest);
         const FragmentGeometry geometry = fragment_geometry(fragment, pt(200));
         const std::vector<Pt> widths = fragment.data->cached_column_widths(
-            geometry.columns_width, geometry.column_count, fragment.layout_mode(), fragment.separate_borders);
+            geometry.columns_width, geometry.column_count, fragment.layout_mode(), fragment.separate_borders).used;
         Pt expected{};
         for (const Pt h : layout_table_rows(fragment, widths, geometry.column_count, Pt{}))
             expected = canvas::pt_add(expected, h);
