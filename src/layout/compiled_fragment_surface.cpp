@@ -6,6 +6,7 @@
 #include "base/panic.h"
 #include "canvas/canvas.h"
 #include "canvas/form_digest.h"
+#include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
 #include "layout/meta_flowable.h"
 #include "layout/running_element_marker.h"
@@ -257,6 +258,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->content_ = content_;
     copy->label_ = label_;
     copy->compiled_ = compiled_;
+    copy->joins_ = joins_;
     copy->width_ = width_;
     copy->full_height_ = full_height_;
     copy->fragment_height_ = height;
@@ -305,6 +307,13 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     return copy;
 }
 
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::cutting_at_joins(
+    std::vector<Pt> joins) const {
+    auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
+    copy->joins_ = std::make_shared<const std::vector<Pt>>(std::move(joins));
+    return copy;
+}
+
 FlowableBox CompiledFragmentSurfaceFlowable::clone_box() const {
     return fragment(fragment_height_, fragment_offset_, break_hints_);
 }
@@ -325,7 +334,10 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     const Pt room = pt_sub(pt_sub(avail_h, shown_head()), shown_tail());
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
-    const Pt window_end = cut_between_lines(line_spans(), pt_add(fragment_offset_, room));
+    const Pt cut = pt_add(fragment_offset_, room);
+    Pt window_end = cut_between_lines(line_spans(), cut_target(cut, avail_h));
+    // A join crossed by a line that starts above the window leaves it nothing: the room decides.
+    if (window_end <= fragment_offset_) window_end = cut_between_lines(line_spans(), cut);
     if (window_end <= fragment_offset_ && !through_lines) return std::nullopt;
     // A line taller than the whole window is cut where the window ends.
     const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
@@ -346,6 +358,16 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     first->last_fragment_ = false;
     first->cut_room_ = cut_fills_room_ ? avail_h : Pt{};
     return SplitPair{std::move(first), std::move(rest)};
+}
+
+Pt CompiledFragmentSurfaceFlowable::cut_target(Pt cut, Pt avail_h) const {
+    if (!joins_) return cut;
+    const auto after = std::upper_bound(joins_->begin(), joins_->end(), cut);
+    if (after == joins_->begin() || *(after - 1) <= fragment_offset_) return cut;
+    // A part taller than a page is cut through wherever it starts: it is not moved on for that.
+    const Pt next = after != joins_->end() ? *after : pt_sub(full_height_, bands_.tail);
+    const Pt page = pt_sub(pt_sub(tallest_page().value_or(avail_h), bands_.head), bands_.tail);
+    return pt_sub(next, *(after - 1)) <= page ? *(after - 1) : cut;
 }
 
 std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {

@@ -66,6 +66,10 @@ public:
     // below a CSS pixel line: its lines then stand as far from what follows it as they would
     // uncut (a table's rows after a row cut across pages, whose own lines do not snap to a grid).
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> ending_on_grid_at(Pt top) const;
+    // A copy whose cuts move up to the last of `joins` (content y, ascending) above them where
+    // the part from there to the next join fits on a page: rows a table cell spans are parted
+    // between them rather than through one that fits whole.
+    [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> cutting_at_joins(std::vector<Pt> joins) const;
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
@@ -75,11 +79,11 @@ public:
     // whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> natural_width() const override { return width_; }
-    // Cuts the window where avail_h less the bands it shows ends, moved up to the top of a text
-    // line it would pass through: none unless that room is above 0 and below the window height
-    // and both parts hold at least one milli-point. The first part shows the bands this fragment
-    // shows, the second shows both. The first part breaks neither before nor after; the second
-    // keeps the break after.
+    // Cuts the window where avail_h less the bands it shows ends, or at a join before that (see
+    // cutting_at_joins), moved up to the top of a text line it would pass through: none unless
+    // that room is above 0 and below the window height and both parts hold at least one
+    // milli-point. The first part shows the bands this fragment shows, the second shows both.
+    // The first part breaks neither before nor after; the second keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     // As split, but none where every cut within the room would pass through a text line.
     [[nodiscard]] SplitResult split_between_lines(Pt avail_h) const;
@@ -126,6 +130,8 @@ private:
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
     // `through_lines`: a line taller than the room is cut where the room ends.
     SplitResult cut_window(Pt avail_h, bool through_lines) const;
+    // Where a cut meant for `cut` goes: the join before it, or `cut` itself.
+    Pt cut_target(Pt cut, Pt avail_h) const;
     Pt shown_head() const { return shows_head_ ? bands_.head : Pt{}; }
     Pt shown_tail() const { return shows_tail_ ? bands_.tail : Pt{}; }
 
@@ -135,6 +141,8 @@ private:
     std::shared_ptr<const Flowable> content_;
     std::shared_ptr<const std::string> label_;
     std::shared_ptr<Drawings> compiled_;
+    // Where a cut prefers to fall; null for none.
+    std::shared_ptr<const std::vector<Pt>> joins_;
     Pt width_;
     Pt full_height_;
     Pt fragment_height_;

@@ -33,11 +33,19 @@
 namespace qm::story {
 namespace {
 
-// A cell spanning a collapsed row keeps the height the rows left give it: what it holds past
-// them is clipped rather than laid out again over them.
-void clip_cells_spanning_collapsed_rows(std::vector<layout::TableRow>& rows) {
+// A cell spanning a collapsed row keeps the height the rows left give it, and one spanning a
+// collapsed column the width the columns left give it: what it holds past them is clipped rather
+// than laid out again in them.
+void clip_cells_spanning_collapsed_parts(std::vector<layout::TableRow>& rows,
+                                         const std::vector<std::uint8_t>& collapsed_columns) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::size_t column = 0;
         for (layout::TableCell& cell : rows[r]) {
+            const auto first = collapsed_columns.begin() + std::min(column, collapsed_columns.size());
+            column += std::max<std::uint32_t>(cell.colspan, 1);
+            const auto last = collapsed_columns.begin() + std::min(column, collapsed_columns.size());
+            const bool spans_collapsed = std::any_of(first, last, [](std::uint8_t flag) { return flag != 0; });
+            cell.overflow_clip = cell.overflow_clip || (cell.colspan > 1 && spans_collapsed);
             if (cell.placeholder) continue;
             const std::size_t end = std::min(rows.size(), r + std::max<std::uint32_t>(cell.rowspan, 1));
             for (std::size_t k = r + 1; k < end; ++k)
@@ -947,8 +955,8 @@ layout::TableFlowable TableBuilder::build() {
     }
     report_performance(started);
 
-    clip_cells_spanning_collapsed_rows(header_rows_);
-    clip_cells_spanning_collapsed_rows(body_rows_);
+    clip_cells_spanning_collapsed_parts(header_rows_, columns_.collapsed);
+    clip_cells_spanning_collapsed_parts(body_rows_, columns_.collapsed);
     const auto n = static_cast<std::uint32_t>(body_rows_.size());
     const std::uint32_t f = footer_rows_;
     layout::TableFlowable table = layout::TableFlowable::make(std::move(body_rows_));

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import pytest
 
-from layout_probes import colour_box, lines, page_left_unshrunk, render, words
+from layout_probes import colour_box, lines, page_image, page_left_unshrunk, render, words
 
 BLUE = (0x33, 0x77, 0xAA)
 # A page whose left content edge stands at 10 pt, where a pixel at 72 dpi is one point.
@@ -581,3 +581,42 @@ def test_a_cell_spanning_past_a_collapsed_row_ends_with_its_last_row():
                  "<tr><td style='background: rgb(0, 0, 255)'>b3</td></tr></table>", COLLAPSE_PAGE)
     span, last = colour_box(pdf, (255, 0, 0)), colour_box(pdf, (0, 0, 255))
     assert span is not None and last is not None and span.y1 == last.y1
+
+
+LONG_WORD = "b" * 18
+# (the table's direction, its columns, its first row, the text-align of the cell spanning the
+# collapsed column and the one after or before it, the side of its box the collapsed column lies on)
+SPANNING_COLLAPSED_COLUMNS = {
+    "collapsed column last": ("ltr", "<col><col style='visibility: collapse'><col>",
+                              f"<td>a1</td><td>{LONG_WORD}</td><td>c1</td>", "left", "right"),
+    "collapsed column first": ("ltr", "<col style='visibility: collapse'><col><col>",
+                               f"<td>{LONG_WORD}</td><td>a1</td><td>c1</td>", "right", "left"),
+    "collapsed column last, right to left": ("rtl", "<col><col style='visibility: collapse'><col>",
+                                             f"<td>a1</td><td>{LONG_WORD}</td><td>c1</td>", "right", "left"),
+}
+
+
+# CSS 2.1 §17.5.5: a cell spanning a collapsed column keeps the width the columns left give it,
+# its content laid out as with the column shown (all on one line here) and clipped to its box:
+# the text shows in the box, and none of it in the spacing between the box and the next column.
+@pytest.mark.parametrize("direction, columns, first_row, align, hidden_side", SPANNING_COLLAPSED_COLUMNS.values(),
+                         ids=SPANNING_COLLAPSED_COLUMNS.keys())
+def test_a_cell_spanning_a_collapsed_column_is_clipped(direction, columns, first_row, align, hidden_side):
+    pdf = render(f"<table dir={direction} style='margin: 0 130pt; border-spacing: 6pt'>{columns}<tr>{first_row}</tr>"
+                 f"<tr><td colspan=2 class=s style='text-align: {align}'>span one two</td><td>c2</td></tr></table>",
+                 COLLAPSE_PAGE)
+    found = {w.text: w.box for w in words(pdf)}
+    assert found["span"].y0 == found["one"].y0 == found["two"].y0
+    box = colour_box(pdf, (255, 0, 0))
+    assert box is not None and box.y1 - box.y0 == 12
+    assert found["two"].x1 > box.x1 if hidden_side == "right" else found["span"].x0 < box.x0
+    image = page_image(pdf)
+    def drawn(x: int, y: int) -> bool:
+        return image.getpixel((x, y)) not in ((255, 255, 255), (255, 0, 0))
+    rows = range(int(box.y0), int(box.y1))
+    assert any(drawn(x, y) for x in range(int(box.x0), int(box.x1)) for y in rows)
+    # Nothing in the spacing before the next column (on the left in a table from right to left), the
+    # pixels the box's edge covers in part left out.
+    gap = (range(int(box.x1) + 1, int(found["c2"].x0)) if direction == "ltr"
+           else range(int(found["c2"].x1) + 1, int(box.x0) - 1))
+    assert len(gap) >= 3 and not any(drawn(x, y) for x in gap for y in rows)

@@ -435,6 +435,42 @@ def test_tall_cell_content_runs_on_whole(table, css, before, beside):
     assert texts[-1] == "after"
 
 
+SPANNED_LINES = [f"t{i}" for i in range(100)]
+SHORT_CELLS = {row: [f"{row}{i}" for i in range(5)] for row in "abc"}
+
+
+def spanned_rows(head: str) -> str:
+    first, *others = ("<br>".join(words) for words in SHORT_CELLS.values())
+    return (f"<table>{head}<tr><td rowspan=3>{'<br>'.join(SPANNED_LINES)}</td><td>{first}</td></tr>"
+            + "".join(f"<tr><td>{cell}</td></tr>" for cell in others) + "</table>")
+
+
+# (css, the table's header rows)
+SPANNED_ROW_TABLES = {
+    "separate borders": ("", ""),
+    "collapsed borders": ("table { border-collapse: collapse } td { border: 1pt solid }", ""),
+    "under a header": ("", HEAD),
+}
+
+
+# Rows a cell spans, together taller than the page, each of them shorter: the page breaks fall
+# between the rows, the spanning cell's lines running on line by line, so that every row stands
+# whole on its own page; the page starts with the spanning cell's line that the row's top meets.
+@pytest.mark.parametrize("css, head", SPANNED_ROW_TABLES.values(), ids=SPANNED_ROW_TABLES.keys())
+def test_rows_a_tall_cell_spans_break_between_them(css, head):
+    pdf = render(f"<p>intro</p>{spanned_rows(head)}<p>after</p>",
+                 f"{DEFAULT_FONT_CSS} td {{ vertical-align: top }} {css}")
+    assert_in_order_on_consecutive_pages(pdf, ["intro"] + SPANNED_LINES + ["after"])
+    found = shown(pdf)
+    for page, cell in enumerate(SHORT_CELLS.values(), start=1):
+        assert [w.text for w in found if w.text in cell] == cell
+        assert {w.page for w in found if w.text in cell} == {page}, cell[0]
+        first, second = [w.box.y0 for w in found if w.page == page and w.text in SPANNED_LINES][:2]
+        row_top = next(w for w in found if w.text == cell[0]).box.y0
+        assert first <= row_top < second
+        assert [w.text for w in found if w.page == page].count("Heading") == (head != "")
+
+
 # (table, the words of the rows before the tall one, of the rows after it, the header repeats)
 FOLLOWED_TALL_ROWS = {
     "tall row then a row": (f"<table><tr><td>{TALL}</td></tr><tr><td>pz</td></tr></table>", [], ["pz"], False),

@@ -39,7 +39,7 @@ bool ranges_inside(const TableFlowable& table) {
 }
 
 // The widest left and right outer borders of rendered row r's cells.
-OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std::span<const Pt> widths,
+OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, ColumnWidthSpan widths,
                                 std::uint32_t count, CollapsedBorderMemo* memo = nullptr) {
     OuterSideWidths out{};
     const std::optional<RenderedRow> found = rendered_row(table, r);
@@ -59,10 +59,11 @@ OuterSideWidths row_outer_sides(const TableFlowable& table, std::uint32_t r, std
     return out;
 }
 
-std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, std::span<const Pt> widths,
+std::shared_ptr<const BodyRowMetrics> compute(const TableFlowable& table, ColumnWidthSpan widths,
                                               std::uint32_t count, RowMetricsPart part) {
     auto metrics = std::make_shared<BodyRowMetrics>();
-    metrics->column_widths.assign(widths.begin(), widths.end());
+    metrics->column_widths = {std::vector<Pt>(widths.begin(), widths.end()),
+                              std::vector<Pt>(widths.shown.begin(), widths.shown.end())};
     metrics->signature = border_signature(table);
     metrics->part = part;
     const TableFlowable probe = body_probe(table);
@@ -140,7 +141,7 @@ Pt RowMaxima::widest(RowRange range) const {
     return out;
 }
 
-std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& table, ColumnWidthSpan column_widths,
                                                        std::uint32_t column_count, RowMetricsPart part) {
     if (table_has_row_spans(*table.data) || table.height > Pt{} || !ranges_inside(table)) return nullptr;
     if (column_widths.size() != column_count) return nullptr;
@@ -148,8 +149,8 @@ std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& tabl
     const TableBorderSignature signature = border_signature(table);
     auto matches = [&](const std::shared_ptr<const BodyRowMetrics>& m) {
         return m->part == part && m->signature == signature &&
-               std::equal(m->column_widths.begin(), m->column_widths.end(), column_widths.begin(),
-                          column_widths.end());
+               std::ranges::equal(m->column_widths.used, column_widths) &&
+               std::ranges::equal(m->column_widths.shown, column_widths.shown);
     };
     {
         std::lock_guard lock(cache.lock);
@@ -166,7 +167,7 @@ std::shared_ptr<const BodyRowMetrics> body_row_metrics(const TableFlowable& tabl
 }
 
 Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& metrics,
-                            std::span<const Pt> column_widths, std::uint32_t column_count, std::uint32_t i,
+                            ColumnWidthSpan column_widths, std::uint32_t column_count, std::uint32_t i,
                             CollapsedBorderMemo* borders) {
     const RowRange body = table.body_range;
     if (i == body.start || i + 1 == body.end) {
@@ -176,7 +177,7 @@ Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& me
     return metrics.heights[i];
 }
 
-Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics, std::span<const Pt> column_widths,
+Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics, ColumnWidthSpan column_widths,
                         std::uint32_t column_count, CollapsedBorderMemo* borders) {
     const std::uint32_t h = rendered_header_count(table);
     const RowRange body = table.body_range;
@@ -195,7 +196,7 @@ Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metric
     return canvas::pt_from_milli(sum);
 }
 
-std::vector<Pt> fragment_row_heights(const TableFlowable& table, std::span<const Pt> column_widths,
+std::vector<Pt> fragment_row_heights(const TableFlowable& table, ColumnWidthSpan column_widths,
                                      std::uint32_t column_count, Pt row_gap, CollapsedBorderMemo* borders) {
     const std::shared_ptr<const BodyRowMetrics> metrics = body_row_metrics(table, column_widths, column_count);
     if (!metrics) return layout_table_rows(table, column_widths, column_count, row_gap, borders);
@@ -215,7 +216,7 @@ std::vector<Pt> fragment_row_heights(const TableFlowable& table, std::span<const
 namespace {
 
 // The outer side metrics of a collapsed fragment.
-std::shared_ptr<const BodyRowMetrics> outer_side_metrics(const TableFlowable& table, std::span<const Pt> column_widths,
+std::shared_ptr<const BodyRowMetrics> outer_side_metrics(const TableFlowable& table, ColumnWidthSpan column_widths,
                                                          std::uint32_t column_count) {
     if (table.separate_borders) return nullptr;
     return body_row_metrics(table, column_widths, column_count, RowMetricsPart::OuterSides);
@@ -229,7 +230,7 @@ Pt widest_body_and_footer(const TableFlowable& table, const RowMaxima& side) {
 
 }  // namespace
 
-std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, std::span<const Pt> column_widths,
+std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table, ColumnWidthSpan column_widths,
                                                           std::uint32_t column_count) {
     const std::shared_ptr<const BodyRowMetrics> metrics = outer_side_metrics(table, column_widths, column_count);
     if (!metrics) return std::nullopt;
@@ -243,7 +244,7 @@ std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& t
     return out;
 }
 
-std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
+std::optional<Pt> fragment_grid_extent(const TableFlowable& table, ColumnWidthSpan column_widths,
                                        std::uint32_t column_count) {
     const std::shared_ptr<const BodyRowMetrics> metrics = outer_side_metrics(table, column_widths, column_count);
     if (!metrics) return std::nullopt;

@@ -57,7 +57,7 @@ struct RowMaxima {
 };
 
 struct BodyRowMetrics {
-    std::vector<Pt> column_widths;
+    TableColumnWidths column_widths;
     TableBorderSignature signature;
     RowMetricsPart part = RowMetricsPart::Heights;
     // Heights only. Per body row: its height between two body rows; running sums in
@@ -83,36 +83,36 @@ struct RowMetricsCache {
 // The metrics (part) for these widths, or null when the fragment does not qualify (cells
 // spanning rows, a table height, or ranges outside the body rows).
 [[nodiscard]] std::shared_ptr<const BodyRowMetrics> body_row_metrics(
-    const TableFlowable& table, std::span<const Pt> column_widths, std::uint32_t column_count,
+    const TableFlowable& table, ColumnWidthSpan column_widths, std::uint32_t column_count,
     RowMetricsPart part = RowMetricsPart::Heights);
 
 // The height of body row i of the fragment: the edge rows measured with their real
 // neighbours, the others from the metrics. The rows measured here read their collapsed borders
 // through the memo when one is given (one for the fragment at these column widths).
 [[nodiscard]] Pt fragment_body_row_height(const TableFlowable& table, const BodyRowMetrics& metrics,
-                                          std::span<const Pt> column_widths, std::uint32_t column_count,
+                                          ColumnWidthSpan column_widths, std::uint32_t column_count,
                                           std::uint32_t i, CollapsedBorderMemo* borders = nullptr);
 
 // The sum of every rendered row's height, as a full row layout of the fragment gives it; the
 // memo as above.
 [[nodiscard]] Pt fragment_rows_height(const TableFlowable& table, const BodyRowMetrics& metrics,
-                                      std::span<const Pt> column_widths, std::uint32_t column_count,
+                                      ColumnWidthSpan column_widths, std::uint32_t column_count,
                                       CollapsedBorderMemo* borders = nullptr);
 
 // One height per rendered row, as layout_table_rows gives them: the body rows between the first
 // and the last from the metrics where the fragment qualifies for them, the others laid out.
-[[nodiscard]] std::vector<Pt> fragment_row_heights(const TableFlowable& table, std::span<const Pt> column_widths,
+[[nodiscard]] std::vector<Pt> fragment_row_heights(const TableFlowable& table, ColumnWidthSpan column_widths,
                                                    std::uint32_t column_count, Pt row_gap,
                                                    CollapsedBorderMemo* borders);
 
 // The widest outer left and right borders of the fragment's rows, or none when the fragment
 // does not qualify for metrics (then every row is walked).
 [[nodiscard]] std::optional<OuterSideWidths> fragment_outer_side_widths(const TableFlowable& table,
-                                                                       std::span<const Pt> column_widths,
+                                                                       ColumnWidthSpan column_widths,
                                                                        std::uint32_t column_count);
 // The widest right border of the cells reaching the last column over the fragment's rows, or
 // none as above.
-[[nodiscard]] std::optional<Pt> fragment_grid_extent(const TableFlowable& table, std::span<const Pt> column_widths,
+[[nodiscard]] std::optional<Pt> fragment_grid_extent(const TableFlowable& table, ColumnWidthSpan column_widths,
                                                      std::uint32_t column_count);
 
 }  // namespace qm::layout

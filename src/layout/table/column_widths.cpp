@@ -442,8 +442,8 @@ void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std
     values[end - 1] = saturating_add(values[end - 1], shortfall - given);
 }
 
-std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width, std::uint32_t columns,
-                                            TableLayoutMode mode, bool full_borders, OuterSideWidths outer) {
+TableColumnWidths compute_table_columns(const TableData& data, Pt available_width, std::uint32_t columns,
+                                        TableLayoutMode mode, bool full_borders, OuterSideWidths outer) {
     const std::uint32_t c = std::max<std::uint32_t>(columns, 1);
     RowMeasureContext ctx;
     ctx.columns = c;
@@ -457,12 +457,20 @@ std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_
     const std::int64_t available = std::max<std::int64_t>(canvas::pt_to_milli(available_width), 1);
     std::vector<std::int64_t> out =
         mode == TableLayoutMode::Fixed ? fixed_layout(ctx, data, available) : auto_layout(ctx, data, available);
-    for (std::size_t i = 0; i < c && i < data.collapsed_columns.size(); ++i)
-        if (data.collapsed_columns[i] != 0) out[i] = 0;
-    std::vector<Pt> widths;
-    widths.reserve(c);
-    for (const std::int64_t milli : out) widths.push_back(canvas::pt_from_milli(milli));
+    TableColumnWidths widths;
+    widths.used.reserve(c);
+    for (const std::int64_t milli : out) widths.used.push_back(canvas::pt_from_milli(milli));
+    for (std::size_t i = 0; i < c && i < data.collapsed_columns.size(); ++i) {
+        if (data.collapsed_columns[i] == 0) continue;
+        if (widths.shown.empty()) widths.shown = widths.used;
+        widths.used[i] = Pt{};
+    }
     return widths;
+}
+
+std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width, std::uint32_t columns,
+                                            TableLayoutMode mode, bool full_borders, OuterSideWidths outer) {
+    return compute_table_columns(data, available_width, columns, mode, full_borders, outer).used;
 }
 
 }  // namespace qm::layout

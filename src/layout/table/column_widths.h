@@ -67,7 +67,11 @@ void measure_row_cell_widths(const RowMeasureContext& context, std::string_view 
 // last takes the remainder.
 void spread_width_over_span(std::span<std::int64_t> values, std::uint32_t c, std::uint32_t s, std::int64_t v);
 
-// One width per column, max(columns, 1) of them.
+// One width per column, max(columns, 1) of them, and the widths the collapsed columns would show.
+[[nodiscard]] TableColumnWidths compute_table_columns(const TableData& data, Pt available_width, std::uint32_t columns,
+                                                      TableLayoutMode mode, bool full_borders,
+                                                      OuterSideWidths outer = {});
+// The used widths of compute_table_columns.
 [[nodiscard]] std::vector<Pt> compute_table_column_widths(const TableData& data, Pt available_width,
                                                           std::uint32_t columns, TableLayoutMode mode,
                                                           bool full_borders, OuterSideWidths outer = {});

@@ -43,14 +43,14 @@ FragmentLayout measure_fragment(const TableFlowable& table, const FragmentGeomet
             table.data->shared_prepared_layout(geometry.columns_width, geometry.column_count, table.layout_mode());
         if (out.prepared != nullptr) return out;
     }
-    out.fresh_column_widths =
+    out.fresh_columns =
         table.data->cached_column_widths(geometry.columns_width, geometry.column_count, table.layout_mode(),
                                          table.separate_borders, geometry.collapsed_outer);
     if (detail == FragmentDetail::ColumnWidths) return out;
-    out.metrics = body_row_metrics(table, out.fresh_column_widths, geometry.column_count);
+    out.metrics = body_row_metrics(table, out.column_widths(), geometry.column_count);
     if (out.metrics) return out;
     out.row_heights =
-        layout_table_rows(table, out.fresh_column_widths, geometry.column_count, geometry.vertical_spacing);
+        layout_table_rows(table, out.column_widths(), geometry.column_count, geometry.vertical_spacing);
     return out;
 }
 

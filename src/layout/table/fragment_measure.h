@@ -39,11 +39,12 @@ enum class FragmentDetail : std::uint8_t { Summary, ColumnWidths };
 // else one height per rendered row.
 struct FragmentLayout {
     const PreparedTableLayout* prepared = nullptr;
-    std::vector<Pt> fresh_column_widths;
+    TableColumnWidths fresh_columns;
     std::shared_ptr<const BodyRowMetrics> metrics;
     std::vector<Pt> row_heights;
-    std::span<const Pt> column_widths() const {
-        return prepared != nullptr ? std::span<const Pt>(prepared->column_widths) : fresh_column_widths;
+    ColumnWidthSpan column_widths() const {
+        return prepared != nullptr ? ColumnWidthSpan(prepared->column_widths, prepared->shown_column_widths)
+                                   : fresh_columns.span();
     }
 };
 

@@ -14,7 +14,7 @@ namespace qm::layout {
 
 namespace {
 
-std::vector<RowLayout> layout_row_list(const std::vector<TableRow>& rows, std::span<const Pt> column_widths) {
+std::vector<RowLayout> layout_row_list(const std::vector<TableRow>& rows, ColumnWidthSpan column_widths) {
     // Chunks of consecutive rows on the workers; the results come back in row order.
     return parallel_map_from(kParallelRowLayoutThreshold, std::span<const TableRow>(rows),
                              with_column_search_state([&](std::uint32_t, const TableRow& row) {
@@ -24,7 +24,7 @@ std::vector<RowLayout> layout_row_list(const std::vector<TableRow>& rows, std::s
 
 }  // namespace
 
-RowLayout layout_row_cells(std::span<const TableCell> cells, std::span<const Pt> column_widths) {
+RowLayout layout_row_cells(std::span<const TableCell> cells, ColumnWidthSpan column_widths) {
     RowLayout out;
     if (cells.empty()) return out;
     const auto count = static_cast<std::uint32_t>(column_widths.size());
@@ -49,8 +49,9 @@ RowLayout layout_row_cells(std::span<const TableCell> cells, std::span<const Pt>
         const Pt pb = resolve(cell.padding[2]), pl = resolve(cell.padding[3]);
         const Pt bt = resolve(cell.border_widths[0]), br = resolve(cell.border_widths[1]);
         const Pt bb = resolve(cell.border_widths[2]), bl = resolve(cell.border_widths[3]);
-        const Pt content_width =
-            pt_nonneg(canvas::pt_sub(canvas::pt_sub(placed.width, canvas::pt_add(pl, pr)), canvas::pt_add(bl, br)));
+        const Pt content_width = canvas::pt_add(
+            pt_nonneg(canvas::pt_sub(canvas::pt_sub(placed.width, canvas::pt_add(pl, pr)), canvas::pt_add(bl, br))),
+            placed.hidden_width());
         Pt content_height;
         CellLines lines = std::make_shared<const text::ParagraphLines>();
         if (cell.content) {
@@ -77,15 +78,18 @@ RowLayout layout_row_cells(std::span<const TableCell> cells, std::span<const Pt>
 
 PreparedTableLayout TableData::prepared_layout(Pt width, std::uint32_t columns, TableLayoutMode mode) const {
     PreparedTableLayout out;
-    out.column_widths = compute_table_column_widths(*this, width, columns, mode, true);
-    for (RowLayout& row : layout_row_list(header_rows, out.column_widths)) {
+    TableColumnWidths widths = compute_table_columns(*this, width, columns, mode, true);
+    out.column_widths = std::move(widths.used);
+    out.shown_column_widths = std::move(widths.shown);
+    const ColumnWidthSpan placed(out.column_widths, out.shown_column_widths);
+    for (RowLayout& row : layout_row_list(header_rows, placed)) {
         out.header_height = canvas::pt_add(out.header_height, row.height);
         out.header_row_heights.push_back(row.height);
         out.header_row_lines.push_back(std::move(row.cell_lines));
     }
     out.body_row_offsets.reserve(body_rows.size() + 1);
     out.body_row_offsets.push_back(Pt{});
-    for (RowLayout& row : layout_row_list(body_rows, out.column_widths)) {
+    for (RowLayout& row : layout_row_list(body_rows, placed)) {
         out.body_row_offsets.push_back(canvas::pt_add(out.body_row_offsets.back(), row.height));
         out.body_row_heights.push_back(row.height);
         out.body_row_lines.push_back(std::move(row.cell_lines));

@@ -14,6 +14,7 @@ namespace qm::layout {
 
 struct PreparedTableLayout {
     std::vector<Pt> column_widths;  // one per column, at least one
+    std::vector<Pt> shown_column_widths;  // as ColumnWidthSpan::shown
     std::vector<Pt> header_row_heights;
     std::vector<Pt> body_row_heights;  // one per row of TableData::body_rows
     std::vector<std::vector<CellLines>> header_row_lines;
@@ -36,6 +37,6 @@ inline constexpr std::size_t kParallelRowLayoutThreshold = 32;
 
 // Every cell with its own border widths; a cell spanning rows adds its whole height. A
 // collapsed row takes the height of its cells' border boxes and has no lines.
-[[nodiscard]] RowLayout layout_row_cells(std::span<const TableCell> cells, std::span<const Pt> column_widths);
+[[nodiscard]] RowLayout layout_row_cells(std::span<const TableCell> cells, ColumnWidthSpan column_widths);
 
 }  // namespace qm::layout

@@ -64,7 +64,7 @@ Pt cell_baseline_offset(const TableCell& cell, Pt content_width, const text::Par
 }
 
 CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
-                             const CellColumns& columns, std::span<const Pt> column_widths, std::uint32_t column_count,
+                             const CellColumns& columns, ColumnWidthSpan column_widths, std::uint32_t column_count,
                              CollapsedBorderMemo* borders) {
     CellLayout out;
     const Pt w = columns.width;
@@ -84,7 +84,7 @@ CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, 
     content_width = canvas::pt_sub(content_width, out.padding.right);
     content_width = canvas::pt_sub(content_width, out.edges.left);
     content_width = canvas::pt_sub(content_width, out.edges.right);
-    out.content_width = pt_nonneg(content_width);
+    out.content_width = canvas::pt_add(pt_nonneg(content_width), columns.hidden_width());
     if (cell.content) {
         out.content_height = cell.content->wrap(out.content_width, canvas::kPtUnbounded).height;
     } else {
@@ -105,7 +105,7 @@ CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, 
     return out;
 }
 
-Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> column_widths,
+Pt table_row_box_height(std::span<const TableCell> cells, ColumnWidthSpan column_widths,
                         std::uint32_t column_count, bool separate_borders) {
     Pt height{};
     std::uint32_t c = 0;
@@ -133,7 +133,7 @@ struct RowOwnMetrics {
 };
 
 // A collapsed row holds only its cells' borders, unless measured `as_shown`.
-RowOwnMetrics row_own_metrics(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+RowOwnMetrics row_own_metrics(const TableFlowable& table, std::uint32_t r, ColumnWidthSpan column_widths,
                               std::uint32_t column_count, CollapsedBorderMemo* borders, bool as_shown = false) {
     const std::optional<RenderedRow> found = rendered_row(table, r);
     if (!found) return {};
@@ -162,12 +162,12 @@ RowOwnMetrics row_own_metrics(const TableFlowable& table, std::uint32_t r, std::
 
 }  // namespace
 
-Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, ColumnWidthSpan column_widths,
                         std::uint32_t column_count, CollapsedBorderMemo* borders) {
     return row_own_metrics(table, r, column_widths, column_count, borders).height;
 }
 
-std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
+std::vector<Pt> layout_table_rows(const TableFlowable& table, ColumnWidthSpan column_widths,
                                   std::uint32_t column_count, Pt row_gap, CollapsedBorderMemo* borders) {
     const std::uint32_t total = rendered_row_count(table);
     std::vector<Pt> heights;
@@ -227,7 +227,7 @@ std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt
 }
 
 void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& table,
-                                std::span<const Pt> column_widths, std::uint32_t column_count, Pt row_gap) {
+                                ColumnWidthSpan column_widths, std::uint32_t column_count, Pt row_gap) {
     if (table.height <= Pt{}) return;
     std::vector<std::uint32_t> content;
     for (std::uint32_t r = 0; r < heights.size(); ++r) {
@@ -256,7 +256,7 @@ void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& t
 }
 
 RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r, std::span<const TableCell> cells,
-                               std::span<const Pt> column_widths, std::uint32_t column_count,
+                               ColumnWidthSpan column_widths, std::uint32_t column_count,
                                CollapsedBorderMemo* borders) {
     if (!cells.empty() && cells.front().collapsed_row)
         return RowLayout{table_row_box_height(cells, column_widths, column_count, table.separate_borders), {}};

@@ -62,32 +62,32 @@ struct RowBaselineExtent {
 
 // One cell at rendered row r over the placed columns (whose width must be above 0).
 [[nodiscard]] CellLayout layout_table_cell(const TableFlowable& table, const TableCell& cell, std::uint32_t r,
-                                           const CellColumns& columns, std::span<const Pt> column_widths,
+                                           const CellColumns& columns, ColumnWidthSpan column_widths,
                                            std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 // The height of a collapsed row: the largest top + bottom border (plus the larger of the two
 // with separate borders) among its cells.
-[[nodiscard]] Pt table_row_box_height(std::span<const TableCell> cells, std::span<const Pt> column_widths,
+[[nodiscard]] Pt table_row_box_height(std::span<const TableCell> cells, ColumnWidthSpan column_widths,
                                       std::uint32_t column_count, bool separate_borders);
 
 // The height rendered row r takes from its own cells (cells spanning rows left out, a
 // collapsed row its border boxes, a missing row 0).
-[[nodiscard]] Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, std::span<const Pt> column_widths,
+[[nodiscard]] Pt table_row_own_height(const TableFlowable& table, std::uint32_t r, ColumnWidthSpan column_widths,
                                       std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 // One height per rendered row (ranges not clamped: missing rows are 0 high).
-[[nodiscard]] std::vector<Pt> layout_table_rows(const TableFlowable& table, std::span<const Pt> column_widths,
+[[nodiscard]] std::vector<Pt> layout_table_rows(const TableFlowable& table, ColumnWidthSpan column_widths,
                                                 std::uint32_t column_count, Pt row_gap,
                                                 CollapsedBorderMemo* borders = nullptr);
 
 // Raises the content rows, in whole milli-points, until they with their gaps and the collapsed
 // outer border allowance reach the table's height.
 void stretch_rows_to_min_height(std::vector<Pt>& heights, const TableFlowable& table,
-                                std::span<const Pt> column_widths, std::uint32_t column_count, Pt row_gap);
+                                ColumnWidthSpan column_widths, std::uint32_t column_count, Pt row_gap);
 
 // One row laid out for drawing: its height without cells spanning rows, and every cell's lines.
 [[nodiscard]] RowLayout layout_rows_for_draw(const TableFlowable& table, std::uint32_t r,
-                                             std::span<const TableCell> cells, std::span<const Pt> column_widths,
+                                             std::span<const TableCell> cells, ColumnWidthSpan column_widths,
                                              std::uint32_t column_count, CollapsedBorderMemo* borders = nullptr);
 
 }  // namespace qm::layout

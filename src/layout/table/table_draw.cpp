@@ -121,7 +121,7 @@ struct RenderedRowLayout {
 
 RenderedRowLayout lay_out_rendered_row(const TableFlowable& table, const FragmentLayout& layout,
                                        CollapsedBorderMemo& borders, const TableRow& row, RowSection section,
-                                       std::uint32_t index, std::uint32_t position, std::span<const Pt> widths,
+                                       std::uint32_t index, std::uint32_t position, ColumnWidthSpan widths,
                                        std::uint32_t count) {
     RenderedRowLayout out;
     if (layout.prepared != nullptr) {
@@ -186,7 +186,7 @@ struct TableFrame {
 
     FragmentGeometry geometry;
     FragmentLayout layout;
-    std::span<const Pt> widths;
+    ColumnWidthSpan widths;
     CollapsedBorderMemo borders;
     EdgeInsets outer;
 };
@@ -222,7 +222,7 @@ private:
     TableFrame frame_;
     const FragmentGeometry& geometry_;
     const FragmentLayout& layout_;
-    std::span<const Pt> widths_;
+    ColumnWidthSpan widths_;
     CollapsedBorderMemo& borders_;
     const EdgeInsets& outer_;
     Pt cells_x_;
@@ -543,6 +543,19 @@ BodyRowsExtent TableFlowable::body_rows_extent(Pt avail_w) const {
     });
     if (in_body) extent.bottom = canvas::pt_sub(extent.bottom, border_room(*last, last_position).bottom);
     return extent;
+}
+
+std::vector<Pt> TableFlowable::later_body_row_tops(Pt avail_w) const {
+    std::vector<Pt> tops;
+    TableFrame frame(*this, avail_w);
+    bool first = true;
+    visit_row_tops(*this, frame, [&](const TableRow&, RowSection section, std::uint32_t, std::uint32_t, Pt top, Pt) {
+        if (section != RowSection::Body) return false;
+        if (!first) tops.push_back(top);
+        first = false;
+        return false;
+    });
+    return tops;
 }
 
 std::optional<Pt> TableFlowable::last_baseline(Pt avail_w) const {

@@ -132,6 +132,9 @@ public:
     // top, inside the widest room the first (last) row's cells hold for the collapsed border
     // above (below) it; both 0 when no body row takes room.
     BodyRowsExtent body_rows_extent(Pt avail_w) const;
+    // The tops of the fragment's body rows after its first that take room, where draw puts them
+    // from the table's top, in order.
+    std::vector<Pt> later_body_row_tops(Pt avail_w) const;
     // In a line the table stands on its first row's baseline, as an inline table does
     // (CSS 2.1 §10.8.1).
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }

@@ -142,7 +142,7 @@ struct TableData::ColumnWidthMemo {
         TableLayoutMode mode = TableLayoutMode::Auto;
         bool full_borders = false;
         OuterSideWidths outer;
-        std::vector<Pt> widths;
+        TableColumnWidths widths;
     };
     static constexpr std::size_t kCapacity = 4;
     std::mutex lock;
@@ -253,8 +253,8 @@ const PreparedTableLayout* TableData::shared_prepared_layout(Pt width, std::uint
     return &layout;
 }
 
-std::vector<Pt> TableData::cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
-                                                bool full_borders, OuterSideWidths outer) const {
+TableColumnWidths TableData::cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
+                                                  bool full_borders, OuterSideWidths outer) const {
     ColumnWidthMemo& memo = *column_width_memo_;
     auto matches = [&](const ColumnWidthMemo::Entry& e) {
         return e.width_raw == width.raw() && e.columns == columns && e.mode == mode &&
@@ -266,7 +266,7 @@ std::vector<Pt> TableData::cached_column_widths(Pt width, std::uint32_t columns,
             if (matches(entry)) return entry.widths;
     }
     // Measured without the lock; two threads may both measure, the later insert wins.
-    std::vector<Pt> widths = compute_table_column_widths(*this, width, columns, mode, full_borders, outer);
+    TableColumnWidths widths = compute_table_columns(*this, width, columns, mode, full_borders, outer);
     std::lock_guard lock(memo.lock);
     std::erase_if(memo.entries, matches);
     if (memo.entries.size() >= ColumnWidthMemo::kCapacity) memo.entries.erase(memo.entries.begin());

@@ -428,6 +428,24 @@ struct OuterSideWidths {
     friend bool operator==(const OuterSideWidths&, const OuterSideWidths&) = default;
 };
 
+// Column widths as the cells are placed over them, a collapsed column 0 wide, and beside them,
+// when some column is collapsed, every column's width as it would show (else none): a cell
+// spanning a collapsed column lays its content out as over the columns shown.
+struct ColumnWidthSpan : std::span<const Pt> {
+    ColumnWidthSpan() = default;
+    ColumnWidthSpan(std::span<const Pt> used, std::span<const Pt> shown_widths = {})
+        : std::span<const Pt>(used), shown(shown_widths) {}
+    ColumnWidthSpan(const std::vector<Pt>& used) : std::span<const Pt>(used) {}
+    std::span<const Pt> shown;
+};
+
+// The lists a ColumnWidthSpan reads.
+struct TableColumnWidths {
+    std::vector<Pt> used;
+    std::vector<Pt> shown;
+    [[nodiscard]] ColumnWidthSpan span() const { return ColumnWidthSpan(used, shown); }
+};
+
 // The text broken between characters so that each line fits width (a character wider than
 // width alone on its line); at least one line, empty for the empty text.
 [[nodiscard]] std::vector<std::string> wrap_cell_text_by_chars(const TableCell& cell, std::string_view text, Pt width);
@@ -505,10 +523,10 @@ struct TableData {
     // Row heights and outer borders of body rows for recent column widths (body_row_metrics.h).
     [[nodiscard]] RowMetricsCache& row_metrics_cache() const { return *row_metrics_; }
 
-    // Column widths of compute_table_column_widths for recent inputs: a table is measured
+    // Column widths of compute_table_columns for recent inputs: a table is measured
     // once per width however often its fragments are wrapped, split and drawn.
-    [[nodiscard]] std::vector<Pt> cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
-                                                       bool full_borders, OuterSideWidths outer = {}) const;
+    [[nodiscard]] TableColumnWidths cached_column_widths(Pt width, std::uint32_t columns, TableLayoutMode mode,
+                                                         bool full_borders, OuterSideWidths outer = {}) const;
 
 private:
     struct PreparedSlot;

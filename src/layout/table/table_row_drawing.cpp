@@ -60,13 +60,17 @@ struct CellFrame {
     std::array<float, 4> opacities{1.0f, 1.0f, 1.0f, 1.0f};
     std::uint32_t styles = 0;
     EdgeInsets edges;
+    // How far the content box reaches past the box on the left and the right, over the collapsed
+    // columns the cell spans.
+    Pt hidden_left;
+    Pt hidden_right;
 };
 
 struct RowContext {
     Canvas& canvas;
     const TableFlowable& table;
     CollapsedBorderMemo& borders;
-    std::span<const Pt> widths;
+    ColumnWidthSpan widths;
     std::uint32_t count;
     std::uint32_t row_index;
     const std::vector<CellLines>* prepared_lines;
@@ -200,10 +204,12 @@ CellBoxes cell_boxes(const CellFrame& f) {
                              pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right)),
                              pt_nonneg(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom))};
     CellContentBox& content = boxes.content;
-    content.left = canvas::pt_add(boxes.padding_box.x, p.left);
+    content.left = canvas::pt_sub(canvas::pt_add(boxes.padding_box.x, p.left), f.hidden_left);
     content.top = canvas::pt_add(boxes.padding_box.y, p.top);
-    content.width = pt_nonneg(canvas::pt_sub(
-        canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right), p.left), p.right));
+    content.width = canvas::pt_add(
+        pt_nonneg(canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.width, e.left), e.right), p.left),
+                                 p.right)),
+        canvas::pt_add(f.hidden_left, f.hidden_right));
     content.height = pt_nonneg(canvas::pt_sub(
         canvas::pt_sub(canvas::pt_sub(canvas::pt_sub(b.height, e.top), e.bottom), p.top), p.bottom));
     return boxes;
@@ -359,7 +365,7 @@ namespace {
 // first column starting one horizontal spacing to its right, and y its top.
 template <typename Visit>
 void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
-                         std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                         ColumnWidthSpan column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
                          Pt row_height, std::uint32_t row_index, std::span<const Pt> row_heights,
                          Pt vertical_spacing, Visit&& visit) {
     const auto count = static_cast<std::uint32_t>(column_widths.size());
@@ -410,6 +416,8 @@ void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& border
             }
         }
         f.box = Rect{rtl ? canvas::pt_sub(cursor, w) : cursor, y, w, h};
+        f.hidden_left = rtl ? f.columns.hidden_after : f.columns.hidden_before;
+        f.hidden_right = rtl ? f.columns.hidden_before : f.columns.hidden_after;
         auto resolve = [&](const CssLength& length) {
             return resolve_length_to_pt(length, w, cell.font_size(), cell.root_font_size);
         };
@@ -470,7 +478,7 @@ struct RowBaselines {
 };
 
 RowBaselines row_baselines(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
-                           std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                           ColumnWidthSpan column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
                            Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
                            std::span<const Pt> row_heights, Pt vertical_spacing) {
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
@@ -491,7 +499,7 @@ RowBaselines row_baselines(const TableFlowable& table, CollapsedBorderMemo& bord
 }
 
 Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders_memo, Pt x, Pt y,
-                  std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+                  ColumnWidthSpan column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
                   Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
                   std::span<const Pt> row_heights, Pt vertical_spacing) {
     const auto count = static_cast<std::uint32_t>(column_widths.size());
@@ -589,7 +597,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
 }  // namespace
 
 Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
-              std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+              ColumnWidthSpan column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
               Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
               std::span<const Pt> row_heights, Pt vertical_spacing) {
     auto draw = [&](Canvas& target) {
@@ -605,7 +613,7 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& b
 }
 
 std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
-                                     std::span<const Pt> column_widths, Pt horizontal_spacing,
+                                     ColumnWidthSpan column_widths, Pt horizontal_spacing,
                                      std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
                                      const std::vector<CellLines>* prepared_cell_lines,
                                      std::span<const Pt> row_heights, Pt vertical_spacing) {
@@ -618,7 +626,7 @@ std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorder
 bool cell_may_overflow(const TableCell& cell) { return cell.content && !cell.overflow_clip; }
 
 std::optional<Pt> table_row_overflow_end(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
-                                         std::span<const Pt> column_widths, Pt horizontal_spacing,
+                                         ColumnWidthSpan column_widths, Pt horizontal_spacing,
                                          std::span<const TableCell> cells, Pt row_height, std::uint32_t row_index,
                                          const std::vector<CellLines>* prepared_cell_lines,
                                          std::span<const Pt> row_heights, Pt vertical_spacing) {

@@ -22,7 +22,7 @@ namespace qm::layout {
 // answers for the fragment's collapsed borders at column_widths. Without prepared_cell_lines each
 // text cell's lines are laid out in its content box. Returns row_height.
 Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& borders, Pt x, Pt y,
-              std::span<const Pt> column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
+              ColumnWidthSpan column_widths, Pt horizontal_spacing, std::span<const TableCell> cells,
               Pt row_height, std::uint32_t row_index, const std::vector<CellLines>* prepared_cell_lines,
               std::span<const Pt> row_heights, Pt vertical_spacing);
 
@@ -30,7 +30,7 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& b
 // baseline, each at its first line (else the bottom of its content box); without such cells the
 // bottom of the lowest cell's content box; none for a row without a cell drawn.
 [[nodiscard]] std::optional<Pt> table_row_baseline(const TableFlowable& table, CollapsedBorderMemo& borders, Pt x,
-                                                   Pt y, std::span<const Pt> column_widths, Pt horizontal_spacing,
+                                                   Pt y, ColumnWidthSpan column_widths, Pt horizontal_spacing,
                                                    std::span<const TableCell> cells, Pt row_height,
                                                    std::uint32_t row_index,
                                                    const std::vector<CellLines>* prepared_cell_lines,
@@ -42,7 +42,7 @@ Pt draw_table(Canvas& canvas, const TableFlowable& table, CollapsedBorderMemo& b
 // How far down the content of that row's cells reaches that overflows a box of its own height
 // inside them, from the same origin as y; none when no cell's content overflows.
 [[nodiscard]] std::optional<Pt> table_row_overflow_end(const TableFlowable& table, CollapsedBorderMemo& borders,
-                                                       Pt x, Pt y, std::span<const Pt> column_widths,
+                                                       Pt x, Pt y, ColumnWidthSpan column_widths,
                                                        Pt horizontal_spacing, std::span<const TableCell> cells,
                                                        Pt row_height, std::uint32_t row_index,
                                                        const std::vector<CellLines>* prepared_cell_lines,

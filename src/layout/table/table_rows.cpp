@@ -94,13 +94,24 @@ Pt column_span_width(std::span<const Pt> widths, std::uint32_t count, std::uint3
     return canvas::pt_from_milli(sum);
 }
 
-CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
+CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, ColumnWidthSpan widths,
                                std::uint32_t count) {
     const std::uint32_t columns = std::max<std::uint32_t>(count, 1);
     const std::uint32_t left = c >= columns ? 1 : columns - c;
     const std::uint32_t span = std::min(left, std::max<std::uint32_t>(cell.colspan, 1));
     const std::uint32_t end = saturating_add(c, span);
-    return CellColumns{c, span, end, column_span_width(widths, count, c, end)};
+    CellColumns placed{c, span, end, column_span_width(widths, count, c, end), Pt{}, Pt{}};
+    bool before_shown = true;
+    for (std::uint32_t k = c; k < end && !widths.shown.empty(); ++k) {
+        const Pt hidden = canvas::pt_sub(column_width_at(widths.shown, count, k), column_width_at(widths, count, k));
+        if (hidden <= Pt{}) {
+            before_shown = false;
+            continue;
+        }
+        Pt& side = before_shown ? placed.hidden_before : placed.hidden_after;
+        side = canvas::pt_add(side, hidden);
+    }
+    return placed;
 }
 
 std::optional<CoveringCell> cell_covering_column(const TableShape& shape, const RenderedRow& row, std::uint64_t k,

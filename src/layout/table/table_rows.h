@@ -65,10 +65,15 @@ struct CellColumns {
     std::uint32_t span = 1;
     std::uint32_t end = 1;
     Pt width;
+    // The widths the collapsed columns among them would show before and after the first one
+    // shown: the cell's content reaches over them, clipped.
+    Pt hidden_before;
+    Pt hidden_after;
+    [[nodiscard]] Pt hidden_width() const { return canvas::pt_add(hidden_before, hidden_after); }
 };
 // The columns of a cell starting at column c: its span clipped to the columns left (at least
-// one) and their width.
-[[nodiscard]] CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, std::span<const Pt> widths,
+// one), their width and what collapsed columns among them hide.
+[[nodiscard]] CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, ColumnWidthSpan widths,
                                              std::uint32_t count);
 
 struct CoveringCell {

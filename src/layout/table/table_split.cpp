@@ -186,6 +186,7 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
     drawn->cut_page_height = tallest_page().value_or(avail_h);
     const Pt table_height = drawn->wrap(avail_w, canvas::kPtUnbounded).height;
     const BodyRowsExtent rows = drawn->body_rows_extent(avail_w);
+    std::vector<Pt> joins = drawn->later_body_row_tops(avail_w);
     const RepeatedBands bands = repeated_bands(*drawn, rows, table_height, repeats);
     // Content overflowing the cells goes on in the pieces below the rows, the footer rows drawn
     // under it.
@@ -224,8 +225,10 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
         above->own_break_hints.break_after = BreakValue::Auto;
         room = canvas::pt_sub(avail_h, above->wrap(avail_w, avail_h).height);
     }
+    // The rows are parted between them where the one a cut would pass through fits on a page.
+    const std::unique_ptr<CompiledFragmentSurfaceFlowable> cut_at_rows = surface.cutting_at_joins(std::move(joins));
     std::unique_ptr<CompiledFragmentSurfaceFlowable> shown =
-        surface.filling_cut_room()->showing_bands(header_above_group(table, group), true);
+        cut_at_rows->filling_cut_room()->showing_bands(header_above_group(table, group), true);
     if (above) {
         shown = shown->window_trimmed(room_above, Pt{})->ending_on_grid_at(canvas::pt_sub(avail_h, room));
     } else if (table.joined_row_above && bands.head > Pt{} && !header_above_group(table, group)) {

@@ -438,5 +438,33 @@ TEST(CompiledFragmentSurface, CutsBetweenLinesOrThroughThemOnlyWhenAsked) {
     }
 }
 
+// A cut moves up to the last join in its room when what lies between that join and the next (or
+// the content's end) fits in the room, and from a join crossed by a line to that line's top.
+TEST(CompiledFragmentSurface, CutsAtTheLastJoinWhosePartFitsOnAPage) {
+    const CompiledFragmentSurfaceFlowable whole = CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<TwoLines>(), pts(100), pts(100), "table-row-fragment:1:100000:100000", false, BreakHints{});
+    const struct {
+        std::vector<std::int64_t> joins;
+        std::int64_t first_height;
+    } cases[] = {
+        {{}, 60},
+        {{50}, 50},
+        {{50, 55}, 55},
+        {{20}, 60},      // the 80 pt after the join is cut wherever it starts
+        {{20, 90}, 60},  // the part around the cut is taller than the room
+        {{35, 90}, 30},  // the join passes through the second line
+        {{70}, 60},      // no join in the room
+    };
+    for (const auto& c : cases) {
+        std::vector<Pt> joins;
+        for (const std::int64_t join : c.joins) joins.push_back(pts(join));
+        SCOPED_TRACE(testing::PrintToString(c.joins));
+        const SplitResult cut = whole.cutting_at_joins(std::move(joins))->split(pts(100), pts(60));
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_EQ(as_surface(cut->first).fragment_height(), pts(c.first_height));
+        EXPECT_EQ(as_surface(cut->rest).fragment_offset(), pts(c.first_height));
+    }
+}
+
 }  // namespace
 }  // namespace qm::layout::test

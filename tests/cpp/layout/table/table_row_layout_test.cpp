@@ -83,6 +83,35 @@ TEST(TableCellLayout, ColumnPlacement) {
     EXPECT_EQ(place_cell_columns(0, cell, huge, 2).width.raw(), INT64_MAX);
 }
 
+// The collapsed columns a cell spans (0 wide, shown 30 and 40 pt) hide their shown widths before
+// and after the first of its columns shown; a cell spanning one is laid out over them.
+TEST(TableCellLayout, ColumnsHiddenByCollapsedOnes) {
+    const std::vector<Pt> used{pt(10), Pt{}, pt(20), Pt{}, pt(5)};
+    const std::vector<Pt> shown{pt(10), pt(30), pt(20), pt(40), pt(5)};
+    struct Case {
+        std::uint32_t start, colspan;
+        double before, after;
+    };
+    const std::vector<Case> cases = {{0, 2, 0, 30}, {1, 2, 30, 0}, {1, 4, 30, 40}, {0, 1, 0, 0}, {2, 3, 0, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.colspan);
+        TableCell cell = text_cell("");
+        cell.colspan = c.colspan;
+        const CellColumns placed = place_cell_columns(c.start, cell, ColumnWidthSpan(used, shown), 5);
+        EXPECT_EQ(points(placed.hidden_before), c.before);
+        EXPECT_EQ(points(placed.hidden_after), c.after);
+        EXPECT_EQ(points(place_cell_columns(c.start, cell, used, 5).hidden_width()), 0);
+    }
+    TableFlowable table = boxed_cell_table(2);
+    TableCell& cell = table.data->body_rows[0][0];
+    cell.colspan = 2;
+    auto content_width = [&](ColumnWidthSpan widths) {
+        const CellColumns placed = place_cell_columns(0, cell, widths, 5);
+        return points(layout_table_cell(table, cell, 0, placed, widths, 5).content_width);
+    };
+    EXPECT_EQ(content_width(ColumnWidthSpan(used, shown)), content_width(shown));
+}
+
 TEST(TableRowBoxHeight, BorderBoxesOnly) {
     struct Case {
         std::vector<std::pair<double, double>> cells;  // top, bottom

@@ -373,7 +373,9 @@ TableFlowable spanned_rows(const std::vector<double>& heights, std::uint32_t fir
 }
 
 // No break falls between rows a cell spans: it moves up to the first of them, or, when they are
-// the fragment's only rows and taller than the space, their drawing is cut as a lone row's is.
+// the fragment's only rows and taller than the space, their drawing is cut as a lone row's is,
+// between two of them where the row below fits in the space (100 pt over three rows: 33.334 pt,
+// then twice 33.333 pt).
 TEST(TableSplit, RowsACellSpansBreakTogether) {
     const TableFlowable table = spanned_rows({10, 10, 10, 10, 10}, 1, 3, 10);
     for (const double avail : {25.0, 35.0}) {
@@ -384,12 +386,12 @@ TEST(TableSplit, RowsACellSpansBreakTogether) {
     }
     EXPECT_EQ(split_ranges(table, 45)->first, (RowRange{0, 4}));
 
-    for (const std::uint32_t span : {2u, 3u}) {
+    for (const auto& [span, first_height] : {std::pair{2u, 50.0}, {3u, 33.334}}) {
         const TableFlowable tall = spanned_rows(std::vector<double>(span, 10), 0, span, 100);
         const SurfaceCut cut(tall.split(pt(200), pt(50)));
         ASSERT_NE(cut.first, nullptr) << span;
         EXPECT_EQ(points(cut.first->full_height()), 100) << span;
-        EXPECT_EQ(points(cut.first->fragment_height()), 50) << span;
+        EXPECT_EQ(points(cut.first->fragment_height()), first_height) << span;
     }
     // A lone row whose cell spans past the fragment's rows is cut as well.
     TableFlowable past_end = table_of_heights({100});
@@ -527,7 +529,7 @@ TEST(TableLongFragments, WrapAndSplitMatchAFullRowLayout) {
         const auto& fragment = static_cast<const TableFlowable&>(*rest);
         const FragmentGeometry geometry = fragment_geometry(fragment, pt(200));
         const std::vector<Pt> widths = fragment.data->cached_column_widths(
-            geometry.columns_width, geometry.column_count, fragment.layout_mode(), fragment.separate_borders);
+            geometry.columns_width, geometry.column_count, fragment.layout_mode(), fragment.separate_borders).used;
         Pt expected{};
         for (const Pt h : layout_table_rows(fragment, widths, geometry.column_count, Pt{}))
             expected = canvas::pt_add(expected, h);
