@@ -62,7 +62,7 @@ constexpr HintRule kHintRules[] = {
     {"height", " table td th tr ", "height", HintValue::Dimension},
     {"bgcolor", " body table tr td th thead tbody tfoot ", "background-color", HintValue::Color},
     {"nowrap", " td th ", "white-space", HintValue::NoWrap},
-    {"color", " font ", "color", HintValue::Color},
+    {"color", " font hr ", "color", HintValue::Color},
     {"face", " font ", "font-family", HintValue::FontFamily},
     {"size", " font ", "font-size", HintValue::FontSize},
     {"text", " body ", "color", HintValue::Color},
@@ -214,6 +214,52 @@ void add_cell_hints(const css::ElementInfo& element, std::span<const css::Elemen
             declarations.push_back(css::Declaration{"border", bevel_css(1.0f, "inset"), 0});
 }
 
+// HTML's rules for parsing non-negative integers: leading digits after white space and a "+";
+// what follows them is ignored. Large values saturate.
+std::optional<int> leading_non_negative_integer(std::string_view text) {
+    text = trim_html_space(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const std::size_t digits = digit_run_length(text, 0);
+    if (digits == 0) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = 0; i < digits; ++i) value = std::min(value * 10 + (text[i] - '0'), 1'000'000);
+    return value;
+}
+
+bool is_rule_with_hints(const css::ElementInfo& element) {
+    return element.tag == "hr" && (element.attributes.contains("align") || element.attributes.contains("size") ||
+                                   element.attributes.contains("noshade") || element.attributes.contains("color"));
+}
+
+// A rule's align, size, color and noshade (HTML, Rendering, "The hr element"): align sets its side
+// margins; with a color or noshade the rule is solid and size is its border width, twice over;
+// without, size 1 leaves only the top border and a larger size gives the space between borders.
+void add_rule_hints(const css::ElementInfo& element, std::vector<css::Declaration>& declarations) {
+    if (!is_rule_with_hints(element)) return;
+    const auto attribute = [&](std::string_view name) -> const std::string* {
+        const auto found = element.attributes.find(name);
+        return found == element.attributes.end() ? nullptr : &found->second;
+    };
+    if (const std::string* align = attribute("align")) {
+        if (const std::optional<std::string> side = keyword_of(*align, {"left", "right", "center"})) {
+            declarations.push_back(css::Declaration{"margin-left", *side == "left" ? "0" : "auto", 0});
+            declarations.push_back(css::Declaration{"margin-right", *side == "right" ? "0" : "auto", 0});
+        }
+    }
+    const bool solid = attribute("color") != nullptr || attribute("noshade") != nullptr;
+    if (solid) declarations.push_back(css::Declaration{"border-style", "solid", 0});
+    const std::string* size = attribute("size");
+    const std::optional<int> pixels = size ? leading_non_negative_integer(*size) : std::nullopt;
+    if (!pixels) return;
+    if (solid) {
+        declarations.push_back(css::Declaration{"border-width", pixels_css(static_cast<float>(*pixels) / 2.0f), 0});
+    } else if (*pixels == 1) {
+        declarations.push_back(css::Declaration{"border-bottom-width", "0", 0});
+    } else if (*pixels > 1) {
+        declarations.push_back(css::Declaration{"height", pixels_css(static_cast<float>(*pixels - 2)), 0});
+    }
+}
+
 }  // namespace
 
 std::optional<std::string> html_dimension_css(std::string_view attribute) {
@@ -268,7 +314,7 @@ std::optional<float> html_pixel_count(std::string_view attribute) {
 }
 
 bool has_presentational_hints(const css::ElementInfo& element) {
-    return any_hint(element, [](const HintRule&, const std::string&) { return true; });
+    return is_rule_with_hints(element) || any_hint(element, [](const HintRule&, const std::string&) { return true; });
 }
 
 std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::ElementInfo& element,
@@ -281,6 +327,7 @@ std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::Elem
         return false;
     });
     add_cell_hints(element, ancestors, declarations);
+    add_rule_hints(element, declarations);
     if (declarations.empty()) return nullptr;
     return std::make_unique<const SpecifiedStyle>(
         split_inline_declarations(declarations, viewport_width, viewport_height).normal);

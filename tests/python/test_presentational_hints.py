@@ -1,5 +1,5 @@
 """HTML's presentational attributes (align, valign, width, height, bgcolor, nowrap, font and body
-text colours, font faces and sizes, list types) read back from the PDF: each moves words or paints colours as
+text colours, font faces and sizes, list types, a rule's size, colour and shade) read back from the PDF: each moves words or paints colours as
 the CSS it stands for, a value that does not parse changes nothing, and any document rule or style
 attribute overrides it."""
 
@@ -110,6 +110,29 @@ def test_an_attribute_paints_as_its_css(markup, colour, size):
     assert box is not None
     if size is not None:
         assert (box.x1 - box.x0, box.y1 - box.y0) == pytest.approx(size, abs=1)
+
+
+# A rule's attributes: color and noshade make it solid, size is then its border width twice over
+# (else the room between its borders), width and align place it. Sizes in pixels; at 72 dpi a
+# pixel of the image is a point. (left, width, height) in points; a given width is the content
+# box's, inside the 3pt borders.
+RULES = [
+    ("<hr color='red' size='8'>", (LEFT, 280, 6)),
+    ("<hr noshade size='8' style='color: red'>", (LEFT, 280, 6)),
+    ("<hr color='red' size='8' width='50%' align='left'>", (LEFT, 146, 6)),
+    ("<hr color='red' size='8' width='50%' align='RIGHT'>", (RIGHT - 146, 146, 6)),
+    ("<hr color='red' size='8' width='200'>", (CENTRE - 78, 156, 6)),
+    # Without either, size sets the height between the rule's 1px borders.
+    ("<hr size='12' style='border-color: red; border-style: solid'>", (LEFT, 280, 9)),
+    ("<hr size=' +12px' style='border-color: red; border-style: solid'>", (LEFT, 280, 9)),
+]
+
+
+@pytest.mark.parametrize("markup, expected", RULES)
+def test_a_rules_attributes_paint_it_as_their_css(markup, expected):
+    box = colour_box(render(markup, PAGE), RED)
+    assert box is not None
+    assert (box.x0, box.x1 - box.x0, box.y1 - box.y0) == pytest.approx(expected, abs=1)
 
 
 def test_nowrap_keeps_a_narrow_cells_words_on_one_line():

@@ -246,6 +246,8 @@ TEST(StylePresentationalHints, ElementsThatTakeAHint) {
         {"font", "style", false},   {"thead", "bgcolor", true}, {"h", "align", false},   {"d", "bgcolor", false},
         {"table", "border", true},  {"td", "border", false},   {"table", "cellspacing", true},
         {"td", "cellspacing", false}, {"table", "cellpadding", false},
+        {"hr", "size", true},       {"hr", "noshade", true},   {"hr", "align", true},    {"hr", "color", true},
+        {"p", "noshade", false},    {"div", "size", false},
     };
     for (const Case& c : cases) {
         const css::ElementInfo info = with_attributes(c.tag, {{c.attribute, "1"}});
