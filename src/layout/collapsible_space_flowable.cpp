@@ -3,6 +3,7 @@
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 #include "layout/paragraph_flowable.h"
+#include "text/line_decorations.h"
 #include "text/line_metrics.h"
 #include "text/text_measure.h"
 
@@ -39,11 +40,17 @@ std::string_view CollapsibleSpaceFlowable::type_name() const {
 FlowableBox CollapsibleSpaceFlowable::with_wider_spaces(Pt extra) const {
     SpaceLineMetrics wider = metrics_;
     wider.width = canvas::pt_add(wider.width, extra);
-    return std::make_unique<CollapsibleSpaceFlowable>(wider);
+    return std::make_unique<CollapsibleSpaceFlowable>(wider, decorated_);
 }
 
-void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt, Pt, Pt, Pt) const {
+void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
+    if (!decorated_) return;
+    // The lines of the words around it go on across the space, from the same baseline.
+    const text::ParagraphStyle& style = decorated_->style;
+    const Pt text_y = canvas::pt_sub(canvas::pt_add(y, metrics_.first_baseline), style.font_size);
+    text::draw_line_decorations(canvas, *decorated_, style, x, text_y, metrics_.width, " ", false);
+    text::draw_line_decorations(canvas, *decorated_, style, x, text_y, metrics_.width, " ", true);
 }
 
 }  // namespace qm::layout

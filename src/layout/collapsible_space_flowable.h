@@ -1,12 +1,13 @@
 #pragma once
 // CollapsibleSpaceFlowable: one collapsible white space between inline items, with the metrics
 // of a space in its element's text style. Inline layout drops it where spaces collapse; drawn,
-// it paints nothing and records one space for text extraction.
+// it records one space for text extraction and paints only the decorations of its text.
 
 #include <memory>
 
 #include "fonts/registry.h"
 #include "layout/flowable.h"
+#include "text/paragraph.h"
 #include "text/paragraph_style.h"
 
 namespace qm::layout {
@@ -29,7 +30,10 @@ struct SpaceLineMetrics {
 
 class CollapsibleSpaceFlowable final : public Flowable {
 public:
-    explicit CollapsibleSpaceFlowable(SpaceLineMetrics metrics) : metrics_(metrics) {}
+    // `decorated`: the space as text in its style, whose decoration lines the space draws across
+    // its width; null when it has none.
+    explicit CollapsibleSpaceFlowable(SpaceLineMetrics metrics, std::shared_ptr<const text::Paragraph> decorated = nullptr)
+        : metrics_(metrics), decorated_(std::move(decorated)) {}
     const SpaceLineMetrics& metrics() const { return metrics_; }
 
     [[nodiscard]] FlowableBox clone_box() const override;
@@ -54,6 +58,7 @@ public:
 
 private:
     SpaceLineMetrics metrics_;
+    std::shared_ptr<const text::Paragraph> decorated_;
 };
 
 }  // namespace qm::layout

@@ -80,9 +80,8 @@ Rect inline_background_band(const InlineBackgroundSettings& settings, Pt x, Pt y
     if (settings.snap_to_css_pixels) height = round_up_to_css_pixel(height);
     const Pt top = pt_add(pt_add(y, canvas::pt_half_milli(pt_sub(fragment.height, height))), settings.band_offset);
     if (!settings.snap_to_css_pixels) return Rect{x, top, fragment.width, height};
-    const Pt left = pt_snap_to_css_pixel(x);
-    const Pt right = pt_snap_to_css_pixel(pt_add(x, fragment.width));
-    return Rect{left, pt_snap_to_css_pixel(top), canvas::pt_max(pt_sub(right, left), Pt{}), height};
+    // Only the top goes on the grid: the sides stay where the fragment's glyphs start and end.
+    return Rect{x, pt_snap_to_css_pixel(top), canvas::pt_max(fragment.width, Pt{}), height};
 }
 
 InlineBackgroundFlowable::InlineBackgroundFlowable(FlowableBox inner, InlineBackgroundSettings settings)

@@ -70,7 +70,7 @@ struct InlineBackgroundSettings {
     Pt band_height;
     // The band's shift along y from where it is centred.
     Pt band_offset;
-    // Put the band's edges on the CSS pixel grid (its height rounded up to whole pixels).
+    // Put the band's top on the CSS pixel grid (its height rounded up to whole pixels).
     bool snap_to_css_pixels = false;
 };
 

@@ -142,6 +142,11 @@ public:
     [[nodiscard]] std::optional<style::ComputedStyle> first_letter_style(std::size_t block_depth,
                                                                          const style::ComputedStyle& parent);
 
+    // Whether the inline text built last ends inside a word, which the text built next in the
+    // same line boxes goes on with (a word may run across elements); cleared where line boxes
+    // start and end and at forced line breaks.
+    bool& inline_text_ends_in_word() { return inline_text_ends_in_word_; }
+
     // The table, row group, row and cell records of the document for tagged output; the
     // build fills them once before the walk.
     const TableSemanticsMap& table_semantics() const { return table_semantics_; }
@@ -195,6 +200,7 @@ private:
     layout::GridSlotBudget grid_slots_;
     bool nesting_loss_reported_ = false;
     std::optional<FirstLetterTarget> first_letter_target_;
+    bool inline_text_ends_in_word_ = false;
 };
 
 // An element's "style" attribute, viewed in place; nothing for a non-element or when it is absent.

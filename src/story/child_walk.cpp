@@ -49,6 +49,8 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         last_meaningful = i;
     }
     const bool trims = style.display != DisplayKind::Inline;
+    // A box other than an inline one holds its own line boxes: no word runs into or out of them.
+    if (trims) env.inline_text_ends_in_word() = false;
     StoryItems items;
     // Table-internal boxes standing here, consecutive but for white space and boxes not shown,
     // make one anonymous table (CSS 2.1 §17.2.1); the white space between them makes nothing.
@@ -77,6 +79,7 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
             if (kept != nullptr)
                 if (auto found = kept->find(child.get()); found != kept->end()) resolved = std::move(found->second);
             child_items = html_element_to_story(child, style, env, context, &table_part, std::move(resolved));
+            if (!all_inline(child_items)) env.inline_text_ends_in_word() = false;
         }
         if (table_part) {
             table_parts.push_back(child);
@@ -91,6 +94,7 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         append_items(items, std::move(child_items));
     }
     close_table_parts();
+    if (trims) env.inline_text_ends_in_word() = false;
     return items;
 }
 

@@ -12,6 +12,7 @@
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 #include "story/vertical_align.h"
+#include "text/line_decorations.h"
 #include "text/line_metrics.h"
 
 namespace qm::story {
@@ -141,8 +142,13 @@ FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& e
 }
 
 StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env) {
-    const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(run_text_style(style), env.fonts());
-    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics), run_vertical_align(style));
+    text::ParagraphStyle text_style = run_text_style(style);
+    const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(text_style, env.fonts());
+    std::shared_ptr<const text::Paragraph> decorated;
+    if (text_style.visible && text::has_decoration_lines(text_style))
+        decorated = std::make_shared<const text::Paragraph>(styled_paragraph_text(" ", std::move(text_style), style, env));
+    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics, std::move(decorated)),
+                                  run_vertical_align(style));
 }
 
 namespace {
@@ -182,7 +188,7 @@ namespace {
 
 // The items of text without line feeds, its white space already processed: a collapsible space
 // for a space at either edge (collapsing modes) and the paragraphs between.
-StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style, const BuildEnv& env,
+StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style, BuildEnv& env,
                            bool inline_items) {
     const bool collapsing = !white_space_keeps_spaces(style.white_space);
     bool leading_space = false;
@@ -196,7 +202,10 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     if (!leading_space && !trailing_space && t.empty()) return {};
 
     auto started = std::chrono::steady_clock::now();
-    std::string transformed = apply_text_transform(t, style.text_transform);
+    bool& in_word = env.inline_text_ends_in_word();
+    const bool continues_word = inline_items && in_word && !leading_space;
+    std::string transformed = text::transform_text(t, transform_code(style.text_transform), continues_word);
+    if (inline_items) in_word = !trailing_space && text::ends_inside_word(t, continues_word);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = inline_items ? inline_item_text_style(style) : run_text_style(style);
     started = std::chrono::steady_clock::now();
@@ -233,7 +242,7 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
 }  // namespace
 
 StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
-                                 bool trim_end, const BuildEnv& env, bool inline_items) {
+                                 bool trim_end, BuildEnv& env, bool inline_items) {
     env.log_count("story.text_nodes", "count", 1);
     const auto started = std::chrono::steady_clock::now();
     std::string normalized = process_white_space(text, style.white_space, false);
@@ -257,6 +266,7 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
         StoryItem line_break = forced_line_break_item(style);
         line_break.kind = StoryItem::Kind::Inline;
         items.push_back(std::move(line_break));
+        env.inline_text_ends_in_word() = false;
         start = end + 1;
     }
 }

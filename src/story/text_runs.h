@@ -62,6 +62,6 @@ void report_text_glyphs(const BuildEnv& env, const text::ParagraphStyle& text_st
 // otherwise), each wrapped with its reading layout. Inline, a line feed left by the white-space
 // mode is a forced line break.
 [[nodiscard]] StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
-                                               bool trim_end, const BuildEnv& env, bool inline_items);
+                                               bool trim_end, BuildEnv& env, bool inline_items);
 
 }  // namespace qm::story

@@ -52,7 +52,8 @@ bool has_lines(const TextDecorationLines& lines) { return lines.underline || lin
 
 bool draws_alike(const PropagatedDecoration& d, const ComputedStyle& s) {
     return d.lines == s.text_decoration && d.color == s.text_decoration_color && d.style == s.text_decoration_style &&
-           d.thickness == s.text_decoration_thickness;
+           d.thickness == s.text_decoration_thickness && d.font_size == used_font_size(s) &&
+           d.underline_offset == s.text_underline_offset;
 }
 
 // Floats, out-of-flow and atomic inline boxes take no decoration from their ancestors. An own
@@ -63,7 +64,7 @@ void add_own_text_decoration(ComputedStyle& s, const ComputedStyle& parent) {
     if (has_lines(s.text_decoration) && !(outer && draws_alike(*outer, s))) {
         outer = std::make_shared<const PropagatedDecoration>(PropagatedDecoration{
             s.text_decoration, s.text_decoration_color, s.text_decoration_style, s.text_decoration_thickness,
-            std::move(outer)});
+            used_font_size(s), s.text_underline_offset, std::move(outer)});
     }
     s.text_decorations = std::move(outer);
 }

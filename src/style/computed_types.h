@@ -111,12 +111,16 @@ using TextDecorationLines = css::TextDecorationLine;
 using UnderlinePosition = css::TextUnderlinePosition;
 
 // The decoration lines of one box, drawn on the text inside it in that box's colour, style and
-// thickness; `outer` holds the decorations of the boxes around it that reach the same text.
+// thickness, and placed by the box's own font size and underline offset, so that they run at one
+// height over descendants in other sizes; `outer` holds the decorations of the boxes around it
+// that reach the same text.
 struct PropagatedDecoration {
     TextDecorationLines lines;
     Color color{};
     TextDecorationStyle style = TextDecorationStyle::Solid;
     DecorationThickness thickness = AutoKeyword{};
+    I32F32 font_size{};
+    std::optional<CssLength> underline_offset;
     std::shared_ptr<const PropagatedDecoration> outer;
 };
 using PropagatedDecorations = std::shared_ptr<const PropagatedDecoration>;

@@ -118,6 +118,11 @@ void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* reg
     style.font_size_adjust_factor = css::i32f32_from_f32(std::fmin(ratio, 1024.0f));
 }
 
+I32F32 used_font_size(const ComputedStyle& style) {
+    return canvas::i32f32_mul_floor(canvas::i32f32_mul_floor(style.font_size, style.font_scale),
+                                    style.font_size_adjust_factor);
+}
+
 void reconcile_white_space_with_wrap_mode(ComputedStyle& style) {
     if (style.text_wrap_mode != TextWrapMode::Wrap) return;
     if (style.white_space == WhiteSpace::Pre) style.white_space = WhiteSpace::PreWrap;

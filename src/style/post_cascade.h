@@ -25,6 +25,8 @@ void select_available_font_family(ComputedStyle& style, const fonts::FontRegistr
 // The font-size-adjust factor: the declared ratio over the font's x-height ratio, at most 1024;
 // 1.0 when no ratio is declared or the factor is not usable. `registry` may be null.
 void apply_font_size_adjust(ComputedStyle& style, const fonts::FontRegistry* registry);
+// The size the element's text is set at: its font size scaled and adjusted as above.
+[[nodiscard]] I32F32 used_font_size(const ComputedStyle& style);
 // Sides whose style is none or hidden get width 0, an outline that is not visible width 0, and
 // an unset border colour is derived from the sides of non-zero width when they agree.
 void normalize_border_widths(ComputedStyle& style);

@@ -7,6 +7,7 @@
 
 #include "canvas/calc_length.h"
 #include "css/value_length.h"
+#include "style/post_cascade.h"
 
 namespace qm::text {
 namespace {
@@ -68,8 +69,7 @@ ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
     p.face_style_matched = c.font_face_selection.face_style_matched;
 
     const Pt unscaled{c.font_size};
-    p.font_size = Pt{canvas::i32f32_mul_floor(canvas::i32f32_mul_floor(c.font_size, c.font_scale),
-                                              c.font_size_adjust_factor)};
+    p.font_size = Pt{style::used_font_size(c)};
     p.line_height = used_line_height(c.line_height, unscaled, Pt{c.root_font_size});
     p.line_height_normal = is_normal_line_height(c.line_height);
     p.root_font_size = Pt{c.root_font_size};

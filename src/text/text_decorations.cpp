@@ -35,10 +35,21 @@ std::optional<Pt> resolve_decoration_length(const css::CssLength& length, Pt fs,
     }
 }
 
-std::optional<Pt> explicit_thickness(const ParagraphStyle& style, const style::DecorationThickness& thickness) {
-    const auto* length = std::get_if<css::CssLength>(&thickness);
+// One box's decoration lines as drawn: sized and placed by that box's font size, underline offset
+// and thickness, whichever text inside it they are drawn on.
+struct DecoratingBox {
+    style::TextDecorationLines lines;
+    Color color;
+    style::TextDecorationStyle style;
+    Pt font_size;
+    const std::optional<css::CssLength>& underline_offset;
+    const style::DecorationThickness& thickness;
+};
+
+std::optional<Pt> explicit_thickness(const ParagraphStyle& style, const DecoratingBox& box) {
+    const auto* length = std::get_if<css::CssLength>(&box.thickness);
     if (!length) return std::nullopt;
-    auto value = resolve_decoration_length(*length, style.font_size, style.root_font_size);
+    auto value = resolve_decoration_length(*length, box.font_size, style.root_font_size);
     if (!value) return std::nullopt;
     if (length->kind() == css::CssLength::Kind::Percent) return pt_max(*value, pt_from_milli(kMinPercentThicknessMilli));
     return pt_max(*value, Pt{});
@@ -46,9 +57,9 @@ std::optional<Pt> explicit_thickness(const ParagraphStyle& style, const style::D
 
 Pt half_of(Pt t) { return pt_from_f32(canvas::pt_to_f32(t) * 0.5f); }
 
-DecorationGeometry geometry_of_thickness(const fonts::FontRegistry* registry, const ParagraphStyle& style,
-                                         const ResolvedFonts& fonts, const style::DecorationThickness& thickness) {
-    const Pt fs = style.font_size;
+DecorationGeometry geometry_of_box(const fonts::FontRegistry* registry, const ParagraphStyle& style,
+                                   const ResolvedFonts& fonts, const DecoratingBox& box) {
+    const Pt fs = box.font_size;
     DecorationGeometry g;
     if (!style.css_derived) {
         const Pt t0 = pt_max(pt_from_f32(canvas::pt_to_f32(fs) * 0.05f), pt_from_milli(kMinMetricThicknessMilli));
@@ -75,7 +86,7 @@ DecorationGeometry geometry_of_thickness(const fonts::FontRegistry* registry, co
         const Pt t = pt_from_milli(std::max(kCssPixelMilli, floored));
         g = {t, pt_neg(pt_mul_div(fs, 99, 100)), t, Pt{}, t, pt_neg(pt_mul_div(fs, 3, 10))};
     }
-    if (auto t = explicit_thickness(style, thickness)) g.overline_thickness = g.underline_thickness = g.line_through_thickness = *t;
+    if (auto t = explicit_thickness(style, box)) g.overline_thickness = g.underline_thickness = g.line_through_thickness = *t;
     if (style.css_derived) {
         const Pt pixel = pt_from_milli(kCssPixelMilli);
         g.overline_thickness = pt_max(g.overline_thickness, pixel);
@@ -83,8 +94,7 @@ DecorationGeometry geometry_of_thickness(const fonts::FontRegistry* registry, co
         g.line_through_thickness = pt_max(g.line_through_thickness, pixel);
     }
     std::optional<Pt> offset;
-    if (style.text_underline_offset)
-        offset = resolve_decoration_length(*style.text_underline_offset, fs, style.root_font_size);
+    if (box.underline_offset) offset = resolve_decoration_length(*box.underline_offset, fs, style.root_font_size);
     if (offset) g.underline_offset = pt_add(*offset, half_of(g.underline_thickness));
     else if (style.css_derived) g.underline_offset = pt_max(g.underline_thickness, pt_mul_div(fs, 1, 16));
     return g;
@@ -93,14 +103,14 @@ DecorationGeometry geometry_of_thickness(const fonts::FontRegistry* registry, co
 // One box's decoration lines on the text: those before it or the line-through after it.
 void draw_decoration(const fonts::FontRegistry* registry, const ParagraphStyle& style, const ResolvedFonts& fonts,
                      canvas::Canvas& canvas, Pt x, Pt y, Pt width, std::optional<std::string_view> text,
-                     bool after_text, const style::PropagatedDecoration& decoration) {
-    const style::TextDecorationLines& lines = decoration.lines;
+                     bool after_text, const DecoratingBox& box) {
+    const style::TextDecorationLines& lines = box.lines;
     if (after_text ? !lines.line_through : !(lines.overline || lines.underline)) return;
-    const DecorationGeometry g = geometry_of_thickness(registry, style, fonts, decoration.thickness);
+    const DecorationGeometry g = geometry_of_box(registry, style, fonts, box);
     const Pt baseline = pt_add(y, style.font_size);
-    const DecorationStyle line_style = decoration.style;
+    const DecorationStyle line_style = box.style;
     canvas::canvas_save_state(canvas);
-    canvas::canvas_set_stroke_color(canvas, decoration.color);
+    canvas::canvas_set_stroke_color(canvas, box.color);
     if (!after_text) {
         if (lines.overline)
             draw_decoration_line(line_style, canvas, x, pt_add(baseline, g.overline_offset), width, g.overline_thickness);
@@ -124,11 +134,16 @@ void draw_decoration(const fonts::FontRegistry* registry, const ParagraphStyle& 
     canvas::canvas_restore_state(canvas);
 }
 
+DecoratingBox own_box(const ParagraphStyle& style) {
+    return {{style.underline, style.overline, style.line_through}, style.text_decoration_color,
+            style.text_decoration_style, style.font_size, style.text_underline_offset, style.text_decoration_thickness};
+}
+
 }  // namespace
 
 DecorationGeometry decoration_geometry(const fonts::FontRegistry* registry, const ParagraphStyle& style,
                                        const ResolvedFonts& fonts) {
-    return geometry_of_thickness(registry, style, fonts, style.text_decoration_thickness);
+    return geometry_of_box(registry, style, fonts, own_box(style));
 }
 
 void draw_text_decorations(const fonts::FontRegistry* registry, const ParagraphStyle& style, const ResolvedFonts& fonts,
@@ -139,12 +154,12 @@ void draw_text_decorations(const fonts::FontRegistry* registry, const ParagraphS
     std::vector<const style::PropagatedDecoration*> outer;
     for (const style::PropagatedDecoration* d = style.outer_decorations.get(); d != nullptr; d = d->outer.get())
         outer.push_back(d);
-    for (auto it = outer.rbegin(); it != outer.rend(); ++it)
-        draw_decoration(registry, style, fonts, canvas, x, y, width, text, after_text, **it);
-    const style::PropagatedDecoration own{{style.underline, style.overline, style.line_through},
-                                          style.text_decoration_color, style.text_decoration_style,
-                                          style.text_decoration_thickness, nullptr};
-    draw_decoration(registry, style, fonts, canvas, x, y, width, text, after_text, own);
+    for (auto it = outer.rbegin(); it != outer.rend(); ++it) {
+        const style::PropagatedDecoration& d = **it;
+        draw_decoration(registry, style, fonts, canvas, x, y, width, text, after_text,
+                        {d.lines, d.color, d.style, Pt{d.font_size}, d.underline_offset, d.thickness});
+    }
+    draw_decoration(registry, style, fonts, canvas, x, y, width, text, after_text, own_box(style));
 }
 
 }  // namespace qm::text

@@ -27,12 +27,16 @@ bool no_cased_letter_follows(std::string_view source, std::size_t from) {
     return true;
 }
 
+// The characters that capitalize raises at the start of a word, past the punctuation that opens
+// it ("(a", "«a").
+bool capitalizes_at_word_start(char32_t c) { return is_alphabetic(c) || is_decimal_digit(c); }
+
 // `mark(source offset, target offset)` is called at the start of every source character.
 template <typename Mark>
-std::string transform(std::string_view source, TextTransformCode code, Mark&& mark) {
+std::string transform(std::string_view source, TextTransformCode code, bool inside_word, Mark&& mark) {
     std::string out;
     out.reserve(source.size());
-    bool word_start = true;     // capitalize
+    bool word_start = !inside_word;  // capitalize
     bool cased_before = false;  // lowercase: the last character that is not case-ignorable is cased
     fonts::for_each_char(source, [&](char32_t c, std::size_t at, std::size_t length) {
         mark(at, out.size());
@@ -46,8 +50,7 @@ std::string transform(std::string_view source, TextTransformCode code, Mark&& ma
                 if (!is_case_ignorable(c)) cased_before = is_cased(c);
                 break;
             case TextTransformCode::Capitalize:
-                // The word's first letter or digit, past the punctuation that opens it ("(a", "«a").
-                if (word_start && (is_alphabetic(c) || is_decimal_digit(c))) {
+                if (word_start && capitalizes_at_word_start(c)) {
                     append_upper_case(out, c);
                     word_start = false;
                 } else {
@@ -63,15 +66,28 @@ std::string transform(std::string_view source, TextTransformCode code, Mark&& ma
 
 }  // namespace
 
-std::string transform_text(std::string_view source, TextTransformCode code) {
+std::string transform_text(std::string_view source, TextTransformCode code, bool inside_word) {
     if (code != TextTransformCode::Upper && code != TextTransformCode::Lower && code != TextTransformCode::Capitalize)
         return std::string(source);
-    return transform(source, code, [](std::size_t, std::size_t) {});
+    return transform(source, code, inside_word, [](std::size_t, std::size_t) {});
+}
+
+bool ends_inside_word(std::string_view text, bool inside_word) {
+    for (std::size_t end = text.size(); end > 0;) {
+        // Back over the continuation bytes to the last character's start.
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const char32_t c = decode_utf8_lossy_at(text, start).code_point;
+        if (is_unicode_white_space(c)) return false;
+        if (capitalizes_at_word_start(c)) return true;
+        end = start;
+    }
+    return inside_word;
 }
 
 TransformedText::TransformedText(std::string_view source, TextTransformCode code) {
     boundaries_.reserve(source.size() + 1);
-    text_ = transform(source, code,
+    text_ = transform(source, code, false,
                       [&](std::size_t at, std::size_t target) { boundaries_.push_back(Boundary{at, target}); });
     boundaries_.push_back(Boundary{source.size(), text_.size()});
 }

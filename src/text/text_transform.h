@@ -17,9 +17,14 @@ enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Ca
 
 // uppercase: the full upper-case mapping of every character (ß becomes SS). lowercase: the full
 // lower-case mapping, with a capital sigma that ends a word becoming the final sigma.
-// capitalize: the full upper-case mapping of each character that follows white space or starts
-// the text, the others as written. Any other code leaves the text as written.
-[[nodiscard]] std::string transform_text(std::string_view source, TextTransformCode code);
+// capitalize: the full upper-case mapping of the first letter or digit of each word, the others
+// as written; a word starts the text unless `inside_word` (the text goes on with a word that text
+// before it began) and follows white space. Any other code leaves the text as written.
+[[nodiscard]] std::string transform_text(std::string_view source, TextTransformCode code, bool inside_word = false);
+
+// Whether a word is open at the end of `text`, for capitalize: a letter or digit stands after its
+// last white space; `inside_word` when the text has neither.
+[[nodiscard]] bool ends_inside_word(std::string_view text, bool inside_word);
 
 class TransformedText {
 public:

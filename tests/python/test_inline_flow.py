@@ -12,6 +12,7 @@ import re
 import subprocess
 from dataclasses import dataclass
 
+import pikepdf
 import pypdf
 import pytest
 from PIL import Image
@@ -242,3 +243,32 @@ def test_rounded_shadowed_inline_boxes_break_over_lines(tmp_path, decoration_bre
     blue_right = blue.crop(first_band).getbbox()[2]
     red_right = red.crop(first_band).getbbox()[2]
     assert (red_right - blue_right > 2 * scale) == shadow_past_break
+
+
+def band_and_glyph_edges(path: pathlib.Path) -> tuple[tuple[float, float], tuple[float, float]]:
+    """The yellow band's left and right edges, and where its text and the text after it start."""
+    band, starts, fill = None, [], None
+    with pikepdf.open(path) as pdf:
+        for operands, op in pikepdf.parse_content_stream(pdf.pages[0]):
+            name = str(op)
+            if name == "rg":
+                fill = tuple(float(v) for v in operands)
+            elif name == "re" and fill == (1.0, 1.0, 0.0):
+                x, _, width, _ = (float(v) for v in operands)
+                band = (x, x + width)
+            elif name == "Td" and band is not None:
+                starts.append(float(operands[0]))
+    return band, tuple(starts[:2])
+
+
+# The band behind an inline element's text starts and ends where its glyphs do, also where the
+# line height puts the band's top on the pixel grid.
+@pytest.mark.parametrize("css", [
+    "body { font: 12pt 'DejaVu Sans' }",
+    "body { font: 12pt/1.5 'DejaVu Sans' }",
+    "body { font: 13px/20px 'DejaVu Serif' }",
+], ids=["normal line height", "number", "pixels"])
+def test_an_inline_background_spans_its_glyph_advances(tmp_path, css):
+    path = render(tmp_path, "<p>Wi<span style='background: yellow'>lll</span>W ab</p>", css)
+    band, glyphs = band_and_glyph_edges(path)
+    assert band == pytest.approx(glyphs, abs=0.02)

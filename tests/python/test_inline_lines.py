@@ -115,6 +115,21 @@ def test_capitalize_passes_over_opening_punctuation(body):
     assert found == ["(First)", "\u00abQuoted\u00bb", '"Words"', "3rd"]
 
 
+# A word runs across the elements it is set in: capitalize raises its first letter only, and a
+# ::first-letter set apart leaves the rest of its word alone; white space, a line break and a
+# block end words.
+@pytest.mark.parametrize("body, css, expected", [
+    ('<p style="text-transform: capitalize">a<b>bc</b> d<i>e</i>f</p>', "", ["Abc", "Def"]),
+    ('<p style="text-transform: capitalize">a <b>bc</b>d<br>e<i>f</i></p>', "", ["A", "Bcd", "Ef"]),
+    ('<div style="text-transform: capitalize">a<div>bc</div>d</div>', "", ["A", "Bc", "D"]),
+    ('<p style="text-transform: capitalize">ab <b>cd</b></p>', "p::first-letter { color: red }", ["Ab", "Cd"]),
+    ('<p style="text-transform: uppercase">a<b>bc</b> d<i>e</i>f</p>', "", ["ABC", "DEF"]),
+    ('<p style="text-transform: capitalize">x<span style="text-transform: none">y</span>z</p>', "", ["Xyz"]),
+], ids=["inline elements", "space and line break", "blocks", "first letter", "uppercase", "untransformed middle"])
+def test_capitalize_takes_words_across_elements(body, css, expected):
+    assert [w.text for w in words(render(body, css))] == expected
+
+
 @pytest.mark.parametrize("markup", ["plain", "bold"])
 def test_hanging_indent_and_a_split_paragraph(markup):
     # A hanging indent moves every line but the first; the part of a paragraph on the next page

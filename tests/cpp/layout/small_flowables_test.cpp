@@ -5,6 +5,7 @@
 #include "../canvas/canvas_test_util.h"
 #include "canvas/canvas.h"
 #include "layout/collapsible_space_flowable.h"
+#include "text/line_decorations.h"
 
 namespace qm::layout {
 namespace {
@@ -63,6 +64,30 @@ TEST(SmallFlowables, ForcedLineBreakAndCollapsibleSpace) {
     const std::vector<canvas::CanvasCommand> commands = drawn(space);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], canvas::CanvasCommand(canvas::Meta{"qm.reading.text", " "}));
+}
+
+// A space in decorated text draws the text's lines across its width, as far as it is widened,
+// from the baseline of the words beside it: 9 pt below its top.
+TEST(SmallFlowables, ADecoratedSpaceDrawsTheLinesOfItsText) {
+    text::ParagraphStyle style;
+    style.underline = true;
+    style.line_through = true;
+    style.font_size = pts(10);
+    const auto decorated = std::make_shared<const text::Paragraph>(text::Paragraph::from_text(" ", style));
+    SpaceLineMetrics metrics;
+    metrics.width = pts(3);
+    metrics.height = pts(12);
+    metrics.first_baseline = pts(9);
+    const CollapsibleSpaceFlowable space(metrics, decorated);
+    for (const Pt extra : {Pt{}, pts(2)}) {
+        Canvas expected = canvas::canvas_new(pts(100), pts(100));
+        canvas::canvas_meta(expected, "qm.reading.text", " ");
+        const Pt width = canvas::pt_add(pts(3), extra);
+        text::draw_line_decorations(expected, *decorated, style, pts(1), pts(1), width, " ", false);
+        text::draw_line_decorations(expected, *decorated, style, pts(1), pts(1), width, " ", true);
+        ASSERT_GT(expected.commands().size(), 1u);
+        EXPECT_EQ(drawn(*space.with_wider_spaces(extra)), expected.commands());
+    }
 }
 
 }  // namespace

@@ -279,18 +279,57 @@ std::vector<canvas::Color> stroke_colours(const canvas::Canvas& canvas) {
 TEST(TextDecorations, OuterDecorationsArePaintedOutermostFirstInTheirPasses) {
     const canvas::Color red{1.0f, 0.0f, 0.0f}, green{0.0f, 1.0f, 0.0f}, blue{0.0f, 0.0f, 1.0f};
     auto outermost = std::make_shared<const style::PropagatedDecoration>(
-        style::PropagatedDecoration{{true, false, false}, blue, style::TextDecorationStyle::Solid, {}, nullptr});
+        style::PropagatedDecoration{{true, false, false}, blue, style::TextDecorationStyle::Solid, {}, {}, {}, nullptr});
     ParagraphStyle style;
     style.underline = true;
     style.text_decoration_color = red;
     style.outer_decorations = std::make_shared<const style::PropagatedDecoration>(
-        style::PropagatedDecoration{{false, false, true}, green, style::TextDecorationStyle::Solid, {}, outermost});
+        style::PropagatedDecoration{{false, false, true}, green, style::TextDecorationStyle::Solid, {}, {}, {}, outermost});
     canvas::Canvas before = blank_canvas();
     draw_text_decorations(nullptr, style, {}, before, pts(100), pts(200), pts(50), std::nullopt, false);
     EXPECT_EQ(stroke_colours(before), (std::vector<canvas::Color>{blue, red}));
     canvas::Canvas after = blank_canvas();
     draw_text_decorations(nullptr, style, {}, after, pts(100), pts(200), pts(50), std::nullopt, true);
     EXPECT_EQ(stroke_colours(after), (std::vector<canvas::Color>{green}));
+}
+
+// Text in another size draws an outer box's decoration as that box's own text would: from the
+// same baseline, at the box's offset and thickness.
+TEST(TextDecorations, AnOuterDecorationIsPlacedAndSizedByItsBoxsFont) {
+    const struct Case {
+        const char* name;
+        style::TextDecorationLines lines;
+        style::DecorationThickness thickness;
+        std::optional<css::CssLength> underline_offset;
+    } cases[] = {
+        {"underline", {true, false, false}, style::AutoKeyword{}, std::nullopt},
+        {"overline", {false, true, false}, style::AutoKeyword{}, std::nullopt},
+        {"underline offset and em thickness", {true, false, false}, css::CssLength::em(0.2f),
+         css::CssLength::em(0.5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParagraphStyle box;
+        box.css_derived = true;
+        box.font_size = pts(12);
+        box.underline = c.lines.underline;
+        box.overline = c.lines.overline;
+        box.text_decoration_thickness = c.thickness;
+        box.text_underline_offset = c.underline_offset;
+        ParagraphStyle big;
+        big.css_derived = true;
+        big.font_size = pts(30);
+        big.text_underline_offset = css::CssLength::absolute(pts(9));
+        big.outer_decorations = std::make_shared<const style::PropagatedDecoration>(style::PropagatedDecoration{
+            c.lines, {}, style::TextDecorationStyle::Solid, c.thickness, pts(12).value, c.underline_offset, nullptr});
+        // Both baselines at 212 pt.
+        canvas::Canvas own = blank_canvas();
+        draw_text_decorations(nullptr, box, {}, own, pts(100), pts(200), pts(50), std::nullopt, false);
+        canvas::Canvas outer = blank_canvas();
+        draw_text_decorations(nullptr, big, {}, outer, pts(100), pts(182), pts(50), std::nullopt, false);
+        ASSERT_FALSE(own.commands().empty());
+        EXPECT_EQ(outer.commands(), own.commands());
+    }
 }
 
 TEST(TextDecorations, UnderlineWithInkGapsIsClipped) {

@@ -43,5 +43,36 @@ TEST(TransformText, CapitalizeTakesEachWordsFirstLetter) {
     for (const Case& c : cases) EXPECT_EQ(transform_text(c.source, TextTransformCode::Capitalize), c.expected) << c.source;
 }
 
+// A text that goes on with a word begun before it leaves that word's letters as they are.
+TEST(TransformText, CapitalizeGoesOnWithAWordBegunBefore) {
+    const struct Case {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"bc de", "bc De"},
+        {" bc", " Bc"},
+        {"(bc", "(bc"},
+        {"\u00e9t\u00e9 x", "\u00e9t\u00e9 X"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(transform_text(c.source, TextTransformCode::Capitalize, true), c.expected) << c.source;
+}
+
+// A word stays open past punctuation after its letters, and closes at white space; a text of
+// neither hands on what came before it.
+TEST(TransformText, EndsInsideWord) {
+    const struct Case {
+        const char* text;
+        bool inside_word;
+        bool expected;
+    } cases[] = {
+        {"ab", false, true},        {"ab ", true, false},          {"a(", false, true},
+        {"((", true, true},         {"((", false, false},          {"", true, true},
+        {"\u00e9", false, true},    {"a\u3000", true, false},      {"7,", false, true},
+        {"x\u00a0\u00ab", true, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ends_inside_word(c.text, c.inside_word), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace qm::text
