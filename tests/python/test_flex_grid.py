@@ -698,3 +698,20 @@ def test_auto_repeated_columns_fill_the_width_the_grid_gets(tmp_path, columns, e
     assert boxes[1][0] == pytest.approx(second_left, abs=0.6)
     for i in range(items):
         assert boxes[i][0] == pytest.approx(boxes[i % per_row][0], abs=0.1)
+
+
+@pytest.mark.parametrize("display", ["flex", "grid"])
+def test_list_item_of_a_flex_or_grid_list_keeps_its_markup(tmp_path, display):
+    pikepdf = pytest.importorskip("pikepdf")
+    html = (f"<ul style='display: {display}; list-style: none; padding: 0'>"
+            "<li><b>Bold</b> plain<p>Below</p></li></ul>")
+    path = render(tmp_path, html)
+    page = words(path)[0]
+    bold, below = word_box(page, "Bold"), word_box(page, "Below")
+    # The paragraph stays a block of its own: on the next line, at the item's left edge.
+    assert below[1] >= bold[3] - 0.5
+    assert below[0] == pytest.approx(bold[0], abs=0.5)
+    with pikepdf.open(path) as pdf:
+        fonts = {str(font.BaseFont) for font in pdf.pages[0].Resources.Font.values()}
+    assert any("Bold" in name for name in fonts), fonts
+
