@@ -715,3 +715,16 @@ def test_list_item_of_a_flex_or_grid_list_keeps_its_markup(tmp_path, display):
         fonts = {str(font.BaseFont) for font in pdf.pages[0].Resources.Font.values()}
     assert any("Bold" in name for name in fonts), fonts
 
+
+@pytest.mark.parametrize("basis", ["1", "1 0 100%", "0 0 120pt", "1 1 10%"])
+@pytest.mark.parametrize("outer", ["display: flex", "display: flow-root; float: left"])
+def test_column_container_is_as_wide_as_its_items_whatever_their_basis(tmp_path, basis, outer):
+    # The basis of an item of a column runs down the page: the column's width comes from its text.
+    html = (f"<div style='{outer}'><div style='display: flex; flex-direction: column; background: #00ff00'>"
+            f"<div style='flex: {basis}'>Narrow</div></div></div>")
+    path = render(tmp_path, html)
+    text = word_box(words(path)[0], "Narrow")
+    box = colour_box(path.read_bytes(), (0, 255, 0))
+    assert box is not None
+    assert box.x0 == pytest.approx(20, abs=1)
+    assert box.x1 == pytest.approx(text[2], abs=2)
