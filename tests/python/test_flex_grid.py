@@ -728,3 +728,27 @@ def test_column_container_is_as_wide_as_its_items_whatever_their_basis(tmp_path,
     assert box is not None
     assert box.x0 == pytest.approx(20, abs=1)
     assert box.x1 == pytest.approx(text[2], abs=2)
+
+
+@pytest.mark.parametrize("flex", ["1 1 0", "1 0 0px", "0 0 2pt"])
+@pytest.mark.parametrize("item", [
+    "<div style='flex: {0}'>{1}</div>",
+    "<p style='flex: {0}; padding: 2pt; background: #eeeeee'>{1}</p>",
+    "<div style='flex: {0}; display: flex; flex-direction: column'><div style='flex: {0}'>{1}</div></div>",
+])
+def test_items_of_an_auto_height_column_hold_their_content_below_a_small_basis(tmp_path, flex, item):
+    html = ("<div style='display: flex; flex-direction: column'>" + item.format(flex, "First words")
+            + item.format(flex, "Second") + "</div><p>After</p>")
+    page = words(render(tmp_path, html))[0]
+    first, second, after = word_box(page, "First"), word_box(page, "Second"), word_box(page, "After")
+    # Each item is at least as tall as its text, so nothing is drawn over anything else.
+    assert second[1] >= first[3] - 0.5
+    assert after[1] >= second[3] - 0.5
+
+
+def test_percentage_min_height_in_an_auto_height_column_sets_no_minimum(tmp_path):
+    # The column's height is yet unknown: 50% of it counts as 0, and the basis alone sizes the item.
+    html = ("<div style='display: flex; flex-direction: column'>"
+            "<div style='flex: 0 0 30pt; min-height: 50%'>First</div></div><p>After</p>")
+    page = words(render(tmp_path, html))[0]
+    assert word_box(page, "After")[1] - word_box(page, "First")[1] == pytest.approx(30, abs=0.5)

@@ -382,6 +382,9 @@ VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span
         } else {
             const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));
             base = pt_nonneg(item.child->outer_height(basis, w, h));
+            // With no height to flex in, the item keeps its hypothetical size: a basis below its
+            // content still holds the content that its automatic minimum height asks for.
+            if (!definite) base = flex_clamp_vertical_size(*item.child, base, w, h);
         }
         main.push_back(base);
         base_sum = pt_add(base_sum, base);
