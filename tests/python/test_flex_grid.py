@@ -752,3 +752,30 @@ def test_percentage_min_height_in_an_auto_height_column_sets_no_minimum(tmp_path
             "<div style='flex: 0 0 30pt; min-height: 50%'>First</div></div><p>After</p>")
     page = words(render(tmp_path, html))[0]
     assert word_box(page, "After")[1] - word_box(page, "First")[1] == pytest.approx(30, abs=0.5)
+
+
+# Along the inline axis start and end follow the direction whatever the flex direction, and left
+# and right are sides of the page; along the block axis start is the top, and left and right mean
+# start.
+@pytest.mark.parametrize("justify, css, corner", [
+    ("right", "", (250, 0)),
+    ("left", "", (0, 0)),
+    ("right", "direction: rtl", (250, 0)),
+    ("left", "direction: rtl", (0, 0)),
+    ("left", "flex-direction: row-reverse", (0, 0)),
+    ("start", "flex-direction: row-reverse", (0, 0)),
+    ("end", "flex-direction: row-reverse", (250, 0)),
+    ("end", "", (250, 0)),
+    ("start", "direction: rtl", (250, 0)),
+    ("flex-start", "flex-direction: row-reverse", (250, 0)),
+    ("start", "flex-direction: column-reverse", (0, 0)),
+    ("end", "flex-direction: column-reverse", (0, 90)),
+    ("right", "flex-direction: column", (0, 0)),
+    ("left", "flex-direction: column-reverse", (0, 0)),
+])
+def test_justify_content_sides(tmp_path, justify, css, corner):
+    html = (f"<div style='display: flex; width: 300pt; height: 100pt; justify-content: {justify}; {css}'>"
+            "<div style='width: 50pt; height: 10pt; background: #ff0000'></div></div>")
+    box = colour_box(render(tmp_path, html).read_bytes(), (255, 0, 0))
+    assert box is not None
+    assert (box.x0, box.y0) == (pytest.approx(20 + corner[0], abs=1), pytest.approx(20 + corner[1], abs=1))
