@@ -779,3 +779,44 @@ def test_justify_content_sides(tmp_path, justify, css, corner):
     box = colour_box(render(tmp_path, html).read_bytes(), (255, 0, 0))
     assert box is not None
     assert (box.x0, box.y0) == (pytest.approx(20 + corner[0], abs=1), pytest.approx(20 + corner[1], abs=1))
+
+
+@pytest.mark.parametrize("item_css, place", [
+    ("align-self: center", 0.5),
+    ("align-self: flex-end", 1.0),
+    ("align-self: flex-start", 0.0),
+    ("margin: 0 auto", 0.5),
+    ("margin-left: auto", 1.0),
+])
+def test_item_of_a_column_that_does_not_stretch_hugs_its_text(tmp_path, item_css, place):
+    html = ("<div style='display: flex; flex-direction: column; width: 300pt'>"
+            f"<div style='{item_css}; background: #ff0000'>Centred</div></div>")
+    path = render(tmp_path, html)
+    text = word_box(words(path)[0], "Centred")
+    box = colour_box(path.read_bytes(), (255, 0, 0))
+    assert box is not None
+    assert box.x1 - box.x0 == pytest.approx(text[2] - text[0], abs=2)
+    assert box.x0 == pytest.approx(20 + place * (300 - (box.x1 - box.x0)), abs=1)
+
+
+@pytest.mark.parametrize("flow, lefts", [
+    ("column wrap", [20, 120, 220]),
+    ("column wrap-reverse", [220, 120, 20]),
+    ("column wrap; direction: rtl", [220, 120, 20]),
+])
+def test_lines_of_a_wrapped_column_share_the_width(flow, lefts):
+    # Three lines of one item each: the lines are as wide as their text, then stretched alike.
+    items = "".join(f"<div style='height: 20pt; background: {c}'>{t}</div>"
+                    for c, t in (("#ff0000", "a"), ("#00ff00", "b"), ("#0000ff", "c")))
+    pdf = probe_render(f"<div style='display: flex; flex-flow: {flow}; height: 30pt; width: 300pt'>{items}</div>",
+                       BASE_CSS)
+    boxes = [colour_box(pdf, c) for c in ((255, 0, 0), (0, 255, 0), (0, 0, 255))]
+    assert [(round(b.x0), round(b.x1)) for b in boxes] == [(left, left + 100) for left in lefts]
+
+
+def test_stretched_item_of_a_right_to_left_column_spans_it(tmp_path):
+    html = ("<div style='display: flex; flex-direction: column; direction: rtl; width: 300pt'>"
+            "<div style='background: #ff0000'>Wide</div></div>")
+    box = colour_box(render(tmp_path, html).read_bytes(), (255, 0, 0))
+    assert box is not None
+    assert (box.x0, box.x1) == (pytest.approx(20, abs=1), pytest.approx(320, abs=1))

@@ -397,7 +397,10 @@ VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span
     VerticalLineLayout result;
     result.item_sizes.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const Pt width = flex.items[line[k]].child->wrap(w, main[k]).width;
+        // Across the column an item counts its fit-content width: one that stretches is drawn
+        // across its whole line all the same.
+        const Flowable& child = *flex.items[line[k]].child;
+        const Pt width = child.wrap(flex_fit_content_width(child, w).value_or(w), main[k]).width;
         result.item_sizes.push_back(WrapSize{width, main[k]});
         result.line_width = pt_max(result.line_width, width);
     }
