@@ -43,9 +43,10 @@ constexpr Keyword kAlignSelf[] = {{"auto", 0},     {"normal", 0},   {"start", 1}
 // "normal" behaves as stretch for the items of flex and grid containers, the only readers.
 constexpr Keyword kAlignItems[] = {{"start", 0}, {"normal", 3},  {"flex-start", 0}, {"end", 1},
                                    {"flex-end", 1}, {"center", 2}, {"stretch", 3},   {"baseline", 4}};
-constexpr Keyword kJustifyContent[] = {{"start", 0},  {"normal", 0},        {"stretch", 0},      {"flex-start", 0},
-                                       {"end", 1},    {"flex-end", 1},      {"center", 2},       {"space-between", 4},
-                                       {"space-around", 5}, {"space-evenly", 6}};
+constexpr Keyword kJustifyContent[] = {{"start", 7},         {"normal", 0},       {"stretch", 0},
+                                       {"flex-start", 0},    {"end", 8},          {"flex-end", 1},
+                                       {"center", 2},        {"space-between", 4}, {"space-around", 5},
+                                       {"space-evenly", 6},  {"left", 9},         {"right", 10}};
 constexpr Keyword kBorderStyle[] = {{"solid", 0},  {"dotted", 1}, {"dashed", 2}, {"double", 3}, {"groove", 4},
                                     {"ridge", 5},  {"inset", 6},  {"outset", 7}, {"none", 8},   {"hidden", 9}};
 constexpr Keyword kOutlineStyle[] = {{"solid", 0}, {"dotted", 1}, {"dashed", 2}, {"double", 3}, {"groove", 4},

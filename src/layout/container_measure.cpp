@@ -303,8 +303,11 @@ std::optional<Pt> ContainerFlowable::outer_min_height(Pt avail_w, Pt avail_h) co
     const ContainerBoxMetrics metrics = resolve_container_box_model(*this, avail_w);
     const VerticalBox box = vertical_box(metrics);
     if (!is_auto_like(record().min_height)) {
-        const Pt value = css::resolve_length_to_pt(record().min_height, avail_h, record().font_size,
-                                                   record().root_font_size);
+        // A percentage of a height yet unknown counts as 0.
+        const bool unknown_base = !is_bounded(avail_h) && needs_percentage_base(record().min_height);
+        const Pt value = unknown_base ? Pt{}
+                                      : css::resolve_length_to_pt(record().min_height, avail_h, record().font_size,
+                                                                  record().root_font_size);
         return pt_add(outer_height_of_length(*this, value, box.edges), box.margins);
     }
     if (record().overflow_y != style::Overflow::Visible) return pt_add(box.edges, box.margins);

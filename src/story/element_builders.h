@@ -63,8 +63,6 @@ struct ElementBuild {
 [[nodiscard]] StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildContext& context);
 // An element displayed as a list item outside a list: numbered by the "list-item" counter.
 [[nodiscard]] StoryItems build_list_item(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
-// An li displayed as a block: one paragraph with the role "LI".
-[[nodiscard]] StoryItems build_stray_list_item(ElementBuild& element, BuildEnv& env);
 // img: an image flowable, alone or in the element's box.
 [[nodiscard]] StoryItems build_image_element(ElementBuild& element, BuildEnv& env);
 // Grouping and sectioning elements, and block-level elements of other tags: the element's box.

@@ -262,7 +262,6 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
         items.push_back(std::move(item));
         return items;
     }
-    if (tag == "li") return build_stray_list_item(element, env);
     if (tag == "pre") return build_preformatted_text(element, env, context);
     if (tag == "img") return build_image_element(element, env);
     if (tag == "svg") return build_inline_svg_element(element, env);

@@ -496,6 +496,9 @@ struct Axes {
     bool main_vertical = false;
     bool main_reversed = false;
     bool cross_reversed = false;
+    // The main axis is the inline axis (a row or a grid), and flex-direction reverses it.
+    bool main_inline = false;
+    bool direction_reversed = false;
 };
 
 // The physical axes: the main axis runs along the inline axis for a row (and a grid), along
@@ -508,9 +511,25 @@ Axes container_axes(const ComputedStyle& s, bool grid) {
     using D = style::FlexDirection;
     const bool column = !grid && (s.flex_direction == D::Column || s.flex_direction == D::ColumnReverse);
     const bool reverse = !grid && (s.flex_direction == D::RowReverse || s.flex_direction == D::ColumnReverse);
-    if (grid) return {false, vertical ? block_reversed : rtl, vertical && rtl};
-    if (column) return {!vertical, block_reversed != reverse, rtl};
-    return {vertical, rtl != reverse, block_reversed};
+    if (grid) return {false, vertical ? block_reversed : rtl, vertical && rtl, true, false};
+    if (column) return {!vertical, block_reversed != reverse, rtl, false, reverse};
+    return {vertical, rtl != reverse, block_reversed, true, reverse};
+}
+
+// justify-content as a distribution along the main axis: start and end follow the writing mode
+// whatever the flex direction; left and right name sides of the inline axis, and are start
+// along the block axis.
+std::uint8_t main_distribution(style::JustifyContent value, const Axes& axes) {
+    using J = style::JustifyContent;
+    if (!axes.main_inline && (value == J::Left || value == J::Right)) value = J::Start;
+    switch (value) {
+        case J::Start: value = axes.direction_reversed ? J::FlexEnd : J::FlexStart; break;
+        case J::End: value = axes.direction_reversed ? J::FlexStart : J::FlexEnd; break;
+        case J::Left: value = axes.main_reversed ? J::FlexEnd : J::FlexStart; break;
+        case J::Right: value = axes.main_reversed ? J::FlexStart : J::FlexEnd; break;
+        default: break;
+    }
+    return static_cast<std::uint8_t>(value);
 }
 
 TrackList row_track_list(const ComputedStyle& s, std::uint32_t rows, std::size_t item_count, std::uint32_t columns) {
@@ -541,7 +560,7 @@ std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<Cont
                                                item.z_index, item.justify_self});
     const bool multi_line = grid || s.flex_wrap != style::FlexWrap::NoWrap;
     std::unique_ptr<FlexFlowable> flex = FlexFlowable::make(
-        std::move(inputs), axes.main_vertical, static_cast<std::uint8_t>(s.justify_content),
+        std::move(inputs), axes.main_vertical, main_distribution(s.justify_content, axes),
         static_cast<std::uint8_t>(s.align_items), static_cast<std::uint8_t>(s.align_content), horizontal_gap, multi_line,
         font_of(s), root_of(s));
     // The container has laid nothing out yet: its settings are written in place, without the

@@ -36,6 +36,7 @@ FlowRoles flow_roles(std::string_view tag) {
     if (tag == "dl") return {"LBody", "L", "L"};
     if (tag == "dt") return {"Lbl", std::nullopt, "Lbl"};
     if (tag == "dd") return {"LBody", std::nullopt, "LBody"};
+    if (tag == "li") return {"LI", std::nullopt, "LI"};
     if (tag == "blockquote") return {"BlockQuote", std::nullopt, std::nullopt};
     if (tag == "figcaption") return {"Caption", std::nullopt, std::nullopt};
     return {"P", std::nullopt, std::nullopt};

@@ -387,20 +387,4 @@ StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBu
     return styled_container_item(std::move(items), style, std::nullopt, false);
 }
 
-StoryItems build_stray_list_item(ElementBuild& element, BuildEnv& env) {
-    const ComputedStyle& style = element.style;
-    std::string text = element_text_with_white_space(element.node, style.white_space);
-    if (text.empty()) return styled_container_item({}, style, "LI", false);
-    text = apply_text_transform(text, style.text_transform);
-    text::ParagraphStyle text_style = run_text_style(style);
-    report_text_glyphs(env, text_style, text);
-    layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);
-    paragraph.set_role(layout::shared_role("LI"));
-    StoryItems items;
-    StoryItem item = StoryItem::block(std::make_unique<layout::ParagraphFlowable>(std::move(paragraph)));
-    item.box.flex_basis = definite_flex_basis(style);
-    items.push_back(std::move(item));
-    return items;
-}
-
 }  // namespace qm::story

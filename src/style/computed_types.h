@@ -73,6 +73,11 @@ enum class JustifyContent : std::uint8_t {
     SpaceBetween = 4,
     SpaceAround = 5,
     SpaceEvenly = 6,
+    // Sides named by the writing mode or the page, taken to the main axis when a container is built.
+    Start = 7,
+    End = 8,
+    Left = 9,
+    Right = 10,
 };
 enum class AlignItems : std::uint8_t {
     FlexStart = 0,

@@ -66,8 +66,8 @@ constexpr std::string_view kEmptyCellsNames[] = {"Show", "Hide"};
 constexpr std::string_view kBoxSizingNames[] = {"ContentBox", "BorderBox"};
 constexpr std::string_view kFlexDirectionNames[] = {"Row", "RowReverse", "Column", "ColumnReverse"};
 constexpr std::string_view kFlexWrapNames[] = {"NoWrap", "Wrap", "WrapReverse"};
-constexpr std::string_view kJustifyContentNames[] = {"FlexStart",    "FlexEnd",     "Center",     "SafeCenter",
-                                                     "SpaceBetween", "SpaceAround", "SpaceEvenly"};
+constexpr std::string_view kJustifyContentNames[] = {"FlexStart",   "FlexEnd", "Center", "SafeCenter", "SpaceBetween",
+                                                     "SpaceAround", "SpaceEvenly", "Start", "End", "Left", "Right"};
 constexpr std::string_view kAlignItemsNames[] = {"FlexStart", "FlexEnd",       "Center",
                                                  "Stretch",   "FirstBaseline", "LastBaseline"};
 constexpr std::string_view kAlignSelfNames[] = {"Auto",    "FlexStart",     "FlexEnd",     "Center",

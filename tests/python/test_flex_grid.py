@@ -725,3 +725,125 @@ def test_auto_repeated_columns_fill_the_width_the_grid_gets(tmp_path, columns, e
     assert boxes[1][0] == pytest.approx(second_left, abs=0.6)
     for i in range(items):
         assert boxes[i][0] == pytest.approx(boxes[i % per_row][0], abs=0.1)
+
+
+@pytest.mark.parametrize("display", ["flex", "grid"])
+def test_list_item_of_a_flex_or_grid_list_keeps_its_markup(tmp_path, display):
+    pikepdf = pytest.importorskip("pikepdf")
+    html = (f"<ul style='display: {display}; list-style: none; padding: 0'>"
+            "<li><b>Bold</b> plain<p>Below</p></li></ul>")
+    path = render(tmp_path, html)
+    page = words(path)[0]
+    bold, below = word_box(page, "Bold"), word_box(page, "Below")
+    # The paragraph stays a block of its own: on the next line, at the item's left edge.
+    assert below[1] >= bold[3] - 0.5
+    assert below[0] == pytest.approx(bold[0], abs=0.5)
+    with pikepdf.open(path) as pdf:
+        fonts = {str(font.BaseFont) for font in pdf.pages[0].Resources.Font.values()}
+    assert any("Bold" in name for name in fonts), fonts
+
+
+@pytest.mark.parametrize("basis", ["1", "1 0 100%", "0 0 120pt", "1 1 10%"])
+@pytest.mark.parametrize("outer", ["display: flex", "display: flow-root; float: left"])
+def test_column_container_is_as_wide_as_its_items_whatever_their_basis(tmp_path, basis, outer):
+    # The basis of an item of a column runs down the page: the column's width comes from its text.
+    html = (f"<div style='{outer}'><div style='display: flex; flex-direction: column; background: #00ff00'>"
+            f"<div style='flex: {basis}'>Narrow</div></div></div>")
+    path = render(tmp_path, html)
+    text = word_box(words(path)[0], "Narrow")
+    box = colour_box(path.read_bytes(), (0, 255, 0))
+    assert box is not None
+    assert box.x0 == pytest.approx(20, abs=1)
+    assert box.x1 == pytest.approx(text[2], abs=2)
+
+
+@pytest.mark.parametrize("flex", ["1 1 0", "1 0 0px", "0 0 2pt"])
+@pytest.mark.parametrize("item", [
+    "<div style='flex: {0}'>{1}</div>",
+    "<p style='flex: {0}; padding: 2pt; background: #eeeeee'>{1}</p>",
+    "<div style='flex: {0}; display: flex; flex-direction: column'><div style='flex: {0}'>{1}</div></div>",
+])
+def test_items_of_an_auto_height_column_hold_their_content_below_a_small_basis(tmp_path, flex, item):
+    html = ("<div style='display: flex; flex-direction: column'>" + item.format(flex, "First words")
+            + item.format(flex, "Second") + "</div><p>After</p>")
+    page = words(render(tmp_path, html))[0]
+    first, second, after = word_box(page, "First"), word_box(page, "Second"), word_box(page, "After")
+    # Each item is at least as tall as its text, so nothing is drawn over anything else.
+    assert second[1] >= first[3] - 0.5
+    assert after[1] >= second[3] - 0.5
+
+
+def test_percentage_min_height_in_an_auto_height_column_sets_no_minimum(tmp_path):
+    # The column's height is yet unknown: 50% of it counts as 0, and the basis alone sizes the item.
+    html = ("<div style='display: flex; flex-direction: column'>"
+            "<div style='flex: 0 0 30pt; min-height: 50%'>First</div></div><p>After</p>")
+    page = words(render(tmp_path, html))[0]
+    assert word_box(page, "After")[1] - word_box(page, "First")[1] == pytest.approx(30, abs=0.5)
+
+
+# Along the inline axis start and end follow the direction whatever the flex direction, and left
+# and right are sides of the page; along the block axis start is the top, and left and right mean
+# start.
+@pytest.mark.parametrize("justify, css, corner", [
+    ("right", "", (250, 0)),
+    ("left", "", (0, 0)),
+    ("right", "direction: rtl", (250, 0)),
+    ("left", "direction: rtl", (0, 0)),
+    ("left", "flex-direction: row-reverse", (0, 0)),
+    ("start", "flex-direction: row-reverse", (0, 0)),
+    ("end", "flex-direction: row-reverse", (250, 0)),
+    ("end", "", (250, 0)),
+    ("start", "direction: rtl", (250, 0)),
+    ("flex-start", "flex-direction: row-reverse", (250, 0)),
+    ("start", "flex-direction: column-reverse", (0, 0)),
+    ("end", "flex-direction: column-reverse", (0, 90)),
+    ("right", "flex-direction: column", (0, 0)),
+    ("left", "flex-direction: column-reverse", (0, 0)),
+])
+def test_justify_content_sides(tmp_path, justify, css, corner):
+    html = (f"<div style='display: flex; width: 300pt; height: 100pt; justify-content: {justify}; {css}'>"
+            "<div style='width: 50pt; height: 10pt; background: #ff0000'></div></div>")
+    box = colour_box(render(tmp_path, html).read_bytes(), (255, 0, 0))
+    assert box is not None
+    assert (box.x0, box.y0) == (pytest.approx(20 + corner[0], abs=1), pytest.approx(20 + corner[1], abs=1))
+
+
+@pytest.mark.parametrize("item_css, place", [
+    ("align-self: center", 0.5),
+    ("align-self: flex-end", 1.0),
+    ("align-self: flex-start", 0.0),
+    ("margin: 0 auto", 0.5),
+    ("margin-left: auto", 1.0),
+])
+def test_item_of_a_column_that_does_not_stretch_hugs_its_text(tmp_path, item_css, place):
+    html = ("<div style='display: flex; flex-direction: column; width: 300pt'>"
+            f"<div style='{item_css}; background: #ff0000'>Centred</div></div>")
+    path = render(tmp_path, html)
+    text = word_box(words(path)[0], "Centred")
+    box = colour_box(path.read_bytes(), (255, 0, 0))
+    assert box is not None
+    assert box.x1 - box.x0 == pytest.approx(text[2] - text[0], abs=2)
+    assert box.x0 == pytest.approx(20 + place * (300 - (box.x1 - box.x0)), abs=1)
+
+
+@pytest.mark.parametrize("flow, lefts", [
+    ("column wrap", [20, 120, 220]),
+    ("column wrap-reverse", [220, 120, 20]),
+    ("column wrap; direction: rtl", [220, 120, 20]),
+])
+def test_lines_of_a_wrapped_column_share_the_width(flow, lefts):
+    # Three lines of one item each: the lines are as wide as their text, then stretched alike.
+    items = "".join(f"<div style='height: 20pt; background: {c}'>{t}</div>"
+                    for c, t in (("#ff0000", "a"), ("#00ff00", "b"), ("#0000ff", "c")))
+    pdf = probe_render(f"<div style='display: flex; flex-flow: {flow}; height: 30pt; width: 300pt'>{items}</div>",
+                       BASE_CSS)
+    boxes = [colour_box(pdf, c) for c in ((255, 0, 0), (0, 255, 0), (0, 0, 255))]
+    assert [(round(b.x0), round(b.x1)) for b in boxes] == [(left, left + 100) for left in lefts]
+
+
+def test_stretched_item_of_a_right_to_left_column_spans_it(tmp_path):
+    html = ("<div style='display: flex; flex-direction: column; direction: rtl; width: 300pt'>"
+            "<div style='background: #ff0000'>Wide</div></div>")
+    box = colour_box(render(tmp_path, html).read_bytes(), (255, 0, 0))
+    assert box is not None
+    assert (box.x0, box.x1) == (pytest.approx(20, abs=1), pytest.approx(320, abs=1))

@@ -139,10 +139,11 @@ public:
             const MarginSet margins = flex_item_margins(*flex_.items[i].child, w_);
             const FlexPlacement placement =
                 flex_item_offset(w_, size.width, margins.left.has_value(), margins.right.has_value(), flex_.item_alignment(i));
-            const Pt x = flex_.cross_reversed ? pt_sub(pt_sub(pt_add(x_, w_), placement.offset), size.width)
+            const Pt width = placement.stretch ? w_ : size.width;
+            const Pt x = flex_.cross_reversed ? pt_sub(pt_sub(pt_add(x_, w_), placement.offset), width)
                                               : pt_add(x_, placement.offset);
             const Pt y = column_main_position(margins, size.height, column.height, spacing, cursor);
-            records_.push_back({i, x, y, placement.stretch ? w_ : size.width, size.height, false, false});
+            records_.push_back({i, x, y, width, size.height, false, false});
         }
     }
 
@@ -178,10 +179,11 @@ public:
                 const MarginSet margins = flex_item_margins(*flex_.items[i].child, w_);
                 const FlexPlacement placement = flex_item_offset(line_width, size.width, margins.left.has_value(),
                                                                  margins.right.has_value(), flex_.item_alignment(i));
-                const Pt x = reversed ? pt_sub(pt_add(x_, w_), pt_add(pt_add(offset, placement.offset), size.width))
+                const Pt width = placement.stretch ? line_width : size.width;
+                const Pt x = reversed ? pt_sub(pt_add(x_, w_), pt_add(pt_add(offset, placement.offset), width))
                                       : pt_add(pt_add(x_, offset), placement.offset);
                 const Pt y = column_main_position(margins, size.height, columns.height, spacing, cursor);
-                records_.push_back({i, x, y, placement.stretch ? line_width : size.width, size.height, false, false});
+                records_.push_back({i, x, y, width, size.height, false, false});
             }
             offset = pt_add(pt_add(offset, line_width), lines_spacing.spacing);
         }

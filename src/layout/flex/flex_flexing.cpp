@@ -49,6 +49,10 @@ Pt clamp_to(Pt size, const EntryBounds& bounds) {
     return size;
 }
 
+EntryBounds vertical_bounds(const Flowable& child, Pt w, Pt h) {
+    return make_bounds(child.outer_min_height(w, h), child.outer_max_height(w, h), false);
+}
+
 // One pass that hands free space to the entries that can grow; false when nothing moved or
 // nothing can. The divisor is not raised to 1: the passes hand out the whole rest.
 bool grow_pass(const FlexFlowable& flex, std::span<const std::uint32_t> line, std::vector<Pt>& sizes,
@@ -206,16 +210,17 @@ void flex_distribute_vertical_space(const FlexFlowable& flex, std::span<const st
 void flex_clamp_vertical_sizes(const FlexFlowable& flex, std::span<const std::uint32_t> line,
                                std::vector<Pt>& main, Pt w, Pt h) {
     const Pt target = sum_of(main);
-    std::vector<std::optional<Pt>> mins;
-    mins.reserve(line.size());
-    for (std::size_t k = 0; k < line.size(); ++k) mins.push_back(line_item(flex, line, k).child->outer_min_height(w, h));
     std::vector<EntryBounds> bounds;
     bounds.reserve(line.size());
     for (std::size_t k = 0; k < line.size(); ++k) {
-        bounds.push_back(make_bounds(mins[k], line_item(flex, line, k).child->outer_max_height(w, h), false));
+        bounds.push_back(vertical_bounds(*line_item(flex, line, k).child, w, h));
         main[k] = clamp_to(main[k], bounds[k]);
     }
     restore_total(flex, line, main, bounds, target);
+}
+
+Pt flex_clamp_vertical_size(const Flowable& child, Pt size, Pt w, Pt h) {
+    return clamp_to(size, vertical_bounds(child, w, h));
 }
 
 }  // namespace qm::layout

@@ -42,5 +42,7 @@ void flex_distribute_vertical_space(const FlexFlowable& flex, std::span<const st
 // Clamps a vertical line to the items' outer minimum and maximum heights and restores its total.
 void flex_clamp_vertical_sizes(const FlexFlowable& flex, std::span<const std::uint32_t> line,
                                std::vector<Pt>& main, Pt w, Pt h);
+// One item's height clamped to its outer minimum and maximum heights, alone.
+Pt flex_clamp_vertical_size(const Flowable& child, Pt size, Pt w, Pt h);
 
 }  // namespace qm::layout

@@ -265,8 +265,11 @@ void FlexFlowable::draw_fixed_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
 // width depends on a percentage base (which a width taken without a containing block lacks).
 std::optional<Pt> FlexFlowable::natural_width() const {
     if (needs_percentage_base(horizontal_gap)) return std::nullopt;
-    for (const FlexItem& item : items) {
-        if (item.basis && needs_percentage_base(*item.basis)) return std::nullopt;
+    // Along a vertical main axis the basis is a height, with no part in the width.
+    if (!main_axis_vertical) {
+        for (const FlexItem& item : items) {
+            if (item.basis && needs_percentage_base(*item.basis)) return std::nullopt;
+        }
     }
     return flex_intrinsic_width(*this, canvas::kPtUnbounded, IntrinsicWidth::MaxContent);
 }

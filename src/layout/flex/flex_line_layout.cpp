@@ -382,6 +382,9 @@ VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span
         } else {
             const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));
             base = pt_nonneg(item.child->outer_height(basis, w, h));
+            // With no height to flex in, the item keeps its hypothetical size: a basis below its
+            // content still holds the content that its automatic minimum height asks for.
+            if (!definite) base = flex_clamp_vertical_size(*item.child, base, w, h);
         }
         main.push_back(base);
         base_sum = pt_add(base_sum, base);
@@ -394,7 +397,10 @@ VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span
     VerticalLineLayout result;
     result.item_sizes.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const Pt width = flex.items[line[k]].child->wrap(w, main[k]).width;
+        // Across the column an item counts its fit-content width: one that stretches is drawn
+        // across its whole line all the same.
+        const Flowable& child = *flex.items[line[k]].child;
+        const Pt width = child.wrap(flex_fit_content_width(child, w).value_or(w), main[k]).width;
         result.item_sizes.push_back(WrapSize{width, main[k]});
         result.line_width = pt_max(result.line_width, width);
     }

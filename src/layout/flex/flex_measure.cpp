@@ -176,7 +176,8 @@ std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, Intrinsic
         Pt sum;
         Pt widest;
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::optional<Pt> width = flex_item_base_size(flex, i, w);
+            // Along a vertical main axis the basis is a height, with no part in the width.
+            std::optional<Pt> width = flex.main_axis_vertical ? std::nullopt : flex_item_base_size(flex, i, w);
             if (!width) {
                 const Flowable& child = *flex.items[i].child;
                 width = kind == IntrinsicWidth::MinContent ? child.min_content_width(w) : child.max_content_width(w);
