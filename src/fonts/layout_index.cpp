@@ -1,6 +1,7 @@
 #include "fonts/layout_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qm::fonts {
 namespace {
@@ -196,6 +197,18 @@ std::optional<std::vector<CollectedLookup>> collect_feature_lookups(Bytes bytes,
     return out;
 }
 
+namespace {
+
+std::shared_ptr<const std::vector<CollectedLookup>> shared_answer(std::optional<std::vector<CollectedLookup>> lookups) {
+    if (!lookups) return nullptr;
+    // Most features a run asks for singly are absent from a face.
+    static const auto none = std::make_shared<const std::vector<CollectedLookup>>();
+    if (lookups->empty()) return none;
+    return std::make_shared<const std::vector<CollectedLookup>>(std::move(*lookups));
+}
+
+}  // namespace
+
 FeatureLookups::FeatureLookups(Bytes bytes, std::size_t max_entries) {
     if (!decode(TableReader(bytes), max_entries)) *this = FeatureLookups();
 }
@@ -249,7 +262,8 @@ bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
         std::sort(indices->begin(), indices->end(),
                   [&](std::uint16_t a, std::uint16_t b) { return features[a].tag < features[b].tag; });
         for (std::size_t k = 0; k < indices->size();) {
-            TaggedLookups tagged{features[(*indices)[k]].tag, true, static_cast<std::uint32_t>(lookups_.size()), 0};
+            TaggedLookups tagged{features[(*indices)[k]].tag, true, nullptr};
+            std::vector<CollectedLookup> merged;
             for (; k < indices->size() && features[(*indices)[k]].tag == tagged.tag; ++k) {
                 const auto& lookups = features[(*indices)[k]].lookups;
                 if (!lookups) {
@@ -257,15 +271,11 @@ bool FeatureLookups::decode(const TableReader& t, std::size_t max_entries) {
                     continue;
                 }
                 if (!spend_work(work_left, lookups->size())) return false;
-                lookups_.insert(lookups_.end(), lookups->begin(), lookups->end());
+                merged.insert(merged.end(), lookups->begin(), lookups->end());
             }
-            const auto first = lookups_.begin() + tagged.first_lookup;
-            std::vector<CollectedLookup> merged(first, lookups_.end());
             sort_unique_lookups(merged);
-            lookups_.erase(first, lookups_.end());
-            lookups_.insert(lookups_.end(), merged.begin(), merged.end());
-            tagged.lookup_count = static_cast<std::uint32_t>(merged.size());
-            s.by_tag.push_back(tagged);
+            tagged.lookups = shared_answer(std::move(merged));
+            s.by_tag.push_back(std::move(tagged));
         }
     }
     decoded_ = true;
@@ -277,62 +287,60 @@ const FeatureLookups::Script* FeatureLookups::script_tagged(std::uint32_t tag) c
     return it == scripts_.end() ? nullptr : &*it;
 }
 
-namespace {
-
-std::shared_ptr<const std::vector<CollectedLookup>> shared_answer(std::optional<std::vector<CollectedLookup>> lookups) {
-    if (!lookups) return nullptr;
-    // Most features a run asks for singly are absent from a face.
-    static const auto none = std::make_shared<const std::vector<CollectedLookup>>();
-    if (lookups->empty()) return none;
-    return std::make_shared<const std::vector<CollectedLookup>>(std::move(*lookups));
-}
-
-}  // namespace
-
 std::shared_ptr<const std::vector<CollectedLookup>> FeatureLookups::collect(Bytes table, Tag script,
                                                                             std::span<const Tag> features) const {
     if (!decoded_) return shared_answer(collect_feature_lookups(table, script, features));
-    // One feature's lookups are a stretch of the decoded list; several need merging, worth keeping.
-    if (features.size() < 2) return shared_answer(collect_decoded(script, features));
+    // One feature's lookups are kept by the decoding; several need merging, worth keeping.
+    if (features.size() < 2) return collect_decoded(script, features);
     const auto same = [&](const KeptAnswer& kept) {
-        return kept.script == script && std::equal(kept.features.begin(), kept.features.end(), features.begin(),
-                                                   features.end());
+        return kept.features.size() == features.size() && kept.script == script &&
+               std::memcmp(kept.features.data(), features.data(), features.size_bytes()) == 0;
     };
-    {
-        const std::lock_guard guard(kept_->lock);
-        const auto& answers = kept_->answers;
-        if (auto it = std::find_if(answers.begin(), answers.end(), same); it != answers.end()) return it->lookups;
-    }
-    std::shared_ptr<const std::vector<CollectedLookup>> lookups = shared_answer(collect_decoded(script, features));
-    const std::lock_guard guard(kept_->lock);
-    auto& answers = kept_->answers;
-    if (answers.size() < kMaxKeptFeatureAnswers && std::none_of(answers.begin(), answers.end(), same))
-        answers.push_back({script, std::vector<Tag>(features.begin(), features.end()), lookups});
+    KeptAnswers& kept = *kept_;
+    const std::size_t seen = kept.published.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < seen; ++i)
+        if (same(kept.slots[i])) return kept.slots[i].lookups;
+    std::shared_ptr<const std::vector<CollectedLookup>> lookups = collect_decoded(script, features);
+    const std::lock_guard guard(kept.lock);
+    const std::size_t count = kept.published.load(std::memory_order_relaxed);
+    if (count == kMaxKeptFeatureAnswers) return lookups;
+    for (std::size_t i = seen; i < count; ++i)
+        if (same(kept.slots[i])) return lookups;
+    if (!kept.slots) kept.slots = std::make_unique<KeptAnswer[]>(kMaxKeptFeatureAnswers);
+    kept.slots[count] = {script, std::vector<Tag>(features.begin(), features.end()), lookups};
+    kept.published.store(count + 1, std::memory_order_release);
     return lookups;
 }
 
-std::optional<std::vector<CollectedLookup>> FeatureLookups::collect_decoded(Tag script,
-                                                                            std::span<const Tag> features) const {
+std::shared_ptr<const std::vector<CollectedLookup>> FeatureLookups::collect_decoded(
+    Tag script, std::span<const Tag> features) const {
     const Script* s = script_tagged(tag_value(script));
     if (!s && script == kDevanagari2) s = script_tagged(tag_value(kDevanagari));
     if (!s) s = script_tagged(tag_value(kDefaultScript));
-    if (!s || !s->lang_sys_readable) return std::nullopt;
-    std::vector<CollectedLookup> out;
-    if (features.empty()) return out;
-    if (!s->feature_indices_valid) return std::nullopt;
+    if (!s || !s->lang_sys_readable) return nullptr;
+    if (features.empty()) return shared_answer(std::vector<CollectedLookup>());
+    if (!s->feature_indices_valid) return nullptr;
+    // A feature found alone answers with its decoded list; only a second one makes a merged copy.
+    const TaggedLookups* first_found = nullptr;
     std::size_t tags_found = 0;
+    std::vector<CollectedLookup> merged;
     for (const Tag& wanted : features) {
         const std::uint32_t key = tag_value(wanted);
         auto it = std::lower_bound(s->by_tag.begin(), s->by_tag.end(), key,
                                    [](const TaggedLookups& t, std::uint32_t k) { return t.tag < k; });
         if (it == s->by_tag.end() || it->tag != key) continue;
-        if (!it->valid) return std::nullopt;
-        const auto first = lookups_.begin() + it->first_lookup;
-        out.insert(out.end(), first, first + it->lookup_count);
-        ++tags_found;
+        if (!it->valid) return nullptr;
+        if (++tags_found == 1) {
+            first_found = &*it;
+            continue;
+        }
+        if (tags_found == 2) merged = *first_found->lookups;
+        merged.insert(merged.end(), it->lookups->begin(), it->lookups->end());
     }
-    if (tags_found > 1) sort_unique_lookups(out);
-    return out;
+    if (tags_found == 0) return shared_answer(std::vector<CollectedLookup>());
+    if (tags_found == 1) return first_found->lookups;
+    sort_unique_lookups(merged);
+    return shared_answer(std::move(merged));
 }
 
 std::optional<LookupHeader> read_lookup_header(const TableReader& t, std::size_t lookup) {

@@ -5,6 +5,7 @@
 // out of order, glyphs past the face's glyph count, tables past the work caps) is read in place,
 // as the readers here do for a table that was never decoded.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,7 @@ public:
     FeatureLookups(Bytes table, std::size_t max_entries = kMaxDecodedLayoutEntries);
     [[nodiscard]] std::shared_ptr<const std::vector<CollectedLookup>> collect(Bytes table, Tag script,
                                                                               std::span<const Tag> features) const;
+    [[nodiscard]] std::size_t kept_answer_count() const { return kept_->published.load(std::memory_order_acquire); }
 
 private:
     struct KeptAnswer {
@@ -75,18 +77,20 @@ private:
         std::vector<Tag> features;
         std::shared_ptr<const std::vector<CollectedLookup>> lookups;
     };
+    // Every word shaped asks again, from any thread: the answers below `published` never change,
+    // so that asking takes no lock; only keeping one does.
     struct KeptAnswers {
         std::mutex lock;
-        std::vector<KeptAnswer> answers;
+        std::unique_ptr<KeptAnswer[]> slots;  // kMaxKeptFeatureAnswers, made with the first
+        std::atomic<std::size_t> published{0};
     };
-    [[nodiscard]] std::optional<std::vector<CollectedLookup>> collect_decoded(Tag script,
-                                                                              std::span<const Tag> features) const;
+    [[nodiscard]] std::shared_ptr<const std::vector<CollectedLookup>> collect_decoded(
+        Tag script, std::span<const Tag> features) const;
     // The lookups of a script's features of one tag, in lookup-list order without duplicates.
     struct TaggedLookups {
         std::uint32_t tag = 0;
         bool valid = false;  // every such feature's table and lookups readable
-        std::uint32_t first_lookup = 0;
-        std::uint32_t lookup_count = 0;
+        std::shared_ptr<const std::vector<CollectedLookup>> lookups;
     };
     struct Script {
         std::uint32_t tag = 0;
@@ -100,7 +104,6 @@ private:
 
     bool decoded_ = false;
     std::vector<Script> scripts_;  // the first record of each tag, in list order
-    std::vector<CollectedLookup> lookups_;
     mutable std::shared_ptr<KeptAnswers> kept_ = std::make_shared<KeptAnswers>();
 };
 

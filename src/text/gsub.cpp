@@ -1,6 +1,9 @@
 #include "text/gsub.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
 
 #include "base/numeric.h"
 
@@ -368,14 +371,21 @@ bool apply_fraction_features(GsubContext& ctx, Tag script, GlyphRecords& records
         CollectedLookup lookup;
         std::uint8_t mask = 0;
     };
-    std::vector<MaskedLookup> all;
-    const std::pair<const char*, std::uint8_t> features[] = {
+    static constexpr std::pair<const char*, std::uint8_t> features[] = {
         {"frac", kFractionSlash}, {"numr", kFractionNumerator}, {"dnom", kFractionDenominator}};
-    for (const auto& [name, bit] : features) {
-        const Tag tag = fonts::make_tag(name);
-        auto lookups = ctx.index.features.collect(ctx.gsub.bytes(), script, std::span<const Tag>(&tag, 1));
-        if (!lookups) return false;
-        for (const CollectedLookup& l : *lookups) {
+    std::array<std::shared_ptr<const std::vector<CollectedLookup>>, std::size(features)> feature_lookups;
+    for (std::size_t f = 0; f < std::size(features); ++f) {
+        const Tag tag = fonts::make_tag(features[f].first);
+        feature_lookups[f] = ctx.index.features.collect(ctx.gsub.bytes(), script, std::span<const Tag>(&tag, 1));
+        if (!feature_lookups[f]) return false;
+    }
+    // Only the digits around a fraction slash are marked; most runs have none.
+    if (std::none_of(records.begin(), records.end(), [](const GlyphRecord& r) { return r.fraction_mask != 0; }))
+        return true;
+    std::vector<MaskedLookup> all;
+    for (std::size_t f = 0; f < std::size(features); ++f) {
+        const std::uint8_t bit = features[f].second;
+        for (const CollectedLookup& l : *feature_lookups[f]) {
             auto it = std::find_if(all.begin(), all.end(), [&](const MaskedLookup& m) { return m.lookup.index == l.index; });
             if (it == all.end()) all.push_back({l, bit});
             else it->mask |= bit;

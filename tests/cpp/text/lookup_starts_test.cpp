@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -236,6 +237,34 @@ TEST(DecodedLayoutTables, FeatureLookupsAnswerAsTheListWalk) {
                 }
             }
         }
+    });
+}
+
+// A single feature answers with the list the decoding made, several with an answer kept up to
+// the limit; past it the answers are still right, only not kept.
+TEST(DecodedLayoutTables, FeatureLookupsKeepAnswersUpToTheirLimit) {
+    const FontCase font_case{std::string(QM_FIXTURES_DIR) + "/fonts/shaping/shaping_test.ttf", {}};
+    for_each_face_in({font_case}, [](const FontCase&, const fonts::FaceTables& face) {
+        ASSERT_TRUE(face.gsub.has_value());
+        const fonts::FeatureLookups decoded(*face.gsub);
+        const fonts::Tag latin = fonts::make_tag("latn");
+        std::vector<FeatureTags> feature_sets = {feature_tags({"liga"}), feature_tags({"ccmp", "liga"})};
+        for (std::size_t i = 0; feature_sets.size() < fonts::kMaxKeptFeatureAnswers + 40; ++i) {
+            const std::string tag = "x" + std::to_string(100 + i);
+            feature_sets.push_back(feature_tags({"liga", tag}));
+        }
+        std::vector<std::shared_ptr<const std::vector<fonts::CollectedLookup>>> first;
+        for (const FeatureTags& features : feature_sets) first.push_back(decoded.collect(*face.gsub, latin, features));
+        EXPECT_EQ(decoded.kept_answer_count(), fonts::kMaxKeptFeatureAnswers);
+        for (std::size_t i = 0; i < feature_sets.size(); ++i) {
+            const auto expected = fonts::collect_feature_lookups(*face.gsub, latin, feature_sets[i]);
+            const auto again = decoded.collect(*face.gsub, latin, feature_sets[i]);
+            ASSERT_TRUE(expected.has_value() && again && first[i]) << i;
+            ASSERT_EQ(again->size(), expected->size()) << i;
+            for (std::size_t k = 0; k < again->size(); ++k) EXPECT_EQ((*again)[k].index, (*expected)[k].index) << i;
+            if (i < fonts::kMaxKeptFeatureAnswers && !expected->empty()) EXPECT_EQ(again.get(), first[i].get()) << i;
+        }
+        EXPECT_EQ(decoded.kept_answer_count(), fonts::kMaxKeptFeatureAnswers);
     });
 }
 
