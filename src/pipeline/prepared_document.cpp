@@ -54,8 +54,9 @@ h1, h2, h3, h4, h5, h6 {
 pre {
     white-space: pre;
 }
+/* Code in a line keeps its spaces but wraps at them: unwrapped, a long span ran off the page. */
 code, kbd, samp, tt {
-    white-space: pre;
+    white-space: pre-wrap;
 }
 span, a, em, strong, i, b, u, small, label {
     display: inline;

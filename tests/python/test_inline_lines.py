@@ -505,3 +505,17 @@ def test_preserved_spaces_beside_inline_elements_keep_their_room():
     gap = word(plain, "two").box.x0 - word(plain, "one").box.x1
     assert word(found, "two").box.x0 - word(found, "one").box.x1 == pytest.approx(2 * gap, abs=0.1)
 
+
+
+# Code in a line keeps its spaces but wraps at them, so a long span stays on the page.
+@pytest.mark.parametrize("tag", ["code", "kbd", "samp", "tt"])
+def test_long_inline_code_wraps_inside_the_page_and_keeps_its_spaces(tag):
+    args = [f"arg{i}" for i in range(60)]
+    pdf = render(f"<p style='font: 10pt DejaVu Sans'>Run <{tag}>{' '.join(args)}</{tag}> now. "
+                 f"<{tag}>a   b</{tag}></p>")
+    found = words(pdf)
+    assert [w.text for w in found if w.text.startswith("arg")] == args
+    assert all(LEFT - 0.5 <= w.box.x0 and w.box.x1 <= RIGHT + 0.5 for w in found)
+    # Three kept spaces of the monospace face (0.6 em each) lie between a and b.
+    a, b = word(found, "a"), word(found, "b")
+    assert b.box.x0 - a.box.x1 == pytest.approx(3 * 6.02, abs=0.5)
