@@ -143,6 +143,7 @@ public:
     const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
     bool tracks_document_order() const { return next_order_sequence_ != nullptr; }
     bool records_structure_tags() const { return records_structure_tags_; }
+    bool paints_by_phase() const { return paints_by_phase_; }
     std::size_t left_out_tag_count() const { return left_out_.size(); }
 
 private:
@@ -168,6 +169,9 @@ private:
     // Sequences of the tracked elements open in recording order, innermost last.
     std::vector<std::uint32_t> open_sequences_;
     bool records_structure_tags_ = true;
+    // Floats, lines and positioned boxes of z-index 0 are filed by phase (canvas_defer_whole_since,
+    // canvas_open_inline_content); off, they paint where they are drawn.
+    bool paints_by_phase_ = true;
     // The current page's tags left out.
     LeftOutTags left_out_;
     // The markers' keys met last, most recent first: a marker with one of them shares it.
@@ -288,6 +292,9 @@ void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPha
 [[nodiscard]] std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas);
 // Closes the inline content opened at mark and files it under the Inline phase.
 void canvas_close_inline_content(Canvas& canvas, const DeferralMark& mark);
+// Files nothing by phase from now on: a drawing cut into bands reads its markers and tags beside
+// the content they mark.
+void canvas_paint_in_document_order(Canvas& canvas);
 // Adds the clip commands recorded since mark to the clip of the innermost layer.
 void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark);
 // Closes the innermost layer: sorted into the page when it was the only one, else merged
@@ -512,6 +519,7 @@ struct CanvasInternals {
     static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
     static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
+    static bool& paints_by_phase(Canvas& c) { return c.paints_by_phase_; }
     static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
     static std::vector<SharedString>& meta_keys(Canvas& c) { return c.meta_keys_; }
 };

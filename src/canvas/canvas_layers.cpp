@@ -161,13 +161,14 @@ void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPh
 }
 
 void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase) {
+    if (!canvas.paints_by_phase()) return;
     canvas_gather_entries_since(canvas, mark.entries, PaintPhase::Floats, phase);
     canvas_defer_commands_since(canvas, mark, 0, phase);
 }
 
 std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas) {
     auto& layers = I::deferred_layers(canvas);
-    if (layers.empty() || layers.back().inline_open) return std::nullopt;
+    if (!canvas.paints_by_phase() || layers.empty() || layers.back().inline_open) return std::nullopt;
     layers.back().inline_open = true;
     return canvas_deferral_mark(canvas);
 }
@@ -178,6 +179,8 @@ void canvas_close_inline_content(Canvas& canvas, const DeferralMark& mark) {
     layers.back().inline_open = false;
     canvas_defer_commands_since(canvas, mark, 0, PaintPhase::Inline);
 }
+
+void canvas_paint_in_document_order(Canvas& canvas) { I::paints_by_phase(canvas) = false; }
 
 void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
     auto& layers = I::deferred_layers(canvas);

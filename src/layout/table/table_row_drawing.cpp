@@ -238,21 +238,20 @@ bool draw_cell_content(const RowContext& ctx, const CellFrame& f, const CellBoxe
     const Rect& padding_box = boxes.padding_box;
     const CellContentBox& content = boxes.content;
     if (cell.overflow_clip) {
-        // What the content files to paint later stays inside the clip.
-        canvas::canvas_push_deferred_layer(ctx.canvas);
-        const std::size_t clip_mark = canvas::canvas_command_count(ctx.canvas);
         canvas::canvas_save_state(ctx.canvas);
         canvas::canvas_clip_rect(ctx.canvas, padding_box.x, padding_box.y, padding_box.width, padding_box.height);
-        canvas::canvas_clip_deferred_layer(ctx.canvas, clip_mark);
     }
     if (!cell.content) return false;
     const PlacedCellContent placed = place_cell_content(ctx.table, cell, content, baseline_shift);
+    const std::size_t entry_mark = canvas::canvas_deferred_entry_count(ctx.canvas);
     if (cell.positioned) {
         const canvas::ContainingBlockGuard guard(ctx.canvas, padding_box);
         cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
     } else {
         cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
     }
+    // The table paints as a whole: the floats and lines of a cell stay in it, inside its clip.
+    canvas::canvas_gather_entries_since(ctx.canvas, entry_mark, canvas::PaintPhase::Floats, canvas::PaintPhase::Inline);
     return true;
 }
 
@@ -578,10 +577,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                                           index};
                 draw_cell_text(canvas, table, cell, text, frame);
             }
-            if (cell.overflow_clip) {
-                canvas::canvas_pop_deferred_layer(canvas);
-                canvas::canvas_restore_state(canvas);
-            }
+            if (cell.overflow_clip) canvas::canvas_restore_state(canvas);
         }
         if (tag_open) canvas::canvas_end_tag(canvas);
         if (scope_open) canvas::canvas_meta(canvas, "__qm_diag_scope_end", "table-cell");

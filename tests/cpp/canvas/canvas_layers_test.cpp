@@ -268,6 +268,24 @@ TEST(DeferredLayers, InlineContentInsideOpenContentIsFiledWithIt) {
     EXPECT_EQ(names(canvas.commands()), "unlayered,background,a,b,c,");
 }
 
+TEST(DeferredLayers, ACanvasInDocumentOrderFilesOnlyByZ) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_paint_in_document_order(canvas);
+    canvas_push_deferred_layer(canvas);
+    {
+        const InlineContentGuard line(canvas);
+        canvas_push_command(canvas, tag("line,"));
+    }
+    const DeferralMark mark = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag("float,"));
+    canvas_defer_whole_since(canvas, mark, PaintPhase::Floats);
+    canvas_push_command(canvas, tag("background,"));
+    file(canvas, "raised,", 1, PaintPhase::Positioned);
+    EXPECT_EQ(canvas_deferred_entry_count(canvas), 1u);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "line,float,background,raised,");
+}
+
 TEST(DeferredLayers, FiledCommandsSetTheirOwnStateAndThePageKeepsItsOwn) {
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_push_deferred_layer(canvas);
