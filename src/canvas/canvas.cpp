@@ -78,24 +78,6 @@ void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
     canvas_set_page_size(canvas, width, height);
 }
 
-namespace {
-
-// The bits of CanvasState::unknown_fields.
-enum class TrackedField : std::uint8_t {
-    FillColor, StrokeColor, LineWidth, FontName, FontSize, BlendMode, LineCap, LineJoin, TextRenderingMode
-};
-
-// Whether a setter records: the value differs from the tracked one, or that one is unknown. The
-// field is known afterwards.
-bool changes(CanvasState& state, bool same, TrackedField field) {
-    const auto bit = static_cast<std::uint16_t>(1u << static_cast<unsigned>(field));
-    const bool unknown = (state.unknown_fields & bit) != 0;
-    state.unknown_fields = static_cast<std::uint16_t>(state.unknown_fields & ~bit);
-    return unknown || !same;
-}
-
-}  // namespace
-
 void canvas_save_state(Canvas& canvas) {
     I::state_stack(canvas).push_back(I::state(canvas));
     I::record(canvas, SaveState{});
@@ -118,63 +100,63 @@ void canvas_restore_state(Canvas& canvas) {
 
 void canvas_set_fill_color(Canvas& canvas, Color color) {
     Color& current = I::state(canvas).fill_color;
-    if (!changes(I::state(canvas), current == color, TrackedField::FillColor)) return;
+    if (current == color) return;
     current = color;
     I::record(canvas, SetFillColor{color});
 }
 
 void canvas_set_stroke_color(Canvas& canvas, Color color) {
     Color& current = I::state(canvas).stroke_color;
-    if (!changes(I::state(canvas), current == color, TrackedField::StrokeColor)) return;
+    if (current == color) return;
     current = color;
     I::record(canvas, SetStrokeColor{color});
 }
 
 void canvas_set_line_width(Canvas& canvas, Pt width) {
     Pt& current = I::state(canvas).line_width;
-    if (!changes(I::state(canvas), current == width, TrackedField::LineWidth)) return;
+    if (current == width) return;
     current = width;
     I::record(canvas, SetLineWidth{width});
 }
 
 void canvas_set_line_cap(Canvas& canvas, std::uint8_t cap) {
     std::uint8_t& current = I::state(canvas).line_cap;
-    if (!changes(I::state(canvas), current == cap, TrackedField::LineCap)) return;
+    if (current == cap) return;
     current = cap;
     I::record(canvas, SetLineCap{cap});
 }
 
 void canvas_set_line_join(Canvas& canvas, std::uint8_t join) {
     std::uint8_t& current = I::state(canvas).line_join;
-    if (!changes(I::state(canvas), current == join, TrackedField::LineJoin)) return;
+    if (current == join) return;
     current = join;
     I::record(canvas, SetLineJoin{join});
 }
 
 void canvas_set_font_name(Canvas& canvas, std::string_view name) {
     std::string& current = I::state(canvas).font_name;
-    if (!changes(I::state(canvas), current == name, TrackedField::FontName)) return;
+    if (current == name) return;
     current.assign(name);
     I::record(canvas, SetFontName{std::string(name)});
 }
 
 void canvas_set_font_size(Canvas& canvas, Pt size) {
     Pt& current = I::state(canvas).font_size;
-    if (!changes(I::state(canvas), current == size, TrackedField::FontSize)) return;
+    if (current == size) return;
     current = size;
     I::record(canvas, SetFontSize{size});
 }
 
 void canvas_set_text_rendering_mode(Canvas& canvas, std::uint8_t mode) {
     std::uint8_t& current = I::state(canvas).text_rendering_mode;
-    if (!changes(I::state(canvas), current == mode, TrackedField::TextRenderingMode)) return;
+    if (current == mode) return;
     current = mode;
     I::record(canvas, SetTextRenderingMode{mode});
 }
 
 void canvas_set_blend_mode(Canvas& canvas, BlendMode mode) {
     BlendMode& current = I::state(canvas).blend_mode;
-    if (!changes(I::state(canvas), current == mode, TrackedField::BlendMode)) return;
+    if (current == mode) return;
     current = mode;
     I::record(canvas, SetBlendMode{mode});
 }
@@ -196,7 +178,7 @@ void canvas_stroke(Canvas& canvas) { I::record(canvas, Stroke{}); }
 void canvas_clip_path(Canvas& canvas, bool evenodd) { I::record(canvas, ClipPath{evenodd}); }
 
 void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width) {
-    canvas_set_line_cap(canvas, 0);
+    if (I::state(canvas).line_cap != 0) canvas_set_line_cap(canvas, 0);
     canvas_set_dash(canvas, {}, Pt{});
     canvas_set_line_width(canvas, pt_max(width, Pt{}));
     canvas_stroke_hline(canvas, x, y, length);
