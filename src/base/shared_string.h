@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/lasting_shared.h"
 #include "base/panic.h"
 
 namespace qm {
@@ -26,9 +27,13 @@ public:
     // counting holders, so threads that copy it all the time write no shared count.
     static SharedString lasting(const std::string& text) {
         SharedString out;
-        out.ptr_ = std::shared_ptr<const std::string>(std::shared_ptr<const void>(), &text);
+        out.ptr_ = lasting_shared(text);
         return out;
     }
+
+    // The text in storage of its own (absent stays absent): a thread that copies a text all the
+    // time then writes a count that no other thread shares.
+    SharedString own_copy() const { return ptr_ ? SharedString(*ptr_) : SharedString(); }
 
     bool has_value() const noexcept { return ptr_ != nullptr; }
     explicit operator bool() const noexcept { return has_value(); }

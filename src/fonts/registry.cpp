@@ -194,7 +194,8 @@ namespace {
 
 // What one thread found in the locked caches of a registry at one generation. Every worker
 // looks up the same few lists and names for each text run: through the memo it takes no lock,
-// and the lists are its own copies, so handing one out writes no count that other threads share.
+// and the lists and their names are its own copies, so handing one out writes no count that
+// other threads share.
 struct ThreadRegistryMemo {
     const FontRegistry* registry = nullptr;
     std::uint64_t generation = 0;
@@ -207,6 +208,11 @@ struct ThreadRegistryMemo {
 
 // A thread reads a few registries at most (an engine's, a document's own): one memo each.
 constexpr std::size_t kThreadRegistryMemos = 4;
+
+// A copy of the name in storage of the calling thread's own.
+std::shared_ptr<const std::string> own_name(const std::shared_ptr<const std::string>& name) {
+    return name ? std::make_shared<const std::string>(*name) : nullptr;
+}
 
 ThreadRegistryMemo& thread_registry_memo(const FontRegistry& registry) {
     thread_local std::array<ThreadRegistryMemo, kThreadRegistryMemos> memos;
@@ -238,7 +244,9 @@ std::shared_ptr<const FamilyCandidates> find_family_list(const FontRegistry& reg
         if (entry == registry.family_lists.end()) return nullptr;
         found = entry->second;
     }
-    auto own = std::make_shared<const FamilyCandidates>(*found);
+    FamilyCandidates candidates = *found;
+    for (FamilyCandidate& candidate : candidates) candidate.name = own_name(candidate.name);
+    auto own = std::make_shared<const FamilyCandidates>(std::move(candidates));
     if (memo.family_lists.size() < kFamilyListCacheLimit) memo.family_lists.emplace(family_list_key(query), own);
     return own;
 }
@@ -262,7 +270,7 @@ std::optional<std::shared_ptr<const std::string>> find_variant_name(const FontRe
         std::shared_lock lock(registry.variant_lock);
         const auto entry = registry.variant_names.find(key);
         if (entry == registry.variant_names.end()) return std::nullopt;
-        found = entry->second;
+        found = own_name(entry->second);
     }
     if (memo.variant_names.size() < kVariantNameCacheLimit) memo.variant_names.emplace(key, found);
     return found;

@@ -22,13 +22,14 @@ constexpr std::array<std::string_view, 50> kStandardRoles = {
 }  // namespace
 
 SharedString shared_role(std::string_view name) {
-    static const std::array<SharedString, kStandardRoles.size()> kShared = [] {
-        std::array<SharedString, kStandardRoles.size()> shared;
-        for (std::size_t i = 0; i < kStandardRoles.size(); ++i) shared[i] = SharedString(std::string(kStandardRoles[i]));
-        return shared;
+    // Every box and cell of every thread takes one.
+    static const std::array<std::string, kStandardRoles.size()> kTexts = [] {
+        std::array<std::string, kStandardRoles.size()> texts;
+        for (std::size_t i = 0; i < kStandardRoles.size(); ++i) texts[i] = std::string(kStandardRoles[i]);
+        return texts;
     }();
     for (std::size_t i = 0; i < kStandardRoles.size(); ++i) {
-        if (kStandardRoles[i] == name) return kShared[i];
+        if (kStandardRoles[i] == name) return SharedString::lasting(kTexts[i]);
     }
     return SharedString(std::string(name));
 }

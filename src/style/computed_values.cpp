@@ -66,7 +66,12 @@ void apply_font_family_and_weight(const SpecifiedStyle& block, ComputedStyle& st
     if (block.font_family.has_value()) {
         const FontFamilyValue& family = *block.font_family;
         if (const auto* list = std::get_if<SharedStringList>(&family.value)) {
-            style.replace_font_families(*list);
+            // The stylesheet's names are shared by every thread that renders with it, and every
+            // text run of the element and its descendants copies them again.
+            SharedStringList own;
+            own.reserve(list->size());
+            for (const SharedString& name : *list) own.push_back(name.own_copy());
+            style.replace_font_families(std::move(own));
         } else if (std::holds_alternative<FontFamilyValue::Inherit>(family.value)) {
             style.font_families = parent.font_families;
             style.font_name = parent.font_name;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/lasting_shared.h"
 #include "base/numeric.h"
 #include "layout/flowable.h"
 #include "layout/structure_roles.h"
@@ -47,7 +48,9 @@ CellContent& CellContent::operator=(const CellContent& other) {
 CellContent::~CellContent() = default;
 
 const std::shared_ptr<const text::ParagraphStyle>& default_cell_text_style() {
-    static const auto style = std::make_shared<const text::ParagraphStyle>();
+    // Every cell starts with it, on every thread.
+    static const text::ParagraphStyle kStyle;
+    static const std::shared_ptr<const text::ParagraphStyle> style = lasting_shared(kStyle);
     return style;
 }
 

@@ -512,7 +512,9 @@ TEST(RegistryMemo, ARegistryInAFreedOnesPlaceStartsEmpty) {
     EXPECT_EQ(first_candidate(*slot, query), "(none)");
 }
 
-TEST(RegistryMemo, ThreadsReadTheRememberedList) {
+// Each thread reads the list in names of its own, so that copying them, as every text run does,
+// writes no count that other threads write too.
+TEST(RegistryMemo, ThreadsReadTheRememberedListInNamesOfTheirOwn) {
     const FamilyListQuery query{"Memo Family", {}, 700, 1};
     FontRegistry r;
     const auto remembered = remember_family_list(r, query, candidates_named("Shared"));
@@ -528,7 +530,30 @@ TEST(RegistryMemo, ThreadsReadTheRememberedList) {
     for (int t = 0; t < kMemoThreads; ++t) {
         ASSERT_NE(seen[t], nullptr);
         ASSERT_EQ(seen[t]->size(), 1u);
-        EXPECT_EQ(seen[t]->front().name, remembered->front().name);
+        EXPECT_EQ(*seen[t]->front().name, "Shared");
+        EXPECT_NE(seen[t]->front().name, remembered->front().name);
+        for (int other = 0; other < t; ++other) EXPECT_NE(seen[t]->front().name, seen[other]->front().name);
+    }
+}
+
+TEST(RegistryMemo, ThreadsReadARememberedVariantNameInStorageOfTheirOwn) {
+    FontRegistry r;
+    const auto remembered = std::make_shared<const std::string>("Shared-Bold");
+    remember_variant_name(r, "memo-key", remembered);
+    constexpr int kMemoThreads = 4;
+    std::vector<std::shared_ptr<const std::string>> seen(kMemoThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kMemoThreads; ++t)
+        threads.emplace_back([&, t] {
+            (void)find_variant_name(r, "memo-key");
+            seen[t] = find_variant_name(r, "memo-key").value_or(nullptr);
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kMemoThreads; ++t) {
+        ASSERT_NE(seen[t], nullptr);
+        EXPECT_EQ(*seen[t], "Shared-Bold");
+        EXPECT_NE(seen[t], remembered);
+        for (int other = 0; other < t; ++other) EXPECT_NE(seen[t], seen[other]);
     }
 }
 

@@ -10,14 +10,16 @@
 namespace qm::layout::test {
 namespace {
 
-// Every box of a standard type shares one copy of its role, whatever text the name was built from.
-TEST(StructureRoles, StandardTypesShareOneCopy) {
+// Every box of a standard type shares one copy of its role, whatever text the name was built from,
+// and counts no holders of it: boxes on every thread take one.
+TEST(StructureRoles, StandardTypesShareOneUncountedCopy) {
     for (const char* name : {"P", "LI", "Lbl", "LBody", "TD", "TH", "Div", "Span", "Table", "Artifact"}) {
         const std::string built(name);
         const SharedString first = shared_role(name);
         const SharedString second = shared_role(built);
         EXPECT_EQ(first.view(), name);
         EXPECT_TRUE(first.shares_storage_with(second)) << name;
+        EXPECT_EQ(first.storage().use_count(), 0) << name;
     }
 }
 

@@ -563,6 +563,26 @@ TEST(StyleCascade, FontNameIsTheFirstFamilyTheRegistryHolds) {
     EXPECT_EQ(width.absolute_value(), dejavu->x_height);
 }
 
+// Documents rendered at once on several threads share the stylesheet, so an element takes the
+// stylesheet's family names in storage of its own, which its descendants share.
+TEST(StyleCascade, FamilyNamesAreCopiedOutOfTheStylesheetOncePerDeclaringElement) {
+    const CascadeContext context = cascade_context("p{font-family: 'Liberation Sans', Foo}");
+    const std::vector<Node> chain{{root_element(), std::nullopt}, {element("p"), std::nullopt},
+                                  {element("span"), std::nullopt}};
+    const auto first = resolve_chain(context, chain);
+    const auto second = resolve_chain(context, chain);
+    const std::size_t families = first[1].font_families->size();
+    ASSERT_GE(families, 2u);
+    ASSERT_EQ(second[1].font_families->size(), families);
+    for (std::size_t i = 0; i < families; ++i) {
+        EXPECT_EQ((*first[1].font_families)[i], (*second[1].font_families)[i]);
+        EXPECT_FALSE((*first[1].font_families)[i].shares_storage_with((*second[1].font_families)[i])) << i;
+    }
+    EXPECT_EQ(*first[1].font_name, "Liberation Sans");
+    EXPECT_FALSE(first[1].font_name.shares_storage_with(second[1].font_name));
+    EXPECT_TRUE(first[2].font_name.shares_storage_with(first[1].font_name));
+}
+
 TEST(StyleCascade, AllInitialRestoresTheInitialValues) {
     const CascadeContext context = cascade_context("div{font-size:30pt; color:red} p{all:initial}");
     const auto styles =

@@ -124,6 +124,14 @@ TEST(TableModel, ColspanZeroBecomesOne) {
     EXPECT_EQ(cell.width_font_size, text::ParagraphStyle{}.font_size);
 }
 
+// Every cell of every thread starts with the default text style, so holding it counts nothing.
+TEST(TableModel, CellsHoldTheDefaultTextStyleUncounted) {
+    const TableCell cell;
+    const TableCell copy = cell.clone();
+    EXPECT_EQ(copy.text_style, default_cell_text_style());
+    EXPECT_EQ(copy.text_style.use_count(), 0);
+}
+
 TEST(TableModel, CopyOfACellSharesItsCaches) {
     const TableCell cell = text_cell("abc");
     const TableCell copy = cell.clone();
