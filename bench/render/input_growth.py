@@ -111,6 +111,9 @@ DOCUMENTS = [
     # Content taller than the page that is drawn once and shown a window per page.
     ("paragraphs in one table cell", 1000,
      lambda n: ("<table><tr><td>" + "".join(f"<p>item {i}</p>" for i in range(n)) + "</td></tr></table>", "")),
+    ("underlined and struck paragraphs in one table cell", 1000,
+     lambda n: ("<table><tr><td>" + "".join(f"<p><{'us'[i % 2]}>item {i}</{'us'[i % 2]}></p>" for i in range(n))
+                + "</td></tr></table>", "")),
     ("paragraphs in an inline block", 1000,
      lambda n: ('<div>a <span class="i">' + "".join(f"<p>item {i}</p>" for i in range(n)) + "</span> b</div>",
                 ".i { display: inline-block }")),

@@ -34,11 +34,40 @@ std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
     return std::nullopt;
 }
 
-// The em boxes of the text commands of a drawing and the boxes of its images, on the y axis of
-// the content it draws `top_of_drawing` below the canvas's top. What is drawn under a transform
-// other than a translation is left out.
+// Commands that paint the path built before them.
+bool paints_path(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    return kind == K::Fill || kind == K::FillEvenOdd || kind == K::Stroke || kind == K::FillStroke ||
+           kind == K::FillStrokeEvenOdd;
+}
+
+bool builds_path(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    return kind == K::MoveTo || kind == K::LineTo || kind == K::CurveTo || kind == K::ClosePath;
+}
+
+// The y coordinates a path command reaches (a curve stays within its control points).
+void path_ys(const canvas::CanvasCommand& command, std::vector<Pt>& ys) {
+    if (const auto* move = command.get_if<canvas::MoveTo>()) ys.push_back(move->y);
+    if (const auto* line = command.get_if<canvas::LineTo>()) ys.push_back(line->y);
+    if (const auto* curve = command.get_if<canvas::CurveTo>()) ys.insert(ys.end(), {curve->y1, curve->y2, curve->y});
+}
+
+// How far beyond its outline a stroke of the widest line may paint: half its width, times the
+// largest miter limit at a join, and a point more for the edge pixels.
+Pt stroke_reach(Pt widest_line, Pt largest_miter_limit) {
+    // A stroke that sets no miter limit joins with a default of at most 10.
+    const double miter = std::max(10.0, canvas::pt_to_f64(largest_miter_limit));
+    const double reach = canvas::pt_to_f64(widest_line) / 2.0 * miter + 1.0;
+    return canvas::pt_from_milli(static_cast<std::int64_t>(std::min(reach, 1e12) * 1000.0));
+}
+
+// The em boxes of the text commands of a drawing, the boxes of its images and the outlines of
+// its paths and rectangles, on the y axis of the content it draws `top_of_drawing` below the
+// canvas's top. What is drawn under a transform other than a translation is left out.
 void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of_drawing,
-                   std::vector<CompiledTextSpan>& lines, std::vector<CompiledTextSpan>& images) {
+                   std::vector<CompiledTextSpan>& lines, std::vector<CompiledTextSpan>& images,
+                   std::vector<CompiledPaintRun>& paints, Pt& paint_reach) {
     struct State {
         Pt dy;
         // A canvas records no font size equal to the one it starts with.
@@ -47,9 +76,35 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
     };
     std::vector<State> saved;
     State state{pt_sub(Pt{}, top_of_drawing)};
+    Pt widest_line = canvas::CanvasState{}.line_width;
+    Pt largest_miter_limit;
+    // The path being built since `path_from`, and the y coordinates it reaches.
+    std::optional<std::size_t> path_from;
+    std::vector<Pt> ys;
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = commands[at];
-        if (command.get_if<canvas::SaveState>()) {
+        const canvas::CommandKind kind = command.kind();
+        if (builds_path(kind)) {
+            if (!path_from) path_from = at;
+            path_ys(command, ys);
+            continue;
+        }
+        const std::optional<std::size_t> pending_path = std::exchange(path_from, std::nullopt);
+        if (pending_path && paints_path(kind) && state.plain) {
+            const auto [low, high] = std::minmax_element(ys.begin(), ys.end());
+            paints.push_back(CompiledPaintRun{*pending_path, at, pt_add(state.dy, *low), pt_add(state.dy, *high)});
+        }
+        ys.clear();
+        if (const auto* width = command.get_if<canvas::SetLineWidth>()) {
+            widest_line = canvas::pt_max(widest_line, width->width);
+        } else if (const auto* miter = command.get_if<canvas::SetMiterLimit>()) {
+            largest_miter_limit = canvas::pt_max(largest_miter_limit, miter->limit);
+        } else if (const auto* rect = command.get_if<canvas::DrawRect>(); rect && state.plain && !pending_path) {
+            // A rectangle drawn while a path is pending may paint that path too: it is kept.
+            const Pt y = pt_add(state.dy, rect->y);
+            const Pt y_end = pt_add(y, rect->height);
+            paints.push_back(CompiledPaintRun{at, at, canvas::pt_min(y, y_end), canvas::pt_max(y, y_end)});
+        } else if (command.get_if<canvas::SaveState>()) {
             saved.push_back(state);
         } else if (command.get_if<canvas::RestoreState>()) {
             if (!saved.empty()) {
@@ -71,6 +126,7 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
             images.push_back(CompiledTextSpan{at, top, pt_add(top, image->height)});
         }
     }
+    paint_reach = stroke_reach(widest_line, largest_miter_limit);
 }
 
 // The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
@@ -169,6 +225,53 @@ void erase_at(std::vector<canvas::CanvasCommand>& commands, const std::vector<st
         ++write;
     }
     commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(write), commands.end());
+}
+
+// Commands that change only the graphics state, which a restore of the state undoes.
+bool only_sets_state(canvas::CommandKind kind) {
+    using K = canvas::CommandKind;
+    switch (kind) {
+        case K::Translate: case K::CssTransformOrigin: case K::Scale: case K::Rotate: case K::ConcatMatrix:
+        case K::SetFillColor: case K::SetStrokeColor: case K::SetLineWidth: case K::SetLineCap:
+        case K::SetLineJoin: case K::SetMiterLimit: case K::SetDash: case K::SetOpacity: case K::SetBlendMode:
+        case K::SetFontName: case K::SetFontSize: case K::SetTextRenderingMode: case K::ClipRect:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The positions (ascending) of the saved states that hold nothing but state changes, from their
+// save to their restore: what they held was left out of a band, and they would stay on every page.
+std::vector<std::size_t> idle_saved_states(const std::vector<canvas::CanvasCommand>& commands) {
+    struct Open {
+        std::size_t save;
+        bool holds_drawing = false;
+    };
+    std::vector<Open> open;
+    // Idle (save, restore) pairs, none inside another.
+    std::vector<std::pair<std::size_t, std::size_t>> idle;
+    for (std::size_t at = 0; at < commands.size(); ++at) {
+        const canvas::CommandKind kind = commands[at].kind();
+        if (kind == canvas::CommandKind::SaveState) {
+            open.push_back(Open{at});
+        } else if (kind == canvas::CommandKind::RestoreState && !open.empty()) {
+            const Open closed = open.back();
+            open.pop_back();
+            if (closed.holds_drawing) {
+                if (!open.empty()) open.back().holds_drawing = true;
+                continue;
+            }
+            while (!idle.empty() && idle.back().first > closed.save) idle.pop_back();
+            idle.emplace_back(closed.save, at);
+        } else if (!open.empty() && !only_sets_state(kind)) {
+            open.back().holds_drawing = true;
+        }
+    }
+    std::vector<std::size_t> positions;
+    for (const auto& [save, restore] : idle)
+        for (std::size_t at = save; at <= restore; ++at) positions.push_back(at);
+    return positions;
 }
 
 // What a band does with the tags of an element whose text all lies in other bands.
@@ -397,7 +500,8 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         content_->draw(canvas, Pt{}, top, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
-        compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes);
+        compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,
+                      drawing->paint_reach);
     });
     return *drawing;
 }
@@ -416,6 +520,14 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
     };
     std::vector<bool> outside(form.commands.size(), false);
     for (const CompiledTextSpan& span : form.line_spans) outside[span.command] = in_other_band(span);
+    // Paint that cannot reach the band's clip, kept only in the bands where it shows: each page
+    // carrying every stroke and fill of the whole content grows with the content, not the page.
+    for (const CompiledPaintRun& run : form.paint_runs) {
+        const bool misses = (Pt{} < from && pt_add(run.bottom, form.paint_reach) < from) ||
+                            (to < full_height_ && to < pt_sub(run.top, form.paint_reach));
+        if (misses) std::fill(outside.begin() + static_cast<std::ptrdiff_t>(run.first),
+                              outside.begin() + static_cast<std::ptrdiff_t>(run.last + 1), true);
+    }
     std::vector<bool> content(form.commands.size(), false);
     std::vector<bool> content_elsewhere = outside;
     for (const CompiledTextSpan& span : form.line_spans) content[span.command] = true;
@@ -499,6 +611,7 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
     }
     std::sort(empty_artifacts.begin(), empty_artifacts.end());
     erase_at(kept, empty_artifacts);
+    erase_at(kept, idle_saved_states(kept));
     return kept;
 }
 

@@ -31,6 +31,15 @@ struct CompiledTextSpan {
     Pt baseline;
 };
 
+// The commands [first, last] of a compiled drawing that paint one path or rectangle, and the top
+// and the bottom of its outline, before a stroke widens it.
+struct CompiledPaintRun {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    Pt top;
+    Pt bottom;
+};
+
 // The heights of the bands at the content's top and bottom that every fragment shows.
 struct RepeatedBands {
     Pt head;
@@ -105,6 +114,10 @@ private:
         std::vector<CompiledTextSpan> line_spans;
         // The drawing's images, which stand in the structure of the band that holds their middle.
         std::vector<CompiledTextSpan> image_boxes;
+        // The drawing's paths and rectangles drawn under translations alone, and how far beyond
+        // their outlines any of its strokes may paint.
+        std::vector<CompiledPaintRun> paint_runs;
+        Pt paint_reach;
     };
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
@@ -121,10 +134,12 @@ private:
     const std::vector<CompiledTextSpan>& line_spans() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;
-    // The compiled drawing less the text of the lines of other bands and the markers of the
-    // elements they show, less its structure marks for a band that only repeats or a page that
-    // records none, and, when tagged, with the sections of other parts and the elements whose
-    // text and images other bands show as artifacts (left out inside marked content).
+    // The compiled drawing less the text of the lines of other bands, the paths and rectangles
+    // that paint only outside the band (and the saved states left holding nothing), the markers
+    // of the elements other bands show, less its structure marks for a band that only repeats or
+    // a page that records none, and, when tagged, with the sections of other parts and the
+    // elements whose text and images other bands show as artifacts (left out inside marked
+    // content).
     std::vector<canvas::CanvasCommand> band_commands(const Compiled& form, Pt from, Pt to, BandPart part,
                                                      bool repeated, bool page_records_tags) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;

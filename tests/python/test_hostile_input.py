@@ -426,6 +426,10 @@ INLINE_CHILDREN_LIMIT_MIB = 256
 # out with every slot up to its far-placed item.
 FAR_GRIDS = 8
 FAR_GRIDS_LIMIT_MIB = 256
+# Well above what a cell of underlined and struck paragraphs over three hundred pages needs, well
+# below the gigabytes of every page carrying the strokes of the whole cell.
+DECORATED_CELL_PARAGRAPHS = 16_000
+DECORATED_CELL_LIMIT_MIB = 512
 
 PEAK_RSS_RUNNER = textwrap.dedent(
     """
@@ -451,6 +455,9 @@ MEMORY_BOUND = [
      None),
     ("inline children of one paragraph", "<p>" + "<span>item</span> " * ELEMENTS + "</p>", "", ELEMENTS,
      INLINE_CHILDREN_LIMIT_MIB, None),
+    ("decorated paragraphs in one table cell",
+     "<table><tr><td>" + "<p><u>item</u></p><p><s>item</s></p>" * (DECORATED_CELL_PARAGRAPHS // 2)
+     + "</td></tr></table>", "", DECORATED_CELL_PARAGRAPHS, DECORATED_CELL_LIMIT_MIB, None),
     ("far-placed grid items", "<div class=g><div>item</div></div>" * FAR_GRIDS,
      ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,
      FAR_GRIDS_LIMIT_MIB, None),

@@ -466,5 +466,98 @@ TEST(CompiledFragmentSurface, CutsAtTheLastJoinWhosePartFitsOnAPage) {
     }
 }
 
+// Content of 80 pt painted at known depths: a stroke at 10 pt in a saved state of its own, a
+// rectangle at 60 pt, one from 30 to 50 pt, a stroke at 44 pt, one at 35 pt under a scale, then
+// a clip by a path at 70 pt and a rectangle at 72 pt under it.
+class PaintAtDepths final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<PaintAtDepths>(); }
+    std::string_view type_name() const override { return "test::PaintAtDepths"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        const auto push = [&](canvas::CanvasCommand command) { canvas::canvas_push_command(canvas, std::move(command)); };
+        const auto stroke_at = [&](int y) {
+            push(canvas::MoveTo{Pt{}, pts(y)});
+            push(canvas::LineTo{pts(90), pts(y)});
+            push(canvas::Stroke{});
+        };
+        push(canvas::SaveState{});
+        push(canvas::SetStrokeColor{});
+        stroke_at(10);
+        push(canvas::RestoreState{});
+        push(canvas::DrawRect{Pt{}, pts(60), pts(90), pts(10)});
+        push(canvas::DrawRect{Pt{}, pts(30), pts(90), pts(20)});
+        stroke_at(44);
+        push(canvas::SaveState{});
+        push(canvas::Scale{2.0f, 2.0f});
+        stroke_at(35);
+        push(canvas::RestoreState{});
+        push(canvas::MoveTo{Pt{}, pts(70)});
+        push(canvas::LineTo{pts(90), pts(75)});
+        push(canvas::ClipPath{});
+        push(canvas::DrawRect{Pt{}, pts(72), pts(90), pts(2)});
+    }
+};
+
+// The commands of the window's form, by kind, with the y of each point and rectangle.
+std::vector<std::string> window_paint(const Flowable& fragment) {
+    Canvas page = page_canvas();
+    fragment.draw(page, Pt{}, Pt{}, Pt{}, Pt{});
+    std::vector<std::string> out;
+    for (const canvas::CanvasCommand& command : page.commands()[0].get<canvas::DefineForm>().commands) {
+        std::string text(canvas::command_kind_name(command.kind()));
+        if (const auto* rect = command.get_if<canvas::DrawRect>()) text += " " + milli(rect->y);
+        if (const auto* move = command.get_if<canvas::MoveTo>()) text += " " + milli(move->y);
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+// Each window keeps only what can paint inside it: a stroke within its reach of the window's
+// edge, what is drawn under a scale and what sets a clip stay in both, and a saved state left
+// holding nothing goes with what it held.
+TEST(CompiledFragmentSurface, WindowsKeepOnlyPaintThatReachesThem) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<PaintAtDepths>(), pts(100), pts(80), "table-row-fragment:1:2:80000", false, BreakHints{}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    const std::vector<std::string> scaled_and_clipped = {"SaveState", "Scale",        "MoveTo 35000", "LineTo",
+                                                         "Stroke",    "RestoreState", "MoveTo 70000", "LineTo",
+                                                         "ClipPath"};
+    std::vector<std::string> first = {"SaveState", "SetStrokeColor", "MoveTo 10000", "LineTo", "Stroke",
+                                      "RestoreState", "DrawRect 30000", "MoveTo 44000", "LineTo", "Stroke"};
+    first.insert(first.end(), scaled_and_clipped.begin(), scaled_and_clipped.end());
+    std::vector<std::string> rest = {"DrawRect 60000", "DrawRect 30000", "MoveTo 44000", "LineTo", "Stroke"};
+    rest.insert(rest.end(), scaled_and_clipped.begin(), scaled_and_clipped.end());
+    rest.emplace_back("DrawRect 72000");
+    EXPECT_EQ(window_paint(*cut->first), first);
+    EXPECT_EQ(window_paint(*cut->rest), rest);
+}
+
+// A wide stroke reaches farther past its outline: at 20 pt wide nothing lies out of its reach.
+class WideStrokes final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<WideStrokes>(); }
+    std::string_view type_name() const override { return "test::WideStrokes"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        canvas::canvas_push_command(canvas, canvas::SetLineWidth{pts(20)});
+        for (const int y : {5, 75}) {
+            canvas::canvas_push_command(canvas, canvas::MoveTo{Pt{}, pts(y)});
+            canvas::canvas_push_command(canvas, canvas::LineTo{pts(90), pts(y)});
+            canvas::canvas_push_command(canvas, canvas::Stroke{});
+        }
+    }
+};
+
+TEST(CompiledFragmentSurface, WideStrokesStayInEveryWindowTheyMayReach) {
+    const FlowableBox whole = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<WideStrokes>(), pts(100), pts(80), "table-row-fragment:1:2:80000", false, BreakHints{}));
+    const SplitResult cut = whole->split(pts(100), pts(40));
+    ASSERT_TRUE(cut.has_value());
+    const std::vector<std::string> both = {"SetLineWidth", "MoveTo 5000", "LineTo", "Stroke", "MoveTo 75000", "LineTo",
+                                           "Stroke"};
+    EXPECT_EQ(window_paint(*cut->first), both);
+    EXPECT_EQ(window_paint(*cut->rest), both);
+}
+
 }  // namespace
 }  // namespace qm::layout::test
