@@ -508,6 +508,8 @@ CELLS = "".join(f"<div style='background: {c}'></div>" for c in ("#f00", "#0f0",
     (".g { row-gap: 10pt }", [(20, 65), (75, 120)]),
     (".g { grid-auto-rows: auto }", [(20, 70), (70, 120)]),
     (".g { grid-auto-rows: minmax(10pt, auto) }", [(20, 70), (70, 120)]),
+    # A min-height above the content's height gives the rows that height to stretch into.
+    (".g { height: auto; min-height: 100pt }", [(20, 70), (70, 120)]),
     # An explicit fixed row keeps its size; the implicit auto row takes the rest.
     (".g { grid-template-rows: 20pt }", [(20, 40), (40, 120)]),
     # Fixed implicit rows and fr rows are not stretched.
@@ -872,6 +874,7 @@ def test_item_that_cannot_shrink_keeps_its_text_on_one_line(tmp_path, container,
 @pytest.mark.parametrize("limit, heights", [
     ("max-height: 30pt", [10, 20]),
     ("max-height: 100pt", [40, 20]),
+    ("min-height: 100pt", [80, 20]),
     ("height: 30pt", [10, 20]),
 ])
 def test_column_with_a_max_height_shrinks_its_items_into_it(tmp_path, limit, heights):
