@@ -577,7 +577,7 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
     const bool limited = (flex.is_grid() || flex.main_axis_vertical) && !flex.definite_height && flex.height_limited;
     const std::shared_ptr<const FlexLayout> shared =
         limited ? std::make_shared<const FlexLayout>(flex_layout_uncached(flex, w, h, true))
-                     : flex_layout_cached(flex, w, h);
+                : flex_layout_cached(flex, w, h);
     const FlexLayout& layout = *shared;
     if (const auto* rows = std::get_if<WrappedRows>(&layout.shape); rows && split_debug_enabled()) {
         std::vector<Pt> heights;
