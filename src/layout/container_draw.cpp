@@ -629,6 +629,11 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         if (child.fills_given_height() || (child.has_percentage_height() && percent_base)) {
             height = layout.specified_height;
         }
+        // An automatic height that max-height or min-height clamped is the room a child that
+        // fills its height lays out in.
+        if (child.fills_given_height() && !is_bounded(height) && layout.used_height != layout.content_height) {
+            height = layout.used_height;
+        }
         const Rect rect{x, pt_add(content.y, layout.child_offsets[i]), layout.content_width, height};
         if (!child.is_out_of_flow() && !child.is_positioned()) {
             in_flow.push_back(PaintEntry{&child, 0, rect, saturating_u32(i)});

@@ -508,6 +508,8 @@ CELLS = "".join(f"<div style='background: {c}'></div>" for c in ("#f00", "#0f0",
     (".g { row-gap: 10pt }", [(20, 65), (75, 120)]),
     (".g { grid-auto-rows: auto }", [(20, 70), (70, 120)]),
     (".g { grid-auto-rows: minmax(10pt, auto) }", [(20, 70), (70, 120)]),
+    # A min-height above the content's height gives the rows that height to stretch into.
+    (".g { height: auto; min-height: 100pt }", [(20, 70), (70, 120)]),
     # An explicit fixed row keeps its size; the implicit auto row takes the rest.
     (".g { grid-template-rows: 20pt }", [(20, 40), (40, 120)]),
     # Fixed implicit rows and fr rows are not stretched.
@@ -847,3 +849,49 @@ def test_stretched_item_of_a_right_to_left_column_spans_it(tmp_path):
     box = colour_box(render(tmp_path, html).read_bytes(), (255, 0, 0))
     assert box is not None
     assert (box.x0, box.x1) == (pytest.approx(20, abs=1), pytest.approx(320, abs=1))
+
+
+@pytest.mark.parametrize("container, item, one_line", [
+    ("", "flex: none", True),
+    ("", "flex: 0 0 auto", True),
+    ("flex-wrap: wrap", "flex: none", True),
+    # An item that may shrink goes down to its longest word.
+    ("", "flex: 0 1 auto", False),
+])
+def test_item_that_cannot_shrink_keeps_its_text_on_one_line(tmp_path, container, item, one_line):
+    html = (f"<div style='display: flex; width: 5pt; {container}'>"
+            f"<div style='{item}; background: #ff0000'>XXX YYY ZZZ</div></div>")
+    path = render(tmp_path, html)
+    page = words(path)[0]
+    tops = {round(word_box(page, text)[1]) for text in ("XXX", "YYY", "ZZZ")}
+    assert (len(tops) == 1) == one_line, tops
+    if one_line:
+        box = colour_box(path.read_bytes(), (255, 0, 0))
+        assert box is not None
+        assert box.x1 == pytest.approx(word_box(page, "ZZZ")[2], abs=2)
+
+
+@pytest.mark.parametrize("limit, heights", [
+    ("max-height: 30pt", [10, 20]),
+    ("max-height: 100pt", [40, 20]),
+    ("min-height: 100pt", [80, 20]),
+    ("height: 30pt", [10, 20]),
+])
+def test_column_with_a_max_height_shrinks_its_items_into_it(tmp_path, limit, heights):
+    html = (f"<div style='display: flex; flex-direction: column; {limit}'>"
+            "<div style='flex: 1 1 auto; height: 40pt; min-height: 0; background: #ff0000'></div>"
+            "<div style='height: 20pt; flex-shrink: 0; background: #00ff00'></div></div>")
+    assert colour_heights(render(tmp_path, html), [(255, 0, 0), (0, 255, 0)]) == heights
+
+
+@pytest.mark.parametrize("basis", ["100%", "75%", "auto"])
+def test_percentage_basis_of_a_column_stretched_in_a_row_is_its_content(tmp_path, basis):
+    # The column's height comes from its items: a percentage of it cannot size them.
+    html = ("<div style='display: flex'><div style='display: flex; flex-direction: column'>"
+            f"<div style='flex: 1 0 {basis}'>AAA</div><div style='flex: 1 0 {basis}'>BBB</div></div></div>"
+            "<p style='margin: 0'>After</p>")
+    page = words(render(tmp_path, html))[0]
+    first, second, after = word_box(page, "AAA"), word_box(page, "BBB"), word_box(page, "After")
+    line = first[3] - first[1]
+    assert second[1] - first[1] == pytest.approx(line, abs=2)
+    assert after[1] - second[1] == pytest.approx(line, abs=2)

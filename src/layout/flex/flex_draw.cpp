@@ -572,11 +572,12 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
         text::finish_layout_timer("layout.flex.draw", start);
         return;
     }
-    // A grid of auto height with a min-height or max-height fills the height it is drawn in.
-    const bool limited_grid = flex.is_grid() && !flex.definite_height && flex.height_limited;
+    // A grid or column of auto height with a min-height or max-height fills the height it is
+    // drawn in: its items flex into the clamped height.
+    const bool limited = (flex.is_grid() || flex.main_axis_vertical) && !flex.definite_height && flex.height_limited;
     const std::shared_ptr<const FlexLayout> shared =
-        limited_grid ? std::make_shared<const FlexLayout>(flex_layout_uncached(flex, w, h, true))
-                     : flex_layout_cached(flex, w, h);
+        limited ? std::make_shared<const FlexLayout>(flex_layout_uncached(flex, w, h, true))
+                : flex_layout_cached(flex, w, h);
     const FlexLayout& layout = *shared;
     if (const auto* rows = std::get_if<WrappedRows>(&layout.shape); rows && split_debug_enabled()) {
         std::vector<Pt> heights;
@@ -587,7 +588,7 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
                          " heights=" + debug_list(heights));
     }
     // The gaps resolve against the height the layout was made for.
-    const Pt laid_out_h = limited_grid ? h : flex_effective_height(flex, h);
+    const Pt laid_out_h = limited ? h : flex_effective_height(flex, h);
     std::vector<FlexDrawRecord> records = flex_draw_records(flex, layout, x, y, w, laid_out_h);
     std::stable_sort(records.begin(), records.end(), [&](const FlexDrawRecord& a, const FlexDrawRecord& b) {
         return compare_flex_order(flex, a, b) < 0;

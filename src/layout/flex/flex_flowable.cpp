@@ -305,6 +305,7 @@ bool FlexFlowable::fills_given_height() const { return true; }
 FlowableBox FlexFlowable::variant_copy_f() const {
     std::unique_ptr<FlexFlowable> copy = clone();
     copy->definite_height = true;
+    copy->height_stretched = true;
     copy->renew_cache();
     return copy;
 }

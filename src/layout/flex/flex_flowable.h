@@ -114,6 +114,9 @@ struct FlexSettings {
     bool definite_height = false;
     // The computed min-height or max-height is not auto.
     bool height_limited = false;
+    // The height is the one of the line the container is stretched in, not its own: a percentage
+    // basis of an item still sizes from the content.
+    bool height_stretched = false;
     // inline-flex or inline-grid.
     bool inline_level = false;
     std::uint8_t align_items = kAlignStart;

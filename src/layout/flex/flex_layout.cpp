@@ -66,7 +66,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
             main[k] = *basis;
             measured[i] = FlexItemMeasure::stretched_with_basis(*basis, grid ? *basis : w);
         } else {
-            const Pt width = pt_nonneg(pt_min(flex_content_width(child, w, h), w));
+            const Pt width = flex_unflexed_content_width(flex, i, w, h);
             main[k] = width;
             line.outer_sizes[i] = width;
             measured[i] = FlexItemMeasure::wrap(width);
@@ -111,7 +111,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
 
 // The height a wrapped column counts for an item when the items are broken into columns.
 Pt column_break_height(const FlexFlowable& flex, const FlexItem& item, Pt w, Pt h) {
-    if (flex_vertical_basis_definite(item, h)) {
+    if (flex_vertical_basis_definite(flex, item, h)) {
         const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));
         return item.child->outer_height(basis, w, h);
     }

@@ -123,7 +123,7 @@ void measure_bases(LineWork& work) {
                 work.outer[k] = grid ? *basis : flex_item_outer_width(flex.items, i, *basis, work.w);
                 work.measured[k] = FlexItemMeasure::stretched_with_basis(*basis, grid ? *basis : work.w);
             } else {
-                const Pt width = pt_nonneg(pt_min(flex_content_width(child, work.w, work.h), work.w));
+                const Pt width = flex_unflexed_content_width(flex, i, work.w, work.h);
                 work.measured[k] = FlexItemMeasure::wrap(width);
                 work.main[k] = width;
                 work.outer[k] = width;
@@ -280,10 +280,10 @@ std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w
 
 }  // namespace
 
-bool flex_vertical_basis_definite(const FlexItem& item, Pt h) {
+bool flex_vertical_basis_definite(const FlexFlowable& flex, const FlexItem& item, Pt h) {
     if (!item.basis || is_auto_like(*item.basis) || is_intrinsic_keyword(*item.basis)) return false;
     const bool percentage = item.basis->is(Kind::Percent) || has_percentage_part(*item.basis);
-    return !percentage || is_fillable(h);
+    return !percentage || (is_fillable(h) && !flex.height_stretched);
 }
 
 const std::vector<Pt>* flex_pinned_column_widths(const FlexFlowable& flex) {
@@ -377,7 +377,7 @@ VerticalLineLayout flex_layout_vertical_line(const FlexFlowable& flex, std::span
         QM_VERIFY(i < flex.items.size());
         const FlexItem& item = flex.items[i];
         Pt base;
-        if (!flex_vertical_basis_definite(item, h)) {
+        if (!flex_vertical_basis_definite(flex, item, h)) {
             base = pt_nonneg(item.child->wrap(w, h).height);
         } else {
             const Pt basis = pt_nonneg(flex.lengths().resolve(*item.basis, h));

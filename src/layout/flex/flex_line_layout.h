@@ -36,8 +36,8 @@ HorizontalLineLayout flex_layout_lines(const FlexFlowable& flex, std::span<const
 // Whether an item's basis gives it a definite height in a vertical line at available height h.
 // Content keywords size from the content, as auto does; so does a percentage (or a calc() with
 // one) against an unbounded or non-positive height, which would otherwise come out as half a
-// billion points.
-bool flex_vertical_basis_definite(const FlexItem& item, Pt h);
+// billion points, or against the height of a line the container is stretched in.
+bool flex_vertical_basis_definite(const FlexFlowable& flex, const FlexItem& item, Pt h);
 
 // Sizes the entries of one vertical line: grows, shrinks and clamps them only when
 // 0 < h < unbounded.

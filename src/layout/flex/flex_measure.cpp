@@ -105,6 +105,14 @@ Pt flex_content_width(const Flowable& child, Pt w, Pt h) {
     return natural ? *natural : child.wrap_width(w, h);
 }
 
+Pt flex_unflexed_content_width(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
+    const FlexItem& item = item_at(flex.items, i);
+    const Pt fitted = pt_nonneg(pt_min(flex_content_width(*item.child, w, h), w));
+    if (flex.is_grid() || item.shrink > 0.0f) return fitted;
+    const std::optional<Pt> max_content = item.child->max_content_width(w);
+    return max_content && fitted < *max_content ? *max_content : fitted;
+}
+
 WrapSize FlexItemMeasure::take(const Flowable& child, Pt h) const {
     switch (kind) {
         case Kind::Empty: return WrapSize{};
@@ -147,7 +155,7 @@ std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h) {
         } else if (item.grow > 0.0f) {
             size = Pt{};
         } else {
-            size = pt_min(flex_content_width(*item.child, w, h), w);
+            size = flex_unflexed_content_width(flex, i, w, h);
         }
         if (!current.empty()) {
             const Pt candidate = pt_add(length, gap);

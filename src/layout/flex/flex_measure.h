@@ -40,6 +40,10 @@ std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i,
 // The child's natural width, or else its wrapped width at (w, h).
 Pt flex_content_width(const Flowable& child, Pt w, Pt h);
 
+// The width of item i of a row sized by its content before flexing: at most w, except that a
+// flex item that cannot shrink keeps its max-content width and overflows the line.
+Pt flex_unflexed_content_width(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h);
+
 // How an item is measured at the size the flex algorithm first gives it, taken only once the
 // line's lengths are resolved: an item that the line then grows or shrinks is measured at its
 // final size alone. Measured at both, a flex item nested in flex items would be laid out at twice
