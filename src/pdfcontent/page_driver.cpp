@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/stop_request.h"
@@ -54,14 +55,25 @@ int quarter_turns(const pdfread::PdfDocument& document, pdfread::PdfObjectId pag
     return static_cast<int>(((*degrees / 90) % 4 + 4) % 4);
 }
 
-// An extent of at least 1 pt.
-float extent(float a, float b) { return std::max(b - a, 1.0f); }
+// The size of the page's unit in points: its UserUnit where that is a positive number, else 1.
+float user_unit(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
+    const auto found = pdfread::pdf_get_object(document.objects, page);
+    const pdfread::PdfDictionary* dict = found.is_ok() ? found.value()->as_dictionary() : nullptr;
+    const std::optional<float> unit = dict != nullptr ? pdf_number_entry(document, *dict, "UserUnit") : std::nullopt;
+    return unit && std::isfinite(*unit) && *unit > 0 ? *unit : 1.0f;
+}
 
-// Page space onto the shown page (y up, origin at its lower-left corner): the box's corner moved
-// to the origin, then the page turned clockwise.
-PdfMatrix page_matrix(const std::array<float, 4>& box, int turns) {
-    const float w = extent(box[0], box[2]), h = extent(box[1], box[3]);
-    const PdfMatrix to_origin{1, 0, 0, 1, -box[0], -box[1]};
+// An extent in points of at least 1 pt; one too large for a float is the largest, which the page
+// size limits refuse.
+float extent(float a, float b, float unit) {
+    return std::clamp((b - a) * unit, 1.0f, std::numeric_limits<float>::max());
+}
+
+// Page space onto the shown page (y up, origin at its lower-left corner, in points): the box's
+// corner moved to the origin, its units made points, then the page turned clockwise.
+PdfMatrix page_matrix(const std::array<float, 4>& box, float unit, int turns) {
+    const float w = extent(box[0], box[2], unit), h = extent(box[1], box[3], unit);
+    const PdfMatrix to_origin{unit, 0, 0, unit, -box[0] * unit, -box[1] * unit};
     PdfMatrix turn = kIdentityMatrix;
     if (turns == 1) turn = {0, -1, 1, 0, 0, w};
     if (turns == 2) turn = {-1, 0, 0, -1, w, h};
@@ -74,14 +86,14 @@ std::string milli_text(canvas::Pt p) { return std::to_string(canvas::pt_to_milli
 // The appearance drawn as a form, alone in resources of its own, under the matrix that fits it to
 // the annotation's rectangle.
 PdfRasterResult<Unit> draw_annotation(PdfPageContext& context, const pdfread::PdfAnnotationAppearance& annotation,
-                                      const std::array<float, 4>& box, int turns, RasterPage& out) {
+                                      const PdfMatrix& page, RasterPage& out) {
     static constexpr std::string_view kDrawAppearance = "/Appearance Do";
     PdfPageResources resources;
     resources.xobjects.emplace("Appearance", annotation.form);
     PdfGraphicsState state;
     PdfMatrix fit{};
     std::ranges::transform(annotation.matrix, fit.begin(), [](double v) { return static_cast<float>(v); });
-    state.ctm = pdf_matrix_multiply(fit, page_matrix(box, turns));
+    state.ctm = pdf_matrix_multiply(fit, page);
     std::vector<PdfGraphicsState> stack;
     pdfread::PdfContentReader operations(
         {reinterpret_cast<const std::uint8_t*>(kDrawAppearance.data()), kDrawAppearance.size()}, &context.scope);
@@ -94,7 +106,9 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     const pdfread::PdfDocument& document = context.document;
     const auto box = visible_box(document, page);
     const int turns = quarter_turns(document, page);
-    float width = extent(box[0], box[2]), height = extent(box[1], box[3]);
+    const float unit = user_unit(document, page);
+    const PdfMatrix shown = page_matrix(box, unit, turns);
+    float width = extent(box[0], box[2], unit), height = extent(box[1], box[3], unit);
     if (turns % 2 == 1) std::swap(width, height);
     RasterPage out{{}, canvas::pt_from_f32(width), canvas::pt_from_f32(height)};
 
@@ -114,7 +128,7 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     context.page_width = canvas::pt_to_f32(out.width);
     context.active_forms.clear();
     PdfGraphicsState state;
-    state.ctm = page_matrix(box, turns);
+    state.ctm = shown;
     std::vector<PdfGraphicsState> stack;
     out.commands.push_back(canvas::Meta{std::string(canvas::kMetaPageSize), milli_text(out.width) + "," + milli_text(out.height)});
     out.commands.push_back(canvas::SetMiterLimit{state.miter_limit});
@@ -125,7 +139,7 @@ PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread:
     if (operations.error()) TRY(pdf_leave_out(context, "page content drawn only up to an error", *operations.error()));
     if (!annotations.empty()) out.commands.insert(out.commands.end(), stack.size() + 1, canvas::RestoreState{});
     for (const pdfread::PdfAnnotationAppearance& annotation : annotations)
-        TRY(draw_annotation(context, annotation, box, turns, out));
+        TRY(draw_annotation(context, annotation, shown, out));
     out.left_out = std::move(context.left_out);
     return out;
 }

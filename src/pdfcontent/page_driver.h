@@ -42,10 +42,11 @@ struct PdfPageImages {
     std::vector<PdfPageLeftOut> left_out;
 };
 
-// The page's size from its CropBox within its MediaBox (arrays of four numbers, the extents at
-// least 1 pt; else 612 x 792), turned by its Rotate, and its content interpreted with the box's
-// lower-left corner at the page origin before the turn. Content that cannot be read is drawn as
-// far as it could be read, and said in the page's left_out.
+// The page's size from its CropBox within its MediaBox (arrays of four numbers; else 612 x 792)
+// in units of its UserUnit points, the extents at least 1 pt, turned by its Rotate, and its
+// content interpreted with the box's lower-left corner at the page origin before the turn.
+// Content that cannot be read is drawn as far as it could be read, and said in the page's
+// left_out.
 [[nodiscard]] PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page);
 
 // A registry of the embedded programs in the order met, each under its name; programs that do

@@ -9,10 +9,14 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/numeric.h"
 #include "base/parallel.h"
 #include "base/stop_request.h"
+#include "canvas/command_walk.h"
 #include "canvas/page_info.h"
 #include "codec/png_encode.h"
 
@@ -59,6 +63,36 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
         if (bytes[3] != 255) unpremultiply_pixels(&pixels[i], kGroupPixels * 4);
     }
     unpremultiply_pixels(pixels.data() + i, pixels.size() - i);
+}
+
+// Whether painting the commands blends other than Normal anywhere: in them, in the forms they
+// define, or in the forms of earlier pages they draw, to any depth.
+bool blends(std::span<const canvas::CanvasCommand> commands, const PageForms& forms, std::size_t page) {
+    std::vector<std::span<const canvas::CanvasCommand>> lists{commands};
+    std::unordered_set<std::string_view> entered;
+    bool found = false;
+    while (!lists.empty() && !found) {
+        const std::span<const canvas::CanvasCommand> list = lists.back();
+        lists.pop_back();
+        canvas::visit_commands_deep(list, [&](const canvas::CanvasCommand& command) {
+            if (const auto* set = command.get_if<canvas::SetBlendMode>())
+                found = found || set->mode != canvas::BlendMode::Normal;
+            const std::string* id = canvas::drawn_form_id(command);
+            const auto form = id != nullptr ? forms.by_id.find(*id) : forms.by_id.end();
+            if (form != forms.by_id.end() && form->second.second < page && entered.insert(form->first).second)
+                lists.push_back(form->second.first.commands);
+        });
+    }
+    return found;
+}
+
+// Premultiplied pixels composited onto opaque white, in place.
+void flatten_onto_white(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const auto clear = static_cast<std::uint8_t>(255 - pixels[i + 3]);
+        for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>(pixels[i + c] + clear);
+        pixels[i + 3] = 255;
+    }
 }
 
 }  // namespace
@@ -131,10 +165,14 @@ Result<Pixmap, RasterError> paint_page(const canvas::Document& doc, std::size_t 
         case canvas::PageOrientation::RotateLeft: base = {0, -s, -s, 0, (th + bleed) * s, (tw + bleed) * s}; break;
         default: base = {0, s, s, 0, bleed * s, bleed * s}; break;
     }
+    // Blends mix with what the page group holds, which starts transparent; the paper is put
+    // under the finished group. Without blends painting onto the paper gives the same.
+    const bool onto_paper = !options.transparent_background && blends(page.commands, forms, index);
     Pixmap pixmap{w, h, buffers.take()};
-    pixmap.bytes.assign(count * 4, options.transparent_background ? 0 : 255);
+    pixmap.bytes.assign(count * 4, options.transparent_background || onto_paper ? 0 : 255);
     RasterResources resources(registry, images, options.shaping, &forms, index);
     paint_display_list(page.commands, pixmap, base, th, tw, resources);
+    if (onto_paper) flatten_onto_white(pixmap.bytes);
     unpremultiply(pixmap.bytes);
     return pixmap;
 }

@@ -179,6 +179,8 @@ def hostile_page(path: pathlib.Path, shape: str) -> pathlib.Path:
         font.CharProcs = pikepdf.Dictionary(A=pdf.make_stream(b"500 0 d0 BT /T3 1 Tf (AA) Tj ET"))
         font.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(T3=font))
         content, resources.Font = b"BT /T3 12 Tf 10 10 Td (" + b"A" * 200_000 + b") Tj ET", pikepdf.Dictionary(T3=font)
+    elif shape.startswith("UserUnit "):
+        content, page.obj.UserUnit = BLUE_PAGE, float(shape.removeprefix("UserUnit "))
     else:  # a million glyphs, each with a move
         font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
         content = b"BT /F1 12 Tf 10 10 Td " + b"(a) Tj 0.001 0 Td " * 1_000_000 + b"ET"
@@ -212,6 +214,10 @@ COMMAND_LIMIT = "ValueError: invalid configuration: pdf raster error: page conte
         ("a million glyph moves", "page images", "1 images (255, 255, 255)"),
         ("a million glyph moves", "page texts", "True ['a a a a "),
         ("a million glyph moves", "inspect", "1 pages"),
+        # Pages of units so large that their size passes the page limits, or the float range.
+        ("UserUnit 1e30", "page images", "ValueError: invalid configuration: invalid raster size"),
+        ("UserUnit 3e38", "page images", "ValueError: invalid configuration: invalid raster size"),
+        ("UserUnit 60", "page images", "ValueError: asset error: png encode failed: PNG dimensions exceed the image limit"),
     ],
 )
 def test_pages_whose_numbers_ask_for_more_than_the_page_give_their_result(tmp_path, shape, reader, result):

@@ -197,6 +197,17 @@ def test_opacity_blends_with_the_page(engine):
     assert a == 255 and abs(r - 128) <= 1 and r == g == b
 
 
+# The page starts transparent under its blends: a box blended over nothing shows its own colour,
+# one over the root's background mixes with that.
+@pytest.mark.parametrize("root, expected", [("", (0, 0, 255, 255)), ("html { background: #ff8000 }", (255, 128, 255, 255))])
+def test_blend_modes_mix_with_what_the_page_holds_not_the_paper(engine, tmp_path, root, expected):
+    css = "@page { size: 50pt 50pt; margin: 0 } body { margin: 0 } " + root
+    html = '<div style="width: 30pt; height: 30pt; background: blue; mix-blend-mode: screen"></div>'
+    image = decode(engine.render_image_pages(html, css, 72)[0]).convert("RGBA")
+    assert image.getpixel((15, 15)) == expected
+    assert_matches_peers(engine, html, css, tmp_path)
+
+
 def test_the_same_input_gives_the_same_bytes(engine):
     html, css = (EXAMPLES / "report.html").read_text("utf-8"), (EXAMPLES / "report.css").read_text("utf-8")
     assert engine.render_image_pages(html, css, 50) == engine.render_image_pages(html, css, 50)

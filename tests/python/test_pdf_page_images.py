@@ -165,8 +165,8 @@ def test_the_media_box_origin_is_the_page_corner(engine, tmp_path):
 
 
 def boxed_page_pdf(path: pathlib.Path, content: bytes, **entries) -> pathlib.Path:
-    """One page of MediaBox [0 0 200 100] with extra page entries (CropBox, Rotate), some on the
-    page tree's root so that they are inherited."""
+    """One page of MediaBox [0 0 200 100] with extra page entries (CropBox, Rotate, UserUnit), some
+    on the page tree's root so that they are inherited."""
     pdf = pikepdf.new()
     page = pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 200, 100],
                                            Contents=pdf.make_stream(content)))
@@ -197,9 +197,19 @@ CORNERS = b"1 0 0 rg 0 0 20 20 re f 0 0 1 rg 180 80 20 20 re f"
         ({"CropBox": [10, 10, 190, 90], "Rotate": 90}, (80, 180), {(5, 5): RED, (75, 175): BLUE}),
         # A crop outside the page leaves the MediaBox.
         ({"CropBox": [300, 300, 400, 400]}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
+        # Each unit is UserUnit points: the page and its content grow together.
+        ({"UserUnit": 2}, (400, 200), {(30, 170): RED, (370, 30): BLUE, (50, 150): WHITE}),
+        ({"UserUnit": 0.5}, (100, 50), {(3, 47): RED, (97, 3): BLUE, (20, 40): WHITE}),
+        ({"UserUnit": 2, "Rotate": 90}, (200, 400), {(20, 20): RED, (180, 380): BLUE}),
+        ({"UserUnit": 2, "CropBox": [10, 10, 190, 90]}, (360, 160), {(10, 150): RED, (350, 10): BLUE}),
+        # Not a positive number, or not on the page itself (it is not inherited): one point.
+        ({"UserUnit": 0}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
+        ({"UserUnit": -2}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
+        ({"UserUnit": pikepdf.Name("/Two")}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
+        ({"InheritedUserUnit": 2}, (200, 100), {(10, 90): RED, (190, 10): BLUE}),
     ],
 )
-def test_rotate_and_crop_box_shape_the_page(engine, tmp_path, entries, size, expected):
+def test_rotate_crop_box_and_user_unit_shape_the_page(engine, tmp_path, entries, size, expected):
     path = boxed_page_pdf(tmp_path / "in.pdf", CORNERS, **entries)
     image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
     assert image.size == size
@@ -976,6 +986,42 @@ OVERLAP = b" 0.2 0.8 0.4 rg 50 40 200 120 re f"
 )
 def test_blend_modes_and_soft_masks_agree_with_the_peers(engine, tmp_path, content):
     pdf = make_pdf(tmp_path / "tr.pdf", [(content, (0, 0, 300, 200))], resources=transparency_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+ORANGE = b"1 0.5 0 rg 0 0 60 50 re f "
+BLENDED_BLUE = b"/G gs 0 0 1 rg 25 15 40 40 re f"
+
+
+def blend_resources(mode: str, opacity: float = 1.0):
+    def resources(pdf):
+        state = pikepdf.Dictionary(BM=pikepdf.Name("/" + mode), ca=opacity)
+        form = pdf.make_stream(BLENDED_BLUE, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 200, 100],
+                               Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(G=state)))
+        return pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(G=state), XObject=pikepdf.Dictionary(Fm0=form))
+    return resources
+
+
+# The page starts transparent under its blends: where the blue leaves the orange it has nothing
+# to mix with and shows its own colour, put over the paper once the page is done.
+@pytest.mark.parametrize(
+    "content, mode, opacity, left_of_orange",
+    [
+        (ORANGE + BLENDED_BLUE, "Screen", 1.0, (0, 0, 255, 255)),
+        (ORANGE + BLENDED_BLUE, "Lighten", 1.0, (0, 0, 255, 255)),
+        (ORANGE + BLENDED_BLUE, "Difference", 1.0, (0, 0, 255, 255)),
+        (ORANGE + BLENDED_BLUE, "Luminosity", 1.0, (0, 0, 255, 255)),
+        (ORANGE + BLENDED_BLUE, "Screen", 0.5, (128, 128, 255, 255)),
+        (ORANGE + b"/Fm0 Do", "Screen", 1.0, (0, 0, 255, 255)),
+    ],
+    ids=["screen", "lighten", "difference", "luminosity", "half-screen", "in-a-form"],
+)
+def test_blends_over_an_empty_area_draw_their_own_colour(engine, tmp_path, content, mode, opacity, left_of_orange):
+    pdf = make_pdf(tmp_path / "bm.pdf", [content], resources=blend_resources(mode, opacity))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    got = image.getpixel((40, 47))
+    assert all(abs(a - b) <= 1 for a, b in zip(got, left_of_orange)), got
+    assert image.getpixel((10, 90)) == (255, 128, 0, 255) and image.getpixel((150, 10)) == WHITE
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 

@@ -363,6 +363,35 @@ TEST(PageImages, PagesDrawTheFormsOfEarlierPagesOnly) {
     EXPECT_EQ(red_at(pngs.value()[1], 5), 0);     // a comes from page 1
 }
 
+// A page's blends mix with what was drawn on it, not with the paper: over an area still empty a
+// Screen draws its own colour, wherever the blend is set, and the paper shows around it.
+TEST(PageImages, BlendsOverAnEmptyAreaDrawTheirOwnColour) {
+    const std::vector<CanvasCommand> screened_blue{SetBlendMode{BlendMode::Screen}, SetFillColor{{0, 0, 1}},
+                                                   rect(0, 0, 10, 10)};
+    const CanvasCommand define = DefineForm{"screen", pt(10), pt(10), screened_blue};
+    const CanvasCommand draw = DrawForm{pt(0), pt(0), pt(10), pt(10), "screen"};
+    std::vector<CanvasCommand> over_orange{SetFillColor{{1, 0.5f, 0}}, rect(0, 0, 5, 10)};
+    over_orange.insert(over_orange.end(), screened_blue.begin(), screened_blue.end());
+    // The blend on the page itself, in a form the page defines, in a form of an earlier page.
+    const Document doc = document_from_page_commands(Size{pt(20), pt(10)}, {over_orange, {define, draw}, {draw}});
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        const auto pngs = render_commands_to_png(doc, {72, transparent, true}, nullptr, nullptr);
+        ASSERT_TRUE(pngs.is_ok());
+        for (std::size_t k = 0; k < doc.pages.size(); ++k) {
+            SCOPED_TRACE(k);
+            const codec::RgbaImage image = codec::decode_png(pngs.value()[k]).value().image;
+            const auto at = [&](std::uint32_t x) {
+                const std::uint8_t* p = &image.pixels[(5 * 20 + x) * 4];
+                return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+            };
+            EXPECT_EQ(at(7), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+            EXPECT_EQ(at(15), (transparent ? std::array<std::uint8_t, 4>{} : kWhite));
+            if (k == 0) EXPECT_EQ(at(2), (std::array<std::uint8_t, 4>{255, 128, 255, 255}));
+        }
+    }
+}
+
 // Pages of several PNG chunks each come out whole and in page order whatever the number of
 // workers that share out their painting and their chunks.
 TEST(PageImages, PagesComeOutTheSameAtEveryWorkerCount) {
