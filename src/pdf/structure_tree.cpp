@@ -185,13 +185,18 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
     struct EmitChildren { std::vector<std::uint32_t> kids; std::optional<std::uint32_t> parent; std::string role; };
     struct EmitList { std::vector<std::uint32_t> run; std::optional<std::uint32_t> parent; };
     struct EmitItems { std::vector<std::uint32_t> run; std::uint32_t list; };
-    struct EmitItem { std::vector<std::uint32_t> group; std::uint32_t list; };
+    // `in_body`: the group is content of the list that is no item, held in an LBody of its own.
+    struct EmitItem { std::vector<std::uint32_t> group; std::uint32_t list; bool in_body = false; };
     using Task = std::variant<EmitNode, EmitChildren, EmitList, EmitItems, EmitItem>;
     std::vector<StructureElementRecord> out;
     out.reserve(nodes.size());
     std::vector<Task> tasks;
     tasks.emplace_back(EmitChildren{roots, std::nullopt, ""});
     auto is_list_part = [&](std::uint32_t i) { return nodes[i].role == "Lbl" || nodes[i].role == "LBody"; };
+    // A list holds items and a caption only.
+    auto is_loose_in_list = [&](std::uint32_t i) {
+        return !is_list_part(i) && nodes[i].role != "LI" && nodes[i].role != "Caption";
+    };
     while (!tasks.empty()) {
         Task task = std::move(tasks.back());
         tasks.pop_back();
@@ -204,6 +209,12 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
         } else if (auto* kids = std::get_if<EmitChildren>(&task)) {
             std::vector<Task> ordered;
             for (std::size_t k = 0; k < kids->kids.size();) {
+                if (kids->role == "L" && is_loose_in_list(kids->kids[k])) {
+                    std::vector<std::uint32_t> run;
+                    while (k < kids->kids.size() && is_loose_in_list(kids->kids[k])) run.push_back(kids->kids[k++]);
+                    ordered.emplace_back(EmitItem{std::move(run), *kids->parent, true});
+                    continue;
+                }
                 if (!is_list_part(kids->kids[k]) || kids->role == "LI") {
                     ordered.emplace_back(EmitNode{kids->kids[k++], kids->parent});
                     continue;
@@ -233,8 +244,14 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
         } else {
             auto& item = std::get<EmitItem>(task);
             const auto index = static_cast<std::uint32_t>(out.size());
-            out.push_back(created_node("LI", item.list, nodes[item.group.front()].page_index, out));
-            for (auto it = item.group.rbegin(); it != item.group.rend(); ++it) tasks.emplace_back(EmitNode{*it, index});
+            const std::uint32_t page = nodes[item.group.front()].page_index;
+            out.push_back(created_node("LI", item.list, page, out));
+            std::uint32_t parent = index;
+            if (item.in_body) {
+                parent = static_cast<std::uint32_t>(out.size());
+                out.push_back(created_node("LBody", index, page, out));
+            }
+            for (auto it = item.group.rbegin(); it != item.group.rend(); ++it) tasks.emplace_back(EmitNode{*it, parent});
         }
     }
     return out;

@@ -1,7 +1,7 @@
 // Lists: ol, ul, menu and dir number their items and give each a marker; an element displayed as
 // a list item outside such a list is built the same way on its own, numbered by the "list-item"
 // counter. Each item is a ListItemFlowable (marker "Lbl", body "LBody") in an "LI" box, the
-// list an "L" box around its items.
+// list an "L" box around its items and whatever else it holds.
 
 #include <algorithm>
 #include <charconv>
@@ -313,13 +313,27 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
     items.reserve(static_cast<std::size_t>(
         std::count_if(children.begin(), children.end(), [](const html::NodeRef& child) { return child->is_element(); })));
     std::size_t index = 0;
+    // Children that are not items, text among them, are the list's own flow content in their
+    // place: each run of them is built as one anonymous box would hold it, and takes no number.
+    std::vector<html::NodeRef> loose;
+    auto close_loose = [&] {
+        if (loose.empty()) return;
+        for (StoryItem& item : collect_run_items(loose, list.style, env, context)) items.push_back(std::move(item));
+        loose.clear();
+    };
     for (const html::NodeRef& child : children) {
+        if (child->is_text()) loose.push_back(child);
         if (!child->is_element()) continue;
         css::ElementInfo info = env.element_info(child);
         const std::unique_ptr<ComputedStyle> style = env.resolve_element_style_boxed(info, child, list.style);
         style::set_container_fields(info, *style);
         const bool li = child->is_element_named("li");
         if (li && style->display == DisplayKind::None) continue;
+        if (!li && !is_list_item(style->display)) {
+            loose.push_back(child);
+            continue;
+        }
+        close_loose();
         if (li && style->display == DisplayKind::Contents) {
             env.ancestors().push_back(std::move(info));
             for (const html::NodeRef& grandchild : child->child_handles())
@@ -328,7 +342,6 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
             env.ancestors().pop_back();
             continue;
         }
-        if (!li && !is_list_item(style->display)) continue;
         // A flex or grid item of a list is that container, not a list item with a marker.
         if (li && is_flex_or_grid(style->display)) {
             for (StoryItem& item : html_element_to_story(child, list.style, env, context)) items.push_back(std::move(item));
@@ -337,6 +350,7 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
         build_list_child_item(child, std::move(info), *style, numbering, nested && index == 0, env, context, items);
         ++index;
     }
+    close_loose();
     StoryItems after = settle_after_box(list.after, list.style, env, context);
     items = concat_generated_items(std::move(items), std::move(list.before), std::move(after));
     StoryItems out = styled_container_item(std::move(items), list.style, "L", false);

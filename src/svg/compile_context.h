@@ -52,6 +52,12 @@ struct SvgGradient {
     bool user_space = false;
 };
 
+// The size, in user units, that percentages of lengths in the drawing refer to.
+struct SvgViewport {
+    float width = 0;
+    float height = 0;
+};
+
 struct SvgCompileContext {
     SvgCompileContext(const XmlDocument& document, const SvgFonts& fonts, const SvgImageResolver& resolve_image,
                       SvgLimits limits)
@@ -65,6 +71,7 @@ struct SvgCompileContext {
     const SvgImageResolver& resolve_image;
     std::vector<std::string> reference_stack;
     SvgLimits limits;
+    SvgViewport viewport;
     std::uint32_t depth = 0;
     // The translucent groups open around the element being walked (svg/walk.h).
     std::uint32_t translucent_groups = 0;

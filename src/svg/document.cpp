@@ -208,20 +208,29 @@ void collect_tables(SvgCompileContext& ctx, ElementColors& colors) {
         if (const auto id = xml_attribute(doc, i, "id")) ctx.ids.try_emplace(std::string(*id), i);
 }
 
-Matrix root_transform(const XmlDocument& doc, std::size_t root, float width, float height) {
+// The root's user space in the box it is drawn in: its viewBox, else its own width and height,
+// else one CSS pixel a user unit; and the size of that space percentages refer to.
+struct RootSpace {
+    Matrix transform;
+    SvgViewport viewport;
+};
+
+RootSpace root_space(const XmlDocument& doc, std::size_t root, float width, float height) {
     if (const auto view_box_text = xml_attribute_either(doc, root, "viewBox", "viewbox"))
         if (const auto view_box = parse_svg_viewbox(*view_box_text))
-            return resolve_preserve_aspect_ratio(
-                view_box, width, height, xml_attribute_either(doc, root, "preserveAspectRatio", "preserveaspectratio"));
+            return {resolve_preserve_aspect_ratio(view_box, width, height,
+                                                  xml_attribute_either(doc, root, "preserveAspectRatio",
+                                                                       "preserveaspectratio")),
+                    {view_box->width, view_box->height}};
     const auto own_width = xml_attribute(doc, root, "width");
     const auto own_height = xml_attribute(doc, root, "height");
     if (own_width && own_height) {
         const auto w = parse_svg_unit_number(*own_width);
         const auto h = parse_svg_unit_number(*own_height);
-        if (w && h && *w > 0 && *h > 0) return Matrix::scale(width / *w, height / *h);
+        if (w && h && *w > 0 && *h > 0) return {Matrix::scale(width / *w, height / *h), {*w, *h}};
     }
     // A user unit is one CSS pixel, 0.75 pt.
-    return Matrix::scale(0.75f, 0.75f);
+    return {Matrix::scale(0.75f, 0.75f), {width / 0.75f, height / 0.75f}};
 }
 
 SvgStyle root_style(const SvgCompileOptions& options) {
@@ -303,8 +312,9 @@ std::vector<SvgNode> parse_svg_document(std::string_view text, canvas::Pt width,
     SvgStyle style = root_style(options);
     ElementColors colors(*root, style);
     collect_tables(ctx, colors);
-    const Matrix transform = root_transform(doc, *root, canvas::pt_to_f32(width), canvas::pt_to_f32(height));
-    walk_svg_element(ctx, *root, nodes, transform, std::move(style), false);
+    const RootSpace space = root_space(doc, *root, canvas::pt_to_f32(width), canvas::pt_to_f32(height));
+    ctx.viewport = space.viewport;
+    walk_svg_element(ctx, *root, nodes, space.transform, std::move(style), false);
     if (ctx.exhausted) report_truncation(options);
     return nodes;
 }

@@ -15,11 +15,29 @@ namespace {
 // Clip and mask content nest at most this deep below the clip or mask element.
 constexpr std::uint32_t kMaxGeometryDepth = 32;
 
-// A required length: absent, unreadable or not above 0 (a NaN passes) gives nothing.
-std::optional<float> positive_length(const XmlDocument& doc, std::size_t element, std::string_view name) {
+// Horizontal lengths take a percentage of the viewport's width, vertical ones of its height,
+// others (a radius) of its normalised diagonal.
+float percentage_reference(std::string_view name, const SvgViewport& viewport) {
+    if (name == "width" || name.find('x') != std::string_view::npos) return viewport.width;
+    if (name == "height" || name.find('y') != std::string_view::npos) return viewport.height;
+    return std::sqrt((viewport.width * viewport.width + viewport.height * viewport.height) / 2.0f);
+}
+
+std::optional<float> attribute_length(const XmlDocument& doc, std::size_t element, std::string_view name,
+                                      const SvgViewport& viewport) {
     const auto value = xml_attribute(doc, element, name);
     if (!value) return std::nullopt;
-    const auto length = parse_svg_unit_number(*value);
+    const std::string_view trimmed = trim_white_space(*value);
+    if (!trimmed.ends_with('%')) return parse_svg_unit_number(trimmed);
+    const auto percent = parse_svg_float(trim_white_space(trimmed.substr(0, trimmed.size() - 1)));
+    if (!percent) return std::nullopt;
+    return *percent / 100.0f * percentage_reference(name, viewport);
+}
+
+// A required length: absent, unreadable or not above 0 (a NaN passes) gives nothing.
+std::optional<float> positive_length(const XmlDocument& doc, std::size_t element, std::string_view name,
+                                     const SvgViewport& viewport) {
+    const auto length = attribute_length(doc, element, name, viewport);
     if (!length || *length <= 0) return std::nullopt;
     return length;
 }
@@ -51,7 +69,8 @@ void follow_use(SvgCompileContext& ctx, std::size_t use, const Matrix& matrix, H
     const auto target = ctx.element_by_id(*id);
     if (!target) return;
     const Matrix placed =
-        matrix * Matrix::translate(length_or_zero(ctx.doc, use, "x"), length_or_zero(ctx.doc, use, "y"));
+        matrix * Matrix::translate(length_or_zero(ctx.doc, use, "x", ctx.viewport),
+                                   length_or_zero(ctx.doc, use, "y", ctx.viewport));
     SvgReferenceScope reference(ctx, *id);
     handle(*target, placed);
 }
@@ -81,7 +100,8 @@ void clip_geometry(SvgCompileContext& ctx, std::size_t element, Outline& out, co
             clip_geometry(ctx, target, out, placed, depth + 1);
         });
     } else if (is_shape_name(name)) {
-        if (const auto outline = svg_shape_outline(doc, element)) append_mapped(ctx, *outline, matrix, out);
+        if (const auto outline = svg_shape_outline(doc, element, ctx.viewport))
+            append_mapped(ctx, *outline, matrix, out);
     }
 }
 
@@ -109,7 +129,7 @@ void mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& cu
             mask_geometry(ctx, target, placed, style, bright, dark, depth + 1);
         });
     } else if (is_shape_name(name)) {
-        if (const auto outline = svg_shape_outline(doc, element)) {
+        if (const auto outline = svg_shape_outline(doc, element, ctx.viewport)) {
             const bool is_bright = fill_luminance(style) * style.fill_opacity >= 0.5f;
             append_mapped(ctx, *outline, matrix, is_bright ? bright : dark);
         }
@@ -140,9 +160,8 @@ std::optional<SvgBox> outline_box(const Outline& outline) {
     return box;
 }
 
-float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
-    const auto value = xml_attribute(doc, element, name);
-    return value ? parse_svg_unit_number(*value).value_or(0.0f) : 0.0f;
+float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name, const SvgViewport& viewport) {
+    return attribute_length(doc, element, name, viewport).value_or(0.0f);
 }
 
 Outline ellipse_outline(float cx, float cy, float rx, float ry) {
@@ -157,36 +176,36 @@ Outline ellipse_outline(float cx, float cy, float rx, float ry) {
     };
 }
 
-std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element) {
+std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element, const SvgViewport& viewport) {
     const std::string_view name = xml_local_name(doc, element);
     if (name == "path") {
         const auto data = xml_attribute(doc, element, "d");
         if (!data) return std::nullopt;
         return css::parse_svg_path_data(*data);
     }
+    const auto length = [&](std::string_view attribute) { return length_or_zero(doc, element, attribute, viewport); };
     if (name == "rect") {
-        const auto width = positive_length(doc, element, "width");
-        const auto height = positive_length(doc, element, "height");
+        const auto width = positive_length(doc, element, "width", viewport);
+        const auto height = positive_length(doc, element, "height", viewport);
         if (!width || !height) return std::nullopt;
-        const float x = length_or_zero(doc, element, "x");
-        const float y = length_or_zero(doc, element, "y");
+        const float x = length("x");
+        const float y = length("y");
         return Outline{css::PathSeg::move_to(x, y), css::PathSeg::line_to(x + *width, y), css::PathSeg::line_to(x + *width, y + *height),
                        css::PathSeg::line_to(x, y + *height), css::PathSeg::close()};
     }
     if (name == "circle") {
-        const auto r = positive_length(doc, element, "r");
+        const auto r = positive_length(doc, element, "r", viewport);
         if (!r) return std::nullopt;
-        return ellipse_outline(length_or_zero(doc, element, "cx"), length_or_zero(doc, element, "cy"), *r, *r);
+        return ellipse_outline(length("cx"), length("cy"), *r, *r);
     }
     if (name == "ellipse") {
-        const auto rx = positive_length(doc, element, "rx");
-        const auto ry = positive_length(doc, element, "ry");
+        const auto rx = positive_length(doc, element, "rx", viewport);
+        const auto ry = positive_length(doc, element, "ry", viewport);
         if (!rx || !ry) return std::nullopt;
-        return ellipse_outline(length_or_zero(doc, element, "cx"), length_or_zero(doc, element, "cy"), *rx, *ry);
+        return ellipse_outline(length("cx"), length("cy"), *rx, *ry);
     }
     if (name == "line") {
-        return Outline{css::PathSeg::move_to(length_or_zero(doc, element, "x1"), length_or_zero(doc, element, "y1")),
-                       css::PathSeg::line_to(length_or_zero(doc, element, "x2"), length_or_zero(doc, element, "y2"))};
+        return Outline{css::PathSeg::move_to(length("x1"), length("y1")), css::PathSeg::line_to(length("x2"), length("y2"))};
     }
     if (name == "polyline") return points_outline(doc, element, false);
     if (name == "polygon") return points_outline(doc, element, true);

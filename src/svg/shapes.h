@@ -28,9 +28,13 @@ struct SvgBox {
 // The outline of a path ("d"), rect, circle, ellipse, line, polyline or polygon element; none
 // when the element is no shape or its geometry is rejected (a non-positive size or radius,
 // fewer than two points). A rect's rx and ry are not read.
-[[nodiscard]] std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element);
-// A length attribute in user units; absent or unreadable gives 0.
-[[nodiscard]] float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name);
+[[nodiscard]] std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t element,
+                                                      const SvgViewport& viewport);
+// A length attribute in user units, a percentage of the viewport's width for x, cx, rx, x1, x2
+// and width, of its height for the vertical ones, of its normalised diagonal for r; absent or
+// unreadable gives 0.
+[[nodiscard]] float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name,
+                                   const SvgViewport& viewport);
 // Four quarter curves from (cx + rx, cy), through increasing y first, then Close.
 [[nodiscard]] Outline ellipse_outline(float cx, float cy, float rx, float ry);
 // Every point mapped through the matrix, without rounding.

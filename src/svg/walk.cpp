@@ -89,10 +89,10 @@ void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgN
     if (ctx.resolve_image) source = ctx.resolve_image(*href);
     else if (is_data_uri(*href)) source = std::string(*href);
     if (!source) return;
-    const float x = length_or_zero(doc, element, "x");
-    const float y = length_or_zero(doc, element, "y");
-    const float width = length_or_zero(doc, element, "width");
-    const float height = length_or_zero(doc, element, "height");
+    const float x = length_or_zero(doc, element, "x", ctx.viewport);
+    const float y = length_or_zero(doc, element, "y", ctx.viewport);
+    const float width = length_or_zero(doc, element, "width", ctx.viewport);
+    const float height = length_or_zero(doc, element, "height", ctx.viewport);
     if (!(width > 0) || !(height > 0)) return;
     CompiledImage image;
     image.source = SharedString(std::move(*source));
@@ -151,7 +151,8 @@ void compile_use(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& 
     if (!target) return;
     SvgReferenceScope reference(ctx, *id);
     const Matrix matrix =
-        current * Matrix::translate(length_or_zero(ctx.doc, use, "x"), length_or_zero(ctx.doc, use, "y"));
+        current * Matrix::translate(length_or_zero(ctx.doc, use, "x", ctx.viewport),
+                                    length_or_zero(ctx.doc, use, "y", ctx.viewport));
     if (ascii_equal_ignore_case(xml_local_name(ctx.doc, *target), "symbol"))
         instantiate_svg_symbol(ctx, use, out, *target, matrix, style);
     else
@@ -187,7 +188,7 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
         compile_svg_text_element(ctx, element, out, current, style);
     } else if (name == "image") {
         compile_image(ctx, element, out, current, style);
-    } else if (const auto outline = svg_shape_outline(doc, element)) {
+    } else if (const auto outline = svg_shape_outline(doc, element, ctx.viewport)) {
         paint_svg_shape(ctx, element, out, *outline, style, current);
     }
     return grouped ? opacity : 1.0f;

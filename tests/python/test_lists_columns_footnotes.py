@@ -78,6 +78,28 @@ def test_start_and_reversed_number_the_items(tmp_path, attributes, expected):
     assert markers == expected
 
 
+@pytest.mark.parametrize(
+    "body, expected",
+    [
+        ("<ul><span>E</span><p>para</p></ul>", "E para"),
+        ("<ol>lead <b>bold</b><li>one</li><p>mid</p><li>two</li>tail</ol>", "lead bold 1. one mid 2. two tail"),
+        ("<ol reversed><li>a</li><div>block</div><li>b</li></ol>", "2. a block 1. b"),
+        ("<ol><li>a</li><ol><li>inner</li></ol><li>b</li></ol>", "1. a 1. inner 2. b"),
+        ("<ul><li>a</li><table><tr><td>cell</td></tr></table><li>b</li></ul>", "a cell b"),
+        ("<ol><li>a</li><span style='display: none'>gone</span><li>b</li> <!-- c --> </ol>", "1. a 2. b"),
+    ],
+)
+def test_list_content_outside_its_items_keeps_its_place_and_takes_no_number(tmp_path, body, expected):
+    path = render(tmp_path, body)
+    assert " ".join(word for _, word, _, _ in words(path)) == expected
+
+
+def test_list_content_outside_its_items_starts_where_the_item_bodies_do(tmp_path):
+    path = render(tmp_path, "<ol><li>one</li><p>para</p>text</ol>")
+    starts = {word: x for _, word, x, _ in words(path)}
+    assert starts["para"] == pytest.approx(starts["one"]) and starts["text"] == pytest.approx(starts["one"])
+
+
 QUOTE_MARKS = "body { quotes: '\u00ab' '\u00bb' '\u2039' '\u203a' } "
 QUOTED_Q = "q::before { content: open-quote } q::after { content: close-quote }"
 

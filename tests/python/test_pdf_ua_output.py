@@ -218,6 +218,9 @@ FEATURE_DOCUMENTS = {
     "list markers": ("<ol style='list-style: upper-roman'><li>a</li></ol><ul style='list-style: square'><li>b</li>"
                      "</ul>", ""),
     "image marker": ("<ul><li>b</li></ul>", f"ul {{ list-style-image: url({PNG_DOT}) }}"),
+    "list content outside items": ("<ol>lead <b>bold</b><li>a</li><p style='background: #eee'>p</p><div>d</div>"
+                                   "<table><tr><td style='border: 1px solid'>c</td></tr></table>"
+                                   f"<img src='{PNG_DOT}' alt='d' width=9 height=9><ul><li>n</li></ul>tail</ol>", ""),
     "counters": ("<h2>A</h2><h2>B</h2>", "body { counter-reset: h } h2::before { counter-increment: h; "
                                          "content: counter(h) '. ' }"),
     "target counter": ("<p><a href='#x' class=r>see</a></p><h2 id=x style='break-before: page'>X</h2>",
@@ -465,6 +468,26 @@ def test_a_part_in_another_language_says_so(tmp_path, body, expected):
     with pikepdf.open(io.BytesIO(pdf)) as document:
         assert document.Root.Lang == "en"
     assert quillmark.verify_pdf_ua_seed(str(path), "error")["ok"] is True
+
+
+# Content of a list that is no item stands in the body of an item of its own, so that the list
+# holds nothing but items; real items keep their labels.
+@pytest.mark.parametrize("body, expected", [
+    ("<ul><li>a</li><p>mid</p><li>b</li></ul>",
+     ["L", ".LI", "..Lbl", "..LBody", "...Span", ".LI", "..LBody", "...P", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("<ol>lead <b>bold</b><li>a</li></ol>",
+     ["L", ".LI", "..LBody", "...Span", "...Span", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("<ul><li>a</li><ul><li>n</li></ul></ul>",
+     ["L", ".LI", "..Lbl", "..LBody", "...Span", ".LI", "..LBody", "...L", "....LI", ".....Lbl", ".....LBody",
+      "......Span"]),
+    (f"<ul><table><tr><td>c</td></tr></table><img src='{PNG_DOT}' alt='d' width=9 height=9></ul>",
+     ["L", ".LI", "..LBody", "...Table", "....TBody", ".....TR", "......TD", "...Figure"]),
+    ("<dl><dt>t</dt><p>loose</p><dd>d</dd></dl>",
+     ["L", ".LI", "..Lbl", ".LI", "..LBody", "...P", ".LI", "..LBody"]),
+])
+def test_list_content_outside_its_items_is_held_in_items(body, expected):
+    pdf = profile_engine("pdfua1", document_lang="en", document_title="T").render_pdf(body, LANGUAGE_CSS)
+    assert structure_outline(pdf) == expected
 
 
 def test_parts_are_told_apart_from_a_document_language_given_as_an_option():

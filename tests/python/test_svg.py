@@ -122,6 +122,33 @@ def test_img_with_an_svg_source_from_the_bundle_and_from_a_data_uri(tmp_path):
     assert_box(red_box(first_page_pixels(render(html, css), tmp_path)), 0, 0, 60, 30)
 
 
+def unescaped_svg_image(root: str, body: str, style: str) -> str:
+    """An img whose data URI holds the markup as written inline, quotes and spaces unescaped."""
+    markup = f"<svg xmlns='http://www.w3.org/2000/svg' {root}>{body}</svg>"
+    return f"<img style='display: block; {style}' src=\"data:image/svg+xml,{markup}\">"
+
+
+@pytest.mark.parametrize(
+    "html, box",
+    [
+        # Percentages of the drawing's viewport: the box, a CSS pixel a user unit, without a viewBox.
+        (unescaped_svg_image("width='100%' height='100%'", "<rect width='100%' height='100%' fill='red'/>",
+                             "width: 60pt; height: 30pt"), (0, 0, 60, 30)),
+        (unescaped_svg_image("width='100%' height='100%' viewBox='0 0 20 10'",
+                             "<rect x='50%' width='50%' height='100%' fill='red'/>", "width: 60pt; height: 30pt"),
+         (30, 0, 30, 30)),
+        # A radius is a percentage of the normalised diagonal.
+        (unescaped_svg_image("viewBox='0 0 10 10'", "<circle cx='50%' cy='50%' r='50%' fill='red'/>",
+                             "width: 40pt; height: 40pt"), (0, 0, 40, 40)),
+        (unescaped_svg_image("viewBox='0 0 10 20'", "<line x1='0' y1='50%' x2='100%' y2='50%' stroke='red' "
+                             "stroke-width='10'/>", "width: 20pt; height: 40pt"), (0, 10, 20, 20)),
+        ("<svg width='60pt' height='30pt'><rect y='50%' width='50%' height='50%' fill='red'/></svg>", (0, 15, 30, 15)),
+    ],
+)
+def test_svg_lengths_in_percent_follow_the_viewport(tmp_path, html, box):
+    assert_box(red_box(first_page_pixels(render(html), tmp_path)), *box)
+
+
 def test_svg_text_is_extractable(tmp_path):
     pdf = render("<svg width='300' height='60'><text x='10' y='40' font-size='20'>Quillfeather</text></svg>")
     assert "Quillfeather" in pdf_text(pdf, tmp_path)

@@ -237,6 +237,14 @@ TEST(StructureTree, TreeOrderAndListRepair) {
         {{structure_record("LBody", std::nullopt), structure_record("Lbl", std::nullopt), structure_record("LBody", std::nullopt)},
          {"L<-", "LI<0", "LBody<1", "LI<0", "Lbl<3", "LBody<3"}},
         {{structure_record("LI", std::nullopt), structure_record("Lbl", 0), structure_record("LBody", 0)}, {"LI<-", "Lbl<0", "LBody<0"}},
+        // Content of a list that is no item: each run of it in an item's body of its own, in place.
+        {{structure_record("L", std::nullopt), structure_record("P", 0), structure_record("Table", 0), structure_record("LI", 0),
+          structure_record("L", 0), structure_record("Caption", 0)},
+         {"L<-", "LI<0", "LBody<1", "P<2", "Table<2", "LI<0", "LI<0", "LBody<6", "L<7", "Caption<0"}},
+        {{structure_record("L", std::nullopt), structure_record("Lbl", 0), structure_record("LBody", 0), structure_record("P", 0)},
+         {"L<-", "LI<0", "Lbl<1", "LBody<1", "LI<0", "LBody<4", "P<5"}},
+        // Elsewhere they stay where they are.
+        {{structure_record("LBody", std::nullopt), structure_record("P", 0)}, {"L<-", "LI<0", "LBody<1", "P<2"}},
     };
     for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected);
     // Deep nesting is walked without recursion.
