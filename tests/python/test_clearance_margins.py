@@ -205,8 +205,8 @@ def test_a_box_of_empty_boxes_collapses_through(nest, margin, around, reference)
 
 
 # Margins of mixed signs that adjoin across nesting levels, through empty boxes and between
-# siblings form one set: the largest positive one plus the most negative one. In px, which the
-# lines stand on whole.
+# siblings form one set: the largest positive one plus the most negative one. The margins are in
+# px, as lines are placed on the px grid.
 @pytest.mark.parametrize("body, gap", [
     ('<p>above</p><div style="margin-top: -5px"><div style="margin: 20px 0"></div></div><p>below</p>', 15),
     ('<div style="margin-bottom: 5px"><p style="margin-bottom: -3px">above</p></div>'
