@@ -7,6 +7,7 @@
 
 #include "canvas/pt.h"
 #include "css/value_types.h"
+#include "layout/flowable_records.h"
 #include "layout/intrinsic_width_cache.h"
 #include "paint/box_geometry.h"
 
@@ -22,6 +23,10 @@ struct ContainerBoxMetrics {
     // Top and bottom collapsed with the first and last in-flow child margins that collapse
     // through; left and right resolved, or an `auto` margin's share of the free space.
     EdgeInsets margin;
+    // The sets the collapsed top and bottom margins come from, to be joined with the margins
+    // around the container.
+    AdjoiningMargins top_margins;
+    AdjoiningMargins bottom_margins;
     EdgeInsets border;
     // Paddings plus scrollbar gutters.
     EdgeInsets padding;

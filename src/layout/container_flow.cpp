@@ -160,7 +160,7 @@ public:
     Pt offset(std::size_t i) const { return offsets_[i]; }
     Pt bottom_collapse(std::size_t i) const {
         return collapsed_.last_child_bottom && collapsed_.last_child_bottom->index == i
-                   ? collapsed_.last_child_bottom->margin
+                   ? collapsed_.last_child_bottom->margin.collapsed()
                    : Pt{};
     }
     Pt content_width() const { return content_width_; }
@@ -185,8 +185,9 @@ private:
     SharedFlowable whole_beside_floats(const SharedFlowable& child, Pt top) const;
 
     Pt top_collapse(std::size_t i) const {
-        return collapsed_.first_child_top && collapsed_.first_child_top->index == i ? collapsed_.first_child_top->margin
-                                                                                      : Pt{};
+        return collapsed_.first_child_top && collapsed_.first_child_top->index == i
+                   ? collapsed_.first_child_top->margin.collapsed()
+                   : Pt{};
     }
 
     const ContainerFlowable& c_;
@@ -379,9 +380,7 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     const std::optional<VerticalMargins> margins = child.vertical_margins(content_width_);
     const std::optional<VerticalMargins> above = previous_margins_;
     if (previous_margins_ && margins) {
-        const Pt previous = previous_margins_->bottom;
-        const Pt overlap = pt_sub(pt_add(previous, margins->top), collapse_margins(previous, margins->top));
-        position_ = pt_sub(position_, overlap);
+        position_ = pt_sub(position_, sibling_margin_overlap(previous_margins_->bottom, margins->top));
     }
     bool cleared = false;
     // Clearance (CSS 2.1 §9.5.2): only where the child's border edge, with its margins
@@ -389,7 +388,7 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     // border edge right at that bottom, and its top margin no longer collapses with the margin
     // above: the clearance takes the place of both.
     if (const std::optional<Pt> floor = clearance_floor(child.clear_side())) {
-        const Pt margin_top = margins ? margins->top : Pt{};
+        const Pt margin_top = margins ? margins->top.collapsed() : Pt{};
         record.clears = true;
         record.hypothetical_border_top = pt_add(position_, margin_top);
         if (record.hypothetical_border_top < *floor) {
@@ -409,7 +408,7 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
     previous_hints_ = hints;
 
     // Floats beside the margin alone leave the block be: what they narrow starts at its border edge.
-    const Pt border_top = pt_add(offsets_.back(), margins ? margins->top : Pt{});
+    const Pt border_top = pt_add(offsets_.back(), margins ? margins->top.collapsed() : Pt{});
     SharedFlowable laid_out = floats_.empty() ? nullptr : beside_floats(c_.children[i], offsets_.back(), border_top);
     const Flowable& placed = laid_out ? *laid_out : child;
     const WrapSize size = placed.wrap(content_width_, child_height_);
@@ -429,9 +428,9 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
         // An empty box's margins join the ones waiting above it, unless clearance came between,
         // and they all wait for the next box: the flow goes on from where those above began.
         const bool joins = above && !cleared;
-        const Pt start = joins ? pt_sub(record.entry, above->bottom) : margin_edge;
-        const Pt joined = collapse_margins(joins ? above->bottom : Pt{}, own_margins(*margins));
-        position_ = pt_sub(pt_sub(pt_add(start, joined), top), bottom_collapse(i));
+        const Pt start = joins ? pt_sub(record.entry, above->bottom.collapsed()) : margin_edge;
+        const AdjoiningMargins joined = joins ? above->bottom.joined(own_margins(*margins)) : own_margins(*margins);
+        position_ = pt_sub(pt_sub(pt_add(start, joined.collapsed()), top), bottom_collapse(i));
         previous_margins_->bottom = joined;
     }
     return record;
@@ -467,7 +466,7 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     std::optional<std::pair<std::size_t, std::int64_t>> own_collapse;
     if (collapsed_.last_child_bottom && collapsed_.last_child_bottom->index >= i &&
         collapsed_.last_child_bottom->index < run_end) {
-        if (const std::int64_t margin = pt_to_milli(collapsed_.last_child_bottom->margin); margin != 0) {
+        if (const std::int64_t margin = pt_to_milli(collapsed_.last_child_bottom->margin.collapsed()); margin != 0) {
             own_collapse.emplace(j + (collapsed_.last_child_bottom->index - i), margin);
         }
     }
@@ -488,7 +487,7 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     borrowed_count_ = run_last - j;
     shift_milli_ = shift;
     position_ = canvas::pt_from_milli(i128{t.entries[t.count]} + shift);
-    if (own_collapse) margin_below_last_ = collapsed_.last_child_bottom->margin;
+    if (own_collapse) margin_below_last_ = collapsed_.last_child_bottom->margin.collapsed();
     if (next_float != t.floats.end()) {
         const FloatBottoms& deepest = next_float->deepest_from;
         if (deepest.left != kNoBottom) {

@@ -70,10 +70,6 @@ Pt pt_sum(std::initializer_list<Pt> terms) {
     return canvas::pt_from_milli(milli);
 }
 
-Pt collapse_margins(Pt a, Pt b) {
-    return pt_add(pt_max(pt_max(a, b), Pt{}), pt_min(pt_min(a, b), Pt{}));
-}
-
 void pt_add_assign(Pt& target, Pt addend) { target = pt_add(target, addend); }
 
 std::vector<CssImage> single_background_layer_list(const style::Cow<CssImage>& image) {

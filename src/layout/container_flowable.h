@@ -435,8 +435,6 @@ private:
 
 // The sum of the terms on the milli-point grid, saturating.
 Pt pt_sum(std::initializer_list<Pt> terms);
-// Two adjoining vertical margins: the largest positive one plus the most negative one.
-Pt collapse_margins(Pt a, Pt b);
 // target = pt_add(target, addend).
 void pt_add_assign(Pt& target, Pt addend);
 // The layers the draw paints when the layer list is empty: none, or the single image.

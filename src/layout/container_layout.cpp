@@ -116,7 +116,7 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     const bool self_collapses = container_self_collapses(
         c, SelfCollapseInputs{avail_h, specified.automatic, box.border, box.padding, border_box_height,
                               box.children_collapse_through});
-    const Pt outer_height = self_collapses ? collapse_margins(box.margin.top, box.margin.bottom)
+    const Pt outer_height = self_collapses ? box.top_margins.joined(box.bottom_margins).collapsed()
                                            : pt_sum({box.margin.top, border_box_height, box.margin.bottom});
 
     layout.available_width_milli = canvas::pt_to_milli(avail_w);

@@ -37,20 +37,20 @@ bool min_height_lets_bottom_through(const ContainerFlowable& c) {
 // boxes at the end it joins their margins and the bottom margin of the box before them. None
 // when one of those empty boxes may have clearance (a float before it): the margins it joins
 // then stay inside the container.
-Pt trailing_margin(const ContainerFlowable& c, std::size_t last, Pt pct_base) {
-    Pt joined;
+AdjoiningMargins trailing_margin(const ContainerFlowable& c, std::size_t last, Pt pct_base) {
+    AdjoiningMargins joined;
     for (std::size_t i = last + 1; i-- > 0;) {
         const Flowable& child = *c.children[i];
         if (child.is_out_of_flow()) continue;
         const std::optional<VerticalMargins> margins = child.vertical_margins(pct_base);
         const bool may_clear = child.clear_side() != ClearSide::None && has_float_before(c, i);
-        if (!margins) return may_clear ? Pt{} : joined;
+        if (!margins) return may_clear ? AdjoiningMargins{} : joined;
         if (!margins->collapses_through) {
-            joined = collapse_margins(joined, margins->bottom);
+            joined = joined.joined(margins->bottom);
             break;
         }
-        if (may_clear) return Pt{};
-        joined = collapse_margins(joined, own_margins(*margins));
+        if (may_clear) return {};
+        joined = joined.joined(own_margins(*margins));
     }
     return joined;
 }
@@ -81,7 +81,7 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
         bool float_before = false;
         // The margins of the empty boxes that open the container, which collapse through them
         // into the top margin of the first box with content (CSS 2.1 §8.3.1).
-        std::optional<Pt> leading_empty;
+        std::optional<AdjoiningMargins> leading_empty;
         for (std::size_t i = 0; i < count; ++i) {
             const Flowable& child = *c.children[i];
             if (child.is_out_of_flow()) {
@@ -93,14 +93,14 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
             if (float_before && child.clear_side() != ClearSide::None) break;
             const std::optional<VerticalMargins> margins = child.vertical_margins(pct_base);
             if (!margins) break;
-            const Pt top = collapse_margins(leading_empty.value_or(Pt{}), margins->top);
+            const AdjoiningMargins top = leading_empty.value_or(AdjoiningMargins{}).joined(margins->top);
             if (!margins->collapses_through) {
                 collapsed.first_child_top = CollapsedMargin{i, top};
                 break;
             }
             // With no box of content after them, the first empty box alone joins the top.
             if (!leading_empty) collapsed.first_child_top = CollapsedMargin{i, margins->top};
-            leading_empty = collapse_margins(leading_empty.value_or(Pt{}), own_margins(*margins));
+            leading_empty = leading_empty.value_or(AdjoiningMargins{}).joined(own_margins(*margins));
         }
     }
 
@@ -124,7 +124,11 @@ CollapsedChildMargins collapsed_first_child_top_margin(const ContainerFlowable& 
     return collapsed;
 }
 
-Pt own_margins(const VerticalMargins& margins) { return collapse_margins(margins.top, margins.bottom); }
+Pt sibling_margin_overlap(const AdjoiningMargins& above, const AdjoiningMargins& below) {
+    return pt_sub(pt_add(above.collapsed(), below.collapsed()), above.joined(below).collapsed());
+}
+
+AdjoiningMargins own_margins(const VerticalMargins& margins) { return margins.top.joined(margins.bottom); }
 
 bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInputs& in) {
     if (!is_auto_like(c.record().height) && !in.height_automatic) return false;

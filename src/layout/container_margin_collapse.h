@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "canvas/pt.h"
+#include "layout/flowable_records.h"
 #include "paint/box_geometry.h"
 
 namespace qm::layout {
@@ -15,12 +16,11 @@ using canvas::Pt;
 using paint::EdgeInsets;
 
 class ContainerFlowable;
-struct VerticalMargins;
 
 struct CollapsedMargin {
     // Index into the container's children (out-of-flow children counted).
     std::size_t index = 0;
-    canvas::Pt margin;
+    AdjoiningMargins margin;
     friend bool operator==(const CollapsedMargin&, const CollapsedMargin&) = default;
 };
 
@@ -32,9 +32,11 @@ struct CollapsedChildMargins {
     bool children_collapse_through = false;
 };
 
-// The top and bottom margins of an empty box joined first, so that a negative margin it has on
-// both sides counts once when they meet a positive one.
-canvas::Pt own_margins(const VerticalMargins& margins);
+// How much less room two sibling margins take collapsed than stacked.
+canvas::Pt sibling_margin_overlap(const AdjoiningMargins& above, const AdjoiningMargins& below);
+
+// The top and bottom margins of an empty box, which meet.
+AdjoiningMargins own_margins(const VerticalMargins& margins);
 
 // pct_base is the percentage base of the children's margins (the content width); the borders
 // and paddings are the container's resolved ones.

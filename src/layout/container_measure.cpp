@@ -256,7 +256,7 @@ std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) c
     // With only empty children the border box has no height but a minimum one.
     const SelfCollapseInputs empty{canvas::kPtUnbounded, false, box.border, box.padding,
                                    record().min_border_box_height.value_or(Pt{}), box.children_collapse_through};
-    return VerticalMargins{box.margin.top, box.margin.bottom, container_self_collapses(*this, empty)};
+    return VerticalMargins{box.top_margins, box.bottom_margins, container_self_collapses(*this, empty)};
 }
 
 std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {

@@ -193,9 +193,7 @@ Pt group_height(const std::vector<const Flowable*>& members, Pt content_width, P
     for (const Flowable* member : members) {
         const std::optional<VerticalMargins> margins = member->vertical_margins(content_width);
         if (previous && margins) {
-            const Pt overlap = pt_sub(pt_add(previous->bottom, margins->top),
-                                      collapse_margins(previous->bottom, margins->top));
-            total = pt_sub(total, overlap);
+            total = pt_sub(total, sibling_margin_overlap(previous->bottom, margins->top));
         }
         total = pt_add(total, member->wrap(content_width, content_height).height);
         previous = margins;
@@ -652,7 +650,7 @@ ChildAtHand ChildrenSplit::start(std::size_t i, std::size_t ordinal) const {
     at.ordinal = ordinal;
     at.flowable = work_->at(i).get();
     if (collapsed_.first_child_top && collapsed_.first_child_top->index == i) {
-        at.collapsed_top = collapsed_.first_child_top->margin;
+        at.collapsed_top = collapsed_.first_child_top->margin.collapsed();
     }
     at.offered = pt_add(remaining_, at.collapsed_top);
     at.hints = at.flowable->break_hints();
@@ -961,7 +959,7 @@ std::optional<CollapsedMarginCut> cut_through_first_child(const ContainerFlowabl
     const ContainerBoxMetrics& box = frame.box;
     const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
         c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
-    if (!collapsed.first_child_top || collapsed.first_child_top->margin < box.margin.top) return std::nullopt;
+    if (!collapsed.first_child_top || collapsed.first_child_top->margin.collapsed() < box.margin.top) return std::nullopt;
     const std::size_t index = collapsed.first_child_top->index;
     SplitResult parts = c.children[index]->split_overflowing_first(box.content_width, frame.avail_h);
     if (!parts) return std::nullopt;

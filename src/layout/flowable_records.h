@@ -146,10 +146,33 @@ struct RelativeInlineBox {
     Pt dx, dy;
 };
 
-// A flowable's own top and bottom margins, for margin collapsing.
+// Margins that adjoin and so collapse into one: the set is kept as its largest positive and most
+// negative members, as those alone decide the collapsed margin however the set was gathered.
+class AdjoiningMargins {
+public:
+    AdjoiningMargins() = default;
+    AdjoiningMargins(Pt margin)  // NOLINT: a single margin is a set of one
+        : positive_(canvas::pt_max(margin, Pt{})), negative_(canvas::pt_min(margin, Pt{})) {}
+
+    AdjoiningMargins joined(const AdjoiningMargins& other) const {
+        AdjoiningMargins set;
+        set.positive_ = canvas::pt_max(positive_, other.positive_);
+        set.negative_ = canvas::pt_min(negative_, other.negative_);
+        return set;
+    }
+    Pt collapsed() const { return canvas::pt_add(positive_, negative_); }
+    friend bool operator==(const AdjoiningMargins&, const AdjoiningMargins&) = default;
+
+private:
+    Pt positive_;
+    Pt negative_;
+};
+
+// A flowable's top and bottom margins, each with the margins of its content that collapse
+// through its edge, for margin collapsing.
 struct VerticalMargins {
-    Pt top;
-    Pt bottom;
+    AdjoiningMargins top;
+    AdjoiningMargins bottom;
     // An empty box whose top and bottom margins meet: it takes no room of its own, and its
     // margins join those of the boxes around it.
     bool collapses_through = false;

@@ -612,7 +612,7 @@ std::optional<MultiColumnFlowable::Cut> MultiColumnFlowable::cut_columns(Pt avai
         if (Pt{} < used && hints.break_before == BreakValue::Column) closed = true;
         const Pt h = column_heights(*children()[i], geometry.width, avail_h).whole;
         const std::optional<VerticalMargins> margins = children()[i]->vertical_margins(geometry.width);
-        const Pt m = margins ? pt_nonneg(margins->bottom) : Pt{};
+        const Pt m = margins ? pt_nonneg(margins->bottom.collapsed()) : Pt{};
         const Pt without_margin = pt_sub(h, m);
         if (closed) {
             ++column;

@@ -375,8 +375,8 @@ private:
     static void truncate_top_margin(FrameCursor& cursor, const layout::Flowable& flowable) {
         if (cursor.cursor_y > Pt{} || cursor.footnote_height > Pt{}) return;
         const std::optional<layout::VerticalMargins> margins = flowable.vertical_margins(cursor.width);
-        if (!margins || margins->collapses_through || !(margins->top > Pt{})) return;
-        cursor.cursor_y = pt_sub(Pt{}, margins->top);
+        if (!margins || margins->collapses_through || !(margins->top.collapsed() > Pt{})) return;
+        cursor.cursor_y = pt_sub(Pt{}, margins->top.collapsed());
     }
 
     // The remainder, at the size the whole was measured at and with the floats hanging out of

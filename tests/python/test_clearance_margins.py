@@ -12,6 +12,9 @@ from layout_probes import colour_box, differing_pixels, render, word, words
 CSS = ("@page { size: 120mm 60mm; margin: 8mm } body { font: 9pt 'DejaVu Sans'; margin: 0 }"
        ".box { border: 1pt solid #333 } .f { float: left; width: 40pt; background: #3498db }"
        ".a { margin: 10pt 0; height: 10pt; background: #e74c3c } .c { background: #27ae60; height: 10pt }")
+# Lines 16px apart, so that a gap between words is the margins between their paragraphs.
+LINES_CSS = ("@page { size: 120mm 60mm; margin: 8mm } body { font: 10pt 'DejaVu Sans'; margin: 0 }"
+             "p { margin: 0; line-height: 16px }")
 
 
 @pytest.mark.parametrize("test, reference", [
@@ -199,3 +202,25 @@ def test_a_box_of_an_aspect_ratio_holds_its_height(box, height):
 ], ids=["between siblings", "between siblings with margins", "at the end of the parent"])
 def test_a_box_of_empty_boxes_collapses_through(nest, margin, around, reference):
     assert differing_pixels(render(around.format(nest), CSS), render(reference.format(margin), CSS)) == 0
+
+
+# Margins of mixed signs that adjoin across nesting levels, through empty boxes and between
+# siblings form one set: the largest positive one plus the most negative one. The margins are in
+# px, as lines are placed on the px grid.
+@pytest.mark.parametrize("body, gap", [
+    ('<p>above</p><div style="margin-top: -5px"><div style="margin: 20px 0"></div></div><p>below</p>', 15),
+    ('<div style="margin-bottom: 5px"><p style="margin-bottom: -3px">above</p></div>'
+     '<p style="margin-top: 4px">below</p>', 2),
+    ('<p>above</p><div style="margin-top: 10px"><div style="margin-top: -8px">'
+     '<p style="margin-top: 6px">below</p></div></div>', 2),
+    ('<div style="margin-bottom: -4px"><div style="margin-bottom: 6px"><p style="margin-bottom: 3px">above</p>'
+     '</div></div><p style="margin-top: 5px">below</p>', 2),
+    ('<p style="margin-bottom: 8px">above</p><div style="margin-top: -6px"></div>'
+     '<p style="margin-top: 5px">below</p>', 2),
+    ('<div style="margin-bottom: 3px"><p style="margin-bottom: -4px">above</p><div style="margin: 6px 0"></div>'
+     '</div><p>below</p>', 2),
+], ids=["negative around an empty box", "nest then a sibling", "three levels at the top",
+        "three levels at the bottom", "empty box between siblings", "empty box at a parent's end"])
+def test_mixed_sign_margins_collapse_as_one_set(body, gap):
+    found = words(render(body, LINES_CSS))
+    assert word(found, "below").box.y0 - word(found, "above").box.y0 == pytest.approx((16 + gap) * 0.75, abs=0.05)

@@ -363,6 +363,12 @@ struct CollapseCase {
     CollapsedMargin expected;
 };
 
+// The sets compare by the margin they collapse into.
+void expect_collapsed(const CollapsedMargin& collapsed, const CollapseCase& test_case) {
+    EXPECT_EQ(collapsed.index, test_case.expected.index) << test_case.name;
+    EXPECT_EQ(collapsed.margin.collapsed(), test_case.expected.margin.collapsed()) << test_case.name;
+}
+
 TEST(ContainerMarginCollapse, EmptyBoxesAtTheEndJoinTheLastMargins) {
     BlockKind::Settings floating;
     floating.out_of_flow = true;
@@ -390,7 +396,7 @@ TEST(ContainerMarginCollapse, EmptyBoxesAtTheEndJoinTheLastMargins) {
         ContainerFlowable c = container(test_case.children());
         const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
         ASSERT_TRUE(collapsed.last_child_bottom.has_value()) << test_case.name;
-        EXPECT_EQ(*collapsed.last_child_bottom, test_case.expected) << test_case.name;
+        expect_collapsed(*collapsed.last_child_bottom, test_case);
     }
 }
 
@@ -420,7 +426,7 @@ TEST(ContainerMarginCollapse, EmptyBoxesAtTheStartJoinTheFirstMargins) {
         ContainerFlowable c = container(test_case.children());
         const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
         ASSERT_TRUE(collapsed.first_child_top.has_value()) << test_case.name;
-        EXPECT_EQ(*collapsed.first_child_top, test_case.expected) << test_case.name;
+        expect_collapsed(*collapsed.first_child_top, test_case);
     }
 }
 

@@ -40,6 +40,13 @@ BlockKind::Settings clearing(ClearSide side, double height, std::optional<Vertic
     return settings;
 }
 
+// A block container with these top and bottom margins.
+FlowableBox nest(double top, double bottom, std::vector<FlowableBox> children) {
+    auto box = std::make_unique<ContainerFlowable>(container(std::move(children)));
+    box->record_mut().margin = edges(top, 0, bottom, 0);
+    return box;
+}
+
 TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
     struct Case {
         const char* name;
@@ -106,6 +113,27 @@ TEST(ContainerLayout, WalkCollapsesSiblingsAndClears) {
          },
          80},
         {"negative margins", [] { return boxes(block("a", sized(40, vm(0, -10))), block("b", sized(30, vm(-4, 0)))); }, 74},
+        // Margins that adjoin through nested edges, empty boxes and siblings collapse as one set:
+        // the largest positive one plus the most negative one, not two at a time.
+        {"a negative margin around an empty box",
+         [] { return boxes(block("a", 10), nest(-5, 0, boxes(nest(20, 20, boxes()))), block("b", 10)); }, 35},
+        {"a negative last-child margin and the next top margin",
+         [] { return boxes(nest(0, 5, boxes(block("a", sized(10, vm(0, -3))))), block("b", sized(10, vm(4, 0)))); },
+         21},
+        {"three levels at the top",
+         [] { return boxes(nest(10, 0, boxes(nest(-8, 0, boxes(block("a", sized(10, vm(6, 0)))))))); }, 6},
+        {"three levels at the bottom",
+         [] {
+             return boxes(nest(0, -4, boxes(nest(0, 6, boxes(block("a", sized(10, vm(0, 3))))))),
+                          block("b", sized(10, vm(5, 0))));
+         },
+         14},
+        {"an empty box between siblings",
+         [] {
+             return boxes(block("a", sized(10, vm(0, 8))), block("e", sized(0, through(-6, 0))),
+                          block("b", sized(10, vm(5, 0))));
+         },
+         9},
         {"milli-point sums below half",
          [] {
              BlockKind::Settings a;
