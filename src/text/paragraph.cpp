@@ -54,12 +54,12 @@ const ParagraphStyle& Paragraph::line_style(std::size_t index) const {
     return index == 0 && first_line_style_in_force() ? first_line_style->style : *style;
 }
 
-bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !preserve_spaces && !first_line_style_in_force(); }
+bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !first_line_style_in_force(); }
 
 namespace {
 
 // The lines line pieces are cut from: those of layout_lines_after with a first width, else the
-// lines at width in the word-breaking mode; null in another mode.
+// lines at width in a mode that gives pieces; null in another mode.
 SharedLines piece_lines(const Paragraph& paragraph, std::optional<canvas::Pt> first_width, canvas::Pt width) {
     if (first_width) {
         std::optional<ParagraphLines> fitted = paragraph.layout_lines_after(*first_width, width);
