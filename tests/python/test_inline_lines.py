@@ -524,8 +524,8 @@ def test_long_inline_code_wraps_inside_the_page_and_keeps_its_spaces(tag):
 CODE_AT_LINE_END = "aaaa bbbb cccc dddd eeee like {open}make test{close}, ggg"
 
 
-def serif_rows(body: str, width: float = 206) -> list[list[Word]]:
-    return lines(words(render(f"<p style='width: {width}pt; font: 10pt DejaVu Serif'>{body}</p>")))
+def serif_rows(body: str, width: float = 206, style: str = "") -> list[list[Word]]:
+    return lines(words(render(f"<p style='width: {width}pt; font: 10pt DejaVu Serif; {style}'>{body}</p>")))
 
 
 # Text that keeps its spaces and wraps starts in the line it follows: the part that fits stays
@@ -542,6 +542,17 @@ def test_kept_space_text_starts_in_the_line_it_follows(open_tag, close_tag):
         ["aaaa", "bbbb", "cccc", "dddd", "eeee", "like", "make"], ["test,", "ggg"]]
     assert max(w.box.x1 for w in rows[0]) <= LEFT + 206 + 0.5
     assert rows[1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
+
+
+# The kept spaces that end a wrapped line hang past its end: its last word reaches the aligned
+# edge, or stands as far from the middle as the first.
+@pytest.mark.parametrize("align", ["right", "center"])
+def test_kept_spaces_at_a_wrap_take_no_room_in_an_aligned_line(align):
+    body = CODE_AT_LINE_END.format(open="<code>", close="</code>").replace("make test", "make   test")
+    first = serif_rows(body, style=f"text-align: {align}")[0]
+    assert first[-1].text == "make"
+    left_gap, right_gap = first[0].box.x0 - LEFT, LEFT + 206 - first[-1].box.x1
+    assert right_gap == pytest.approx(0 if align == "right" else left_gap, abs=0.5)
 
 
 # Text that keeps its spaces but does not wrap moves to the next line whole.

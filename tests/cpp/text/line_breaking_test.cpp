@@ -434,5 +434,27 @@ TEST(LinePieces, OneParagraphPerLineCachedByTheWidths) {
     EXPECT_EQ(p.line_pieces(pt(6000), pt(60000)), nullptr);
 }
 
+// Kept spaces that end a wrapped line hang: its piece leaves them out. Spaces before a line
+// feed, and spaces that wrap like any character, stay in it.
+TEST(LinePieces, KeptSpacesEndingAWrappedLineStayOutOfItsPiece) {
+    struct Case {
+        const char* text;
+        bool break_spaces;
+        Lines expected;
+    };
+    for (const Case& c : std::vector<Case>{{"one   two", false, {"one", "two"}},
+                                           {"one   two", true, {"one  ", " two"}},
+                                           {"ab  \ncd ef", false, {"ab  ", "cd ef"}}}) {
+        Paragraph p = paragraph_at(c.text);
+        p.preserve_spaces = true;
+        p.break_spaces = c.break_spaces;
+        const SharedLinePieces pieces = p.line_pieces(pt(30000), pt(60000));
+        ASSERT_NE(pieces, nullptr) << c.text;
+        Lines texts;
+        for (const Paragraph& piece : *pieces) texts.emplace_back(piece.text);
+        EXPECT_EQ(texts, c.expected) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace qm::text
