@@ -616,7 +616,8 @@ private:
     }
 
     // Each piece after the first starts a line; the layout keeps them. Where a line's room
-    // differs from the width the text was broken at, the rest of the text is broken again at it.
+    // differs from the width the text was broken at, or the last piece leaves no room for the
+    // text glued to it, the rest of the text is broken again at that room.
     bool place_pieces(const Flowable& text, std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index,
                       TextCut cut) {
         if (pieces.size() < 2) return false;
@@ -626,11 +627,14 @@ private:
         while (i < pieces.size()) {
             if (i > 0) {
                 finish(line_height_, false, index);
-                if (canvas::pt_sub(ctx_.line_w, indent_) != cut.width && rebreaks_left_ > 0) {
+                const Pt end = canvas::pt_add(content_, measure(*pieces[i]).width);
+                const Pt glue = i + 1 == pieces.size() ? glued_width_after(*pieces[i], index, end) : Pt{};
+                if ((canvas::pt_sub(ctx_.line_w, indent_) != cut.width || glue > Pt{}) && rebreaks_left_ > 0) {
                     if (FlowableBox rest = (source ? *source : text).text_continuation(cut.first_width, cut.width, i)) {
                         --rebreaks_left_;
                         source = std::shared_ptr<const Flowable>(std::move(rest));
                         cut = empty_line_cut();
+                        if (glue > Pt{}) cut.first_width = canvas::pt_sub(cut.first_width.value_or(cut.width), glue);
                         pieces = source->text_line_pieces(cut.first_width, cut.width);
                         i = 0;
                         if (pieces.empty()) {

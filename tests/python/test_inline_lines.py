@@ -583,9 +583,14 @@ def test_long_code_goes_on_from_the_word_before_it():
     ("<code>", "</code>"),
     ("<span style='white-space: pre-wrap'>", "</span>"),
 ])
-def test_punctuation_after_an_element_stays_with_its_last_word(open_tag, close_tag):
-    body = f"aaaa bbbb cccc dddd eeee {open_tag}make test{close_tag}, ggg"
-    for quarter in range(720, 800, 2):
+@pytest.mark.parametrize("before, inside, quarters", [
+    ("aaaa bbbb cccc dddd eeee", "make test", range(720, 800, 2)),
+    # The element's text wraps over several lines and its last line ends near the line's end.
+    ("aaaa bbbb", "cccc dddd eeee ffff gggg hhhh iiii jjjj make test", range(400, 800, 3)),
+])
+def test_punctuation_after_an_element_stays_with_its_last_word(open_tag, close_tag, before, inside, quarters):
+    body = f"{before} {open_tag}{inside}{close_tag}, ggg"
+    for quarter in quarters:
         width = quarter / 4
         rows = serif_rows(body, width)
         texts = [[w.text for w in row] for row in rows]
