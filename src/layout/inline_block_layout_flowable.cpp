@@ -582,11 +582,6 @@ struct ItemPieces {
     bool breaks = false;  // it has a soft wrap opportunity inside
 };
 
-bool opens_wrap_opportunity(const Flowable& item) {
-    return item.forced_line_break_height().has_value() || item.is_collapsible_space() ||
-           item.justifiable_spaces().space_only;
-}
-
 // Only an item glued to a neighbour needs its edge pieces; text tells them by its lines at the
 // narrowest width.
 ItemPieces item_pieces(const Flowable& item, Pt min_content, bool glued) {

@@ -545,8 +545,16 @@ private:
                     place_pieces(item, item.text_line_pieces(room, wrapped_line_room()), entry, index,
                                  TextCut{room, wrapped_line_room()}))
                     return;
+                // Text that fits but for the text glued to its end ("test" before ",") leaves that
+                // room on the line, or moves on with it.
+                const Pt glue = overflows ? Pt{} : glued_width_after(item, index, canvas::pt_add(lead, measured.width));
+                const Pt glued_room = canvas::pt_sub(room, glue);
+                if (glue > Pt{} && glued_room > Pt{} &&
+                    place_pieces(item, item.text_line_pieces(glued_room, wrapped_line_room()), entry, index,
+                                 TextCut{glued_room, wrapped_line_room()}))
+                    return;
                 // Nothing but empty items (the strut) before it: a break there would leave an empty line.
-                if (overflows && !holds_only_empty_items()) finish(line_height_, false, index);
+                if ((overflows || glue > Pt{}) && !holds_only_empty_items()) finish(line_height_, false, index);
             }
             if (current_.empty() && !run_.no_wrap) {
                 if (first_line_overflows(item, measured) && move_below_floats()) continue;
@@ -556,6 +564,21 @@ private:
             place(item, measured, entry.vertical_align, index, fixed_piece);
             return;
         }
+    }
+
+    // The width of the first piece of the text that follows text item `index` with no wrap
+    // opportunity between them, when the line ending at `end` has no room for it; else none. A
+    // line of a cut run ends where its text broke, so nothing is glued to it.
+    Pt glued_width_after(const Flowable& item, std::size_t index, Pt end) const {
+        if (!item.trailing_letter_spacing() || index + 1 >= run_.items.size() || run_.items[index].ends_line)
+            return Pt{};
+        const Flowable& next = *run_.items[index + 1].flowable;
+        if (!next.trailing_letter_spacing() || opens_wrap_opportunity(next)) return Pt{};
+        const Pt whole = measure(next).width;
+        if (canvas::pt_add(end, whole) <= ctx_.line_w) return Pt{};
+        const std::vector<FlowableBox> pieces = next.text_line_pieces(std::nullopt, canvas::pt_from_milli(1000));
+        const Pt first = pieces.size() >= 2 ? measure(*pieces.front()).width : whole;
+        return canvas::pt_add(end, first) > ctx_.line_w ? first : Pt{};
     }
 
     // The widths a text run is broken at: its first line, none for `width`, then the others.
@@ -593,7 +616,8 @@ private:
     }
 
     // Each piece after the first starts a line; the layout keeps them. Where a line's room
-    // differs from the width the text was broken at, the rest of the text is broken again at it.
+    // differs from the width the text was broken at, or the last piece leaves no room for the
+    // text glued to it, the rest of the text is broken again at that room.
     bool place_pieces(const Flowable& text, std::vector<FlowableBox> pieces, const InlineItem& entry, std::size_t index,
                       TextCut cut) {
         if (pieces.size() < 2) return false;
@@ -603,11 +627,14 @@ private:
         while (i < pieces.size()) {
             if (i > 0) {
                 finish(line_height_, false, index);
-                if (canvas::pt_sub(ctx_.line_w, indent_) != cut.width && rebreaks_left_ > 0) {
+                const Pt end = canvas::pt_add(content_, measure(*pieces[i]).width);
+                const Pt glue = i + 1 == pieces.size() ? glued_width_after(*pieces[i], index, end) : Pt{};
+                if ((canvas::pt_sub(ctx_.line_w, indent_) != cut.width || glue > Pt{}) && rebreaks_left_ > 0) {
                     if (FlowableBox rest = (source ? *source : text).text_continuation(cut.first_width, cut.width, i)) {
                         --rebreaks_left_;
                         source = std::shared_ptr<const Flowable>(std::move(rest));
                         cut = empty_line_cut();
+                        if (glue > Pt{}) cut.first_width = canvas::pt_sub(cut.first_width.value_or(cut.width), glue);
                         pieces = source->text_line_pieces(cut.first_width, cut.width);
                         i = 0;
                         if (pieces.empty()) {
@@ -852,6 +879,10 @@ Pt intrinsic_line_indent(const InlineRun& run, bool first_line, bool after_force
     const InlineTextIndent& indent = run.text_align.indent;
     if (!indent.indents(first_line && !run.continues, after_forced_break)) return Pt{};
     return css::resolve_length_to_pt(indent.length, Pt{}, indent.font_size, indent.root_font_size);
+}
+
+bool opens_wrap_opportunity(const Flowable& item) {
+    return item.forced_line_break_height().has_value() || is_space_item(item);
 }
 
 Pt inline_item_spacing(const Flowable& previous, const Flowable& item) {

@@ -244,6 +244,9 @@ struct InlineRun {
 // second is text or replaced content.
 [[nodiscard]] Pt inline_item_spacing(const Flowable& previous, const Flowable& item);
 
+// Whether a line may break on either side of the item: a forced break or white space.
+[[nodiscard]] bool opens_wrap_opportunity(const Flowable& item);
+
 // The layout for avail_w: a cached one made for the same width, else computed and kept.
 [[nodiscard]] std::shared_ptr<const InlineLayout> inline_layout_cached(const InlineRun& run, Pt avail_w);
 

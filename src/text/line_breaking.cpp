@@ -383,6 +383,13 @@ private:
             const Pt w = bytes.data() == source.data() ? memo().character(d.code_point, bytes) : memo().measure(bytes);
             const bool space = is_breaking_white_space(d.code_point);
             const bool over = !current_.empty() && canvas::pt_add(current_width_, w) > room(index());
+            // A first line that only ends another line's content is never cut before its first
+            // break opportunity.
+            if (index() == 0 && first_width_ && !opportunity && canvas::pt_add(current_width_, w) > room(0) &&
+                !(space && !paragraph_.break_spaces)) {
+                first_word_missed_ = true;
+                return;
+            }
             if (over && space && !paragraph_.break_spaces) {
                 current_.append(bytes);
                 end_current();

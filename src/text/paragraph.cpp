@@ -1,6 +1,8 @@
 #include "text/paragraph.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace qm::text {
@@ -54,18 +56,28 @@ const ParagraphStyle& Paragraph::line_style(std::size_t index) const {
     return index == 0 && first_line_style_in_force() ? first_line_style->style : *style;
 }
 
-bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !preserve_spaces && !first_line_style_in_force(); }
+bool Paragraph::breaks_into_line_pieces() const { return !no_wrap && !first_line_style_in_force(); }
 
 namespace {
 
 // The lines line pieces are cut from: those of layout_lines_after with a first width, else the
-// lines at width in the word-breaking mode; null in another mode.
+// lines at width in a mode that gives pieces; null in another mode.
 SharedLines piece_lines(const Paragraph& paragraph, std::optional<canvas::Pt> first_width, canvas::Pt width) {
     if (first_width) {
         std::optional<ParagraphLines> fitted = paragraph.layout_lines_after(*first_width, width);
         return fitted ? std::make_shared<const ParagraphLines>(std::move(*fitted)) : nullptr;
     }
     return paragraph.breaks_into_line_pieces() ? paragraph.layout_lines(width) : nullptr;
+}
+
+// Kept spaces that end a wrapping line hang past its end: its piece leaves them out, so that
+// they take no room where the piece's line is aligned. Spaces that wrap like any character stay.
+std::string piece_text(const Paragraph& paragraph, const ParagraphLines& lines, std::size_t index) {
+    std::string_view text = lines[index].text;
+    const bool wraps = index + 1 < lines.size() && lines[index + 1].after_forced_break == 0;
+    if (!paragraph.preserve_spaces || paragraph.break_spaces || !wraps) return std::string(text);
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string(text) : std::string(text.substr(0, end + 1));
 }
 
 }  // namespace
@@ -87,7 +99,8 @@ LinePiecesEntry Paragraph::line_pieces_entry(std::optional<canvas::Pt> first_wid
         out.reserve(lines->size());
         for (std::size_t i = 0; i < lines->size(); ++i) {
             const ParagraphLine& line = (*lines)[i];
-            Paragraph& piece = out.emplace_back(derive_with_text(line.text, style, is_continuation || i > 0));
+            Paragraph& piece =
+                out.emplace_back(derive_with_text(piece_text(*this, *lines, i), style, is_continuation || i > 0));
             piece.piece_break_kinds = std::vector<std::uint8_t>{line.break_kind};
         }
         entry.pieces = std::make_shared<const std::vector<Paragraph>>(std::move(out));

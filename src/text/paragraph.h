@@ -109,14 +109,14 @@ struct Paragraph {
     // The style line `index` is set in.
     [[nodiscard]] const ParagraphStyle& line_style(std::size_t index) const;
 
-    // Breaking words (collapsed white space, wrapping) with no ::first-line style: the mode in
-    // which the lines can be cut into pieces of their own.
+    // Wrapping lines, spaces collapsed or kept, with no ::first-line style: the modes in which
+    // the lines can be cut into pieces of their own.
     [[nodiscard]] bool breaks_into_line_pieces() const;
     // The lines at this width (below 1 pt counts as 1 pt), from the line cache or broken anew.
     [[nodiscard]] SharedLines layout_lines(canvas::Pt width) const;
-    // The lines when line 0 has only first_width and the others width, in the word-breaking mode
-    // (collapsed white space, no ::first-line style); none in another mode or when the first word
-    // does not fit first_width whole.
+    // The lines when line 0 has only first_width and the others width, in a mode that gives line
+    // pieces; none in another mode or when the text before its first break opportunity does not
+    // fit first_width whole.
     [[nodiscard]] std::optional<ParagraphLines> layout_lines_after(canvas::Pt first_width, canvas::Pt width) const;
     // Each line as a paragraph of its own, keeping its break kind: the lines at width, or those
     // of layout_lines_after when first_width is given. Null when that gives fewer than two lines

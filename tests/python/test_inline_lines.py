@@ -519,3 +519,81 @@ def test_long_inline_code_wraps_inside_the_page_and_keeps_its_spaces(tag):
     # Three kept spaces of the monospace face (0.6 em each) lie between a and b.
     a, b = word(found, "a"), word(found, "b")
     assert b.box.x0 - a.box.x1 == pytest.approx(3 * 6.02, abs=0.5)
+
+
+CODE_AT_LINE_END = "aaaa bbbb cccc dddd eeee like {open}make test{close}, ggg"
+
+
+def serif_rows(body: str, width: float = 206, style: str = "") -> list[list[Word]]:
+    return lines(words(render(f"<p style='width: {width}pt; font: 10pt DejaVu Serif; {style}'>{body}</p>")))
+
+
+# Text that keeps its spaces and wraps starts in the line it follows: the part that fits stays
+# there, as plain text would.
+@pytest.mark.parametrize("open_tag, close_tag", [
+    ("<code>", "</code>"),
+    ("<kbd>", "</kbd>"),
+    ("<span style='white-space: pre-wrap'>", "</span>"),
+    ("<span style='white-space: break-spaces'>", "</span>"),
+])
+def test_kept_space_text_starts_in_the_line_it_follows(open_tag, close_tag):
+    rows = serif_rows(CODE_AT_LINE_END.format(open=open_tag, close=close_tag))
+    assert [[w.text for w in row] for row in rows] == [
+        ["aaaa", "bbbb", "cccc", "dddd", "eeee", "like", "make"], ["test,", "ggg"]]
+    assert max(w.box.x1 for w in rows[0]) <= LEFT + 206 + 0.5
+    assert rows[1][0].box.x0 == pytest.approx(LEFT, abs=0.5)
+
+
+# The kept spaces that end a wrapped line hang past its end: its last word reaches the aligned
+# edge, or stands as far from the middle as the first.
+@pytest.mark.parametrize("align", ["right", "center"])
+def test_kept_spaces_at_a_wrap_take_no_room_in_an_aligned_line(align):
+    body = CODE_AT_LINE_END.format(open="<code>", close="</code>").replace("make test", "make   test")
+    first = serif_rows(body, style=f"text-align: {align}")[0]
+    assert first[-1].text == "make"
+    left_gap, right_gap = first[0].box.x0 - LEFT, LEFT + 206 - first[-1].box.x1
+    assert right_gap == pytest.approx(0 if align == "right" else left_gap, abs=0.5)
+
+
+# Text that keeps its spaces but does not wrap moves to the next line whole.
+@pytest.mark.parametrize("white_space", ["pre", "nowrap"])
+def test_unwrapped_text_at_a_line_end_moves_whole(white_space):
+    rows = serif_rows(CODE_AT_LINE_END.format(open=f"<span style='white-space: {white_space}'>", close="</span>"))
+    assert [[w.text for w in row] for row in rows] == [
+        ["aaaa", "bbbb", "cccc", "dddd", "eeee", "like"], ["make", "test,", "ggg"]]
+
+
+# A long span of code goes on from the word before it, and a line feed in it still breaks.
+def test_long_code_goes_on_from_the_word_before_it():
+    args = " ".join(f"arg{i}" for i in range(30))
+    rows = lines(words(render(f"<p style='font: 10pt DejaVu Sans'>Run <code>{args}</code> now.</p>")))
+    assert [w.text for w in rows[0][:2]] == ["Run", "arg0"]
+    assert [w.text for row in rows for w in row] == ["Run", *args.split(), "now."]
+    broken = lines(words(render("<p style='font: 10pt DejaVu Sans'>Run "
+                                "<span style='white-space: pre-wrap'>one\ntwo</span> now.</p>")))
+    assert [[w.text for w in row] for row in broken] == [["Run", "one"], ["two", "now."]]
+
+
+# No line breaks between an element's last word and the punctuation right after it: at every
+# width near the line's end "test" and "," share a line, the first or the next.
+@pytest.mark.parametrize("open_tag, close_tag", [
+    ("<b>", "</b>"),
+    ("<span style='color: red'>", "</span>"),
+    ("<span style='border: 1pt solid red'>", "</span>"),
+    ("<code>", "</code>"),
+    ("<span style='white-space: pre-wrap'>", "</span>"),
+])
+@pytest.mark.parametrize("before, inside, quarters", [
+    ("aaaa bbbb cccc dddd eeee", "make test", range(720, 800, 2)),
+    # The element's text wraps over several lines and its last line ends near the line's end.
+    ("aaaa bbbb", "cccc dddd eeee ffff gggg hhhh iiii jjjj make test", range(400, 800, 3)),
+])
+def test_punctuation_after_an_element_stays_with_its_last_word(open_tag, close_tag, before, inside, quarters):
+    body = f"{before} {open_tag}{inside}{close_tag}, ggg"
+    for quarter in quarters:
+        width = quarter / 4
+        rows = serif_rows(body, width)
+        texts = [[w.text for w in row] for row in rows]
+        test_row = next(i for i, row in enumerate(texts) if any(t.startswith("test") for t in row))
+        assert any(t.endswith(",") for t in texts[test_row]), (width, texts)
+        assert all(max(w.box.x1 for w in row) <= LEFT + width + 0.5 for row in rows), (width, texts)

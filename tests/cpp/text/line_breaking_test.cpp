@@ -382,10 +382,40 @@ TEST(LinesAfter, TheFirstLineTakesTheFirstWidth) {
     Paragraph cuttable = paragraph_at("abcdefgh ij");
     cuttable.style.mut().word_break = style::WordBreak::BreakAll;
     EXPECT_FALSE(cuttable.layout_lines_after(pt(30000), pt(60000)).has_value());
-    Paragraph kept = paragraph_at("one two three");
-    kept.preserve_spaces = true;
-    EXPECT_FALSE(kept.layout_lines_after(pt(30000), pt(60000)).has_value());
 }
+
+// Kept spaces wrap after a first width too: spaces past its end hang there, and the text before
+// the first break opportunity must fit it whole. 30 pt hold five characters, 60 pt ten.
+struct KeptLinesAfterCase {
+    const char* name;
+    const char* text;
+    std::int64_t first_width;
+    std::optional<Lines> expected;
+    bool break_spaces = false;
+    bool no_wrap = false;
+};
+
+class KeptSpacesLinesAfter : public ::testing::TestWithParam<KeptLinesAfterCase> {};
+
+TEST_P(KeptSpacesLinesAfter, BreaksAfterTheFirstWidth) {
+    const KeptLinesAfterCase& c = GetParam();
+    Paragraph p = paragraph_at(c.text);
+    p.preserve_spaces = true;
+    p.break_spaces = c.break_spaces;
+    p.no_wrap = c.no_wrap;
+    const std::optional<ParagraphLines> lines = p.layout_lines_after(pt(c.first_width), pt(60000));
+    ASSERT_EQ(lines.has_value(), c.expected.has_value());
+    if (lines) EXPECT_EQ(texts_of(*lines), *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptSpacesLinesAfter, ::testing::ValuesIn(std::vector<KeptLinesAfterCase>{
+    {"breaks_at_a_kept_space", "one two three", 30000, Lines{"one ", "two three"}},
+    {"spaces_past_the_end_hang", "one   two", 30000, Lines{"one   ", "two"}},
+    {"break_spaces_wrap_past_the_end", "one   two", 30000, Lines{"one  ", " two"}, true},
+    {"line_feed_still_breaks", "ab\ncd ef", 30000, Lines{"ab", "cd ef"}},
+    {"first_word_too_wide", "onetwo three", 30000, std::nullopt},
+    {"no_wrap_gives_none", "one two three", 30000, std::nullopt, false, true},
+}), [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinePieces, OneParagraphPerLineCachedByTheWidths) {
     const Paragraph p = paragraph_at("one two three four five");
@@ -402,6 +432,28 @@ TEST(LinePieces, OneParagraphPerLineCachedByTheWidths) {
     // One line, or no fit for the first word: no pieces.
     EXPECT_EQ(p.line_pieces(std::nullopt, pt(500000)), nullptr);
     EXPECT_EQ(p.line_pieces(pt(6000), pt(60000)), nullptr);
+}
+
+// Kept spaces that end a wrapped line hang: its piece leaves them out. Spaces before a line
+// feed, and spaces that wrap like any character, stay in it.
+TEST(LinePieces, KeptSpacesEndingAWrappedLineStayOutOfItsPiece) {
+    struct Case {
+        const char* text;
+        bool break_spaces;
+        Lines expected;
+    };
+    for (const Case& c : std::vector<Case>{{"one   two", false, {"one", "two"}},
+                                           {"one   two", true, {"one  ", " two"}},
+                                           {"ab  \ncd ef", false, {"ab  ", "cd ef"}}}) {
+        Paragraph p = paragraph_at(c.text);
+        p.preserve_spaces = true;
+        p.break_spaces = c.break_spaces;
+        const SharedLinePieces pieces = p.line_pieces(pt(30000), pt(60000));
+        ASSERT_NE(pieces, nullptr) << c.text;
+        Lines texts;
+        for (const Paragraph& piece : *pieces) texts.emplace_back(piece.text);
+        EXPECT_EQ(texts, c.expected) << c.text;
+    }
 }
 
 }  // namespace
