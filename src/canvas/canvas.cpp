@@ -78,6 +78,24 @@ void canvas_reset_page(Canvas& canvas, Pt width, Pt height) {
     canvas_set_page_size(canvas, width, height);
 }
 
+namespace {
+
+// The bits of CanvasState::unknown_fields.
+enum class TrackedField : std::uint8_t {
+    FillColor, StrokeColor, LineWidth, FontName, FontSize, BlendMode, LineCap, LineJoin, TextRenderingMode
+};
+
+// Whether a setter records: the value differs from the tracked one, or that one is unknown. The
+// field is known afterwards.
+bool changes(CanvasState& state, bool same, TrackedField field) {
+    const auto bit = static_cast<std::uint16_t>(1u << static_cast<unsigned>(field));
+    const bool unknown = (state.unknown_fields & bit) != 0;
+    state.unknown_fields = static_cast<std::uint16_t>(state.unknown_fields & ~bit);
+    return unknown || !same;
+}
+
+}  // namespace
+
 void canvas_save_state(Canvas& canvas) {
     I::state_stack(canvas).push_back(I::state(canvas));
     I::record(canvas, SaveState{});
@@ -100,63 +118,63 @@ void canvas_restore_state(Canvas& canvas) {
 
 void canvas_set_fill_color(Canvas& canvas, Color color) {
     Color& current = I::state(canvas).fill_color;
-    if (current == color) return;
+    if (!changes(I::state(canvas), current == color, TrackedField::FillColor)) return;
     current = color;
     I::record(canvas, SetFillColor{color});
 }
 
 void canvas_set_stroke_color(Canvas& canvas, Color color) {
     Color& current = I::state(canvas).stroke_color;
-    if (current == color) return;
+    if (!changes(I::state(canvas), current == color, TrackedField::StrokeColor)) return;
     current = color;
     I::record(canvas, SetStrokeColor{color});
 }
 
 void canvas_set_line_width(Canvas& canvas, Pt width) {
     Pt& current = I::state(canvas).line_width;
-    if (current == width) return;
+    if (!changes(I::state(canvas), current == width, TrackedField::LineWidth)) return;
     current = width;
     I::record(canvas, SetLineWidth{width});
 }
 
 void canvas_set_line_cap(Canvas& canvas, std::uint8_t cap) {
     std::uint8_t& current = I::state(canvas).line_cap;
-    if (current == cap) return;
+    if (!changes(I::state(canvas), current == cap, TrackedField::LineCap)) return;
     current = cap;
     I::record(canvas, SetLineCap{cap});
 }
 
 void canvas_set_line_join(Canvas& canvas, std::uint8_t join) {
     std::uint8_t& current = I::state(canvas).line_join;
-    if (current == join) return;
+    if (!changes(I::state(canvas), current == join, TrackedField::LineJoin)) return;
     current = join;
     I::record(canvas, SetLineJoin{join});
 }
 
 void canvas_set_font_name(Canvas& canvas, std::string_view name) {
     std::string& current = I::state(canvas).font_name;
-    if (current == name) return;
+    if (!changes(I::state(canvas), current == name, TrackedField::FontName)) return;
     current.assign(name);
     I::record(canvas, SetFontName{std::string(name)});
 }
 
 void canvas_set_font_size(Canvas& canvas, Pt size) {
     Pt& current = I::state(canvas).font_size;
-    if (current == size) return;
+    if (!changes(I::state(canvas), current == size, TrackedField::FontSize)) return;
     current = size;
     I::record(canvas, SetFontSize{size});
 }
 
 void canvas_set_text_rendering_mode(Canvas& canvas, std::uint8_t mode) {
     std::uint8_t& current = I::state(canvas).text_rendering_mode;
-    if (current == mode) return;
+    if (!changes(I::state(canvas), current == mode, TrackedField::TextRenderingMode)) return;
     current = mode;
     I::record(canvas, SetTextRenderingMode{mode});
 }
 
 void canvas_set_blend_mode(Canvas& canvas, BlendMode mode) {
     BlendMode& current = I::state(canvas).blend_mode;
-    if (current == mode) return;
+    if (!changes(I::state(canvas), current == mode, TrackedField::BlendMode)) return;
     current = mode;
     I::record(canvas, SetBlendMode{mode});
 }
@@ -178,7 +196,7 @@ void canvas_stroke(Canvas& canvas) { I::record(canvas, Stroke{}); }
 void canvas_clip_path(Canvas& canvas, bool evenodd) { I::record(canvas, ClipPath{evenodd}); }
 
 void stroke_solid_hline(Canvas& canvas, Pt x, Pt y, Pt length, Pt width) {
-    if (I::state(canvas).line_cap != 0) canvas_set_line_cap(canvas, 0);
+    canvas_set_line_cap(canvas, 0);
     canvas_set_dash(canvas, {}, Pt{});
     canvas_set_line_width(canvas, pt_max(width, Pt{}));
     canvas_stroke_hline(canvas, x, y, length);

@@ -50,15 +50,27 @@ struct CanvasState {
     std::uint8_t line_cap = 0;
     std::uint8_t line_join = 0;
     std::uint8_t text_rendering_mode = 0;
+    // One bit per tracked field whose setter records whatever the value: commands that may be
+    // filed and painted elsewhere cannot count on the values before them.
+    std::uint16_t unknown_fields = 0;
 };
+
+// Every bit of unknown_fields: the nine tracked fields.
+inline constexpr std::uint16_t kAllTrackedFields = 0x1FF;
 
 // Where a canvas that leaves structure tags out would have recorded them: ascending positions in
 // the list as it would have been with them.
 using LeftOutTags = std::vector<std::uint32_t>;
 
+// Where z-index 0 content paints within its stacking context, after the block backgrounds and
+// borders left on the page (CSS 2.1 Appendix E): floats, then the inline content of line boxes,
+// then positioned boxes and the other stacking contexts of z-index 0.
+enum class PaintPhase : std::uint8_t { Floats, Inline, Positioned };
+
 // Commands cut from the page and filed under a stacking key.
 struct DeferredEntry {
     std::int32_t z = 0;
+    PaintPhase phase = PaintPhase::Positioned;
     std::vector<CanvasCommand> commands;
     LeftOutTags left_out;
 };
@@ -69,6 +81,8 @@ struct DeferredLayer {
     // out into an outer layer are drawn through them, as they would have been in place.
     std::vector<CanvasCommand> clip;
     LeftOutTags clip_left_out;
+    // Inline content is being drawn in the layer: what it holds in its lines is filed with it.
+    bool inline_open = false;
 };
 
 // One entry of the perspective stack of containers.
@@ -129,6 +143,7 @@ public:
     const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
     bool tracks_document_order() const { return next_order_sequence_ != nullptr; }
     bool records_structure_tags() const { return records_structure_tags_; }
+    bool paints_by_phase() const { return paints_by_phase_; }
     std::size_t left_out_tag_count() const { return left_out_.size(); }
 
 private:
@@ -154,6 +169,9 @@ private:
     // Sequences of the tracked elements open in recording order, innermost last.
     std::vector<std::uint32_t> open_sequences_;
     bool records_structure_tags_ = true;
+    // Floats, lines and positioned boxes of z-index 0 are filed by phase (canvas_defer_whole_since,
+    // canvas_open_inline_content); off, they paint where they are drawn.
+    bool paints_by_phase_ = true;
     // The current page's tags left out.
     LeftOutTags left_out_;
     // The markers' keys met last, most recent first: a marker with one of them shares it.
@@ -242,15 +260,41 @@ const CanvasCommand* canvas_last_command(const Canvas& canvas);
 
 // ---- Deferred z-layers --------------------------------------------------------------------
 
+// Where commands that may be filed begin: the command and entry counts, and the tracked state
+// before them. Taking it makes every tracked field unknown, so that what follows sets each value
+// it needs; a filed run is saved and restored around, and the state goes back to this one.
+struct DeferralMark {
+    std::size_t commands = 0;
+    std::size_t entries = 0;
+    CanvasState state;
+};
+[[nodiscard]] DeferralMark canvas_deferral_mark(Canvas& canvas);
+
 void canvas_push_deferred_layer(Canvas& canvas);
-// Files the commands recorded since mark (a command count) under z in the innermost layer.
-void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z);
+// Files the commands recorded since mark under (z, phase) in the innermost layer.
+void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z,
+                                 PaintPhase phase = PaintPhase::Positioned);
 // Files the commands recorded since mark, then the entries filed in the innermost layer since
-// entry_mark (an entry count), as one entry under z: what a raised child filed while it drew
-// (its filter group) keeps the child's key and follows the forms it draws.
-void canvas_defer_child_since(Canvas& canvas, std::size_t mark, std::size_t entry_mark, std::int32_t z);
+// the mark, as one entry under z: what a raised child filed while it drew (its filter group)
+// keeps the child's key and follows the forms it draws.
+void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z);
 // The number of entries in the innermost layer, 0 without one.
 std::size_t canvas_deferred_entry_count(const Canvas& canvas);
+// Puts the z-index 0 entries of phases first to last filed in the innermost layer since
+// entry_mark back at the end of the page, in phase order: what a box painted as a whole (an
+// inline block, a positioned box) filed paints within it. The other entries stay.
+void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPhase first, PaintPhase last);
+// Files a box painted as a whole under (0, phase): the commands since mark after the entries of
+// phases up to its own filed since the mark.
+void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase);
+// Opens inline content in the innermost layer; none when some is open there already, or there
+// is no layer, and then what is drawn belongs to the open content.
+[[nodiscard]] std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas);
+// Closes the inline content opened at mark and files it under the Inline phase.
+void canvas_close_inline_content(Canvas& canvas, const DeferralMark& mark);
+// Files nothing by phase from now on: a drawing cut into bands reads its markers and tags beside
+// the content they mark.
+void canvas_paint_in_document_order(Canvas& canvas);
 // Adds the clip commands recorded since mark to the clip of the innermost layer.
 void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark);
 // Closes the innermost layer: sorted into the page when it was the only one, else merged
@@ -383,6 +427,22 @@ private:
     Canvas& canvas_;
 };
 
+// The inline content of line boxes drawn in the guard's lifetime: filed to paint after the floats
+// and block backgrounds of its stacking context.
+class InlineContentGuard {
+public:
+    explicit InlineContentGuard(Canvas& canvas) : canvas_(canvas), mark_(canvas_open_inline_content(canvas)) {}
+    ~InlineContentGuard() {
+        if (mark_) canvas_close_inline_content(canvas_, *mark_);
+    }
+    InlineContentGuard(const InlineContentGuard&) = delete;
+    InlineContentGuard& operator=(const InlineContentGuard&) = delete;
+
+private:
+    Canvas& canvas_;
+    std::optional<DeferralMark> mark_;
+};
+
 class PageAreaGuard {
 public:
     PageAreaGuard(Canvas& canvas, Rect rect) : canvas_(canvas) { canvas_push_page_area(canvas_, rect); }
@@ -459,6 +519,7 @@ struct CanvasInternals {
     static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
     static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
+    static bool& paints_by_phase(Canvas& c) { return c.paints_by_phase_; }
     static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
     static std::vector<SharedString>& meta_keys(Canvas& c) { return c.meta_keys_; }
 };

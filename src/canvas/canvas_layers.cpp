@@ -16,17 +16,20 @@ using I = detail::CanvasInternals;
 // Up to this many entries a layer is sorted by insertion, above it by a stable merge sort.
 constexpr std::size_t kInsertionSortMaxEntries = 20;
 
-// Ascending z, entries with equal keys in filing order.
+bool paints_before(const DeferredEntry& a, const DeferredEntry& b) {
+    return a.z < b.z || (a.z == b.z && a.phase < b.phase);
+}
+
+// Ascending (z, phase), entries with equal keys in filing order.
 void sort_layer(std::vector<DeferredEntry>& entries) {
-    auto by_z = [](const DeferredEntry& a, const DeferredEntry& b) { return a.z < b.z; };
     if (entries.size() > kInsertionSortMaxEntries) {
-        std::stable_sort(entries.begin(), entries.end(), by_z);
+        std::stable_sort(entries.begin(), entries.end(), paints_before);
         return;
     }
     for (std::size_t i = 1; i < entries.size(); ++i) {
         DeferredEntry moving = std::move(entries[i]);
         std::size_t j = i;
-        for (; j > 0 && by_z(moving, entries[j - 1]); --j) entries[j] = std::move(entries[j - 1]);
+        for (; j > 0 && paints_before(moving, entries[j - 1]); --j) entries[j] = std::move(entries[j - 1]);
         entries[j] = std::move(moving);
     }
 }
@@ -37,6 +40,23 @@ void append_run(std::vector<CanvasCommand>& commands, LeftOutTags& left_out, std
     const std::uint64_t base = commands.size() + left_out.size();
     for (const std::uint32_t position : run_left_out) left_out.push_back(saturating_u32(base + position));
     commands.insert(commands.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+}
+
+// The entries of one key that a layer passes on stay side by side through its parents' stable
+// sorts, so they may join as one: a clip they take along is then recorded once per key.
+void join_equal_keys(std::vector<DeferredEntry>& entries) {
+    sort_layer(entries);
+    std::size_t joined = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (joined > 0 && !paints_before(entries[joined - 1], entries[i])) {
+            DeferredEntry& into = entries[joined - 1];
+            append_run(into.commands, into.left_out, std::move(entries[i].commands), entries[i].left_out);
+            continue;
+        }
+        if (joined != i) entries[joined] = std::move(entries[i]);
+        ++joined;
+    }
+    entries.resize(joined);
 }
 
 void append_sorted(Canvas& canvas, DeferredLayer layer) {
@@ -60,19 +80,24 @@ std::pair<LeftOutTags::iterator, std::size_t> split_at(Canvas& canvas, std::size
     return {first_left_out, mark - static_cast<std::size_t>(first_left_out - left_out.begin())};
 }
 
-// The commands of the page from mark on, removed from it; none when mark is past the end.
-DeferredEntry cut_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z) {
-    if (mark >= canvas_command_count(canvas)) return DeferredEntry{z, {}, {}};
+// The commands of the page from the mark on, removed from it and saved and restored around, the
+// state back to the mark's; none when the mark is at the end.
+DeferredEntry cut_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
+    if (mark.commands >= canvas_command_count(canvas)) return DeferredEntry{z, phase, {}, {}};
     auto& commands = I::commands(canvas);
     LeftOutTags& left_out = I::left_out(canvas);
-    const auto [first_left_out, index] = split_at(canvas, mark);
-    DeferredEntry cut{z, {}, {}};
+    const auto [first_left_out, index] = split_at(canvas, mark.commands);
+    DeferredEntry cut{z, phase, {}, {}};
     for (auto position = first_left_out; position != left_out.end(); ++position)
-        cut.left_out.push_back(saturating_u32(*position - mark));
+        cut.left_out.push_back(saturating_u32(*position - mark.commands + 1));
     left_out.erase(first_left_out, left_out.end());
     const auto first = commands.begin() + static_cast<std::ptrdiff_t>(index);
-    cut.commands.assign(std::make_move_iterator(first), std::make_move_iterator(commands.end()));
+    cut.commands.reserve(static_cast<std::size_t>(commands.end() - first) + 2);
+    cut.commands.emplace_back(SaveState{});
+    cut.commands.insert(cut.commands.end(), std::make_move_iterator(first), std::make_move_iterator(commands.end()));
+    cut.commands.emplace_back(RestoreState{});
     commands.erase(first, commands.end());
+    I::state(canvas) = mark.state;
     return cut;
 }
 
@@ -85,24 +110,30 @@ void mark_scrollable(Canvas& canvas, std::uint32_t suppressed, std::string_view 
 
 }  // namespace
 
-void canvas_push_deferred_layer(Canvas& canvas) { I::deferred_layers(canvas).emplace_back(); }
-
-void canvas_defer_commands_since(Canvas& canvas, std::size_t mark, std::int32_t z) {
-    auto& layers = I::deferred_layers(canvas);
-    if (layers.empty() || mark >= canvas_command_count(canvas)) return;
-    layers.back().entries.push_back(cut_commands_since(canvas, mark, z));
+DeferralMark canvas_deferral_mark(Canvas& canvas) {
+    DeferralMark mark{canvas_command_count(canvas), canvas_deferred_entry_count(canvas), canvas.state()};
+    I::state(canvas).unknown_fields = kAllTrackedFields;
+    return mark;
 }
 
-void canvas_defer_child_since(Canvas& canvas, std::size_t mark, std::size_t entry_mark, std::int32_t z) {
+void canvas_push_deferred_layer(Canvas& canvas) { I::deferred_layers(canvas).emplace_back(); }
+
+void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
+    auto& layers = I::deferred_layers(canvas);
+    if (layers.empty() || mark.commands >= canvas_command_count(canvas)) return;
+    layers.back().entries.push_back(cut_commands_since(canvas, mark, z, phase));
+}
+
+void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z) {
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty()) return;
     std::vector<DeferredEntry>& entries = layers.back().entries;
-    if (entry_mark >= entries.size()) {
+    if (mark.entries >= entries.size()) {
         canvas_defer_commands_since(canvas, mark, z);
         return;
     }
-    DeferredEntry cut = cut_commands_since(canvas, mark, z);
-    const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(entry_mark);
+    DeferredEntry cut = cut_commands_since(canvas, mark, z, PaintPhase::Positioned);
+    const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(mark.entries);
     for (auto entry = filed; entry != entries.end(); ++entry)
         append_run(cut.commands, cut.left_out, std::move(entry->commands), entry->left_out);
     entries.erase(filed, entries.end());
@@ -113,6 +144,43 @@ std::size_t canvas_deferred_entry_count(const Canvas& canvas) {
     const auto& layers = canvas.deferred_layers();
     return layers.empty() ? 0 : layers.back().entries.size();
 }
+
+void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPhase first, PaintPhase last) {
+    auto& layers = I::deferred_layers(canvas);
+    if (layers.empty() || entry_mark >= layers.back().entries.size()) return;
+    std::vector<DeferredEntry>& entries = layers.back().entries;
+    const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(entry_mark);
+    const auto kept = std::stable_partition(filed, entries.end(), [first, last](const DeferredEntry& entry) {
+        return entry.z != 0 || entry.phase < first || entry.phase > last;
+    });
+    std::vector<DeferredEntry> gathered(std::make_move_iterator(kept), std::make_move_iterator(entries.end()));
+    entries.erase(kept, entries.end());
+    sort_layer(gathered);
+    for (DeferredEntry& entry : gathered)
+        append_run(I::commands(canvas), I::left_out(canvas), std::move(entry.commands), entry.left_out);
+}
+
+void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase) {
+    if (!canvas.paints_by_phase()) return;
+    canvas_gather_entries_since(canvas, mark.entries, PaintPhase::Floats, phase);
+    canvas_defer_commands_since(canvas, mark, 0, phase);
+}
+
+std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas) {
+    auto& layers = I::deferred_layers(canvas);
+    if (!canvas.paints_by_phase() || layers.empty() || layers.back().inline_open) return std::nullopt;
+    layers.back().inline_open = true;
+    return canvas_deferral_mark(canvas);
+}
+
+void canvas_close_inline_content(Canvas& canvas, const DeferralMark& mark) {
+    auto& layers = I::deferred_layers(canvas);
+    if (layers.empty()) return;
+    layers.back().inline_open = false;
+    canvas_defer_commands_since(canvas, mark, 0, PaintPhase::Inline);
+}
+
+void canvas_paint_in_document_order(Canvas& canvas) { I::paints_by_phase(canvas) = false; }
 
 void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
     auto& layers = I::deferred_layers(canvas);
@@ -142,6 +210,7 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
     }
     // The entries leave the container after its clips are restored: each takes them along.
     if (!layer.clip.empty() || !layer.clip_left_out.empty()) {
+        join_equal_keys(layer.entries);
         for (DeferredEntry& entry : layer.entries) {
             std::vector<CanvasCommand> clipped;
             LeftOutTags clipped_left_out;

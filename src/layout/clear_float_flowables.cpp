@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/panic.h"
+#include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 
 namespace qm::layout {
@@ -118,8 +119,12 @@ void FloatFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const WrapSize used = margin_box(w, h);
     Pt drawn_x = x;
     if (side_ == FloatSide::Right) drawn_x = pt_add(x, pt_max(pt_sub(w, used.width), Pt{}));
+    const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
     // Laid out in the width it was measured in, so that percentages resolve as they did there.
     inner_->draw(canvas, drawn_x, y, pt_max(layout_width(w), Pt{}), used.height);
+    // Over the block backgrounds of its stacking context and under its lines, the floats inside it
+    // with it. Its own lines go with the others, where it is drawn among them.
+    canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Floats);
 }
 
 WrapSize FloatFlowable::wrap_stretched_with_basis(Pt, Pt, Pt) const { return WrapSize{}; }

@@ -497,6 +497,8 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
     // empty, and the next draw tries again.
     std::call_once(drawing->once, [this, drawing, top = canvas::pt_from_milli(phase)] {
         Canvas canvas = canvas::canvas_new(width_, pt_add(full_height_, top));
+        // Each band keeps the markers and tags of the content it shows.
+        canvas::canvas_paint_in_document_order(canvas);
         content_->draw(canvas, Pt{}, top, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
@@ -616,6 +618,9 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
 }
 
 void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
+    // Drawn once in document order, its bands paint with the lines of the stacking context, as a
+    // table does.
+    const canvas::InlineContentGuard inline_content(canvas);
     // One band of the content shown through its own clip.
     struct Band {
         Pt from;

@@ -173,7 +173,7 @@ void draw_filter_group(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, P
     const std::string key = group_form_id("filter", canvas, x, y, filtered);
     canvas::canvas_define_form(canvas, key, region.width, region.height, std::move(filtered));
 
-    const std::size_t mark = canvas::canvas_command_count(canvas);
+    const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
     int saved = 0;
     if (const std::optional<Rect> area = canvas::canvas_top_page_area(canvas)) {
         canvas::canvas_save_state(canvas);
@@ -608,8 +608,9 @@ struct PaintEntry {
     std::uint32_t index;
 };
 
-// Children in stacking-context order: negative z, the in-flow blocks, zero z, then positive z,
-// whose commands are deferred so that they sort by z against the rest of the page.
+// Children in stacking-context order: negative z, the in-flow blocks, floats and zero z, then
+// positive z. The blocks leave their backgrounds on the page; floats and lines file themselves, and
+// positioned children are filed, to sort by z and phase against the rest of the stacking context.
 void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLayout& layout, const Rect& content,
                    Pt avail_h) {
     std::vector<PaintEntry> negative, in_flow, zero, positive;
@@ -656,12 +657,20 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
     };
     for (const PaintEntry& entry : negative) draw_entry(entry);
     for (const PaintEntry& entry : in_flow) draw_entry(entry);
-    for (const PaintEntry& entry : zero) draw_entry(entry);
-    for (const PaintEntry& entry : positive) {
-        const std::size_t mark = canvas::canvas_command_count(canvas);
-        const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
+    for (const PaintEntry& entry : zero) {
+        // A float files itself; a positioned box is filed whole.
+        if (!entry.child->is_positioned()) {
+            draw_entry(entry);
+            continue;
+        }
+        const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_child_since(canvas, mark, entry_mark, entry.z);
+        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned);
+    }
+    for (const PaintEntry& entry : positive) {
+        const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
+        draw_entry(entry);
+        canvas::canvas_defer_child_since(canvas, mark, entry.z);
     }
 }
 

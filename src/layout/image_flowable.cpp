@@ -156,7 +156,7 @@ void ImageFlowable::draw_through_filter(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) 
     std::string form_id = canvas::form_id_with_digest(prefix, commands);
     canvas::canvas_define_form(canvas, form_id, page.width, page.height, std::move(commands));
 
-    const std::size_t mark = canvas::canvas_command_count(canvas);
+    const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
     const std::optional<Rect> page_area = canvas::canvas_top_page_area(canvas);
     if (page_area) {
         canvas::canvas_save_state(canvas);

@@ -191,6 +191,7 @@ InlineBlockLayoutFlowable::InlineContainingBlocks InlineBlockLayoutFlowable::inl
 
 void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const text::LayoutTimerStart started = text::start_layout_timer();
+    const canvas::InlineContentGuard inline_content(canvas);
     // The available height runs from the first line's top, above a window onto it.
     h = pt_add(h, sliced_off());
     const LineView view = layout_at(w, true);
@@ -209,8 +210,12 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             // A right float draws against the right edge of the width it is given.
             const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
             const Pt float_y = pt_add(y, pt_sub(box.top, view.top));
+            const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
             run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), float_y, w,
                                                               pt_sub(box.bottom, box.top));
+            // Its lines read after the line it was met in.
+            canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Inline,
+                                                canvas::PaintPhase::Inline);
         }
     };
     for (std::size_t l = 0; l < view.size(); ++l) {
@@ -259,12 +264,16 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                     if (const auto found = containing_blocks->find(box->element); found != containing_blocks->end())
                         containing_block.emplace(canvas, found->second);
                 }
+            const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
             // The constraint is read only while compiled documents record their text.
             if (line.items.size() == 1 && !item->is_out_of_flow())
                 draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base,
                                           pt_max(pt_sub(w, placed->x), Pt{}));
             else
                 draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
+            // An inline block paints as a whole, its floats and lines inside it.
+            canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Floats,
+                                                canvas::PaintPhase::Inline);
         }
         if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
         draw_floats_before(next_items, true);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/panic.h"
+#include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 
 namespace qm::layout {
@@ -122,7 +123,11 @@ void ListItemFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     } else {
         marker_x = pt_sub(pt_sub(x, m.marker_width), marker_gap_);
     }
-    marker_->draw(canvas, marker_x, pt_add(y, o.marker), m.marker_width, h);
+    {
+        // The marker stands in the first line box.
+        const canvas::InlineContentGuard inline_content(canvas);
+        marker_->draw(canvas, marker_x, pt_add(y, o.marker), m.marker_width, h);
+    }
     body_->draw(canvas, pt_add(x, body_x(m)), pt_add(y, o.body), body_w, h);
 }
 

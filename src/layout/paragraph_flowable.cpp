@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "canvas/canvas.h"
 #include "fonts/font_text.h"
 #include "fonts/unit_metrics.h"
 #include "layout/balanced_search.h"
@@ -262,6 +263,7 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
 
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!paragraph_.style->visible) return;
+    const canvas::InlineContentGuard inline_content(canvas);
     if (role_.has_value())
         canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
     if (is_vertical()) {

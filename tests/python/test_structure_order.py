@@ -25,6 +25,9 @@ PAINTED_OUT_OF_ORDER = {
     "absolute": ('<div style="position:relative"><h1 style="position:absolute; top:60pt">A</h1><h2>B</h2></div>',
                  "H1 H2"),
     "float": ('<div><h1>A</h1><h2 style="float:right">B</h2><h3>C</h3></div>', "H1 H2 H3"),
+    "lines after later backgrounds": ('<div style="background:#eee"><h1>A</h1><div style="background:#ddd"><h2>B</h2>'
+                                      '</div></div><h3 style="float:left; background:#ccc">C</h3><h4>D</h4>',
+                                      "H1 H2 H3 H4"),
     "positioned flex item": ('<div style="display:flex"><h1 style="position:relative">A</h1><h2>B</h2></div>',
                              "H1 H2"),
     "positioned inline block": ('<p>x <span style="display:inline-block; position:relative; z-index:2">'
@@ -56,6 +59,9 @@ PAINTED_AFTER_ITS_PARENT = {
     "raised group": '<ul><li><h1>A</h1><h2 style="position:relative; z-index:1; opacity:.5">B</h2><h3>C</h3></li>'
                     '</ul><h5>E</h5>',
     "negative z-index": '<ul><li><h1>A</h1><h2 style="position:relative; z-index:-1">B</h2></li></ul><h5>E</h5>',
+    "lines after later backgrounds": '<ul><li style="background:#eee"><h1>A</h1></li><li style="background:#ddd">'
+                                     '<h2>B</h2></li></ul><table><tr><td style="background:#ccc"><h3>C</h3></td>'
+                                     '<td style="background:#bbb"><h4>D</h4></td></tr></table><h5>E</h5>',
     "on a later page": "<p>x</p>" * 70 + f'<ul><li><h2 {RAISED}>B</h2><h3>C</h3></li></ul><h5>E</h5>',
 }
 

@@ -394,6 +394,9 @@ void TableRowPainter::draw_outer_border() {
 
 void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const text::LayoutTimerStart timer = text::start_layout_timer();
+    // The text a cell holds itself is marked as the cell, with its background: the whole table
+    // paints with the lines of its stacking context, in the order it is drawn.
+    const canvas::InlineContentGuard inline_content(canvas);
     if (role) {
         canvas::canvas_begin_tag(canvas, *role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = owner;

@@ -249,12 +249,15 @@ bool draw_cell_content(const RowContext& ctx, const CellFrame& f, const CellBoxe
     }
     if (!cell.content) return false;
     const PlacedCellContent placed = place_cell_content(ctx.table, cell, content, baseline_shift);
+    const std::size_t entry_mark = canvas::canvas_deferred_entry_count(ctx.canvas);
     if (cell.positioned) {
         const canvas::ContainingBlockGuard guard(ctx.canvas, padding_box);
         cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
     } else {
         cell.content->draw(ctx.canvas, content.left, placed.y, content.width, placed.used);
     }
+    // The table paints as a whole: the floats and lines of a cell stay in it, inside its clip.
+    canvas::canvas_gather_entries_since(ctx.canvas, entry_mark, canvas::PaintPhase::Floats, canvas::PaintPhase::Inline);
     return true;
 }
 

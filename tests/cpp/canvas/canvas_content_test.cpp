@@ -166,7 +166,7 @@ TEST(StructureTags, RecordTheElementOpenAroundThem) {
     canvas_begin_group_tag(canvas, "L", {});                       // 0
     canvas_begin_tag(canvas, "LBody", {}, {}, {}, {}, {}, false);  // 1
     canvas_push_deferred_layer(canvas);
-    const std::size_t mark = canvas_command_count(canvas);
+    const DeferralMark mark = canvas_deferral_mark(canvas);
     canvas_begin_tag(canvas, "P", {}, {}, {}, {}, {}, false);  // 2, painted after the list
     canvas_end_tag(canvas);
     canvas_defer_commands_since(canvas, mark, 1);
@@ -183,7 +183,7 @@ TEST(StructureTags, RecordTheElementOpenAroundThem) {
     canvas_begin_tag(canvas, "H1", {}, {}, {}, {}, {}, false);  // 4
     canvas_end_tag(canvas);
     EXPECT_EQ(recorded_parents(canvas), (Parents{std::nullopt, 0, 1, std::nullopt}));
-    EXPECT_EQ(canvas.commands()[4].get<BeginTag>().role, "P");  // after both ends, as painted
+    EXPECT_EQ(canvas.commands()[5].get<BeginTag>().role, "P");  // after both ends, as painted, saved around
 
     // A page started again forgets the elements open on what it dropped.
     canvas_begin_tag(canvas, "Div", {}, {}, {}, {}, {}, false);

@@ -16,15 +16,22 @@ CanvasCommand tag(std::string name) { return Meta{"t", std::move(name)}; }
 
 // Draws a child marker and files it under z, the way the container painter does.
 void draw_child(Canvas& canvas, const std::string& name, std::int32_t z) {
-    const std::size_t mark = canvas_command_count(canvas);
+    const DeferralMark mark = canvas_deferral_mark(canvas);
     canvas_push_command(canvas, tag(name));
     canvas_defer_commands_since(canvas, mark, z);
 }
 
+// The markers in order; the saves and restores around filed runs are left out.
 std::string names(const Commands& commands) {
     std::string out;
-    for (const auto& c : commands) out += c.get<Meta>().value;
+    for (const auto& c : commands)
+        if (const auto* meta = c.get_if<Meta>()) out += meta->value;
     return out;
+}
+
+// A mark at a command count, with the canvas's current state.
+DeferralMark mark_at(const Canvas& canvas, std::size_t commands) {
+    return DeferralMark{commands, canvas_deferred_entry_count(canvas), canvas.state()};
 }
 
 TEST(DeferredLayers, PopSortsStablyByZ) {
@@ -82,7 +89,8 @@ TEST(DeferredLayers, EntriesLeavingALayerTakeItsClip) {
     canvas_pop_deferred_layer(canvas);
     const Commands& out = canvas.commands();
     const auto clipped = [](const std::string& name) {
-        return Commands{SaveState{}, ClipRect{pts(1), pts(2), pts(3), pts(4)}, tag(name), RestoreState{}};
+        return Commands{SaveState{}, ClipRect{pts(1), pts(2), pts(3), pts(4)}, SaveState{}, tag(name), RestoreState{},
+                        RestoreState{}};
     };
     Commands expected{SaveState{}, ClipRect{pts(1), pts(2), pts(3), pts(4)}, RestoreState{}};
     for (const char* name : {"B", "A"}) {
@@ -97,17 +105,16 @@ TEST(DeferredLayers, ARaisedChildTakesWhatItFiledUnderItsKey) {
     canvas_push_deferred_layer(canvas);
     draw_child(canvas, "A", 1);
     // The child records a form in place and files its drawing under key 0, as a filter group does.
-    const std::size_t mark = canvas_command_count(canvas);
-    const std::size_t entry_mark = canvas_deferred_entry_count(canvas);
-    EXPECT_EQ(entry_mark, 1u);
+    const DeferralMark mark = canvas_deferral_mark(canvas);
+    EXPECT_EQ(mark.entries, 1u);
     canvas_push_command(canvas, tag("define"));
     draw_child(canvas, "draw", 0);
-    canvas_defer_child_since(canvas, mark, entry_mark, 2);
+    canvas_defer_child_since(canvas, mark, 2);
     draw_child(canvas, "B", 2);
     // Without anything filed, it files its commands alone.
-    const std::size_t plain_mark = canvas_command_count(canvas);
+    const DeferralMark plain_mark = canvas_deferral_mark(canvas);
     canvas_push_command(canvas, tag("C"));
-    canvas_defer_child_since(canvas, plain_mark, canvas_deferred_entry_count(canvas), 3);
+    canvas_defer_child_since(canvas, plain_mark, 3);
     ASSERT_EQ(canvas.deferred_layers().back().entries.size(), 4u);
     canvas_pop_deferred_layer(canvas);
     EXPECT_EQ(names(canvas.commands()), "AdefinedrawBC");
@@ -117,11 +124,11 @@ TEST(DeferredLayers, ARaisedChildTakesWhatItFiledUnderItsKey) {
 TEST(DeferredLayers, DeferWithNothingNewOrNoLayerLeavesCommandsInPlace) {
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_push_command(canvas, tag("A"));
-    canvas_defer_commands_since(canvas, 0, 3);  // no open layer
+    canvas_defer_commands_since(canvas, mark_at(canvas, 0), 3);  // no open layer
     EXPECT_EQ(names(canvas.commands()), "A");
     canvas_push_deferred_layer(canvas);
-    canvas_defer_commands_since(canvas, 1, 3);  // mark equals the count
-    canvas_defer_commands_since(canvas, 7, 3);  // mark beyond the count
+    canvas_defer_commands_since(canvas, mark_at(canvas, 1), 3);  // mark equals the count
+    canvas_defer_commands_since(canvas, mark_at(canvas, 7), 3);  // mark beyond the count
     EXPECT_TRUE(canvas.deferred_layers().back().entries.empty());
     canvas_pop_deferred_layer(canvas);
     canvas_pop_deferred_layer(canvas);  // nothing open: nothing happens
@@ -135,7 +142,7 @@ TEST(DeferredLayers, DeferCutsOnlyFromTheMarkAndKeepsOrder) {
     canvas_push_command(canvas, tag("a"));
     canvas_push_command(canvas, tag("b"));
     canvas_push_command(canvas, tag("c"));
-    canvas_defer_commands_since(canvas, 1, 0);
+    canvas_defer_commands_since(canvas, mark_at(canvas, 1), 0);
     EXPECT_EQ(names(canvas.commands()), "a");
     EXPECT_EQ(names(canvas.deferred_layers()[0].entries[0].commands), "bc");
 }
@@ -169,6 +176,134 @@ TEST(DeferredLayers, ShowPageFlushesInnerThenOuter) {
     canvas_show_page(canvas);
     EXPECT_EQ(names(canvas.pages()[0].commands), "pIO");
     EXPECT_TRUE(canvas.deferred_layers().empty());
+}
+
+// Files a marker under (z, phase).
+void file(Canvas& canvas, const std::string& name, std::int32_t z, PaintPhase phase) {
+    const DeferralMark mark = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag(name));
+    canvas_defer_commands_since(canvas, mark, z, phase);
+}
+
+TEST(DeferredLayers, ZeroEntriesPaintByPhaseAfterWhatStaysOnThePage) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    file(canvas, "text,", 0, PaintPhase::Inline);
+    file(canvas, "raised,", 1, PaintPhase::Positioned);
+    file(canvas, "positioned,", 0, PaintPhase::Positioned);
+    canvas_push_command(canvas, tag("background,"));
+    file(canvas, "float,", 0, PaintPhase::Floats);
+    file(canvas, "lowered,", -1, PaintPhase::Positioned);
+    file(canvas, "more text,", 0, PaintPhase::Inline);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "background,lowered,float,text,more text,positioned,raised,");
+}
+
+TEST(DeferredLayers, ABoxPaintedWholeTakesAlongWhatPaintsNoLaterThanItself) {
+    struct Case {
+        PaintPhase phase;
+        const char* order;
+    };
+    const Case cases[] = {
+        {PaintPhase::Floats, "box,inner float,text,inner text,inner positioned,inner raised,"},
+        {PaintPhase::Positioned, "text,box,inner float,inner text,inner positioned,inner raised,"},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        canvas_push_deferred_layer(canvas);
+        file(canvas, "text,", 0, PaintPhase::Inline);
+        const DeferralMark mark = canvas_deferral_mark(canvas);
+        canvas_push_command(canvas, tag("box,"));
+        file(canvas, "inner text,", 0, PaintPhase::Inline);
+        file(canvas, "inner raised,", 2, PaintPhase::Positioned);
+        file(canvas, "inner positioned,", 0, PaintPhase::Positioned);
+        file(canvas, "inner float,", 0, PaintPhase::Floats);
+        canvas_defer_whole_since(canvas, mark, c.phase);
+        canvas_pop_deferred_layer(canvas);
+        EXPECT_EQ(names(canvas.commands()), c.order) << static_cast<int>(c.phase);
+    }
+}
+
+TEST(DeferredLayers, GatheredEntriesComeBackInPlaceInPhaseOrder) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    file(canvas, "before,", 0, PaintPhase::Inline);
+    const std::size_t entry_mark = canvas_deferred_entry_count(canvas);
+    canvas_push_command(canvas, tag("inline block,"));
+    file(canvas, "its text,", 0, PaintPhase::Inline);
+    file(canvas, "its positioned,", 0, PaintPhase::Positioned);
+    file(canvas, "its float,", 0, PaintPhase::Floats);
+    canvas_gather_entries_since(canvas, entry_mark, PaintPhase::Floats, PaintPhase::Inline);
+    EXPECT_EQ(names(canvas.commands()), "inline block,its float,its text,");
+    EXPECT_EQ(canvas_deferred_entry_count(canvas), 2u);
+    // One phase alone: the lines of a float met in a line go back among the others.
+    file(canvas, "float text,", 0, PaintPhase::Inline);
+    file(canvas, "float,", 0, PaintPhase::Floats);
+    canvas_gather_entries_since(canvas, 2, PaintPhase::Inline, PaintPhase::Inline);
+    EXPECT_EQ(names(canvas.commands()), "inline block,its float,its text,float text,");
+    EXPECT_EQ(canvas_deferred_entry_count(canvas), 3u);
+}
+
+TEST(DeferredLayers, InlineContentInsideOpenContentIsFiledWithIt) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    {
+        // Without a layer nothing is filed.
+        const InlineContentGuard line(canvas);
+        canvas_push_command(canvas, tag("unlayered,"));
+    }
+    canvas_push_deferred_layer(canvas);
+    {
+        const InlineContentGuard line(canvas);
+        canvas_push_command(canvas, tag("a,"));
+        {
+            const InlineContentGuard nested(canvas);
+            canvas_push_command(canvas, tag("b,"));
+        }
+        canvas_push_command(canvas, tag("c,"));
+    }
+    canvas_push_command(canvas, tag("background,"));
+    ASSERT_EQ(canvas_deferred_entry_count(canvas), 1u);
+    EXPECT_EQ(canvas.deferred_layers().back().entries[0].phase, PaintPhase::Inline);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "unlayered,background,a,b,c,");
+}
+
+TEST(DeferredLayers, ACanvasInDocumentOrderFilesOnlyByZ) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_paint_in_document_order(canvas);
+    canvas_push_deferred_layer(canvas);
+    {
+        const InlineContentGuard line(canvas);
+        canvas_push_command(canvas, tag("line,"));
+    }
+    const DeferralMark mark = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag("float,"));
+    canvas_defer_whole_since(canvas, mark, PaintPhase::Floats);
+    canvas_push_command(canvas, tag("background,"));
+    file(canvas, "raised,", 1, PaintPhase::Positioned);
+    EXPECT_EQ(canvas_deferred_entry_count(canvas), 1u);
+    canvas_pop_deferred_layer(canvas);
+    EXPECT_EQ(names(canvas.commands()), "line,float,background,raised,");
+}
+
+TEST(DeferredLayers, FiledCommandsSetTheirOwnStateAndThePageKeepsItsOwn) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    canvas_set_fill_color(canvas, Color{1, 0, 0});
+    const DeferralMark mark = canvas_deferral_mark(canvas);
+    // Recorded though the tracked colour is red already: the run may be painted after a green fill.
+    canvas_set_fill_color(canvas, Color{1, 0, 0});
+    canvas_set_font_size(canvas, pts(12));
+    canvas_set_fill_color(canvas, Color{0, 0, 1});
+    canvas_defer_commands_since(canvas, mark, 0, PaintPhase::Inline);
+    EXPECT_EQ(canvas.deferred_layers().back().entries[0].commands,
+              (Commands{SaveState{}, SetFillColor{Color{1, 0, 0}}, SetFontSize{pts(12)}, SetFillColor{Color{0, 0, 1}},
+                        RestoreState{}}));
+    // The page goes on red, as nothing it kept changed the colour.
+    EXPECT_EQ(canvas.fill_color(), (Color{1, 0, 0}));
+    EXPECT_EQ(canvas.state().unknown_fields, 0u);
+    canvas_set_fill_color(canvas, Color{1, 0, 0});
+    EXPECT_EQ(canvas.commands(), (Commands{SetFillColor{Color{1, 0, 0}}}));
 }
 
 TEST(PageMarkers, ValuesAreMilliPointsInDecimal) {

@@ -32,7 +32,7 @@ void paragraph(Canvas& canvas, const std::string& text) {
 
 // A positioned child filed under z, tagged inside.
 void deferred_child(Canvas& canvas, const std::string& text, std::int32_t z) {
-    const std::size_t mark = canvas_command_count(canvas);
+    const DeferralMark mark = canvas_deferral_mark(canvas);
     canvas_begin_group_tag(canvas, "Div", {});
     paragraph(canvas, text);
     canvas_end_tag(canvas);
@@ -101,15 +101,14 @@ const Scene kScenes[] = {
      [](Canvas& canvas, std::vector<std::size_t>& counts) {
          canvas_push_deferred_layer(canvas);
          paragraph(canvas, "first");
-         const std::size_t mark = canvas_command_count(canvas);
-         const std::size_t entry_mark = canvas_deferred_entry_count(canvas);
+         const DeferralMark mark = canvas_deferral_mark(canvas);
          canvas_begin_group_tag(canvas, "Div", {});
          deferred_child(canvas, "filed by the child", 5);
          paragraph(canvas, "child");
          canvas_end_tag(canvas);
-         canvas_defer_child_since(canvas, mark, entry_mark, 2);
+         canvas_defer_child_since(canvas, mark, 2);
          counts.push_back(canvas_command_count(canvas));
-         const std::size_t outer_mark = canvas_command_count(canvas);
+         const DeferralMark outer_mark = canvas_deferral_mark(canvas);
          canvas_push_deferred_layer(canvas);
          deferred_child(canvas, "flushed", 1);
          paragraph(canvas, "beside");

@@ -55,12 +55,13 @@ TEST(CanvasLifecycle, FinishKeepsCommandsOfALayerLeftOpen) {
     Canvas canvas = letter();
     canvas_show_page(canvas);
     canvas_push_deferred_layer(canvas);
+    const DeferralMark mark = canvas_deferral_mark(canvas);
     canvas_fill(canvas);
-    canvas_defer_commands_since(canvas, 0, 1);
+    canvas_defer_commands_since(canvas, mark, 1);
     ASSERT_TRUE(canvas.commands().empty());
     Document document = canvas_finish(std::move(canvas));
     ASSERT_EQ(document.pages.size(), 2u);
-    EXPECT_EQ(document.pages[1].commands, Commands{Fill{}});
+    EXPECT_EQ(document.pages[1].commands, (Commands{SaveState{}, Fill{}, RestoreState{}}));
 }
 
 TEST(CanvasLifecycle, ShowPageResetsTheStateButNotSizesCountersOrStacks) {

@@ -245,7 +245,8 @@ TEST(ImageFlowable, FilterDrawsThroughAForm) {
     filtered.draw(layered, pts(10), pts(20), pts(30), pts(20));
     EXPECT_EQ(recorded(layered), std::vector<std::string>{"DefineForm"});
     ASSERT_EQ(layered.deferred_layers().back().entries.size(), 1u);
-    EXPECT_EQ(layered.deferred_layers().back().entries[0].commands.size(), 4u);
+    // The drawing saved and restored around.
+    EXPECT_EQ(layered.deferred_layers().back().entries[0].commands.size(), 6u);
 }
 
 }  // namespace
