@@ -152,6 +152,7 @@ void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty() || mark.commands >= canvas_command_count(canvas)) return;
     layers.back().entries.push_back(cut_commands_since(canvas, mark, z, phase));
+    layers.back().inline_end.reset();
 }
 
 void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z) {
@@ -168,6 +169,7 @@ void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int
         append_run(cut.commands, cut.left_out, std::move(entry->commands), entry->left_out);
     entries.erase(filed, entries.end());
     entries.push_back(std::move(cut));
+    layers.back().inline_end.reset();
 }
 
 std::size_t canvas_deferred_entry_count(const Canvas& canvas) {
@@ -179,6 +181,8 @@ void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPh
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty() || entry_mark >= layers.back().entries.size()) return;
     std::vector<DeferredEntry>& entries = layers.back().entries;
+    // The entries left after it are not the ones counted when inline content was last filed.
+    layers.back().inline_end.reset();
     const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(entry_mark);
     const auto kept = std::stable_partition(filed, entries.end(), [first, last](const DeferredEntry& entry) {
         return entry.z != 0 || entry.phase < first || entry.phase > last;

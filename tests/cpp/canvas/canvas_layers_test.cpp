@@ -316,7 +316,7 @@ TEST(DeferredLayers, InlineContentDrawnBackToBackGoesOnInOneEntry) {
     };
     const Case cases[] = {
         {Between::Nothing, 1, "a,b,c,"},
-        {Between::Background, 2, "background,a,b,c,"},
+        {Between::Background, 1, "background,a,b,c,"},
         // The box's lines paint with it, after the lines around it.
         {Between::PositionedBox, 3, "a,c,box,b,"},
     };
