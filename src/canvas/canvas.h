@@ -67,12 +67,29 @@ using LeftOutTags = std::vector<std::uint32_t>;
 // then positioned boxes and the other stacking contexts of z-index 0.
 enum class PaintPhase : std::uint8_t { Floats, Inline, Positioned };
 
+// Where commands that may be filed begin: the command and entry counts, and the tracked state
+// before them. Taking it makes every tracked field unknown, so that what follows sets each value
+// it needs; a filed run is saved and restored around, and the state goes back to this one.
+struct DeferralMark {
+    std::size_t commands = 0;
+    std::size_t entries = 0;
+    CanvasState state;
+};
+
 // Commands cut from the page and filed under a stacking key.
 struct DeferredEntry {
     std::int32_t z = 0;
     PaintPhase phase = PaintPhase::Positioned;
     std::vector<CanvasCommand> commands;
     LeftOutTags left_out;
+};
+
+// Where inline content was filed last: the layer's index, the entry count of that layer after
+// it, and the tracked state it ended in.
+struct InlineEnd {
+    std::size_t layer = 0;
+    std::size_t entries = 0;
+    CanvasState state;
 };
 
 struct DeferredLayer {
@@ -83,6 +100,11 @@ struct DeferredLayer {
     LeftOutTags clip_left_out;
     // Inline content is being drawn in the layer: what it holds in its lines is filed with it.
     bool inline_open = false;
+    // The entry the open inline content goes on in, and the state it counts on.
+    std::optional<InlineEnd> inline_joined;
+    // The entry the last inline content went to, here or in an outer layer this one opened in
+    // without clip, and the state it ended in; none once a deferral mark or clip was taken since.
+    std::optional<InlineEnd> inline_end;
 };
 
 // One entry of the perspective stack of containers.
@@ -260,14 +282,6 @@ const CanvasCommand* canvas_last_command(const Canvas& canvas);
 
 // ---- Deferred z-layers --------------------------------------------------------------------
 
-// Where commands that may be filed begin: the command and entry counts, and the tracked state
-// before them. Taking it makes every tracked field unknown, so that what follows sets each value
-// it needs; a filed run is saved and restored around, and the state goes back to this one.
-struct DeferralMark {
-    std::size_t commands = 0;
-    std::size_t entries = 0;
-    CanvasState state;
-};
 [[nodiscard]] DeferralMark canvas_deferral_mark(Canvas& canvas);
 
 void canvas_push_deferred_layer(Canvas& canvas);

@@ -80,25 +80,46 @@ std::pair<LeftOutTags::iterator, std::size_t> split_at(Canvas& canvas, std::size
     return {first_left_out, mark - static_cast<std::size_t>(first_left_out - left_out.begin())};
 }
 
-// The commands of the page from the mark on, removed from it and saved and restored around, the
-// state back to the mark's; none when the mark is at the end.
-DeferredEntry cut_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
-    if (mark.commands >= canvas_command_count(canvas)) return DeferredEntry{z, phase, {}, {}};
+// Moves the page's commands from the mark on to the end of a run, the state back to the mark's.
+void move_commands_since(Canvas& canvas, const DeferralMark& mark, std::vector<CanvasCommand>& run,
+                         LeftOutTags& run_left_out) {
     auto& commands = I::commands(canvas);
     LeftOutTags& left_out = I::left_out(canvas);
     const auto [first_left_out, index] = split_at(canvas, mark.commands);
-    DeferredEntry cut{z, phase, {}, {}};
+    const std::uint64_t base = run.size() + run_left_out.size();
     for (auto position = first_left_out; position != left_out.end(); ++position)
-        cut.left_out.push_back(saturating_u32(*position - mark.commands + 1));
+        run_left_out.push_back(saturating_u32(base + *position - mark.commands));
     left_out.erase(first_left_out, left_out.end());
     const auto first = commands.begin() + static_cast<std::ptrdiff_t>(index);
-    cut.commands.reserve(static_cast<std::size_t>(commands.end() - first) + 2);
-    cut.commands.emplace_back(SaveState{});
-    cut.commands.insert(cut.commands.end(), std::make_move_iterator(first), std::make_move_iterator(commands.end()));
-    cut.commands.emplace_back(RestoreState{});
+    run.insert(run.end(), std::make_move_iterator(first), std::make_move_iterator(commands.end()));
     commands.erase(first, commands.end());
     I::state(canvas) = mark.state;
+}
+
+// The commands of the page from the mark on, removed from it and saved and restored around, the
+// state back to the mark's; none when the mark is at the end.
+DeferredEntry cut_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
+    DeferredEntry cut{z, phase, {}, {}};
+    if (mark.commands >= canvas_command_count(canvas)) return cut;
+    cut.commands.reserve(canvas_command_count(canvas) - mark.commands + 2);
+    cut.commands.emplace_back(SaveState{});
+    move_commands_since(canvas, mark, cut.commands, cut.left_out);
+    cut.commands.emplace_back(RestoreState{});
     return cut;
+}
+
+// An inline entry is the last entry filed in its stacking context: none came after it in its
+// layer, none in the layers opened since.
+bool continues_inline_entry(const std::vector<DeferredLayer>& layers, const InlineEnd& last) {
+    if (layers[last.layer].entries.size() != last.entries) return false;
+    for (std::size_t inner = last.layer + 1; inner < layers.size(); ++inner)
+        if (!layers[inner].entries.empty()) return false;
+    return true;
+}
+
+// A mark without making the tracked state unknown.
+DeferralMark mark_here(const Canvas& canvas) {
+    return DeferralMark{canvas_command_count(canvas), canvas_deferred_entry_count(canvas), canvas.state()};
 }
 
 std::string milli(Pt value) { return format_i64_decimal(pt_to_milli(value)); }
@@ -111,17 +132,27 @@ void mark_scrollable(Canvas& canvas, std::uint32_t suppressed, std::string_view 
 }  // namespace
 
 DeferralMark canvas_deferral_mark(Canvas& canvas) {
-    DeferralMark mark{canvas_command_count(canvas), canvas_deferred_entry_count(canvas), canvas.state()};
+    const DeferralMark mark = mark_here(canvas);
     I::state(canvas).unknown_fields = kAllTrackedFields;
+    // Entries filed from here on are told apart from those before: inline content does not join one.
+    if (auto& layers = I::deferred_layers(canvas); !layers.empty()) layers.back().inline_end.reset();
     return mark;
 }
 
-void canvas_push_deferred_layer(Canvas& canvas) { I::deferred_layers(canvas).emplace_back(); }
+void canvas_push_deferred_layer(Canvas& canvas) {
+    auto& layers = I::deferred_layers(canvas);
+    DeferredLayer layer;
+    // Inline content of the new layer may go on in the outer one's last entry, unless content
+    // open there is drawing it.
+    if (!layers.empty() && !layers.back().inline_open) layer.inline_end = layers.back().inline_end;
+    layers.push_back(std::move(layer));
+}
 
 void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty() || mark.commands >= canvas_command_count(canvas)) return;
     layers.back().entries.push_back(cut_commands_since(canvas, mark, z, phase));
+    layers.back().inline_end.reset();
 }
 
 void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z) {
@@ -138,6 +169,7 @@ void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int
         append_run(cut.commands, cut.left_out, std::move(entry->commands), entry->left_out);
     entries.erase(filed, entries.end());
     entries.push_back(std::move(cut));
+    layers.back().inline_end.reset();
 }
 
 std::size_t canvas_deferred_entry_count(const Canvas& canvas) {
@@ -149,6 +181,8 @@ void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPh
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty() || entry_mark >= layers.back().entries.size()) return;
     std::vector<DeferredEntry>& entries = layers.back().entries;
+    // The entries left after it are not the ones counted when inline content was last filed.
+    layers.back().inline_end.reset();
     const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(entry_mark);
     const auto kept = std::stable_partition(filed, entries.end(), [first, last](const DeferredEntry& entry) {
         return entry.z != 0 || entry.phase < first || entry.phase > last;
@@ -169,15 +203,52 @@ void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPha
 std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas) {
     auto& layers = I::deferred_layers(canvas);
     if (!canvas.paints_by_phase() || layers.empty() || layers.back().inline_open) return std::nullopt;
-    layers.back().inline_open = true;
-    return canvas_deferral_mark(canvas);
+    DeferredLayer& layer = layers.back();
+    layer.inline_open = true;
+    const DeferralMark mark = mark_here(canvas);
+    // Nothing was filed since the last inline content: this content goes on in its entry, in the
+    // state it ended in, and need not set that again. What stayed on the page between paints
+    // before both either way.
+    layer.inline_joined.reset();
+    if (layer.inline_end && continues_inline_entry(layers, *layer.inline_end)) layer.inline_joined = layer.inline_end;
+    if (layer.inline_joined)
+        I::state(canvas) = layer.inline_joined->state;
+    else
+        I::state(canvas).unknown_fields = kAllTrackedFields;
+    return mark;
 }
 
 void canvas_close_inline_content(Canvas& canvas, const DeferralMark& mark) {
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty()) return;
-    layers.back().inline_open = false;
-    canvas_defer_commands_since(canvas, mark, 0, PaintPhase::Inline);
+    DeferredLayer& layer = layers.back();
+    layer.inline_open = false;
+    if (mark.commands >= canvas_command_count(canvas)) {
+        // The page drew nothing since: its state is the mark's, whatever the content counted on.
+        I::state(canvas) = mark.state;
+        return;
+    }
+    CanvasState end = canvas.state();
+    if (layer.inline_joined) {
+        const InlineEnd last = *layer.inline_joined;
+        DeferredEntry& joined = layers[last.layer].entries[last.entries - 1];
+        // Before the entry's closing RestoreState, after the inline content filed while this was
+        // drawn, as in entries of their own; each of those is saved and restored around.
+        joined.commands.pop_back();
+        const auto filed = layer.entries.begin() + static_cast<std::ptrdiff_t>(mark.entries);
+        const auto kept = std::stable_partition(filed, layer.entries.end(), [](const DeferredEntry& entry) {
+            return entry.z != 0 || entry.phase != PaintPhase::Inline;
+        });
+        for (auto entry = kept; entry != layer.entries.end(); ++entry)
+            append_run(joined.commands, joined.left_out, std::move(entry->commands), entry->left_out);
+        layer.entries.erase(kept, layer.entries.end());
+        move_commands_since(canvas, mark, joined.commands, joined.left_out);
+        joined.commands.emplace_back(RestoreState{});
+        layer.inline_end = InlineEnd{last.layer, last.entries, std::move(end)};
+        return;
+    }
+    layer.entries.push_back(cut_commands_since(canvas, mark, 0, PaintPhase::Inline));
+    layer.inline_end = InlineEnd{layers.size() - 1, layer.entries.size(), std::move(end)};
 }
 
 void canvas_paint_in_document_order(Canvas& canvas) { I::paints_by_phase(canvas) = false; }
@@ -186,6 +257,8 @@ void canvas_clip_deferred_layer(Canvas& canvas, std::size_t mark) {
     auto& layers = I::deferred_layers(canvas);
     const std::size_t count = canvas_command_count(canvas);
     if (layers.empty() || mark >= count) return;
+    // The layer's entries leave it through its clip, apart from those before.
+    layers.back().inline_end.reset();
     const auto& commands = I::commands(canvas);
     const LeftOutTags& left_out = I::left_out(canvas);
     auto [next_left_out, index] = split_at(canvas, mark);
@@ -208,8 +281,15 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
         append_sorted(canvas, std::move(layer));
         return;
     }
+    const bool has_clip = !layer.clip.empty() || !layer.clip_left_out.empty();
+    // Inline content after it may go on in the entry the layer's last went to, when that is the
+    // last the layer passes on, outside any clip of its.
+    std::optional<InlineEnd> last_inline = std::move(layer.inline_end);
+    if (last_inline && last_inline->layer == layers.size() &&
+        (has_clip || last_inline->entries != layer.entries.size()))
+        last_inline.reset();
     // The entries leave the container after its clips are restored: each takes them along.
-    if (!layer.clip.empty() || !layer.clip_left_out.empty()) {
+    if (has_clip) {
         join_equal_keys(layer.entries);
         for (DeferredEntry& entry : layer.entries) {
             std::vector<CanvasCommand> clipped;
@@ -227,6 +307,11 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
     auto& parent = layers.back().entries;
     parent.insert(parent.end(), std::make_move_iterator(layer.entries.begin()),
                   std::make_move_iterator(layer.entries.end()));
+    // Content open in the parent files what the layer passed on with its own.
+    if (!last_inline || layers.back().inline_open) return;
+    if (last_inline->layer == layers.size())
+        *last_inline = InlineEnd{layers.size() - 1, parent.size(), std::move(last_inline->state)};
+    layers.back().inline_end = std::move(last_inline);
 }
 
 void canvas_flush_deferred_layer(Canvas& canvas) {

@@ -306,6 +306,121 @@ TEST(DeferredLayers, FiledCommandsSetTheirOwnStateAndThePageKeepsItsOwn) {
     EXPECT_EQ(canvas.commands(), (Commands{SetFillColor{Color{1, 0, 0}}}));
 }
 
+// Lines drawn back to back, with what may come between them.
+TEST(DeferredLayers, InlineContentDrawnBackToBackGoesOnInOneEntry) {
+    enum class Between { Nothing, Background, PositionedBox };
+    struct Case {
+        Between between;
+        std::size_t entries;
+        const char* order;
+    };
+    const Case cases[] = {
+        {Between::Nothing, 1, "a,b,c,"},
+        {Between::Background, 1, "background,a,b,c,"},
+        // The box's lines paint with it, after the lines around it.
+        {Between::PositionedBox, 3, "a,c,box,b,"},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        canvas_push_deferred_layer(canvas);
+        const auto line = [&canvas](const char* name) {
+            const InlineContentGuard guard(canvas);
+            canvas_set_fill_color(canvas, Color{0, 0, 1});
+            canvas_push_command(canvas, tag(name));
+        };
+        line("a,");
+        if (c.between == Between::Background) canvas_push_command(canvas, tag("background,"));
+        if (c.between == Between::PositionedBox) {
+            const DeferralMark mark = canvas_deferral_mark(canvas);
+            canvas_push_command(canvas, tag("box,"));
+            line("b,");
+            canvas_defer_whole_since(canvas, mark, PaintPhase::Positioned);
+        } else {
+            line("b,");
+        }
+        line("c,");
+        EXPECT_EQ(canvas_deferred_entry_count(canvas), c.entries) << c.order;
+        if (c.between == Between::Nothing) {
+            // Saved once around, the colour set once.
+            EXPECT_EQ(canvas.deferred_layers().back().entries[0].commands,
+                      (Commands{SaveState{}, SetFillColor{Color{0, 0, 1}}, tag("a,"), tag("b,"), tag("c,"),
+                                RestoreState{}}));
+        }
+        // The page goes on in its own state.
+        EXPECT_EQ(canvas.fill_color(), Color{});
+        canvas_pop_deferred_layer(canvas);
+        EXPECT_EQ(names(canvas.commands()), c.order);
+    }
+}
+
+// Boxes one after another, each with its own layer, the second clipped or not.
+TEST(DeferredLayers, InlineContentOfBoxesOneAfterAnotherGoesOnInOneEntryUnlessClipped) {
+    for (const bool clipped : {false, true}) {
+        Canvas canvas = canvas_new(pts(100), pts(100));
+        canvas_push_deferred_layer(canvas);
+        for (const char* name : {"a,", "b,"}) {
+            canvas_push_deferred_layer(canvas);
+            if (clipped && name[0] == 'b') {
+                const std::size_t mark = canvas_command_count(canvas);
+                canvas_clip_rect(canvas, Pt{}, Pt{}, pts(10), pts(10));
+                canvas_clip_deferred_layer(canvas, mark);
+            }
+            {
+                const InlineContentGuard line(canvas);
+                canvas_push_command(canvas, tag(name));
+            }
+            canvas_pop_deferred_layer(canvas);
+        }
+        EXPECT_EQ(canvas_deferred_entry_count(canvas), clipped ? 2u : 1u);
+        canvas_pop_deferred_layer(canvas);
+        EXPECT_EQ(names(canvas.commands()), "a,b,") << clipped;
+    }
+}
+
+TEST(DeferredLayers, InlineContentFiledWhileJoinedContentIsDrawnPaintsBeforeItInItsOwnState) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    const Color blue{0, 0, 1};
+    const Color white{1, 1, 1};
+    {
+        const InlineContentGuard line(canvas);
+        canvas_set_fill_color(canvas, blue);
+        canvas_push_command(canvas, tag("a,"));
+    }
+    {
+        const InlineContentGuard line(canvas);
+        // A box in the line with lines of its own, filed in its layer.
+        canvas_push_deferred_layer(canvas);
+        {
+            const InlineContentGuard inner(canvas);
+            canvas_set_fill_color(canvas, white);
+            canvas_push_command(canvas, tag("w,"));
+        }
+        canvas_pop_deferred_layer(canvas);
+        canvas_set_fill_color(canvas, blue);
+        canvas_push_command(canvas, tag("b,"));
+    }
+    ASSERT_EQ(canvas_deferred_entry_count(canvas), 1u);
+    EXPECT_EQ(canvas.deferred_layers().back().entries[0].commands,
+              (Commands{SaveState{}, SetFillColor{blue}, tag("a,"), SaveState{}, SetFillColor{white}, tag("w,"),
+                        RestoreState{}, tag("b,"), RestoreState{}}));
+}
+
+TEST(DeferredLayers, JoinedContentThatDrawsNothingLeavesThePageInItsOwnState) {
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    const Color blue{0, 0, 1};
+    {
+        const InlineContentGuard line(canvas);
+        canvas_set_fill_color(canvas, blue);
+        canvas_push_command(canvas, tag("a,"));
+    }
+    { const InlineContentGuard empty_line(canvas); }
+    // A background after it is blue only if it says so.
+    canvas_set_fill_color(canvas, blue);
+    EXPECT_EQ(canvas.commands(), (Commands{SetFillColor{blue}}));
+}
+
 TEST(PageMarkers, ValuesAreMilliPointsInDecimal) {
     struct Case {
         void (*draw)(Canvas&);
