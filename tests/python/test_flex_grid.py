@@ -299,6 +299,29 @@ def test_auto_columns_beside_flexible_ones_keep_their_content_width(tmp_path, co
     assert title[0] == pytest.approx(20, abs=0.5)
 
 
+# Auto columns without a flexible one are as wide as their widest content, and share what is
+# left of the row equally: a label column stays narrow beside its values. (Content box 20pt to
+# 380pt, 10pt gap.)
+@pytest.mark.parametrize("labels, values", [
+    (["Name", "Address"], ["Ada", "Twelve Harbour Street"]),
+    (["Date", "Reference number"], ["Today", "42"]),
+])
+def test_auto_columns_take_their_content_width_and_an_equal_share(tmp_path, labels, values):
+    cells = "".join(f"<span>{label}</span><span>{value}</span>" for label, value in zip(labels, values))
+    css = ".g { display: grid; grid-template-columns: auto auto; column-gap: 10pt }"
+    page = words(render(tmp_path, f"<div class=g>{cells}</div>", css))[0]
+
+    def extent(text):
+        boxes = [word_box(page, word) for word in text.split()]
+        return min(b[0] for b in boxes), max(b[2] for b in boxes)
+
+    label_width = max(extent(label)[1] - extent(label)[0] for label in labels)
+    value_width = max(extent(value)[1] - extent(value)[0] for value in values)
+    share = (360 - 10 - label_width - value_width) / 2
+    for value in values:
+        assert extent(value)[0] == pytest.approx(20 + label_width + share + 10, abs=1)
+
+
 @pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
 def test_spanning_item_stays_over_its_columns_right_to_left(tmp_path, columns):
     html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"

@@ -200,9 +200,6 @@ void size_fractions(LineWork& work, Pt space) {
     for (std::uint32_t k : work.flexible) work.outer[k] = work.main[k];
 }
 
-// Column widths of a grid whose auto columns take the max-content contributions of the items;
-// nothing where the sizing does not apply (a track other than a length or auto/auto, no items,
-// no item spanning auto columns).
 // The columns' widths from their length tracks and which columns are auto; nothing when a track
 // other than a length or auto/auto (or no track list for every column) leaves the sizing out.
 struct ColumnScan {
@@ -229,49 +226,67 @@ std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
     return scan;
 }
 
+// Shares `room` equally among `columns`, none growing past its limit: the ones with the least
+// headroom are filled first, so that what they cannot take goes to the others. Gives back what
+// no column could take.
+Pt share_up_to_limits(std::vector<Pt>& widths, const std::vector<Pt>& limits, std::vector<std::uint32_t> columns,
+                      Pt room) {
+    const auto headroom = [&](std::uint32_t c) { return pt_nonneg(pt_sub(limits[c], widths[c])); };
+    std::stable_sort(columns.begin(), columns.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return headroom(a) < headroom(b); });
+    for (std::size_t k = 0; k < columns.size() && Pt{} < room; ++k) {
+        const auto left = static_cast<std::int32_t>(columns.size() - k);
+        const Pt given = pt_min(headroom(columns[k]), left == 1 ? room : canvas::pt_mul_div(room, 1, left));
+        widths[columns[k]] = pt_add(widths[columns[k]], given);
+        room = pt_sub(room, given);
+    }
+    return room;
+}
+
+// Column widths of a grid of length and auto columns, sized as CSS sizes tracks: an auto column
+// starts at the largest min-content contribution of its items, grows toward the largest
+// max-content one while there is room (equally with the other auto columns), and then takes an
+// equal share of what is left. A lone auto column is left to the line layout, which gives it
+// the whole width as well.
 std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
     std::optional<ColumnScan> scan = scan_column_tracks(flex, w);
     if (!scan) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
+    const std::vector<bool>& is_auto = scan->is_auto;
+    std::vector<std::uint32_t> auto_columns;
+    for (std::uint32_t c = 0; c < columns; ++c) {
+        if (is_auto[c]) auto_columns.push_back(c);
+    }
+    if (columns < 2 || auto_columns.empty()) return std::nullopt;
     const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
     std::vector<Pt>& widths = scan->widths;
-    const std::vector<bool>& is_auto = scan->is_auto;
-    bool spanning = false;
+    std::vector<Pt> limits = widths;
     for (std::size_t i = 0; i < flex.items.size(); ++i) {
         const Flowable& child = *flex.items[i].child;
         const std::size_t column = i % columns;
         const std::uint32_t span = child.grid_column_span();
-        if (span < 2 || std::uint64_t{column} + span > columns) continue;
-        if (!std::all_of(is_auto.begin() + column, is_auto.begin() + column + span, [](bool a) { return a; })) {
-            continue;
-        }
-        if (const std::optional<Pt> answer = child.span_max_content_width(content)) {
-            Pt& last = widths[column + span - 1];
-            last = pt_max(last, pt_nonneg(*answer));
-            spanning = true;
-        }
-    }
-    if (!spanning) return std::nullopt;
-    for (std::size_t i = 0; i < flex.items.size(); ++i) {
-        const Flowable& child = *flex.items[i].child;
-        const std::size_t column = i % columns;
-        if (child.grid_column_span() != 1 || !is_auto[column]) continue;
-        if (const std::optional<Pt> answer = child.max_content_width(content)) {
-            widths[column] = pt_max(widths[column], pt_nonneg(*answer));
+        if (span == 1 && is_auto[column]) {
+            if (const std::optional<Pt> least = child.min_content_width(content))
+                widths[column] = pt_max(widths[column], pt_nonneg(*least));
+            if (const std::optional<Pt> most = child.max_content_width(content))
+                limits[column] = pt_max(limits[column], pt_nonneg(*most));
+        } else if (span >= 2 && std::uint64_t{column} + span <= columns &&
+                   std::all_of(is_auto.begin() + column, is_auto.begin() + column + span, [](bool a) { return a; })) {
+            // An item spanning auto columns asks its room of the last of them.
+            if (const std::optional<Pt> most = child.span_max_content_width(content))
+                limits[column + span - 1] = pt_max(limits[column + span - 1], pt_nonneg(*most));
         }
     }
     Pt used;
     for (Pt width : widths) used = pt_add(used, width);
-    const Pt remaining = pt_nonneg(pt_sub(content, used));
-    const auto auto_count = static_cast<std::int32_t>(std::count(is_auto.begin(), is_auto.end(), true));
-    if (Pt{} < remaining && auto_count > 0) {
-        const Pt share = canvas::pt_mul_div(remaining, 1, auto_count);
-        std::int32_t seen = 0;
+    const Pt room = share_up_to_limits(widths, limits, auto_columns, pt_nonneg(pt_sub(content, used)));
+    if (Pt{} < room) {
+        const auto count = static_cast<std::int32_t>(auto_columns.size());
+        const Pt share = canvas::pt_mul_div(room, 1, count);
         Pt given;
-        for (std::uint32_t c = 0; c < columns; ++c) {
-            if (!is_auto[c]) continue;
-            const Pt extra = ++seen == auto_count ? pt_sub(remaining, given) : share;
-            widths[c] = pt_add(widths[c], extra);
+        for (std::size_t k = 0; k < auto_columns.size(); ++k) {
+            const Pt extra = k + 1 == auto_columns.size() ? pt_sub(room, given) : share;
+            widths[auto_columns[k]] = pt_add(widths[auto_columns[k]], extra);
             given = pt_add(given, extra);
         }
     }

@@ -109,14 +109,36 @@ TEST(FlexLineLayout, GridColumnContributionsAreAskedOncePerLayout) {
     EXPECT_EQ(calls->span_widths, 1);
 }
 
-TEST(FlexLineLayout, GridWithoutSpanningItemsKeepsItsOwnSizes) {
+// Auto columns start at their items' min-content widths, grow toward their max-content widths
+// sharing the room equally, then share what is left equally.
+struct AutoColumnsCase {
+    const char* name;
+    std::vector<std::pair<int, int>> min_max;  // per item, one row
+    std::vector<std::int64_t> widths;
+};
+
+class GridAutoColumns : public ::testing::TestWithParam<AutoColumnsCase> {};
+
+TEST_P(GridAutoColumns, AreSizedByTheirContents) {
+    const AutoColumnsCase& c = GetParam();
     std::vector<FlexItemInput> items;
-    for (int i = 0; i < 2; ++i) items.push_back(flex_input({.width = pts(30), .fill = true, .max_content = pts(30)}));
+    for (const auto& [least, most] : c.min_max)
+        items.push_back(flex_input({.height = pts(5), .fill = true, .min_content = pts(least), .max_content = pts(most)}));
     auto flex = make_container(std::move(items), {.multi_line = true});
-    flex->set_grid_columns(2);
-    flex->set_column_tracks({auto_track(), auto_track()});
-    EXPECT_FALSE(flex_line_context(*flex, pts(300)).grid_widths.has_value());
+    flex->set_grid_columns(static_cast<std::uint32_t>(c.min_max.size()));
+    flex->set_column_tracks(std::vector<GridTrackRecord>(c.min_max.size(), auto_track()));
+    const FlexLineContext context = flex_line_context(*flex, pts(300));
+    ASSERT_TRUE(context.grid_widths.has_value());
+    EXPECT_EQ(*context.grid_widths, points(c.widths));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FlexLineLayout, GridAutoColumns,
+    ::testing::Values(AutoColumnsCase{"BothFitAndShareTheRest", {{10, 10}, {20, 70}}, {120, 180}},
+                      AutoColumnsCase{"NeitherFitsSoTheyGrowEqually", {{50, 400}, {50, 400}}, {150, 150}},
+                      AutoColumnsCase{"TheNarrowOneStopsAtItsContent", {{10, 20}, {10, 500}}, {20, 280}},
+                      AutoColumnsCase{"MinContentOverflowsTheRow", {{200, 400}, {200, 400}}, {200, 200}}),
+    [](const ::testing::TestParamInfo<AutoColumnsCase>& info) { return std::string(info.param.name); });
 
 // Two columns: an entry spanning both (with the sizing of the first column, as the builder
 // gives it) and the empty slot it covers (with the second's).
