@@ -504,7 +504,7 @@ class PdfEngine:
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_to_file", (htmls, css, output_path, hash_path))
 
     def render_pdf_batch_to_file_parallel(
-        self, htmls, css: str, output_path: StrPath, hash_path: StrPath | None = None
+        self, htmls: Iterable[str], css: str, output_path: StrPath, hash_path: StrPath | None = None
     ) -> int:
         """As ``render_pdf_batch_to_file``, rendered on worker threads while the calling thread
         writes; at most a bounded number of rendered documents wait in memory."""
@@ -513,7 +513,7 @@ class PdfEngine:
         )
 
     def render_pdf_batch_to_file_parallel_with_page_data(
-        self, htmls, css: str, output_path: StrPath, hash_path: StrPath | None = None
+        self, htmls: Iterable[str], css: str, output_path: StrPath, hash_path: StrPath | None = None
     ) -> tuple[int, list[dict[str, Any] | None]]:
         """Renders on worker threads into ``output_path``; returns the size and the page data of
         every document (None where the engine has no ``paginated_context``)."""
@@ -559,7 +559,7 @@ class PdfEngine:
 
     def render_pdf_with_glyph_report_and_render_time_reading_order_trace(
         self, html: str, css: str = ""
-    ) -> tuple[bytes, list[dict[str, Any]], dict]:
+    ) -> tuple[bytes, list[dict[str, Any]], dict[str, Any]]:
         """Renders one document; returns the PDF, its glyph report and the reading-order trace
         of the rendered pages."""
         return _dispatch(
@@ -834,6 +834,7 @@ def verify_pdf_ua_seed(path: StrPath, mode: str) -> dict[str, Any]:
 __all__ = [
     "Asset",
     "AssetBundle",
+    "CompiledDocument",
     "PdfEngine",
     "audit_contract_metadata",
     "audit_contract_registry",

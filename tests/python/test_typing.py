@@ -37,6 +37,13 @@ CASES = [
     ("wrong result type", "import quillmark\nx: str = quillmark.fetch_asset('https://example.com')\n",
      'expression has type "bytes"'),
     ("unknown option", "import quillmark\nquillmark.PdfEngine(page_widht=1)\n", '"page_widht"'),
+    ("parallel batch of a number", "import quillmark\nquillmark.PdfEngine().render_pdf_batch_to_file_parallel(5, '', 'o.pdf')\n",
+     '"render_pdf_batch_to_file_parallel" of "PdfEngine"'),
+    ("parallel batch with page data of a number",
+     "import quillmark\nquillmark.PdfEngine().render_pdf_batch_to_file_parallel_with_page_data(5, '', 'o.pdf')\n",
+     '"render_pdf_batch_to_file_parallel_with_page_data" of "PdfEngine"'),
+    ("trace keys are str", "import quillmark\nx: int = quillmark.PdfEngine()"
+     ".render_pdf_with_glyph_report_and_render_time_reading_order_trace('<p/>')[2]\n", 'expression has type "dict[str, Any]"'),
 ]
 
 
@@ -76,6 +83,17 @@ def public_callables() -> list[tuple[str, object]]:
 
 def test_every_public_class_method_and_function_has_a_docstring() -> None:
     assert [name for name, value in public_callables() if not (getattr(value, "__doc__", None) or "").strip()] == []
+
+
+def test_help_of_the_package_shows_every_public_class() -> None:
+    import inspect
+
+    import quillmark
+
+    classes = [name for name, value in vars(quillmark).items() if inspect.isclass(value) and not name.startswith("_")]
+    assert "CompiledDocument" in classes
+    text = pydoc_text(quillmark)
+    assert [name for name in classes if f"class {name}(" not in text] == []
 
 
 def test_help_of_the_engine_explains_every_option() -> None:
