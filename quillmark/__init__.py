@@ -16,6 +16,8 @@ if TYPE_CHECKING:
 
     # Every path argument takes a str or an os.PathLike (pathlib.Path).
     StrPath = str | PathLike[str]
+    # Points as a number, or a text with a CSS unit ("210mm").
+    Length = float | str
 
 from quillmark import _quillmark
 
@@ -149,10 +151,10 @@ class PdfEngine:
     def __init__(
         self,
         *,
-        page_width: Any = None,
-        page_height: Any = None,
-        page_margin: Any = None,
-        page_margins: Any = None,
+        page_width: Length | None = None,
+        page_height: Length | None = None,
+        page_margin: Length | dict[str, Any] | None = None,
+        page_margins: dict[Any, Any] | None = None,
         font_dirs: Iterable[StrPath] | None = None,
         font_files: Iterable[StrPath] | None = None,
         document_flag_a: bool = True,
@@ -161,8 +163,8 @@ class PdfEngine:
         document_flag_b: bool = True,
         document_flag_c: bool = True,
         font_registry_flag: bool = True,
-        pdf_version: Any = None,
-        pdf_profile: Any = None,
+        pdf_version: str | None = None,
+        pdf_profile: str | None = None,
         output_intent_icc: StrPath | None = None,
         output_intent_identifier: str | None = None,
         output_intent_info: str | None = None,
@@ -173,23 +175,23 @@ class PdfEngine:
         header_text_first: str | None = None,
         header_text: str | None = None,
         header_text_last: str | None = None,
-        header_x: Any = None,
-        header_y: Any = None,
+        header_x: Length | None = None,
+        header_y: Length | None = None,
         header_font_name: str | None = None,
         header_font_size: float | None = None,
         header_color: str | None = None,
         header_html_first: str | None = None,
         header_html: str | None = None,
         header_html_last: str | None = None,
-        header_html_x: Any = None,
-        header_html_y: Any = None,
-        header_html_width: Any = None,
-        header_html_height: Any = None,
+        header_html_x: Length | None = None,
+        header_html_y: Length | None = None,
+        header_html_width: Length | None = None,
+        header_html_height: Length | None = None,
         footer_text_first: str | None = None,
         footer_text: str | None = None,
         footer_text_last: str | None = None,
-        footer_x: Any = None,
-        footer_y: Any = None,
+        footer_x: Length | None = None,
+        footer_y: Length | None = None,
         footer_font_name: str | None = None,
         footer_font_size: float | None = None,
         footer_color: str | None = None,
@@ -205,7 +207,7 @@ class PdfEngine:
         watermark_font_size: float | None = None,
         watermark_color: str | None = None,
         paginated_context: dict[str, str] | None = None,
-        template_binding: Any = None,
+        template_binding: dict[str, Any] | None = None,
         layout_strategy: str | None = None,
         accept_lazy_layout_cost: bool = False,
         lazy_max_passes: int = 4,
@@ -216,7 +218,7 @@ class PdfEngine:
         perf_log: bool = False,
         perf_log_path: StrPath | None = None,
         document_timestamp: str | None = None,
-        pdf_vt_job: Any = None,
+        pdf_vt_job: dict[str, Any] | None = None,
     ) -> None:
         """Builds an engine from keyword options; every option has a default.
 

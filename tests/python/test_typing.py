@@ -17,6 +17,10 @@ USER_SCRIPT = textwrap.dedent(
     import quillmark
 
     engine = quillmark.PdfEngine(page_width="210mm", page_height="297mm", font_dirs=[pathlib.Path("/usr/share/fonts")])
+    sides: dict[str, str] = {"top": "20mm", "left": "1in"}
+    quillmark.PdfEngine(page_width=595, page_height=842.0, page_margin=sides, page_margins={1: 24, "n": {"top": 30}},
+                        header_text="x", header_x=36, header_y="0.25in", pdf_version="2.0", pdf_profile="pdfua1",
+                        template_binding={"default_template_id": "t"})
     pdf: bytes = engine.render_pdf("<p>Hello</p>", "p { color: navy }")
     batch: bytes = engine.render_pdf_batch(["<p>a</p>", "<p>b</p>"])
     pages: list[bytes] = engine.render_image_pages("<p>x</p>", dpi=72)
@@ -37,6 +41,10 @@ CASES = [
     ("wrong result type", "import quillmark\nx: str = quillmark.fetch_asset('https://example.com')\n",
      'expression has type "bytes"'),
     ("unknown option", "import quillmark\nquillmark.PdfEngine(page_widht=1)\n", '"page_widht"'),
+    ("pdf version as a number", "import quillmark\nquillmark.PdfEngine(pdf_version=1.7)\n",
+     'Argument "pdf_version" to "PdfEngine" has incompatible type "float"'),
+    ("length as a list", "import quillmark\nquillmark.PdfEngine(header_x=[36])\n",
+     'Argument "header_x" to "PdfEngine" has incompatible type "list[int]"'),
     ("parallel batch of a number", "import quillmark\nquillmark.PdfEngine().render_pdf_batch_to_file_parallel(5, '', 'o.pdf')\n",
      '"render_pdf_batch_to_file_parallel" of "PdfEngine"'),
     ("parallel batch with page data of a number",
