@@ -2,6 +2,14 @@
 
 A thin facade over the native module ``_quillmark``: it creates the native objects and
 passes positional arguments to ``_dispatch``. All logic lives in the native module.
+
+A value the engine refuses, a file it cannot read or write and a failed render raise
+``ValueError`` with the engine's message; the page-text readers (``extract_pdf_page_texts``,
+``export_pdf_reading_order_trace``) and a preview image of the accessibility checks report an
+unreadable file in their result instead. An argument of the wrong type raises ``TypeError``,
+and a negative integer where a count or a DPI belongs ``OverflowError``. ``fetch_asset`` and
+remote assets pass on the ``urllib`` error of a failed fetch. Ctrl-C stops a long call with
+``KeyboardInterrupt``.
 """
 
 from __future__ import annotations
@@ -144,7 +152,12 @@ class CompiledDocument:
 
 
 class PdfEngine:
-    """An engine configured once from its options; renders read its configuration."""
+    """An engine configured once from its options; renders read its configuration.
+
+    One engine serves one call at a time: a call from another thread while one runs is refused
+    at once with ``RuntimeError`` ("Quillmark native object is already in use by another
+    call"). Renders release the GIL, so threads that each have an engine render side by side.
+    """
 
     __slots__ = ("_handle",)
 
@@ -822,7 +835,8 @@ def export_pdf_reading_order_trace(path: StrPath) -> dict[str, Any]:
 
 def extract_pdf_page_texts(path: StrPath) -> dict[str, Any]:
     """Each page's text of the PDF file at ``path``, its chunks trimmed and joined by line
-    feeds, with character and chunk counts."""
+    feeds, with character and chunk counts. A file that cannot be opened or parsed gives a
+    report with "ok" false and the reason in "warnings"."""
     return _dispatch(None, "extract_pdf_page_texts", (path,))
 
 

@@ -104,6 +104,43 @@ def test_help_of_the_package_shows_every_public_class() -> None:
     assert [name for name in classes if f"class {name}(" not in text] == []
 
 
+def refused_call_on_a_busy_engine() -> RuntimeError:
+    import threading
+
+    import quillmark
+
+    engine = quillmark.PdfEngine()
+    worker = threading.Thread(target=engine.render_pdf, args=(("<p>" + "word " * 200 + "</p>") * 20000,))
+    worker.start()
+    try:
+        while worker.is_alive():
+            try:
+                engine.document_metadata()
+            except RuntimeError as error:
+                return error
+    finally:
+        worker.join()
+    raise AssertionError("the render ended before a second call reached the engine")
+
+
+def test_help_names_the_exceptions_that_calls_raise() -> None:
+    import quillmark
+
+    failures: list[BaseException] = []
+    for call in (lambda: quillmark.PdfEngine(pdf_version="1.5"), lambda: quillmark.PdfEngine().render_pdf(1),
+                 lambda: quillmark.PdfEngine().render_image_pages("<p/>", "", -1)):
+        try:
+            call()
+        except Exception as error:
+            failures.append(error)
+    busy = refused_call_on_a_busy_engine()
+    assert [type(error).__name__ for error in failures + [busy]] == ["ValueError", "TypeError", "OverflowError", "RuntimeError"]
+    package_help = pydoc_text(quillmark)
+    assert [type(error).__name__ for error in failures if type(error).__name__ not in package_help] == []
+    # pydoc indents a class's text behind "|" marks and wraps it as the docstring does.
+    assert str(busy) in " ".join(word for word in pydoc_text(quillmark.PdfEngine).split() if word != "|")
+
+
 def test_help_of_the_engine_explains_every_option() -> None:
     import inspect
 
