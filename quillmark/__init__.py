@@ -2,6 +2,14 @@
 
 A thin facade over the native module ``_quillmark``: it creates the native objects and
 passes positional arguments to ``_dispatch``. All logic lives in the native module.
+
+A value the engine refuses, a file it cannot read or write and a failed render raise
+``ValueError`` with the engine's message; the page-text readers (``extract_pdf_page_texts``,
+``export_pdf_reading_order_trace``) and a preview image of the accessibility checks report an
+unreadable file in their result instead. An argument of the wrong type raises ``TypeError``,
+and a negative integer where a count or a DPI belongs ``OverflowError``. ``fetch_asset`` and
+remote assets pass on the ``urllib`` error of a failed fetch. Ctrl-C stops a long call with
+``KeyboardInterrupt``.
 """
 
 from __future__ import annotations
@@ -16,6 +24,8 @@ if TYPE_CHECKING:
 
     # Every path argument takes a str or an os.PathLike (pathlib.Path).
     StrPath = str | PathLike[str]
+    # Points as a number, or a text with a CSS unit ("210mm").
+    Length = float | str
 
 from quillmark import _quillmark
 
@@ -142,17 +152,22 @@ class CompiledDocument:
 
 
 class PdfEngine:
-    """An engine configured once from its options; renders read its configuration."""
+    """An engine configured once from its options; renders read its configuration.
+
+    One engine serves one call at a time: a call from another thread while one runs is refused
+    at once with ``RuntimeError`` ("Quillmark native object is already in use by another
+    call"). Renders release the GIL, so threads that each have an engine render side by side.
+    """
 
     __slots__ = ("_handle",)
 
     def __init__(
         self,
         *,
-        page_width: Any = None,
-        page_height: Any = None,
-        page_margin: Any = None,
-        page_margins: Any = None,
+        page_width: Length | None = None,
+        page_height: Length | None = None,
+        page_margin: Length | dict[str, Any] | None = None,
+        page_margins: dict[Any, Any] | None = None,
         font_dirs: Iterable[StrPath] | None = None,
         font_files: Iterable[StrPath] | None = None,
         document_flag_a: bool = True,
@@ -161,8 +176,8 @@ class PdfEngine:
         document_flag_b: bool = True,
         document_flag_c: bool = True,
         font_registry_flag: bool = True,
-        pdf_version: Any = None,
-        pdf_profile: Any = None,
+        pdf_version: str | None = None,
+        pdf_profile: str | None = None,
         output_intent_icc: StrPath | None = None,
         output_intent_identifier: str | None = None,
         output_intent_info: str | None = None,
@@ -173,23 +188,23 @@ class PdfEngine:
         header_text_first: str | None = None,
         header_text: str | None = None,
         header_text_last: str | None = None,
-        header_x: Any = None,
-        header_y: Any = None,
+        header_x: Length | None = None,
+        header_y: Length | None = None,
         header_font_name: str | None = None,
         header_font_size: float | None = None,
         header_color: str | None = None,
         header_html_first: str | None = None,
         header_html: str | None = None,
         header_html_last: str | None = None,
-        header_html_x: Any = None,
-        header_html_y: Any = None,
-        header_html_width: Any = None,
-        header_html_height: Any = None,
+        header_html_x: Length | None = None,
+        header_html_y: Length | None = None,
+        header_html_width: Length | None = None,
+        header_html_height: Length | None = None,
         footer_text_first: str | None = None,
         footer_text: str | None = None,
         footer_text_last: str | None = None,
-        footer_x: Any = None,
-        footer_y: Any = None,
+        footer_x: Length | None = None,
+        footer_y: Length | None = None,
         footer_font_name: str | None = None,
         footer_font_size: float | None = None,
         footer_color: str | None = None,
@@ -205,7 +220,7 @@ class PdfEngine:
         watermark_font_size: float | None = None,
         watermark_color: str | None = None,
         paginated_context: dict[str, str] | None = None,
-        template_binding: Any = None,
+        template_binding: dict[str, Any] | None = None,
         layout_strategy: str | None = None,
         accept_lazy_layout_cost: bool = False,
         lazy_max_passes: int = 4,
@@ -216,7 +231,7 @@ class PdfEngine:
         perf_log: bool = False,
         perf_log_path: StrPath | None = None,
         document_timestamp: str | None = None,
-        pdf_vt_job: Any = None,
+        pdf_vt_job: dict[str, Any] | None = None,
     ) -> None:
         """Builds an engine from keyword options; every option has a default.
 
@@ -504,7 +519,7 @@ class PdfEngine:
         return _dispatch(self._handle, "PdfEngine.render_pdf_batch_to_file", (htmls, css, output_path, hash_path))
 
     def render_pdf_batch_to_file_parallel(
-        self, htmls, css: str, output_path: StrPath, hash_path: StrPath | None = None
+        self, htmls: Iterable[str], css: str, output_path: StrPath, hash_path: StrPath | None = None
     ) -> int:
         """As ``render_pdf_batch_to_file``, rendered on worker threads while the calling thread
         writes; at most a bounded number of rendered documents wait in memory."""
@@ -513,7 +528,7 @@ class PdfEngine:
         )
 
     def render_pdf_batch_to_file_parallel_with_page_data(
-        self, htmls, css: str, output_path: StrPath, hash_path: StrPath | None = None
+        self, htmls: Iterable[str], css: str, output_path: StrPath, hash_path: StrPath | None = None
     ) -> tuple[int, list[dict[str, Any] | None]]:
         """Renders on worker threads into ``output_path``; returns the size and the page data of
         every document (None where the engine has no ``paginated_context``)."""
@@ -559,7 +574,7 @@ class PdfEngine:
 
     def render_pdf_with_glyph_report_and_render_time_reading_order_trace(
         self, html: str, css: str = ""
-    ) -> tuple[bytes, list[dict[str, Any]], dict]:
+    ) -> tuple[bytes, list[dict[str, Any]], dict[str, Any]]:
         """Renders one document; returns the PDF, its glyph report and the reading-order trace
         of the rendered pages."""
         return _dispatch(
@@ -820,7 +835,8 @@ def export_pdf_reading_order_trace(path: StrPath) -> dict[str, Any]:
 
 def extract_pdf_page_texts(path: StrPath) -> dict[str, Any]:
     """Each page's text of the PDF file at ``path``, its chunks trimmed and joined by line
-    feeds, with character and chunk counts."""
+    feeds, with character and chunk counts. A file that cannot be opened or parsed gives a
+    report with "ok" false and the reason in "warnings"."""
     return _dispatch(None, "extract_pdf_page_texts", (path,))
 
 
@@ -834,6 +850,7 @@ def verify_pdf_ua_seed(path: StrPath, mode: str) -> dict[str, Any]:
 __all__ = [
     "Asset",
     "AssetBundle",
+    "CompiledDocument",
     "PdfEngine",
     "audit_contract_metadata",
     "audit_contract_registry",
