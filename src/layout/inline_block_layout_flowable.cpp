@@ -110,6 +110,8 @@ InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
     copy.item_gap = run_.item_gap;
     copy.no_wrap = run_.no_wrap;
     copy.snap_to_css_pixels = run_.snap_to_css_pixels;
+    copy.orphans = run_.orphans;
+    copy.widows = run_.widows;
     copy.continues = run_.continues;
     copy.outer_floats = run_.outer_floats;
     return copy;
@@ -293,6 +295,13 @@ std::size_t InlineBlockLayoutFlowable::lines_within(const LineView& view, Pt ava
     std::size_t k = 0;
     while (k < view.size() && view.line_bottom(k) <= avail_h) ++k;
     return k;
+}
+
+BreakHints InlineBlockLayoutFlowable::break_hints() const {
+    BreakHints hints;
+    hints.orphans = run_.orphans;
+    hints.widows = run_.widows;
+    return hints;
 }
 
 SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {

@@ -79,7 +79,8 @@ public:
     bool has_text_decoration() const override;
 
     PositionedExtraction extract_positioned() const override;
-    BreakHints break_hints() const override { return BreakHints{}; }
+    // The run's orphans and widows; no break value or page name of its own.
+    BreakHints break_hints() const override;
 
     // The run sets each of its lines in the room the floats of its formatting context leave and
     // places its own floats beside them: a copy with the floats that reach into it.

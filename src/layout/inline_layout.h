@@ -224,6 +224,9 @@ struct InlineRun {
     Pt item_gap;
     bool no_wrap = false;
     bool snap_to_css_pixels = false;
+    // The lines a cut leaves on each side, at the least: the containing block's.
+    std::uint32_t orphans = 2;
+    std::uint32_t widows = 2;
     // The rest of a run cut before one of its lines: its first line is not the block's first.
     bool continues = false;
     // The floats of the formatting context around the run that reach into it, in its

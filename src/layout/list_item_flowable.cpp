@@ -104,9 +104,17 @@ WrapSize ListItemFlowable::wrap(Pt avail_w, Pt avail_h) const {
 }
 
 SplitResult ListItemFlowable::split(Pt avail_w, Pt avail_h) const {
+    return split_body(avail_w, avail_h, &Flowable::split);
+}
+
+SplitResult ListItemFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
+    return split_body(avail_w, avail_h, &Flowable::split_overflowing_first);
+}
+
+SplitResult ListItemFlowable::split_body(Pt avail_w, Pt avail_h, SplitResult (Flowable::*cut)(Pt, Pt) const) const {
     const Measure m = measure(avail_w, avail_h);
     const Offsets o = offsets(m);
-    SplitResult parts = body_->split(m.body_width, pt_sub(avail_h, o.body));
+    SplitResult parts = ((*body_).*cut)(m.body_width, pt_sub(avail_h, o.body));
     if (!parts) return std::nullopt;
     FlowableBox first = std::make_unique<ListItemFlowable>(line_height_, break_hints_, marker_->clone_box(),
                                                            std::move(parts->first), marker_gap_, marker_inside_);

@@ -62,6 +62,8 @@ public:
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     // The body is cut like any block; the marker stays with the first part.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
+    // At a page's top the body gives way as any block does, so that none of it is lost.
+    SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     // The marker's footnotes, then the body's.
     std::vector<FootnoteEntry> footnotes() const override;
@@ -87,6 +89,8 @@ private:
     Measure measure_uncached(Pt avail_w, Pt height_allowance) const;
     // Where the body's box stands in the item's.
     Pt body_x(const Measure& m) const;
+    // The body cut by `cut` below the marker's offset, the marker staying with the first part.
+    SplitResult split_body(Pt avail_w, Pt avail_h, SplitResult (Flowable::*cut)(Pt, Pt) const) const;
 
     std::optional<Pt> line_height_;
     BreakHints break_hints_;

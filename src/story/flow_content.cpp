@@ -61,7 +61,7 @@ StoryItems single_paragraph_form(ElementBuild& element, const FlowRoles& roles, 
 // One "LI" box around a group of terms and descriptions.
 void close_group(StoryItems& group, const ComputedStyle& style, StoryItems& out) {
     if (group.empty()) return;
-    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+    const InlineRunOptions runs = InlineRunOptions::of(style);
     layout::ContainerFlowable box(wrap_inline_runs(std::move(group), runs), canvas::Pt{style.font_size},
                                   canvas::Pt{style.root_font_size});
     box.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;

@@ -59,7 +59,7 @@ FlowableBox mixed_body(ElementBuild& element, FlowableBox marker, BuildEnv& env,
     for (StoryItem& item : coerce_inline_items(collect_child_items(element.node, style, env, context), va, style, env, true))
         items.push_back(std::move(item));
     std::vector<FlowableBox> flowables =
-        wrap_inline_runs(std::move(items), InlineRunOptions::aligned(inline_text_align(style)));
+        wrap_inline_runs(std::move(items), InlineRunOptions::of(style));
     if (flowables.size() == 1) return std::move(flowables.front());
     auto container = std::make_unique<layout::ContainerFlowable>(std::move(flowables), Pt{style.font_size},
                                                                  Pt{style.root_font_size});

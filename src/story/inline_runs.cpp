@@ -3,8 +3,17 @@
 #include <algorithm>
 
 #include "layout/inline_block_layout_flowable.h"
+#include "story/text_runs.h"
 
 namespace qm::story {
+
+InlineRunOptions InlineRunOptions::of(const style::ComputedStyle& style) {
+    InlineRunOptions options;
+    options.text_align = inline_text_align(style);
+    options.orphans = style.orphans;
+    options.widows = style.widows;
+    return options;
+}
 
 layout::InlineVerticalAlign layout_alignment(const VerticalAlign& va) {
     return {static_cast<layout::InlineAlignKind>(static_cast<std::uint8_t>(va.kind)), canvas::pt_neg(va.shift)};
@@ -70,6 +79,8 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         inline_run.text_align = options.text_align;
         inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;
+        inline_run.orphans = options.orphans;
+        inline_run.widows = options.widows;
         // A run beside blocks is an anonymous block box, set like the content of any other block.
         inline_run.snap_to_css_pixels = true;
         out.push_back(std::make_unique<layout::InlineBlockLayoutFlowable>(std::move(inline_run)));

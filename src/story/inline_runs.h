@@ -2,12 +2,14 @@
 // Story items into flowables: each maximal run of inline items becomes one inline-block layout
 // that sets them in line boxes; block items stand on their own.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "canvas/pt.h"
 #include "layout/inline_layout.h"
 #include "story/story_items.h"
+#include "style/computed_style.h"
 
 namespace qm::story {
 
@@ -17,13 +19,12 @@ struct InlineRunOptions {
     bool no_wrap = false;
     // The containing element's text-align.
     layout::InlineTextAlign text_align;
+    // The containing element's orphans and widows: anonymous blocks inherit them.
+    std::uint32_t orphans = 2;
+    std::uint32_t widows = 2;
 
-    // The defaults, aligned so.
-    static InlineRunOptions aligned(layout::InlineTextAlign text_align) {
-        InlineRunOptions options;
-        options.text_align = text_align;
-        return options;
-    }
+    // The defaults, with the text-align, orphans and widows of the containing element's style.
+    [[nodiscard]] static InlineRunOptions of(const style::ComputedStyle& style);
 };
 
 // The alignment as line layout takes it: line layout shifts an item down for a positive shift,

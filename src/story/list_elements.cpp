@@ -182,7 +182,7 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
     items = coerce_block_content(std::move(items), strut, resolve_vertical_align(in.style, Pt{in.style.font_size}),
                                  in.style, env, !(inline_content && children_only));
     std::vector<FlowableBox> children =
-        wrap_inline_runs(std::move(items), InlineRunOptions::aligned(inline_text_align(in.style)));
+        wrap_inline_runs(std::move(items), InlineRunOptions::of(in.style));
     if (children.empty()) {
         if (in.in_list) return std::nullopt;
         return std::make_unique<layout::Spacer>(layout::BreakHints{}, Pt{});

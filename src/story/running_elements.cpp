@@ -5,7 +5,6 @@
 #include "story/engine_attributes.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
-#include "story/text_runs.h"
 
 namespace qm::story {
 
@@ -21,7 +20,7 @@ StoryItems apply_named_strings_and_running(const html::NodeRef& element, const s
     if (items.size() == 1) {
         content = std::move(items.front().box.flowable);
     } else {
-        const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+        const InlineRunOptions runs = InlineRunOptions::of(style);
         layout::ContainerFlowable container(wrap_inline_runs(std::move(items), runs), canvas::Pt{style.font_size},
                                             canvas::Pt{style.root_font_size});
         container.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;

@@ -11,7 +11,6 @@
 #include "story/inline_runs.h"
 #include "story/shared_style_parts.h"
 #include "story/style_queries.h"
-#include "story/text_runs.h"
 
 namespace qm::story {
 namespace {
@@ -301,12 +300,11 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
     const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
         return i.is_inline();
     });
-    InlineRunOptions runs;
+    InlineRunOptions runs = InlineRunOptions::of(style);
     if (all_inline && style.height.is(Kind::Absolute) && canvas::Pt{} < style.height.absolute_value())
         runs.strut_height = style.height.absolute_value();
     runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
                    style.text_wrap_mode == style::TextWrapMode::NoWrap;
-    runs.text_align = inline_text_align(style);
     std::vector<FlowableBox> children = wrap_inline_runs(std::move(items), runs);
 
     if (style.writing_mode == style::WritingMode::HorizontalTb && is_relative_factor(style.padding[3]))

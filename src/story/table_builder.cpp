@@ -164,7 +164,7 @@ bool run_has_replaced_element(const std::vector<html::NodeRef>& run) {
 // The block content of a cell in the cell's style. A cell establishes a block formatting
 // context (CSS 2.1 §9.4.1): its height holds the floats inside it (§10.6.7).
 layout::CellContent cell_box(StoryItems items, const ComputedStyle& style) {
-    const InlineRunOptions runs = InlineRunOptions::aligned(inline_text_align(style));
+    const InlineRunOptions runs = InlineRunOptions::of(style);
     auto box = std::make_unique<layout::ContainerFlowable>(wrap_inline_runs(std::move(items), runs), Pt{style.font_size},
                                                            Pt{style.root_font_size});
     box->record_mut().establishes_formatting_context = true;

@@ -761,6 +761,8 @@ def test_a_filtered_box_continued_over_pages_shows_each_pages_content():
     ("<p>" + " ".join(f"w{i}" for i in range(400)) + "</p><p>w400</p>", "p { widows: 1000 }"),
     ("<div><p>" + " ".join(f"w{i}" for i in range(400)) + "</p></div><p>w400</p>", "p { orphans: 1000 }"),
     ("<ul><li>" + " ".join(f"w{i}" for i in range(400)) + "</li></ul><p>w400</p>", "li { orphans: 50; widows: 50 }"),
+    ("<ul><li><p>" + " ".join(f"w{i}" for i in range(400)) + "</p></li></ul><p>w400</p>",
+     "p { orphans: 1000; widows: 1000 }"),
     # Text around an inline block is laid out as lines of atomic boxes.
     ("<p><span style='display: inline-block'>w0</span> " + " ".join(f"w{i}" for i in range(1, 400)) +
      "</p><p>w400</p>", "p { orphans: 1000; widows: 1000 }"),
@@ -772,6 +774,34 @@ def test_orphans_and_widows_no_page_can_hold_give_way(body, css):
     assert [w.page for w in found] == sorted(w.page for w in found)
     # Each page is filled: 34 mm of 12 pt lines hold about 7 lines of text.
     assert page_count(pdf) <= 12
+
+
+FOUR_LINE_PAGE = ("@page { size: 200px 100px; margin: 10px } body { font: 10px/20px 'DejaVu Sans'; margin: 0 }"
+                  "p, ul, li { margin: 0; padding: 0; list-style: none } table { border-spacing: 0 } td { padding: 0 }")
+
+
+def line_run(count: int) -> str:
+    return "<br>".join(f"l{i}" for i in range(1, count + 1))
+
+
+# Lines set beside blocks or around atomic inlines take the orphans and widows of the box they
+# are in, inherited from the body here.
+@pytest.mark.parametrize("shape", [
+    "<div>{lines}<p>tail</p></div>",
+    "<ul><li>{lines}<ul><li>tail</li></ul></li></ul>",
+    "<p>{lines} <span style='display: inline-block'>tail</span></p>",
+])
+@pytest.mark.parametrize("css, count, first_page_lines", [
+    # Four lines fit: widows 3 leave three on the first page.
+    ("body { widows: 3 }", 6, 3),
+    # Widows 1 let the fifth line alone go on.
+    ("body { orphans: 1; widows: 1 }", 5, 4),
+])
+def test_lines_beside_blocks_keep_the_inherited_orphans_and_widows(shape, css, count, first_page_lines):
+    found = words(render(shape.format(lines=line_run(count)), FOUR_LINE_PAGE + css))
+    pages = {w.text: w.page for w in found}
+    assert [pages[f"l{i}"] for i in range(1, count + 1)] == \
+        [1] * first_page_lines + [2] * (count - first_page_lines)
 
 
 def test_page_images_of_a_translucent_box_continued_over_pages_differ():
