@@ -47,6 +47,11 @@ canvas::Size ImageFlowable::box_size(Pt avail_w, Pt avail_h) const {
                         box_extent(settings_.stretch, avail_h, settings_.natural_size.height)};
 }
 
+std::optional<Pt> ImageFlowable::min_content_width(Pt avail_w) const {
+    if (settings_.compressible) return Pt{};
+    return Flowable::min_content_width(avail_w);
+}
+
 WrapSize ImageFlowable::wrap(Pt avail_w, Pt avail_h) const {
     const canvas::Size size = box_size(avail_w, avail_h);
     return WrapSize{size.width, size.height};

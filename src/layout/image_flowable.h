@@ -37,6 +37,9 @@ struct ImageSettings {
     SharedString lang;
     // The box takes the available size, axis by axis, where it is above 0 and bounded.
     bool stretch = false;
+    // The box's width or max-width is a percentage: it shrinks with its containing block, so it
+    // asks nothing of that block's min-content width.
+    bool compressible = false;
     bool visible = true;
     // Drawn without interpolation (image-rendering pixelated or crisp-edges).
     bool pixelated = false;
@@ -74,6 +77,7 @@ public:
     // A stretched image pinned to (w, h) when both are above 0; none otherwise.
     [[nodiscard]] FlowableBox with_fixed_size(Pt w, Pt h) const override;
     std::optional<Pt> natural_width() const override { return settings_.natural_size.width; }
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
     BreakHints break_hints() const override { return settings_.break_hints; }
     bool contains_replaced() const override { return true; }
     bool is_replaced() const override { return true; }

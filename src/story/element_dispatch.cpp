@@ -267,7 +267,8 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     if (tag == "svg") return build_inline_svg_element(element, env);
     if (is_list_element_tag(tag)) return build_list_element(element, env, context);
     if (tag == "table") return table_element_to_story(element, env, context);
-    if (is_flow_content_tag(tag) || !is_inline_level(s.display))
+    // An inline-block of any tag is a box of its own, as a span's is.
+    if (is_flow_content_tag(tag) || !is_inline_level(s.display) || s.display == DisplayKind::InlineBlock)
         return build_flow_content_element(element, env, context);
     return build_generic_element(element, env, context);
 }

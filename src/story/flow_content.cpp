@@ -31,8 +31,10 @@ struct FlowRoles {
     std::optional<std::string_view> container_box;  // in the container form only
 };
 
-FlowRoles flow_roles(std::string_view tag) {
-    if (tag == "i" || tag == "span") return {"Span", std::nullopt, std::nullopt};
+FlowRoles flow_roles(std::string_view tag, DisplayKind display) {
+    // An inline-block of phrasing content stays a span in the line that holds it.
+    if (tag == "i" || tag == "span" || (display == DisplayKind::InlineBlock && is_phrasing_tag(tag)))
+        return {"Span", std::nullopt, std::nullopt};
     if (tag == "dl") return {"LBody", "L", "L"};
     if (tag == "dt") return {"Lbl", std::nullopt, "Lbl"};
     if (tag == "dd") return {"LBody", std::nullopt, "LBody"};
@@ -118,8 +120,8 @@ StoryItems container_form(ElementBuild& element, StoryItems children, bool inlin
 }  // namespace
 
 StoryItems build_flow_content_element(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
-    const FlowRoles roles = flow_roles(element.info.tag);
     const DisplayKind display = element.style.display;
+    const FlowRoles roles = flow_roles(element.info.tag, display);
     if (is_table(display)) return html_table_to_story(element, env, context);
     if (is_flex_or_grid(display)) return build_grid_container(element, env, context);
     const bool boxed_display =

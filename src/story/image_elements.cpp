@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "layout/length_kinds.h"
 #include "story/element_builders.h"
 #include "story/image_alternatives.h"
 #include "story/image_box_sizing.h"
@@ -149,6 +150,8 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     if (intrinsic && canvas::Pt{} < intrinsic->first && canvas::Pt{} < intrinsic->second)
         settings.intrinsic_size = canvas::Size{intrinsic->first, intrinsic->second};
     settings.stretch = true;
+    settings.compressible =
+        layout::depends_on_percentage(box.effective_width) || layout::depends_on_percentage(style.max_width);
     settings.alt_text = image_alternative_text(node);
     const std::string_view role = image_structure_role(node);
 

@@ -110,6 +110,12 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     return plain;
 }
 
+bool is_phrasing_tag(std::string_view tag) {
+    return tag_is_one_of(tag, {"a", "abbr", "b", "bdi", "bdo", "big", "cite", "code", "data", "del", "dfn",
+                               "em", "font", "i", "ins", "kbd", "label", "mark", "nobr", "q", "s", "samp",
+                               "small", "span", "strike", "strong", "sub", "sup", "time", "tt", "u", "var"});
+}
+
 bool is_phrasing_text(const html::NodeRef& root) {
     // A walk of our own: nesting deeper than the call stack would hold.
     std::vector<const html::Node*> pending{root.get()};
@@ -124,10 +130,7 @@ bool is_phrasing_text(const html::NodeRef& root) {
             // Never shown, or drawn whole: what they hold is not the paragraph's.
             if (tag_is_one_of(tag, {"script", "style", "template", "img", "svg", "math", "picture", "br", "wbr"}))
                 continue;
-            if (!tag_is_one_of(tag, {"a", "abbr", "b", "bdi", "bdo", "big", "cite", "code", "data", "del", "dfn",
-                                     "em", "font", "i", "ins", "kbd", "label", "mark", "nobr", "q", "s", "samp",
-                                     "small", "span", "strike", "strong", "sub", "sup", "time", "tt", "u", "var"}))
-                return false;
+            if (!is_phrasing_tag(tag)) return false;
             pending.push_back(child.get());
         }
     }

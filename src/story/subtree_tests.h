@@ -17,6 +17,9 @@ namespace qm::story {
 [[nodiscard]] bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const style::ComputedStyle& style,
                                            ChildStyles* kept = nullptr);
 
+// An element that holds text within a line: b, a, span and the like.
+[[nodiscard]] bool is_phrasing_tag(std::string_view tag);
+
 // The subtree is text in phrasing elements (b, a, span, ..., images and line breaks among them)
 // and holds more than white space: one paragraph's content, nothing that reads as a block.
 [[nodiscard]] bool is_phrasing_text(const html::NodeRef& root);

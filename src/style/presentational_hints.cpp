@@ -55,8 +55,12 @@ struct HintRule {
     HintValue value;
 };
 
+// An element taking it also aligns its descendant tables.
+constexpr HintRule kAlignRule = {"align", " p div h1 h2 h3 h4 h5 h6 caption td th tr thead tbody tfoot ", "text-align",
+                                 HintValue::Align};
+
 constexpr HintRule kHintRules[] = {
-    {"align", " p div h1 h2 h3 h4 h5 h6 caption td th tr thead tbody tfoot ", "text-align", HintValue::Align},
+    kAlignRule,
     {"valign", " td th tr thead tbody tfoot ", "vertical-align", HintValue::VerticalAlign},
     {"width", " table td th col hr ", "width", HintValue::Dimension},
     {"height", " table td th tr ", "height", HintValue::Dimension},
@@ -214,6 +218,25 @@ void add_cell_hints(const css::ElementInfo& element, std::span<const css::Elemen
             declarations.push_back(css::Declaration{"border", bevel_css(1.0f, "inset"), 0});
 }
 
+// How the nearest ancestor that aligns its descendants (a center element, or one whose align
+// attribute takes the text-align hint) places a table that has no align of its own: centred or
+// against the right, through auto margins that take the room the table leaves.
+void add_aligned_table_hints(const css::ElementInfo& element, std::span<const css::ElementInfo> ancestors,
+                             std::vector<css::Declaration>& declarations) {
+    if (element.tag != "table" || element.attributes.contains("align")) return;
+    for (auto ancestor = ancestors.rbegin(); ancestor != ancestors.rend(); ++ancestor) {
+        std::optional<std::string> side;
+        if (ancestor->tag == "center") side = "center";
+        else if (const auto align = ancestor->attributes.find("align");
+                 align != ancestor->attributes.end() && takes_hint(kAlignRule, ancestor->tag))
+            side = align_css(align->second);
+        if (!side) continue;
+        if (*side == "center" || *side == "right") declarations.push_back(css::Declaration{"margin-left", "auto", 0});
+        if (*side == "center") declarations.push_back(css::Declaration{"margin-right", "auto", 0});
+        return;
+    }
+}
+
 // HTML's rules for parsing non-negative integers: leading digits after white space and a "+";
 // what follows them is ignored. Large values saturate.
 std::optional<int> leading_non_negative_integer(std::string_view text) {
@@ -327,6 +350,7 @@ std::unique_ptr<const SpecifiedStyle> presentational_hints_block(const css::Elem
         return false;
     });
     add_cell_hints(element, ancestors, declarations);
+    add_aligned_table_hints(element, ancestors, declarations);
     add_rule_hints(element, declarations);
     if (declarations.empty()) return nullptr;
     return std::make_unique<const SpecifiedStyle>(

@@ -4,6 +4,7 @@ back with poppler (pdftotext -bbox-layout, pdftoppm) and Pillow."""
 
 from __future__ import annotations
 
+import base64
 import io
 import pathlib
 import re
@@ -918,3 +919,32 @@ def test_percentage_basis_of_a_column_stretched_in_a_row_is_its_content(tmp_path
     line = first[3] - first[1]
     assert second[1] - first[1] == pytest.approx(line, abs=2)
     assert after[1] - second[1] == pytest.approx(line, abs=2)
+
+
+
+def red_png_uri(width: int, height: int) -> str:
+    from PIL import Image
+
+    out = io.BytesIO()
+    Image.new("RGB", (width, height), (255, 0, 0)).save(out, "PNG")
+    return "data:image/png;base64," + base64.b64encode(out.getvalue()).decode()
+
+
+# An image sized by a percentage shrinks with its box, so it asks nothing of a track's, a flex
+# item's or a column's minimum: three cards each holding a 225pt wide image at width or max-width
+# 100% share the 280pt line, the images side by side within it, and the page is not shrunk.
+@pytest.mark.parametrize("container", [
+    "<div style='display: grid; grid-template-columns: repeat(3, 1fr); gap: 5pt'>{0}{0}{0}</div>",
+    "<div style='display: flex; gap: 5pt'>{0}{0}{0}</div>",
+    "<table style='width: 100%'><tr><td>{0}</td><td>{0}</td><td>{0}</td></tr></table>",
+], ids=["grid", "flex", "table"])
+@pytest.mark.parametrize("sizing", ["width: 100%", "max-width: 100%; width: 300px"])
+def test_percentage_sized_images_fit_their_cards(container, sizing):
+    page = ("@page { size: 300pt 200pt; margin: 10pt } body { margin: 0; font: 8pt 'DejaVu Sans' }"
+            " .card { flex: 1; border: 1pt solid #000 } img { display: block }")
+    card = f"<div class='card'><img style='{sizing}' src='{red_png_uri(300, 150)}'></div>"
+    body = container.format(card)
+    assert page_left_unshrunk(body, page)
+    red = colour_box(probe_render(body, page), (255, 0, 0))
+    assert red is not None and red.x0 >= 10 and red.x1 <= 290
+    assert red.x1 - red.x0 > 240

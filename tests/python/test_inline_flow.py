@@ -17,6 +17,7 @@ import pypdf
 import pytest
 from PIL import Image
 
+import layout_probes as probes
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
@@ -272,3 +273,21 @@ def test_an_inline_background_spans_its_glyph_advances(tmp_path, css):
     path = render(tmp_path, "<p>Wi<span style='background: yellow'>lll</span>W ab</p>", css)
     band, glyphs = band_and_glyph_edges(path)
     assert band == pytest.approx(glyphs, abs=0.02)
+
+
+# An inline-block is a box of its own whatever phrasing element it is: a button-like link or a
+# boxed word paints its padding, border and background and holds its text inside them.
+@pytest.mark.parametrize("tag", ["a", "b", "em", "code", "u", "label"])
+def test_a_phrasing_element_made_inline_block_paints_its_box(tag):
+    css = (CSS + " @page { size: 200pt 80pt; margin: 10pt } .btn { display: inline-block; padding: 6pt 10pt;"
+           " background: #0000ff; border: 2pt solid #ff0000; color: #fff;"
+           " font: 12pt 'DejaVu Sans'; text-decoration: none }")
+    body = '<p>Press <{0} class="btn">Go</{0}> now</p>'
+    pdf = probes.render(body.format(tag), css)
+    span = probes.render(body.format("span"), css)
+    fill = probes.colour_box(pdf, (0, 0, 255))
+    assert fill is not None and fill == probes.colour_box(span, (0, 0, 255))
+    assert fill.x1 - fill.x0 > 20 and fill.y1 - fill.y0 > 12
+    assert probes.colour_box(pdf, (255, 0, 0)) == probes.colour_box(span, (255, 0, 0))
+    assert probes.word(probes.words(pdf), "now").box.x0 == pytest.approx(
+        probes.word(probes.words(span), "now").box.x0, abs=0.5)

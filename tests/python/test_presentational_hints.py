@@ -70,6 +70,31 @@ def test_an_attribute_places_the_words_as_its_css(markup, text, side, expected):
     assert edge(render(markup, PAGE), text, side) == pytest.approx(expected, abs=1)
 
 
+# What aligns its content aligns the tables in it, the nearest align deciding and a table's own
+# align going first: where the left edge of a blue table 100px (75pt) wide lands on the 280pt line.
+INNER = "<table width='100' bgcolor='#0000ff' {}><tr><td>x</td></tr></table>"
+
+
+@pytest.mark.parametrize("markup, left", [
+    (WIDE.format("<td align='center'>{}</td>".format(INNER.format(""))), CENTRE - 37.5),
+    (WIDE.format("<td align='right'>{}</td>".format(INNER.format(""))), RIGHT - 75),
+    (WIDE.format("<td align='left'>{}</td>".format(INNER.format(""))), LEFT),
+    ("<table width='100%'><tr align='center'><td>{}</td></tr></table>".format(INNER.format("")), CENTRE - 37.5),
+    ("<div align='middle'>{}</div>".format(INNER.format("")), CENTRE - 37.5),
+    ("<center>{}</center>".format(INNER.format("")), CENTRE - 37.5),
+    ("<div align='right'><div align='center'>{}</div></div>".format(INNER.format("")), CENTRE - 37.5),
+    ("<div align='center'><div align='left'>{}</div></div>".format(INNER.format("")), LEFT),
+    ("<div align='center'><p>{}</p></div>".format(INNER.format("")), CENTRE - 37.5),
+    ("<div align='center'>{}</div>".format(INNER.format("align='right'")), RIGHT - 75),
+    ("<div style='text-align: center'>{}</div>".format(INNER.format("")), LEFT),
+], ids=["cell centre", "cell right", "cell left", "row", "div middle", "center element", "nearest centre",
+        "nearest left", "through a paragraph", "own align", "text-align alone"])
+def test_an_aligning_element_places_its_tables(markup, left):
+    box = colour_box(render(markup, PAGE), BLUE)
+    assert box is not None
+    assert (box.x0, box.x1 - box.x0) == pytest.approx((left, 75), abs=1)
+
+
 RED_IMAGE = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ"
              "/pLvAAAAAElFTkSuQmCC")
 

@@ -86,3 +86,13 @@ def test_each_document_of_a_batch_keeps_its_order():
     body = '<h1 style="transform:rotate(1deg)">A</h1><h2>B</h2>'
     for pdf_bytes in (engine.render_pdf_batch([body] * 3, CSS), engine.render_pdf_batch_parallel([body] * 3, CSS)):
         assert [role for _, role in structure(pdf_bytes)] == ["H1", "H2"] * 3
+
+
+# A phrasing element made inline-block is tagged as a span made inline-block is: a span in the
+# paragraph's line, not a paragraph of its own inside it.
+@pytest.mark.parametrize("tag", ["a", "b", "em", "code", "label"])
+def test_an_inline_block_phrasing_element_is_tagged_as_a_span(tag, tmp_path):
+    body = '<p>Press <{0} style="display:inline-block; padding:2pt; background:#ccc">Go</{0}> now</p>'
+    pdf_bytes = render(body.format(tag))
+    check(pdf_bytes, tmp_path)
+    assert structure(pdf_bytes) == structure(render(body.format("span")))

@@ -69,6 +69,17 @@ TEST(ImageFlowable, BoxSizeAndStretch) {
     EXPECT_EQ(ImageFlowable(image(Size{pts(120), pts(80)})).with_fixed_size(pts(60), pts(30)), nullptr);
 }
 
+// A percentage-sized image gives up its natural width as its minimum; its preferred width stays.
+TEST(ImageFlowable, CompressibleImageAsksNoMinimumWidth) {
+    ImageSettings settings = image(Size{pts(120), pts(80)});
+    settings.stretch = true;
+    EXPECT_EQ(ImageFlowable(settings).min_content_width(pts(50)), pts(120));
+    settings.compressible = true;
+    const ImageFlowable compressible(settings);
+    EXPECT_EQ(compressible.min_content_width(pts(50)), Pt{});
+    EXPECT_EQ(compressible.max_content_width(pts(50)), pts(120));
+}
+
 TEST(ImageFlowable, SlicesAcrossPages) {
     const ImageFlowable whole(image(Size{pts(100), pts(50)}));
     EXPECT_FALSE(whole.split(pts(100), pts(50)).has_value());

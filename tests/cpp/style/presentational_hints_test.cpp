@@ -162,6 +162,37 @@ TEST(StylePresentationalHints, CellsTakeTheirTablesCellpadding) {
     }
 }
 
+// A table without an align of its own takes its side margins from the nearest element that aligns
+// its content: both auto to centre it, the left one auto to push it right.
+TEST(StylePresentationalHints, TablesFollowTheNearestAlignment) {
+    const struct Case {
+        const char* name;
+        std::vector<css::ElementInfo> chain;  // under html > body, the table last
+        const char* left;
+        const char* right;
+    } cases[] = {
+        {"a centred cell", {with_attributes("td", {{"align", "center"}}), element("table")}, "auto", "auto"},
+        {"a right row", {with_attributes("tr", {{"align", "Right"}}), element("td"), element("table")}, "auto", "0.000pt"},
+        {"a centre element", {element("center"), element("div"), element("table")}, "auto", "auto"},
+        {"the nearest", {element("center"), with_attributes("div", {{"align", "left"}}), element("table")}, "0.000pt",
+         "0.000pt"},
+        {"past an unknown value", {element("center"), with_attributes("div", {{"align", "top"}}), element("table")},
+         "auto", "auto"},
+        {"not an element that aligns", {with_attributes("img", {{"align", "center"}}), element("table")}, "0.000pt",
+         "0.000pt"},
+        {"its own align", {element("center"), with_attributes("table", {{"align", "left"}})}, "0.000pt", "0.000pt"},
+        {"not a div", {element("center"), element("div")}, "0.000pt", "0.000pt"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context("", "");
+        std::vector<Node> chain{{root_element(), std::nullopt}, {element("body"), std::nullopt}};
+        for (const css::ElementInfo& info : c.chain) chain.push_back({info, std::nullopt});
+        const auto styles = resolve_chain(context, chain);
+        EXPECT_EQ(css_length_text(styles.back().margin[3]), c.left) << c.name;
+        EXPECT_EQ(css_length_text(styles.back().margin[1]), c.right) << c.name;
+    }
+}
+
 // A list's or list item's type is the list-style-type it names: the ordered values by their
 // case, the unordered ones in any case; another value, or a type on another element, is none.
 TEST(StylePresentationalHints, ListTypes) {
