@@ -159,6 +159,26 @@ def test_inline_markup_keeps_the_visual_order_of_a_line(tmp_path, name, attribut
     assert visual(text) == visual(re.sub(r"<[^>]+>", "", text))
 
 
+# (name, paragraph body, its words from left to right): bdi sets its text apart from the digits
+# after it; bdo lays its letters in its own direction, whatever their own.
+ISOLATED_LINES = [
+    ("bdi_keeps_the_digits_after_it", "Customer: <bdi>محمد علي</bdi> - 3 items",
+     ["Customer:", "علي", "محمد", "-", "3", "items"]),
+    ("digits_after_arabic_without_bdi", "Customer: محمد علي - 3 items",
+     ["Customer:", "3", "-", "علي", "محمد", "items"]),
+    ("bdo_reverses_latin", "<bdo dir=rtl>abc def</bdo>", ["fed", "cba"]),
+    ("bdo_keeps_hebrew_left_to_right", "<bdo dir=ltr>שלום עולם</bdo>", ["שלום", "עולם"]),
+]
+
+
+@pytest.mark.parametrize("name,body,visual", ISOLATED_LINES, ids=[case[0] for case in ISOLATED_LINES])
+def test_bdi_and_bdo_set_the_order_of_their_text(tmp_path, name, body, visual):
+    [line] = lines_of_words(render(f"<p style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    assert [letters(w) for w, _, _ in sorted(line, key=lambda w: w[1])] == [letters(w) for w in visual]
+    if name.startswith("bdo"):
+        assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
+
+
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
     body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
             "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "
