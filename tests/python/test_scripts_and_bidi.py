@@ -235,6 +235,18 @@ def test_latin_runs_in_cjk_text_break_only_beside_cjk(tmp_path, text, latin):
     assert len(lines) >= 4
 
 
+def test_hangul_words_fill_each_line_before_breaking(tmp_path):
+    # Hangul breaks between its syllables: a word longer than the rest of a line starts on it and
+    # goes on in the next, instead of leaving the line a long word short.
+    text = "한국어는 대한민국과 조선민주주의인민공화국의 공용어이다. 한글은 세종대왕이 창제하였다."
+    pdf = render(f'<p style="width: 150pt; font: 12pt \'WenQuanYi Micro Hei\'">{text}</p>')
+    lines = lines_of_words(pdf, tmp_path)
+    assert "".join(word for line in lines for word, *_ in line) == text.replace(" ", "")
+    assert len(lines) > 2
+    for line in lines[:-1]:
+        assert max(x1 for *_, x1 in line) > LEFT + 150 - 12.5, line
+
+
 @pytest.mark.parametrize("body", [
     "<p>\ufeffLeft to right</p>",
     "<p>Left\ufeff to right</p>",
