@@ -24,13 +24,14 @@ const Pt kMinimumBodyWidth = canvas::pt_from_milli(1000);
 }  // namespace
 
 ListItemFlowable::ListItemFlowable(std::optional<Pt> line_height, BreakHints break_hints, FlowableBox marker,
-                                   FlowableBox body, Pt marker_gap, bool marker_inside)
+                                   FlowableBox body, Pt marker_gap, bool marker_inside, bool right_to_left)
     : line_height_(line_height),
       break_hints_(break_hints),
       marker_(std::move(marker)),
       body_(std::move(body)),
       marker_gap_(marker_gap),
-      marker_inside_(marker_inside) {
+      marker_inside_(marker_inside),
+      right_to_left_(right_to_left) {
     QM_VERIFY(marker_ != nullptr && body_ != nullptr);
 }
 
@@ -93,7 +94,7 @@ ListItemFlowable::Offsets ListItemFlowable::offsets(const Measure& m) const {
 FlowableBox ListItemFlowable::clone_box() const {
     FlowableBox marker = marker_->clone_box();
     return std::make_unique<ListItemFlowable>(line_height_, break_hints_, std::move(marker), body_->clone_box(),
-                                              marker_gap_, marker_inside_);
+                                              marker_gap_, marker_inside_, right_to_left_);
 }
 
 WrapSize ListItemFlowable::wrap(Pt avail_w, Pt avail_h) const {
@@ -117,7 +118,8 @@ SplitResult ListItemFlowable::split_body(Pt avail_w, Pt avail_h, SplitResult (Fl
     SplitResult parts = ((*body_).*cut)(m.body_width, pt_sub(avail_h, o.body));
     if (!parts) return std::nullopt;
     FlowableBox first = std::make_unique<ListItemFlowable>(line_height_, break_hints_, marker_->clone_box(),
-                                                           std::move(parts->first), marker_gap_, marker_inside_);
+                                                           std::move(parts->first), marker_gap_, marker_inside_,
+                                                           right_to_left_);
     return SplitPair{std::move(first), std::move(parts->rest)};
 }
 
@@ -128,6 +130,9 @@ void ListItemFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     Pt body_w = w;
     if (marker_inside_) {
         body_w = m.body_width;
+        if (right_to_left_) marker_x = pt_sub(pt_add(x, w), m.marker_width);
+    } else if (right_to_left_) {
+        marker_x = pt_add(pt_add(x, w), marker_gap_);
     } else {
         marker_x = pt_sub(pt_sub(x, m.marker_width), marker_gap_);
     }
@@ -140,7 +145,7 @@ void ListItemFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
 }
 
 Pt ListItemFlowable::body_x(const Measure& m) const {
-    return marker_inside_ ? pt_add(m.marker_width, marker_gap_) : Pt{};
+    return marker_inside_ && !right_to_left_ ? pt_add(m.marker_width, marker_gap_) : Pt{};
 }
 
 BesideFloats ListItemFlowable::beside_outer_floats(const std::vector<FloatBox>& floats, Pt avail_w) const {
@@ -154,7 +159,8 @@ BesideFloats ListItemFlowable::beside_outer_floats(const std::vector<FloatBox>& 
     if (!body.in_same_context) return {};
     if (body.copy)
         body.copy = std::make_unique<ListItemFlowable>(line_height_, break_hints_, marker_->clone_box(),
-                                                       std::move(body.copy), marker_gap_, marker_inside_);
+                                                       std::move(body.copy), marker_gap_, marker_inside_,
+                                                       right_to_left_);
     return body;
 }
 

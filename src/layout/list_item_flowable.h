@@ -1,6 +1,7 @@
 #pragma once
-// ListItemFlowable: one list item, a marker box beside a body box. The marker hangs left of the
-// item (outside) or takes room at the start of its width (inside); the two first baselines are
+// ListItemFlowable: one list item, a marker box beside a body box. The marker hangs before the
+// item's start (outside) or takes room at the start of its width (inside), the start being the
+// right side of a right-to-left item; the two first baselines are
 // aligned, or a marker without a shared baseline is centred in the item's line height. The item
 // records nothing itself: the marker carries the "Lbl" role and the body "LBody".
 
@@ -44,7 +45,7 @@ public:
 
     // `marker` and `body` must not be null.
     ListItemFlowable(std::optional<Pt> line_height, BreakHints break_hints, FlowableBox marker, FlowableBox body,
-                     Pt marker_gap, bool marker_inside);
+                     Pt marker_gap, bool marker_inside, bool right_to_left = false);
 
     const std::optional<Pt>& line_height() const { return line_height_; }
     const Flowable& marker() const { return *marker_; }
@@ -98,6 +99,7 @@ private:
     FlowableBox body_;
     Pt marker_gap_;
     bool marker_inside_ = false;
+    bool right_to_left_ = false;
     LazyShared<MeasureCache> measures_;
 };
 

@@ -107,6 +107,14 @@ q::after {
 code, kbd, samp, tt, pre {
     font-family: monospace;
 }
+/* HTML's rendering rules for bidirectional text: bdi sets its text apart from the words around
+   it, and bdo lays its letters in its own direction. */
+bdi {
+    unicode-bidi: isolate;
+}
+bdo {
+    unicode-bidi: isolate-override;
+}
 /* Treat <svg> like a replaced inline element so it participates in inline layout. */
 svg {
     display: inline-block;

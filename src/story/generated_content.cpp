@@ -137,7 +137,8 @@ struct Generated {
         const bool inside = style.list_style_position == style::ListStylePosition::Inside;
         const canvas::Pt gap = inside ? inside_bullet_gap(style, *bullet->first) : bullet->second;
         auto item = std::make_unique<layout::ListItemFlowable>(std::nullopt, break_hints_of(style), std::move(bullet->first),
-                                                               std::move(body), gap, inside);
+                                                               std::move(body), gap, inside,
+                                                               style.direction == style::Direction::Rtl);
         return std::make_unique<layout::CssLineBoxFlowable>(std::move(item), layout::LineBoxFlags{});
     }
 

@@ -217,7 +217,7 @@ std::optional<FlowableBox> item_flowable(ItemInput& in, BuildEnv& env, StoryBuil
     if (!marker.flowable) return body;
     return std::make_unique<layout::ListItemFlowable>(marker.line_height, break_hints_of(in.style),
                                                       std::move(marker.flowable), std::move(*body), marker.gap,
-                                                      marker.inside);
+                                                      marker.inside, in.style.direction == style::Direction::Rtl);
 }
 
 // The "LI" box around the item's line box, as an inline item for an inline-level item.

@@ -224,15 +224,22 @@ bool is_list_item(const ComputedStyle& style, const ElementInfo& element) {
 // cascade sets them with those properties, each where it was declared.
 class ElementCascade {
 public:
+    // `ending_writing` gives the direction and writing mode the element ends with, for its
+    // logical sides declared before its own direction or writing mode.
     ElementCascade(const CascadeContext& context, const ElementInfo& element, const ComputedStyle& parent,
-                   PseudoElement pseudo, const css::CustomPropertyView* held_substitution = nullptr)
+                   PseudoElement pseudo, const css::CustomPropertyView* held_substitution = nullptr,
+                   const ComputedStyle* ending_writing = nullptr)
         : context_(context),
           sheet_(context.stylesheet()),
           element_(element),
           parent_(parent),
           pseudo_(pseudo),
           held_substitution_(held_substitution),
-          style_(unset_base()) {}
+          style_(unset_base()) {
+        if (ending_writing == nullptr) return;
+        style_.direction = ending_writing->direction;
+        style_.writing_mode = ending_writing->writing_mode;
+    }
 
     // Whether a block of the element asks for revert, which reads the style as it was before the
     // document's origin: only then is that style kept. A substituted var() may give revert too, so
@@ -390,8 +397,9 @@ private:
     bool met_held_declarations_ = false;
 };
 
-// The cascade that gives the element's style: `run` over a first one, and again over a second
-// one when the first met held declarations.
+// The cascade that gives the element's style: `run` over a first one, again over a second one
+// when the first met held declarations, and once more when the element changes its direction or
+// writing mode.
 class SubstitutingCascade {
 public:
     template <typename Run>
@@ -399,18 +407,29 @@ public:
                         PseudoElement pseudo, const Run& run)
         : found_(context, element, parent, pseudo) {
         run(found_);
-        if (!found_.needs_held_substitution()) return;
-        custom_ = css::custom_property_view(found_.style());
-        substituted_.emplace(context, element, parent, pseudo, &custom_);
-        run(*substituted_);
+        if (found_.needs_held_substitution()) {
+            custom_ = css::custom_property_view(found_.style());
+            substituted_.emplace(context, element, parent, pseudo, &custom_);
+            run(*substituted_);
+        }
+        const ComputedStyle& ended = substituted_ ? substituted_->style() : found_.style();
+        if (ended.direction == parent.direction && ended.writing_mode == parent.writing_mode) return;
+        remapped_.emplace(context, element, parent, pseudo, substituted_ ? &custom_ : nullptr, &ended);
+        run(*remapped_);
     }
 
-    ElementCascade& result() { return substituted_ ? *substituted_ : found_; }
+    ElementCascade& result() {
+        if (remapped_) return *remapped_;
+        return substituted_ ? *substituted_ : found_;
+    }
 
 private:
     ElementCascade found_;
     css::CustomPropertyView custom_;
     std::optional<ElementCascade> substituted_;
+    // Run again when the element changes its direction or writing mode, so that its logical
+    // sides map by the ones it ends with.
+    std::optional<ElementCascade> remapped_;
 };
 
 std::string node_label(const ElementInfo& element, std::span<const ElementInfo> ancestors) {

@@ -260,7 +260,8 @@ private:
                 current_width_ = candidate;
                 return;
             }
-            if (place_hyphen_run(word, canvas::pt_sub(room(index()), canvas::pt_add(current_width_, space)))) return;
+            const Pt remaining = canvas::pt_sub(room(index()), canvas::pt_add(current_width_, space));
+            if (place_hyphen_run(word, remaining) || place_character_run(word, remaining)) return;
             end_current();
             record_kind(index(), static_cast<std::uint8_t>(LineBreakKind::SoftWrap));
         }
@@ -284,6 +285,26 @@ private:
         end_current();
         const std::string_view rest = word.substr(*best);
         place_on_empty_line(rest, /*soft_hyphens=*/false);
+        return true;
+    }
+
+    // A word with breaks between its characters (ideographs, kana, Hangul) fills the remaining
+    // room with its leading characters, as the space before it does not have to end the line.
+    bool place_character_run(std::string_view word, Pt remaining) {
+        if (remaining <= Pt{}) return false;
+        const std::string_view form = shown(word, index());
+        if (!word_allows_character_breaks(form, paragraph_.style->word_break, false)) return false;
+        const std::vector<std::string> parts = break_word_by_characters(memo().paragraph(), form, remaining, false);
+        if (parts.size() < 2) return false;
+        const std::size_t source_bytes = source_bytes_shown(word, consumed_bytes(form, parts.front()));
+        const std::string_view first = shown(word.substr(0, source_bytes), index());
+        const Pt first_width = memo().measure(first);
+        if (first_width > remaining) return false;
+        current_.push_back(' ');
+        current_.append(first);
+        current_width_ = canvas::pt_add(canvas::pt_add(current_width_, memo().space()), first_width);
+        end_current();
+        place_on_empty_line(word.substr(source_bytes), /*soft_hyphens=*/true);
         return true;
     }
 

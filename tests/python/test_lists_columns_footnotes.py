@@ -606,6 +606,29 @@ def test_a_one_line_item_is_drawn_on_one_line(tmp_path):
     assert next(y for _, word, _, y in found if word == "Next") > first_y + 10
 
 
+# A right-to-left list starts its items at the right: the default indent stands on the right side,
+# an outside marker hangs in it and an inside one takes the start of the first line. The content
+# box runs from 40 pt to 360 pt, so the item's box ends 40 px (30 pt) before 360 pt.
+@pytest.mark.parametrize("markup", [
+    "<div dir='rtl'><ol><li>\u05d0\u05d7\u05d3</li></ol></div>",
+    "<ol dir='rtl'><li>\u05d0\u05d7\u05d3</li></ol>",
+    "<ol style='direction: rtl'><li>\u05d0\u05d7\u05d3</li></ol>",
+], ids=["inherited", "dir attribute", "direction property"])
+@pytest.mark.parametrize("position", ["outside", "inside"])
+def test_right_to_left_lists_indent_and_mark_their_items_on_the_right(markup, position):
+    pdf = probe_render(f"<html><body>{markup}</body></html>",
+                       BASE_CSS + PAGE_CSS + f"ol {{ list-style-position: {position} }}")
+    [marker] = [w for w in probe_words(pdf) if "1" in w.text]
+    [item] = [w for w in probe_words(pdf) if "1" not in w.text]
+    assert abs(marker.box.y0 - item.box.y0) < 1
+    assert marker.box.x0 > item.box.x1
+    if position == "outside":
+        assert item.box.x1 == pytest.approx(330, abs=0.5)
+        assert 330 < marker.box.x0 and marker.box.x1 <= 360
+    else:
+        assert marker.box.x1 == pytest.approx(330, abs=0.5)
+
+
 def test_an_svg_list_style_image_is_drawn_as_the_marker(tmp_path):
     mark = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect width='4' height='4' fill='red'/></svg>"
     uri = "data:image/svg+xml;base64," + base64.b64encode(mark.encode()).decode()

@@ -159,6 +159,26 @@ def test_inline_markup_keeps_the_visual_order_of_a_line(tmp_path, name, attribut
     assert visual(text) == visual(re.sub(r"<[^>]+>", "", text))
 
 
+# (name, paragraph body, its words from left to right): bdi sets its text apart from the digits
+# after it; bdo lays its letters in its own direction, whatever their own.
+ISOLATED_LINES = [
+    ("bdi_keeps_the_digits_after_it", "Customer: <bdi>محمد علي</bdi> - 3 items",
+     ["Customer:", "علي", "محمد", "-", "3", "items"]),
+    ("digits_after_arabic_without_bdi", "Customer: محمد علي - 3 items",
+     ["Customer:", "3", "-", "علي", "محمد", "items"]),
+    ("bdo_reverses_latin", "<bdo dir=rtl>abc def</bdo>", ["fed", "cba"]),
+    ("bdo_keeps_hebrew_left_to_right", "<bdo dir=ltr>שלום עולם</bdo>", ["שלום", "עולם"]),
+]
+
+
+@pytest.mark.parametrize("name,body,visual", ISOLATED_LINES, ids=[case[0] for case in ISOLATED_LINES])
+def test_bdi_and_bdo_set_the_order_of_their_text(tmp_path, name, body, visual):
+    [line] = lines_of_words(render(f"<p style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    assert [letters(w) for w, _, _ in sorted(line, key=lambda w: w[1])] == [letters(w) for w in visual]
+    if name.startswith("bdo"):
+        assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
+
+
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
     body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
             "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "
@@ -213,6 +233,18 @@ def test_latin_runs_in_cjk_text_break_only_beside_cjk(tmp_path, text, latin):
     lines = ["".join(word for word, *_ in line) for line in lines_of_words(pdf, tmp_path)]
     assert latin in lines
     assert len(lines) >= 4
+
+
+def test_hangul_words_fill_each_line_before_breaking(tmp_path):
+    # Hangul breaks between its syllables: a word longer than the rest of a line starts on it and
+    # goes on in the next, instead of leaving the line a long word short.
+    text = "한국어는 대한민국과 조선민주주의인민공화국의 공용어이다. 한글은 세종대왕이 창제하였다."
+    pdf = render(f'<p style="width: 150pt; font: 12pt \'WenQuanYi Micro Hei\'">{text}</p>')
+    lines = lines_of_words(pdf, tmp_path)
+    assert "".join(word for line in lines for word, *_ in line) == text.replace(" ", "")
+    assert len(lines) > 2
+    for line in lines[:-1]:
+        assert max(x1 for *_, x1 in line) > LEFT + 150 - 12.5, line
 
 
 @pytest.mark.parametrize("body", [

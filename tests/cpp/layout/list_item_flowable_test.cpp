@@ -30,7 +30,7 @@ Rect box(double x, double y, double w, double h) { return Rect{pt(x), pt(y), pt(
 
 // A marker 6 pt wide (natural width 5 pt) and 14 pt high beside a 40 pt body.
 ListItemFlowable item(std::optional<double> marker_baseline, std::optional<double> body_baseline,
-                      std::optional<double> line_height, double gap, bool inside) {
+                      std::optional<double> line_height, double gap, bool inside, bool right_to_left = false) {
     BlockKind::Settings marker;
     marker.width = pt(6);
     marker.natural = pt(5);
@@ -42,7 +42,18 @@ ListItemFlowable item(std::optional<double> marker_baseline, std::optional<doubl
     if (body_baseline) body.first_baseline = pt(*body_baseline);
     std::optional<Pt> band;
     if (line_height) band = pt(*line_height);
-    return ListItemFlowable(band, BreakHints{}, block("marker", marker), block("body", body), pt(gap), inside);
+    return ListItemFlowable(band, BreakHints{}, block("marker", marker), block("body", body), pt(gap), inside,
+                            right_to_left);
+}
+
+// The item drawn at (100, 200), 400 pt wide and 41 pt high, draws its marker then its body.
+void expect_drawn_at(const ListItemFlowable& li, const Rect& marker_box, const Rect& body_box) {
+    Canvas canvas = blank_canvas();
+    li.draw(canvas, pt(100), pt(200), pt(400), pt(41));
+    const auto drawn = metas(canvas.commands());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], std::make_pair(std::string("marker"), canvas::debug_text(marker_box)));
+    EXPECT_EQ(drawn[1], std::make_pair(std::string("body"), canvas::debug_text(body_box)));
 }
 
 class ListItemCases : public ::testing::TestWithParam<ItemCase> {};
@@ -60,12 +71,7 @@ TEST_P(ListItemCases, WrapBaselineAndDraw) {
     EXPECT_EQ(li.last_baseline(pt(400)), baseline);
     EXPECT_EQ(li.inline_baseline(pt(400)), baseline);
 
-    Canvas canvas = blank_canvas();
-    li.draw(canvas, pt(100), pt(200), pt(400), pt(41));
-    const auto drawn = metas(canvas.commands());
-    ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn[0], std::make_pair(std::string("marker"), canvas::debug_text(c.marker_box)));
-    EXPECT_EQ(drawn[1], std::make_pair(std::string("body"), canvas::debug_text(c.body_box)));
+    expect_drawn_at(li, c.marker_box, c.body_box);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"gap_4_5", {}, {}, {}, 4.5, false, 40, {}, box(89.5, 200, 6, 41), box(100, 200, 400, 41)},
         ItemCase{"inside_gap_3", {}, {}, {}, 3, true, 40, {}, box(100, 200, 6, 41), box(109, 200, 391, 41)}),
     [](const ::testing::TestParamInfo<ItemCase>& info) { return std::string(info.param.name); });
+
+struct RightToLeftCase {
+    const char* name;
+    bool inside;
+    Rect marker_box;
+    Rect body_box;
+};
+
+class RightToLeftItems : public ::testing::TestWithParam<RightToLeftCase> {};
+
+// A right-to-left item starts at its right side: the marker hangs past it or takes the end of the
+// item's width, and the body keeps the item's left edge.
+TEST_P(RightToLeftItems, MarkerStandsAtTheRight) {
+    const RightToLeftCase& c = GetParam();
+    const ListItemFlowable li = item({}, {}, {}, 3, c.inside, true);
+    expect_drawn_at(li, c.marker_box, c.body_box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RightToLeftItems,
+    ::testing::Values(RightToLeftCase{"outside", false, box(503, 200, 6, 41), box(100, 200, 400, 41)},
+                      RightToLeftCase{"inside", true, box(494, 200, 6, 41), box(100, 200, 391, 41)}),
+    [](const ::testing::TestParamInfo<RightToLeftCase>& info) { return std::string(info.param.name); });
 
 TEST(ListItem, InsideMarkerWiderThanTheItemLeavesTheBodyOnePoint) {
     BlockKind::Settings marker;

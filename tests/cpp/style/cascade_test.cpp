@@ -215,6 +215,35 @@ TEST(StyleCascade, InheritedAndResetValuesWhateverTheElementDeclares) {
     }
 }
 
+// A logical side maps by the direction and writing mode the element ends with, even when an
+// earlier block declares the side: the default stylesheet's list indent goes to the right of a
+// right-to-left list.
+TEST(StyleCascade, LogicalSidesMapByTheElementsOwnDirection) {
+    const struct Case {
+        const char* name;
+        std::string author;
+        std::optional<std::string> inline_style;
+        std::string padding;  // top right bottom left
+    } cases[] = {
+        {"no direction of its own", "", {}, "0.000pt 0.000pt 0.000pt 40.000pt"},
+        {"direction in a later rule", "ol{direction:rtl}", {}, "0.000pt 40.000pt 0.000pt 0.000pt"},
+        {"direction in the style attribute", "", "direction:rtl", "0.000pt 40.000pt 0.000pt 0.000pt"},
+        {"back to ltr inside rtl", "body{direction:rtl} ol{direction:ltr}", {}, "0.000pt 0.000pt 0.000pt 40.000pt"},
+        {"a vertical writing mode", "ol{writing-mode:vertical-rl}", {}, "40.000pt 0.000pt 0.000pt 0.000pt"},
+        {"a later physical side wins", "ol{direction:rtl; padding-right:5pt}", {}, "0.000pt 5.000pt 0.000pt 0.000pt"},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author, "ol{display:block; padding-inline-start:40pt}");
+        const auto styles = resolve_chain(context, {{root_element(), std::nullopt},
+                                                    {element("body"), std::nullopt},
+                                                    {element("ol"), c.inline_style}});
+        const ComputedStyle& ol = styles[2];
+        std::string padding;
+        for (const CssLength& side : ol.padding) padding += (padding.empty() ? "" : " ") + css_length_text(side);
+        EXPECT_EQ(padding, c.padding) << c.name;
+    }
+}
+
 // revert reaches every property group with a snapshot, through its longhands and shorthands and
 // through `all`; the default stylesheet gives li margins, b weight and h1 size.
 TEST(StyleCascade, RevertTakesTheDefaultStylesheetsValue) {
