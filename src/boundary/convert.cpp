@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "base/quoted_text.h"
-#include "base/utf8.h"
 
 namespace qm::boundary {
 
@@ -249,11 +248,10 @@ BResult<PyObject*> dict_arg(PyObject* object, const ArgPlace& place) {
 
 BResult<std::string> py_str_to_string(PyObject* object) {
     Py_ssize_t size = 0;
+    // CPython hands out only valid UTF-8 here: a lone surrogate raises UnicodeEncodeError.
     const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
     if (utf8 == nullptr) return fetched_err();
-    std::string_view text(utf8, static_cast<std::size_t>(size));
-    if (!is_valid_utf8(text)) return make_err(BoundaryError::value_error(std::string(kNotUtf8)));
-    return std::string(text);
+    return std::string(utf8, static_cast<std::size_t>(size));
 }
 
 BResult<bool> py_to_bool(PyObject* object) {

@@ -80,7 +80,6 @@ private:
 
 // --- one object -------------------------------------------------------------------------
 
-inline constexpr std::string_view kNotUtf8 = "Python string is not valid UTF-8";
 inline constexpr std::string_view kIntegerOutOfRange = "integer out of range";
 
 [[nodiscard]] BResult<std::string> py_str_to_string(PyObject* object);

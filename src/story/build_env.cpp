@@ -130,6 +130,10 @@ void BuildEnv::hoist_fixed(StoryItems items) {
     for (StoryItem& item : items) fixed_.push_back(std::move(item));
 }
 
+std::chrono::steady_clock::time_point BuildEnv::span_start() const {
+    return logging() ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+}
+
 void BuildEnv::log_span(std::string_view name, std::chrono::steady_clock::time_point since) const {
     if (inputs_.event_log == nullptr) return;
     inputs_.event_log->log_span(name, inputs_.doc_id, ms_since(since));

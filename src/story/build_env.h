@@ -177,6 +177,8 @@ public:
     std::unordered_map<const html::Node*, bool>& plain_text_memo() { return plain_text_memo_; }
 
     // Timing and counts into the event log; nothing without one.
+    // The start of a span: the clock is read only when there is a log to take the span.
+    std::chrono::steady_clock::time_point span_start() const;
     void log_span(std::string_view name, std::chrono::steady_clock::time_point since) const;
     void log_count(std::string_view name, std::string_view key, std::uint64_t value) const;
     bool logging() const { return inputs_.event_log != nullptr; }

@@ -1,7 +1,6 @@
 #include "story/element_dispatch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "base/keyword_text.h"
@@ -36,7 +35,6 @@ namespace {
 
 using css::CssLength;
 using style::ComputedStyle;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kFlowContentTags[] = {"i",      "dl",     "dt",      "dd",         "div",    "nav",
                                                  "body",   "span",   "main",    "aside",      "header", "footer",
@@ -295,7 +293,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         return flattened_past_nesting_limit(node, parent, env, context);
 
     env.log_count("story.elements", "count", 1);
-    auto started = Clock::now();
+    auto started = env.span_start();
     css::ElementInfo info = env.element_info(node);
     env.log_span("story.element_info", started);
     env.log_count("story.classes", "count", info.classes.size());
@@ -303,7 +301,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     const OwnerMetadata qm_pairs = parse_qm_pairs(node->attribute("data-qm"));
     if (node->has_attribute("style")) env.log_count("story.inline_style", "count", 1);
 
-    started = Clock::now();
+    started = env.span_start();
     // On the heap: the walk recurses once per level of nesting, and a style record is large.
     const std::unique_ptr<ElementBuild> element_record(new ElementBuild(node, std::move(info), parent, env, std::move(resolved)));
     ElementBuild& element = *element_record;

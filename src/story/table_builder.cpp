@@ -244,16 +244,20 @@ struct Timings {
     double cell_info = 0;
 };
 
-// Adds the time its scope takes to one of the build's timings.
+// Adds the time its scope takes to one of the build's timings, which only a build with an event
+// log reports: without one the clock is not read.
 class PhaseTimer {
 public:
-    explicit PhaseTimer(double& total) : total_(total), started_(SteadyClock::now()) {}
+    PhaseTimer(double& total, const BuildEnv& env)
+        : total_(env.logging() ? &total : nullptr), started_(env.span_start()) {}
     PhaseTimer(const PhaseTimer&) = delete;
     PhaseTimer& operator=(const PhaseTimer&) = delete;
-    ~PhaseTimer() { total_ += ms_since(started_); }
+    ~PhaseTimer() {
+        if (total_ != nullptr) *total_ += ms_since(started_);
+    }
 
 private:
-    double& total_;
+    double* total_;
     SteadyClock::time_point started_;
 };
 
@@ -351,7 +355,11 @@ private:
     // text style without building and comparing it again.
     layout::CellTextStyle cell_text_style(const std::shared_ptr<const ComputedStyle>& style);
     void place_placeholder(TableRow& row, const TableCell& spanning) const;
-    void write_event(const std::string& line) const;
+    // Writes the line that `line()` formats, formatting it only when there is a log to take it.
+    template <typename Line>
+    void write_event(Line&& line) const {
+        if (trace::EventLog* log = env_.cascade().event_log()) log->write_line(line());
+    }
     void report_performance(SteadyClock::time_point started) const;
 
     const html::NodeRef* table_;
@@ -660,7 +668,7 @@ void TableBuilder::start_row(const PlannedRow& planned) {
 }
 
 css::ElementInfo TableBuilder::row_info(const PlannedRow& planned, std::uint64_t row_index, std::uint64_t class_count) {
-    const PhaseTimer timer(timings_.row_info);
+    const PhaseTimer timer(timings_.row_info, env_);
     const auto position = static_cast<std::uint32_t>(std::min<std::uint64_t>(row_index, UINT32_MAX));
     const auto count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(class_count, 1, UINT32_MAX));
     css::ElementInfo info;
@@ -704,18 +712,20 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     if (planned.group) env_.ancestors().push_back(planned.group->info);
     std::shared_ptr<const ComputedStyle> row_style_record;
     {
-        const PhaseTimer timer(timings_.row_style);
+        const PhaseTimer timer(timings_.row_style, env_);
         row_style_record = row_style(planned, info);
         style::set_container_fields(info, *row_style_record);
     }
     const ComputedStyle& style = *row_style_record;
 
-    write_event(trace::JsonLine("table.row")
-                    .text("kind", planned.section == Section::Header ? "header" : "body")
-                    .number("row_index", row_index)
-                    .number("child_index", planned.child_index)
-                    .number("child_count", planned.child_count)
-                    .finish());
+    write_event([&] {
+        return trace::JsonLine("table.row")
+            .text("kind", planned.section == Section::Header ? "header" : "body")
+            .number("row_index", row_index)
+            .number("child_index", planned.child_index)
+            .number("child_count", planned.child_count)
+            .finish();
+    });
 
     enter_row(planned, style);
     env_.ancestors().push_back(info);
@@ -789,7 +799,7 @@ TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const 
         body.replaced = subtree_has_replaced_element(node);
         return body;
     }
-    const PhaseTimer timer(timings_.cell_text);
+    const PhaseTimer timer(timings_.cell_text, env_);
     collect_text_content(node, body.text);
     body.text = apply_text_transform(trim_white_space(body.text), style.text_transform);
     counters_.text_chars = saturating_add<std::uint64_t>(counters_.text_chars, count_chars(body.text));
@@ -802,14 +812,14 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
     const ComputedStyle& row_style = *row_style_record;
     css::ElementInfo info;
     {
-        const PhaseTimer timer(timings_.cell_info);
+        const PhaseTimer timer(timings_.cell_info, env_);
         info = env_.element_info(node);
         ++counters_.cell_info_calls;
     }
     const CellSpans spans = cell_spans(node, column);
     std::shared_ptr<const ComputedStyle> style_record;
     {
-        const PhaseTimer timer(timings_.cell_style);
+        const PhaseTimer timer(timings_.cell_style, env_);
         style_record = cell_style(node, info, row_style_record);
     }
     const ComputedStyle& cs = *style_record;
@@ -827,7 +837,7 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
 
     layout::CellTextStyle text_style = cell_text_style(style_record);
     if (!body.text.empty()) {
-        const PhaseTimer timer(timings_.glyph_report);
+        const PhaseTimer timer(timings_.glyph_report, env_);
         ++counters_.glyph_report_calls;
         report_text_glyphs(env_, *text_style.style, body.text);
     }
@@ -890,10 +900,6 @@ void TableBuilder::store_row(const PlannedRow& planned, const ComputedStyle& sty
     if (planned.section == Section::Footer) ++footer_rows_;
 }
 
-void TableBuilder::write_event(const std::string& line) const {
-    if (trace::EventLog* log = env_.cascade().event_log()) log->write_line(line);
-}
-
 void TableBuilder::report_performance(SteadyClock::time_point started) const {
     trace::EventLog* log = env_.event_log();
     if (log == nullptr) return;
@@ -919,17 +925,19 @@ void TableBuilder::report_performance(SteadyClock::time_point started) const {
 }
 
 layout::TableFlowable TableBuilder::build() {
-    const auto started = SteadyClock::now();
+    const auto started = env_.span_start();
 
     first_walk();
     std::uint64_t header_count = 0;
     for (const PlannedRow& planned : plan_) header_count += planned.section == Section::Header ? 1 : 0;
     const std::uint64_t other_count = plan_.size() - header_count;
-    write_event(trace::JsonLine("table.rows")
-                    .number("total", plan_.size())
-                    .number("header", header_count)
-                    .number("body", other_count)
-                    .finish());
+    write_event([&] {
+        return trace::JsonLine("table.rows")
+            .number("total", plan_.size())
+            .number("header", header_count)
+            .number("body", other_count)
+            .finish();
+    });
     second_walk();
 
     // Every row is stored: the per-row lists get their room at once, not twice what they grew to.

@@ -1,7 +1,6 @@
 // The text-block builders: headings and paragraphs (with ::first-line, ::first-letter and
 // initial-letter), preformatted text, stray list items, and the text of generated content.
 
-#include <chrono>
 #include <cmath>
 
 #include "base/keyword_text.h"
@@ -30,7 +29,6 @@ namespace qm::story {
 namespace {
 
 using style::ComputedStyle;
-using Clock = std::chrono::steady_clock;
 
 const canvas::Pt kCssPixel = canvas::pt_from_milli(750);
 constexpr int kMaxInitialLetterRounds = 512;
@@ -255,19 +253,19 @@ StoryItems floated_letter_items(FloatedLetter letter, std::string_view role, Bui
 [[gnu::noinline]] StoryItems single_paragraph_block(ElementBuild& element, std::string_view role, BuildEnv& env,
                                                     StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
-    auto started = Clock::now();
+    auto started = env.span_start();
     std::string text = element_text_with_white_space(element.node, style.white_space);
     env.log_span("story.text.extract", started);
     text = text_with_generated(element, std::move(text), env, context);
     if (text.empty()) return styled_container_item({}, style, role, false);
 
-    started = Clock::now();
+    started = env.span_start();
     text = apply_text_transform(text, style.text_transform);
     text::ParagraphStyle heading = run_text_style(style);
     FirstParts parts = first_parts(element, heading, std::move(text), env);
     env.log_span("story.text.transform", started);
 
-    started = Clock::now();
+    started = env.span_start();
     std::string whole = parts.initial_letter ? parts.initial_letter->text + parts.rest : parts.rest;
     report_text_glyphs(env, heading, parts.rest);
     if (parts.initial_letter) report_text_glyphs(env, parts.initial_letter->style, parts.initial_letter->text);
@@ -366,17 +364,17 @@ StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildCont
 
 StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
-    auto started = Clock::now();
+    auto started = env.span_start();
     // The built-in stylesheet gives `white-space: pre`; the document's CSS may wrap it.
     std::string text = element_text_with_white_space(element.node, style.white_space);
     env.log_span("story.text.extract", started);
     text = text_with_generated(element, std::move(text), env, context);
     if (text.empty()) return styled_container_item({}, style, std::nullopt, false);
-    started = Clock::now();
+    started = env.span_start();
     text = apply_text_transform(text, style.text_transform);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = run_text_style(style);
-    started = Clock::now();
+    started = env.span_start();
     report_text_glyphs(env, text_style, text);
     env.log_span("story.glyph.report", started);
     text::Paragraph paragraph = styled_paragraph_text(std::move(text), std::move(text_style), style, env);

@@ -1,7 +1,6 @@
 #include "story/text_runs.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -201,14 +200,14 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     }
     if (!leading_space && !trailing_space && t.empty()) return {};
 
-    auto started = std::chrono::steady_clock::now();
+    auto started = env.span_start();
     bool& in_word = env.inline_text_ends_in_word();
     const bool continues_word = inline_items && in_word && !leading_space;
     std::string transformed = text::transform_text(t, transform_code(style.text_transform), continues_word);
     if (inline_items) in_word = !trailing_space && text::ends_inside_word(t, continues_word);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = inline_items ? inline_item_text_style(style) : run_text_style(style);
-    started = std::chrono::steady_clock::now();
+    started = env.span_start();
     if (!transformed.empty()) report_text_glyphs(env, text_style, transformed);
     env.log_span("story.glyph.report", started);
 
@@ -244,7 +243,7 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
 StoryItems build_text_node_items(std::string_view text, const style::ComputedStyle& style, bool trim_start,
                                  bool trim_end, BuildEnv& env, bool inline_items) {
     env.log_count("story.text_nodes", "count", 1);
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = env.span_start();
     std::string normalized = process_white_space(text, style.white_space, false);
     std::string_view t = normalized;
     if (!white_space_keeps_spaces(style.white_space)) {

@@ -38,6 +38,16 @@ def test_name_conversion_errors_are_cpythons_own(name, error):
 
 
 @pytest.mark.parametrize(
+    "html, css",
+    [("<p>bad \ud800</p>", ""), ("<p>ok</p>", "p { color: red } /* \udfff */")],
+    ids=["html", "css"],
+)
+def test_a_lone_surrogate_in_the_source_raises_cpythons_error(html, css):
+    with pytest.raises(UnicodeEncodeError):
+        quillmark.PdfEngine().render_pdf(html, css)
+
+
+@pytest.mark.parametrize(
     "name",
     [
         "",

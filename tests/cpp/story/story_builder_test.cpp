@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "../base/temp_directory.h"
 #include "base/base64.h"
@@ -132,9 +133,9 @@ std::vector<std::string> record_lines(const std::string& html, std::string_view 
 }
 
 // The names of the records of one build, in order.
-std::vector<std::string> record_names(const std::string& html) {
+std::vector<std::string> record_names(const std::string& html, std::string_view css = "") {
     std::vector<std::string> names;
-    for (const std::string& line : record_lines(html)) {
+    for (const std::string& line : record_lines(html, css)) {
         const std::size_t at = line.find("\"name\":\"");
         if (at == std::string::npos) continue;
         names.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
@@ -164,6 +165,20 @@ TEST(StoryBuilder, DriverRecordsInOrder) {
             driver.push_back(name);
     EXPECT_EQ(driver, (std::vector<std::string>{"story.parse_html", "story.nodes", "story.style.root", "story.collect",
                                                 "story.items", "story.flowables", "story.flowables"}));
+}
+
+// The parts of the build that time themselves, per element, text node, text block and table
+// phase, all reach a build's log.
+TEST(StoryBuilder, PartsOfTheBuildLogTheirSpans) {
+    const std::vector<std::string> names =
+        record_names("<p>plain</p><div>a <b>b</b></div><pre>c</pre><table><tr><td>d</td></tr></table>",
+                     "table{display:table} tr{display:table-row} td{display:table-cell} b{font-weight:bold}");
+    const std::set<std::string> logged(names.begin(), names.end());
+    for (const char* span : {"story.element_info", "story.style.compute", "story.text.normalize", "story.text.extract",
+                             "story.text.transform", "story.glyph.report", "story.table", "story.table.row_style",
+                             "story.table.cell_style", "story.table.cell_text", "story.table.glyph_report",
+                             "story.table.row_info", "story.table.cell_info"})
+        EXPECT_EQ(logged.count(span), 1u) << span;
 }
 
 // Sibling chains reach past the nearest sibling: each step goes on in the parent's list.
