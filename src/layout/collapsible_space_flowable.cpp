@@ -49,7 +49,7 @@ void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     if (!space_ || !space_->style->visible) return;
     const text::ParagraphStyle& style = space_->style;
     const Pt text_y = canvas::pt_sub(canvas::pt_add(y, metrics_.first_baseline), style.font_size);
-    if (canvas.records_structure_tags()) {
+    if (canvas.draws_word_spaces()) {
         canvas::canvas_begin_tag(canvas, "Span", std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
         canvas::canvas_set_fill_color(canvas, style.color);
         canvas::canvas_set_font_size(canvas, style.font_size);

@@ -44,9 +44,9 @@ public:
     WrapSize wrap(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
     WrapSize wrap_stretched(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
     WrapSize wrap_stretched_with_basis(Pt, Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
-    // A "qm.reading.text" marker of one space; every draw records it. Where the canvas records
-    // structure tags, a visible space also draws its glyph in a Span: tagged text is read
-    // without its geometry, and the gap alone would run the words on each side together.
+    // A "qm.reading.text" marker of one space; every draw records it. Where the canvas draws
+    // word spaces, a visible space also draws its glyph in a Span: tagged text is read without
+    // its geometry, and the gap alone would run the words on each side together.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::optional<Pt> natural_width() const override { return metrics_.width; }
     bool is_collapsible_space() const override { return true; }

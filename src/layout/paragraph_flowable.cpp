@@ -382,7 +382,7 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
                                     style.letter_spacing, style.word_spacing, style.css_derived,
                                     static_cast<std::uint8_t>(alignment));
     text::bidi_reorder_runs(canvas, dp, line_x, text_y, line.text);
-    if (word_break_after && canvas.records_structure_tags()) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
+    if (word_break_after && canvas.draws_word_spaces()) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 

@@ -6,6 +6,7 @@ while the page looks as it did."""
 from __future__ import annotations
 
 import html
+import io
 import re
 import subprocess
 
@@ -29,6 +30,7 @@ KEEPS_ITS_WORDS = {
     "list item bodies": f"<ul><li {NARROW}>one <b>two</b> three four five six</li><li>seven <i>eight</i></li></ul>",
     "table cells": f"<table><tr><td {NARROW}>cell <i>one</i> wraps onto lines</td><td>two <b>three</b></td></tr></table>",
     "links": '<p>see <a href="https://example.org/">the site</a> now</p>',
+    "inside a transparency group": '<p style="opacity:.5; width:60pt">alpha <b>beta</b> gamma delta epsilon</p>',
     "right to left": f'<p dir="rtl" {NARROW}>שלום עולם <b>טוב</b> מאוד יום</p>',
     "a paragraph across pages": f"<p>{LONG_PARAGRAPH}</p>",
     # No space where the text has none: a word broken anywhere, a hyphen, elements that touch.
@@ -72,3 +74,16 @@ def test_the_spaces_leave_the_page_as_it_looks_untagged(body, tmp_path):
     plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)
     assert ImageChops.difference(pixels(tagged, tmp_path, "tagged"), pixels(plain, tmp_path, "plain")).getbbox() \
         is None
+
+
+def test_untagged_pages_draw_no_spaces_even_where_tags_are_recorded(tmp_path):
+    # A perf log has the pages record their tags for its reports; the untagged PDF stays the same.
+    body = KEEPS_ITS_WORDS["wrapped lines with inline markup"]
+    plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)
+    logged = PdfEngine(font_dirs=[DEJAVU], perf_log=True, perf_log_path=str(tmp_path / "perf.log")).render_pdf(body, CSS)
+
+    def contents(pdf_bytes):
+        with pikepdf.open(io.BytesIO(pdf_bytes)) as pdf:
+            return [page.obj.Contents.read_bytes() for page in pdf.pages]
+
+    assert contents(logged) == contents(plain)

@@ -668,9 +668,8 @@ TEST(InlineBlockLayoutFlowable, ALineNoPageCanShowWholeStartsUnderTheLinesAboveI
     // Above the em box of the fourth text line of the box, 12 pt down.
     EXPECT_EQ(parts->first->wrap(pts(30), pts(50)).height, pts(47));
     EXPECT_EQ(parts->rest->wrap(pts(30), pts(1000)).height, pts(85));
-    // Each line that ends between two words ends in a space, for the tagged text's reading.
-    EXPECT_EQ(drawn_text(*parts->first), "intro|aaaa| |bbbb| |cccc| |");
-    EXPECT_EQ(drawn_text(*parts->rest), "dddd| |eeee| |ffff| |gggg| |hhhh| |iiii| |jjjj|");
+    EXPECT_EQ(drawn_text(*parts->first), "intro|aaaa|bbbb|cccc|");
+    EXPECT_EQ(drawn_text(*parts->rest), "dddd|eeee|ffff|gggg|hhhh|iiii|jjjj|");
 }
 
 // Each text line of the line's drawing is drawn in one window only, whole; the text of the
@@ -683,8 +682,7 @@ TEST(InlineBlockLayoutFlowable, EachWindowOntoASlicedLineHoldsTheTextOfItsOwnTex
         rest = std::move(parts->rest);
     }
     shown.push_back(drawn_text(*rest));
-    EXPECT_EQ(shown, (std::vector<std::string>{"aaaa| |bbbb| |cccc| |dddd| |", "eeee| |ffff| |gggg| |hhhh| |",
-                                               "iiii| |jjjj|"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"aaaa|bbbb|cccc|dddd|", "eeee|ffff|gggg|hhhh|", "iiii|jjjj|"}));
 }
 
 // There, the lines that fit go first whatever the widows they leave.

@@ -88,9 +88,9 @@ TEST(InlineTextRuns, AMiddleRunBreaksAcrossTheLineEnd) {
     EXPECT_EQ(lines_of(block, pt_from_milli(120000)),
               (Lines{{{"Hello", 0}, {"one two three", 30000}}, {{"four", 0}, {"end", 24000}}}));
     EXPECT_EQ(block.wrap(pt_from_milli(120000), pt_from_milli(1000000)), (WrapSize{pt_from_milli(108000), pt_from_milli(24000)}));
-    // Every word is drawn once, line by line; the line that ends between two words ends in a space.
+    // Every word is drawn once, line by line.
     EXPECT_EQ(drawn_strings(block, pt_from_milli(120000), pt_from_milli(24000)),
-              (std::vector<std::string>{"Hello", "one two three", " ", "four", "end"}));
+              (std::vector<std::string>{"Hello", "one two three", "four", "end"}));
 }
 
 TEST(InlineTextRuns, ARunWhoseFirstWordDoesNotFitMovesWhole) {
@@ -149,7 +149,7 @@ TEST(InlineTextRuns, APageCutBetweenLinesKeepsEveryWordOnce) {
               (Lines{{{"four five", 0}}, {{"six", 0}, {"end", 18000}}}));
     std::vector<std::string> words = drawn_strings(*cut->first, pt_from_milli(60000), pt_from_milli(24000));
     for (std::string& s : drawn_strings(*cut->rest, pt_from_milli(60000), pt_from_milli(24000))) words.push_back(s);
-    EXPECT_EQ(words, (std::vector<std::string>{"Hello", "one", " ", "two three", " ", "four five", " ", "six", "end"}));
+    EXPECT_EQ(words, (std::vector<std::string>{"Hello", "one", "two three", "four five", "six", "end"}));
 
     // Nothing is cut when all fits, nor when the widows would be left alone.
     EXPECT_FALSE(block.split(pt_from_milli(60000), pt_from_milli(48000)).has_value());

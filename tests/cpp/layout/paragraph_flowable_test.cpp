@@ -21,14 +21,7 @@ using text::Paragraph;
 using text::ParagraphStyle;
 using text::TextAlignment;
 
-canvas::Canvas tagged_a4_canvas() { return canvas::canvas_new(pt_from_milli(595000), pt_from_milli(842000)); }
-
-// An untagged page: the lines' glyphs alone, without the spaces that end tagged lines.
-canvas::Canvas a4_canvas() {
-    canvas::Canvas canvas = tagged_a4_canvas();
-    canvas::canvas_leave_out_structure_tags(canvas);
-    return canvas;
-}
+canvas::Canvas a4_canvas() { return canvas::canvas_new(pt_from_milli(595000), pt_from_milli(842000)); }
 
 template <typename T>
 std::vector<T> commands_of(const canvas::Canvas& canvas) {
@@ -70,7 +63,7 @@ TEST(ParagraphFlowableTest, CssParagraphWithRoleIsTaggedAndPixelSnapped) {
     css.css_derived = true;
     ParagraphFlowable p(Paragraph::from_text("Hello", css));
     p.set_role(text::SharedString(std::string("P")));
-    canvas::Canvas canvas = tagged_a4_canvas();
+    canvas::Canvas canvas = a4_canvas();
     p.draw(canvas, pt_from_milli(0), pt_from_milli(100000), pt_from_milli(100000), pt_from_milli(14400));
     const auto& commands = canvas.commands();
     ASSERT_EQ(commands.size(), 3u);

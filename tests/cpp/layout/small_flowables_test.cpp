@@ -69,7 +69,7 @@ TEST(SmallFlowables, ForcedLineBreakAndCollapsibleSpace) {
     EXPECT_EQ(commands[0], canvas::CanvasCommand(canvas::Meta{"qm.reading.text", " "}));
 }
 
-// What a space draws on a tagged page before its lines: its glyph in a Span of its own.
+// What a space draws for a tagged page before its lines: its glyph in a Span of its own.
 void draw_tagged_space(Canvas& canvas, const text::Paragraph& space, Pt x, Pt text_y) {
     canvas::canvas_begin_tag(canvas, "Span", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
     canvas::canvas_set_fill_color(canvas, space.style->color);
@@ -78,10 +78,10 @@ void draw_tagged_space(Canvas& canvas, const text::Paragraph& space, Pt x, Pt te
     canvas::canvas_end_tag(canvas);
 }
 
-// Tagged text is read without its geometry: a visible space between two inline items draws a
-// space glyph where it stands, in a Span, so the words on each side stay apart. A page without
-// tags, and a hidden space, keep only the marker.
-TEST(SmallFlowables, OnATaggedPageAVisibleSpaceDrawsItsGlyph) {
+// Tagged text is read without its geometry: on a page that draws word spaces, a visible space
+// between two inline items draws a space glyph where it stands, in a Span, so the words on each
+// side stay apart. Another page, and a hidden space, keep only the marker.
+TEST(SmallFlowables, WhereWordSpacesAreDrawnAVisibleSpaceDrawsItsGlyph) {
     struct Case {
         bool tagged;
         bool visible;
@@ -95,7 +95,7 @@ TEST(SmallFlowables, OnATaggedPageAVisibleSpaceDrawsItsGlyph) {
         metrics.width = pts(3);
         metrics.first_baseline = pts(9);
         Canvas canvas = canvas::canvas_new(pts(100), pts(100));
-        if (!c.tagged) canvas::canvas_leave_out_structure_tags(canvas);
+        if (c.tagged) canvas::canvas_draw_word_spaces(canvas);
         CollapsibleSpaceFlowable(metrics, text).draw(canvas, pts(1), pts(2), pts(3), pts(4));
         Canvas expected = canvas::canvas_new(pts(100), pts(100));
         canvas::canvas_meta(expected, "qm.reading.text", " ");
@@ -127,7 +127,6 @@ TEST(SmallFlowables, ADecoratedSpaceDrawsTheLinesOfItsText) {
     for (const Pt extra : {Pt{}, pts(2)}) {
         Canvas expected = canvas::canvas_new(pts(100), pts(100));
         canvas::canvas_meta(expected, "qm.reading.text", " ");
-        draw_tagged_space(expected, *decorated, pts(1), pts(1));
         const Pt width = canvas::pt_add(pts(3), extra);
         text::draw_line_decorations(expected, *decorated, style, pts(1), pts(1), width, " ", false);
         text::draw_line_decorations(expected, *decorated, style, pts(1), pts(1), width, " ", true);
