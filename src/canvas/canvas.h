@@ -165,6 +165,7 @@ public:
     const std::vector<PerspectiveEntry>& perspectives() const { return perspectives_; }
     bool tracks_document_order() const { return next_order_sequence_ != nullptr; }
     bool records_structure_tags() const { return records_structure_tags_; }
+    bool draws_word_spaces() const { return draws_word_spaces_; }
     bool paints_by_phase() const { return paints_by_phase_; }
     std::size_t left_out_tag_count() const { return left_out_.size(); }
 
@@ -191,6 +192,7 @@ private:
     // Sequences of the tracked elements open in recording order, innermost last.
     std::vector<std::uint32_t> open_sequences_;
     bool records_structure_tags_ = true;
+    bool draws_word_spaces_ = false;
     // Floats, lines and positioned boxes of z-index 0 are filed by phase (canvas_defer_whole_since,
     // canvas_open_inline_content); off, they paint where they are drawn.
     bool paints_by_phase_ = true;
@@ -391,6 +393,9 @@ void canvas_end_tag(Canvas& canvas);
 // untagged writer reads; artifacts and optional content are still recorded, since it writes
 // them. Canvases nested for forms record their own tags as before.
 void canvas_leave_out_structure_tags(Canvas& canvas);
+// From now on text draws the spaces between words that the places of its glyphs alone show, for
+// pages a tagged writer reads: their text is read in content order, without the geometry.
+void canvas_draw_word_spaces(Canvas& canvas);
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
 // Drawing until canvas_end_marked_content reads as `text` (drawn text that differs from its own).
 void canvas_begin_actual_text(Canvas& canvas, std::string text);
@@ -533,6 +538,7 @@ struct CanvasInternals {
     static std::vector<std::uint32_t>& open_sequences(Canvas& c) { return c.open_sequences_; }
     static const std::vector<std::uint32_t>& open_sequences(const Canvas& c) { return c.open_sequences_; }
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
+    static bool& draws_word_spaces(Canvas& c) { return c.draws_word_spaces_; }
     static bool& paints_by_phase(Canvas& c) { return c.paints_by_phase_; }
     static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
     static std::vector<SharedString>& meta_keys(Canvas& c) { return c.meta_keys_; }

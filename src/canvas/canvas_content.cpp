@@ -238,6 +238,8 @@ void canvas_end_tag(Canvas& canvas) {
 
 void canvas_leave_out_structure_tags(Canvas& canvas) { I::records_structure_tags(canvas) = false; }
 
+void canvas_draw_word_spaces(Canvas& canvas) { I::draws_word_spaces(canvas) = true; }
+
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
     I::record(canvas, BeginArtifact{std::move(subtype)});
 }

@@ -5,6 +5,7 @@
 #include "layout/paragraph_flowable.h"
 #include "text/line_decorations.h"
 #include "text/line_metrics.h"
+#include "text/run_drawing.h"
 #include "text/text_measure.h"
 
 namespace qm::layout {
@@ -40,17 +41,25 @@ std::string_view CollapsibleSpaceFlowable::type_name() const {
 FlowableBox CollapsibleSpaceFlowable::with_wider_spaces(Pt extra) const {
     SpaceLineMetrics wider = metrics_;
     wider.width = canvas::pt_add(wider.width, extra);
-    return std::make_unique<CollapsibleSpaceFlowable>(wider, decorated_);
+    return std::make_unique<CollapsibleSpaceFlowable>(wider, space_, lang_);
 }
 
 void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
-    if (!decorated_) return;
-    // The lines of the words around it go on across the space, from the same baseline.
-    const text::ParagraphStyle& style = decorated_->style;
+    if (!space_ || !space_->style->visible) return;
+    const text::ParagraphStyle& style = space_->style;
     const Pt text_y = canvas::pt_sub(canvas::pt_add(y, metrics_.first_baseline), style.font_size);
-    text::draw_line_decorations(canvas, *decorated_, style, x, text_y, metrics_.width, " ", false);
-    text::draw_line_decorations(canvas, *decorated_, style, x, text_y, metrics_.width, " ", true);
+    if (canvas.draws_word_spaces()) {
+        canvas::canvas_begin_tag(canvas, "Span", std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_set_fill_color(canvas, style.color);
+        canvas::canvas_set_font_size(canvas, style.font_size);
+        text::draw_runs_with_font_fallback(canvas, *space_, x, text_y, " ", text::DrawDirection::None);
+        canvas::canvas_end_tag(canvas);
+    }
+    if (!text::has_decoration_lines(style)) return;
+    // The lines of the words around it go on across the space, from the same baseline.
+    text::draw_line_decorations(canvas, *space_, style, x, text_y, metrics_.width, " ", false);
+    text::draw_line_decorations(canvas, *space_, style, x, text_y, metrics_.width, " ", true);
 }
 
 }  // namespace qm::layout

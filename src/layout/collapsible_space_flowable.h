@@ -1,7 +1,8 @@
 #pragma once
 // CollapsibleSpaceFlowable: one collapsible white space between inline items, with the metrics
 // of a space in its element's text style. Inline layout drops it where spaces collapse; drawn,
-// it records one space for text extraction and paints only the decorations of its text.
+// it records one space for text extraction and paints only the decorations of its text, and on
+// a tagged page its glyph as text of its own.
 
 #include <memory>
 
@@ -30,10 +31,11 @@ struct SpaceLineMetrics {
 
 class CollapsibleSpaceFlowable final : public Flowable {
 public:
-    // `decorated`: the space as text in its style, whose decoration lines the space draws across
-    // its width; null when it has none.
-    explicit CollapsibleSpaceFlowable(SpaceLineMetrics metrics, std::shared_ptr<const text::Paragraph> decorated = nullptr)
-        : metrics_(metrics), decorated_(std::move(decorated)) {}
+    // `space`: the space as text in its style, whose decoration lines the space draws across its
+    // width; null draws neither glyph nor lines. `lang`: its element's language, for its Span.
+    explicit CollapsibleSpaceFlowable(SpaceLineMetrics metrics, std::shared_ptr<const text::Paragraph> space = nullptr,
+                                      SharedString lang = {})
+        : metrics_(metrics), space_(std::move(space)), lang_(std::move(lang)) {}
     const SpaceLineMetrics& metrics() const { return metrics_; }
 
     [[nodiscard]] FlowableBox clone_box() const override;
@@ -42,7 +44,9 @@ public:
     WrapSize wrap(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
     WrapSize wrap_stretched(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
     WrapSize wrap_stretched_with_basis(Pt, Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
-    // A "qm.reading.text" marker of one space; every draw records it.
+    // A "qm.reading.text" marker of one space; every draw records it. Where the canvas draws
+    // word spaces, a visible space also draws its glyph in a Span: tagged text is read without
+    // its geometry, and the gap alone would run the words on each side together.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::optional<Pt> natural_width() const override { return metrics_.width; }
     bool is_collapsible_space() const override { return true; }
@@ -58,7 +62,8 @@ public:
 
 private:
     SpaceLineMetrics metrics_;
-    std::shared_ptr<const text::Paragraph> decorated_;
+    std::shared_ptr<const text::Paragraph> space_;
+    SharedString lang_;
 };
 
 }  // namespace qm::layout

@@ -14,6 +14,7 @@
 #include "text/font_resolution.h"
 #include "text/line_decorations.h"
 #include "text/line_metrics.h"
+#include "text/run_drawing.h"
 #include "text/text_constraint.h"
 #include "text/text_measure.h"
 #include "text/text_shadows.h"
@@ -31,6 +32,17 @@ const Pt kOnePt = canvas::pt_from_milli(1000);
 const Pt kPixelOffset = canvas::pt_from_milli(750);
 
 std::int64_t count_spaces(std::string_view text) { return std::count(text.begin(), text.end(), ' '); }
+
+// Tagged text is read in content order, not by where its glyphs sit: a line that ends between
+// two words gets a space glyph past its end, on the side the line ends, so that the next line's
+// first word does not run on into its last.
+void draw_word_break_space(Canvas& canvas, const text::Paragraph& paragraph, const text::ParagraphLine& line, bool rtl,
+                           Pt line_x, Pt text_y) {
+    if (line.text.empty() || line.text.back() == ' ') return;
+    const Pt space_x = rtl ? canvas::pt_sub(line_x, text::measure_text_segment(paragraph, " "))
+                           : canvas::pt_add(line_x, line.width);
+    text::draw_runs_with_font_fallback(canvas, paragraph, space_x, text_y, " ", text::DrawDirection::None);
+}
 
 }  // namespace
 
@@ -288,7 +300,10 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         // A sliced line is drawn only on the pages its glyphs show on, so that they are found there alone.
         const auto [ink_top, ink_bottom] = i == 0 && sliced ? first_line_glyphs() : std::pair{top, bottom};
         if (!sliced || (ink_bottom > sliced_off_ && ink_top < canvas::pt_add(sliced_off_, shown_h))) {
-            draw_line(canvas, lines[i], i, line_alignment(lines, i), x, y0, top, w);
+            const bool word_break_after = i + 1 < lines.size()
+                                              ? text::starts_after_word_break(paragraph_.text, lines[0], lines[i + 1])
+                                              : paragraph_.word_break_after;
+            draw_line(canvas, lines[i], i, line_alignment(lines, i), word_break_after, x, y0, top, w);
         }
         top = bottom;
         if (letter && i == letter_line) {
@@ -321,7 +336,7 @@ void ParagraphFlowable::draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line
 }
 
 void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std::size_t index, TextAlignment alignment,
-                                  Pt x, Pt y0, Pt top, Pt w) const {
+                                  bool word_break_after, Pt x, Pt y0, Pt top, Pt w) const {
     const bool first_line_styled = index == 0 && paragraph_.first_line_style_in_force();
     const text::ParagraphStyle& style = paragraph_.line_style(index);
     const Pt room = canvas::pt_sub(w, line.offset);
@@ -367,6 +382,7 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
                                     style.letter_spacing, style.word_spacing, style.css_derived,
                                     static_cast<std::uint8_t>(alignment));
     text::bidi_reorder_runs(canvas, dp, line_x, text_y, line.text);
+    if (word_break_after && canvas.draws_word_spaces()) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 

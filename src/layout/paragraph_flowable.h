@@ -159,8 +159,9 @@ private:
     SplitResult split_vertical(Pt avail_w, Pt avail_h) const;
     text::TextAlignment line_alignment(const LineView& lines, std::size_t index) const;
     void draw_initial_letter(Canvas& canvas, Pt x, Pt y0, Pt line_top, Pt spanned_height, std::size_t line) const;
+    // word_break_after: the line ends between two words (see text::starts_after_word_break).
     void draw_line(Canvas& canvas, const text::ParagraphLine& line, std::size_t index, text::TextAlignment alignment,
-                   Pt x, Pt y0, Pt top, Pt w) const;
+                   bool word_break_after, Pt x, Pt y0, Pt top, Pt w) const;
     // Vertical writing: the lines are columns, placed from the right edge (vertical-rl,
     // sideways-rl) or the left (vertical-lr, sideways-lr), each as thick as its line box, band
     // below band.

@@ -31,9 +31,10 @@ void PageDrawing::replay(canvas::Canvas& canvas) const {
 }
 
 DrawnPage draw_page(const PageDrawing& drawing, canvas::Size document_page_size,
-                    bool records_structure_tags) {
+                    bool records_structure_tags, bool draws_word_spaces) {
     canvas::Canvas canvas = canvas::canvas_new(document_page_size.width, document_page_size.height);
     if (!records_structure_tags) canvas::canvas_leave_out_structure_tags(canvas);
+    if (draws_word_spaces) canvas::canvas_draw_word_spaces(canvas);
     canvas::canvas_track_document_order(canvas);
     drawing.replay(canvas);
     DrawnPage drawn;
@@ -53,9 +54,10 @@ struct PageDrawer::InFlight {
     std::unique_ptr<BackgroundTask> task;
 };
 
-PageDrawer::PageDrawer(canvas::Size document_page_size, bool records_structure_tags)
+PageDrawer::PageDrawer(canvas::Size document_page_size, bool records_structure_tags, bool draws_word_spaces)
     : document_page_size_(document_page_size),
       records_structure_tags_(records_structure_tags),
+      draws_word_spaces_(draws_word_spaces),
       ahead_(std::min<std::size_t>(spawn_worker_count() - 1, kPagesDrawnAhead)) {
     result_.document.page_size = document_page_size;
 }
@@ -67,8 +69,8 @@ void PageDrawer::add(PageDrawing drawing, PageTiming timing) {
     page->drawing = std::move(drawing);
     page->timing = timing;
     InFlight& job = *page;
-    auto draw = [&job, size = document_page_size_, tags = records_structure_tags_] {
-        job.drawn = draw_page(job.drawing, size, tags);
+    auto draw = [&job, size = document_page_size_, tags = records_structure_tags_, spaces = draws_word_spaces_] {
+        job.drawn = draw_page(job.drawing, size, tags, spaces);
     };
     if (ahead_ == 0) {
         draw();

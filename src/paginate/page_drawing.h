@@ -52,7 +52,7 @@ struct DrawnPage {
 };
 
 [[nodiscard]] DrawnPage draw_page(const PageDrawing& drawing, canvas::Size document_page_size,
-                                  bool records_structure_tags);
+                                  bool records_structure_tags, bool draws_word_spaces);
 
 // At most this many finished pages are drawn at once beside the driver: enough to keep the
 // drawing off its path, few enough that only a handful of pages' flowables wait to be drawn.
@@ -62,7 +62,7 @@ inline constexpr std::size_t kPagesDrawnAhead = 4;
 // page is drawn as it is handed over, on the calling thread.
 class PageDrawer {
 public:
-    PageDrawer(canvas::Size document_page_size, bool records_structure_tags);
+    PageDrawer(canvas::Size document_page_size, bool records_structure_tags, bool draws_word_spaces);
     // Waits for the pages in flight; what their drawing threw is dropped.
     ~PageDrawer();
     PageDrawer(const PageDrawer&) = delete;
@@ -81,6 +81,7 @@ private:
 
     canvas::Size document_page_size_;
     bool records_structure_tags_;
+    bool draws_word_spaces_;
     std::size_t ahead_;
     std::uint32_t sequence_base_ = 0;
     PaginationResult result_;

@@ -177,7 +177,7 @@ public:
           doc_id_(input.doc_id),
           first_template_(select_page_template(templates_, 1, false, std::nullopt)),
           drawer_(canvas::Size{first_template_.page_width, first_template_.page_height},
-                  input.records_structure_tags) {
+                  input.records_structure_tags, input.draws_word_spaces) {
         classify(input.story);
     }
 

@@ -54,6 +54,8 @@ struct PaginationInput {
     // Off when the pages go only to a writer that writes no structure: the pages then hold no
     // structure tags (see canvas_leave_out_structure_tags), and are otherwise the same.
     bool records_structure_tags = true;
+    // On when the pages go to a writer of tagged structure (see canvas_draw_word_spaces).
+    bool draws_word_spaces = false;
 };
 
 struct PaginationResult {

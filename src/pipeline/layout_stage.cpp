@@ -243,7 +243,8 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             const trace::PerfContext::Scope context(doc_id, engine.built.perf_log);
             return paginate::run_pagination(paginate::PaginationInput{
                 static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)), templates, std::move(story),
-                engine.built.jit_log, reads_structure_tags(engine, readers)});
+                engine.built.jit_log, reads_structure_tags(engine, readers),
+                pdf::emits_tagged_structure(settings.document_options.pdf_profile)});
         }();
         if (paginated.is_err()) return make_err(engine_error(paginated.error()));
         TRY(engine::unless_stopped());

@@ -11,7 +11,6 @@
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 #include "story/vertical_align.h"
-#include "text/line_decorations.h"
 #include "text/line_metrics.h"
 
 namespace qm::story {
@@ -143,11 +142,10 @@ FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& e
 StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env) {
     text::ParagraphStyle text_style = run_text_style(style);
     const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(text_style, env.fonts());
-    std::shared_ptr<const text::Paragraph> decorated;
-    if (text_style.visible && text::has_decoration_lines(text_style))
-        decorated = std::make_shared<const text::Paragraph>(styled_paragraph_text(" ", std::move(text_style), style, env));
-    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics, std::move(decorated)),
-                                  run_vertical_align(style));
+    auto space = std::make_shared<const text::Paragraph>(styled_paragraph_text(" ", std::move(text_style), style, env));
+    return StoryItem::inline_item(
+        std::make_unique<layout::CollapsibleSpaceFlowable>(metrics, std::move(space), style.part_lang),
+        run_vertical_align(style));
 }
 
 namespace {

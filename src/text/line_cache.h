@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/recent_values.h"
@@ -30,6 +31,10 @@ struct ParagraphLine {
     std::size_t source_start = 0;         // where the line starts in the paragraph's text
     friend bool operator==(const ParagraphLine&, const ParagraphLine&) = default;
 };
+
+// True when `next` starts after a collapsed space or a line feed of `text`, the text that
+// `first` (the view's first line) starts: the line before `next` ends between two words.
+[[nodiscard]] bool starts_after_word_break(std::string_view text, const ParagraphLine& first, const ParagraphLine& next);
 
 // Never empty: an empty text has one empty line.
 using ParagraphLines = std::vector<ParagraphLine>;

@@ -39,6 +39,7 @@ Paragraph Paragraph::continuation_from(std::size_t source_start, std::uint8_t br
         for (std::size_t p = pieces_before + 1; p < piece_break_kinds->size(); ++p) kinds.push_back((*piece_break_kinds)[p]);
     }
     rest.piece_break_kinds = std::move(kinds);
+    rest.word_break_after = word_break_after;
     return rest;
 }
 
@@ -102,6 +103,9 @@ LinePiecesEntry Paragraph::line_pieces_entry(std::optional<canvas::Pt> first_wid
             Paragraph& piece =
                 out.emplace_back(derive_with_text(piece_text(*this, *lines, i), style, is_continuation || i > 0));
             piece.piece_break_kinds = std::vector<std::uint8_t>{line.break_kind};
+            piece.word_break_after = i + 1 < lines->size()
+                                         ? starts_after_word_break(text, lines->front(), (*lines)[i + 1])
+                                         : word_break_after;
         }
         entry.pieces = std::make_shared<const std::vector<Paragraph>>(std::move(out));
     }

@@ -84,6 +84,8 @@ struct Paragraph {
     bool no_wrap = false;          // lines end only at line feeds
     bool preserve_spaces = false;  // spaces kept, broken character by character
     bool break_spaces = false;     // preserved spaces wrap like any character
+    // The text was cut from a longer one where a space or line feed parts two words.
+    bool word_break_after = false;
     // One break kind per line-feed piece, carried in from the lines a split handed on.
     std::optional<std::vector<std::uint8_t>> piece_break_kinds;
     std::shared_ptr<const FirstLineStyle> first_line_style;

@@ -405,20 +405,23 @@ def test_a_table_caption_is_a_child_of_its_table(table, expected):
 
 
 # A block of text with inline markup is one element, as the same block of plain text is: the
-# pieces of its lines are its Spans, not loose Spans beside the blocks around them.
+# pieces of its lines, and the spaces between its inline elements, are its Spans, not loose Spans
+# beside the blocks around them.
 @pytest.mark.parametrize("html, expected", [
     ("<div>Plain text</div>", ["P"]),
-    ("<div>Some <b>bold</b> text</div>", ["P", ".Span", ".Span", ".Span"]),
-    ("<section>One <em>two</em></section>", ["P", ".Span", ".Span"]),
-    ("<div><a href='https://example.test/'>link</a> and <i>more</i></div>", ["P", ".Span", ".Span", ".Span"]),
-    (f"<div>see <img src='{PNG_DOT}' alt='dot'> here</div>", ["P", ".Span", ".Figure", ".Span"]),
-    ("<blockquote>Quoted <b>words</b></blockquote>", ["BlockQuote", ".Span", ".Span"]),
+    ("<div>Some <b>bold</b> text</div>", ["P", ".Span", ".Span", ".Span", ".Span", ".Span"]),
+    ("<section>One <em>two</em></section>", ["P", ".Span", ".Span", ".Span"]),
+    ("<div><a href='https://example.test/'>link</a> and <i>more</i></div>",
+     ["P", ".Span", ".Span", ".Span", ".Span", ".Span"]),
+    (f"<div>see <img src='{PNG_DOT}' alt='dot'> here</div>", ["P", ".Span", ".Span", ".Figure", ".Span", ".Span"]),
+    ("<blockquote>Quoted <b>words</b></blockquote>", ["BlockQuote", ".Span", ".Span", ".Span"]),
     (f"<figure><img src='{PNG_DOT}' alt='dot'><figcaption>The <b>dot</b></figcaption></figure>",
-     ["Figure", "Caption", ".Span", ".Span"]),
+     ["Figure", "Caption", ".Span", ".Span", ".Span"]),
     # An image alone is a figure, not a paragraph.
     (f"<div><img src='{PNG_DOT}' alt='dot'></div>", ["Figure"]),
     # Blocks inside the inline content: the paragraphs stand on their own, not inside another one.
-    ("<div>before <span style='display: inline-block'><p>inner</p></span> after</div>", ["Span", "P", "Span"]),
+    ("<div>before <span style='display: inline-block'><p>inner</p></span> after</div>",
+     ["Span", "Span", "P", "Span", "Span"]),
 ])
 def test_a_block_of_text_with_inline_markup_is_one_element(html, expected):
     engine = profile_engine("pdfua1", document_lang="en", document_title="T")
@@ -435,7 +438,7 @@ LANGUAGE_CSS = "body { font-family: 'DejaVu Sans' }"
 
 @pytest.mark.parametrize("body, expected", [
     ("<p lang='fr'>Bonjour</p><p>Hello</p>", ["P fr", "P"]),
-    ("<p>Hello <span lang='de'>Guten Tag</span> again</p>", ["P", ".Span", ".Span de", ".Span"]),
+    ("<p>Hello <span lang='de'>Guten Tag</span> again</p>", ["P", ".Span", ".Span", ".Span de", ".Span", ".Span"]),
     ("<blockquote lang='es'>Hola</blockquote>", ["BlockQuote es"]),
     # A box without an element of its own passes its language to those inside.
     ("<blockquote lang='es'><p>Hola</p><p lang='en'>Hello</p></blockquote>", ["P es", "P"]),
@@ -448,16 +451,18 @@ LANGUAGE_CSS = "body { font-family: 'DejaVu Sans' }"
     ("<dl lang='fr'><dt>un</dt><dd>one</dd></dl>", ["L fr", ".LI", "..Lbl", "..LBody"]),
     ("<h1 lang='de'>Titel</h1><h2>Title</h2>", ["H1 de", "H2"]),
     # Back to the document's language inside a part: said again.
-    ("<p lang='fr'>Bonjour <span lang='en'>hello</span> ami</p>", ["P fr", ".Span", ".Span en", ".Span"]),
+    ("<p lang='fr'>Bonjour <span lang='en'>hello</span> ami</p>",
+     ["P fr", ".Span", ".Span", ".Span en", ".Span", ".Span"]),
     # The document's language as the document spells it.
     ("<ol lang='fr'><li>Un</li><li lang='EN'>One</li></ol>",
      ["L fr", ".LI", "..Lbl", "..LBody", "...Span", ".LI en", "..Lbl", "..LBody", "...Span"]),
     ("<p xml:lang='fr'>Bonjour</p><p lang='de' xml:lang='fr'>Salut</p>", ["P fr", "P fr"]),
     ("<p lang='fr-CA'>Bonjour</p><p lang='EN'>Hello</p>", ["P fr-CA", "P"]),
     (f"<p lang='fr'>Un <img src='{PNG_DOT}' alt='chat' width='9' height='9'></p>"
-     f"<img lang='de' src='{PNG_DOT}' alt='Katze' width='9' height='9'>", ["P fr", ".Span", ".Figure", "Figure de"]),
+     f"<img lang='de' src='{PNG_DOT}' alt='Katze' width='9' height='9'>",
+     ["P fr", ".Span", ".Span", ".Figure", "Figure de"]),
     # Unknown: nothing is said, and what is inside speaks as before.
-    ("<p lang=''>Hmm</p><p lang='fr'>Oui <span lang=''>hein</span></p>", ["P", "P fr", ".Span", ".Span"]),
+    ("<p lang=''>Hmm</p><p lang='fr'>Oui <span lang=''>hein</span></p>", ["P", "P fr", ".Span", ".Span", ".Span"]),
 ])
 def test_a_part_in_another_language_says_so(tmp_path, body, expected):
     html = f"<html lang='en'><head><title>T</title></head><body>{body}</body></html>"
@@ -476,7 +481,7 @@ def test_a_part_in_another_language_says_so(tmp_path, body, expected):
     ("<ul><li>a</li><p>mid</p><li>b</li></ul>",
      ["L", ".LI", "..Lbl", "..LBody", "...Span", ".LI", "..LBody", "...P", ".LI", "..Lbl", "..LBody", "...Span"]),
     ("<ol>lead <b>bold</b><li>a</li></ol>",
-     ["L", ".LI", "..LBody", "...Span", "...Span", ".LI", "..Lbl", "..LBody", "...Span"]),
+     ["L", ".LI", "..LBody", "...Span", "...Span", "...Span", ".LI", "..Lbl", "..LBody", "...Span"]),
     ("<ul><li>a</li><ul><li>n</li></ul></ul>",
      ["L", ".LI", "..Lbl", "..LBody", "...Span", ".LI", "..LBody", "...L", "....LI", ".....Lbl", ".....LBody",
       "......Span"]),

@@ -32,7 +32,7 @@ PAINTED_OUT_OF_ORDER = {
                              "H1 H2"),
     "positioned inline block": ('<p>x <span style="display:inline-block; position:relative; z-index:2">'
                                 '<h1>A</h1></span> <span style="display:inline-block"><h2>B</h2></span></p>',
-                                "P Span H1 H2"),
+                                "P Span Span H1 H2"),
     "across pages": ('<h1 style="position:relative; z-index:1">A</h1><h2 style="break-before:page">B</h2>'
                      '<h3 style="position:relative; z-index:1">C</h3><h4>D</h4>', "H1 H2 H3 H4"),
 }

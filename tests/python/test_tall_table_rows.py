@@ -269,14 +269,15 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
 LINE_PARAGRAPHS = "".join(f"<p>{run(f'q{k}x', 10)}</p>" for k in range(150))
 LINE_LIST = "<ul>" + "".join(f"<li>{run(f'q{k}x', 10)}</li>" for k in range(150)) + "</ul>"
 # (a line taller than the page holding the items, the same items in plain blocks, the type and
-# the depth of the element that marks each item's text)
+# the depth of the element that marks each item's text, the Spans of the word spaces the line's
+# text draws that the blocks drop beside their boxes)
 TALL_LINES = {
     "inline-block": (f"<div>before <span style='display: inline-block'>{LINE_PARAGRAPHS}</span> after</div>",
-                     f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0)),
+                     f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 0),
     "block inside an inline": (f"<div><span>before <div>{LINE_PARAGRAPHS}</div> after</span></div>",
-                               f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0)),
+                               f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 1),
     "list in an inline-block": (f"<div>before <span style='display: inline-block'>{LINE_LIST}</span> after</div>",
-                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3)),
+                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3), 1),
 }
 
 
@@ -294,8 +295,8 @@ def paragraph_pieces(pdf: bytes) -> list[tuple[int, int]]:
 # A line taller than the page is drawn once and shown a window per page, as a tall row is: each
 # paragraph or list item in it stands in the structure only on the pages its text is on, as many
 # elements as the same content gives in plain blocks, in reading order, none without text.
-@pytest.mark.parametrize("line, blocks, marking", TALL_LINES.values(), ids=TALL_LINES.keys())
-def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, marking):
+@pytest.mark.parametrize("line, blocks, marking, spaces", TALL_LINES.values(), ids=TALL_LINES.keys())
+def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, marking, spaces):
     tagged = {}
     for name, html in (("line", line), ("blocks", blocks)):
         tagged[name] = tmp_path / f"{name}.pdf"
@@ -308,7 +309,8 @@ def test_a_tall_line_tags_its_content_where_its_text_is(tmp_path, line, blocks, 
     assert sorted({paragraph for paragraph, _ in pieces}) == list(range(150))
     assert [sorted({page for page, _, _ in refs}) for refs in paragraphs] == [[page] for _, page in pieces]
     block_elements, _ = structure_elements(tagged["blocks"].read_bytes())
-    assert Counter(role for role, _, _ in elements) == Counter(role for role, _, _ in block_elements)
+    assert Counter(role for role, _, _ in elements) == \
+        Counter(role for role, _, _ in block_elements) + Counter({"Span": spaces})
     assert all(linked for _, _, refs in elements for _, _, linked in refs)
     assert_tagged_output_conforms(tagged["line"])
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../canvas/canvas_test_util.h"
 #include "canvas/canvas.h"
 #include "layout/collapsible_space_flowable.h"
 #include "text/line_decorations.h"
+#include "text/run_drawing.h"
 
 namespace qm::layout {
 namespace {
@@ -64,6 +67,48 @@ TEST(SmallFlowables, ForcedLineBreakAndCollapsibleSpace) {
     const std::vector<canvas::CanvasCommand> commands = drawn(space);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0], canvas::CanvasCommand(canvas::Meta{"qm.reading.text", " "}));
+}
+
+// What a space draws for a tagged page before its lines: its glyph in a Span of its own.
+void draw_tagged_space(Canvas& canvas, const text::Paragraph& space, Pt x, Pt text_y) {
+    canvas::canvas_begin_tag(canvas, "Span", std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
+    canvas::canvas_set_fill_color(canvas, space.style->color);
+    canvas::canvas_set_font_size(canvas, space.style->font_size);
+    text::draw_runs_with_font_fallback(canvas, space, x, text_y, " ", text::DrawDirection::None);
+    canvas::canvas_end_tag(canvas);
+}
+
+// Tagged text is read without its geometry: on a page that draws word spaces, a visible space
+// between two inline items draws a space glyph where it stands, in a Span, so the words on each
+// side stay apart. Another page, and a hidden space, keep only the marker.
+TEST(SmallFlowables, WhereWordSpacesAreDrawnAVisibleSpaceDrawsItsGlyph) {
+    struct Case {
+        bool tagged;
+        bool visible;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+        text::ParagraphStyle style;
+        style.font_size = pts(10);
+        style.visible = c.visible;
+        const auto text = std::make_shared<const text::Paragraph>(text::Paragraph::from_text(" ", style));
+        SpaceLineMetrics metrics;
+        metrics.width = pts(3);
+        metrics.first_baseline = pts(9);
+        Canvas canvas = canvas::canvas_new(pts(100), pts(100));
+        if (c.tagged) canvas::canvas_draw_word_spaces(canvas);
+        CollapsibleSpaceFlowable(metrics, text).draw(canvas, pts(1), pts(2), pts(3), pts(4));
+        Canvas expected = canvas::canvas_new(pts(100), pts(100));
+        canvas::canvas_meta(expected, "qm.reading.text", " ");
+        // The glyph's em box top sits a font size above the baseline, 9 pt below the space's top.
+        if (c.tagged && c.visible) draw_tagged_space(expected, *text, pts(1), pts(1));
+        EXPECT_EQ(canvas.commands(), expected.commands()) << c.tagged << c.visible;
+        const std::vector<canvas::CanvasCommand>& commands = canvas.commands();
+        const auto glyphs = std::count_if(commands.begin(), commands.end(), [](const canvas::CanvasCommand& command) {
+            const auto* string = command.get_if<canvas::DrawString>();
+            return string != nullptr && string->text == " " && string->x == pts(1);
+        });
+        EXPECT_EQ(glyphs, c.tagged && c.visible ? 1 : 0);
+    }
 }
 
 // A space in decorated text draws the text's lines across its width, as far as it is widened,

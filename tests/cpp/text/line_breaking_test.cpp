@@ -444,6 +444,45 @@ TEST(LinePieces, OneParagraphPerLineCachedByTheWidths) {
     EXPECT_EQ(p.line_pieces(pt(6000), pt(60000)), nullptr);
 }
 
+// Whether each line ends between two words, as the lines of the paragraph and as its pieces
+// tell it: at a collapsed space or a line feed yes, inside a word (after a hyphen, or where any
+// character may break) no, and the last line only when the text was cut there from a longer one.
+TEST(LinePieces, EachLineKnowsWhetherItEndsBetweenWords) {
+    struct Case {
+        const char* text;
+        style::WordBreak word_break;
+        bool cut_at_word_break;
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        {"one two three", style::WordBreak::Normal, false, {true, true, false}},
+        {"one two three", style::WordBreak::Normal, true, {true, true, true}},
+        {"ab\ncd", style::WordBreak::Normal, false, {true, false}},
+        {"well-known", style::WordBreak::Normal, false, {false, false}},
+        {"abcdefghij", style::WordBreak::BreakAll, false, {false, false}},
+    };
+    for (const Case& c : cases) {
+        Paragraph p = paragraph_at(c.text);
+        p.style.mut().word_break = c.word_break;
+        p.word_break_after = c.cut_at_word_break;
+        const SharedLines lines = p.layout_lines(pt(30000));
+        const SharedLinePieces pieces = p.line_pieces(std::nullopt, pt(30000));
+        ASSERT_EQ(lines->size(), c.expected.size()) << c.text;
+        ASSERT_NE(pieces, nullptr) << c.text;
+        std::vector<bool> between_lines, of_pieces;
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            between_lines.push_back(i + 1 < lines->size() ? starts_after_word_break(p.text, lines->front(), (*lines)[i + 1])
+                                                          : p.word_break_after);
+            of_pieces.push_back((*pieces)[i].word_break_after);
+        }
+        EXPECT_EQ(between_lines, c.expected) << c.text;
+        EXPECT_EQ(of_pieces, c.expected) << c.text;
+        // A split's rest ends where the whole text ends.
+        EXPECT_EQ(p.continuation_from((*lines)[1].source_start, (*lines)[1].break_kind).word_break_after,
+                  c.cut_at_word_break) << c.text;
+    }
+}
+
 // Kept spaces that end a wrapped line hang: its piece leaves them out. Spaces before a line
 // feed, and spaces that wrap like any character, stay in it.
 TEST(LinePieces, KeptSpacesEndingAWrappedLineStayOutOfItsPiece) {

@@ -1,0 +1,89 @@
+"""Tagged text read as a screen reader reads it, through the structure tree and with no guess
+from where the glyphs sit, keeps the words of the HTML: a word break between two inline
+elements, at the end of a wrapped line or at a line break is a space character in the text,
+while the page looks as it did."""
+
+from __future__ import annotations
+
+import html
+import io
+import re
+import subprocess
+
+import pytest
+from PIL import Image, ImageChops
+
+from quillmark import PdfEngine
+from structure_text import structure_text
+from test_tagged_groups import CSS, DEJAVU, check, render, structure
+
+pikepdf = pytest.importorskip("pikepdf")
+
+NARROW = 'style="width:60pt"'
+LONG_PARAGRAPH = " ".join(f"word{n} <b>bold{n}</b> plain{n}" for n in range(400))
+KEEPS_ITS_WORDS = {
+    "fonts change between words": "<p>ab cd <b>ef</b> gh</p>",
+    "wrapped lines": f"<p {NARROW}>alpha beta gamma delta epsilon zeta</p>",
+    "wrapped lines with inline markup": f"<p {NARROW}>alpha <i>beta</i> gamma delta <b>epsilon</b> zeta eta</p>",
+    "a line ends at an element": f"<p {NARROW}>alpha beta <i>gamma</i> <b>delta</b> epsilon</p>",
+    "line breaks": "<p>first<br>second<br>third</p>",
+    "list item bodies": f"<ul><li {NARROW}>one <b>two</b> three four five six</li><li>seven <i>eight</i></li></ul>",
+    "table cells": f"<table><tr><td {NARROW}>cell <i>one</i> wraps onto lines</td><td>two <b>three</b></td></tr></table>",
+    "links": '<p>see <a href="https://example.org/">the site</a> now</p>',
+    "inside a transparency group": '<p style="opacity:.5; width:60pt">alpha <b>beta</b> gamma delta epsilon</p>',
+    "right to left": f'<p dir="rtl" {NARROW}>שלום עולם <b>טוב</b> מאוד יום</p>',
+    "a paragraph across pages": f"<p>{LONG_PARAGRAPH}</p>",
+    # No space where the text has none: a word broken anywhere, a hyphen, elements that touch.
+    "a word broken anywhere": '<p style="width:30pt; overflow-wrap:anywhere">abcdefghijklmnopqrstu</p>',
+    "after a hyphen": '<p style="width:40pt">well-known-thing-here</p>',
+    "elements that touch": f"<p {NARROW}><b>bold</b><i>italic</i>plain <b>more</b><i>text</i></p>",
+}
+
+
+def html_words(body: str) -> list[str]:
+    text = re.sub(r"</?(p|li|td|br)\b[^>]*>", " ", body)
+    return html.unescape(re.sub(r"<[^>]*>", "", text)).split()
+
+
+@pytest.mark.parametrize("body", KEEPS_ITS_WORDS.values(), ids=KEEPS_ITS_WORDS.keys())
+def test_the_structure_reads_the_words_of_the_document(body, tmp_path):
+    pdf_bytes = render(body)
+    check(pdf_bytes, tmp_path)
+    structure(pdf_bytes)  # every MCID resolves and nothing is painted untagged
+    read = structure_text(pdf_bytes).split()
+    expected = html_words(body)
+    if 'dir="rtl"' in body:  # drawn in visual order: each word's letters, whatever their order
+        assert sorted(map(sorted, read)) == sorted(map(sorted, expected))
+    else:
+        assert read == expected
+
+
+def pixels(pdf_bytes: bytes, tmp_path, name: str) -> Image.Image:
+    (tmp_path / f"{name}.pdf").write_bytes(pdf_bytes)
+    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(tmp_path / f"{name}.pdf"),
+                    str(tmp_path / name)], check=True)
+    return Image.open(tmp_path / f"{name}.png").convert("RGB")
+
+
+@pytest.mark.parametrize("body", [KEEPS_ITS_WORDS["wrapped lines with inline markup"],
+                                  '<p style="text-align:justify; width:60pt">alpha <u>beta</u> '
+                                  'gamma delta epsilon zeta eta</p>',
+                                  KEEPS_ITS_WORDS["right to left"]])
+def test_the_spaces_leave_the_page_as_it_looks_untagged(body, tmp_path):
+    tagged = render(body)
+    plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)
+    assert ImageChops.difference(pixels(tagged, tmp_path, "tagged"), pixels(plain, tmp_path, "plain")).getbbox() \
+        is None
+
+
+def test_untagged_pages_draw_no_spaces_even_where_tags_are_recorded(tmp_path):
+    # A perf log has the pages record their tags for its reports; the untagged PDF stays the same.
+    body = KEEPS_ITS_WORDS["wrapped lines with inline markup"]
+    plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)
+    logged = PdfEngine(font_dirs=[DEJAVU], perf_log=True, perf_log_path=str(tmp_path / "perf.log")).render_pdf(body, CSS)
+
+    def contents(pdf_bytes):
+        with pikepdf.open(io.BytesIO(pdf_bytes)) as pdf:
+            return [page.obj.Contents.read_bytes() for page in pdf.pages]
+
+    assert contents(logged) == contents(plain)
