@@ -68,7 +68,6 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         layout::InlineRun inline_run;
         inline_run.items = layout::InlineItems(std::move(run));
         inline_run.text_align = options.text_align;
-        inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;
         // A run beside blocks is an anonymous block box, set like the content of any other block.
         inline_run.snap_to_css_pixels = true;
