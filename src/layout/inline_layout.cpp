@@ -709,7 +709,8 @@ private:
             // ascent is that line's: aligning it by its last baseline would lift it by the lines
             // above that one.
             std::optional<Pt> baseline;
-            if (measured.x_height) baseline = item.first_baseline(avail_w);
+            // An absolutely positioned box stands where its first line would have lined up.
+            if (measured.x_height || (item.is_out_of_flow() && item.is_positioned())) baseline = item.first_baseline(avail_w);
             if (!baseline) baseline = item.last_baseline(avail_w);
             placed.baseline = baseline.value_or(h);
             Pt ascent = item.inline_baseline(avail_w).value_or(h);
