@@ -106,7 +106,6 @@ InlineRun InlineBlockLayoutFlowable::settings_with(InlineItems items) const {
     InlineRun copy;
     copy.items = std::move(items);
     copy.text_align = run_.text_align;
-    copy.min_line_height = run_.min_line_height;
     copy.item_gap = run_.item_gap;
     copy.no_wrap = run_.no_wrap;
     copy.snap_to_css_pixels = run_.snap_to_css_pixels;

@@ -38,7 +38,6 @@ struct LineContext {
     // The width of the block the run fills: items are measured against it.
     Pt avail_w;
     bool snap;
-    Pt min_line_height;
     // The current line's room beside the floats: from line_left, line_w wide.
     Pt line_left;
     Pt line_w;
@@ -259,7 +258,7 @@ Pt used_line_height(const LineContext& ctx, const std::vector<PlacedInlineItem>&
     if (raised) return pt_max(floor_to_css_pixel(raw), tallest_raised);
     if (bottom) return pt_max(floor_to_css_pixel(raw), tallest);
     if (t > Pt{} && t >= raw && !(without_x && tallest_without_x > t)) return raw;
-    if (not_text_baseline && (ctx.min_line_height <= Pt{} || ctx.min_line_height < raw)) return ceil_to_css_pixel(raw);
+    if (not_text_baseline) return ceil_to_css_pixel(raw);
     return raw;
 }
 
@@ -368,11 +367,9 @@ class LineBuilder {
 public:
     LineBuilder(const InlineRun& run, Pt avail_w, std::int64_t key)
         : run_(run),
-          min_line_(run.min_line_height.value_or(Pt{})),
           ctx_{run.items,     layout_.pieces,         layout_.piece_sources, run.text_align,
-               avail_w,       run.snap_to_css_pixels, min_line_,             Pt{},
+               avail_w,       run.snap_to_css_pixels, Pt{},
                avail_w},
-          line_height_(min_line_),
           floats_(avail_w) {
         layout_.width_key = key;
         // Lines measured at an unbounded width (the widest line) stand beside no float.
@@ -417,7 +414,7 @@ private:
         if (!current_.empty()) {
             finish(pt_max(line_height_, forced), true, index + 1);
         } else {
-            Pt height = pt_max(forced, min_line_);
+            Pt height = forced;
             if (run_.snap_to_css_pixels) height = ceil_to_css_pixel(height);
             InlineLine empty;
             empty.height = height;
@@ -712,7 +709,8 @@ private:
             // ascent is that line's: aligning it by its last baseline would lift it by the lines
             // above that one.
             std::optional<Pt> baseline;
-            if (measured.x_height) baseline = item.first_baseline(avail_w);
+            // An absolutely positioned box stands where its first line would have lined up.
+            if (measured.x_height || (item.is_out_of_flow() && item.is_positioned())) baseline = item.first_baseline(avail_w);
             if (!baseline) baseline = item.last_baseline(avail_w);
             placed.baseline = baseline.value_or(h);
             Pt ascent = item.inline_baseline(avail_w).value_or(h);
@@ -738,7 +736,7 @@ private:
         finish_inline_line(layout_.lines, ctx_, current_, content_, line_height, totals_, ends_paragraph);
         layout_.lines.back().start_item = line_start_;
         line_start_ = static_cast<std::uint32_t>(next_start);
-        line_height_ = min_line_;
+        line_height_ = Pt{};
         previous_ = nullptr;
         place_deferred_floats();
         start_line(false);
@@ -746,12 +744,11 @@ private:
 
     const InlineRun& run_;
     InlineLayout layout_;
-    Pt min_line_;
     LineContext ctx_;
     Totals totals_;
     std::vector<PlacedInlineItem> current_;
     Pt content_{};
-    Pt line_height_;
+    Pt line_height_{};
     Pt pen_{};
     Pt indent_{};  // of the current line
     const Flowable* previous_ = nullptr;

@@ -220,7 +220,6 @@ struct InlineTextAlign {
 struct InlineRun {
     InlineItems items;
     InlineTextAlign text_align;
-    std::optional<Pt> min_line_height;
     Pt item_gap;
     bool no_wrap = false;
     bool snap_to_css_pixels = false;

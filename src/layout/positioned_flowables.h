@@ -66,6 +66,8 @@ public:
     std::int32_t z_index() const override { return settings_.z_index; }
     BreakHints break_hints() const override { return settings_.break_hints; }
     std::vector<FootnoteEntry> footnotes() const override { return content_->footnotes(); }
+    // Its content's: in a line, its static position puts that baseline on the line's.
+    std::optional<Pt> first_baseline(Pt avail_w) const override { return content_->first_baseline(avail_w); }
 
     // A bottom-anchored box is taken out whole (marked hoisted, no longer fixed); any other
     // stays in place.

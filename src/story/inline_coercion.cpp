@@ -103,7 +103,8 @@ StoryItems coerce_inline_items(StoryItems items, VerticalAlign block_alignment, 
 StoryItems coerce_block_content(StoryItems items, bool inline_only, VerticalAlign block_alignment,
                                 const style::ComputedStyle& style, const BuildEnv& env, bool line_boxes) {
     if (inline_only) return coerce_inline_items(std::move(items), block_alignment, style, env, line_boxes);
-    if (std::none_of(items.begin(), items.end(), ends_inline_run)) return items;
+    // Inline content alone keeps its lines as they are; floats among it, as blocks, make it a run.
+    if (std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); })) return items;
     items = without_spaces_beside_blocks(std::move(items));
     StoryItems out;
     out.reserve(items.size());

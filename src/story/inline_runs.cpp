@@ -77,7 +77,6 @@ std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptio
         layout::InlineRun inline_run;
         inline_run.items = layout::InlineItems(std::move(run));
         inline_run.text_align = options.text_align;
-        inline_run.min_line_height = options.strut_height;
         inline_run.no_wrap = options.no_wrap;
         inline_run.orphans = options.orphans;
         inline_run.widows = options.widows;

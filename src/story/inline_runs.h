@@ -14,8 +14,6 @@
 namespace qm::story {
 
 struct InlineRunOptions {
-    // The lines' minimum height (a definite height of an all-inline container).
-    std::optional<canvas::Pt> strut_height;
     bool no_wrap = false;
     // The containing element's text-align.
     layout::InlineTextAlign text_align;

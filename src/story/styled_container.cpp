@@ -297,12 +297,7 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
         if (role) carrier.with_role(*role);
         return boxed(std::move(carrier));
     }
-    const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
-        return i.is_inline();
-    });
     InlineRunOptions runs = InlineRunOptions::of(style);
-    if (all_inline && style.height.is(Kind::Absolute) && canvas::Pt{} < style.height.absolute_value())
-        runs.strut_height = style.height.absolute_value();
     runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
                    style.text_wrap_mode == style::TextWrapMode::NoWrap;
     std::vector<FlowableBox> children = wrap_inline_runs(std::move(items), runs);

@@ -149,3 +149,17 @@ def test_a_float_met_on_the_last_line_of_a_page_goes_on_with_the_lines_below_it(
     found = words(pdf)
     assert all(w.page == 1 for w in found if w.text == "Filler")
     assert not any(w.box.overlaps(box) for w in found if w.page == 2)
+
+
+# A float among a block's children leaves the rest its line boxes: a line holding only an
+# inline-block or small text beside the float stands on the block's strut, as it does without it.
+@pytest.mark.parametrize("content", [
+    '<span style="display: inline-block; width: 20pt; height: 20pt; background: #000"></span>',
+    '<small style="font-size: 5pt">tiny</small>',
+], ids=["inline_block", "smaller_text"])
+@pytest.mark.parametrize("float_box", ['<div class="l"></div>', '<div class="r"></div>'], ids=["left", "right"])
+def test_lines_beside_a_float_keep_the_strut_of_their_block(content, float_box):
+    block = '<div style="font: 20pt/24pt \'DejaVu Sans\'; background: #0000ff; width: 200pt">{}</div>'
+    alone = colour_box(render(block.format(content), PAGE + FLOATS), (0, 0, 255))
+    beside = colour_box(render(block.format(float_box + content), PAGE + FLOATS), (0, 0, 255))
+    assert beside.y1 - beside.y0 == pytest.approx(alone.y1 - alone.y0, abs=0.6)

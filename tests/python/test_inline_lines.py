@@ -597,3 +597,22 @@ def test_punctuation_after_an_element_stays_with_its_last_word(open_tag, close_t
         test_row = next(i for i, row in enumerate(texts) if any(t.startswith("test") for t in row))
         assert any(t.endswith(",") for t in texts[test_row]), (width, texts)
         assert all(max(w.box.x1 for w in row) <= LEFT + width + 0.5 for row in rows), (width, texts)
+
+
+# A box of its own height sets no line's height: its inline content is set in lines of its
+# line-height, overflowing below when the box is shorter.
+FIXED_HEIGHT_LINES = [
+    ("breaks_shorter_box", "height: 20pt", "", "Alpha<br><b>Bravo</b><br>Charlie"),
+    ("wrapping_shorter_box", "height: 20pt", "width: 40pt", "Alpha <b>Bravo</b> Charlie"),
+    ("breaks_taller_box", "height: 100pt", "", "<i>Alpha</i><br>Bravo<br>Charlie"),
+]
+
+
+@pytest.mark.parametrize("name,height,box_css,content", FIXED_HEIGHT_LINES, ids=[c[0] for c in FIXED_HEIGHT_LINES])
+def test_a_box_of_its_own_height_keeps_its_lines_at_their_line_height(name, height, box_css, content):
+    style = f"font: 10pt/14pt 'DejaVu Sans'; {box_css}"
+    fixed = words(render(f'<div style="{style}; {height}">{content}</div>'))
+    auto = words(render(f'<div style="{style}">{content}</div>'))
+    tops = [word(fixed, text).box.y0 for text in ("Alpha", "Bravo", "Charlie")]
+    assert tops == pytest.approx([word(auto, text).box.y0 for text in ("Alpha", "Bravo", "Charlie")], abs=0.5)
+    assert [b - a for a, b in zip(tops, tops[1:])] == pytest.approx([14.0, 14.0], abs=0.5)

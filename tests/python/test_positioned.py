@@ -207,3 +207,18 @@ def test_an_absolute_box_without_insets_stands_below_the_margin_above(parent, af
     box = '<div style="position: absolute; height: 10pt; background: #00ff00"></div>'
     pdf = render(parent.format(block + box) + after, css)
     assert colour_box(pdf, (0, 255, 0)).y0 == pytest.approx(colour_box(pdf, (0, 0, 255)).y1 + 30, abs=0.5)
+
+
+# An absolutely positioned inline element without insets stands on its line, its first baseline on
+# the line's, as its text would have stood in the flow.
+@pytest.mark.parametrize("paragraph, beside", [
+    ('<p>text <i style="position: absolute">note</i> more</p>', "text"),
+    ('<p style="line-height: 30pt">text <i style="position: absolute">note</i> more</p>', "text"),
+    ('<p>first<br>text <i style="position: absolute">note</i> more</p>', "text"),
+    ('<p>text <span style="font-size: 20pt">big</span> <i style="position: absolute">note</i> more</p>', "text"),
+], ids=["plain", "tall_line", "second_line", "taller_text_beside"])
+def test_an_absolute_inline_box_without_insets_stands_on_its_line(paragraph, beside):
+    found = words(render(paragraph, INLINE_CSS))
+    note = word(found, "note").box
+    assert note.y0 == pytest.approx(word(found, beside).box.y0, abs=0.3)
+    assert note.x0 == pytest.approx(word(found, "more").box.x0, abs=0.6)
