@@ -85,6 +85,29 @@ def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, form
     assert our_text(pdf).split() == pdftotext_words(pdf)
 
 
+@pytest.mark.parametrize(
+    "differences, codes, text",
+    [
+        # Codes below the base encoding's range, and codes the base encoding gives other letters.
+        ([1, "/eacute", "/Euro"], b"caf\\001 5\\002", "caf\u00e9 5\u20ac"),
+        ([200, "/Zcaron", "/ccedilla", "/alpha"], b"\\310 gar\\311on \\312", "\u017d gar\u00e7on \u03b1"),
+    ],
+    ids=["low-codes", "over-base-encoding"],
+)
+def test_differences_names_give_their_letters(tmp_path, differences, codes, text):
+    pdf = pikepdf.new()
+    encoding = pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                                  Differences=[pikepdf.Name(v) if isinstance(v, str) else v for v in differences])
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica, Encoding=encoding))
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (" + codes + b") Tj ET")
+    pdf.save(tmp_path / "differences.pdf")
+    assert our_text(tmp_path / "differences.pdf") == text
+    assert pdftotext_words(tmp_path / "differences.pdf") == text.split()
+
+
 def type3_letters_file(path: pathlib.Path, glyph_unit: float) -> pathlib.Path:
     """"Hello world" in a Type3 font whose glyphs are half an em wide in a glyph space of
     `glyph_unit` text-space units, one letter per string at its own advance (as browsers draw
