@@ -496,9 +496,20 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
     PdfFontMetrics& metrics = out.metrics;
     if (composite) {
         metrics.default_width = 1000;
+        metrics.vertical = dictionary_name_is(font, "Encoding", "Identity-V");
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
             if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+            if (const PdfArray* dw2 = resolved_array_entry(document.objects, *descendant, "DW2"); dw2 && dw2->size() == 2) {
+                const PdfObject* origin_value = resolve_or_null(document.objects, (*dw2)[0]);
+                const PdfObject* advance_value = resolve_or_null(document.objects, (*dw2)[1]);
+                const auto origin_y = origin_value ? pdf_operand_to_f32(*origin_value) : std::nullopt;
+                const auto advance = advance_value ? pdf_operand_to_f32(*advance_value) : std::nullopt;
+                if (origin_y && advance && std::isfinite(*origin_y) && std::isfinite(*advance)) {
+                    metrics.vertical_origin_y = *origin_y;
+                    metrics.vertical_advance = *advance;
+                }
+            }
         }
         return;
     }

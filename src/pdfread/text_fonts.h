@@ -28,6 +28,12 @@ enum class GlyphIdMapKind : std::uint8_t { None, Identity, Table };
 struct PdfFontMetrics {
     std::unordered_map<std::uint16_t, float> widths;
     float default_width = 0;
+    // Vertical writing (Identity-V): each glyph moves the pen by vertical_advance down the
+    // column and hangs from its origin at vertical_origin_y above and half its width left
+    // (DW2, in thousandths of the size).
+    bool vertical = false;
+    float vertical_origin_y = 880;
+    float vertical_advance = -1000;
     // Found once at load, ascending: the single-byte code 32, and codes whose Differences or
     // ToUnicode text is one space.
     std::vector<std::uint16_t> space_codes;
