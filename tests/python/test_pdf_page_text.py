@@ -10,9 +10,11 @@ import subprocess
 
 import pikepdf
 import pytest
+from fontTools.ttLib import TTFont
 
 import quillmark
-from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf
+from test_pdf_page_images import (DEJAVU, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf,
+                                  truetype_font)
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -106,6 +108,27 @@ def test_differences_names_give_their_letters(tmp_path, differences, codes, text
     pdf.save(tmp_path / "differences.pdf")
     assert our_text(tmp_path / "differences.pdf") == text
     assert pdftotext_words(tmp_path / "differences.pdf") == text.split()
+
+
+@pytest.mark.parametrize("cid_to_gid", ["identity", "stream"])
+def test_truetype_cid_fonts_without_to_unicode_read_their_programs_cmap(tmp_path, cid_to_gid):
+    text = "Quarterly report: \u0394 12% \u20ac"
+    face = TTFont(str(DEJAVU))
+    glyphs = [face.getGlyphID(face.getBestCmap()[ord(c)]) for c in text]
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, DEJAVU, True)
+    codes = glyphs
+    if cid_to_gid == "stream":
+        # Codes 1, 2, ... in order of first use, each mapped to its glyph by the CIDToGIDMap.
+        used = list(dict.fromkeys(glyphs))
+        font.DescendantFonts[0].CIDToGIDMap = pdf.make_stream(b"".join(g.to_bytes(2, "big") for g in [0] + used))
+        font.DescendantFonts[0].W = []
+        codes = [1 + used.index(g) for g in glyphs]
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td <%s> Tj ET" % "".join(f"{c:04X}" for c in codes).encode())
+    pdf.save(tmp_path / "cid.pdf")
+    assert our_text(tmp_path / "cid.pdf") == text
 
 
 def type3_letters_file(path: pathlib.Path, glyph_unit: float) -> pathlib.Path:
