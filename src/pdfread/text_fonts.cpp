@@ -558,6 +558,34 @@ std::vector<std::string> face_glyph_names(const fonts::SfntTableDirectory& dir, 
     return fonts::post_glyph_names(dir);
 }
 
+// An unembedded Symbol or ZapfDingbats without a base encoding: its codes not named by
+// Differences read as the glyphs of its built-in encoding, found in the installed face as
+// drawing finds them.
+void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    if (!standard || !standard->symbolic || dictionary_name_is(font, "Subtype", "Type3")) return;
+    if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
+        for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"})
+            if (dictionary_get(*descriptor, key) != nullptr) return;
+    }
+    if (simple_font_codes(document, font, PdfDictionary{}).base) return;
+    const auto file = fonts::standard14_substitute_file(*standard);
+    if (!file) return;
+    std::array<std::string, 256> builtin;
+    const std::vector<std::string> glyph_names = face_glyph_names(file->face_tables, &builtin);
+    for (std::uint16_t code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        if (out.differences.contains(byte)) continue;
+        std::string_view name = builtin[byte];
+        if (name.empty()) {
+            // As drawing finds it: through the cmap where the CFF encoding is empty.
+            const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
+            if (glyph && *glyph < glyph_names.size()) name = glyph_names[*glyph];
+        }
+        if (auto text = glyph_name_to_text(name)) out.differences[byte] = std::move(*text);
+    }
+}
+
 // An unembedded standard font drawn with its installed face (ISO 32000-1 §9.6.2.2): each code's
 // glyph found through its Differences name, through the face's built-in encoding for Symbol
 // and ZapfDingbats without a base encoding, else through its character in the base encoding;
@@ -720,6 +748,7 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
         if (out.to_unicode.empty()) read_glyph_characters(document, *dict, scope, out);
     } else {
         read_simple_encoding(document, *dict, out);
+        read_symbolic_builtin_text(document, *dict, out);
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);

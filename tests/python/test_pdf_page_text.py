@@ -110,6 +110,32 @@ def test_differences_names_give_their_letters(tmp_path, differences, codes, text
     assert pdftotext_words(tmp_path / "differences.pdf") == text.split()
 
 
+@pytest.mark.parametrize(
+    "encoding, text",
+    [
+        # The built-in encoding: Greek letters, and the bullet at 0xB7.
+        (None, "\u03b1\u03b2\u03b3 \u03c0 \u2022"),
+        # Differences without a base encoding name some codes; the rest stay built in.
+        (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[98, pikepdf.Name.delta]),
+         "\u03b1\u03b4\u03b3 \u03c0 \u2022"),
+        # A named base encoding replaces the built-in one.
+        (pikepdf.Name.WinAnsiEncoding, "abg p \u00b7"),
+    ],
+    ids=["built-in", "differences", "win-ansi"],
+)
+def test_unembedded_symbol_text_reads_its_built_in_encoding(tmp_path, encoding, text):
+    pdf = pikepdf.new()
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Symbol)
+    if encoding is not None:
+        font.Encoding = encoding
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (abg p \267) Tj ET")
+    pdf.save(tmp_path / "symbol.pdf")
+    assert our_text(tmp_path / "symbol.pdf") == text
+    assert pdftotext_words(tmp_path / "symbol.pdf") == text.split()
+
+
 @pytest.mark.parametrize("cid_to_gid", ["identity", "stream"])
 def test_truetype_cid_fonts_without_to_unicode_read_their_programs_cmap(tmp_path, cid_to_gid):
     text = "Quarterly report: \u0394 12% \u20ac"
