@@ -146,8 +146,13 @@ struct JpegDecoderState {
 
 enum class JpegColorLayout : std::uint8_t { OneComponent = 0, ThreeComponent = 1, FourComponent = 2 };
 
+// What a four-component frame decodes to: RGB for showing the JPEG itself (Adobe files taken as
+// inverted CMYK), or its CMYK samples as coded (YCCK turned back to CMYK) for a reader that
+// applies a colour space and Decode array of its own.
+enum class JpegFourComponents : std::uint8_t { Rgb, CmykSamples };
+
 struct DecodedJpeg {
-    std::vector<std::uint8_t> pixels;  // RGBA, A = 255
+    std::vector<std::uint8_t> pixels;  // RGBA, A = 255; or C, M, Y, K with CmykSamples
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t adobe_present = 0;
@@ -170,6 +175,8 @@ inline constexpr std::uint64_t kJpegMaxPixels = 268435456;
                                                                std::uint32_t length_offset,
                                                                std::uint32_t marker_offset);
 [[nodiscard]] Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data);
+// decode_jpeg with a four-component frame's CMYK samples as coded.
+[[nodiscard]] Result<DecodedJpeg, JpegError> decode_jpeg_cmyk_samples(std::span<const std::uint8_t> data);
 // The marker walk of decode_jpeg from SOI to EOI: tables, frame and every scan decoded into
 // state's frame, before reconstruction. On failure the state holds what was read so far.
 [[nodiscard]] Result<Unit, JpegError> read_jpeg_scans(JpegDecoderState& state, std::span<const std::uint8_t> data);
@@ -191,7 +198,8 @@ inline constexpr std::uint64_t kJpegMaxPixels = 268435456;
                                                                 const JpegScan& scan);
 
 // Dequantises, transforms, upsamples and colour-converts the coded frame. Errors at offset 0.
-[[nodiscard]] Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state);
+[[nodiscard]] Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state,
+                                                                    JpegFourComponents four = JpegFourComponents::Rgb);
 
 // Entry x * 8 + u is cos((2x + 1) u pi / 16), with 1/sqrt(2) for u = 0; built once.
 const std::array<double, 64>& jpeg_idct_cosines();

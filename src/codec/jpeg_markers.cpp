@@ -196,10 +196,22 @@ Result<Unit, JpegError> read_jpeg_scans(JpegDecoderState& state, std::span<const
     }
 }
 
-Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
+namespace {
+
+Result<DecodedJpeg, JpegError> decode_jpeg_with(std::span<const std::uint8_t> data, JpegFourComponents four) {
     JpegDecoderState state;
     TRY(read_jpeg_scans(state, data));
-    return reconstruct_jpeg_image(std::move(state));
+    return reconstruct_jpeg_image(std::move(state), four);
+}
+
+}  // namespace
+
+Result<DecodedJpeg, JpegError> decode_jpeg(std::span<const std::uint8_t> data) {
+    return decode_jpeg_with(data, JpegFourComponents::Rgb);
+}
+
+Result<DecodedJpeg, JpegError> decode_jpeg_cmyk_samples(std::span<const std::uint8_t> data) {
+    return decode_jpeg_with(data, JpegFourComponents::CmykSamples);
 }
 
 Result<std::pair<std::uint32_t, std::uint32_t>, JpegError> read_image_pixel_size(std::span<const std::uint8_t> data) {

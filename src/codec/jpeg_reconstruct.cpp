@@ -116,7 +116,7 @@ const std::array<double, 64>& jpeg_idct_cosines() {
     return table;
 }
 
-Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
+Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state, JpegFourComponents four) {
     if (!state.frame) return jpeg_fail("missing JPEG frame");
     JpegFrame& frame = *state.frame;
     for (const auto& c : frame.components) {
@@ -201,6 +201,7 @@ Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
         rgb[2] = clamp_round(b_cb[cb] + luma);
     };
 
+    const bool cmyk_samples = n == 4 && four == JpegFourComponents::CmykSamples;
     // One output row of samples per component, then the colour conversion over the row.
     std::array<std::vector<std::uint8_t>, 4> rows;
     for (std::size_t i = 0; i < n; ++i) rows[i].resize(frame.width);
@@ -242,6 +243,15 @@ Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
                     dst[1] = s1[x];
                     dst[2] = s2[x];
                 }
+            } else if (cmyk_samples) {
+                if (state.adobe_present && state.adobe_transform == 2) {
+                    ycc(s0[x], s1[x], s2[x], dst);
+                    for (int c = 0; c < 3; ++c) dst[c] = static_cast<std::uint8_t>(255 - dst[c]);
+                } else {
+                    dst[0] = s0[x];
+                    dst[1] = s1[x];
+                    dst[2] = s2[x];
+                }
             } else {
                 const std::uint32_t k = s3[x];
                 if (!state.adobe_present) {
@@ -257,7 +267,7 @@ Result<DecodedJpeg, JpegError> reconstruct_jpeg_image(JpegDecoderState state) {
                     dst[2] = static_cast<std::uint8_t>((s2[x] * k + 127) / 255);
                 }
             }
-            dst[3] = 255;
+            dst[3] = cmyk_samples ? s3[x] : std::uint8_t{255};
         }
     }
     return out;

@@ -134,18 +134,22 @@ std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) 
     return lossy_utf8(name->bytes);
 }
 
-// The displacement of each code along the text line, in text space.
+// The displacement of each code along the text line, in text space: rightwards, or upwards
+// (negative: down the column) in vertical writing, where horizontal scaling does not apply.
 std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& font, std::span<const std::uint16_t> codes) {
     std::vector<float> out;
     out.reserve(codes.size());
+    const bool vertical = font.metrics.vertical;
     for (const std::uint16_t code : codes) {
-        const float w = std::max(pdfread::code_width(font.metrics, code), 0.0f);
+        const float w = vertical ? font.metrics.vertical_advance : std::max(pdfread::code_width(font.metrics, code), 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
         if (pdfread::is_space_code(font.metrics, code)) a += state.word_spacing;
-        out.push_back(a * std::max(state.horizontal_scaling, 0.0f));
+        out.push_back(vertical ? a : a * std::max(state.horizontal_scaling, 0.0f));
     }
     return out;
 }
+
+bool writes_vertically(const PdfFont* font) { return font != nullptr && font->metrics.vertical; }
 
 // Text without codes moves by each character's advance in the font's embedded sfnt program,
 // else by half the size per character.
@@ -172,9 +176,9 @@ float unicode_text_advance(const PdfGraphicsState& state, const PdfFont* font, s
     return sum * std::max(state.horizontal_scaling, 0.0f);
 }
 
-void advance_text_matrix(PdfGraphicsState& state, float tx) {
-    state.text_matrix[4] += tx * state.text_matrix[0];
-    state.text_matrix[5] += tx * state.text_matrix[1];
+void advance_text_matrix(PdfGraphicsState& state, float distance, bool vertical) {
+    state.text_matrix[4] += distance * state.text_matrix[vertical ? 2 : 0];
+    state.text_matrix[5] += distance * state.text_matrix[vertical ? 3 : 1];
 }
 
 enum class Op : std::uint8_t {
@@ -1059,10 +1063,12 @@ private:
         return pdf_matrix_multiply(state.text_matrix, state.ctm);
     }
 
-    // The baseline origin (0, rise) through the matrix, on the top-down page.
-    std::array<Pt, 2> text_origin(const PdfMatrix& m, float rise, bool top_down) const {
-        const float x = m[2] * rise + m[4];
-        const float y = m[3] * rise + m[5];
+    // The baseline origin (0, rise), moved by `shift` in text space, through the matrix, on the
+    // top-down page.
+    std::array<Pt, 2> text_origin(const PdfMatrix& m, float rise, bool top_down,
+                                  std::array<float, 2> shift = {0, 0}) const {
+        const float x = m[0] * shift[0] + m[2] * (rise + shift[1]) + m[4];
+        const float y = m[1] * shift[0] + m[3] * (rise + shift[1]) + m[5];
         return {pt_from_f32(x), pt_from_f32(top_down ? ctx_.page_height - y : y)};
     }
 
@@ -1076,13 +1082,27 @@ private:
         std::vector<canvas::PtPair> advances;
         ids.reserve(codes.size());
         advances.reserve(codes.size());
+        // In vertical writing a glyph hangs from the pen by half its width and the DW2 height:
+        // each step down the column also moves by the change of that offset.
+        const bool vertical = font->metrics.vertical;
+        const auto hang = [&](std::uint16_t code) {
+            const float unit = state.font_size / 1000;
+            return std::array<float, 2>{-std::max(pdfread::code_width(font->metrics, code), 0.0f) / 2 * unit,
+                                        -font->metrics.vertical_origin_y * unit};
+        };
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint16_t code = codes[i];
             const bool mapped = drawing.glyph_map == pdfread::GlyphIdMapKind::Table && code < drawing.glyph_table.size();
             ids.push_back(mapped ? drawing.glyph_table[code] : code);
-            advances.emplace_back(pt_from_f32(m[0] * code_widths[i]), pt_from_f32(m[1] * code_widths[i]));
+            if (!vertical) {
+                advances.emplace_back(pt_from_f32(m[0] * code_widths[i]), pt_from_f32(m[1] * code_widths[i]));
+                continue;
+            }
+            const float dx = i + 1 < codes.size() ? hang(codes[i + 1])[0] - hang(code)[0] : 0.0f;
+            const float dy = code_widths[i];
+            advances.emplace_back(pt_from_f32(m[0] * dx + m[2] * dy), pt_from_f32(m[1] * dx + m[3] * dy));
         }
-        const auto origin = text_origin(m, state.rise, true);
+        const auto origin = text_origin(m, state.rise, true, vertical ? hang(codes[0]) : std::array<float, 2>{0, 0});
         set_text_mode(state.render_mode);
         set_font_size(state.font_size);
         const float th = std::max(state.horizontal_scaling, 0.0f);
@@ -1150,7 +1170,7 @@ private:
                 draw_text(copy, text);
                 drew = true;
             }
-            advance_text_matrix(copy, code_widths[i]);
+            advance_text_matrix(copy, code_widths[i], writes_vertically(&font));
         }
         return drew;
     }
@@ -1179,7 +1199,7 @@ private:
                 state_.ctm = ctm;
                 TRY(std::move(drawn));
             }
-            advance_text_matrix(pen, code_widths[i]);
+            advance_text_matrix(pen, code_widths[i], false);
         }
         return Unit{};
     }
@@ -1204,7 +1224,7 @@ private:
         } else {
             tx = unicode_text_advance(state_, font, text);
         }
-        advance_text_matrix(state_, tx);
+        advance_text_matrix(state_, tx, writes_vertically(font));
         return Unit{};
     }
 
@@ -1215,7 +1235,9 @@ private:
             if (element.as_string() != nullptr) {
                 TRY(show_string(element));
             } else if (const auto n = pdfread::pdf_operand_to_f32(element)) {
-                advance_text_matrix(state_, -(*n / 1000) * state_.font_size * std::max(state_.horizontal_scaling, 0.0f));
+                const bool vertical = writes_vertically(current_font());
+                const float scaling = vertical ? 1.0f : std::max(state_.horizontal_scaling, 0.0f);
+                advance_text_matrix(state_, -(*n / 1000) * state_.font_size * scaling, vertical);
             }
         }
         return Unit{};

@@ -31,7 +31,7 @@ struct SampleGrid {
     std::uint32_t width = 0, height = 0, components = 1, bits = 8;
     std::size_t row_bytes = 0;
     std::vector<std::uint8_t> data;
-    bool space_replaced = false;  // a JPEG whose colours the decoder already converted
+    bool space_replaced = false;  // a JPEG whose space the image's did not fit
 
     std::uint32_t sample(const std::uint8_t* row, std::uint64_t index) const {
         return read_packed_bits(row, index * bits, bits);
@@ -115,25 +115,29 @@ Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const
     return DecodedData{std::move(*decoded), true};
 }
 
-// A JPEG's pixels as 8-bit samples: one gray or three RGB samples per pixel. Four-component
-// JPEGs come out of the decoder already as RGB, so their space becomes DeviceRGB.
+// A JPEG's pixels as 8-bit samples: gray, RGB or CMYK as coded, for the image's space and
+// Decode to read as any other samples. A space of another component count gives way to the
+// device space of the JPEG's.
 Result<SampleGrid, std::string> jpeg_samples(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels,
                                              std::optional<PdfColorSpace>& space) {
-    auto jpeg = codec::decode_jpeg(bytes);
+    auto jpeg = codec::decode_jpeg_cmyk_samples(bytes);
     if (jpeg.is_err()) return image_error("JPEG data cannot be decoded: " + jpeg.error().message);
     if (std::uint64_t{jpeg->width} * jpeg->height > max_pixels) return image_error("image exceeds the pixel limit");
     SampleGrid grid;
     grid.width = jpeg->width;
     grid.height = jpeg->height;
-    grid.components = jpeg->layout == codec::JpegColorLayout::OneComponent ? 1 : 3;
+    grid.components = jpeg->layout == codec::JpegColorLayout::OneComponent     ? 1
+                      : jpeg->layout == codec::JpegColorLayout::ThreeComponent ? 3
+                                                                               : 4;
     grid.row_bytes = std::size_t{grid.width} * grid.components;
     const std::size_t pixels = std::size_t{grid.width} * grid.height;
     grid.data.resize(pixels * grid.components);
     for (std::size_t i = 0; i < pixels; ++i)
         std::memcpy(grid.data.data() + i * grid.components, jpeg->pixels.data() + i * 4, grid.components);
-    if (jpeg->layout == codec::JpegColorLayout::FourComponent || !space ||
-        component_count(*space) != grid.components) {
-        space = PdfColorSpace{grid.components == 1 ? DeviceColorKind::Gray : DeviceColorKind::Rgb};
+    if (!space || component_count(*space) != grid.components) {
+        space = PdfColorSpace{grid.components == 1   ? DeviceColorKind::Gray
+                              : grid.components == 3 ? DeviceColorKind::Rgb
+                                                     : DeviceColorKind::Cmyk};
         grid.space_replaced = true;
     }
     return grid;
@@ -477,7 +481,7 @@ Result<raster::DecodedImage, std::string> decode_pdf_image(const PdfDocument& do
         for (std::size_t i = 0; i < 2 * grid.components; ++i)
             color_key.push_back(saturating_cast<std::uint32_t>(std::max((*ranges)[i], 0.0f)));
     }
-    // The decoder has already turned four-component JPEGs into RGB; their Decode is spent.
+    // A Decode array for a space the samples are not in has no meaning for them.
     std::vector<float> decode = grid.space_replaced ? default_unit_ranges(grid.components)
                                                     : decode_ranges(doc, dict, &*space, grid.components, grid.bits);
     std::vector<std::uint8_t> rgba = samples_to_rgba(grid, *space, std::move(decode), color_key);

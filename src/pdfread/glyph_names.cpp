@@ -1,5 +1,6 @@
 #include "pdfread/glyph_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -10,6 +11,8 @@
 
 namespace qm::pdfread {
 namespace {
+
+#include "pdfread/glyph_name_table.inc"
 
 // Common names of Latin fonts. Unlike the Adobe Glyph List, ligatures give their letters,
 // quotedbl and quotesingle the curly quotes, dotlessi a plain i and no-break spaces a space:
@@ -85,6 +88,15 @@ std::optional<std::string> common_name(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> glyph_list_name(std::string_view name) {
+    const auto* found = std::lower_bound(kGlyphListNames.begin(), kGlyphListNames.end(), name,
+                                         [](const auto& entry, std::string_view key) { return entry.first < key; });
+    if (found == kGlyphListNames.end() || found->first != name) return std::nullopt;
+    std::string out;
+    append_glyph_character(out, found->second);
+    return out;
+}
+
 void uppercase_ascii(std::string& text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -106,7 +118,8 @@ std::optional<std::string> glyph_name_to_text(std::string_view name) {
     if (auto uni = uni_form(trimmed)) return *uni;
     if (auto u = u_form(trimmed)) return u;
     if (trimmed.size() == 1) return std::string(trimmed);
-    return common_name(trimmed);
+    if (auto common = common_name(trimmed)) return common;
+    return glyph_list_name(trimmed);
 }
 
 }  // namespace qm::pdfread

@@ -1,6 +1,6 @@
 #pragma once
 // The Unicode text of a PostScript glyph name as a simple font's Differences array writes it:
-// a small table of common names, the uniXXXX and uXXXX[XX] forms, single characters and
+// a small table of common names, then the Adobe Glyph List For New Fonts, the uniXXXX and uXXXX[XX] forms, single characters and
 // suffixes after a period.
 
 #include <optional>

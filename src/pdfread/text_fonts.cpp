@@ -166,6 +166,17 @@ void append_simple_code_text(const PdfTextFont& font, std::uint8_t code, std::st
     }
 }
 
+// A glyph the program's cmap names gives its character; any other code stands for itself.
+void append_two_byte_code_text(const PdfTextFont& font, std::uint16_t code, std::string& out) {
+    if (!font.glyph_characters.empty()) {
+        const std::uint16_t glyph = code < font.cid_glyphs.size() ? font.cid_glyphs[code] : code;
+        const auto found = font.glyph_characters.find(glyph);
+        append_code_point(out, found != font.glyph_characters.end() ? found->second : char32_t{0});
+        return;
+    }
+    append_code_point(out, code);
+}
+
 std::string simple_font_text(const PdfTextFont& font, std::string_view bytes) {
     std::string out;
     for (const char byte : bytes) append_simple_code_text(font, static_cast<std::uint8_t>(byte), out);
@@ -496,9 +507,20 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
     PdfFontMetrics& metrics = out.metrics;
     if (composite) {
         metrics.default_width = 1000;
+        metrics.vertical = dictionary_name_is(font, "Encoding", "Identity-V");
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
             if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+            if (const PdfArray* dw2 = resolved_array_entry(document.objects, *descendant, "DW2"); dw2 && dw2->size() == 2) {
+                const PdfObject* origin_value = resolve_or_null(document.objects, (*dw2)[0]);
+                const PdfObject* advance_value = resolve_or_null(document.objects, (*dw2)[1]);
+                const auto origin_y = origin_value ? pdf_operand_to_f32(*origin_value) : std::nullopt;
+                const auto advance = advance_value ? pdf_operand_to_f32(*advance_value) : std::nullopt;
+                if (origin_y && advance && std::isfinite(*origin_y) && std::isfinite(*advance)) {
+                    metrics.vertical_origin_y = *origin_y;
+                    metrics.vertical_advance = *advance;
+                }
+            }
         }
         return;
     }
@@ -534,6 +556,34 @@ std::vector<std::string> face_glyph_names(const fonts::SfntTableDirectory& dir, 
         }
     }
     return fonts::post_glyph_names(dir);
+}
+
+// An unembedded Symbol or ZapfDingbats without a base encoding: its codes not named by
+// Differences read as the glyphs of its built-in encoding, found in the installed face as
+// drawing finds them.
+void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    if (!standard || !standard->symbolic || dictionary_name_is(font, "Subtype", "Type3")) return;
+    if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
+        for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"})
+            if (dictionary_get(*descriptor, key) != nullptr) return;
+    }
+    if (simple_font_codes(document, font, PdfDictionary{}).base) return;
+    const auto file = fonts::standard14_substitute_file(*standard);
+    if (!file) return;
+    std::array<std::string, 256> builtin;
+    const std::vector<std::string> glyph_names = face_glyph_names(file->face_tables, &builtin);
+    for (std::uint16_t code = 0; code < 256; ++code) {
+        const auto byte = static_cast<std::uint8_t>(code);
+        if (out.differences.contains(byte)) continue;
+        std::string_view name = builtin[byte];
+        if (name.empty()) {
+            // As drawing finds it: through the cmap where the CFF encoding is empty.
+            const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
+            if (glyph && *glyph < glyph_names.size()) name = glyph_names[*glyph];
+        }
+        if (auto text = glyph_name_to_text(name)) out.differences[byte] = std::move(*text);
+    }
 }
 
 // An unembedded standard font drawn with its installed face (ISO 32000-1 §9.6.2.2): each code's
@@ -586,6 +636,35 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
     drawing.glyph_map = GlyphIdMapKind::Table;
     drawing.glyph_table = std::move(table);
     drawing.standard_substitute = true;
+}
+
+// Each glyph's first character in the program's first Unicode cmap subtable.
+void read_glyph_characters(const PdfDocument& document, const PdfDictionary& font, PdfReadScope* scope,
+                           PdfTextFont& out) {
+    const PdfDictionary* descendant = first_descendant(document, font);
+    if (descendant == nullptr || !dictionary_name_is(*descendant, "Subtype", "CIDFontType2")) return;
+    const PdfDictionary* descriptor = font_descriptor(document, font, true);
+    if (descriptor == nullptr) return;
+    const EmbeddedProgram program = read_embedded_font_program(document, *descriptor, scope);
+    if (!program.bytes || program.key != EmbeddedProgramKey::FontFile2) return;
+    auto dir = fonts::parse_sfnt_face_tables(*program.bytes, 0);
+    if (dir.is_err()) return;
+    for (const fonts::CmapSubtable& sub : fonts::parse_cmap_subtables(dir.value())) {
+        if (!fonts::is_unicode_cmap_subtable(sub)) continue;
+        std::uint32_t budget = fonts::kCodePointEnd;  // ranges may overlap; read at most this many
+        for (const auto& [first, last] : fonts::cmap_code_ranges(sub.data)) {
+            if (first > last || last >= fonts::kCodePointEnd || last - first >= budget) break;
+            budget -= last - first + 1;
+            const std::vector<std::uint16_t> glyphs = fonts::cmap_lookup_glyphs(sub.data, first, last - first + 1);
+            for (std::uint32_t i = 0; i < glyphs.size(); ++i) {
+                if (glyphs[i] != 0) out.glyph_characters.try_emplace(glyphs[i], static_cast<char32_t>(first + i));
+            }
+        }
+        break;
+    }
+    PdfFontDrawing map;
+    read_cid_to_gid_map(document, descendant, map, scope);
+    out.cid_glyphs = std::move(map.glyph_table);
 }
 
 void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool composite, PdfReadScope* scope,
@@ -666,8 +745,10 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     const bool composite = dictionary_name_is(*dict, "Subtype", "Type0");
     if (composite) {
         out.two_byte_codes = composite_two_byte_codes(document, *dict, out.to_unicode);
+        if (out.to_unicode.empty()) read_glyph_characters(document, *dict, scope, out);
     } else {
         read_simple_encoding(document, *dict, out);
+        read_symbolic_builtin_text(document, *dict, out);
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);
@@ -703,7 +784,7 @@ std::string character_code_text(const PdfTextFont& font, std::uint16_t code) {
     if (auto text = to_unicode_text(font, code)) return std::move(*text);
     std::string out;
     if (font.two_byte_codes) {
-        append_code_point(out, code);
+        append_two_byte_code_text(font, code, out);
     } else {
         append_simple_code_text(font, static_cast<std::uint8_t>(code), out);
     }
@@ -743,6 +824,12 @@ std::optional<std::string> text_operand_unicode(const PdfObject& operand, const 
             if (auto text = to_unicode_text(font->to_unicode, string->bytes)) return text;
         }
         if (!font->two_byte_codes) return simple_font_text(*font, string->bytes);
+        if (!font->glyph_characters.empty()) {
+            std::string out;
+            for (const std::uint16_t code : split_character_codes(string->bytes, true).value_or(std::vector<std::uint16_t>{}))
+                append_two_byte_code_text(*font, code, out);
+            return out;
+        }
     }
     auto decoded = pdf_decode_text_string(operand);
     if (decoded.is_ok()) return std::move(decoded).value();

@@ -28,6 +28,12 @@ enum class GlyphIdMapKind : std::uint8_t { None, Identity, Table };
 struct PdfFontMetrics {
     std::unordered_map<std::uint16_t, float> widths;
     float default_width = 0;
+    // Vertical writing (Identity-V): each glyph moves the pen by vertical_advance down the
+    // column and hangs from its origin at vertical_origin_y above and half its width left
+    // (DW2, in thousandths of the size).
+    bool vertical = false;
+    float vertical_origin_y = 880;
+    float vertical_advance = -1000;
     // Found once at load, ascending: the single-byte code 32, and codes whose Differences or
     // ToUnicode text is one space.
     std::vector<std::uint16_t> space_codes;
@@ -60,6 +66,10 @@ struct PdfFontDrawing {
 
 struct PdfTextFont {
     ToUnicodeMap to_unicode;
+    // A TrueType CID font without ToUnicode: the character each glyph id stands for in its
+    // program's Unicode cmap, and its CIDToGIDMap table (empty for Identity).
+    std::unordered_map<std::uint16_t, char32_t> glyph_characters;
+    std::vector<std::uint16_t> cid_glyphs;
     std::map<std::uint8_t, std::string> differences;  // single-byte code -> text of its glyph name
     PdfBaseEncoding base_encoding = PdfBaseEncoding::Standard;
     bool two_byte_codes = false;
@@ -86,8 +96,9 @@ using PdfTextFonts = std::map<std::string, PdfTextFont, std::less<>>;
 // is dropped, fewer than two bytes give nothing).
 [[nodiscard]] std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes,
                                                                               bool two_byte_codes);
-// The text of one character code: ToUnicode, else a two-byte code as a code point, else the
-// Differences, else the base encoding; empty when nothing gives one.
+// The text of one character code: ToUnicode, else a two-byte code's glyph through the program's
+// cmap or the code as a code point, else the Differences, else the base encoding; empty when
+// nothing gives one.
 [[nodiscard]] std::string character_code_text(const PdfTextFont& font, std::uint16_t code);
 
 // Fails, with no partial result, when the resources object, its Font, XObject, ColorSpace or

@@ -115,6 +115,11 @@ def kinds(pdf) -> dict:
         "DctGray": image({"ColorSpace": Name.DeviceGray}, jpeg("L"), Filter=Name.DCTDecode),
         "HexDct": image(rgb, jpeg("RGB").hex().encode() + b">", Filter=[Name.ASCIIHexDecode, Name.DCTDecode]),
         "FlateDct": image(rgb, zlib.compress(jpeg("RGB")), Filter=[Name.FlateDecode, Name.DCTDecode]),
+        # Pillow writes CMYK JPEGs inverted, with an Adobe marker: a Decode array undoes that,
+        # the marker alone does not.
+        "DctCmyk": image({"ColorSpace": Name.DeviceCMYK}, jpeg("CMYK"), Filter=Name.DCTDecode),
+        "DctCmykDecode": image({"ColorSpace": Name.DeviceCMYK}, jpeg("CMYK"), Filter=Name.DCTDecode,
+                               Decode=[1, 0] * 4),
         "Indexed4": image({"ColorSpace": [Name.Indexed, Name.DeviceRGB, 15, palette]},
                           bytes(((x % 16) << 4) | ((x + 1 + y) % 16) for y in range(H) for x in range(0, W, 2)),
                           BitsPerComponent=4),
@@ -136,7 +141,8 @@ def kinds(pdf) -> dict:
 
 
 NAMES = ["FlateRgb", "FlateGray", "FlateCmyk", "Tiff2", "Png10", "Png11", "Png12", "Png13", "Png14", "Png15",
-         "Gray16", "Gray4", "InvertedGray", "DctRgb", "DctGray", "HexDct", "FlateDct", "Indexed4", "SoftMask",
+         "Gray16", "Gray4", "InvertedGray", "DctRgb", "DctGray", "HexDct", "FlateDct", "DctCmyk", "DctCmykDecode",
+         "Indexed4", "SoftMask",
          "StencilMask", "ColorKey", "IccRgb", "Separation", "SeparationPs", "DeviceN", "Lab"]
 
 

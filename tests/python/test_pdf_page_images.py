@@ -13,6 +13,7 @@ import re
 import pikepdf
 import pytest
 from fontTools.ttLib import TTFont
+from PIL import ImageOps
 
 from quillmark import PdfEngine
 from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, disagreement, peer_page, png_size
@@ -438,6 +439,37 @@ def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_pat
     text = shown(font_path, composite, words)
     pdf = text_page(tmp_path / "text.pdf", font_path, composite, layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")))
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize(
+    "layout, dw2",
+    [
+        ("BT /F1 20 Tf 100 280 Td {s} Tj ET", None),
+        # Character spacing and TJ adjustments move down the column; two columns side by side.
+        ("BT /F1 16 Tf 3 Tc 100 280 Td [{s} 500 {s}] TJ 60 0 Td {s} Tj ET", None),
+        # Under a rotated text matrix, and with the file's own DW2 origin and advance.
+        ("BT /F1 18 Tf 0.866 0.5 -0.5 0.866 200 250 Tm {s} Tj ET", None),
+        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200]),
+    ],
+    ids=["column", "spacing-tj", "rotated", "dw2"],
+)
+def test_identity_v_text_runs_down_columns_as_the_peers_draw_it(engine, tmp_path, layout, dw2):
+    def resources(pdf):
+        font = truetype_font(pdf, DEJAVU, True)
+        font.Encoding = pikepdf.Name("/Identity-V")
+        if dw2:
+            font.DescendantFonts[0].DW2 = dw2
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+
+    text = glyph_string(DEJAVU, "Vertical")
+    pdf = make_pdf(tmp_path / "vertical.pdf", [(layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}")),
+                                               (0, 0, 400, 300))], resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+    # The text is a small part of the page: where its ink lies shows a column drawn as a line.
+    [png] = engine.render_finalized_pdf_image_pages(str(pdf), 150)
+    ours = ImageOps.invert(pixels(png).convert("L")).getbbox()
+    theirs = ImageOps.invert(peer_page("mutool", pdf, 150, 1, tmp_path).convert("L")).getbbox()
+    assert max(abs(a - b) for a, b in zip(ours, theirs)) <= 3, (ours, theirs)
 
 
 @pytest.mark.parametrize("composite", [False, True], ids=["simple", "type0"])

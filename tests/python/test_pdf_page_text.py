@@ -10,9 +10,11 @@ import subprocess
 
 import pikepdf
 import pytest
+from fontTools.ttLib import TTFont
 
 import quillmark
-from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf
+from test_pdf_page_images import (DEJAVU, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf,
+                                  truetype_font)
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -83,6 +85,76 @@ def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, form
     pdf = page_file(tmp_path / "text.pdf", content, forms)
     assert our_text(pdf).split("\n") == lines
     assert our_text(pdf).split() == pdftotext_words(pdf)
+
+
+@pytest.mark.parametrize(
+    "differences, codes, text",
+    [
+        # Codes below the base encoding's range, and codes the base encoding gives other letters.
+        ([1, "/eacute", "/Euro"], b"caf\\001 5\\002", "caf\u00e9 5\u20ac"),
+        ([200, "/Zcaron", "/ccedilla", "/alpha"], b"\\310 gar\\311on \\312", "\u017d gar\u00e7on \u03b1"),
+    ],
+    ids=["low-codes", "over-base-encoding"],
+)
+def test_differences_names_give_their_letters(tmp_path, differences, codes, text):
+    pdf = pikepdf.new()
+    encoding = pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                                  Differences=[pikepdf.Name(v) if isinstance(v, str) else v for v in differences])
+    font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                BaseFont=pikepdf.Name.Helvetica, Encoding=encoding))
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (" + codes + b") Tj ET")
+    pdf.save(tmp_path / "differences.pdf")
+    assert our_text(tmp_path / "differences.pdf") == text
+    assert pdftotext_words(tmp_path / "differences.pdf") == text.split()
+
+
+@pytest.mark.parametrize(
+    "encoding, text",
+    [
+        # The built-in encoding: Greek letters, and the bullet at 0xB7.
+        (None, "\u03b1\u03b2\u03b3 \u03c0 \u2022"),
+        # Differences without a base encoding name some codes; the rest stay built in.
+        (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[98, pikepdf.Name.delta]),
+         "\u03b1\u03b4\u03b3 \u03c0 \u2022"),
+        # A named base encoding replaces the built-in one.
+        (pikepdf.Name.WinAnsiEncoding, "abg p \u00b7"),
+    ],
+    ids=["built-in", "differences", "win-ansi"],
+)
+def test_unembedded_symbol_text_reads_its_built_in_encoding(tmp_path, encoding, text):
+    pdf = pikepdf.new()
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Symbol)
+    if encoding is not None:
+        font.Encoding = encoding
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (abg p \267) Tj ET")
+    pdf.save(tmp_path / "symbol.pdf")
+    assert our_text(tmp_path / "symbol.pdf") == text
+    assert pdftotext_words(tmp_path / "symbol.pdf") == text.split()
+
+
+@pytest.mark.parametrize("cid_to_gid", ["identity", "stream"])
+def test_truetype_cid_fonts_without_to_unicode_read_their_programs_cmap(tmp_path, cid_to_gid):
+    text = "Quarterly report: \u0394 12% \u20ac"
+    face = TTFont(str(DEJAVU))
+    glyphs = [face.getGlyphID(face.getBestCmap()[ord(c)]) for c in text]
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, DEJAVU, True)
+    codes = glyphs
+    if cid_to_gid == "stream":
+        # Codes 1, 2, ... in order of first use, each mapped to its glyph by the CIDToGIDMap.
+        used = list(dict.fromkeys(glyphs))
+        font.DescendantFonts[0].CIDToGIDMap = pdf.make_stream(b"".join(g.to_bytes(2, "big") for g in [0] + used))
+        font.DescendantFonts[0].W = []
+        codes = [1 + used.index(g) for g in glyphs]
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td <%s> Tj ET" % "".join(f"{c:04X}" for c in codes).encode())
+    pdf.save(tmp_path / "cid.pdf")
+    assert our_text(tmp_path / "cid.pdf") == text
 
 
 def type3_letters_file(path: pathlib.Path, glyph_unit: float) -> pathlib.Path:

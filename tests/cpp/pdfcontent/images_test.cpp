@@ -134,17 +134,26 @@ TEST(PdfImages, JpegAfterOtherFilters) {
                                            test::bytes_of(hex)),
                                  {})
                     .is_err());
-    // A four-component JPEG arrives in RGB from the decoder; its CMYK Decode is not applied twice.
-    const std::vector<std::uint8_t> cmyk = fixture_bytes("codec/jpeg/cmyk_plain.jpg");
-    auto four = decode_pdf_image(doc,
-                                 stream_of("<< /Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8"
-                                           " /Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode >>",
-                                           cmyk),
-                                 {});
-    ASSERT_TRUE(four.is_ok()) << four.error();
-    auto direct = codec::decode_jpeg(cmyk);
-    ASSERT_TRUE(direct.is_ok());
-    EXPECT_EQ(four->premul, direct->pixels);
+}
+
+TEST(PdfImages, FourComponentJpegsAreCmykSamplesUnderTheirDecode) {
+    // A JPEG's CMYK samples read as the same samples stored plainly would, Adobe marker or not:
+    // the Decode array alone says whether they are inverted.
+    const pdfread::PdfDocument doc = document_of({});
+    for (const char* name : {"codec/jpeg/cmyk_plain.jpg", "codec/jpeg/cmyk_adobe.jpg", "codec/jpeg/ycck_adobe.jpg"}) {
+        const std::vector<std::uint8_t> jpeg = fixture_bytes(name);
+        ASSERT_FALSE(jpeg.empty()) << name;
+        auto samples = codec::decode_jpeg_cmyk_samples(jpeg);
+        ASSERT_TRUE(samples.is_ok()) << name;
+        const std::string size = "/Width " + std::to_string(samples->width) + " /Height " +
+                                 std::to_string(samples->height) + " /ColorSpace /DeviceCMYK /BitsPerComponent 8";
+        for (const char* decode : {"", " /Decode [1 0 1 0 1 0 1 0]"}) {
+            auto coded = decode_pdf_image(doc, stream_of("<< " + size + decode + " /Filter /DCTDecode >>", jpeg), {});
+            auto plain = decode_pdf_image(doc, stream_of("<< " + size + decode + " >>", samples->pixels), {});
+            ASSERT_TRUE(coded.is_ok() && plain.is_ok()) << name << decode;
+            EXPECT_EQ(coded->premul, plain->premul) << name << decode;
+        }
+    }
 }
 
 TEST(PdfImages, StencilMasksPaintTheFillColour) {

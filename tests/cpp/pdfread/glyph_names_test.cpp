@@ -24,7 +24,10 @@ TEST(GlyphNameToText, Forms) {
         // The fixed table, with its differences from the Adobe Glyph List.
         {"  space  ", " "}, {"", std::nullopt}, {"   ", std::nullopt}, {"quotedbl", "\u201D"},
         {"quotesingle", "\u2019"}, {"fi", "fi"}, {"dotlessi", "i"}, {"nbspace", " "}, {"tab", "\t"},
-        {"bullet", "\u2022"}, {"Aacute", std::nullopt}, {"g123", std::nullopt}, {"cid12", std::nullopt},
+        {"bullet", "\u2022"}, {"g123", std::nullopt}, {"cid12", std::nullopt},
+        // Past the fixed table, the glyph list: accented letters, currency, Greek.
+        {"Aacute", "\u00C1"}, {"eacute", "\u00E9"}, {"Euro", "\u20AC"}, {"alpha", "\u03B1"},
+        {"Zcaron", "\u017D"}, {"eacute.sc", "\u00E9"}, {"Eacute.alt", "\u00C9"}, {"eacutex", std::nullopt},
         {std::string("\xFF\xFE"), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(glyph_name_to_text(c.name), c.text) << c.name;
