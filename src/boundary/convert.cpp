@@ -190,19 +190,27 @@ BResult<std::optional<std::string>> fspath_text(PyObject* object) {
     return std::optional<std::string>(TRY(py_str_to_string(path)));
 }
 
+// A path the system would cut short at its first null byte names another file.
+BResult<std::string> checked_path(std::string text, const ArgPlace& place) {
+    if (text.find('\0') != std::string::npos)
+        return make_err(BoundaryError::argument_error(BoundaryError::Kind::ValueError,
+                                                      place.text() + " must not hold a null byte"));
+    return text;
+}
+
 }  // namespace
 
 BResult<std::string> path_arg(PyObject* object, const ArgPlace& place) {
     std::optional<std::string> text = TRY(fspath_text(object));
     if (!text) return make_err(wrong_type(place, "str or os.PathLike", object));
-    return std::move(*text);
+    return checked_path(std::move(*text), place);
 }
 
 BResult<std::optional<std::string>> optional_path_arg(PyObject* object, const ArgPlace& place) {
     if (py_is_none(object)) return std::optional<std::string>();
     std::optional<std::string> text = TRY(fspath_text(object));
     if (!text) return make_err(wrong_type(place, "str, os.PathLike or None", object));
-    return text;
+    return std::optional<std::string>(TRY(checked_path(std::move(*text), place)));
 }
 
 BResult<bool> bool_arg(PyObject* object, const ArgPlace& place) {

@@ -69,6 +69,14 @@ WRONG_ARGUMENTS = [
      "finalize_compose_pdf() argument 'plan[0]': expected a 5-item sequence, got 4 items"),
     (lambda: quillmark.inspect_template_catalog([("t", b"a.pdf")]), TypeError,
      "inspect_template_catalog() argument 'template_catalog[0][1]' must be str or os.PathLike, not bytes"),
+    # The system would cut such a path short at the null byte, and write or read another file.
+    (lambda: ENGINE.render_pdf_to_file("<p/>", "", "a\0b.pdf"), ValueError,
+     "render_pdf_to_file() argument 'output_path' must not hold a null byte"),
+    (lambda: ENGINE.render_pdf_to_file("<p/>", "", "a.pdf", pathlib.Path("a\0.sha")), ValueError,
+     "render_pdf_to_file() argument 'hash_path' must not hold a null byte"),
+    (lambda: quillmark.inspect_pdf("a\0.pdf"), ValueError, "inspect_pdf() argument 'path' must not hold a null byte"),
+    (lambda: PdfEngine(font_files=["a\0.ttf"]), ValueError,
+     "PdfEngine() argument 'font_files[0]' must not hold a null byte"),
 ]
 
 
