@@ -389,11 +389,14 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
 bool ParagraphFlowable::rtl() const { return paragraph_.style->direction == style::Direction::Rtl; }
 
 std::optional<Pt> ParagraphFlowable::natural_width() const {
+    // Vertical text is as wide as its columns, whatever width it is offered.
+    if (is_vertical()) return wrap_vertical(canvas::kPtUnbounded, canvas::kPtUnbounded).width;
     const LineView lines = lines_at(canvas::kPtUnbounded);
     return max_extent(lines, lines.size());
 }
 
 std::optional<Pt> ParagraphFlowable::min_content_width(Pt /*avail_w*/) const {
+    if (is_vertical()) return natural_width();
     const LineView lines = lines_at(kOnePt);
     return max_extent(lines, lines.size());
 }
@@ -457,12 +460,15 @@ FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
     return wider;
 }
 
+// Vertical text has no baseline across a horizontal line: the box in that line sits on its
+// bottom edge.
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {
-    if (paragraph_.text.empty()) return std::nullopt;
+    if (paragraph_.text.empty() || is_vertical()) return std::nullopt;
     return baseline_of(0);
 }
 
 std::optional<Pt> ParagraphFlowable::last_baseline(Pt avail_w) const {
+    if (is_vertical()) return std::nullopt;
     return baseline_of(line_count(lines_at(avail_w)) - 1);
 }
 
@@ -470,7 +476,10 @@ bool ParagraphFlowable::has_multiple_lines(Pt avail_w) const {
     return line_box_mark_ && line_count(lines_at(avail_w)) > 1;
 }
 
-std::optional<Pt> ParagraphFlowable::inline_baseline(Pt /*avail_w*/) const { return baseline_of(0); }
+std::optional<Pt> ParagraphFlowable::inline_baseline(Pt /*avail_w*/) const {
+    if (is_vertical()) return std::nullopt;
+    return baseline_of(0);
+}
 
 std::optional<Pt> ParagraphFlowable::x_height(Pt /*avail_w*/) const {
     const text::ParagraphStyle& style = paragraph_.style;

@@ -88,6 +88,9 @@ void ParagraphFlowable::draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) co
     canvas::canvas_set_font_size(canvas, style.font_size);
     Pt band_top = y;
     for (const ColumnBand& band : column_bands(lines, line_count(lines), w, length)) {
+        // Without a height of its own the box is as long as its columns (its wrapped height), so
+        // they are aligned within that, not within the room they were broken in.
+        const Pt band_length = is_bounded(h) ? length : band.length;
         Pt across{};  // the thickness of the band's columns before this one
         for (std::size_t i = band.first; i < band.end; ++i) {
             const text::ParagraphLine& line = lines[i];
@@ -96,10 +99,10 @@ void ParagraphFlowable::draw_vertical(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) co
                                 ? canvas::pt_sub(canvas::pt_add(x, w), canvas::pt_add(across, thickness))
                                 : canvas::pt_add(x, across);
             across = canvas::pt_add(across, thickness);
-            const Pt room = canvas::pt_sub(length, line.offset);
+            const Pt room = canvas::pt_sub(band_length, line.offset);
             const Pt from_start = canvas::pt_add(
                 line.offset, text::aligned_line_offset(room, line_alignment(lines, i), column_length(line.text)));
-            const Pt start = upward ? canvas::pt_sub(canvas::pt_add(band_top, length), from_start)
+            const Pt start = upward ? canvas::pt_sub(canvas::pt_add(band_top, band_length), from_start)
                                     : canvas::pt_add(band_top, from_start);
             draw_column(canvas, line.text, canvas::pt_add(left, canvas::pt_half_milli(thickness)), start);
         }

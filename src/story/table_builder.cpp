@@ -792,9 +792,9 @@ TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const 
                                                const ComputedStyle& style) {
     CellBody body;
     // Generated content needs the built path: the plain text path draws only the cell's own text,
-    // and breaks it into lines with no indent.
+    // horizontally, and breaks it into lines with no indent.
     if (has_element_children(node) || has_generated_content(env_, info, style) ||
-        style.text_indent != CssLength::absolute(Pt{})) {
+        style.text_indent != CssLength::absolute(Pt{}) || style.writing_mode != style::WritingMode::HorizontalTb) {
         body.content = cell_content(node, info, style);
         body.replaced = subtree_has_replaced_element(node);
         return body;

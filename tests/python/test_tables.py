@@ -11,7 +11,7 @@ import subprocess
 import pytest
 from PIL import Image
 
-from layout_probes import colour_box, lines, words
+from layout_probes import baseline_of, baselines, colour_box, lines, page_image, words
 from layout_probes import render as probe_render
 from quillmark import PdfEngine
 
@@ -320,3 +320,64 @@ def test_row_opacity_fades_the_row_as_one_group(table_css):
     assert faded.y0 >= solid.y1 - 1
     assert faded.x1 - faded.x0 == pytest.approx(solid.x1 - solid.x0, abs=1)
     assert colour_box(pdf, (125, 125, 255)) is None
+
+
+DAYS = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday"]
+CELL_COLOURS = [(255, 0, 0), (0, 0, 255), (0, 160, 0), (200, 0, 200), (0, 160, 160)]
+VERTICAL_SPAN = "display: inline-block; writing-mode: vertical-rl"
+
+
+# Timetable headers set vertically, in a span or in the cell itself: each day is drawn, all of
+# its ink inside its own header cell.
+@pytest.mark.parametrize(
+    "span_style, th_style, table_css",
+    [
+        (VERTICAL_SPAN, "", ""),
+        (VERTICAL_SPAN + "; transform: rotate(180deg)", "", ""),
+        ("display: inline-block; writing-mode: vertical-lr", "", "table { border-collapse: collapse }"),
+        ("display: inline-block; writing-mode: sideways-lr; white-space: nowrap", "", ""),
+        (None, "writing-mode: vertical-rl", ""),
+        (None, "writing-mode: sideways-lr", "table { border-collapse: collapse }"),
+    ],
+    ids=["span-vertical-rl", "span-turned-half-way", "span-vertical-lr-collapsed", "span-sideways-lr",
+         "cell-vertical-rl", "cell-sideways-lr-collapsed"],
+)
+def test_vertical_header_text_is_drawn_inside_its_cell(span_style, th_style, table_css):
+    headers = "".join(
+        f"<th style='background: rgb{colour}; {th_style}'>"
+        + (f"<span style='{span_style}'>{day}</span>" if span_style else day) + "</th>"
+        for day, colour in zip(DAYS, CELL_COLOURS)
+    )
+    pdf = probe_render(
+        f"<table><tr>{headers}</tr></table>",
+        BASE_CSS + " @page { size: 300pt 150pt; margin: 10pt } body { margin: 0 } th { padding: 3pt } " + table_css,
+    )
+    found = words(pdf)
+    assert sorted(w.text for w in found) == sorted(DAYS)
+    cells = [colour_box(pdf, colour) for colour in CELL_COLOURS]
+    for day, cell in zip(DAYS, cells):
+        box = next(w.box for w in found if w.text == day)
+        assert box.y1 - box.y0 > box.x1 - box.x0, (day, box)
+        assert cell.x0 - 0.5 <= box.x0 and box.x1 <= cell.x1 + 0.5 and cell.y0 - 0.5 <= box.y0 and box.y1 <= cell.y1 + 0.5, (
+            day, box, cell)
+    # The glyphs themselves: no dark pixel outside the header cells.
+    image = page_image(pdf)
+    pixels = image.load()
+    stray = [(x, y) for y in range(image.height) for x in range(image.width)
+             if sum(pixels[x, y]) < 150 and not any(c.x0 <= x < c.x1 and c.y0 <= y < c.y1 for c in cells)]
+    assert not stray, stray[:5]
+
+
+# A vertical inline-block in a line of text stands on the line's baseline with its bottom edge,
+# as a box without a baseline of its own does, and the line grows to hold it.
+@pytest.mark.parametrize("mode", ["vertical-rl", "sideways-lr"])
+def test_vertical_inline_block_stands_on_the_baseline(mode):
+    pdf = probe_render(
+        f"<p>ab <span style='display: inline-block; writing-mode: {mode}'>Monday</span> cd</p>",
+        BASE_CSS + " @page { size: 300pt 150pt; margin: 10pt } body { margin: 0 } p { margin: 0 }",
+    )
+    found = words(pdf)
+    monday, ab = next(w for w in found if w.text == "Monday"), next(w for w in found if w.text == "ab")
+    baseline = baseline_of(baselines(pdf), "ab")
+    assert monday.box.y0 < ab.box.y0 - 20
+    assert monday.box.y1 == pytest.approx(baseline, abs=2)

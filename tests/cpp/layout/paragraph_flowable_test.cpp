@@ -464,6 +464,28 @@ TEST(ParagraphFlowableTest, VerticalTextLaysColumnsSideBySide) {
     EXPECT_FALSE(p.split(pt_from_milli(100000), pt_from_milli(10000)).has_value());
 }
 
+// Offered no height and any width (an inline-block or a cell of automatic size), vertical text
+// is as wide as its columns, as long as its longest one, centred within that length, and has no
+// baseline across a horizontal line.
+TEST(ParagraphFlowableTest, VerticalTextOfNoGivenSizeIsAsLargeAsItsColumns) {
+    const std::string kan = "\xE6\xBC\xA2";
+    text::Paragraph para = Paragraph::from_text(kan + kan + "\n" + kan, style_at(10000));
+    para.style.mut().writing_mode = style::WritingMode::VerticalRl;
+    ParagraphFlowable p(std::move(para));
+    p.set_alignment(TextAlignment::Center);
+    EXPECT_EQ(p.natural_width(), pt_from_milli(24000));
+    EXPECT_EQ(p.min_content_width(pt_from_milli(100000)), pt_from_milli(24000));
+    EXPECT_FALSE(p.first_baseline(pt_from_milli(24000)).has_value());
+    EXPECT_FALSE(p.last_baseline(pt_from_milli(24000)).has_value());
+    EXPECT_FALSE(p.inline_baseline(pt_from_milli(24000)).has_value());
+    canvas::Canvas canvas = a4_canvas();
+    p.draw(canvas, pt_from_milli(100000), pt_from_milli(50000), pt_from_milli(24000), canvas::kPtUnbounded);
+    std::vector<Pt> tops;
+    for (const canvas::DrawString& s : commands_of<canvas::DrawString>(canvas)) tops.push_back(s.y);
+    // The short column is centred within the 20 pt of the long one.
+    EXPECT_EQ(tops, (std::vector<Pt>{pt_from_milli(50000), pt_from_milli(60000), pt_from_milli(55000)}));
+}
+
 // Columns of 12 pt line boxes; upright characters advance one em (10 pt) and are centred
 // across their column (0.6 em wide without a registry); a sideways run is turned about the pen
 // with the middle of its ascent (8 pt) and descent (2 pt) on the column's centre line.
