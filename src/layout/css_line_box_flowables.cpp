@@ -34,7 +34,6 @@ constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::OuterMinHeight,
     Question::OuterMaxHeight,
     Question::HasMultipleLines,
-    Question::VerticalMargins,
     Question::ForcedLineBreakHeight,
     Question::IsCaption,
     Question::FloatPlacement,

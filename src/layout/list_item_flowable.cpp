@@ -180,6 +180,18 @@ std::optional<Pt> ListItemFlowable::overflow_end(Pt avail_w, Pt avail_h) const {
     return pt_add(*end, offsets(m).body);
 }
 
+std::optional<VerticalMargins> ListItemFlowable::vertical_margins(Pt avail_w) const {
+    const Measure m = measure(avail_w, canvas::kPtUnbounded);
+    const std::optional<VerticalMargins> body = body_->vertical_margins(m.body_width);
+    // An empty body's margins meet beside the marker's line, which keeps them inside the item.
+    if (!body || body->collapses_through) return std::nullopt;
+    const Pt body_top = offsets(m).body;
+    VerticalMargins through;
+    if (body_top == Pt{}) through.top = body->top;
+    if (pt_add(body_top, m.body_height) == wrap(avail_w, canvas::kPtUnbounded).height) through.bottom = body->bottom;
+    return through;
+}
+
 std::vector<FootnoteEntry> ListItemFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries = marker_->footnotes();
     for (FootnoteEntry& entry : body_->footnotes()) entries.push_back(std::move(entry));

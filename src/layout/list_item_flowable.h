@@ -74,6 +74,9 @@ public:
     std::vector<FloatBox> placed_floats(Pt avail_w, Pt avail_h) const override;
     // The body's, from where the body stands.
     std::optional<Pt> overflow_end(Pt avail_w, Pt avail_h) const override;
+    // The body's top margins where the body stands at the item's top, its bottom ones where it
+    // ends the item: there they adjoin the item's parent as a block's child margins do.
+    std::optional<VerticalMargins> vertical_margins(Pt avail_w) const override;
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }

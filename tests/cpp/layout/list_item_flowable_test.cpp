@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "container_test_kinds.h"
+#include "layout/css_line_box_flowables.h"
 #include "layout/list_item_flowable.h"
 #include "recorded_commands.h"
 
@@ -28,9 +29,10 @@ struct ItemCase {
 
 Rect box(double x, double y, double w, double h) { return Rect{pt(x), pt(y), pt(w), pt(h)}; }
 
-// A marker 6 pt wide (natural width 5 pt) and 14 pt high beside a 40 pt body.
+// A marker 6 pt wide (natural width 5 pt) and 14 pt high beside a body 40 pt high unless asked.
 ListItemFlowable item(std::optional<double> marker_baseline, std::optional<double> body_baseline,
-                      std::optional<double> line_height, double gap, bool inside, bool right_to_left = false) {
+                      std::optional<double> line_height, double gap, bool inside, bool right_to_left = false,
+                      double body_height = 40, std::optional<VerticalMargins> body_margins = std::nullopt) {
     BlockKind::Settings marker;
     marker.width = pt(6);
     marker.natural = pt(5);
@@ -38,7 +40,8 @@ ListItemFlowable item(std::optional<double> marker_baseline, std::optional<doubl
     if (marker_baseline) marker.first_baseline = pt(*marker_baseline);
     BlockKind::Settings body;
     body.width = pt(400);
-    body.height = pt(40);
+    body.height = pt(body_height);
+    body.margins = body_margins;
     if (body_baseline) body.first_baseline = pt(*body_baseline);
     std::optional<Pt> band;
     if (line_height) band = pt(*line_height);
@@ -120,6 +123,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RightToLeftCase{"outside", false, box(503, 200, 6, 41), box(100, 200, 400, 41)},
                       RightToLeftCase{"inside", true, box(494, 200, 6, 41), box(100, 200, 391, 41)}),
     [](const ::testing::TestParamInfo<RightToLeftCase>& info) { return std::string(info.param.name); });
+
+struct MarginCase {
+    const char* name;
+    std::optional<double> marker_baseline;
+    std::optional<double> body_baseline;
+    double body_height;
+    std::optional<VerticalMargins> body_margins;
+    std::optional<VerticalMargins> expected;
+};
+
+class ItemMargins : public ::testing::TestWithParam<MarginCase> {};
+
+// The body's margins reach the item's edges only where the body's box stands at them, and the
+// item's line box passes them on.
+TEST_P(ItemMargins, BodyMarginsAtTheItemsEdges) {
+    const MarginCase& c = GetParam();
+    for (const bool inside : {false, true}) {
+        const ListItemFlowable li = item(c.marker_baseline, c.body_baseline, {}, 3, inside, false, c.body_height,
+                                         c.body_margins);
+        EXPECT_EQ(li.vertical_margins(pt(400)), c.expected) << (inside ? "inside" : "outside");
+        const CssLineBoxFlowable line(li.clone_box(), LineBoxFlags{});
+        EXPECT_EQ(line.vertical_margins(pt(400)), c.expected) << (inside ? "inside" : "outside");
+    }
+}
+
+const VerticalMargins kBodyMargins{pt(12), pt(8), false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ItemMargins,
+    ::testing::Values(
+        MarginCase{"aligned", 10, 10, 40, kBodyMargins, kBodyMargins},
+        MarginCase{"no_baselines", {}, {}, 40, kBodyMargins, kBodyMargins},
+        MarginCase{"marker_moves_down", 10, 11, 40, kBodyMargins, kBodyMargins},
+        // The marker reaches below the body: the item ends with the marker.
+        MarginCase{"marker_taller", {}, {}, 10, kBodyMargins, VerticalMargins{pt(12), {}, false}},
+        // A deeper marker baseline moves the body off both edges.
+        MarginCase{"deeper_marker", 12, 10, 40, kBodyMargins, VerticalMargins{}},
+        MarginCase{"body_without_margins", 10, 10, 40, std::nullopt, std::nullopt},
+        // An empty body's margins meet beside the marker.
+        MarginCase{"empty_body", {}, {}, 0, VerticalMargins{pt(12), pt(8), true}, std::nullopt}),
+    [](const ::testing::TestParamInfo<MarginCase>& info) { return std::string(info.param.name); });
 
 TEST(ListItem, InsideMarkerWiderThanTheItemLeavesTheBodyOnePoint) {
     BlockKind::Settings marker;
