@@ -32,6 +32,16 @@ SpaceLineMetrics measure_space_line_metrics(text::ParagraphStyle style, std::sha
     return m;
 }
 
+void draw_word_space_glyph(Canvas& canvas, const text::Paragraph& space, const SharedString& lang, Pt x, Pt baseline) {
+    const text::ParagraphStyle& style = space.style;
+    canvas::canvas_begin_tag(canvas, "Span", std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, false);
+    canvas::canvas_set_fill_color(canvas, style.color);
+    canvas::canvas_set_font_size(canvas, style.font_size);
+    text::draw_runs_with_font_fallback(canvas, space, x, canvas::pt_sub(baseline, style.font_size), " ",
+                                       text::DrawDirection::None);
+    canvas::canvas_end_tag(canvas);
+}
+
 FlowableBox CollapsibleSpaceFlowable::clone_box() const { return std::make_unique<CollapsibleSpaceFlowable>(*this); }
 
 std::string_view CollapsibleSpaceFlowable::type_name() const {
@@ -48,15 +58,10 @@ void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
     if (!space_ || !space_->style->visible) return;
     const text::ParagraphStyle& style = space_->style;
-    const Pt text_y = canvas::pt_sub(canvas::pt_add(y, metrics_.first_baseline), style.font_size);
-    if (canvas.draws_word_spaces()) {
-        canvas::canvas_begin_tag(canvas, "Span", std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
-        canvas::canvas_set_fill_color(canvas, style.color);
-        canvas::canvas_set_font_size(canvas, style.font_size);
-        text::draw_runs_with_font_fallback(canvas, *space_, x, text_y, " ", text::DrawDirection::None);
-        canvas::canvas_end_tag(canvas);
-    }
+    const Pt baseline = canvas::pt_add(y, metrics_.first_baseline);
+    if (canvas.draws_word_spaces()) draw_word_space_glyph(canvas, *space_, lang_, x, baseline);
     if (!text::has_decoration_lines(style)) return;
+    const Pt text_y = canvas::pt_sub(baseline, style.font_size);
     // The lines of the words around it go on across the space, from the same baseline.
     text::draw_line_decorations(canvas, *space_, style, x, text_y, metrics_.width, " ", false);
     text::draw_line_decorations(canvas, *space_, style, x, text_y, metrics_.width, " ", true);

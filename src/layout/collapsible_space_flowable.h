@@ -29,6 +29,10 @@ struct SpaceLineMetrics {
 [[nodiscard]] SpaceLineMetrics measure_space_line_metrics(text::ParagraphStyle style,
                                                           std::shared_ptr<const fonts::FontRegistry> registry);
 
+// The glyph of `space` (a space as text in its style) at x on `baseline`, in a Span of its own in
+// language `lang`, for pages a tagged writer reads: their text is read without its geometry.
+void draw_word_space_glyph(Canvas& canvas, const text::Paragraph& space, const SharedString& lang, Pt x, Pt baseline);
+
 class CollapsibleSpaceFlowable final : public Flowable {
 public:
     // `space`: the space as text in its style, whose decoration lines the space draws across its

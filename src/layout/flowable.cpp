@@ -115,6 +115,8 @@ std::optional<VerticalMargins> Flowable::vertical_margins(Pt) const { return std
 
 std::optional<Pt> Flowable::forced_line_break_height() const { return std::nullopt; }
 
+void Flowable::draw_line_end_space(Canvas&, Pt, Pt, bool) const {}
+
 bool Flowable::is_out_of_flow() const { return false; }
 
 bool Flowable::uses_local_containing_block() const { return false; }

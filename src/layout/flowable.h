@@ -197,6 +197,10 @@ public:
     virtual std::optional<VerticalMargins> vertical_margins(Pt avail_w) const;
     // Present only for a forced line break: the height of the line it ends.
     virtual std::optional<Pt> forced_line_break_height() const;
+    // A forced line break on a page that draws word spaces: the space glyph that parts the words
+    // on each side of it, drawn past `line_end` (before it when `rtl`) on the line's baseline.
+    // Default: nothing.
+    virtual void draw_line_end_space(Canvas& canvas, Pt line_end, Pt baseline, bool rtl) const;
 
     // --- Out of flow -------------------------------------------------------------------------
 

@@ -244,6 +244,11 @@ std::optional<Pt> ForwardingFlowable::forced_line_break_height() const {
     return inner_->forced_line_break_height();
 }
 
+void ForwardingFlowable::draw_line_end_space(Canvas& canvas, Pt line_end, Pt baseline, bool rtl) const {
+    if (!forwards(Question::DrawLineEndSpace)) return Flowable::draw_line_end_space(canvas, line_end, baseline, rtl);
+    inner_->draw_line_end_space(canvas, line_end, baseline, rtl);
+}
+
 bool ForwardingFlowable::is_out_of_flow() const {
     if (!forwards(Question::IsOutOfFlow)) return Flowable::is_out_of_flow();
     return inner_->is_out_of_flow();

@@ -57,6 +57,7 @@ enum class Question : std::uint8_t {
     TrailingLetterSpacing,
     VerticalMargins,
     ForcedLineBreakHeight,
+    DrawLineEndSpace,
     IsOutOfFlow,
     UsesLocalContainingBlock,
     ContainsOutOfFlow,
@@ -213,6 +214,7 @@ public:
     std::optional<Pt> trailing_letter_spacing() const override;
     std::optional<VerticalMargins> vertical_margins(Pt avail_w) const override;
     std::optional<Pt> forced_line_break_height() const override;
+    void draw_line_end_space(Canvas& canvas, Pt line_end, Pt baseline, bool rtl) const override;
 
     bool is_out_of_flow() const override;
     bool uses_local_containing_block() const override;

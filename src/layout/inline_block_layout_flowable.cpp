@@ -40,6 +40,23 @@ Pt aligned_offset(const InlineLine& line, const PlacedInlineItem& placed) {
     return Pt{};
 }
 
+// Tagged text is read without its geometry: a line that a break ends after a word ends in the
+// break's space glyph, so that the word does not run on into the next line's first. `items`: the
+// line's flowables in document order; `line_break`: the item after them.
+void draw_forced_break_space(Canvas& canvas, const InlineLine& line, const std::vector<const Flowable*>& items,
+                             const Flowable& line_break, bool rtl, Pt x, Pt top) {
+    if (!line.baseline || items.empty() || items.back()->is_collapsible_space() ||
+        !line_break.forced_line_break_height())
+        return;
+    Pt start = line.items.front().x;
+    Pt end = start;
+    for (const PlacedInlineItem& placed : line.items) {
+        start = pt_min(start, placed.x);
+        end = pt_max(end, pt_add(placed.x, placed.width));
+    }
+    line_break.draw_line_end_space(canvas, pt_add(x, rtl ? start : end), pt_add(top, *line.baseline), rtl);
+}
+
 }  // namespace
 
 InlineBlockLayoutFlowable::InlineBlockLayoutFlowable(InlineRun run)
@@ -276,7 +293,12 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Floats,
                                                 canvas::PaintPhase::Inline);
         }
-        if (line.ends_with_forced_break != 0) canvas::canvas_meta(canvas, "qm.reading.text", "\n");
+        if (line.ends_with_forced_break != 0) {
+            canvas::canvas_meta(canvas, "qm.reading.text", "\n");
+            if (canvas.draws_word_spaces() && next_items > 0)
+                draw_forced_break_space(canvas, line, items, *run_.items[next_items - 1].flowable, run_.text_align.rtl,
+                                        x, top);
+        }
         draw_floats_before(next_items, true);
     }
     draw_floats_before(run_.items.size(), true);

@@ -113,6 +113,7 @@ constexpr QuestionSet kRelativeInlineForwards = kRelativeForwards.with({
     Question::XHeight,
     Question::FontVerticalMetrics,
     Question::ForcedLineBreakHeight,
+    Question::DrawLineEndSpace,
     Question::SingleLineHeight,
     Question::JustifiableSpaces,
     Question::InlineDirection,

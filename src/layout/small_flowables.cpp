@@ -2,7 +2,9 @@
 
 #include "base/keyword_text.h"
 #include "canvas/canvas.h"
+#include "layout/collapsible_space_flowable.h"
 #include "layout/flowable_kinds.h"
+#include "text/text_measure.h"
 
 namespace qm::layout {
 
@@ -33,6 +35,12 @@ FlowableBox ForcedLineBreakFlowable::clone_box() const { return std::make_unique
 
 std::string_view ForcedLineBreakFlowable::type_name() const {
     return flowable_type_name(FlowableKind::ForcedLineBreak);
+}
+
+void ForcedLineBreakFlowable::draw_line_end_space(Canvas& canvas, Pt line_end, Pt baseline, bool rtl) const {
+    if (!space_ || !space_->style->visible) return;
+    const Pt x = rtl ? canvas::pt_sub(line_end, text::measure_text_segment(*space_, " ")) : line_end;
+    draw_word_space_glyph(canvas, *space_, lang_, x, baseline);
 }
 
 }  // namespace qm::layout

@@ -2,12 +2,13 @@
 // Three leaf kinds the story builders put among the others: a Spacer (an empty block of a given
 // height that carries break hints), the text of a data-qm-a11y-only element (no room, nothing
 // painted, the text recorded as the actual text of a "Span" tag), and the forced line break of
-// a br element (the height of the line it ends).
+// a br element (the height of the line it ends, and on a tagged page a space at that line's end).
 
 #include <memory>
 #include <string>
 
 #include "layout/flowable.h"
+#include "text/paragraph.h"
 
 namespace qm::layout {
 
@@ -54,7 +55,11 @@ private:
 
 class ForcedLineBreakFlowable final : public Flowable {
 public:
-    explicit ForcedLineBreakFlowable(Pt height) : height_(height) {}
+    // `space`: a space as text in the break's style, for the glyph a tagged page reads at the end
+    // of the line; null draws none. `lang`: its element's language, for the glyph's Span.
+    explicit ForcedLineBreakFlowable(Pt height, std::shared_ptr<const text::Paragraph> space = nullptr,
+                                     SharedString lang = {})
+        : height_(height), space_(std::move(space)), lang_(std::move(lang)) {}
 
     [[nodiscard]] FlowableBox clone_box() const override;
     std::string_view type_name() const override;
@@ -63,9 +68,12 @@ public:
     WrapSize wrap_stretched(Pt, Pt) const override { return {Pt{}, height_}; }
     WrapSize wrap_stretched_with_basis(Pt, Pt, Pt) const override { return {Pt{}, height_}; }
     std::optional<Pt> forced_line_break_height() const override { return height_; }
+    void draw_line_end_space(Canvas& canvas, Pt line_end, Pt baseline, bool rtl) const override;
 
 private:
     Pt height_;
+    std::shared_ptr<const text::Paragraph> space_;
+    SharedString lang_;
 };
 
 }  // namespace qm::layout

@@ -126,6 +126,12 @@ void draw_footnote_entries(const std::vector<FootnoteEntry>& entries, Canvas& ca
     line_y = canvas::pt_add(line_y, rule_band(first));
     Pt inline_x = x;
     Pt inline_height;
+    // Each body, whatever it is made of, reads as one Note element.
+    const auto draw_note = [&canvas](const FootnoteEntry& entry, Pt note_x, Pt note_y, Pt note_w, Pt note_h) {
+        canvas::canvas_begin_group_tag(canvas, "Note", {});
+        entry.body->draw(canvas, note_x, note_y, note_w, note_h);
+        canvas::canvas_end_tag(canvas);
+    };
     for (const FootnoteEntry& entry : entries) {
         if (!entry.body) continue;
         const layout::WrapSize size = body_size(entry, width);
@@ -134,13 +140,13 @@ void draw_footnote_entries(const std::vector<FootnoteEntry>& entries, Canvas& ca
             line_y = canvas::pt_add(line_y, inline_height);
             inline_height = Pt{};
             inline_x = x;
-            entry.body->draw(canvas, x, line_y, width, height);
+            draw_note(entry, x, line_y, width, height);
             line_y = canvas::pt_add(line_y, height);
             continue;
         }
         const Pt entry_width =
             clamped(canvas::pt_min(entry.body->natural_width().value_or(size.width), width));
-        entry.body->draw(canvas, inline_x, line_y, entry_width, height);
+        draw_note(entry, inline_x, line_y, entry_width, height);
         inline_x = canvas::pt_add(inline_x, entry_width);
         inline_height = canvas::pt_max(inline_height, height);
     }

@@ -135,6 +135,7 @@ WriterResult<std::optional<std::uint32_t>> PdfDocumentWriter::write_structure_tr
     std::vector<StructureElementRecord> nodes =
         order_structure_nodes(build_table_header_map(std::move(structure_elements_)));
     structure_elements_.clear();
+    identify_notes(nodes);
     if (jit_log_) {
         for (const StructureElementRecord& node : nodes) {
             if (!node.table_semantics) continue;

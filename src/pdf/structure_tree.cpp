@@ -105,6 +105,12 @@ std::string header_identifier(std::uint32_t document_base, std::uint64_t table, 
     return "qm-d" + std::to_string(document_base) + "-t" + std::to_string(table) + "-c" + std::to_string(cell);
 }
 
+void identify_notes(std::vector<StructureElementRecord>& nodes) {
+    std::uint64_t count = 0;
+    for (StructureElementRecord& node : nodes)
+        if (node.role == "Note") node.id = "qm-note-" + std::to_string(++count);
+}
+
 std::vector<StructureElementRecord> build_table_header_map(std::vector<StructureElementRecord> nodes) {
     std::vector<StructureElementRecord> out;
     std::vector<std::uint32_t> remap(nodes.size());

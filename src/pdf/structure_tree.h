@@ -1,7 +1,7 @@
 #pragma once
 // The structure records of a tagged document made ready for the structure tree: repeated table
 // elements of split tables merged, a cell cut across pages made one element with its content on
-// every page, header cells given identifiers, header references and row
+// every page, header cells and notes given identifiers, header references and row
 // spans resolved against what was written (ISO 32000-1 §14.8.5.7), and the list put into tree
 // order with list items repaired.
 
@@ -28,6 +28,10 @@ namespace qm::pdf {
 // element without a language of its own is in the document's; an empty one is unknown.
 [[nodiscard]] std::vector<std::optional<std::string>> written_languages(const std::vector<StructureElementRecord>& nodes,
                                                                         const std::optional<std::string>& document_lang);
+
+// Every Note element an identifier of its own, "qm-note-{n}" for the n-th in the list, as
+// ISO 32000-1 §14.8.4.4 has accessible notes carry.
+void identify_notes(std::vector<StructureElementRecord>& nodes);
 
 // "qm-d{document}-t{table}-c{cell}".
 [[nodiscard]] std::string header_identifier(std::uint32_t document_base, std::uint64_t table, std::uint64_t cell);

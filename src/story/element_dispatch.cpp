@@ -253,9 +253,9 @@ StoryItems build_by_tag(ElementBuild& element, BuildEnv& env, StoryBuildContext&
     // An hr is not special here: it is an empty block whose border, from the default stylesheet,
     // draws the rule.
     if (tag == "br") {
-        env.inline_text_ends_in_word() = false;
         StoryItems items;
-        StoryItem item = forced_line_break_item(s);
+        StoryItem item = forced_line_break_item(s, env);
+        env.inline_text_ends_in_word() = false;
         item.box.flex_basis = definite_flex_basis(s);
         items.push_back(std::move(item));
         return items;

@@ -139,13 +139,22 @@ FlowableBox strut_paragraph(const style::ComputedStyle& style, const BuildEnv& e
     return std::make_unique<layout::ParagraphFlowable>(std::move(paragraph));
 }
 
+namespace {
+
+// A space as text in the element's style: the glyph a tagged page draws between two words.
+std::shared_ptr<const text::Paragraph> word_space_text(text::ParagraphStyle text_style, const style::ComputedStyle& style,
+                                                       const BuildEnv& env) {
+    return std::make_shared<const text::Paragraph>(styled_paragraph_text(" ", std::move(text_style), style, env));
+}
+
+}  // namespace
+
 StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env) {
     text::ParagraphStyle text_style = run_text_style(style);
     const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(text_style, env.fonts());
-    auto space = std::make_shared<const text::Paragraph>(styled_paragraph_text(" ", std::move(text_style), style, env));
-    return StoryItem::inline_item(
-        std::make_unique<layout::CollapsibleSpaceFlowable>(metrics, std::move(space), style.part_lang),
-        run_vertical_align(style));
+    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(
+                                      metrics, word_space_text(std::move(text_style), style, env), style.part_lang),
+                                  run_vertical_align(style));
 }
 
 namespace {
@@ -176,9 +185,12 @@ std::vector<std::string_view> direction_pieces(std::string_view text) {
 
 }  // namespace
 
-StoryItem forced_line_break_item(const style::ComputedStyle& style) {
-    return StoryItem::block(std::make_unique<layout::ForcedLineBreakFlowable>(
-        canvas::pt_max(canvas::Pt{style.font_size}, run_text_style(style).line_height)));
+StoryItem forced_line_break_item(const style::ComputedStyle& style, BuildEnv& env) {
+    text::ParagraphStyle text_style = run_text_style(style);
+    const canvas::Pt height = canvas::pt_max(canvas::Pt{style.font_size}, text_style.line_height);
+    std::shared_ptr<const text::Paragraph> space;
+    if (env.inline_text_ends_in_word()) space = word_space_text(std::move(text_style), style, env);
+    return StoryItem::block(std::make_unique<layout::ForcedLineBreakFlowable>(height, std::move(space), style.part_lang));
 }
 
 namespace {
@@ -260,7 +272,7 @@ StoryItems build_text_node_items(std::string_view text, const style::ComputedSty
             items.push_back(std::move(item));
         if (end == t.size()) return items;
         // Inline, so that a decorated element around it keeps drawing its fragments as bands.
-        StoryItem line_break = forced_line_break_item(style);
+        StoryItem line_break = forced_line_break_item(style, env);
         line_break.kind = StoryItem::Kind::Inline;
         items.push_back(std::move(line_break));
         env.inline_text_ends_in_word() = false;

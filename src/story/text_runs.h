@@ -54,8 +54,9 @@ void report_text_glyphs(const BuildEnv& env, const text::ParagraphStyle& text_st
 // inline.
 [[nodiscard]] StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env);
 
-// A forced line break as tall as a line of the element's text (a <br> or a preserved line feed).
-[[nodiscard]] StoryItem forced_line_break_item(const style::ComputedStyle& style);
+// A forced line break as tall as a line of the element's text (a <br> or a preserved line feed);
+// after text that ends in a word, with the space a tagged page draws at the end of its line.
+[[nodiscard]] StoryItem forced_line_break_item(const style::ComputedStyle& style, BuildEnv& env);
 
 // The items of one text node styled by its containing element: a collapsible space for white
 // space at either edge (collapsing modes), the paragraph between (role "Span" inline, "P"

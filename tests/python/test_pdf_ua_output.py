@@ -429,6 +429,37 @@ def test_a_block_of_text_with_inline_markup_is_one_element(html, expected):
     assert structure_outline(pdf) == expected
 
 
+# A footnote's body is a Note with an identifier of its own, which the structure root's ID tree
+# resolves to it (ISO 32000-1 14.8.4.4): plain notes, notes with inline markup, notes on
+# several pages.
+@pytest.mark.parametrize("body, notes", [
+    ("<p>Text<span class=fn>A plain note.</span> more<span class=fn>Another.</span>.</p>", 2),
+    ("<p>Text<span class=fn>A <b>bold</b> note.</span> more<span class=fn>Another.</span>.</p>", 2),
+    ("".join(f"<p style='break-after: page'>Page {n}<span class=fn>Note {n}.</span></p>" for n in range(3)), 3),
+])
+def test_footnotes_are_notes_with_identifiers_of_their_own(body, notes):
+    engine = profile_engine("pdfua1", document_lang="en", document_title="T")
+    pdf = engine.render_pdf(body, "body { font-family: 'DejaVu Sans' } .fn { float: footnote }")
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        root = document.Root.StructTreeRoot
+        found, pending = [], [root.K]
+        while pending:
+            node = pending.pop()
+            if isinstance(node, pikepdf.Array):
+                pending.extend(node)
+            elif isinstance(node, pikepdf.Dictionary) and "/S" in node:
+                if node.S == "/Note":
+                    found.append(node)
+                if "/K" in node:
+                    pending.append(node.K)
+        ids = [str(node.ID) for node in found]
+        assert len(found) == notes and len(set(ids)) == notes
+        id_tree = pikepdf.NameTree(root.IDTree)
+        assert all(id_tree[i].objgen == node.objgen for i, node in zip(ids, found))
+    # Beside the paragraphs of the text, no note body stands outside its Note.
+    assert structure_outline(pdf).count("P") == body.count("<p")
+
+
 def type_and_language(node) -> str:
     return structure_type(node) + (f" {node.Lang}" if "/Lang" in node else "")
 

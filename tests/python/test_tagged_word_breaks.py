@@ -27,6 +27,17 @@ KEEPS_ITS_WORDS = {
     "wrapped lines with inline markup": f"<p {NARROW}>alpha <i>beta</i> gamma delta <b>epsilon</b> zeta eta</p>",
     "a line ends at an element": f"<p {NARROW}>alpha beta <i>gamma</i> <b>delta</b> epsilon</p>",
     "line breaks": "<p>first<br>second<br>third</p>",
+    "line breaks among inline markup": "<p>first<br>second <b>third</b></p>",
+    "a line break inside an element": "<p><b>first<br>second</b> third</p>",
+    "a line break after an element": "<p>first <b>x</b><br>second</p>",
+    "a line break in a link": '<p><a href="https://example.org/">first<br>second</a> <i>now</i></p>',
+    "a line break in an element with a background": '<p><span style="background:yellow">first<br>second</span>'
+                                                    " <i>now</i></p>",
+    "line breaks in a list item with inline markup": "<ul><li>first<br>second <b>third</b></li></ul>",
+    "line breaks in an inline block": '<p><span style="display:inline-block">first<br>second <b>third</b>'
+                                      "</span></p>",
+    "preserved line feeds among inline markup": '<p style="white-space:pre-line">first\nsecond <b>third</b></p>',
+    "right to left line breaks": '<p dir="rtl">שלום<br>עולם <b>טוב</b></p>',
     "list item bodies": f"<ul><li {NARROW}>one <b>two</b> three four five six</li><li>seven <i>eight</i></li></ul>",
     "table cells": f"<table><tr><td {NARROW}>cell <i>one</i> wraps onto lines</td><td>two <b>three</b></td></tr></table>",
     "links": '<p>see <a href="https://example.org/">the site</a> now</p>',
@@ -68,7 +79,9 @@ def pixels(pdf_bytes: bytes, tmp_path, name: str) -> Image.Image:
 @pytest.mark.parametrize("body", [KEEPS_ITS_WORDS["wrapped lines with inline markup"],
                                   '<p style="text-align:justify; width:60pt">alpha <u>beta</u> '
                                   'gamma delta epsilon zeta eta</p>',
-                                  KEEPS_ITS_WORDS["right to left"]])
+                                  KEEPS_ITS_WORDS["right to left"],
+                                  KEEPS_ITS_WORDS["a line break in an element with a background"],
+                                  KEEPS_ITS_WORDS["right to left line breaks"]])
 def test_the_spaces_leave_the_page_as_it_looks_untagged(body, tmp_path):
     tagged = render(body)
     plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)

@@ -111,6 +111,44 @@ TEST(SmallFlowables, WhereWordSpacesAreDrawnAVisibleSpaceDrawsItsGlyph) {
     }
 }
 
+// A forced break draws its space glyph past the end of the line it ends, on the line's baseline:
+// to the right of a left-to-right line, to the left of a right-to-left one. A hidden break, or one
+// without a space, draws nothing.
+TEST(SmallFlowables, AForcedBreakDrawsItsSpaceAtItsLinesEnd) {
+    struct Case {
+        bool with_space;
+        bool visible;
+        bool rtl;
+    };
+    for (const Case c : {Case{true, true, false}, Case{true, true, true}, Case{true, false, false},
+                         Case{false, true, false}}) {
+        text::ParagraphStyle style;
+        style.font_size = pts(10);
+        style.visible = c.visible;
+        const auto text = std::make_shared<const text::Paragraph>(text::Paragraph::from_text(" ", style));
+        const ForcedLineBreakFlowable br(pts(14), c.with_space ? text : nullptr);
+        Canvas canvas = canvas::canvas_new(pts(100), pts(100));
+        br.draw_line_end_space(canvas, pts(40), pts(20), c.rtl);
+        std::vector<const canvas::DrawString*> strings;
+        for (const canvas::CanvasCommand& command : canvas.commands())
+            if (const auto* string = command.get_if<canvas::DrawString>()) strings.push_back(string);
+        if (!c.with_space || !c.visible) {
+            EXPECT_TRUE(canvas.commands().empty()) << c.with_space << c.visible;
+            continue;
+        }
+        ASSERT_EQ(strings.size(), 1u) << c.rtl;
+        const Pt x = strings.front()->x;
+        if (c.rtl) {
+            EXPECT_LT(x, pts(40));
+        } else {
+            EXPECT_EQ(x, pts(40));
+        }
+        Canvas expected = canvas::canvas_new(pts(100), pts(100));
+        draw_tagged_space(expected, *text, x, pts(10));
+        EXPECT_EQ(canvas.commands(), expected.commands()) << c.rtl;
+    }
+}
+
 // A space in decorated text draws the text's lines across its width, as far as it is widened,
 // from the baseline of the words beside it: 9 pt below its top.
 TEST(SmallFlowables, ADecoratedSpaceDrawsTheLinesOfItsText) {
