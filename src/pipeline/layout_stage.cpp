@@ -131,6 +131,7 @@ story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const Pre
     inputs.glyph_report = glyph_report;
     inputs.svg_fragments = engine.built.settings.engine_flag_a;
     inputs.raster_fallback = engine.built.settings.engine_flag_b;
+    inputs.word_spaces = pdf::emits_tagged_structure(engine.built.settings.document_options.pdf_profile);
     inputs.event_log = engine.built.perf_log.get();
     inputs.loss_log = engine.built.jit_log.get();
     inputs.doc_id = doc_id;

@@ -64,6 +64,9 @@ struct BuildInputs {
     bool svg_fragments = false;
     // SVG content that needs it is drawn from a raster image.
     bool raster_fallback = false;
+    // The pages go to a writer of tagged structure, which reads the spaces between words as
+    // glyphs: collapsed spaces and line breaks then keep the text of one.
+    bool word_spaces = false;
     trace::EventLog* event_log = nullptr;
     // The engine's JIT log, where the build records what it could not lay out as written.
     trace::EventLog* loss_log = nullptr;

@@ -11,6 +11,7 @@
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 #include "story/vertical_align.h"
+#include "text/line_decorations.h"
 #include "text/line_metrics.h"
 
 namespace qm::story {
@@ -152,8 +153,12 @@ std::shared_ptr<const text::Paragraph> word_space_text(text::ParagraphStyle text
 StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildEnv& env) {
     text::ParagraphStyle text_style = run_text_style(style);
     const layout::SpaceLineMetrics metrics = layout::measure_space_line_metrics(text_style, env.fonts());
-    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(
-                                      metrics, word_space_text(std::move(text_style), style, env), style.part_lang),
+    // The space's text draws its glyph on tagged pages and carries the lines of the words around
+    // it; untagged, an undecorated space draws nothing and needs none.
+    std::shared_ptr<const text::Paragraph> space;
+    if (env.inputs().word_spaces || (text_style.visible && text::has_decoration_lines(text_style)))
+        space = word_space_text(std::move(text_style), style, env);
+    return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics, std::move(space), style.part_lang),
                                   run_vertical_align(style));
 }
 
@@ -189,7 +194,7 @@ StoryItem forced_line_break_item(const style::ComputedStyle& style, BuildEnv& en
     text::ParagraphStyle text_style = run_text_style(style);
     const canvas::Pt height = canvas::pt_max(canvas::Pt{style.font_size}, text_style.line_height);
     std::shared_ptr<const text::Paragraph> space;
-    if (env.inline_text_ends_in_word()) space = word_space_text(std::move(text_style), style, env);
+    if (env.inputs().word_spaces && env.inline_text_ends_in_word()) space = word_space_text(std::move(text_style), style, env);
     return StoryItem::block(std::make_unique<layout::ForcedLineBreakFlowable>(height, std::move(space), style.part_lang));
 }
 
