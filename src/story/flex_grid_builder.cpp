@@ -116,6 +116,8 @@ struct GridModel {
     std::uint32_t rows = 1;
     // One track per column.
     TrackList tracks;
+    // Whether a track is flexible, which every item's sizing reads.
+    bool flexible_tracks = false;
     // The basis of items in columns past the track list.
     std::optional<CssLength> default_width;
     // Set when the layout counts the repeated columns.
@@ -233,7 +235,9 @@ std::optional<std::vector<layout::GridAutoTrack>> layout_tracks(const TrackList&
     for (const GridTrackSize& track : tracks) {
         const std::optional<CssLength> breadth = fixed_breadth(track);
         if (!breadth) return std::nullopt;
-        const ColumnFlexSizing sizing = grid_track_flex_basis({track}, 0, std::nullopt, std::nullopt);
+        const TrackList one{track};
+        const ColumnFlexSizing sizing =
+            grid_track_flex_basis(one, 0, std::nullopt, std::nullopt, layout::grid_tracks_flexible(one));
         out.push_back(layout::GridAutoTrack{layout::GridTrackRecord::from(track), *breadth, sizing.basis, sizing.grow});
     }
     return out;
@@ -321,6 +325,7 @@ GridModel size_grid(const ComputedStyle& s, const std::vector<Child>& children, 
         g.rows = std::min<std::uint32_t>(g.rows, g.cell_limit / g.columns);
     }
     g.default_width = default_item_width(g.columns, s.gap);
+    g.flexible_tracks = layout::grid_tracks_flexible(g.tracks);
     return g;
 }
 
@@ -337,7 +342,7 @@ struct ItemBuilder {
     void place_in_grid(ContainerItem& item, const GridSlot& slot, bool widen) {
         const std::uint32_t column = slot.slot % model.columns;
         const ColumnFlexSizing sizing =
-            grid_track_flex_basis(model.tracks, column, item.basis, model.default_width);
+            grid_track_flex_basis(model.tracks, column, item.basis, model.default_width, model.flexible_tracks);
         item.basis = sizing.basis;
         item.grow = sizing.grow;
         item.shrink = 0.0f;
@@ -452,7 +457,8 @@ std::vector<ContainerItem> fill_slots(std::vector<ContainerItem> sorted, const G
         } else {
             ContainerItem spacer;
             const ColumnFlexSizing sizing =
-                grid_track_flex_basis(model.tracks, static_cast<std::uint32_t>(slot % c), std::nullopt, model.default_width);
+                grid_track_flex_basis(model.tracks, static_cast<std::uint32_t>(slot % c), std::nullopt,
+                                      model.default_width, model.flexible_tracks);
             spacer.basis = sizing.basis;
             spacer.grow = sizing.grow;
             spacer.flowable = std::make_unique<layout::Spacer>(layout::BreakHints{}, Pt{});

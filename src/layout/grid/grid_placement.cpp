@@ -386,9 +386,13 @@ bool has_flex_factor(const GridTrackSize& t) {
 
 }  // namespace
 
+bool grid_tracks_flexible(const std::vector<GridTrackSize>& tracks) {
+    return std::any_of(tracks.begin(), tracks.end(), has_flex_factor);
+}
+
 ColumnFlexSizing grid_track_flex_basis(const std::vector<GridTrackSize>& tracks, std::uint32_t column,
                                        const std::optional<CssLength>& own_basis,
-                                       const std::optional<CssLength>& fallback) {
+                                       const std::optional<CssLength>& fallback, bool tracks_flexible) {
     if (column >= tracks.size()) return {0.0f, fallback ? fallback : own_basis};
     const GridTrackSize& t = tracks[column];
     using BK = TrackBreadth::Kind;
@@ -405,7 +409,7 @@ ColumnFlexSizing grid_track_flex_basis(const std::vector<GridTrackSize>& tracks,
     // Auto tracks share the free space only where no flexible track takes it all (CSS Grid,
     // "Stretch auto tracks" comes after the flexible tracks are expanded).
     if (t.min.kind == BK::Auto && t.max.kind == BK::Auto)
-        return {std::any_of(tracks.begin(), tracks.end(), has_flex_factor) ? 0.0f : 1.0f, own_basis};
+        return {tracks_flexible ? 0.0f : 1.0f, own_basis};
     return {0.0f, own_basis};
 }
 

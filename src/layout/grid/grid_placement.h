@@ -117,10 +117,15 @@ struct ColumnFlexSizing {
     std::optional<css::CssLength> basis;
 };
 
-// The flex sizing of the item in `column` from its track.
+// Whether any of the tracks takes a share of the free space (a flexible maximum).
+[[nodiscard]] bool grid_tracks_flexible(const std::vector<css::GridTrackSize>& tracks);
+
+// The flex sizing of the item in `column` from its track; `tracks_flexible` is
+// grid_tracks_flexible(tracks), worked out once for all the items of a grid.
 [[nodiscard]] ColumnFlexSizing grid_track_flex_basis(const std::vector<css::GridTrackSize>& tracks,
                                                      std::uint32_t column,
                                                      const std::optional<css::CssLength>& own_basis,
-                                                     const std::optional<css::CssLength>& fallback);
+                                                     const std::optional<css::CssLength>& fallback,
+                                                     bool tracks_flexible);
 
 }  // namespace qm::layout

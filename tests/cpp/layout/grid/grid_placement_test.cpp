@@ -175,13 +175,14 @@ TEST(GridPlacement, ColumnFlexSizing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
-        const ColumnFlexSizing sizing = grid_track_flex_basis(tracks, c.column, c.own, fallback);
+        const ColumnFlexSizing sizing =
+            grid_track_flex_basis(tracks, c.column, c.own, fallback, grid_tracks_flexible(tracks));
         EXPECT_EQ(sizing.grow, c.grow);
         EXPECT_EQ(sizing.basis, c.basis);
     }
     // With no flexible track an auto track takes a share of the free space.
     const std::vector<css::GridTrackSize> fixed{track("auto"), track("40px")};
-    EXPECT_EQ(grid_track_flex_basis(fixed, 0, std::nullopt, fallback).grow, 1.0f);
+    EXPECT_EQ(grid_track_flex_basis(fixed, 0, std::nullopt, fallback, grid_tracks_flexible(fixed)).grow, 1.0f);
 }
 
 }  // namespace
