@@ -4,10 +4,10 @@
 // target's own entry point is compiled under the name qm_fuzz_one_input (see CMakeLists.txt).
 //
 // A target whose work also follows the pixels of the images it makes, the pages it lays out or
-// the drawing commands it writes reports them (input_budget.h), and each adds its own cost.
+// the PDF content it writes reports them (input_budget.h), and each adds its own cost.
 //
 // QM_FUZZ_BUDGET_BASE_MS, QM_FUZZ_BUDGET_US_PER_BYTE, QM_FUZZ_BUDGET_US_PER_PIXEL,
-// QM_FUZZ_BUDGET_US_PER_PAGE and QM_FUZZ_BUDGET_US_PER_COMMAND override the five parts; a
+// QM_FUZZ_BUDGET_US_PER_PAGE and QM_FUZZ_BUDGET_US_PER_CONTENT_BYTE override the five parts; a
 // per-byte cost of 0 turns the check off.
 #include "input_budget.h"
 
@@ -27,7 +27,7 @@ namespace {
 // Reported by the run under way.
 std::uint64_t pixels_made = 0;
 std::uint64_t pages_made = 0;
-std::uint64_t commands_drawn = 0;
+std::uint64_t content_bytes = 0;
 
 // The process's user CPU time, so work handed to worker threads counts and a busy machine does
 // not. Kernel time is left out: under memory pressure the kernel charges seconds of reclaim to
@@ -56,14 +56,14 @@ struct Budget {
     // A page of the pagination targets, fitted and with its margin boxes, costs 0.1 to 0.5 ms of
     // user CPU in a sanitizer build, the more the busier the machine.
     double seconds_per_page = setting("QM_FUZZ_BUDGET_US_PER_PAGE", 1000) * 1e-6;
-    // A drawing command costs 1 to 40 us in a sanitizer build, written and compressed (a wedge of
-    // a conic fan is ~130 bytes of content).
-    double seconds_per_command = setting("QM_FUZZ_BUDGET_US_PER_COMMAND", 10) * 1e-6;
+    // A byte of PDF content costs 0.02 us (a copy replayed) to 0.2 us in a sanitizer build,
+    // written and compressed.
+    double seconds_per_content_byte = setting("QM_FUZZ_BUDGET_US_PER_CONTENT_BYTE", 0.05) * 1e-6;
 
     [[nodiscard]] double for_input(std::size_t size) const {
         return base_seconds + seconds_per_byte * static_cast<double>(size) +
                seconds_per_pixel * static_cast<double>(pixels_made) + seconds_per_page * static_cast<double>(pages_made) +
-               seconds_per_command * static_cast<double>(commands_drawn);
+               seconds_per_content_byte * static_cast<double>(content_bytes);
     }
 };
 
@@ -71,7 +71,7 @@ struct Budget {
 double cpu_seconds_of(const std::uint8_t* data, std::size_t size, int& result) {
     pixels_made = 0;
     pages_made = 0;
-    commands_drawn = 0;
+    content_bytes = 0;
     const double start = cpu_seconds();
     result = qm_fuzz_one_input(data, size);
     return cpu_seconds() - start;
@@ -81,7 +81,7 @@ double cpu_seconds_of(const std::uint8_t* data, std::size_t size, int& result) {
 
 void qm::fuzz::budget_pixels(std::uint64_t pixels) { pixels_made += pixels; }
 void qm::fuzz::budget_pages(std::uint64_t pages) { pages_made += pages; }
-void qm::fuzz::budget_drawn_commands(std::uint64_t commands) { commands_drawn += commands; }
+void qm::fuzz::budget_content_bytes(std::uint64_t bytes) { content_bytes += bytes; }
 
 // Runs the empty input once before any other, so the state each target builds on first use
 // (engines, font registries, stylesheets) is not charged to the first input's budget.
@@ -102,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (budget.seconds_per_byte > 0 && spent > budget.for_input(size)) {
         std::fprintf(stderr,
-                     "==%d== input of %zu bytes making %llu pixels, %llu pages and %llu drawn commands took "
+                     "==%d== input of %zu bytes making %llu pixels, %llu pages and %llu content bytes took "
                      "%.3f s of user CPU, over its budget of %.3f s (%.0f ms + %.0f us per byte + %.1f us per "
-                     "pixel + %.0f us per page + %.1f us per command): work grows faster than the input\n",
+                     "pixel + %.0f us per page + %.2f us per content byte): work grows faster than the input\n",
                      static_cast<int>(::getpid()), size, static_cast<unsigned long long>(pixels_made),
-                     static_cast<unsigned long long>(pages_made), static_cast<unsigned long long>(commands_drawn),
+                     static_cast<unsigned long long>(pages_made), static_cast<unsigned long long>(content_bytes),
                      spent, budget.for_input(size), budget.base_seconds * 1e3, budget.seconds_per_byte * 1e6,
-                     budget.seconds_per_pixel * 1e6, budget.seconds_per_page * 1e6, budget.seconds_per_command * 1e6);
+                     budget.seconds_per_pixel * 1e6, budget.seconds_per_page * 1e6, budget.seconds_per_content_byte * 1e6);
         std::abort();
     }
     return result;

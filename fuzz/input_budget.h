@@ -14,9 +14,9 @@ void budget_pixels(std::uint64_t pixels);
 // synthetic story can ask for a block of a thousand lines in frames one line high.
 void budget_pages(std::uint64_t pages);
 
-// Adds the drawing commands the input had written to its budget, at a cost for each: a display
-// list's forms and shadings expand as they are written, and a few bytes can ask for many.
-void budget_drawn_commands(std::uint64_t commands);
+// Adds the bytes of content the input had the PDF writer make to its budget, at a cost for each:
+// forms and shadings expand as they are written and compressed, and a few bytes can ask for many.
+void budget_content_bytes(std::uint64_t bytes);
 
 // The pixels of PNG files, from the width and height their headers give.
 inline std::uint64_t png_pixels(std::span<const std::vector<std::uint8_t>> pngs) {

@@ -16,7 +16,7 @@
 // The replays hold no input to a budget.
 void qm::fuzz::budget_pixels(std::uint64_t /*pixels*/) {}
 void qm::fuzz::budget_pages(std::uint64_t /*pages*/) {}
-void qm::fuzz::budget_drawn_commands(std::uint64_t /*commands*/) {}
+void qm::fuzz::budget_content_bytes(std::uint64_t /*bytes*/) {}
 
 int main(int argc, char** argv) {
     const auto targets = qm::fuzz::replay_targets();

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -19,8 +17,8 @@
 
 #include "../input_budget.h"
 #include "base/parallel.h"
-#include "canvas/command_walk.h"
 #include "pdf/pdf_document_writer.h"
+#include "pdf/pdf_sink.h"
 
 namespace {
 
@@ -148,52 +146,6 @@ std::vector<CanvasCommand> commands(Reader& in, int depth) {
     return out;
 }
 
-// What the writer draws for the document, the work its time follows: a tagged form's contents
-// are written again at each drawing (up to the writer's cap of copies per definition), and a
-// conic fill becomes a fan of up to 720 wedges. A few bytes of input can ask for much of both.
-class DrawnCommands {
-public:
-    explicit DrawnCommands(const qm::canvas::Document& document) {
-        for (const Page& page : document.pages)
-            qm::canvas::visit_commands_deep(page.commands, [&](const CanvasCommand& command) {
-                if (const auto form = qm::canvas::form_definition(command)) {
-                    forms_[std::string(form->resource_id)] = form->commands;
-                    ++definitions_[std::string(form->resource_id)];
-                }
-            });
-        for (const Page& page : document.pages) count_ += count(page.commands);
-    }
-    [[nodiscard]] std::uint64_t count() const { return count_; }
-
-private:
-    static constexpr std::uint64_t kConicWedges = 720;
-
-    std::uint64_t count(std::span<const CanvasCommand> commands) {
-        std::uint64_t drawn = 0;
-        for (const CanvasCommand& command : commands) {
-            ++drawn;
-            if (const auto* fill = command.get_if<ShadingFill>();
-                fill != nullptr && std::holds_alternative<Shading::Conic>(fill->shading.value))
-                drawn += kConicWedges;
-            const std::string* id = qm::canvas::drawn_form_id(command);
-            if (id == nullptr) continue;
-            const auto form = forms_.find(*id);
-            if (form == forms_.end() || in_progress_.contains(*id)) continue;
-            if (++copies_[*id] > definitions_[*id] * qm::pdf::kMaxTaggedFormCopiesPerDefinition) continue;
-            in_progress_.insert(*id);
-            drawn += count(form->second);
-            in_progress_.erase(*id);
-        }
-        return drawn;
-    }
-
-    std::map<std::string, std::span<const CanvasCommand>> forms_;
-    std::map<std::string, std::uint64_t> definitions_;
-    std::map<std::string, std::uint64_t> copies_;
-    std::set<std::string> in_progress_;
-    std::uint64_t count_ = 0;
-};
-
 // Each in-use entry must point at "N 0 obj"; startxref must point at "xref".
 bool structurally_sound(const std::string& pdf) {
     const std::size_t startxref = pdf.rfind("startxref\n");
@@ -228,6 +180,21 @@ void check_with_qpdf(const std::string& pdf) {
     ::unlink(path);
 }
 
+// Writes the document as write_pdf_to_buffer does and tells the budget how much content the
+// writer made: a tagged form is written again at each drawing and a conic fill becomes a fan of
+// wedges, so a few bytes of input can ask for much content, all of it compressed.
+qm::pdf::WriterResult<std::uint64_t> write_budgeted(Document& document, const qm::pdf::PdfDocumentOptions& options,
+                                                    std::vector<std::uint8_t>& out) {
+    qm::pdf::PdfBufferSink sink(out);
+    auto begun = qm::pdf::PdfDocumentWriter::begin(sink, document.page_size, nullptr, options, nullptr, nullptr);
+    if (begun.is_err()) return qm::make_err(std::move(begun).error());
+    qm::pdf::PdfDocumentWriter writer = std::move(begun).value();
+    auto pages = writer.write_pages_releasing(document, 0);
+    qm::fuzz::budget_content_bytes(writer.statistics().content_stream_raw_bytes);
+    if (pages.is_err()) return qm::make_err(std::move(pages).error());
+    return std::move(writer).finish();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -242,9 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Document document;
     document.page_size = {pt_from_milli(300000), pt_from_milli(400000)};
     while (!in.done() && document.pages.size() < 4) document.pages.push_back({commands(in, 0)});
-    qm::fuzz::budget_drawn_commands(DrawnCommands(document).count());
     std::vector<std::uint8_t> out;
-    auto written = write_pdf_to_buffer(document, nullptr, options, out, nullptr, nullptr);
+    auto written = write_budgeted(document, options, out);
     if (written.is_err()) {
         if (written.error().message.empty()) __builtin_trap();
         return 0;

@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto result = qm::paginate::run_pagination(std::move(pagination));
     if (!result) return 0;
-    qm::fuzz::budget_pages(result->document.pages.size());
+    // A page of text, its lines shaped, drawn and fitted, costs up to 4 ms in a sanitizer build,
+    // four times what the budget gives a page of the pagination targets' fixed boxes.
+    qm::fuzz::budget_pages(4 * result->document.pages.size());
     QM_VERIFY(result->timings.size() == result->document.pages.size());
     qm::paginate::fit_html_pages_to_page_area(result->document);
     qm::paginate::paint_margin_boxes(result->document, templates, result->timings);
