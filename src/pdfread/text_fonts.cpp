@@ -93,7 +93,8 @@ void for_each_difference(const PdfDocument& document, const PdfArray& difference
     }
 }
 
-void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font, GlyphNameList names,
+                          PdfTextFont& out) {
     const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
     if (encoding == nullptr) return;
     const PdfDictionary* dict = encoding->as_dictionary();
@@ -105,9 +106,9 @@ void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font
     const PdfObject* differences = resolved_entry(document.objects, *dict, "Differences");
     const PdfArray* array = differences ? differences->as_array() : nullptr;
     if (array == nullptr) return;
-    for_each_difference(document, *array, [&out](std::uint32_t code, std::string_view name) {
+    for_each_difference(document, *array, [&out, names](std::uint32_t code, std::string_view name) {
         if (code > 255) return;
-        if (auto text = glyph_name_to_text(name)) out.differences[static_cast<std::uint8_t>(code)] = std::move(*text);
+        if (auto text = glyph_name_to_text(name, names)) out.differences[static_cast<std::uint8_t>(code)] = std::move(*text);
     });
 }
 
@@ -481,6 +482,12 @@ PdfFontName base_font_name(const PdfDictionary& font) {
     return name ? parse_pdf_font_name(lossy_utf8(name->bytes)) : PdfFontName{"Helvetica"};
 }
 
+// The glyph list of the font's glyph names: ZapfDingbats names its glyphs by a list of its own.
+GlyphNameList glyph_name_list(const PdfDictionary& font) {
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    return standard && standard->name == "ZapfDingbats" ? GlyphNameList::Dingbats : GlyphNameList::Standard;
+}
+
 // The text the encoding gives a single-byte code, as one character; 0 for none or several.
 char32_t encoded_character(const PdfTextFont& font, std::uint8_t code) {
     std::string text;
@@ -561,7 +568,8 @@ std::vector<std::string> face_glyph_names(const fonts::SfntTableDirectory& dir, 
 // An unembedded Symbol or ZapfDingbats without a base encoding: its codes not named by
 // Differences read as the glyphs of its built-in encoding, found in the installed face as
 // drawing finds them.
-void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, GlyphNameList names,
+                                PdfTextFont& out) {
     const auto standard = fonts::standard14_face_of(base_font_name(font).face);
     if (!standard || !standard->symbolic || dictionary_name_is(font, "Subtype", "Type3")) return;
     if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
@@ -582,7 +590,7 @@ void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary
             const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
             if (glyph && *glyph < glyph_names.size()) name = glyph_names[*glyph];
         }
-        if (auto text = glyph_name_to_text(name)) out.differences[byte] = std::move(*text);
+        if (auto text = glyph_name_to_text(name, names)) out.differences[byte] = std::move(*text);
     }
 }
 
@@ -747,8 +755,9 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
         out.two_byte_codes = composite_two_byte_codes(document, *dict, out.to_unicode);
         if (out.to_unicode.empty()) read_glyph_characters(document, *dict, scope, out);
     } else {
-        read_simple_encoding(document, *dict, out);
-        read_symbolic_builtin_text(document, *dict, out);
+        const GlyphNameList names = glyph_name_list(*dict);
+        read_simple_encoding(document, *dict, names, out);
+        read_symbolic_builtin_text(document, *dict, names, out);
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);

@@ -110,6 +110,20 @@ def test_differences_names_give_their_letters(tmp_path, differences, codes, text
     assert pdftotext_words(tmp_path / "differences.pdf") == text.split()
 
 
+def assert_unembedded_font_text(path: pathlib.Path, base_font: str, encoding, shown: bytes, text: str):
+    """A string shown in a standard font the file does not embed reads as `text`, as pdftotext reads it."""
+    pdf = pikepdf.new()
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name("/" + base_font))
+    if encoding is not None:
+        font.Encoding = encoding
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (" + shown + b") Tj ET")
+    pdf.save(path)
+    assert our_text(path) == text
+    assert pdftotext_words(path) == text.split()
+
+
 @pytest.mark.parametrize(
     "encoding, text",
     [
@@ -124,16 +138,24 @@ def test_differences_names_give_their_letters(tmp_path, differences, codes, text
     ids=["built-in", "differences", "win-ansi"],
 )
 def test_unembedded_symbol_text_reads_its_built_in_encoding(tmp_path, encoding, text):
-    pdf = pikepdf.new()
-    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Symbol)
-    if encoding is not None:
-        font.Encoding = encoding
-    page = pdf.add_blank_page(page_size=(612, 792))
-    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
-    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (abg p \267) Tj ET")
-    pdf.save(tmp_path / "symbol.pdf")
-    assert our_text(tmp_path / "symbol.pdf") == text
-    assert pdftotext_words(tmp_path / "symbol.pdf") == text.split()
+    assert_unembedded_font_text(tmp_path / "symbol.pdf", "Symbol", encoding, b"abg p \267", text)
+
+
+@pytest.mark.parametrize(
+    "encoding, text",
+    [
+        # The built-in encoding: check marks, a square and a star, a heart suit and a circled one.
+        (None, "\u2713\u2714 \u25a0\u2605 \u2665\u2460 \u2721"),
+        # Differences name the set's glyphs by their own list.
+        (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[65, pikepdf.Name.a12]),
+         "\u2713\u2714 \u25a0\u2605 \u2665\u2460 \u261e"),
+        (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                            Differences=[65, pikepdf.Name.a12]), "34 nH \u00aa\u00ac \u261e"),
+    ],
+    ids=["built-in", "differences", "win-ansi-differences"],
+)
+def test_zapf_dingbats_text_reads_the_sets_own_glyph_names(tmp_path, encoding, text):
+    assert_unembedded_font_text(tmp_path / "dingbats.pdf", "ZapfDingbats", encoding, b"34 nH \252\254 A", text)
 
 
 @pytest.mark.parametrize("cid_to_gid", ["identity", "stream"])
