@@ -152,7 +152,8 @@ std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& f
     out.reserve(codes.size());
     const bool vertical = font.metrics.vertical;
     for (const std::uint16_t code : codes) {
-        const float w = vertical ? font.metrics.vertical_advance : std::max(pdfread::code_width(font.metrics, code), 0.0f);
+        const float w = vertical ? pdfread::vertical_glyph_metrics(font.metrics, code).advance
+                                 : std::max(pdfread::code_width(font.metrics, code), 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
         if (pdfread::is_space_code(font.metrics, code)) a += state.word_spacing;
         out.push_back(vertical ? a : a * std::max(state.horizontal_scaling, 0.0f));
@@ -1093,13 +1094,13 @@ private:
         std::vector<canvas::PtPair> advances;
         ids.reserve(codes.size());
         advances.reserve(codes.size());
-        // In vertical writing a glyph hangs from the pen by half its width and the DW2 height:
+        // In vertical writing a glyph hangs from the pen by the position of its vertical origin:
         // each step down the column also moves by the change of that offset.
         const bool vertical = font->metrics.vertical;
         const auto hang = [&](std::uint16_t code) {
             const float unit = state.font_size / 1000;
-            return std::array<float, 2>{-std::max(pdfread::code_width(font->metrics, code), 0.0f) / 2 * unit,
-                                        -font->metrics.vertical_origin_y * unit};
+            const pdfread::VerticalGlyphMetrics glyph = pdfread::vertical_glyph_metrics(font->metrics, code);
+            return std::array<float, 2>{-glyph.origin_x * unit, -glyph.origin_y * unit};
         };
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint16_t code = codes[i];

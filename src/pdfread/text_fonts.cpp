@@ -193,17 +193,26 @@ std::optional<float> width_number(const PdfObject* value) {
     return std::nullopt;
 }
 
-// Widths of consecutive codes from `first`, stopping past 65535.
-void store_width_run(const PdfDocument& document, const PdfArray& widths, std::uint32_t first,
-                     std::unordered_map<std::uint16_t, float>& out) {
-    for (std::size_t j = 0; j < widths.size() && first + j <= 65535; ++j) {
-        if (auto width = width_number(resolve_or_null(document.objects, widths[j])))
-            out[static_cast<std::uint16_t>(first + j)] = *width;
-    }
+// A number of a W2 entry: any finite number.
+std::optional<float> signed_number(const PdfObject* value) {
+    const auto number = value ? pdf_operand_to_f32(*value) : std::nullopt;
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
-// The W array of a CIDFont: "c [w1 w2 …]" and "c_first c_last w" entries.
-void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unordered_map<std::uint16_t, float>& out) {
+// The entries of a CIDFont's W (N = 1) or W2 (N = 3) array (ISO 32000-1 §9.7.4.3): "c [v…]",
+// N numbers for each of the CIDs from c, and "c_first c_last v…", the same N for each CID of the
+// range. `store(cid, values)` takes each CID's numbers, `number` reads one.
+template <std::size_t N, typename Number, typename Store>
+void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Number&& number, Store&& store) {
+    const auto values_at = [&](const PdfArray& array, std::size_t from) -> std::optional<std::array<float, N>> {
+        std::array<float, N> values{};
+        for (std::size_t k = 0; k < N; ++k) {
+            const auto value = number(resolve_or_null(document.objects, array[from + k]));
+            if (!value) return std::nullopt;
+            values[k] = *value;
+        }
+        return values;
+    };
     std::size_t i = 0;
     while (i < w.size()) {
         const PdfObject* first_value = resolve_or_null(document.objects, w[i]);
@@ -219,7 +228,10 @@ void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unorde
             continue;
         }
         if (const PdfArray* run = next->as_array()) {
-            store_width_run(document, *run, *first, out);
+            // Consecutive CIDs from `first`, stopping past 65535.
+            for (std::size_t j = 0; (j + 1) * N <= run->size() && *first + j <= 65535; ++j) {
+                if (const auto values = values_at(*run, j * N)) store(static_cast<std::uint16_t>(*first + j), *values);
+            }
             i += 2;
             continue;
         }
@@ -228,12 +240,34 @@ void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unorde
             ++i;
             continue;
         }
-        if (i + 2 == w.size()) return;
-        if (auto width = width_number(resolve_or_null(document.objects, w[i + 2]))) {
-            for (std::uint32_t cid = *first; cid <= *last; ++cid) out[static_cast<std::uint16_t>(cid)] = *width;
+        if (i + 2 + N > w.size()) return;
+        if (const auto values = values_at(w, i + 2)) {
+            for (std::uint32_t cid = *first; cid <= *last; ++cid) store(static_cast<std::uint16_t>(cid), *values);
         }
-        i += 3;
+        i += 2 + N;
     }
+}
+
+// Widths of consecutive codes from `first`, stopping past 65535.
+void store_width_run(const PdfDocument& document, const PdfArray& widths, std::uint32_t first,
+                     std::unordered_map<std::uint16_t, float>& out) {
+    for (std::size_t j = 0; j < widths.size() && first + j <= 65535; ++j) {
+        if (auto width = width_number(resolve_or_null(document.objects, widths[j])))
+            out[static_cast<std::uint16_t>(first + j)] = *width;
+    }
+}
+
+void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unordered_map<std::uint16_t, float>& out) {
+    read_cid_metric_array<1>(document, w, width_number,
+                             [&out](std::uint16_t cid, const std::array<float, 1>& width) { out[cid] = width[0]; });
+}
+
+// W2: each CID's advance down the column and the position of its vertical origin.
+void read_cid_vertical_metrics(const PdfDocument& document, const PdfArray& w2,
+                               std::unordered_map<std::uint16_t, VerticalGlyphMetrics>& out) {
+    read_cid_metric_array<3>(document, w2, signed_number, [&out](std::uint16_t cid, const std::array<float, 3>& v) {
+        out[cid] = VerticalGlyphMetrics{v[0], v[1], v[2]};
+    });
 }
 
 enum class EmbeddedProgramKey : std::uint8_t { FontFile2, FontFile3, FontFile };
@@ -518,6 +552,8 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
             if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+            if (const PdfArray* w2 = resolved_array_entry(document.objects, *descendant, "W2"); w2 && metrics.vertical)
+                read_cid_vertical_metrics(document, *w2, metrics.vertical_glyphs);
             if (const PdfArray* dw2 = resolved_array_entry(document.objects, *descendant, "DW2"); dw2 && dw2->size() == 2) {
                 const PdfObject* origin_value = resolve_or_null(document.objects, (*dw2)[0]);
                 const PdfObject* advance_value = resolve_or_null(document.objects, (*dw2)[1]);
@@ -768,6 +804,12 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
 float code_width(const PdfFontMetrics& metrics, std::uint16_t code) {
     const auto found = metrics.widths.find(code);
     return found != metrics.widths.end() ? found->second : metrics.default_width;
+}
+
+VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t code) {
+    const auto found = metrics.vertical_glyphs.find(code);
+    if (found != metrics.vertical_glyphs.end()) return found->second;
+    return {metrics.vertical_advance, std::max(code_width(metrics, code), 0.0f) / 2, metrics.vertical_origin_y};
 }
 
 bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code) {

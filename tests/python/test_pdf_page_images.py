@@ -441,24 +441,35 @@ def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_pat
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def glyph_id(path: pathlib.Path, letter: str) -> int:
+    return int(glyph_string(path, letter)[1:-1], 16)
+
+
 @pytest.mark.parametrize(
-    "layout, dw2",
+    "layout, dw2, w2",
     [
-        ("BT /F1 20 Tf 100 280 Td {s} Tj ET", None),
+        ("BT /F1 20 Tf 100 280 Td {s} Tj ET", None, None),
         # Character spacing and TJ adjustments move down the column; two columns side by side.
-        ("BT /F1 16 Tf 3 Tc 100 280 Td [{s} 500 {s}] TJ 60 0 Td {s} Tj ET", None),
+        ("BT /F1 16 Tf 3 Tc 100 280 Td [{s} 500 {s}] TJ 60 0 Td {s} Tj ET", None, None),
         # Under a rotated text matrix, and with the file's own DW2 origin and advance.
-        ("BT /F1 18 Tf 0.866 0.5 -0.5 0.866 200 250 Tm {s} Tj ET", None),
-        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200]),
+        ("BT /F1 18 Tf 0.866 0.5 -0.5 0.866 200 250 Tm {s} Tj ET", None, None),
+        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200], None),
+        # W2 gives letters their own advance and origin: a run for "e", a range for "r" and "t".
+        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200],
+         lambda: [glyph_id(DEJAVU, "e"), [-2000, 500, 880],
+                  min(glyph_id(DEJAVU, "r"), glyph_id(DEJAVU, "t")), max(glyph_id(DEJAVU, "r"), glyph_id(DEJAVU, "t")),
+                  -600, 150, 1200]),
     ],
-    ids=["column", "spacing-tj", "rotated", "dw2"],
+    ids=["column", "spacing-tj", "rotated", "dw2", "w2"],
 )
-def test_identity_v_text_runs_down_columns_as_the_peers_draw_it(engine, tmp_path, layout, dw2):
+def test_identity_v_text_runs_down_columns_as_the_peers_draw_it(engine, tmp_path, layout, dw2, w2):
     def resources(pdf):
         font = truetype_font(pdf, DEJAVU, True)
         font.Encoding = pikepdf.Name("/Identity-V")
         if dw2:
             font.DescendantFonts[0].DW2 = dw2
+        if w2:
+            font.DescendantFonts[0].W2 = w2()
         return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
 
     text = glyph_string(DEJAVU, "Vertical")
