@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 #include "base/decimal_text.h"
@@ -201,9 +202,14 @@ std::optional<float> signed_number(const PdfObject* value) {
 
 // The entries of a CIDFont's W (N = 1) or W2 (N = 3) array (ISO 32000-1 §9.7.4.3): "c [v…]",
 // N numbers for each of the CIDs from c, and "c_first c_last v…", the same N for each CID of the
-// range. `store(cid, values)` takes each CID's numbers, `number` reads one.
+// range; a later entry wins. `store(cid, values)` takes each CID's numbers once, `number` reads
+// one number.
 template <std::size_t N, typename Number, typename Store>
 void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Number&& number, Store&& store) {
+    struct Entry {
+        std::uint16_t first, last;
+        std::array<float, N> values;
+    };
     const auto values_at = [&](const PdfArray& array, std::size_t from) -> std::optional<std::array<float, N>> {
         std::array<float, N> values{};
         for (std::size_t k = 0; k < N; ++k) {
@@ -213,6 +219,7 @@ void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Numbe
         }
         return values;
     };
+    std::vector<Entry> entries;
     std::size_t i = 0;
     while (i < w.size()) {
         const PdfObject* first_value = resolve_or_null(document.objects, w[i]);
@@ -221,7 +228,7 @@ void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Numbe
             ++i;
             continue;
         }
-        if (i + 1 == w.size()) return;
+        if (i + 1 == w.size()) break;
         const PdfObject* next = resolve_or_null(document.objects, w[i + 1]);
         if (next == nullptr) {
             ++i;
@@ -230,7 +237,8 @@ void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Numbe
         if (const PdfArray* run = next->as_array()) {
             // Consecutive CIDs from `first`, stopping past 65535.
             for (std::size_t j = 0; (j + 1) * N <= run->size() && *first + j <= 65535; ++j) {
-                if (const auto values = values_at(*run, j * N)) store(static_cast<std::uint16_t>(*first + j), *values);
+                const auto cid = static_cast<std::uint16_t>(*first + j);
+                if (const auto values = values_at(*run, j * N)) entries.push_back({cid, cid, *values});
             }
             i += 2;
             continue;
@@ -240,11 +248,23 @@ void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Numbe
             ++i;
             continue;
         }
-        if (i + 2 + N > w.size()) return;
-        if (const auto values = values_at(w, i + 2)) {
-            for (std::uint32_t cid = *first; cid <= *last; ++cid) store(static_cast<std::uint16_t>(cid), *values);
-        }
+        if (i + 2 + N > w.size()) break;
+        if (const auto values = values_at(w, i + 2); values && *first <= *last) entries.push_back({*first, *last, *values});
         i += 2 + N;
+    }
+    // From the last entry back, each CID is stored by the first entry that reaches it: `unset`
+    // skips the CIDs already stored, so ranges overlapping by the thousand cost one pass.
+    std::vector<std::uint32_t> unset(65537);
+    std::iota(unset.begin(), unset.end(), 0u);
+    const auto next_unset = [&](std::uint32_t cid) {
+        while (unset[cid] != cid) cid = unset[cid] = unset[unset[cid]];
+        return cid;
+    };
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        for (std::uint32_t cid = next_unset(entry->first); cid <= entry->last; cid = next_unset(cid + 1)) {
+            store(static_cast<std::uint16_t>(cid), entry->values);
+            unset[cid] = cid + 1;
+        }
     }
 }
 
