@@ -621,32 +621,51 @@ std::vector<std::string> face_glyph_names(const fonts::SfntTableDirectory& dir, 
     return fonts::post_glyph_names(dir);
 }
 
-// An unembedded Symbol or ZapfDingbats without a base encoding: its codes not named by
-// Differences read as the glyphs of its built-in encoding, found in the installed face as
-// drawing finds them.
-void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, GlyphNameList names,
-                                PdfTextFont& out) {
-    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
-    if (!standard || !standard->symbolic || dictionary_name_is(font, "Subtype", "Type3")) return;
-    if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
-        for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"})
-            if (dictionary_get(*descriptor, key) != nullptr) return;
+// The glyph names of a symbolic simple font's built-in encoding, by code: its embedded Type 1 or
+// CFF program's own encoding (the implicit base of ISO 32000-1 Table 114), or for Symbol and
+// ZapfDingbats without a program the installed face's, read as drawing finds its glyphs. None
+// when the Encoding names a base encoding.
+std::optional<std::array<std::string, 256>> symbolic_builtin_names(const PdfDocument& document, const PdfDictionary& font,
+                                                                   PdfReadScope* scope) {
+    if (dictionary_name_is(font, "Subtype", "Type3") || simple_font_codes(document, font, PdfDictionary{}).base)
+        return std::nullopt;
+    const PdfDictionary* descriptor = font_descriptor(document, font, false);
+    const auto has = [&](std::string_view key) { return descriptor && dictionary_get(*descriptor, key) != nullptr; };
+    if (has("FontFile2")) return std::nullopt;
+    if (has("FontFile") || has("FontFile3")) {
+        if (!simple_font_codes(document, font, *descriptor).symbolic) return std::nullopt;
+        const EmbeddedProgram program = read_embedded_font_program(document, *descriptor, scope);
+        if (!program.bytes) return std::nullopt;
+        if (program.key == EmbeddedProgramKey::FontFile) {
+            if (auto type1 = fonts::cff_from_type1(*program.bytes)) return std::move(type1->encoding);
+        } else if (auto names = fonts::cff_glyph_names(*program.bytes)) {
+            return std::move(names->encoding);
+        }
+        return std::nullopt;
     }
-    if (simple_font_codes(document, font, PdfDictionary{}).base) return;
-    const auto file = fonts::standard14_substitute_file(*standard);
-    if (!file) return;
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    const auto file = standard && standard->symbolic ? fonts::standard14_substitute_file(*standard) : std::nullopt;
+    if (!file) return std::nullopt;
     std::array<std::string, 256> builtin;
     const std::vector<std::string> glyph_names = face_glyph_names(file->face_tables, &builtin);
     for (std::uint16_t code = 0; code < 256; ++code) {
+        if (!builtin[code].empty()) continue;
+        // Through the cmap where the CFF encoding is empty.
+        const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
+        if (glyph && *glyph < glyph_names.size()) builtin[code] = glyph_names[*glyph];
+    }
+    return builtin;
+}
+
+// Codes of a symbolic font not named by Differences read as the glyphs of its built-in encoding.
+void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, GlyphNameList names,
+                                PdfReadScope* scope, PdfTextFont& out) {
+    const auto builtin = symbolic_builtin_names(document, font, scope);
+    if (!builtin) return;
+    for (std::uint16_t code = 0; code < 256; ++code) {
         const auto byte = static_cast<std::uint8_t>(code);
         if (out.differences.contains(byte)) continue;
-        std::string_view name = builtin[byte];
-        if (name.empty()) {
-            // As drawing finds it: through the cmap where the CFF encoding is empty.
-            const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
-            if (glyph && *glyph < glyph_names.size()) name = glyph_names[*glyph];
-        }
-        if (auto text = glyph_name_to_text(name, names)) out.differences[byte] = std::move(*text);
+        if (auto text = glyph_name_to_text((*builtin)[byte], names)) out.differences[byte] = std::move(*text);
     }
 }
 
@@ -813,7 +832,7 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     } else {
         const GlyphNameList names = glyph_name_list(*dict);
         read_simple_encoding(document, *dict, names, out);
-        read_symbolic_builtin_text(document, *dict, names, out);
+        read_symbolic_builtin_text(document, *dict, names, scope, out);
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);
