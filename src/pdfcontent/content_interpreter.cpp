@@ -96,6 +96,17 @@ PdfMatrix matrix_entry(const pdfread::PdfDocument& document, const PdfDictionary
     return (value ? pdf_leading_numbers<6>(document, *value) : std::nullopt).value_or(kIdentityMatrix);
 }
 
+// For a transparency group form, whether it is isolated (its I entry); nothing for any other form.
+std::optional<bool> transparency_group_isolated(const pdfread::PdfDocument& document, const PdfDictionary& form) {
+    const PdfObject* group = pdfread::resolved_entry(document.objects, form, "Group");
+    const PdfDictionary* dict = group ? group->as_dictionary() : nullptr;
+    const PdfObject* kind = dict ? pdfread::resolved_entry(document.objects, *dict, "S") : nullptr;
+    const pdfread::PdfName* kind_name = kind ? kind->as_name() : nullptr;
+    if (kind_name == nullptr || kind_name->bytes != "Transparency") return std::nullopt;
+    const PdfObject* isolated = pdfread::resolved_entry(document.objects, *dict, "I");
+    return isolated != nullptr && isolated->as_bool() != nullptr && *isolated->as_bool();
+}
+
 // The area scale of the ctm: how user-space lengths grow on the page.
 float length_scale(const PdfMatrix& m) {
     const double det = static_cast<double>(m[0]) * m[3] - static_cast<double>(m[1]) * m[2];
@@ -141,7 +152,8 @@ std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& f
     out.reserve(codes.size());
     const bool vertical = font.metrics.vertical;
     for (const std::uint16_t code : codes) {
-        const float w = vertical ? font.metrics.vertical_advance : std::max(pdfread::code_width(font.metrics, code), 0.0f);
+        const float w = vertical ? pdfread::vertical_glyph_metrics(font.metrics, code).advance
+                                 : std::max(pdfread::code_width(font.metrics, code), 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
         if (pdfread::is_space_code(font.metrics, code)) a += state.word_spacing;
         out.push_back(vertical ? a : a * std::max(state.horizontal_scaling, 0.0f));
@@ -1082,13 +1094,13 @@ private:
         std::vector<canvas::PtPair> advances;
         ids.reserve(codes.size());
         advances.reserve(codes.size());
-        // In vertical writing a glyph hangs from the pen by half its width and the DW2 height:
+        // In vertical writing a glyph hangs from the pen by the position of its vertical origin:
         // each step down the column also moves by the change of that offset.
         const bool vertical = font->metrics.vertical;
         const auto hang = [&](std::uint16_t code) {
             const float unit = state.font_size / 1000;
-            return std::array<float, 2>{-std::max(pdfread::code_width(font->metrics, code), 0.0f) / 2 * unit,
-                                        -font->metrics.vertical_origin_y * unit};
+            const pdfread::VerticalGlyphMetrics glyph = pdfread::vertical_glyph_metrics(font->metrics, code);
+            return std::array<float, 2>{-glyph.origin_x * unit, -glyph.origin_y * unit};
         };
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint16_t code = codes[i];
@@ -1588,32 +1600,45 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
 
     PdfGraphicsState child = state_;
     child.ctm = pdf_matrix_multiply(matrix, state_.ctm);
-    const PdfObject* group = pdfread::resolved_entry(ctx_.document.objects, form.dict, "Group");
-    const PdfDictionary* group_dict = group ? group->as_dictionary() : nullptr;
-    if (group_dict != nullptr) {
-        const PdfObject* kind = pdfread::resolved_entry(ctx_.document.objects, *group_dict, "S");
-        const pdfread::PdfName* kind_name = kind ? kind->as_name() : nullptr;
-        if (kind_name != nullptr && kind_name->bytes == "Transparency") {
-            child.inherited_alpha = {opacity_unit(state_.ext_alpha[0] * state_.inherited_alpha[0]),
-                                     opacity_unit(state_.ext_alpha[1] * state_.inherited_alpha[1])};
-            // The group's content starts from full opacity; the group as a whole takes the caller's.
-            child.ext_alpha = {1, 1};
-        }
+    const std::optional<bool> isolated = transparency_group_isolated(ctx_.document, form.dict);
+    if (isolated) {
+        // ISO 32000-1 11.6.6: the group's content starts at alpha 1, Normal and no soft mask; the
+        // group as a whole is composited under those in force at Do.
+        child.ext_alpha = child.inherited_alpha = {1, 1};
+        child.blend = canvas::BlendMode::Normal;
+        child.soft_mask = nullptr;
     }
+    const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
+    const auto bbox = bbox_value ? pdf_leading_numbers<4>(ctx_.document, *bbox_value) : std::nullopt;
+    // Drawn straight onto its backdrop a group gives the same pixels unless it is isolated or
+    // is composited as a whole at less than full opacity or in another blend mode.
+    const bool offscreen =
+        isolated && (*isolated || opacity()[0] < 1.0f || state_.blend != canvas::BlendMode::Normal);
 
     // The form runs inside a save and restore of its own, clipped to its BBox.
     emit(canvas::SaveState{});
-    const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
-    if (const auto bbox = bbox_value ? pdf_leading_numbers<4>(ctx_.document, *bbox_value) : std::nullopt) clip_to_rect(child.ctm, *bbox);
+    if (bbox) clip_to_rect(child.ctm, *bbox);
+    if (isolated && !offscreen && opacity() != std::array<float, 2>{1, 1}) emit(canvas::SetOpacity{1, 1});
+    std::vector<CanvasCommand> group_commands;
     std::vector<PdfGraphicsState> form_stack;
     ctx_.active_forms.insert(id);
-    Interpreter nested(ctx_, merged, child, form_stack, out_);
+    Interpreter nested(ctx_, merged, child, form_stack, offscreen ? group_commands : out_);
     nested.uncoloured_ = uncoloured_;
+    // A group's layer starts from the painter's defaults.
+    if (offscreen) nested.sync_painter_state(canvas::BlendMode::Normal);
     auto result = nested.run(operations);
     ctx_.active_forms.erase(id);
     TRY(std::move(result));
     // Levels the form left open close with it.
-    for (std::size_t i = 0; i <= form_stack.size(); ++i) emit(canvas::RestoreState{});
+    std::vector<CanvasCommand>& levels = offscreen ? group_commands : out_;
+    levels.insert(levels.end(), form_stack.size(), canvas::RestoreState{});
+    if (offscreen) {
+        const std::string group_id = "pdf-group:" + std::to_string(ctx_.soft_mask_groups++);
+        const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
+        emit(canvas::DefineIsolatedForm{group_id, w, h, std::move(group_commands)});
+        emit(canvas::DrawForm{Pt{}, Pt{}, w, h, group_id});
+    }
+    emit(canvas::RestoreState{});
     if (operations.error()) return pdf_leave_out(ctx_, what + " drawn only up to an error", *operations.error());
     return Unit{};
 }

@@ -32,7 +32,7 @@ struct PdfPageContext {
     std::uint64_t& work;  // commands and form operations of the call so far
     std::set<pdfread::PdfObjectId> active_forms;
     float page_width = 612;
-    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks and patterns make, unique in the call
+    std::uint64_t soft_mask_groups = 0;  // numbers the forms soft masks, patterns and groups make, unique in the call
     std::uint32_t dpi = raster::kDefaultDpi;      // what shadings without a painter gradient are painted at
     std::uint64_t made_images = 0;       // inline images and painted shadings, numbered for their ids
     // Why each image that could not be converted was not, by the id it would be drawn under.

@@ -12,6 +12,7 @@
 namespace qm::pdfread {
 namespace {
 
+#include "pdfread/dingbat_name_table.inc"
 #include "pdfread/glyph_name_table.inc"
 
 // Common names of Latin fonts. Unlike the Adobe Glyph List, ligatures give their letters,
@@ -88,10 +89,12 @@ std::optional<std::string> common_name(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> glyph_list_name(std::string_view name) {
-    const auto* found = std::lower_bound(kGlyphListNames.begin(), kGlyphListNames.end(), name,
+template <std::size_t N>
+std::optional<std::string> listed_name(const std::array<std::pair<std::string_view, char16_t>, N>& list,
+                                       std::string_view name) {
+    const auto* found = std::lower_bound(list.begin(), list.end(), name,
                                          [](const auto& entry, std::string_view key) { return entry.first < key; });
-    if (found == kGlyphListNames.end() || found->first != name) return std::nullopt;
+    if (found == list.end() || found->first != name) return std::nullopt;
     std::string out;
     append_glyph_character(out, found->second);
     return out;
@@ -105,21 +108,24 @@ void uppercase_ascii(std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> glyph_name_to_text(std::string_view name) {
+std::optional<std::string> glyph_name_to_text(std::string_view name, GlyphNameList list) {
     if (!is_valid_utf8(name)) return std::nullopt;
     const std::string_view trimmed = trim_white_space(name);
     if (trimmed.empty()) return std::nullopt;
     if (const std::size_t period = trimmed.find('.'); period != std::string_view::npos) {
-        if (auto base = glyph_name_to_text(trimmed.substr(0, period))) {
+        if (auto base = glyph_name_to_text(trimmed.substr(0, period), list)) {
             if (trimmed.ends_with(".sc")) uppercase_ascii(*base);
             return base;
         }
+    }
+    if (list == GlyphNameList::Dingbats) {
+        if (auto dingbat = listed_name(kDingbatNames, trimmed)) return dingbat;
     }
     if (auto uni = uni_form(trimmed)) return *uni;
     if (auto u = u_form(trimmed)) return u;
     if (trimmed.size() == 1) return std::string(trimmed);
     if (auto common = common_name(trimmed)) return common;
-    return glyph_list_name(trimmed);
+    return listed_name(kGlyphListNames, trimmed);
 }
 
 }  // namespace qm::pdfread

@@ -3,13 +3,19 @@
 // a small table of common names, then the Adobe Glyph List For New Fonts, the uniXXXX and uXXXX[XX] forms, single characters and
 // suffixes after a period.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qm::pdfread {
 
+// The glyph lists a font's names are read through: the ITC Zapf Dingbats list (a1 to a191) comes
+// before the others for the fonts of that set.
+enum class GlyphNameList : std::uint8_t { Standard, Dingbats };
+
 // The glyph's text, or nothing for a name that is not recognised (".notdef" among them).
-[[nodiscard]] std::optional<std::string> glyph_name_to_text(std::string_view name);
+[[nodiscard]] std::optional<std::string> glyph_name_to_text(std::string_view name,
+                                                            GlyphNameList list = GlyphNameList::Standard);
 
 }  // namespace qm::pdfread

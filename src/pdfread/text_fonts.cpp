@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 #include "base/decimal_text.h"
@@ -93,7 +94,8 @@ void for_each_difference(const PdfDocument& document, const PdfArray& difference
     }
 }
 
-void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font, GlyphNameList names,
+                          PdfTextFont& out) {
     const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
     if (encoding == nullptr) return;
     const PdfDictionary* dict = encoding->as_dictionary();
@@ -105,9 +107,9 @@ void read_simple_encoding(const PdfDocument& document, const PdfDictionary& font
     const PdfObject* differences = resolved_entry(document.objects, *dict, "Differences");
     const PdfArray* array = differences ? differences->as_array() : nullptr;
     if (array == nullptr) return;
-    for_each_difference(document, *array, [&out](std::uint32_t code, std::string_view name) {
+    for_each_difference(document, *array, [&out, names](std::uint32_t code, std::string_view name) {
         if (code > 255) return;
-        if (auto text = glyph_name_to_text(name)) out.differences[static_cast<std::uint8_t>(code)] = std::move(*text);
+        if (auto text = glyph_name_to_text(name, names)) out.differences[static_cast<std::uint8_t>(code)] = std::move(*text);
     });
 }
 
@@ -192,6 +194,80 @@ std::optional<float> width_number(const PdfObject* value) {
     return std::nullopt;
 }
 
+// A number of a W2 entry: any finite number.
+std::optional<float> signed_number(const PdfObject* value) {
+    const auto number = value ? pdf_operand_to_f32(*value) : std::nullopt;
+    return number && std::isfinite(*number) ? number : std::nullopt;
+}
+
+// The entries of a CIDFont's W (N = 1) or W2 (N = 3) array (ISO 32000-1 §9.7.4.3): "c [v…]",
+// N numbers for each of the CIDs from c, and "c_first c_last v…", the same N for each CID of the
+// range; a later entry wins. `store(cid, values)` takes each CID's numbers once, `number` reads
+// one number.
+template <std::size_t N, typename Number, typename Store>
+void read_cid_metric_array(const PdfDocument& document, const PdfArray& w, Number&& number, Store&& store) {
+    struct Entry {
+        std::uint16_t first, last;
+        std::array<float, N> values;
+    };
+    const auto values_at = [&](const PdfArray& array, std::size_t from) -> std::optional<std::array<float, N>> {
+        std::array<float, N> values{};
+        for (std::size_t k = 0; k < N; ++k) {
+            const auto value = number(resolve_or_null(document.objects, array[from + k]));
+            if (!value) return std::nullopt;
+            values[k] = *value;
+        }
+        return values;
+    };
+    std::vector<Entry> entries;
+    std::size_t i = 0;
+    while (i < w.size()) {
+        const PdfObject* first_value = resolve_or_null(document.objects, w[i]);
+        const auto first = first_value ? code_number(*first_value) : std::nullopt;
+        if (!first) {
+            ++i;
+            continue;
+        }
+        if (i + 1 == w.size()) break;
+        const PdfObject* next = resolve_or_null(document.objects, w[i + 1]);
+        if (next == nullptr) {
+            ++i;
+            continue;
+        }
+        if (const PdfArray* run = next->as_array()) {
+            // Consecutive CIDs from `first`, stopping past 65535.
+            for (std::size_t j = 0; (j + 1) * N <= run->size() && *first + j <= 65535; ++j) {
+                const auto cid = static_cast<std::uint16_t>(*first + j);
+                if (const auto values = values_at(*run, j * N)) entries.push_back({cid, cid, *values});
+            }
+            i += 2;
+            continue;
+        }
+        const auto last = code_number(*next);
+        if (!last) {
+            ++i;
+            continue;
+        }
+        if (i + 2 + N > w.size()) break;
+        if (const auto values = values_at(w, i + 2); values && *first <= *last) entries.push_back({*first, *last, *values});
+        i += 2 + N;
+    }
+    // From the last entry back, each CID is stored by the first entry that reaches it: `unset`
+    // skips the CIDs already stored, so ranges overlapping by the thousand cost one pass.
+    std::vector<std::uint32_t> unset(65537);
+    std::iota(unset.begin(), unset.end(), 0u);
+    const auto next_unset = [&](std::uint32_t cid) {
+        while (unset[cid] != cid) cid = unset[cid] = unset[unset[cid]];
+        return cid;
+    };
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        for (std::uint32_t cid = next_unset(entry->first); cid <= entry->last; cid = next_unset(cid + 1)) {
+            store(static_cast<std::uint16_t>(cid), entry->values);
+            unset[cid] = cid + 1;
+        }
+    }
+}
+
 // Widths of consecutive codes from `first`, stopping past 65535.
 void store_width_run(const PdfDocument& document, const PdfArray& widths, std::uint32_t first,
                      std::unordered_map<std::uint16_t, float>& out) {
@@ -201,38 +277,17 @@ void store_width_run(const PdfDocument& document, const PdfArray& widths, std::u
     }
 }
 
-// The W array of a CIDFont: "c [w1 w2 …]" and "c_first c_last w" entries.
 void read_cid_widths(const PdfDocument& document, const PdfArray& w, std::unordered_map<std::uint16_t, float>& out) {
-    std::size_t i = 0;
-    while (i < w.size()) {
-        const PdfObject* first_value = resolve_or_null(document.objects, w[i]);
-        const auto first = first_value ? code_number(*first_value) : std::nullopt;
-        if (!first) {
-            ++i;
-            continue;
-        }
-        if (i + 1 == w.size()) return;
-        const PdfObject* next = resolve_or_null(document.objects, w[i + 1]);
-        if (next == nullptr) {
-            ++i;
-            continue;
-        }
-        if (const PdfArray* run = next->as_array()) {
-            store_width_run(document, *run, *first, out);
-            i += 2;
-            continue;
-        }
-        const auto last = code_number(*next);
-        if (!last) {
-            ++i;
-            continue;
-        }
-        if (i + 2 == w.size()) return;
-        if (auto width = width_number(resolve_or_null(document.objects, w[i + 2]))) {
-            for (std::uint32_t cid = *first; cid <= *last; ++cid) out[static_cast<std::uint16_t>(cid)] = *width;
-        }
-        i += 3;
-    }
+    read_cid_metric_array<1>(document, w, width_number,
+                             [&out](std::uint16_t cid, const std::array<float, 1>& width) { out[cid] = width[0]; });
+}
+
+// W2: each CID's advance down the column and the position of its vertical origin.
+void read_cid_vertical_metrics(const PdfDocument& document, const PdfArray& w2,
+                               std::unordered_map<std::uint16_t, VerticalGlyphMetrics>& out) {
+    read_cid_metric_array<3>(document, w2, signed_number, [&out](std::uint16_t cid, const std::array<float, 3>& v) {
+        out[cid] = VerticalGlyphMetrics{v[0], v[1], v[2]};
+    });
 }
 
 enum class EmbeddedProgramKey : std::uint8_t { FontFile2, FontFile3, FontFile };
@@ -481,6 +536,12 @@ PdfFontName base_font_name(const PdfDictionary& font) {
     return name ? parse_pdf_font_name(lossy_utf8(name->bytes)) : PdfFontName{"Helvetica"};
 }
 
+// The glyph list of the font's glyph names: ZapfDingbats names its glyphs by a list of its own.
+GlyphNameList glyph_name_list(const PdfDictionary& font) {
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    return standard && standard->name == "ZapfDingbats" ? GlyphNameList::Dingbats : GlyphNameList::Standard;
+}
+
 // The text the encoding gives a single-byte code, as one character; 0 for none or several.
 char32_t encoded_character(const PdfTextFont& font, std::uint8_t code) {
     std::string text;
@@ -511,6 +572,8 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
             if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
+            if (const PdfArray* w2 = resolved_array_entry(document.objects, *descendant, "W2"); w2 && metrics.vertical)
+                read_cid_vertical_metrics(document, *w2, metrics.vertical_glyphs);
             if (const PdfArray* dw2 = resolved_array_entry(document.objects, *descendant, "DW2"); dw2 && dw2->size() == 2) {
                 const PdfObject* origin_value = resolve_or_null(document.objects, (*dw2)[0]);
                 const PdfObject* advance_value = resolve_or_null(document.objects, (*dw2)[1]);
@@ -558,31 +621,51 @@ std::vector<std::string> face_glyph_names(const fonts::SfntTableDirectory& dir, 
     return fonts::post_glyph_names(dir);
 }
 
-// An unembedded Symbol or ZapfDingbats without a base encoding: its codes not named by
-// Differences read as the glyphs of its built-in encoding, found in the installed face as
-// drawing finds them.
-void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
-    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
-    if (!standard || !standard->symbolic || dictionary_name_is(font, "Subtype", "Type3")) return;
-    if (const PdfDictionary* descriptor = font_descriptor(document, font, false)) {
-        for (const std::string_view key : {"FontFile", "FontFile2", "FontFile3"})
-            if (dictionary_get(*descriptor, key) != nullptr) return;
+// The glyph names of a symbolic simple font's built-in encoding, by code: its embedded Type 1 or
+// CFF program's own encoding (the implicit base of ISO 32000-1 Table 114), or for Symbol and
+// ZapfDingbats without a program the installed face's, read as drawing finds its glyphs. None
+// when the Encoding names a base encoding.
+std::optional<std::array<std::string, 256>> symbolic_builtin_names(const PdfDocument& document, const PdfDictionary& font,
+                                                                   PdfReadScope* scope) {
+    if (dictionary_name_is(font, "Subtype", "Type3") || simple_font_codes(document, font, PdfDictionary{}).base)
+        return std::nullopt;
+    const PdfDictionary* descriptor = font_descriptor(document, font, false);
+    const auto has = [&](std::string_view key) { return descriptor && dictionary_get(*descriptor, key) != nullptr; };
+    if (has("FontFile2")) return std::nullopt;
+    if (has("FontFile") || has("FontFile3")) {
+        if (!simple_font_codes(document, font, *descriptor).symbolic) return std::nullopt;
+        const EmbeddedProgram program = read_embedded_font_program(document, *descriptor, scope);
+        if (!program.bytes) return std::nullopt;
+        if (program.key == EmbeddedProgramKey::FontFile) {
+            if (auto type1 = fonts::cff_from_type1(*program.bytes)) return std::move(type1->encoding);
+        } else if (auto names = fonts::cff_glyph_names(*program.bytes)) {
+            return std::move(names->encoding);
+        }
+        return std::nullopt;
     }
-    if (simple_font_codes(document, font, PdfDictionary{}).base) return;
-    const auto file = fonts::standard14_substitute_file(*standard);
-    if (!file) return;
+    const auto standard = fonts::standard14_face_of(base_font_name(font).face);
+    const auto file = standard && standard->symbolic ? fonts::standard14_substitute_file(*standard) : std::nullopt;
+    if (!file) return std::nullopt;
     std::array<std::string, 256> builtin;
     const std::vector<std::string> glyph_names = face_glyph_names(file->face_tables, &builtin);
     for (std::uint16_t code = 0; code < 256; ++code) {
+        if (!builtin[code].empty()) continue;
+        // Through the cmap where the CFF encoding is empty.
+        const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
+        if (glyph && *glyph < glyph_names.size()) builtin[code] = glyph_names[*glyph];
+    }
+    return builtin;
+}
+
+// Codes of a symbolic font not named by Differences read as the glyphs of its built-in encoding.
+void read_symbolic_builtin_text(const PdfDocument& document, const PdfDictionary& font, GlyphNameList names,
+                                PdfReadScope* scope, PdfTextFont& out) {
+    const auto builtin = symbolic_builtin_names(document, font, scope);
+    if (!builtin) return;
+    for (std::uint16_t code = 0; code < 256; ++code) {
         const auto byte = static_cast<std::uint8_t>(code);
         if (out.differences.contains(byte)) continue;
-        std::string_view name = builtin[byte];
-        if (name.empty()) {
-            // As drawing finds it: through the cmap where the CFF encoding is empty.
-            const auto glyph = fonts::cmap_has_glyph(file->face_tables, code);
-            if (glyph && *glyph < glyph_names.size()) name = glyph_names[*glyph];
-        }
-        if (auto text = glyph_name_to_text(name)) out.differences[byte] = std::move(*text);
+        if (auto text = glyph_name_to_text((*builtin)[byte], names)) out.differences[byte] = std::move(*text);
     }
 }
 
@@ -747,8 +830,9 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
         out.two_byte_codes = composite_two_byte_codes(document, *dict, out.to_unicode);
         if (out.to_unicode.empty()) read_glyph_characters(document, *dict, scope, out);
     } else {
-        read_simple_encoding(document, *dict, out);
-        read_symbolic_builtin_text(document, *dict, out);
+        const GlyphNameList names = glyph_name_list(*dict);
+        read_simple_encoding(document, *dict, names, out);
+        read_symbolic_builtin_text(document, *dict, names, scope, out);
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);
@@ -759,6 +843,12 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
 float code_width(const PdfFontMetrics& metrics, std::uint16_t code) {
     const auto found = metrics.widths.find(code);
     return found != metrics.widths.end() ? found->second : metrics.default_width;
+}
+
+VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t code) {
+    const auto found = metrics.vertical_glyphs.find(code);
+    if (found != metrics.vertical_glyphs.end()) return found->second;
+    return {metrics.vertical_advance, std::max(code_width(metrics, code), 0.0f) / 2, metrics.vertical_origin_y};
 }
 
 bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code) {

@@ -23,6 +23,13 @@ namespace qm::pdfread {
 
 enum class GlyphIdMapKind : std::uint8_t { None, Identity, Table };
 
+// A glyph's metrics in vertical writing, in thousandths of the size: its advance (negative: down
+// the column) and the position of its vertical origin from its horizontal one.
+struct VerticalGlyphMetrics {
+    float advance = -1000;
+    float origin_x = 0, origin_y = 880;
+};
+
 // How far each code moves along the line: widths in thousandths of text space (never negative),
 // and the codes word spacing applies to.
 struct PdfFontMetrics {
@@ -34,6 +41,7 @@ struct PdfFontMetrics {
     bool vertical = false;
     float vertical_origin_y = 880;
     float vertical_advance = -1000;
+    std::unordered_map<std::uint16_t, VerticalGlyphMetrics> vertical_glyphs;  // W2, where it gives a CID its own
     // Found once at load, ascending: the single-byte code 32, and codes whose Differences or
     // ToUnicode text is one space.
     std::vector<std::uint16_t> space_codes;
@@ -80,6 +88,9 @@ struct PdfTextFont {
 // The code's width: its entry, else the default width.
 [[nodiscard]] float code_width(const PdfFontMetrics& metrics, std::uint16_t code);
 [[nodiscard]] bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code);
+// In vertical writing: the code's W2 entry, else the DW2 advance and origin height with the
+// origin half its width across.
+[[nodiscard]] VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t code);
 
 enum class PdfFontLoad : std::uint8_t { TextOnly, Drawing };
 

@@ -275,6 +275,12 @@ private:
     template <typename Adjust>
     bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, std::optional<PixelBounds>& changed,
                     Adjust&& adjust, std::vector<RecordedFill>* recording = nullptr) {
+        return paint_form(id, x, y, w, h, into, base_, changed, adjust, recording);
+    }
+    // The same into a target whose pixels lie under `base` rather than the page's.
+    template <typename Adjust>
+    bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, const RasterTransform& base,
+                    std::optional<PixelBounds>& changed, Adjust&& adjust, std::vector<RecordedFill>* recording) {
         const FormDefinition* found = res_.form(id);
         if (found == nullptr) return false;
         const FormDefinition form = *found;
@@ -286,7 +292,7 @@ private:
         adjust(child);
         nesting_.active.insert(id);
         ++nesting_.depth;
-        Painter painter(into, base_, form.height, form.width, res_, nesting_, std::move(child), recording);
+        Painter painter(into, base, form.height, form.width, res_, nesting_, std::move(child), recording);
         painter.run(form.commands);
         changed = unite_bounds(changed, painter.changed());
         --nesting_.depth;
@@ -312,10 +318,17 @@ private:
             paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, changed_, [](RasterState&) {});
             return;
         }
-        std::optional<Layer> layer = new_layer();
+        // Only what the clip leaves visible reaches the target, so the layer covers the clip's box.
+        const PixelBounds window = visible_bounds(target_, clip());
+        std::optional<Layer> layer = new_layer(window.x1 - window.x0, window.y1 - window.y0);
         if (!layer) return;
-        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, layer->painted, unclipped_group))
-            composite(*layer, state_.fill_opacity);
+        const RasterTransform base =
+            concat(translation(-static_cast<float>(window.x0), -static_cast<float>(window.y0)), base_);
+        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, base, layer->painted,
+                       unclipped_group, nullptr) &&
+            layer->painted)
+            mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity,
+                                    blend_of(state_.blend_mode), clip(), layer->painted));
     }
 
     // The layer's painted part composited onto the target under the current blend and clip.

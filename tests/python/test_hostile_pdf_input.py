@@ -128,6 +128,32 @@ def test_operations_by_the_hundred_million_are_read_one_at_a_time(tmp_path, oper
     assert read_in_child(reader, path) == result
 
 
+# Widths and vertical metrics of a CID font as ranges of every CID, by the hundred thousand in an
+# object stream of a few tens of KB: each CID takes the last entry that names it, in one pass.
+@pytest.mark.parametrize(
+    "reader, result",
+    [("page texts", "True ['\ufffdA']"), ("page images", "1 images (255, 255, 255)")],
+    ids=["page texts", "page images"],
+)
+def test_cid_metric_ranges_by_the_hundred_thousand_cost_one_pass(tmp_path, reader, result):
+    ranges = 800_000
+    pdf = pikepdf.new()
+    cid_font = pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.CIDFontType2, BaseFont=pikepdf.Name.Face,
+        CIDSystemInfo=pikepdf.Dictionary(Registry="Adobe", Ordering="Identity", Supplement=0),
+        W=pdf.make_indirect(pikepdf.Array([0, 65535, 500] * ranges)),
+        W2=pdf.make_indirect(pikepdf.Array([0, 65535, -1000, 500, 880] * ranges)))
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type0, BaseFont=pikepdf.Name.Face,
+                              Encoding=pikepdf.Name("/Identity-V"), DescendantFonts=[cid_font])
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td <0041> Tj ET")
+    path = tmp_path / "ranges.pdf"
+    pdf.save(path, object_stream_mode=pikepdf.ObjectStreamMode.generate)
+    assert path.stat().st_size < 100_000
+    assert read_in_child(reader, path) == result
+
+
 # A few hundred bytes whose curve, with a control point tens of millions of units away, would be
 # a million dashes long, each with round caps: the page image costs what can reach the page.
 @pytest.mark.parametrize(

@@ -441,24 +441,35 @@ def test_embedded_truetype_text_agrees_with_the_peers(engine, tmp_path, font_pat
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def glyph_id(path: pathlib.Path, letter: str) -> int:
+    return int(glyph_string(path, letter)[1:-1], 16)
+
+
 @pytest.mark.parametrize(
-    "layout, dw2",
+    "layout, dw2, w2",
     [
-        ("BT /F1 20 Tf 100 280 Td {s} Tj ET", None),
+        ("BT /F1 20 Tf 100 280 Td {s} Tj ET", None, None),
         # Character spacing and TJ adjustments move down the column; two columns side by side.
-        ("BT /F1 16 Tf 3 Tc 100 280 Td [{s} 500 {s}] TJ 60 0 Td {s} Tj ET", None),
+        ("BT /F1 16 Tf 3 Tc 100 280 Td [{s} 500 {s}] TJ 60 0 Td {s} Tj ET", None, None),
         # Under a rotated text matrix, and with the file's own DW2 origin and advance.
-        ("BT /F1 18 Tf 0.866 0.5 -0.5 0.866 200 250 Tm {s} Tj ET", None),
-        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200]),
+        ("BT /F1 18 Tf 0.866 0.5 -0.5 0.866 200 250 Tm {s} Tj ET", None, None),
+        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200], None),
+        # W2 gives letters their own advance and origin: a run for "e", a range for "r" and "t".
+        ("BT /F1 18 Tf 100 280 Td {s} Tj ET", [700, -1200],
+         lambda: [glyph_id(DEJAVU, "e"), [-2000, 500, 880],
+                  min(glyph_id(DEJAVU, "r"), glyph_id(DEJAVU, "t")), max(glyph_id(DEJAVU, "r"), glyph_id(DEJAVU, "t")),
+                  -600, 150, 1200]),
     ],
-    ids=["column", "spacing-tj", "rotated", "dw2"],
+    ids=["column", "spacing-tj", "rotated", "dw2", "w2"],
 )
-def test_identity_v_text_runs_down_columns_as_the_peers_draw_it(engine, tmp_path, layout, dw2):
+def test_identity_v_text_runs_down_columns_as_the_peers_draw_it(engine, tmp_path, layout, dw2, w2):
     def resources(pdf):
         font = truetype_font(pdf, DEJAVU, True)
         font.Encoding = pikepdf.Name("/Identity-V")
         if dw2:
             font.DescendantFonts[0].DW2 = dw2
+        if w2:
+            font.DescendantFonts[0].W2 = w2()
         return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
 
     text = glyph_string(DEJAVU, "Vertical")
@@ -1055,6 +1066,69 @@ def test_blends_over_an_empty_area_draw_their_own_colour(engine, tmp_path, conte
     assert all(abs(a - b) <= 1 for a, b in zip(got, left_of_orange)), got
     assert image.getpixel((10, 90)) == (255, 128, 0, 255) and image.getpixel((150, 10)) == WHITE
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def group_resources(inner: bytes, isolated: bool, bbox=(0, 0, 300, 200)):
+    def resources(pdf):
+        states = pikepdf.Dictionary(Half=pikepdf.Dictionary(ca=0.5), M=pikepdf.Dictionary(BM=pikepdf.Name.Multiply),
+                                    HalfStroke=pikepdf.Dictionary(CA=0.5))
+        group = pdf.make_stream(inner, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=list(bbox),
+                                Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=isolated),
+                                Resources=pikepdf.Dictionary(ExtGState=states))
+        return pikepdf.Dictionary(ExtGState=states, XObject=pikepdf.Dictionary(Grp=group))
+    return resources
+
+
+# Red, then blue over half of it, then a green stroke across both: inside a group they make one
+# picture that is composited as a whole.
+STACK = b"1 0 0 rg 40 40 120 120 re f 0 0 1 rg 100 40 120 120 re f 0 0.6 0 RG 8 w 20 100 m 280 100 l S"
+
+
+@pytest.mark.parametrize(
+    "content, inner, isolated, bbox, expected",
+    [
+        # At half opacity the red does not show through the blue, nor the blue through the green.
+        (BACKDROP + b"/Half gs /Grp Do", STACK, False, (0, 0, 300, 200),
+         {(130, 60): (128, 77, 128), (130, 102): (0, 128, 102), (250, 20): (255, 153, 0)}),
+        # Multiplied as a whole: the blue multiplies the backdrop, not the red under it.
+        (BACKDROP + b"/M gs /Grp Do", STACK, False, (0, 0, 300, 200),
+         {(130, 140): (0, 0, 204), (60, 60): (255, 0, 0), (60, 180): (0, 102, 204)}),
+        # An isolated group's multiply has nothing under it but the group; one that is not
+        # isolated multiplies the page.
+        (BACKDROP + b"/Grp Do", b"/M gs " + STACK, True, (0, 0, 300, 200), {(200, 140): (0, 0, 255)}),
+        (BACKDROP + b"/Grp Do", b"/M gs " + STACK, False, (0, 0, 300, 200), {(200, 140): (0, 0, 204)}),
+        # A stroke opacity in force at Do leaves the group's strokes opaque.
+        (BACKDROP + b"/HalfStroke gs /Grp Do", STACK, False, (0, 0, 300, 200), {(250, 102): (0, 153, 0)}),
+        # The group's box clips the composited group.
+        (BACKDROP + b"/Half gs /Grp Do", STACK, False, (0, 0, 130, 200),
+         {(120, 60): (128, 77, 128), (150, 60): (255, 153, 0)}),
+    ],
+    ids=["half-opacity", "multiply", "isolated-inner-multiply", "inner-multiply", "stroke-opacity", "clipped"],
+)
+def test_transparency_groups_composite_as_a_whole(engine, tmp_path, content, inner, isolated, bbox, expected):
+    pdf = make_pdf(tmp_path / "grp.pdf", [(content, (0, 0, 300, 200))],
+                   resources=group_resources(inner, isolated, bbox))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for (x, y), colour in expected.items():
+        got = image.getpixel((x, 200 - y))
+        assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path):
+    # Page-sized layers for these 48 groups would need 4.8 GB at once and the inner ones would
+    # go undrawn; each group's layer covers only its 20 pt box.
+    def resources(pdf):
+        inner = pdf.make_stream(b"1 0 0 rg 0 0 10 10 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=True))
+        for _ in range(47):
+            inner = pdf.make_stream(b"/Grp Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                    BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=True),
+                                    Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner)))
+        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner))
+    pdf = make_pdf(tmp_path / "deep.pdf", [(b"/Grp Do", (0, 0, 5000, 5000))], resources=resources)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    assert image.getpixel((5, 4995)) == RED and image.getpixel((15, 4985)) == WHITE
 
 
 @pytest.mark.parametrize("state", ["LumInverted", "AlphaInverted", "LumCurve", "LumIdentity"])

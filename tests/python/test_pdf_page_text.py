@@ -14,7 +14,7 @@ from fontTools.ttLib import TTFont
 
 import quillmark
 from test_pdf_page_images import (DEJAVU, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf,
-                                  truetype_font)
+                                  truetype_font, type1_font)
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -110,6 +110,27 @@ def test_differences_names_give_their_letters(tmp_path, differences, codes, text
     assert pdftotext_words(tmp_path / "differences.pdf") == text.split()
 
 
+def assert_font_text(path: pathlib.Path, make_font, shown: bytes, text: str):
+    """A string shown in the font `make_font(pdf)` gives reads as `text`, as pdftotext reads it."""
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=make_font(pdf)))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (" + shown + b") Tj ET")
+    pdf.save(path)
+    assert our_text(path) == text
+    assert pdftotext_words(path) == text.split()
+
+
+def unembedded_font(base_font: str, encoding):
+    def make(pdf):
+        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                  BaseFont=pikepdf.Name("/" + base_font))
+        if encoding is not None:
+            font.Encoding = encoding
+        return font
+    return make
+
+
 @pytest.mark.parametrize(
     "encoding, text",
     [
@@ -124,16 +145,43 @@ def test_differences_names_give_their_letters(tmp_path, differences, codes, text
     ids=["built-in", "differences", "win-ansi"],
 )
 def test_unembedded_symbol_text_reads_its_built_in_encoding(tmp_path, encoding, text):
-    pdf = pikepdf.new()
-    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Symbol)
-    if encoding is not None:
-        font.Encoding = encoding
-    page = pdf.add_blank_page(page_size=(612, 792))
-    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
-    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (abg p \267) Tj ET")
-    pdf.save(tmp_path / "symbol.pdf")
-    assert our_text(tmp_path / "symbol.pdf") == text
-    assert pdftotext_words(tmp_path / "symbol.pdf") == text.split()
+    assert_font_text(tmp_path / "symbol.pdf", unembedded_font("Symbol", encoding), b"abg p \267", text)
+
+
+@pytest.mark.parametrize(
+    "encoding, text",
+    [
+        # The built-in encoding: check marks, a square and a star, a heart suit and a circled one.
+        (None, "\u2713\u2714 \u25a0\u2605 \u2665\u2460 \u2721"),
+        # Differences name the set's glyphs by their own list.
+        (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, Differences=[65, pikepdf.Name.a12]),
+         "\u2713\u2714 \u25a0\u2605 \u2665\u2460 \u261e"),
+        (pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                            Differences=[65, pikepdf.Name.a12]), "34 nH \u00aa\u00ac \u261e"),
+    ],
+    ids=["built-in", "differences", "win-ansi-differences"],
+)
+def test_zapf_dingbats_text_reads_the_sets_own_glyph_names(tmp_path, encoding, text):
+    assert_font_text(tmp_path / "dingbats.pdf", unembedded_font("ZapfDingbats", encoding), b"34 nH \252\254 A", text)
+
+
+# A symbolic font whose Encoding names no base encoding reads the built-in encoding of the program
+# it embeds, as it reads that of the installed face when it embeds none.
+@pytest.mark.parametrize(
+    "face, base_font, shown, text",
+    [
+        ("D050000L", "ABCDEF+ZapfDingbats", b"34 nH", "\u2713\u2714 \u25a0\u2605"),
+        ("StandardSymbolsPS", "Symbol", b"abg p", "\u03b1\u03b2\u03b3 \u03c0"),
+    ],
+    ids=["dingbats", "symbol"],
+)
+def test_embedded_symbolic_programs_read_their_built_in_encoding(tmp_path, face, base_font, shown, text):
+    def make(pdf):
+        font = type1_font(pdf, face, None)
+        font.BaseFont = pikepdf.Name("/" + base_font)
+        font.FontDescriptor.Flags = 4
+        return font
+    assert_font_text(tmp_path / "embedded.pdf", make, shown, text)
 
 
 @pytest.mark.parametrize("cid_to_gid", ["identity", "stream"])

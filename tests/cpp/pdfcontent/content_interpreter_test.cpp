@@ -258,15 +258,26 @@ TEST(PdfContentInterpreter, FormsRunBetweenASaveAndARestoreInsideTheirBox) {
     }
 }
 
-TEST(PdfContentInterpreter, ATransparencyGroupMultipliesTheOpacityWhereItIsDrawn) {
+TEST(PdfContentInterpreter, ATransparencyGroupIsCompositedAtTheOpacityWhereItIsDrawn) {
     PageFixture page("/GS gs /Fm0 Do", "<< /XObject << /Fm0 10 0 R >> /ExtGState << /GS << /ca 0.5 /CA 2 >> >> >>",
                      {"<< /Subtype /Form /Group << /S /Transparency >> /Resources << /ExtGState << /GS2 11 0 R >> >> "
                       ">>stream\n/GS2 gs",
                       "<< /ca 0.5 >>"});
     auto commands = page.commands();
     ASSERT_TRUE(commands.is_ok());
-    const std::vector<CanvasCommand> expected{SetOpacity{0.5f, 1.0f}, SaveState{}, SetOpacity{0.25f, 1.0f}, RestoreState{}};
-    EXPECT_EQ(commands.value(), expected);
+    // The page keeps the opacity the group is composited at; the group's content starts at full
+    // opacity and its own 0.5 is not multiplied by the page's.
+    ASSERT_EQ(commands.value().size(), 5u);
+    EXPECT_EQ(commands.value()[0], CanvasCommand(SetOpacity{0.5f, 1.0f}));
+    EXPECT_EQ(commands.value()[1], CanvasCommand(SaveState{}));
+    const auto* group = commands.value()[2].get_if<DefineIsolatedForm>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(commands.value()[3], CanvasCommand(DrawForm{Pt{}, Pt{}, pt(612), pt(792), group->resource_id}));
+    EXPECT_EQ(commands.value()[4], CanvasCommand(RestoreState{}));
+    std::vector<CanvasCommand> opacities;
+    std::copy_if(group->commands.begin(), group->commands.end(), std::back_inserter(opacities),
+                 [](const CanvasCommand& c) { return c.is<SetOpacity>(); });
+    EXPECT_EQ(opacities, (std::vector<CanvasCommand>{SetOpacity{1.0f, 1.0f}, SetOpacity{0.5f, 1.0f}}));
 }
 
 TEST(PdfContentInterpreter, ExtGStatesChangeOnlyTheEntriesTheyHave) {

@@ -33,5 +33,23 @@ TEST(GlyphNameToText, Forms) {
     for (const auto& c : cases) EXPECT_EQ(glyph_name_to_text(c.name), c.text) << c.name;
 }
 
+TEST(GlyphNameToText, DingbatNamesOnlyThroughTheirList) {
+    const struct {
+        std::string name;
+        std::optional<std::string> dingbat, standard;
+    } cases[] = {
+        // The run of the Dingbats block, and characters Unicode had encoded before it.
+        {"a1", "\u2701", std::nullopt}, {"a20", "\u2714", std::nullopt}, {"a191", "\u27BE", std::nullopt},
+        {"a4", "\u260E", std::nullopt}, {"a35", "\u2605", std::nullopt}, {"a120", "\u2460", std::nullopt},
+        {"a89", "\u2768", std::nullopt}, {"a20.alt", "\u2714", std::nullopt}, {"a0", std::nullopt, std::nullopt},
+        // Names of the other lists still read in a dingbat font.
+        {"space", " ", " "}, {"uni2713", "\u2713", "\u2713"}, {"a", "a", "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(glyph_name_to_text(c.name, GlyphNameList::Dingbats), c.dingbat) << c.name;
+        EXPECT_EQ(glyph_name_to_text(c.name), c.standard) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qm::pdfread

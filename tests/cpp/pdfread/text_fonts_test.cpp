@@ -179,6 +179,34 @@ TEST(LoadPdfTextFont, StandardFontsWithoutWidthsTakeTheStandardWidths) {
     }
 }
 
+TEST(LoadPdfTextFont, CidWidthsAndVerticalMetricsByRunsAndRanges) {
+    const PdfDocument document = objects_of({
+        {5, "<< /Subtype /CIDFontType2 /DW 1000 /DW2 [900 -1100] /W [10 [400 410] 20 30 300 25 26 700 10 12 -5] "
+            "/W2 [10 [-800 200 850 -900 210 860] 20 30 -1200 150 900 25 26 -700 100 800 40 [-1 /x 2] 50] >>"},
+    });
+    const PdfFontMetrics metrics =
+        font_of(document, "<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [5 0 R] >>").metrics;
+    const struct {
+        std::uint16_t cid;
+        float width;
+        VerticalGlyphMetrics vertical;
+    } cases[] = {
+        // A negative width counts 0; a later range wins over an earlier one where they overlap.
+        {10, 0, {-800, 200, 850}}, {11, 0, {-900, 210, 860}}, {12, 0, {-1100, 0, 900}},
+        {20, 300, {-1200, 150, 900}}, {25, 700, {-700, 100, 800}}, {26, 700, {-700, 100, 800}},
+        {30, 300, {-1200, 150, 900}},
+        // Without an entry (or past a malformed one): the defaults, the origin half the width across.
+        {31, 1000, {-1100, 500, 900}}, {40, 1000, {-1100, 500, 900}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(code_width(metrics, c.cid), c.width) << c.cid;
+        const VerticalGlyphMetrics got = vertical_glyph_metrics(metrics, c.cid);
+        EXPECT_EQ(got.advance, c.vertical.advance) << c.cid;
+        EXPECT_EQ(got.origin_x, c.vertical.origin_x) << c.cid;
+        EXPECT_EQ(got.origin_y, c.vertical.origin_y) << c.cid;
+    }
+}
+
 TEST(LoadPdfTextResources, OnlyUnresolvableReferencesFail) {
     const PdfDocument document = objects_of({{3, "<< /F1 << /Subtype /Type1 >> >>"}, {4, "<< /ca 0.5 >>"}});
     const struct {
