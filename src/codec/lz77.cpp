@@ -29,16 +29,24 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Chunk bases lie further apart than the window, so that an entry of an earlier chunk or of a
+// cleared table reads as a candidate out of reach, with one comparison.
+constexpr std::int32_t kLzChunkGap = kLzMaxDistance + 1;
+// A link to no older position inside the window: longer than the window, so that a walk stops
+// there as at any candidate out of reach, without testing for it.
+constexpr std::uint16_t kLzNoLink = UINT16_MAX;
+
 // The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
-    // Per hash value, the newest chunk position with that hash plus the chunk's base, less
-    // than the base for none; small chunks use only the start of the table. Each chunk starts past the positions of the chunks before, so
-    // their entries read as none without clearing the table between chunks.
-    std::vector<std::int32_t> heads = std::vector<std::int32_t>(kLzHashSize, -1);
-    std::int32_t base = 0;
-    // Per chunk position, the distance back to the next older position with the same hash, 0
-    // for none. Links longer than the DEFLATE window are stored as none: a walk stops at such
-    // a candidate anyway, and 16-bit links halve the memory the walk touches.
+    // Per hash value, the newest chunk position with that hash plus the chunk's base, at least
+    // kLzChunkGap less than the base for none; small chunks use only the start of the table.
+    // Each chunk's base lies kLzChunkGap past the positions of the chunks before, so their
+    // entries read as none without clearing the table between chunks.
+    std::vector<std::int32_t> heads = std::vector<std::int32_t>(kLzHashSize, 0);
+    std::int32_t base = kLzChunkGap;
+    // Per chunk position, the distance back to the next older position with the same hash,
+    // kLzNoLink for none. Links longer than the DEFLATE window are stored as none: a walk stops
+    // at such a candidate anyway, and 16-bit links halve the memory the walk touches.
     LinkBuffer<std::uint16_t> previous;
     // For long walks, the same link side by side with the one of the position after that:
     // such a walk then fetches two candidates per memory access, which halves its chain of
@@ -146,13 +154,13 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         std::int32_t& head = heads[hash3(chunk, pos, hash_bits)];
         const std::int32_t candidate = head - base;
         const std::int32_t link = pos - candidate;
-        const bool linked = candidate >= 0 && link <= static_cast<std::int32_t>(kLzMaxDistance);
-        const auto one = static_cast<std::uint16_t>(linked ? link : 0);
+        const bool linked = link <= static_cast<std::int32_t>(kLzMaxDistance);
+        const auto one = static_cast<std::uint16_t>(linked ? link : kLzNoLink);
         if constexpr (Paired) {
-            const std::int32_t further = linked ? pairs[candidate].one : 0;
-            const std::int32_t sum = link + further;
-            const auto two = static_cast<std::uint16_t>(
-                further != 0 && sum <= static_cast<std::int32_t>(kLzMaxDistance) ? sum : 0);
+            // kLzNoLink in either link makes the sum longer than the window.
+            const std::int32_t sum = one + (linked ? pairs[candidate].one : kLzNoLink);
+            const auto two =
+                static_cast<std::uint16_t>(sum <= static_cast<std::int32_t>(kLzMaxDistance) ? sum : kLzNoLink);
             pairs[pos] = {one, two};
         } else {
             previous[pos] = one;
@@ -170,9 +178,9 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
     const auto read_links = static_cast<std::int32_t>(candidates);
     auto insert_range = [&](std::int32_t from, std::int32_t to) {
         for (std::int32_t q = from; q < to; ++q) {
-            insert(q);
+            // A run shows first as a position whose newest candidate is the one before it.
+            if (q - insert(q) != 1 || q + 1 >= to) continue;
             // to is at most L - 2, so the four bytes at q lie inside the chunk once q + 1 < to.
-            if (q + 1 >= to) continue;
             const std::uint32_t four = load32(chunk + q);
             if (four != (four & 0xFFu) * 0x01010101u) continue;
             const std::uint8_t v = chunk[q];
@@ -200,19 +208,22 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         Match best{shorter, 0};
         const auto longest = static_cast<std::uint32_t>(std::min<std::int32_t>(L - p, kLzMaxMatch));
         if (c < 0 || best.length >= longest) return Match{};
+        const std::uint8_t* b = chunk + p;
+        std::uint32_t tail = best.length >= 3 ? load32(b + best.length - 3) : 0;
         // Examines candidate c; true when nothing later can be longer.
         auto examine = [&](std::int32_t c) {
             const std::uint8_t* a = chunk + c;
-            const std::uint8_t* b = chunk + p;
             // Candidates come newest first, so their distances grow: one can only become the
             // best with a longer match, which needs equal bytes up to the best length. Testing
             // the four bytes that end there first skips most candidates without changing the
             // outcome (best.length < longest here, so the bytes lie inside the chunk).
-            if (best.length >= 3 && load32(a + best.length - 3) != load32(b + best.length - 3)) return false;
+            if (best.length >= 3 && load32(a + best.length - 3) != tail) return false;
             const std::uint32_t len = match_length(a, b, longest);
             if (len < kLzMinMatch || len <= best.length) return false;
             best = {len, static_cast<std::uint32_t>(p - c)};
-            return best.length == longest;
+            if (best.length == longest) return true;
+            tail = load32(b + best.length - 3);
+            return false;
         };
         const auto in_window = [&](std::int32_t c) {
             return static_cast<std::uint32_t>(p - c) <= kLzMaxDistance;
@@ -221,14 +232,10 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
             if (!in_window(c) || examine(c) || ++examined >= limit) break;
             if constexpr (Paired) {
                 const LzMatchState::LinkPair links = pairs[c];
-                if (links.one == 0) break;
                 if (!in_window(c - links.one) || examine(c - links.one) || ++examined >= limit) break;
-                if (links.two == 0) break;
                 c -= links.two;
             } else {
-                const std::uint16_t one = previous[c];
-                if (one == 0) break;
-                c -= one;
+                c -= previous[c];
             }
         }
         if (best.distance == 0) return Match{};
@@ -239,12 +246,7 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
     };
 
     std::int32_t p = 0;
-    while (p < L) {
-        if (p + 3 > L) {
-            tokens.push_back(LzToken::make_literal(chunk[p]));
-            ++p;
-            continue;
-        }
+    while (L - p >= 3) {
         Match match = find(p, insert(p), candidates, 0);
         if (match.length < kLzMinMatch) {
             tokens.push_back(LzToken::make_literal(chunk[p]));
@@ -271,6 +273,7 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         if (!fastest || match.length <= kLzGreedyInsertUpTo) insert_range(inserted, std::min(match_end, L - 2));
         p = match_end;
     }
+    for (; p < L; ++p) tokens.push_back(LzToken::make_literal(chunk[p]));
 }
 
 }  // namespace
@@ -281,18 +284,19 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
     std::vector<LzToken> tokens;
     const std::size_t length = end - start;
     if (length == 0) return tokens;
-    QM_VERIFY(length <= INT32_MAX);
+    // Room for the chunk and the gaps before and after it in the positions of the head table.
+    QM_VERIFY(length <= INT32_MAX - 2 * static_cast<std::size_t>(kLzChunkGap));
 
     LzMatchState& state = thread_match_state();
     StateLease lease(state);
     const std::uint8_t* chunk = input.data() + start;
     const auto L = static_cast<std::int32_t>(length);
-    if (state.base > INT32_MAX - L) {
-        std::fill(state.heads.begin(), state.heads.end(), -1);
-        state.base = 0;
+    if (std::int64_t{state.base} + L + kLzChunkGap > INT32_MAX) {
+        std::fill(state.heads.begin(), state.heads.end(), 0);
+        state.base = kLzChunkGap;
     }
     const std::int32_t base = state.base;
-    state.base += L;
+    state.base += L + kLzChunkGap;
     tokens.reserve(length / 2);
     // Candidates examined per position: effort 0 still looks at the newest one.
     const std::uint32_t candidates = std::max<std::uint32_t>(1, std::min(effort, kLzMaxChain));

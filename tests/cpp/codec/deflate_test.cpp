@@ -285,6 +285,15 @@ TEST(LzTokeniser, NothingCarriesOverToTheNextChunk) {
     }
 }
 
+// Each chunk moves the head table's base past its positions and a gap; after some 65,000 small
+// chunks the base comes round and the table is cleared. Entries of the chunk before must read
+// as none on both sides of that, also where its bytes are the same.
+TEST(LzTokeniser, NothingCarriesOverWhenTheHeadTableComesRound) {
+    const Bytes chunk = text_like(40, 55);
+    const std::vector<LzToken> expected = plain_tokens(chunk, 64);
+    for (int i = 0; i < 70000; ++i) ASSERT_EQ(tokens_of(chunk), expected) << i;
+}
+
 TEST(LzTokeniser, SameTokensOnEveryThread) {
     const Bytes chunk = text_like(50000, 5);
     const auto here = tokens_of(chunk);
@@ -515,6 +524,61 @@ TEST(ZlibCompress, EveryDistanceCodeAtItsEdgesRoundTrips) {
             EXPECT_TRUE(found) << distance << " " << repeat;
             for (const std::uint32_t effort : {0u, 4u, 64u})
                 EXPECT_EQ(roundtrip(input, effort), input) << distance << " " << repeat << " " << effort;
+        }
+    }
+}
+
+// The streams of a varied table of inputs at the efforts of each parse, pinned by CRC-32 and
+// size: every PDF's bytes depend on the matches chosen, so a faster tokeniser must keep them.
+TEST(ZlibCompress, StreamsKeepTheirBytes) {
+    Bytes runs;
+    for (std::size_t row = 0; row < 30; ++row) {
+        runs.insert(runs.end(), 300 + row * 17, static_cast<std::uint8_t>(row % 4 == 0 ? 255 : 0));
+        const Bytes speck = noise(row % 5, 60 + static_cast<std::uint32_t>(row));
+        runs.insert(runs.end(), speck.begin(), speck.end());
+    }
+    Bytes mixed = text_like(kCompressionChunk - 1000, 61);
+    const Bytes mixed_tail = noise(3000, 62);
+    mixed.insert(mixed.end(), mixed_tail.begin(), mixed_tail.end());
+    struct Stream {
+        std::uint32_t crc;
+        std::size_t size;
+    };
+    static constexpr std::uint32_t kEfforts[] = {1, 4, 5, 64};
+    const struct {
+        const char* name;
+        Bytes input;
+        Stream streams[std::size(kEfforts)];
+    } cases[] = {
+        {"empty", {},
+         {{1299389632u, 8}, {1299389632u, 8}, {1299389632u, 8}, {1299389632u, 8}}},
+        {"one byte", {7},
+         {{3326855863u, 9}, {3326855863u, 9}, {3326855863u, 9}, {3326855863u, 9}}},
+        {"three bytes", test::bytes_of("abc"),
+         {{3123296260u, 11}, {3123296260u, 11}, {3123296260u, 11}, {3123296260u, 11}}},
+        {"short text", text_like(700, 63),
+         {{2581274536u, 219}, {2358123992u, 202}, {552014312u, 190}, {2182386278u, 183}}},
+        {"longest lazy chunk", text_like(kLzLazyChunkUpTo, 64),
+         {{2551526937u, 3516}, {4048184330u, 3254}, {1073200972u, 2994}, {3490108533u, 2398}}},
+        {"shortest paired chunk", text_like(kLzLazyChunkUpTo + 1, 65),
+         {{1071386313u, 3493}, {3591044638u, 3219}, {1115989939u, 2973}, {2467111302u, 2318}}},
+        {"noise", noise(20000, 66),
+         {{2710071948u, 20094}, {2347691520u, 20095}, {2347691520u, 20095}, {2347691520u, 20095}}},
+        {"runs", runs,
+         {{3150185854u, 304}, {3433624259u, 258}, {1605083185u, 220}, {2413485066u, 230}}},
+        {"match at the window's edge", repeat_at_distance(32768, 300),
+         {{667825632u, 32867}, {928671859u, 32868}, {928671859u, 32868}, {928671859u, 32868}}},
+        {"match just past the window", repeat_at_distance(32769, 300),
+         {{1551255554u, 33167}, {1297317138u, 33171}, {1297317138u, 33171}, {1297317138u, 33171}}},
+        {"text then noise over two chunks", mixed,
+         {{2909810528u, 30775}, {2669673057u, 28410}, {758636091u, 26605}, {603526739u, 21085}}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t e = 0; e < std::size(kEfforts); ++e) {
+            const Bytes z = zlib_compress_parallel(c.input, kEfforts[e]);
+            EXPECT_EQ(crc32(z), c.streams[e].crc) << c.name << " " << kEfforts[e];
+            EXPECT_EQ(z.size(), c.streams[e].size) << c.name << " " << kEfforts[e];
+            EXPECT_EQ(roundtrip(c.input, kEfforts[e]), c.input) << c.name << " " << kEfforts[e];
         }
     }
 }
