@@ -222,3 +222,14 @@ def test_an_absolute_inline_box_without_insets_stands_on_its_line(paragraph, bes
     note = word(found, "note").box
     assert note.y0 == pytest.approx(word(found, beside).box.y0, abs=0.3)
     assert note.x0 == pytest.approx(word(found, "more").box.x0, abs=0.6)
+
+
+# Boxes out of the flow open no wrap opportunity: the word around one moves to the next line whole
+# when it does not fit the rest of this one.
+@pytest.mark.parametrize("box", ['<span style="position: absolute; top: 50pt">Q</span>',
+                                 '<span style="float: right">Q</span>'], ids=["absolute", "float"])
+def test_a_box_out_of_the_flow_inside_a_word_leaves_it_one_word(box):
+    found = words(render(f'<p style="width: 60pt">xxxxx ab{box}cd yy</p>', INLINE_CSS))
+    first, glued = word(found, "xxxxx").box, word(found, "abcd").box
+    assert glued.x0 == pytest.approx(first.x0, abs=0.1)
+    assert glued.y0 == pytest.approx(first.y0 + 12, abs=0.1)
