@@ -17,6 +17,8 @@ namespace qm::layout {
 using canvas::Pt;
 using canvas::Rect;
 
+class InlineBackgroundFlowable;
+
 // Callers with no width or height limit pass canvas::kPtUnbounded (1,000,000,000 pt). An
 // available size is bounded when its whole-point part is below 1,000,000,000.
 inline bool is_bounded(Pt available) { return available < canvas::kPtUnbounded; }
@@ -139,11 +141,13 @@ struct JustifiableSpaces {
 // Names one relatively positioned inline element; its items share it.
 struct InlineBoxIdentity {};
 
-// An item of a relatively positioned inline element: the element, and the offset its items are
-// drawn shifted by.
+// An item of a relatively positioned inline element: the element, the offset its items are
+// drawn shifted by, and the band the element draws its own box in around the item (none when
+// it draws no padding, border or background).
 struct RelativeInlineBox {
     const InlineBoxIdentity* element = nullptr;
     Pt dx, dy;
+    const InlineBackgroundFlowable* band = nullptr;
 };
 
 // Margins that adjoin and so collapse into one: the set is kept as its largest positive and most

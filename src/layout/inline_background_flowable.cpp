@@ -231,7 +231,7 @@ void InlineBackgroundFlowable::draw_shadows(Canvas& canvas, const Rect& box, con
     }
 }
 
-void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+InlineBackgroundFlowable::FragmentBoxes InlineBackgroundFlowable::fragment_boxes(Pt x, Pt y, Pt w, Pt h) const {
     WrapSize fragment = wrap(w, h);
     fragment.width = pt_sub(fragment.width, pt_add(left_margin(), right_margin()));
     const Rect band = inline_background_band(settings_, pt_add(x, left_margin()), y, fragment);
@@ -245,6 +245,14 @@ void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) cons
     const Rect padding_box{pt_add(border_box.x, border.left), pt_add(border_box.y, border.top),
                            pt_sub(border_box.width, pt_add(border.left, border.right)),
                            pt_sub(border_box.height, pt_add(border.top, border.bottom))};
+    return FragmentBoxes{border, border_box, padding_box};
+}
+
+Rect InlineBackgroundFlowable::padding_box(Pt x, Pt y, Pt w, Pt h) const { return fragment_boxes(x, y, w, h).padding_box; }
+
+void InlineBackgroundFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
+    const auto [border, border_box, padding_box] = fragment_boxes(x, y, w, h);
+    const InlineBoxEdges& edges = settings_.edges;
     const css::CornerRadii radii = fragment_radii(border_box);
     const css::CornerRadii inner_radii = paint::inner_corner_radii(radii, border);
     const bool rounded = paint::has_positive_radius(radii);

@@ -96,8 +96,16 @@ public:
     // The band, then the fragment with the position and size this draw was given (moved right
     // past the left edges it holds). The fill colour stays set afterwards.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
+    // The padding box of the fragment that draw (x, y, w, h) draws.
+    [[nodiscard]] Rect padding_box(Pt x, Pt y, Pt w, Pt h) const;
 
 private:
+    struct FragmentBoxes {
+        paint::EdgeInsets border;
+        Rect border_box;
+        Rect padding_box;
+    };
+    FragmentBoxes fragment_boxes(Pt x, Pt y, Pt w, Pt h) const;
     FlowableBox rewrap(FlowableBox inner) const override;
     FlowableBox with_ends(FlowableBox inner, bool starts, bool ends) const;
     // The fragment holds the element's left (right) edges.

@@ -7,6 +7,7 @@
 #include "layout/compiled_fragment_surface.h"
 #include "layout/constrained_draw.h"
 #include "layout/flowable_kinds.h"
+#include "layout/inline_background_flowable.h"
 #include "layout/paint_order.h"
 #include "text/layout_timer.h"
 #include "trace/event_log.h"
@@ -157,7 +158,8 @@ WrapSize InlineBlockLayoutFlowable::wrap(Pt avail_w, Pt) const {
 }
 
 // CSS 2.1 §10.1: from the top left of the element's first fragment to the bottom right of its
-// last, each fragment the items of the element on one line, moved by the element's offset.
+// last, each fragment the items of the element on one line, moved by the element's offset; the
+// padding edges of the fragments where the element draws a box of its own.
 InlineBlockLayoutFlowable::InlineContainingBlocks InlineBlockLayoutFlowable::inline_containing_blocks(
     const LineView& view, Pt x, Pt y, Pt w) const {
     struct Fragments {
@@ -182,9 +184,10 @@ InlineBlockLayoutFlowable::InlineContainingBlocks InlineBlockLayoutFlowable::inl
             if (item.is_out_of_flow()) continue;
             const std::optional<RelativeInlineBox> box = item.relative_inline_box(w, placed.height);
             if (!box) continue;
-            const Rect drawn{pt_add(pt_add(x, placed.x), box->dx),
-                             pt_add(pt_add(pt_add(y, view.line_top(l)), aligned_offset(line, placed)), box->dy),
-                             placed.width, placed.height};
+            const Pt item_x = pt_add(pt_add(x, placed.x), box->dx);
+            const Pt item_y = pt_add(pt_add(pt_add(y, view.line_top(l)), aligned_offset(line, placed)), box->dy);
+            const Rect drawn = box->band ? box->band->padding_box(item_x, item_y, placed.width, placed.height)
+                                         : Rect{item_x, item_y, placed.width, placed.height};
             const auto [at, added] = found.try_emplace(box->element, Fragments{l, l, drawn, drawn});
             Fragments& fragments = at->second;
             if (added) continue;

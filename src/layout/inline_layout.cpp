@@ -567,9 +567,15 @@ private:
     // opportunity between them, when the line ending at `end` has no room for it; else none. A
     // line of a cut run ends where its text broke, so nothing is glued to it.
     Pt glued_width_after(const Flowable& item, std::size_t index, Pt end) const {
-        if (!item.trailing_letter_spacing() || index + 1 >= run_.items.size() || run_.items[index].ends_line)
-            return Pt{};
-        const Flowable& next = *run_.items[index + 1].flowable;
+        if (!item.trailing_letter_spacing() || run_.items[index].ends_line) return Pt{};
+        // Floats and positioned boxes open no wrap opportunity (CSS Text 3 §5.1): the text after
+        // them is glued to this one.
+        std::size_t next_index = index + 1;
+        while (next_index < run_.items.size() && run_.items[next_index].flowable->is_out_of_flow() &&
+               !run_.items[next_index].ends_line)
+            ++next_index;
+        if (next_index >= run_.items.size()) return Pt{};
+        const Flowable& next = *run_.items[next_index].flowable;
         if (!next.trailing_letter_spacing() || opens_wrap_opportunity(next)) return Pt{};
         const Pt whole = measure(next).width;
         if (canvas::pt_add(end, whole) <= ctx_.line_w) return Pt{};

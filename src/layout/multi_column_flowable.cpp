@@ -698,9 +698,10 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         return;
     }
     // Content not yet cut into columns that fills in order, or overflows the height balanced,
-    // is drawn as column sets where it makes any.
+    // is drawn as column sets where it makes any. Filled in order, the sets show no rules;
+    // balanced content keeps the rules between its columns, those it overflows into too.
     const bool unsaved = !column_assignments_ && !continuation_;
-    const auto drew_column_sets = [&] {
+    const auto drew_column_sets = [&](bool with_rules) {
         const std::unique_ptr<MultiColumnFlowable> sets =
             split_into_column_sets(*this, children().copies(), geometry.count, geometry.width, h);
         if (sets && !sets->continuation_) {
@@ -708,14 +709,14 @@ void MultiColumnFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
             return true;
         }
         if (sets) {
-            draw_column_sets(canvas, x, y, h, geometry, *sets);
+            draw_column_sets(canvas, x, y, h, geometry, *sets, with_rules);
             return true;
         }
         return false;
     };
-    if (unsaved && fills_in_order(h) && drew_column_sets()) return;
+    if (unsaved && fills_in_order(h) && drew_column_sets(false)) return;
     const ColumnContent content = column_content(geometry, h);
-    if (unsaved && overflows_balanced(content, geometry, h) && drew_column_sets()) return;
+    if (unsaved && overflows_balanced(content, geometry, h) && drew_column_sets(true)) return;
     draw_pieces(canvas, x, y, h, geometry, content);
 }
 
@@ -746,22 +747,46 @@ void MultiColumnFlowable::draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const Co
 }
 
 // The sets of a chain side by side, each starting at the top, the next set's columns after
-// the previous set's (leftwards from x when right to left); no rules. Columns past the box's
-// right edge are overflow (CSS Multi-column 1 §8.2): their extent is marked like any content
-// wider than its page, so that the page is fitted to show them.
+// the previous set's (leftwards from x when right to left), with the rules between all their
+// columns when asked. Columns past the box's right edge are overflow (CSS Multi-column 1 §8.2):
+// their extent is marked like any content wider than its page, so that the page is fitted to
+// show them.
 void MultiColumnFlowable::draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
-                                           const MultiColumnFlowable& first_set) const {
-    std::int64_t set_index = 0;
-    Pt right = x;
-    for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation_.get(), ++set_index) {
+                                           const MultiColumnFlowable& first_set, bool with_rules) const {
+    struct SetLayout {
+        const MultiColumnFlowable* set;
+        std::vector<WrapSize> sizes;
+        std::vector<std::uint32_t> columns;
+    };
+    std::vector<SetLayout> layouts;
+    std::vector<const Flowable*> pieces;
+    std::vector<std::uint32_t> global_columns;
+    for (const MultiColumnFlowable* set = &first_set; set != nullptr; set = set->continuation_.get()) {
         std::vector<WrapSize> sizes;
         sizes.reserve(set->children().size());
         for (const FlowableBox& child : set->children()) sizes.push_back(column_piece_size(*child, geometry.width, h));
-        const std::vector<std::uint32_t> columns = assign_columns_by_height(*set, sizes, geometry.count);
+        std::vector<std::uint32_t> columns = assign_columns_by_height(*set, sizes, geometry.count);
+        const auto first_column = static_cast<std::uint32_t>(layouts.size()) * geometry.count;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            pieces.push_back(set->children()[i].get());
+            global_columns.push_back(first_column + columns[i]);
+        }
+        layouts.push_back(SetLayout{set, std::move(sizes), std::move(columns)});
+    }
+    if (with_rules && !global_columns.empty()) {
+        // The rules stand between the columns that hold content, from the leftmost one on.
+        const std::uint32_t count = *std::max_element(global_columns.begin(), global_columns.end()) + 1;
+        const std::int64_t leftmost = style_.direction != 0 ? std::int64_t{geometry.count} - count : 0;
+        draw_column_rules(canvas, slot_x(x, leftmost, geometry), y, h, ColumnGeometry{geometry.width, count, geometry.gap},
+                          pieces, global_columns);
+    }
+    Pt right = x;
+    for (std::size_t set_index = 0; set_index < layouts.size(); ++set_index) {
+        const auto& [set, sizes, columns] = layouts[set_index];
         std::vector<Pt> cursors(geometry.count);
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const std::uint32_t c = columns[i];
-            const std::int64_t global = set_index * geometry.count + c;
+            const std::int64_t global = static_cast<std::int64_t>(set_index * geometry.count + c);
             const std::int64_t slot = style_.direction != 0 ? std::int64_t{geometry.count} - 1 - global : global;
             const Flowable& child = *set->children()[i];
             const Pt left = slot_x(x, slot, geometry);

@@ -372,7 +372,7 @@ private:
     void draw_pieces(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
                      const ColumnContent& content) const;
     void draw_column_sets(Canvas& canvas, Pt x, Pt y, Pt h, const ColumnGeometry& geometry,
-                          const MultiColumnFlowable& first_set) const;
+                          const MultiColumnFlowable& first_set, bool with_rules) const;
 
     ColumnStyle style_;
     std::shared_ptr<const std::vector<FlowableBox>> children_;

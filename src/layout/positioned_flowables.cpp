@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
+#include "layout/inline_background_flowable.h"
 
 namespace qm::layout {
 
@@ -392,7 +393,8 @@ std::optional<RelativeInlineBox> RelativePositionedFlowable::relative_inline_box
     std::optional<RelativeInlineBox> box = inner().relative_inline_box(percent_base, height);
     if (!box) {
         if (!settings_.inline_box) return std::nullopt;
-        box = RelativeInlineBox{settings_.inline_box.get(), Pt{}, Pt{}};
+        const auto* band = settings_.own_bands ? dynamic_cast<const InlineBackgroundFlowable*>(&inner()) : nullptr;
+        box = RelativeInlineBox{settings_.inline_box.get(), Pt{}, Pt{}, band};
     }
     const auto [dx, dy] = resolve_relative_offset(settings_, percent_base, height);
     box->dx = pt_add(box->dx, dx);

@@ -110,6 +110,8 @@ struct RelativePositionedSettings {
     // Shared by the items of an inline element that holds absolutely positioned boxes: the line
     // that sets them forms their containing block around the element's items.
     std::shared_ptr<const InlineBoxIdentity> inline_box = nullptr;
+    // Its items are drawn in bands of its own, which hold its padding box.
+    bool own_bands = false;
 };
 
 // The (dx, dy) shift: left (or minus right) against the width, top (or minus bottom) against

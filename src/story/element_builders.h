@@ -72,6 +72,9 @@ struct ElementBuild {
 // Inline elements: their content as inline items, the ::after box built once the children are,
 // with an inline background or an inline box.
 [[nodiscard]] StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context);
+// An inline element whose items are drawn in bands of its own box: padding, borders, a background
+// colour or shadows, with no outline or background image (those need one box around all of them).
+[[nodiscard]] bool draws_inline_bands(const style::ComputedStyle& style);
 
 // The element's text with the texts of its ::before and ::after content around it. The ::after
 // box's changes reach `context` here, after the text, instead of when the element ends.

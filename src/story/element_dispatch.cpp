@@ -368,7 +368,8 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     }
     if (inline_element) {
         StoryItems items = build_inline_element_items(element, env, context);
-        if (style.position == style::Position::Relative) items = wrap_relative_positioned(std::move(items), style);
+        if (style.position == style::Position::Relative)
+            items = wrap_relative_positioned(std::move(items), style, draws_inline_bands(style));
         return finish(std::move(items));
     }
 

@@ -137,7 +137,16 @@ canvas::Pt sum_natural_widths(const StoryItems& items) {
     return out;
 }
 
+bool flat_inline_box(const ComputedStyle& style) {
+    return all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) && is_zero(style.margin[3]);
+}
+
 }  // namespace
+
+bool draws_inline_bands(const ComputedStyle& style) {
+    const bool decorated = style.background || !flat_inline_box(style) || !style.box_shadow.value_or_default().empty();
+    return decorated && !style.background_paint.has_value() && !style.outline_visible;
+}
 
 StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
@@ -147,48 +156,49 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(after),
                                          element.node, style, env);
 
-    const bool flat_box = all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) &&
-                          is_zero(style.margin[3]);
+    const bool flat_box = flat_inline_box(style);
     const bool image = style.background_paint.has_value();
-    bool all_inline =
-        !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return i.is_inline(); });
-    const std::vector<css::CssShadow>& shadows = style.box_shadow.value_or_default();
-    const bool decorated = style.background || !flat_box || !shadows.empty();
-    // An empty element with edges draws them around nothing on the line, which they leave as
-    // tall as its text would; with a background alone it takes no room (CSS 2.1 §9.4.2).
-    if (items.empty() && !flat_box && !image && !style.outline_visible) {
+    // An absolutely positioned box keeps its place among the element's items without taking room.
+    auto in_flow_count = static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](const StoryItem& i) { return !is_absolutely_positioned(i); }));
+    // An element with nothing in the flow and with edges draws them around nothing on the line,
+    // which they leave as tall as its text would; with a background alone it takes no room (CSS
+    // 2.1 §9.4.2).
+    if (in_flow_count == 0 && !flat_box && !image && !style.outline_visible) {
         items.push_back(StoryItem::inline_item(strut_paragraph(style, env),
                                                resolve_vertical_align(style, canvas::Pt{style.font_size})));
-        all_inline = true;
+        ++in_flow_count;
     }
+    const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
+        return i.is_inline() || is_absolutely_positioned(i);
+    });
 
     const auto* keyword = std::get_if<css::VerticalAlignKeyword>(&style.vertical_align);
     if (keyword && (*keyword == css::VerticalAlignKeyword::Sub || *keyword == css::VerticalAlignKeyword::Super))
         set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{parent.font_size}));
 
-    // Outlines are drawn around one box.
-    if (decorated && !image && all_inline && !style.outline_visible) {
+    if (draws_inline_bands(style) && all_inline) {
         layout::InlineBackgroundSettings band;
         band.break_hints = break_hints_of(style);
         band.paints_background = style.background.has_value();
         if (style.background) band.color = *style.background;
         band.edges = inline_box_edges(style);
         band.band_height = canvas::pt_max(band_height(style, env), canvas::Pt{});
-        band.band_offset = items.size() < 2 && style.white_space != style::WhiteSpace::BreakSpaces
+        band.band_offset = in_flow_count < 2 && style.white_space != style::WhiteSpace::BreakSpaces
                                ? canvas::pt_from_milli(-750)
                                : canvas::Pt{};
         band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
         band.rtl = style.direction == style::Direction::Rtl;
         band.clone = style.box_decoration_break == 1;
         band.radii = style.border_radius;
-        band.shadows = shadows;
+        band.shadows = style.box_shadow.value_or_default();
         band.font_size = canvas::Pt{style.font_size};
         band.root_font_size = canvas::Pt{style.root_font_size};
         // The element's start and end edges stand at its first and last items; its line breaks
-        // stay bare, for the line to see them.
+        // and positioned boxes stay bare, for the line to see them.
         std::vector<std::size_t> drawn;
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (!is_forced_line_break(items[i])) drawn.push_back(i);
+            if (!is_forced_line_break(items[i]) && !is_absolutely_positioned(items[i])) drawn.push_back(i);
         for (std::size_t i : drawn) {
             band.starts = i == drawn.front();
             band.ends = i == drawn.back();

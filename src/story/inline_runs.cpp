@@ -27,6 +27,10 @@ bool is_forced_line_break(const StoryItem& item) { return item.box.flowable->for
 
 bool is_inline_space(const StoryItem& item) { return item.is_inline() && item.box.flowable->is_collapsible_space(); }
 
+bool is_absolutely_positioned(const StoryItem& item) {
+    return item.box.flowable->is_out_of_flow() && item.box.flowable->is_positioned();
+}
+
 bool AdjacentSpaceFilter::keeps(const StoryItem& item) {
     if (is_inline_space(item)) {
         const bool first = !after_space_;

@@ -38,6 +38,8 @@ struct InlineRunOptions {
 [[nodiscard]] bool is_forced_line_break(const StoryItem& item);
 // A collapsible space among inline items.
 [[nodiscard]] bool is_inline_space(const StoryItem& item);
+// An absolutely positioned box: it keeps its static place among the inline content around it.
+[[nodiscard]] bool is_absolutely_positioned(const StoryItem& item);
 
 // Drops a collapsible space that follows another one across the edges of the inline elements
 // between them (CSS Text 3 §4.1.1); a float or an absolutely positioned box stands outside the

@@ -4,6 +4,7 @@
 
 #include "layout/clear_float_flowables.h"
 #include "layout/positioned_flowables.h"
+#include "story/inline_runs.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 
@@ -76,13 +77,10 @@ StoryItems wrap_clear(StoryItems items, const ComputedStyle& style) {
     return one_block_item(style, std::make_unique<layout::ClearFlowable>(std::move(inner), side), style.order);
 }
 
-StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style) {
+StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style, bool own_bands) {
     layout::RelativePositionedSettings settings{break_hints_of(style), insets_of(style), z_index_of(style),
                                                 lengths_of(style)};
-    const auto absolutely_positioned = [](const StoryItem& item) {
-        return item.box.flowable->is_out_of_flow() && item.box.flowable->is_positioned();
-    };
-    const bool holds_positioned = std::any_of(items.begin(), items.end(), absolutely_positioned);
+    const bool holds_positioned = std::any_of(items.begin(), items.end(), is_absolutely_positioned);
     // An inline box is shifted where its lines put it: each of its items moves on its own line,
     // and the lines are broken as if it did not move. The absolutely positioned boxes in it stay
     // among its items, placed against its box (CSS 2.1 §10.1). A block inside it splits it into
@@ -90,9 +88,10 @@ StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style
     if (style.position == style::Position::Relative && style.display == style::DisplayKind::Inline &&
         !items.empty()) {
         if (holds_positioned) settings.inline_box = std::make_shared<const layout::InlineBoxIdentity>();
+        settings.own_bands = own_bands;
         for (StoryItem& item : items) {
             // A positioned box stands among the element's items in its line.
-            if (absolutely_positioned(item)) item.kind = StoryItem::Kind::Inline;
+            if (is_absolutely_positioned(item)) item.kind = StoryItem::Kind::Inline;
             settings.inline_level = item.is_inline();
             item.box.flowable = std::make_unique<layout::RelativePositionedFlowable>(std::move(item.box.flowable), settings);
         }

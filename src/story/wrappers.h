@@ -13,7 +13,10 @@ namespace qm::story {
 [[nodiscard]] StoryItems wrap_float(StoryItems items, const style::ComputedStyle& style);
 // clear: left, right or both; none returns the items unchanged.
 [[nodiscard]] StoryItems wrap_clear(StoryItems items, const style::ComputedStyle& style);
-[[nodiscard]] StoryItems wrap_relative_positioned(StoryItems items, const style::ComputedStyle& style);
+// `own_bands`: the items of an inline element are drawn in bands of its own box (padding, borders
+// or a background), whose padding edges bound the absolutely positioned boxes among them.
+[[nodiscard]] StoryItems wrap_relative_positioned(StoryItems items, const style::ComputedStyle& style,
+                                                  bool own_bands = false);
 // Also for position: fixed. A box anchored at the bottom whose line height lies less than half a
 // CSS pixel above the pixel grid gets a pixel variant of its content.
 [[nodiscard]] StoryItems wrap_absolute_positioned(StoryItems items, const style::ComputedStyle& style);

@@ -75,11 +75,17 @@ void revert_length_side(LengthSides ComputedStyle::*group, Cow<ScaledSideTexts> 
     if (text || (to.has_value() && (*to)[side])) to.mut()[side] = std::move(text);
 }
 
+void copy_current_border_colors(ComputedStyle& element, const ComputedStyle& source, std::uint8_t bits) {
+    element.border_colors_current =
+        static_cast<std::uint8_t>((element.border_colors_current & ~bits) | (source.border_colors_current & bits));
+}
+
 void revert_border_side_color(Side side, ComputedStyle& element, const ComputedStyle& source) {
     const std::size_t index = side_index(side);
     const Color fallback = source.border_color.value_or(source.color);
     border_color_of(element, side) = border_color_of(source, side).value_or(fallback);
     element.border_side_alpha[index] = clamp_unit(source.border_side_alpha[index]);
+    copy_current_border_colors(element, source, static_cast<std::uint8_t>(1u << index));
     std::optional<std::string> text;
     if (source.border_side_color_texts.has_value()) text = (*source.border_side_color_texts)[index];
     if (!text && source.border_color_text.has_value()) text = *source.border_color_text;

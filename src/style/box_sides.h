@@ -34,6 +34,8 @@ void revert_inset_side(Side side, ComputedStyle& element, const ComputedStyle& s
 // One side of a margin, padding or border-width group, with the var() text held for it.
 void revert_length_side(LengthSides ComputedStyle::*group, Cow<ScaledSideTexts> ComputedStyle::*texts,
                         std::size_t side, ComputedStyle& element, const ComputedStyle& source);
+// The currentcolor marks of `bits` (of border_colors_current) become the source's.
+void copy_current_border_colors(ComputedStyle& element, const ComputedStyle& source, std::uint8_t bits);
 // The element's side colour becomes the source's effective colour of the side (its side colour,
 // else its border colour, else its text colour), with the source's alpha of the side and its
 // held colour text (of the side, else of the border colour).
@@ -71,6 +73,10 @@ auto& inset_text_of(Style& style, Side side) {
     return field_of_side(style, side, &ComputedStyle::inset_top_text, &ComputedStyle::inset_right_text,
                          &ComputedStyle::inset_bottom_text, &ComputedStyle::inset_left_text);
 }
+// The bits of border_colors_current: 1 << side_index for each side, then the general colour.
+inline constexpr std::uint8_t kCurrentSideBorderColors = 0x0f;
+inline constexpr std::uint8_t kCurrentGeneralBorderColor = 0x10;
+
 template <typename Style>
 auto& border_color_of(Style& style, Side side) {
     return field_of_side(style, side, &ComputedStyle::border_top_color, &ComputedStyle::border_right_color,

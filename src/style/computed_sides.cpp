@@ -131,6 +131,10 @@ ResolvedBorderColor border_color_value(const CssColorValue& declared, const Colo
         declared.value);
 }
 
+bool is_current_color(const CssColorValue& declared) {
+    return std::holds_alternative<CssColorValue::CurrentColor>(declared.value);
+}
+
 void store_side_color_text(Side side, ComputedStyle& style, const std::string& text) {
     style.border_side_color_texts.mut()[side_index(side)] = text;
 }
@@ -141,6 +145,9 @@ void apply_border_side_color(Side side, ComputedStyle& style, const CssColorValu
                                                             parent.border_side_alpha[index], style.color);
     border_color_of(style, side) = resolved.rgb;
     style.border_side_alpha[index] = resolved.alpha;
+    const auto bit = static_cast<std::uint8_t>(1u << index);
+    if (is_current_color(declared)) style.border_colors_current |= bit;
+    else style.border_colors_current &= static_cast<std::uint8_t>(~bit);
 }
 
 void apply_general_border_color(const CssColorValue& declared, ComputedStyle& style, const ComputedStyle& parent) {
@@ -150,6 +157,8 @@ void apply_general_border_color(const CssColorValue& declared, ComputedStyle& st
     for (Side side : {Side::Top, Side::Right, Side::Bottom, Side::Left}) border_color_of(style, side) = resolved.rgb;
     style.border_side_alpha = {resolved.alpha, resolved.alpha, resolved.alpha, resolved.alpha};
     style.border_side_color_texts.reset();
+    style.border_colors_current =
+        is_current_color(declared) ? static_cast<std::uint8_t>(kCurrentGeneralBorderColor | kCurrentSideBorderColors) : 0;
 }
 
 void apply_border_colors(const S& block, ComputedStyle& style, const ComputedStyle& parent) {

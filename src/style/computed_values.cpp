@@ -6,6 +6,7 @@
 
 #include "css/value_image.h"
 #include "css/value_length.h"
+#include "style/box_sides.h"
 #include "style/computed_stages.h"
 #include "style/font_relative_lengths.h"
 #include "style/held_declarations.h"
@@ -131,11 +132,6 @@ void apply_color(const SpecifiedStyle& block, ComputedStyle& style, const Comput
     }
 }
 
-// Colours that follow currentcolor take the element's colour, whichever block set it.
-void follow_current_color(ComputedStyle& style) {
-    if (style.text_decoration_color_is_current) style.text_decoration_color = style.color;
-    if (style.text_emphasis_color_is_current) style.text_emphasis_color = style.color;
-}
 
 void clear_background(ComputedStyle& style) {
     style.background.reset();
@@ -650,6 +646,16 @@ void apply_alignment_and_hyphenation(const SpecifiedStyle& block, ComputedStyle&
 }
 
 }  // namespace
+
+// Colours that follow currentcolor take the element's colour, whichever block set it.
+void follow_current_color(ComputedStyle& style) {
+    if (style.text_decoration_color_is_current) style.text_decoration_color = style.color;
+    if (style.text_emphasis_color_is_current) style.text_emphasis_color = style.color;
+    const std::uint8_t current = style.border_colors_current;
+    if (current & kCurrentGeneralBorderColor) style.border_color = style.color;
+    for (Side side : {Side::Top, Side::Right, Side::Bottom, Side::Left})
+        if (current & (1u << side_index(side))) border_color_of(style, side) = style.color;
+}
 
 DecorationThickness usable_thickness(const CssLength& length) {
     switch (length.kind()) {

@@ -57,6 +57,9 @@ void resolve_element_computed_values(const SpecifiedStyle& block, ComputedStages
 
 // transform := translate, rotate, scale, then the transform property's own functions.
 void rebuild_effective_transform(ComputedStyle& style);
+// The colours declared currentcolor (text decoration and emphasis, borders) become the element's
+// colour again after a block or a var() changed it.
+void follow_current_color(ComputedStyle& style);
 
 // A text-decoration thickness as computed: absolute, percentage, em and rem lengths that are
 // not negative, and calc() sums; every other length is auto.

@@ -238,8 +238,7 @@ void resolve_pending_var_values(ComputedStyle& s, const ComputedStyle& parent) {
     if (resolve_held_transform_texts(s)) rebuild_effective_transform(s);
     resolve_text_colors(s);
     resolve_text_values(s);
-    if (s.text_decoration_color_is_current) s.text_decoration_color = s.color;
-    if (s.text_emphasis_color_is_current) s.text_emphasis_color = s.color;
+    follow_current_color(s);
     resolve_background(s);
     resolve_border_colors(s);
     resolve_font_family(s);

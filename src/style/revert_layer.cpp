@@ -114,8 +114,7 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
         copy_fields<&Computed::font_weight, &Computed::font_weight_text, &Computed::author_font_weight>(e, snapshot);
     if (requested(kFlagColor)) {
         copy_fields<&Computed::color, &Computed::color_text>(e, snapshot);
-        if (e.text_decoration_color_is_current) e.text_decoration_color = e.color;
-        if (e.text_emphasis_color_is_current) e.text_emphasis_color = e.color;
+        follow_current_color(e);
     }
     for (int flag = 1; flag < static_cast<int>(std::size(kSimpleCopies)); ++flag)
         if (requested(flag)) kSimpleCopies[flag](e, snapshot);
@@ -180,7 +179,10 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
 
     const bool all_colors = requested(kFlagBorderTopColor) && requested(kFlagBorderRightColor) &&
                             requested(kFlagBorderBottomColor) && requested(kFlagBorderLeftColor);
-    if (all_colors) copy_fields<&Computed::border_color, &Computed::border_color_text>(e, snapshot);
+    if (all_colors) {
+        copy_fields<&Computed::border_color, &Computed::border_color_text>(e, snapshot);
+        copy_current_border_colors(e, snapshot, kCurrentGeneralBorderColor);
+    }
     for (std::size_t i = 0; i < 4; ++i)
         if (requested(kFlagBorderTopColor + static_cast<int>(i))) revert_border_side_color(kPhysicalOrder[i], e, snapshot);
     for (std::size_t i = 0; i < 4; ++i)

@@ -339,6 +339,23 @@ def test_balanced_columns_of_definite_height_stay_above_what_follows(lines, colu
     assert len({round(w.box.x0) for w in shown}) == columns
 
 
+# Balanced content too tall for its box runs on into columns beside it, with rules between all
+# its columns as between the box's own (mid-gap: 8 + 55 + 5, then every 65 pt); filled in order
+# (column-fill: auto), the columns of such a chain show none.
+@pytest.mark.parametrize("fill, centres", [("balance", [68, 133, 198]), ("auto", [])])
+@pytest.mark.parametrize("direction", ["ltr", "rtl"])
+def test_columns_overflowing_a_box_of_definite_height_keep_their_rules(tmp_path, fill, centres, direction):
+    text = "<br>".join(f"w{i:03d}" for i in range(20))
+    css = ("@page { size: 400pt 200pt; margin: 8pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           f".c {{ column-count: 2; column-gap: 10pt; column-fill: {fill}; column-rule: 2pt solid red;"
+           f" height: 60pt; width: 120pt; direction: {direction}; margin-left: {0 if direction == 'ltr' else 130}pt }}")
+    path = tmp_path / "columns.pdf"
+    path.write_bytes(probe_render(f"<div class=c>{text}</div>", css))
+    runs = red_columns(red_pixels(path))
+    # Right to left the columns run on leftwards from the box, which then stands 130 pt further right.
+    assert [(left + right) / 2 for left, right in runs] == pytest.approx(centres, abs=1.5)
+
+
 @pytest.mark.parametrize(
     "count, every, rule, wrap",
     [

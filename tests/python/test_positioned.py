@@ -173,10 +173,13 @@ INLINE_CSS = "@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 
     # The element's offset moves its box, and the note with it.
     ("left: 12pt; top: 2pt", "top: 1em; left: 0", 0.0, 10.0),
 ])
-# Inside a highlighted element, or highlighted itself, it is drawn in bands that pass it through.
-@pytest.mark.parametrize("outer, own", [("{}", ""), ("<mark>{}</mark>", ""), ("{}", "background: #ff0")],
+# Inside a highlighted element, or highlighted itself, it is drawn in bands that pass it through;
+# highlighted itself, its box is the band its background fills, whose top stands on the CSS pixel
+# grid, up to a pixel (0.75 pt) from its line's top.
+@pytest.mark.parametrize("outer, own, slack", [("{}", "", 0.6), ("<mark>{}</mark>", "", 0.6),
+                                               ("{}", "background: #ff0", 0.8)],
                          ids=["plain", "in mark", "highlighted"])
-def test_an_absolute_box_in_a_relative_inline_element_is_placed_against_its_box(outer, own, span, note, dx, dy):
+def test_an_absolute_box_in_a_relative_inline_element_is_placed_against_its_box(outer, own, slack, span, note, dx, dy):
     def paragraph(content: str) -> str:
         return "<p>text " + outer.format(f'<span style="position: relative; {own}; {span}">{content}</span>') + " more</p>"
     plain = words(render(paragraph("anchor"), INLINE_CSS))
@@ -185,7 +188,7 @@ def test_an_absolute_box_in_a_relative_inline_element_is_placed_against_its_box(
         assert (word(found, text).box.x0, word(found, text).box.y0) == pytest.approx(
             (word(plain, text).box.x0, word(plain, text).box.y0), abs=0.1)
     anchor, placed = word(found, "anchor").box, word(found, "note").box
-    assert (placed.x0 - anchor.x0, placed.y0 - anchor.y0) == pytest.approx((dx, dy), abs=0.6)
+    assert (placed.x0 - anchor.x0, placed.y0 - anchor.y0) == pytest.approx((dx, dy), abs=slack)
 
 
 def test_an_inline_element_over_two_lines_holds_its_absolute_box_from_its_first_left_to_its_last_bottom():
@@ -194,6 +197,34 @@ def test_an_inline_element_over_two_lines_holds_its_absolute_box_from_its_first_
     assert word(found, "dddd").box.y0 > word(found, "bbbb").box.y0
     assert word(found, "note").box.x0 == pytest.approx(word(found, "bbbb").box.x0, abs=0.1)
     assert word(found, "note").box.y0 == pytest.approx(word(found, "dddd").box.y0, abs=0.6)
+
+
+# Where the element draws a box of its own, the padding edges of its fragments bound the
+# containing block (CSS 2.1 §10.1): the note's corner stands on that of the element's background.
+@pytest.mark.parametrize("own", ["padding: 3pt 10pt", "padding: 0 6pt; border: 2pt solid #f00"])
+@pytest.mark.parametrize("note, corner", [("left: 0; top: 0", ("x0", "y0")), ("right: 0; bottom: 0", ("x1", "y1"))],
+                         ids=["top left", "bottom right"])
+def test_an_absolute_box_in_a_relative_inline_element_stands_on_its_padding_edges(own, note, corner):
+    pdf = render(f'<p>text <span style="position: relative; background: #ff0; {own}">anchor<i style="position:'
+                 f' absolute; {note}; width: 4pt; height: 4pt; background: #00f"></i></span> more</p>', INLINE_CSS)
+    padding, placed = colour_box(pdf, (255, 255, 0)), colour_box(pdf, (0, 0, 255))
+    assert [getattr(placed, edge) for edge in corner] == pytest.approx([getattr(padding, edge) for edge in corner],
+                                                                       abs=1)
+
+
+# A box out of the flow leaves the decorated element that holds it an inline element, set over
+# the lines as its text is, not an inline block around it.
+@pytest.mark.parametrize("own", ["background: #ff0", "padding: 0 6pt", "border: 1pt solid #f00",
+                                 "position: relative; background: #ff0"])
+def test_an_absolute_box_inside_a_decorated_inline_element_leaves_its_lines_alone(own):
+    def paragraph(note: str) -> str:
+        return f'<p style="width: 100pt">aaaa <span style="{own}">bbbb cccc{note} dddd</span> eeee</p>'
+    plain = words(render(paragraph(""), INLINE_CSS))
+    found = words(render(paragraph('<i style="position: absolute; top: 150pt">note</i>'), INLINE_CSS))
+    for text in ("aaaa", "bbbb", "cccc", "dddd", "eeee"):
+        assert (word(found, text).box.x0, word(found, text).box.y0) == pytest.approx(
+            (word(plain, text).box.x0, word(plain, text).box.y0), abs=0.1)
+    assert word(found, "note").box.y0 > word(found, "eeee").box.y1
 
 
 # An absolutely positioned box with no insets stands where it would stand in the flow: below the
@@ -222,3 +253,14 @@ def test_an_absolute_inline_box_without_insets_stands_on_its_line(paragraph, bes
     note = word(found, "note").box
     assert note.y0 == pytest.approx(word(found, beside).box.y0, abs=0.3)
     assert note.x0 == pytest.approx(word(found, "more").box.x0, abs=0.6)
+
+
+# Boxes out of the flow open no wrap opportunity: the word around one moves to the next line whole
+# when it does not fit the rest of this one.
+@pytest.mark.parametrize("box", ['<span style="position: absolute; top: 50pt">Q</span>',
+                                 '<span style="float: right">Q</span>'], ids=["absolute", "float"])
+def test_a_box_out_of_the_flow_inside_a_word_leaves_it_one_word(box):
+    found = words(render(f'<p style="width: 60pt">xxxxx ab{box}cd yy</p>', INLINE_CSS))
+    first, glued = word(found, "xxxxx").box, word(found, "abcd").box
+    assert glued.x0 == pytest.approx(first.x0, abs=0.1)
+    assert glued.y0 == pytest.approx(first.y0 + 12, abs=0.1)

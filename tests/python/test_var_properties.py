@@ -52,6 +52,12 @@ def drawn_box(declarations: str) -> bytes:
      "margin: 20pt; outline-width: 6pt; outline-color: #ff00ff"),
     ("border-radius: var(--r) 0", "border-radius: 20pt 0"),
     ("border-top-left-radius: var(--r)", "border-top-left-radius: 20pt"),
+    # currentcolor is the colour the element ends with, also when that comes through var().
+    ("color: var(--magenta); border: 6pt solid", "color: #ff00ff; border: 6pt solid"),
+    ("color: var(--magenta); border-width: 6pt; border-color: currentcolor",
+     "color: #ff00ff; border-width: 6pt; border-color: #ff00ff"),
+    ("color: var(--magenta); border-width: 6pt; border-left-color: currentcolor",
+     "color: #ff00ff; border-width: 6pt; border-left-color: #ff00ff"),
 ])
 def test_box_declaration_through_var_draws_like_the_literal_one(through_var, literal):
     via, direct, without = drawn_box(through_var), drawn_box(literal), drawn_box("")
@@ -78,6 +84,28 @@ def test_a_later_rule_overrides_a_held_declaration():
     border = colour_box(via, (255, 0, 0))
     assert border == colour_box(direct, (255, 0, 0))
     assert (border.x0, border.y0, border.x1, border.y1) == (0, 0, 86, 52)
+
+
+# currentcolor is the colour an element ends with, whichever later rule or var() gives it: that
+# of its own border declared in an earlier rule, and of the border colour a child inherits from it
+# (not the child's colour, nor the one the parent had when its border was declared).
+SIZED = "margin: 0; width: 80pt; height: 40pt"
+
+
+@pytest.mark.parametrize("rules, body", [
+    (f"div {{ {SIZED}; border: 6pt solid }}", '<div id="i"></div>'),
+    (f"div {{ border: 0 solid }} p {{ {SIZED}; color: #0000ff; border: 6pt solid; border-color: inherit }}",
+     '<div id="i"><p>&nbsp;</p></div>'),
+    (f"div {{ border-color: currentcolor }} p {{ {SIZED}; color: #0000ff; border: 6pt solid; border-color: inherit }}",
+     '<div id="i"><p>&nbsp;</p></div>'),
+    (f"p {{ {SIZED}; color: #0000ff; border: 6pt solid; border-top-color: inherit; border-right-color: inherit;"
+     " border-bottom-color: inherit; border-left-color: inherit }", '<div id="i"><p>&nbsp;</p></div>'),
+], ids=["own border", "inherited from sides", "inherited from the general colour", "inherited sides"])
+@pytest.mark.parametrize("colour", ["#ff00ff", "var(--magenta)"])
+def test_current_colour_of_borders_is_the_colour_the_element_ends_with(rules, body, colour):
+    pdf = render(body, f"{PAGE} {rules} #i {{ color: {colour} }} {CUSTOM}")
+    border = colour_box(pdf, (255, 0, 255))
+    assert (border.x0, border.y0, border.x1, border.y1) == (0, 0, 92, 52)
 
 
 TEXT = "p { margin: 0; font-size: 12pt; white-space: pre }"

@@ -473,6 +473,33 @@ TEST(StyleCascade, DecorationPropagation) {
     EXPECT_EQ(plain[1].text_decoration_style, TextDecorationStyle::Solid);
 }
 
+// A border colour of currentcolor is the colour the element ends with, also when a later rule
+// (a more specific one here) or a var() sets that colour; a child inheriting it takes that too.
+TEST(StyleCascade, BorderCurrentColorIsTheColorTheElementEndsWith) {
+    const struct Case {
+        const char* author;
+        const char* top;
+        const char* left;
+    } cases[] = {
+        {"p{border:1px solid} div p{color:red}", kRedText, kRedText},
+        {"p{border-color:currentcolor} div p{color:red}", kRedText, kRedText},
+        {"p{border-color:blue; border-left-color:currentcolor} div p{color:red}", kBlueText, kRedText},
+        {"p{border:1px solid} div p{--c:red; color:var(--c)}", kRedText, kRedText},
+        {"p{border:1px solid; color:red} div p{border-top-color:blue}", kBlueText, kRedText},
+        // Inherited: the parent's colours once its own colour is settled, not the child's.
+        {"div{border:1px solid} html div{color:red} p{color:blue; border-top-color:inherit; border-left-color:inherit}",
+         kRedText, kRedText},
+        {"div{border-color:currentcolor} html div{color:red} p{color:blue; border-color:inherit}", kRedText, kRedText},
+    };
+    for (const Case& c : cases) {
+        const CascadeContext context = cascade_context(c.author);
+        const auto styles = resolve_chain(
+            context, {{root_element(), std::nullopt}, {element("div"), std::nullopt}, {element("p"), std::nullopt}});
+        EXPECT_EQ(hex(styles[2].border_top_color), c.top) << c.author;
+        EXPECT_EQ(hex(styles[2].border_left_color), c.left) << c.author;
+    }
+}
+
 TEST(StyleCascade, VarFallbacksAndCycles) {
     const struct Case {
         const char* name;
