@@ -332,6 +332,26 @@ def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
     assert_matches_peers(engine, html, css, tmp_path)
 
 
+# Dotted lines are dashes of no length under round caps: table cells, inline boxes, a side of a
+# style of its own and column rules draw them so. A page small enough that missing dots fail.
+DOTS_PAGE = "@page { size: 130pt 70pt; margin: 5pt } body { margin: 0; font: 9pt 'DejaVu Sans' }"
+
+
+DOTTED = {
+    "cell": '<table><tr><td style="border: 4pt dotted #c00; width: 100pt; height: 30pt"></td></tr></table>',
+    "collapsed cells": '<table style="border-collapse: collapse"><tr><td style="border: 4pt dotted #c00; width: 45pt; '
+                       'height: 30pt"></td><td style="border: 4pt dotted #c00; width: 45pt"></td></tr></table>',
+    "inline box": '<p style="line-height: 30pt"><span style="border: 4pt dotted #c00">dotted words</span></p>',
+    "one side": '<div style="border: 4pt solid #00c; border-bottom: 4pt dotted #c00; height: 40pt"></div>',
+    "column rule": '<div style="columns: 3; column-rule: 4pt dotted #c00; column-gap: 20pt; height: 50pt">a b c</div>',
+}
+
+
+@pytest.mark.parametrize("kind", sorted(DOTTED))
+def test_dotted_lines_show_their_dots(engine, tmp_path, kind):
+    assert_matches_peers(engine, DOTTED[kind], DOTS_PAGE, tmp_path)
+
+
 SHADOW_PAGE = "@page { size: 200pt 150pt; margin: 0 } body { margin: 0 }"
 SHADOW_BOX = "width: 100pt; height: 60pt; margin: 40pt; "
 
