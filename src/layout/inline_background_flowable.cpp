@@ -170,9 +170,30 @@ std::optional<Pt> InlineBackgroundFlowable::max_content_width(Pt avail_w) const 
     return with_side_edges(*width);
 }
 
+std::optional<InlineBackgroundFlowable::EndLine> InlineBackgroundFlowable::end_line_broken_again(
+    const std::vector<FlowableBox>& pieces, std::optional<Pt> first_width, Pt width) const {
+    if (settings_.clone || !settings_.ends || pieces.size() < 2) return std::nullopt;
+    const Pt end = settings_.rtl ? left_edges() : right_edges();
+    const Flowable& last = *pieces.back();
+    const Pt text = canvas::pt_max(last.wrap(width, canvas::kPtUnbounded).width, last.natural_width().value_or(Pt{}));
+    if (!(width < pt_add(text, end))) return std::nullopt;
+    const std::size_t line = pieces.size() - 1;
+    FlowableBox rest = inner().text_continuation(content_first_width(first_width, width), content_width(width), line);
+    if (!rest) return std::nullopt;
+    const Pt room = canvas::pt_max(pt_sub(width, end), Pt{});
+    std::vector<FlowableBox> rest_pieces = rest->text_line_pieces(room, room);
+    if (rest_pieces.size() < 2) return std::nullopt;
+    return EndLine{line, std::move(rest), room, std::move(rest_pieces)};
+}
+
 std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
     std::vector<FlowableBox> pieces =
         inner().text_line_pieces(content_first_width(first_width, width), content_width(width));
+    // The end side's edges stand on the last line: the text there breaks again to leave them room.
+    if (std::optional<EndLine> again = end_line_broken_again(pieces, first_width, width)) {
+        pieces.resize(again->line);
+        for (FlowableBox& piece : again->rest_pieces) pieces.push_back(std::move(piece));
+    }
     for (std::size_t i = 0; i < pieces.size(); ++i)
         pieces[i] = line_piece(std::move(pieces[i]), i, i + 1 == pieces.size());
     return pieces;
@@ -180,8 +201,17 @@ std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optiona
 
 FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_width, Pt width,
                                                         std::size_t index) const {
-    FlowableBox continued =
-        inner().text_continuation(content_first_width(first_width, width), content_width(width), index);
+    const std::optional<Pt> content_first = content_first_width(first_width, width);
+    std::optional<EndLine> again =
+        end_line_broken_again(inner().text_line_pieces(content_first, content_width(width)), first_width, width);
+    FlowableBox continued;
+    if (!again || index < again->line) {
+        continued = inner().text_continuation(content_first, content_width(width), index);
+    } else if (index == again->line) {
+        continued = std::move(again->rest);
+    } else {
+        continued = again->rest->text_continuation(again->room, again->room, index - again->line);
+    }
     if (!continued) return nullptr;
     // The rest keeps the element's end.
     return line_piece(std::move(continued), index, true);
