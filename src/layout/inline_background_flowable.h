@@ -118,11 +118,12 @@ private:
     std::optional<Pt> content_first_width(std::optional<Pt> first_width, Pt width) const;
     Pt content_width(Pt width) const;
     // Where the last of the `pieces` the text broke into has no room for the end side's edges
-    // on a line `width` wide: that line, the text from it on, the room it breaks at instead and
-    // its pieces there.
+    // on its line: that line, the text from it on (none where that is the whole text), the rooms
+    // it breaks at instead (its first line's, then the others') and its pieces there.
     struct EndLine {
         std::size_t line;
         FlowableBox rest;
+        Pt first_room;
         Pt room;
         std::vector<FlowableBox> rest_pieces;
     };
