@@ -24,6 +24,13 @@ ShadingStop lerp_stop(const ShadingStop& a, const ShadingStop& b, float t, float
 
 // The boundary stop at `edge` (0 or 1) for a clipped list.
 void push_edge_stop(const std::vector<ShadingStop>& s, float edge, std::vector<ShadingStop>& out) {
+    // Short of the first stop, also of two that coincide at a hard edge, the line has its colour.
+    if (s[0].offset > edge) {
+        ShadingStop first = s[0];
+        first.offset = edge;
+        out.push_back(first);
+        return;
+    }
     std::size_t next = 0;
     for (std::size_t i = 1; i < s.size(); ++i) {
         if (s[i].offset > edge) {

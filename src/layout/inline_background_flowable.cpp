@@ -170,9 +170,37 @@ std::optional<Pt> InlineBackgroundFlowable::max_content_width(Pt avail_w) const 
     return with_side_edges(*width);
 }
 
+std::optional<InlineBackgroundFlowable::EndLine> InlineBackgroundFlowable::end_line_broken_again(
+    const std::vector<FlowableBox>& pieces, std::optional<Pt> first_width, Pt width) const {
+    if (settings_.clone || !settings_.ends) return std::nullopt;
+    const Pt end = settings_.rtl ? left_edges() : right_edges();
+    // Text of one line comes in no pieces: that line is the whole text.
+    const std::size_t line = pieces.empty() ? 0 : pieces.size() - 1;
+    const std::optional<Pt> content_first = content_first_width(first_width, width);
+    const Pt line_room = line == 0 ? content_first.value_or(width) : width;
+    const Flowable& last = pieces.empty() ? inner() : *pieces.back();
+    const Pt text = canvas::pt_max(last.wrap(line_room, canvas::kPtUnbounded).width, last.natural_width().value_or(Pt{}));
+    if (!(line_room < pt_add(text, end))) return std::nullopt;
+    FlowableBox rest;
+    if (!pieces.empty()) {
+        rest = inner().text_continuation(content_first, width, line);
+        if (!rest) return std::nullopt;
+    }
+    const Pt first_room = canvas::pt_max(pt_sub(line_room, end), Pt{});
+    const Pt room = canvas::pt_max(pt_sub(width, end), Pt{});
+    std::vector<FlowableBox> rest_pieces = (rest ? *rest : inner()).text_line_pieces(first_room, room);
+    if (rest_pieces.size() < 2) return std::nullopt;
+    return EndLine{line, std::move(rest), first_room, room, std::move(rest_pieces)};
+}
+
 std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
     std::vector<FlowableBox> pieces =
         inner().text_line_pieces(content_first_width(first_width, width), content_width(width));
+    // The end side's edges stand on the last line: the text there breaks again to leave them room.
+    if (std::optional<EndLine> again = end_line_broken_again(pieces, first_width, width)) {
+        pieces.resize(again->line);
+        for (FlowableBox& piece : again->rest_pieces) pieces.push_back(std::move(piece));
+    }
     for (std::size_t i = 0; i < pieces.size(); ++i)
         pieces[i] = line_piece(std::move(pieces[i]), i, i + 1 == pieces.size());
     return pieces;
@@ -180,8 +208,18 @@ std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optiona
 
 FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_width, Pt width,
                                                         std::size_t index) const {
-    FlowableBox continued =
-        inner().text_continuation(content_first_width(first_width, width), content_width(width), index);
+    const std::optional<Pt> content_first = content_first_width(first_width, width);
+    std::optional<EndLine> again =
+        end_line_broken_again(inner().text_line_pieces(content_first, content_width(width)), first_width, width);
+    FlowableBox continued;
+    if (!again || index < again->line) {
+        continued = inner().text_continuation(content_first, content_width(width), index);
+    } else if (index == again->line) {
+        continued = again->rest ? std::move(again->rest) : inner().clone_box();
+    } else {
+        const Flowable& rest = again->rest ? *again->rest : inner();
+        continued = rest.text_continuation(again->first_room, again->room, index - again->line);
+    }
     if (!continued) return nullptr;
     // The rest keeps the element's end.
     return line_piece(std::move(continued), index, true);

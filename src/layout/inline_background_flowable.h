@@ -125,6 +125,18 @@ private:
     // The width left for the content of a first line `first_width` wide, and of the later lines.
     std::optional<Pt> content_first_width(std::optional<Pt> first_width, Pt width) const;
     Pt content_width(Pt width) const;
+    // Where the last of the `pieces` the text broke into has no room for the end side's edges
+    // on its line: that line, the text from it on (none where that is the whole text), the rooms
+    // it breaks at instead (its first line's, then the others') and its pieces there.
+    struct EndLine {
+        std::size_t line;
+        FlowableBox rest;
+        Pt first_room;
+        Pt room;
+        std::vector<FlowableBox> rest_pieces;
+    };
+    std::optional<EndLine> end_line_broken_again(const std::vector<FlowableBox>& pieces, std::optional<Pt> first_width,
+                                                 Pt width) const;
     // The piece on line `index` of `count` lines of this fragment, with the sides it holds.
     FlowableBox line_piece(FlowableBox piece, std::size_t index, bool last) const;
     // The corner radii at this fragment's border box: the corners of its open sides square.

@@ -678,6 +678,11 @@ void add_cap(Outline& out, P end, P direction_out, P n, const StrokeStyle& style
 void stroke_polyline(Outline& out, const Polyline& line, const StrokeStyle& style, float hw) {
     const auto& pts = line.points;
     const std::size_t n = pts.size();
+    // A piece of no length (a dash of none) shows as its round caps' dot.
+    if (n > 0 && style.cap == 1 && std::all_of(pts.begin(), pts.end(), [&](const P& p) { return p == pts[0]; })) {
+        out.circle(pts[0], hw);
+        return;
+    }
     const std::size_t segments = line.closed ? n : n - 1;
     auto at = [&](std::size_t i) { return pts[i % n]; };
     for (std::size_t i = 0; i < segments; ++i) {
@@ -868,7 +873,8 @@ public:
         if (pattern.empty()) return;
         double phase = std::fmod(static_cast<double>(offset), total);
         if (phase < 0) phase += total;
-        while (phase >= pattern[index_]) {
+        // A dash of no length where the line starts is still there: its caps draw a dot.
+        while (phase >= pattern[index_] && (phase > 0 || pattern[index_] > 0)) {
             phase -= pattern[index_];
             index_ = (index_ + 1) % pattern.size();
         }

@@ -287,6 +287,27 @@ def test_the_left_border_opens_the_first_fragment_and_the_right_one_closes_the_l
         assert not red_at(pdf, row[-1].box.x1 + 1.5, (row[-1].box.y0 + row[-1].box.y1) / 2)
 
 
+# The end side's border and padding go on the element's last line: where its text fills that
+# line without them, its last word goes on to the next line with them, whether the element takes
+# several lines or would take one. Monospaced 10pt: 6.02pt a character, the paragraph a little
+# over 20 characters wide; the edges take 4pt on either side.
+@pytest.mark.parametrize("span_css", ["border: 1pt solid #c00; padding: 0 3pt", "border: 4pt solid #c00"])
+@pytest.mark.parametrize("body, rows", [
+    ("aaa <span>bbb ccc ddd eee fff ggg hhh iii jjjj</span>", ["aaa bbb ccc ddd eee", "fff ggg hhh iii", "jjjj"]),
+    ("<span>aaa bbb ccc ddd eee</span> fff", ["aaa bbb ccc ddd", "eee fff"]),
+])
+def test_the_end_border_takes_room_on_the_last_line(span_css, body, rows):
+    pdf = render(f"<p>{body}</p>", "p { font: 10pt/16pt 'DejaVu Sans Mono'; width: 120.5pt } span { " + span_css + " }")
+    found = words(pdf)
+    assert [" ".join(w.text for w in row) for row in lines(found)] == rows
+    assert not any(a.box.overlaps(b.box) for i, a in enumerate(found) for b in found[i + 1:])
+    # The border closes the element's last word on its line; the line before has none past its end.
+    closing = word(found, body.split("</span>")[0].split()[-1])
+    assert red_at(pdf, closing.box.x1 + 3.5, (closing.box.y0 + closing.box.y1) / 2)
+    before = word(found, rows[-2].split()[-1])
+    assert not red_at(pdf, before.box.x1 + 3.5, (before.box.y0 + before.box.y1) / 2)
+
+
 @pytest.mark.parametrize("span_css, before, after", [
     ("margin: 0 10pt; border: 1pt solid #c00", 10 + 1, 1 + 10),
     ("margin-left: 20pt", 20, 0),

@@ -332,6 +332,50 @@ def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
     assert_matches_peers(engine, html, css, tmp_path)
 
 
+# Stops that meet make a hard edge: the first colour up to it (progress bars, two-tone bands).
+@pytest.mark.parametrize(
+    "gradient, first_part, second_part",
+    [
+        ("to right, #00f 70%, #f80 70%", [(10, 10), (130, 30)], [(150, 10), (190, 30)]),
+        ("to right, #00f 70%, #f80 30%", [(10, 10), (130, 30)], [(150, 10), (190, 30)]),
+        ("#00f 50%, #f80 50%", [(10, 5), (190, 15)], [(10, 25), (190, 35)]),
+        ("to right, #00f 150%, #f80 150%", [(10, 10), (190, 30)], []),
+    ],
+)
+def test_stops_at_one_place_make_a_hard_edge(engine, tmp_path, gradient, first_part, second_part):
+    html = f'<div style="width: 150pt; height: 30pt; background: linear-gradient({gradient})"></div>'
+    css = "@page { size: 150pt 30pt; margin: 0 } body { margin: 0 }"
+    pdf = tmp_path / "page.pdf"
+    pdf.write_bytes(engine.render_pdf(html, css))
+    pages = {"ours": decode(engine.render_image_pages(html, css, 96)[0]).convert("RGB"),
+             "pdftoppm": peer_page("pdftoppm", pdf, 96, 1, tmp_path)}
+    for name, page in pages.items():
+        for point in first_part:
+            assert page.getpixel(point) == pytest.approx((0, 0, 255), abs=8), (name, point)
+        for point in second_part:
+            assert page.getpixel(point) == pytest.approx((255, 136, 0), abs=8), (name, point)
+
+
+# Dotted lines are dashes of no length under round caps: table cells, inline boxes, a side of a
+# style of its own and column rules draw them so. A page small enough that missing dots fail.
+DOTS_PAGE = "@page { size: 130pt 70pt; margin: 5pt } body { margin: 0; font: 9pt 'DejaVu Sans' }"
+
+
+DOTTED = {
+    "cell": '<table><tr><td style="border: 4pt dotted #c00; width: 100pt; height: 30pt"></td></tr></table>',
+    "collapsed cells": '<table style="border-collapse: collapse"><tr><td style="border: 4pt dotted #c00; width: 45pt; '
+                       'height: 30pt"></td><td style="border: 4pt dotted #c00; width: 45pt"></td></tr></table>',
+    "inline box": '<p style="line-height: 30pt"><span style="border: 4pt dotted #c00">dotted words</span></p>',
+    "one side": '<div style="border: 4pt solid #00c; border-bottom: 4pt dotted #c00; height: 40pt"></div>',
+    "column rule": '<div style="columns: 3; column-rule: 4pt dotted #c00; column-gap: 20pt; height: 50pt">a b c</div>',
+}
+
+
+@pytest.mark.parametrize("kind", sorted(DOTTED))
+def test_dotted_lines_show_their_dots(engine, tmp_path, kind):
+    assert_matches_peers(engine, DOTTED[kind], DOTS_PAGE, tmp_path)
+
+
 SHADOW_PAGE = "@page { size: 200pt 150pt; margin: 0 } body { margin: 0 }"
 SHADOW_BOX = "width: 100pt; height: 60pt; margin: 40pt; "
 

@@ -29,8 +29,12 @@ TEST(GradientStops, FixUpAndClip) {
         {"red, blue", {entry(kStopRed), entry(kStopBlue)}, {stop(0, kStopRed), stop(1, kStopBlue)}},
         {"red 20%, blue 80%", {entry(kStopRed, 0.2f), entry(kStopBlue, 0.8f)},
          {stop(0, kStopRed), stop(0.2f, kStopRed), stop(0.8f, kStopBlue), stop(1, kStopBlue)}},
+        // A hard edge: red up to it, blue from it on.
         {"red 20%, blue 10%", {entry(kStopRed, 0.2f), entry(kStopBlue, 0.1f)},
-         {stop(0.2f, kStopBlue), stop(0.2f, kStopRed), stop(0.2f, kStopBlue), stop(1, kStopBlue)}},
+         {stop(0, kStopRed), stop(0.2f, kStopRed), stop(0.2f, kStopBlue), stop(1, kStopBlue)}},
+        {"red 50%, blue 50%", {entry(kStopRed, 0.5f), entry(kStopBlue, 0.5f)},
+         {stop(0, kStopRed), stop(0.5f, kStopRed), stop(0.5f, kStopBlue), stop(1, kStopBlue)}},
+        {"red 150%, blue 150%", {entry(kStopRed, 1.5f), entry(kStopBlue, 1.5f)}, {stop(0, kStopRed), stop(1, kStopRed)}},
         {"red, green, blue 80%", {entry(kStopRed), entry(kStopGreen), entry(kStopBlue, 0.8f)},
          {stop(0, kStopRed), stop(0.4f, kStopGreen), stop(0.8f, kStopBlue), stop(1, kStopBlue)}},
         {"red -50%, blue 150%", {entry(kStopRed, -0.5f), entry(kStopBlue, 1.5f)},

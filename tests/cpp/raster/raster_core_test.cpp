@@ -570,6 +570,40 @@ TEST(Stroke, AFineDashOnAVeryLongLineIsDashedWhereVisible) {
     for (std::uint32_t x : {5u, 6u, 13u, 14u, 21u}) EXPECT_EQ(red_of(p, x, 10), 255) << x;
 }
 
+// Dotted borders are dashes of no length under round caps: each shows as a dot as wide as the
+// line, the one where the line starts as well; other caps draw nothing there.
+TEST(Stroke, DashesOfNoLengthShowTheirRoundCapsAsDots) {
+    RasterPaint black;
+    black.kind = SolidPaint{0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        RasterPath path;
+        std::vector<float> dash;
+        float offset;
+        std::uint8_t cap;
+        std::vector<std::uint32_t> dark, light;
+    };
+    const RasterPath line = {move_seg(4, 10), line_seg(36, 10)};
+    const RasterPath corner = {move_seg(4, 10), line_seg(12, 10), line_seg(12, 30)};
+    const Case cases[] = {
+        {"dots from the start", line, {0, 8}, 0, 1, {4, 12, 20, 28}, {8, 16, 24, 32}},
+        {"dots after an offset", line, {0, 8}, 4, 1, {8, 16, 24, 32}, {4, 12, 20, 28}},
+        {"a dot on a corner", corner, {0, 8}, 0, 1, {4, 12}, {8}},
+        {"butt caps draw none", line, {0, 8}, 0, 0, {}, {4, 12, 20}},
+    };
+    for (const Case& c : cases) {
+        Pixmap p = white(40, 40);
+        StrokeStyle style;
+        style.width = 4;
+        style.cap = c.cap;
+        style.dash = c.dash;
+        style.dash_offset = c.offset;
+        raster_stroke_path(c.path, p, black, style, RasterTransform{}, nullptr);
+        for (std::uint32_t x : c.dark) EXPECT_LT(red_of(p, x, 10), 64) << c.name << " at " << x;
+        for (std::uint32_t x : c.light) EXPECT_EQ(red_of(p, x, 10), 255) << c.name << " at " << x;
+    }
+}
+
 // A path with far control points drawn on a small target gives the pixels the same path gives
 // on a larger target around it: leaving out what cannot reach the pixels changes none of them.
 TEST(Stroke, LeavingOutWhatCannotBeSeenKeepsEveryVisiblePixel) {
