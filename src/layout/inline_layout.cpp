@@ -431,7 +431,7 @@ private:
 
     void start_line(bool after_forced_break) {
         const bool applies =
-            run_.text_align.indent.indents(layout_.lines.empty() && !run_.continues, after_forced_break);
+            run_.text_align.line_indent().indents(layout_.lines.empty() && !run_.continues, after_forced_break);
         indent_ = applies ? resolved_indent() : Pt{};
         content_ = indent_;
         pen_ = indent_;
@@ -591,7 +591,7 @@ private:
     };
 
     Pt resolved_indent() const {
-        const InlineTextIndent& indent = run_.text_align.indent;
+        const InlineTextIndent& indent = run_.text_align.line_indent();
         // A percentage of an unbounded width (a measure of the widest line) counts as none.
         const Pt base = is_bounded(ctx_.avail_w) ? ctx_.avail_w : Pt{};
         return css::resolve_length_to_pt(indent.length, base, indent.font_size, indent.root_font_size);
@@ -599,7 +599,7 @@ private:
 
     // The room of the lines a text run wraps onto: a hanging indent opens each of them.
     Pt wrapped_line_room() const {
-        return run_.text_align.indent.hanging ? canvas::pt_sub(ctx_.line_w, resolved_indent()) : ctx_.line_w;
+        return run_.text_align.line_indent().hanging ? canvas::pt_sub(ctx_.line_w, resolved_indent()) : ctx_.line_w;
     }
 
     // A text run that starts an empty line: at the line's room, its indent off the first line.
@@ -879,7 +879,7 @@ Pt inline_item_advance(const InlineRun& run, Pt width, bool spaced_text) {
 }
 
 Pt intrinsic_line_indent(const InlineRun& run, bool first_line, bool after_forced_break) {
-    const InlineTextIndent& indent = run.text_align.indent;
+    const InlineTextIndent& indent = run.text_align.line_indent();
     if (!indent.indents(first_line && !run.continues, after_forced_break)) return Pt{};
     return css::resolve_length_to_pt(indent.length, Pt{}, indent.font_size, indent.root_font_size);
 }

@@ -23,6 +23,7 @@
 #include "layout/flowable.h"
 #include "layout/intrinsic_width_cache.h"
 #include "layout/kept_layouts.h"
+#include "style/cow.h"
 #include "text/guarded_cache.h"
 #include "text/line_alignment.h"
 
@@ -212,7 +213,9 @@ struct InlineTextAlign {
     // text-align-last, when it is not the lines' own alignment.
     std::optional<text::TextAlignment> last_line;
     bool rtl = false;
-    InlineTextIndent indent = {};
+    // Held only when set: the runs of most paragraphs have none, and a long story holds many runs.
+    style::Cow<InlineTextIndent> indent = {};
+    const InlineTextIndent& line_indent() const { return indent.value_or_default(); }
     friend bool operator==(const InlineTextAlign&, const InlineTextAlign&) = default;
 };
 

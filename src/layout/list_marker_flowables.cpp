@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "base/fnv1a.h"
 #include "canvas/canvas.h"
 #include "layout/flowable_kinds.h"
 #include "text/ellipse_path.h"
@@ -64,12 +65,22 @@ void end_role(Canvas& canvas, const text::SharedString& role) {
 
 }  // namespace
 
+std::uint64_t ListBulletHash::operator()(const ListBullet& bullet) const {
+    Fnv1a64 hash;
+    for (const Pt value : {bullet.size, bullet.height}) {
+        const auto milli = static_cast<std::uint64_t>(canvas::pt_to_milli(value));
+        for (std::size_t i = 0; i < sizeof milli; ++i) hash.update_byte(static_cast<std::uint8_t>(milli >> (8 * i)));
+    }
+    hash.update_byte(bullet.kind);
+    return hash.digest();
+}
+
 FlowableBox ListBulletFlowable::clone_box() const { return std::make_unique<ListBulletFlowable>(*this); }
 
-WrapSize ListBulletFlowable::wrap(Pt, Pt) const { return WrapSize{bullet_.size, bullet_.height}; }
+WrapSize ListBulletFlowable::wrap(Pt, Pt) const { return WrapSize{bullet_->size, bullet_->height}; }
 
 void ListBulletFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
-    const ListBullet& b = bullet_;
+    const ListBullet& b = *bullet_;
     if (b.visible != 1) return;
     begin_role(canvas, b.role, b.lang);
     canvas::canvas_save_state(canvas);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/shared_part.h"
 #include "canvas/paint_values.h"
 #include "layout/flowable.h"
 #include "text/paragraph_style.h"
@@ -31,24 +32,32 @@ struct ListBullet {
     std::uint8_t kind = 0;
     text::SharedString role;
     text::SharedString lang;  // of the tag, where it differs from the document's
+    friend bool operator==(const ListBullet&, const ListBullet&) = default;
+};
+
+struct ListBulletHash {
+    std::uint64_t operator()(const ListBullet& bullet) const;
 };
 
 class ListBulletFlowable final : public Flowable {
 public:
-    explicit ListBulletFlowable(ListBullet bullet) : bullet_(std::move(bullet)) {}
-    const ListBullet& bullet() const { return bullet_; }
+    // The items of a long list share one bullet.
+    explicit ListBulletFlowable(SharedPart<ListBullet> bullet) : bullet_(std::move(bullet)) {}
+    const ListBullet& bullet() const { return *bullet_; }
+    // Points the bullet at the interner's equal one.
+    void share_bullet(PartInterner<ListBullet, ListBulletHash>& interner) { interner.intern(bullet_); }
 
     [[nodiscard]] FlowableBox clone_box() const override;
     // (size, height), whatever is available.
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     // The shape at (x, y), the laid-out size unused.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
-    std::optional<Pt> natural_width() const override { return bullet_.size; }
-    BreakHints break_hints() const override { return bullet_.break_hints; }
+    std::optional<Pt> natural_width() const override { return bullet_->size; }
+    BreakHints break_hints() const override { return bullet_->break_hints; }
     std::string_view type_name() const override;
 
 private:
-    ListBullet bullet_;
+    SharedPart<ListBullet> bullet_;
 };
 
 struct CjkDecimalMarker {

@@ -84,7 +84,8 @@ bool ParagraphFlowable::is_vertical() const {
 }
 
 ParagraphFlowable::LineView ParagraphFlowable::lines_at(Pt width) const {
-    if (kept_ && kept_->width == width) return LineView{kept_->lines, kept_->first, kept_->widest};
+    const std::shared_ptr<const KeptLines>& kept = fragment().kept;
+    if (kept && kept->width == width) return LineView{kept->lines, kept->first, kept->widest};
     return LineView{paragraph_.layout_lines(width), 0, nullptr};
 }
 
@@ -107,7 +108,7 @@ Pt ParagraphFlowable::max_extent(const LineView& lines, std::size_t count) {
 }
 
 std::size_t ParagraphFlowable::line_count(const LineView& lines) const {
-    return line_limit_ ? std::min(*line_limit_, lines.size()) : lines.size();
+    return fragment().line_limit ? std::min(*fragment().line_limit, lines.size()) : lines.size();
 }
 
 Pt ParagraphFlowable::column_length(std::string_view column) const {
@@ -172,27 +173,28 @@ WrapSize ParagraphFlowable::wrap(Pt avail_w, Pt avail_h) const {
     const std::size_t n = line_count(lines);
     std::size_t boxes = n;
     // An initial letter that sinks below the last line keeps its box inside the paragraph.
-    if (paragraph_.initial_letter && !line_limit_) boxes = std::max<std::size_t>(n, paragraph_.initial_letter->lines);
-    const Pt height = pt_nonneg(canvas::pt_sub(lines_height(boxes), sliced_off_));
-    return WrapSize{max_extent(lines, n), slice_height_ ? canvas::pt_min(height, *slice_height_) : height};
+    if (paragraph_.initial_letter && !fragment().line_limit) boxes = std::max<std::size_t>(n, paragraph_.initial_letter->lines);
+    const Pt height = pt_nonneg(canvas::pt_sub(lines_height(boxes), fragment().sliced_off));
+    return WrapSize{max_extent(lines, n), fragment().slice_height ? canvas::pt_min(height, *fragment().slice_height) : height};
 }
 
 SplitResult ParagraphFlowable::split(Pt avail_w, Pt avail_h) const { return split_within(avail_w, avail_h, true); }
 
 SplitResult ParagraphFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
     // Only a line no page could show whole is sliced; a shorter one overflows its page's end.
-    const Pt line_left = canvas::pt_sub(lines_height(1), sliced_off_);
+    const Pt line_left = canvas::pt_sub(lines_height(1), fragment().sliced_off);
     const std::optional<Pt> page = tallest_page();
     if (is_vertical() || !(Pt{} < avail_h) || line_left <= avail_h || !page || line_left <= *page) {
         return split_within(avail_w, avail_h, false);
     }
     const Pt slice = first_line_slice(avail_h);
     auto first = std::make_unique<ParagraphFlowable>(*this);
-    if (line_count(lines_at(avail_w)) > 1) first->line_limit_ = 1;
-    first->slice_height_ = slice;
+    if (line_count(lines_at(avail_w)) > 1) first->fragment_.mut().line_limit = 1;
+    first->fragment_.mut().slice_height = slice;
     auto rest = std::make_unique<ParagraphFlowable>(*this);
-    rest->sliced_off_ = canvas::pt_add(sliced_off_, slice);
-    rest->slice_height_.reset();
+    Fragment& rest_fragment = rest->fragment_.mut();
+    rest_fragment.sliced_off = canvas::pt_add(fragment().sliced_off, slice);
+    rest_fragment.slice_height.reset();
     return SplitPair{std::move(first), std::move(rest)};
 }
 
@@ -206,9 +208,9 @@ std::pair<Pt, Pt> ParagraphFlowable::first_line_glyphs() const {
 // the next page shows them.
 Pt ParagraphFlowable::first_line_slice(Pt avail_h) const {
     const auto [glyphs_top, glyphs_bottom] = first_line_glyphs();
-    const Pt end = canvas::pt_add(sliced_off_, avail_h);
-    const bool cut_through = glyphs_top > sliced_off_ && glyphs_top < end && end < glyphs_bottom;
-    if (cut_through && canvas::pt_sub(glyphs_bottom, glyphs_top) <= avail_h) return canvas::pt_sub(glyphs_top, sliced_off_);
+    const Pt end = canvas::pt_add(fragment().sliced_off, avail_h);
+    const bool cut_through = glyphs_top > fragment().sliced_off && glyphs_top < end && end < glyphs_bottom;
+    if (cut_through && canvas::pt_sub(glyphs_bottom, glyphs_top) <= avail_h) return canvas::pt_sub(glyphs_top, fragment().sliced_off);
     return avail_h;
 }
 
@@ -216,7 +218,7 @@ SplitResult ParagraphFlowable::split_within(Pt avail_w, Pt avail_h, bool keep_or
     if (is_vertical()) return split_vertical(avail_w, avail_h);
     const LineView lines = lines_at(avail_w);
     const std::size_t n = line_count(lines);
-    const Pt shown_h = canvas::pt_add(avail_h, sliced_off_);
+    const Pt shown_h = canvas::pt_add(avail_h, fragment().sliced_off);
     std::size_t k = lines_within(n, [&](Pt bottom, Pt) { return bottom <= shown_h; });
     if (k >= n) return std::nullopt;
     if (!keep_orphans_and_widows) return n > 1 ? split_after(lines, std::max<std::size_t>(k, 1), avail_w) : std::nullopt;
@@ -238,7 +240,7 @@ SplitResult ParagraphFlowable::split_beside_floats(Pt avail_w, Pt avail_h) const
 
 SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k, Pt avail_w) const {
     auto first = std::make_unique<ParagraphFlowable>(*this);
-    first->line_limit_ = k;
+    first->fragment_.mut().line_limit = k;
 
     // The rest goes on in the text from where line k starts and is broken again at any other
     // width it is given: below a float the lines set beside it return to the full width. Kept
@@ -247,18 +249,19 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     rest->paragraph_ =
         paragraph_.continuation_from(lines[k].source_start - lines[0].source_start, lines[k].break_kind);
     // A part that was itself cut keeps only its own lines: its rest ends where it ends.
-    rest->line_limit_.reset();
-    if (line_limit_) rest->line_limit_ = *line_limit_ - k;
-    rest->kept_.reset();
-    rest->sliced_off_ = Pt{};
-    rest->slice_height_.reset();
-    rest->column_limit_.reset();
+    Fragment& rest_fragment = rest->fragment_.mut();
+    rest_fragment.line_limit.reset();
+    if (fragment().line_limit) rest_fragment.line_limit = *fragment().line_limit - k;
+    rest_fragment.kept.reset();
+    rest_fragment.sliced_off = Pt{};
+    rest_fragment.slice_height.reset();
+    rest_fragment.column_limit.reset();
     // An initial letter or a ::first-line style shapes the first lines alone, so only then may
     // the rest's own breaking differ from the lines kept.
     if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {
         std::shared_ptr<const WidestLines> widest =
             lines.widest ? lines.widest : widest_paragraph_lines(*lines.lines);
-        rest->kept_ = std::make_shared<const KeptLines>(KeptLines{lines.lines, lines.first + k, avail_w, std::move(widest)});
+        rest_fragment.kept = std::make_shared<const KeptLines>(KeptLines{lines.lines, lines.first + k, avail_w, std::move(widest)});
     }
     return SplitPair{std::move(first), std::move(rest)};
 }
@@ -284,10 +287,10 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         return;
     }
     // What lies above the slice was drawn on an earlier page.
-    const bool sliced = sliced_off_ > Pt{} || slice_height_;
+    const bool sliced = fragment().sliced_off > Pt{} || fragment().slice_height;
     const Pt shown_h = sliced ? wrap(w, h).height : Pt{};
     if (sliced) clip_to_page_slice(canvas, x, y, w, shown_h);
-    const Pt y0 = canvas::pt_sub(canvas::pt_add(y, pixel_offset_), sliced_off_);
+    const Pt y0 = canvas::pt_sub(canvas::pt_add(y, fragment().pixel_offset), fragment().sliced_off);
     const LineView lines = lines_at(w);
     const std::size_t n = line_count(lines);
     const style::Cow<text::InitialLetter>& letter = paragraph_.initial_letter;
@@ -299,7 +302,7 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         const Pt bottom = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
         // A sliced line is drawn only on the pages its glyphs show on, so that they are found there alone.
         const auto [ink_top, ink_bottom] = i == 0 && sliced ? first_line_glyphs() : std::pair{top, bottom};
-        if (!sliced || (ink_bottom > sliced_off_ && ink_top < canvas::pt_add(sliced_off_, shown_h))) {
+        if (!sliced || (ink_bottom > fragment().sliced_off && ink_top < canvas::pt_add(fragment().sliced_off, shown_h))) {
             const bool word_break_after = i + 1 < lines.size()
                                               ? text::starts_after_word_break(paragraph_.text, lines[0], lines[i + 1])
                                               : paragraph_.word_break_after;
@@ -405,8 +408,12 @@ std::optional<Pt> ParagraphFlowable::max_content_width(Pt /*avail_w*/) const { r
 
 std::optional<Pt> ParagraphFlowable::widest_unbreakable_width(Pt avail_w) const { return min_content_width(avail_w); }
 
+void ParagraphFlowable::forget_kept_lines() {
+    if (fragment().kept) fragment_.mut().kept.reset();
+}
+
 std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
-    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return {};
+    if (is_vertical() || fragment().line_limit || paragraph_.initial_letter) return {};
     const text::SharedLinePieces lines = paragraph_.line_pieces(first_width, width);
     if (!lines) return {};
     std::vector<FlowableBox> pieces;
@@ -414,19 +421,19 @@ std::vector<FlowableBox> ParagraphFlowable::text_line_pieces(std::optional<Pt> f
     for (const text::Paragraph& line : *lines) {
         auto piece = std::make_unique<ParagraphFlowable>(*this);
         piece->paragraph_ = line;
-        piece->kept_.reset();
+        piece->forget_kept_lines();
         pieces.push_back(std::move(piece));
     }
     return pieces;
 }
 
 FlowableBox ParagraphFlowable::text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const {
-    if (is_vertical() || line_limit_ || paragraph_.initial_letter) return nullptr;
+    if (is_vertical() || fragment().line_limit || paragraph_.initial_letter) return nullptr;
     std::optional<text::Paragraph> rest = paragraph_.piece_continuation(first_width, width, index);
     if (!rest) return nullptr;
     auto continued = std::make_unique<ParagraphFlowable>(*this);
     continued->paragraph_ = std::move(*rest);
-    continued->kept_.reset();
+    continued->forget_kept_lines();
     return continued;
 }
 
@@ -441,7 +448,7 @@ InlineDirection ParagraphFlowable::inline_direction() const { return text_direct
 
 // Spaces at the ends of the text hang at a line's ends; a text with line feeds is not one line.
 JustifiableSpaces ParagraphFlowable::justifiable_spaces() const {
-    if (is_vertical() || line_limit_ || paragraph_.initial_letter || paragraph_.first_line_style_in_force())
+    if (is_vertical() || fragment().line_limit || paragraph_.initial_letter || paragraph_.first_line_style_in_force())
         return {};
     std::string_view text = paragraph_.text;
     if (text.find('\n') != std::string_view::npos) return {};
@@ -524,7 +531,7 @@ FlowableBox ParagraphFlowable::variant_copy_a() const {
 
 FlowableBox ParagraphFlowable::variant_copy_c() const {
     auto copy = std::make_unique<ParagraphFlowable>(*this);
-    if (!fills_given_height()) copy->pixel_offset_ = kPixelOffset;
+    if (!fills_given_height()) copy->fragment_.mut().pixel_offset = kPixelOffset;
     return copy;
 }
 

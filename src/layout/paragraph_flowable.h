@@ -15,6 +15,7 @@
 
 #include "layout/flowable.h"
 #include "layout/widest_lines.h"
+#include "style/cow.h"
 #include "text/line_alignment.h"
 #include "text/paragraph.h"
 
@@ -45,8 +46,8 @@ public:
     text::TextAlignment alignment() const { return alignment_; }
     const text::SharedString& role() const { return role_; }
     // The number of lines a split's first part keeps, when it is one.
-    std::optional<std::size_t> line_limit() const { return line_limit_; }
-    Pt pixel_offset() const { return pixel_offset_; }
+    std::optional<std::size_t> line_limit() const { return fragment().line_limit; }
+    Pt pixel_offset() const { return fragment().pixel_offset; }
 
     // ---- Flowable ------------------------------------------------------------------------
     [[nodiscard]] FlowableBox clone_box() const override;
@@ -124,7 +125,7 @@ private:
     // A cut after the lines that fit within avail_h, holding orphans and widows when asked to.
     SplitResult split_within(Pt avail_w, Pt avail_h, bool keep_orphans_and_widows) const;
     SplitResult split_after(const LineView& lines, std::size_t k, Pt avail_w) const;
-    // How much of the first line, from sliced_off_ down, a slice of at most avail_h shows.
+    // How much of the first line, from sliced_off down, a slice of at most avail_h shows.
     Pt first_line_slice(Pt avail_h) const;
     // The top and bottom of the first line's glyphs below the paragraph's top.
     std::pair<Pt, Pt> first_line_glyphs() const;
@@ -179,18 +180,25 @@ private:
     bool line_box_mark_ = false;
     text::SharedString role_;
     SharedString lang_;
-    std::optional<std::size_t> line_limit_;
-    // Drawn this much lower (variant_copy_c).
-    Pt pixel_offset_;
-    // Set on a split's rest only; cleared wherever the paragraph is replaced.
-    std::shared_ptr<const KeptLines> kept_;
-    // A first line taller than a page is sliced: this part shows it from sliced_off_ below its
-    // top, and when slice_height_ is set, that far down only.
-    Pt sliced_off_;
-    std::optional<Pt> slice_height_;
-    // Vertical text cut to fit a page keeps the column length it was cut at wherever it is
-    // wrapped or drawn; its rest is broken again for where it goes on.
-    std::optional<Pt> column_limit_;
+    // What cuts and draw copies set, held out of line: most paragraphs of a story are never cut.
+    struct Fragment {
+        std::optional<std::size_t> line_limit;
+        // Drawn this much lower (variant_copy_c).
+        Pt pixel_offset;
+        // Set on a split's rest only; cleared wherever the paragraph is replaced.
+        std::shared_ptr<const KeptLines> kept;
+        // A first line taller than a page is sliced: this part shows it from sliced_off below
+        // its top, and when slice_height is set, that far down only.
+        Pt sliced_off;
+        std::optional<Pt> slice_height;
+        // Vertical text cut to fit a page keeps the column length it was cut at wherever it is
+        // wrapped or drawn; its rest is broken again for where it goes on.
+        std::optional<Pt> column_limit;
+    };
+    const Fragment& fragment() const { return fragment_.value_or_default(); }
+    // A piece of the text or its continuation does not show the lines kept for this one.
+    void forget_kept_lines();
+    style::Cow<Fragment> fragment_;
 };
 
 }  // namespace qm::layout

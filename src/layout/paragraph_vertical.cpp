@@ -26,7 +26,7 @@ bool columns_from_the_right(style::WritingMode mode) {
 }  // namespace
 
 Pt ParagraphFlowable::column_length_limit(Pt avail_h) const {
-    if (column_limit_) return *column_limit_;
+    if (fragment().column_limit) return *fragment().column_limit;
     // Columns run no longer than a page area holds, whatever room a box of automatic or greater
     // height leaves them.
     const std::optional<Pt> page_area = shortest_page_area();
@@ -63,7 +63,7 @@ WrapSize ParagraphFlowable::wrap_vertical(Pt avail_w, Pt avail_h) const {
 
 SplitResult ParagraphFlowable::split_vertical(Pt avail_w, Pt avail_h) const {
     // A part already cut keeps its columns: broken again, its line limit would count other text.
-    const Pt length = column_limit_ ? *column_limit_ : canvas::pt_min(column_length_limit(avail_h), avail_h);
+    const Pt length = fragment().column_limit ? *fragment().column_limit : canvas::pt_min(column_length_limit(avail_h), avail_h);
     const LineView lines = lines_at(length);
     const std::size_t n = line_count(lines);
     std::size_t kept = 0;
@@ -75,7 +75,7 @@ SplitResult ParagraphFlowable::split_vertical(Pt avail_w, Pt avail_h) const {
     }
     if (kept == 0 || kept >= n) return std::nullopt;
     ParagraphFlowable cut(*this);
-    cut.column_limit_ = length;
+    cut.fragment_.mut().column_limit = length;
     return cut.split_after(lines, kept, length);
 }
 

@@ -7,6 +7,7 @@
 #include "layout/image_flowable.h"
 #include "layout/structure_roles.h"
 #include "story/image_elements.h"
+#include "story/shared_style_parts.h"
 #include "story/style_queries.h"
 #include "story/svg_elements.h"
 #include "text/computed_text_style.h"
@@ -60,7 +61,9 @@ std::optional<std::pair<std::unique_ptr<layout::ListBulletFlowable>, Pt>> list_b
     bullet.visible = style.visibility == style::Visibility::Visible ? 1 : 0;
     bullet.kind = static_cast<std::uint8_t>(kind);
     const Pt gap = canvas::pt_max(Pt{}, canvas::pt_sub(canvas::pt_mul_div(em, 3, 4), canvas::pt_half_milli(raw)));
-    return std::pair{std::make_unique<layout::ListBulletFlowable>(std::move(bullet)), gap};
+    auto flowable = std::make_unique<layout::ListBulletFlowable>(std::move(bullet));
+    share_style_parts(*flowable);
+    return std::pair{std::move(flowable), gap};
 }
 
 std::unique_ptr<layout::CjkDecimalMarkerFlowable> cjk_decimal_marker(const ComputedStyle& style, std::int32_t ordinal) {

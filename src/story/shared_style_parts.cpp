@@ -11,6 +11,7 @@ namespace {
 // this shares those it met first.
 constexpr std::size_t kSharedContainerRecords = 4096;
 constexpr std::size_t kSharedParagraphStyles = 4096;
+constexpr std::size_t kSharedListBullets = 256;
 
 SharedStyleParts*& current_parts() {
     thread_local SharedStyleParts* current = nullptr;
@@ -22,6 +23,7 @@ SharedStyleParts*& current_parts() {
 SharedStyleParts::SharedStyleParts()
     : container_records_(kSharedContainerRecords),
       paragraph_styles_(kSharedParagraphStyles),
+      list_bullets_(kSharedListBullets),
       enclosing_(std::exchange(current_parts(), this)) {}
 
 SharedStyleParts::~SharedStyleParts() { current_parts() = enclosing_; }
@@ -32,6 +34,10 @@ void share_style_parts(layout::ContainerFlowable& container) {
 
 void share_style_parts(text::Paragraph& paragraph) {
     if (SharedStyleParts* parts = current_parts()) parts->paragraph_styles().intern(paragraph.style);
+}
+
+void share_style_parts(layout::ListBulletFlowable& bullet) {
+    if (SharedStyleParts* parts = current_parts()) bullet.share_bullet(parts->list_bullets());
 }
 
 }  // namespace qm::story

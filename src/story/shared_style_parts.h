@@ -7,6 +7,7 @@
 
 #include "base/shared_part.h"
 #include "layout/container_flowable.h"
+#include "layout/list_marker_flowables.h"
 #include "text/paragraph.h"
 
 namespace qm::story {
@@ -20,10 +21,12 @@ public:
 
     layout::ContainerRecordInterner& container_records() { return container_records_; }
     PartInterner<text::ParagraphStyle, text::ParagraphStyleHash>& paragraph_styles() { return paragraph_styles_; }
+    PartInterner<layout::ListBullet, layout::ListBulletHash>& list_bullets() { return list_bullets_; }
 
 private:
     layout::ContainerRecordInterner container_records_;
     PartInterner<text::ParagraphStyle, text::ParagraphStyleHash> paragraph_styles_;
+    PartInterner<layout::ListBullet, layout::ListBulletHash> list_bullets_;
     // The build this one is nested in, if any, made current again at the end.
     SharedStyleParts* enclosing_;
 };
@@ -33,5 +36,7 @@ private:
 void share_style_parts(layout::ContainerFlowable& container);
 // The same for a paragraph's text style.
 void share_style_parts(text::Paragraph& paragraph);
+// The same for a list item's bullet.
+void share_style_parts(layout::ListBulletFlowable& bullet);
 
 }  // namespace qm::story

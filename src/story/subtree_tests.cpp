@@ -85,8 +85,10 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
     auto memo = env.plain_text_memo().find(element.get());
     if (memo != env.plain_text_memo().end()) return memo->second;
     bool plain = true;
+    bool has_element_child = false;
     for (const html::NodeRef& child : element->child_handles()) {
         if (!child->is_element()) continue;
+        has_element_child = true;
         const std::string_view tag = child->local_name();
         std::optional<css::ElementInfo> info;
         std::unique_ptr<ComputedStyle> owned;
@@ -106,7 +108,9 @@ bool children_are_plain_text(BuildEnv& env, const html::NodeRef& element, const 
         else plain = with_ancestor(env, std::move(*info), [&] { return children_are_plain_text(env, child, child_style); });
         if (!plain) break;
     }
-    env.plain_text_memo()[element.get()] = plain;
+    // An element of text alone is answered again by one pass over its children: the many items
+    // of a long list keep no entry.
+    if (has_element_child) env.plain_text_memo()[element.get()] = plain;
     return plain;
 }
 

@@ -78,8 +78,9 @@ layout::InlineTextAlign inline_text_align(const style::ComputedStyle& style) {
                                   style.direction == style::Direction::Rtl};
     const layout::InlineTextIndent none;
     if (style.text_indent != none.length || style.text_indent_hanging || style.text_indent_each_line)
-        align.indent = {style.text_indent, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size},
-                        style.text_indent_hanging, style.text_indent_each_line};
+        align.indent = layout::InlineTextIndent{style.text_indent, canvas::Pt{style.font_size},
+                                                canvas::Pt{style.root_font_size}, style.text_indent_hanging,
+                                                style.text_indent_each_line};
     return align;
 }
 

@@ -409,8 +409,10 @@ PEAK_RSS_LIMIT_MIB = 1536
 # Close above what a long list of short items needs, on one thread as on many: its items, not an
 # emptied layout cache kept for every box measured, nor a copy of each marker's key for every box
 # drawn, nor a cache slot for every box built, nor a shared list around every lone text run, nor
-# the freed story's memory kept beside every page drawn after it.
-LIST_ITEMS_LIMIT_MIB = 205
+# the freed story's memory kept beside every page drawn after it, nor a bullet of its own for
+# every item, nor room for the fields of a cut or a text indent in every paragraph and run, nor a
+# plain-text answer kept for every item.
+LIST_ITEMS_LIMIT_MIB = 190
 # Close above what a table of ELEMENTS one-cell rows needs: its cells and their tagging records,
 # not a cache object made for every cell before layout asks for one (the story's width measure
 # included), nor an index of siblings kept for every row, nor room for header references in every

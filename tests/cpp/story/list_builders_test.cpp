@@ -156,6 +156,29 @@ TEST(ListBuilders, BulletSizesAndGaps) {
     EXPECT_FALSE(list_bullet_marker(font_style(12000, 14400, K::None), false).has_value());
 }
 
+// Alike items of a list draw one shared bullet; an item whose bullet differs in anything drawn
+// or tagged keeps its own.
+TEST(ListBuilders, AlikeItemsShareOneBullet) {
+    const StoryFixture fixture(".red{color:red} .hidden{visibility:hidden} .big{font-size:20pt}"
+                               " .square{list-style-type:square}");
+    const Story story = fixture.build("<ul><li>a<li>b<li class=red>c<li class=hidden>d<li lang=fr>e"
+                                      "<li class=big>f<li class=square>g<li>h</ul>");
+    const auto bullets = testing::all_of_kind<layout::ListBulletFlowable>(story);
+    ASSERT_EQ(bullets.size(), 8u);
+    const layout::ListBullet& plain = bullets[0]->bullet();
+    EXPECT_EQ(&bullets[1]->bullet(), &plain);
+    EXPECT_EQ(&bullets[7]->bullet(), &plain);
+    for (std::size_t i = 2; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(bullets[i]->bullet() == plain);
+    }
+    EXPECT_EQ(bullets[2]->bullet().color, (canvas::Color{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(bullets[3]->bullet().visible, 0);
+    EXPECT_EQ(bullets[4]->bullet().lang.view(), "fr");
+    EXPECT_GT(bullets[5]->bullet().size, plain.size);
+    EXPECT_EQ(bullets[6]->bullet().kind, static_cast<std::uint8_t>(layout::ListBulletKind::Square));
+}
+
 TEST(ListBuilders, CjkDecimalMarkers) {
     const style::ComputedStyle s = font_style(12000, 5000, css::ListStyleKind::CjkDecimal);
     for (std::int32_t ordinal : {1, 2, 3}) {
