@@ -218,7 +218,7 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     auto started = env.span_start();
     bool& in_word = env.inline_text_ends_in_word();
     const bool continues_word = inline_items && in_word && !leading_space;
-    std::string transformed = text::transform_text(t, transform_code(style.text_transform), continues_word);
+    std::string transformed = text::transform_text(t, transform_code(style.text_transform), continues_word, style.case_language);
     if (inline_items) in_word = !trailing_space && text::ends_inside_word(t, continues_word);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = inline_items ? inline_item_text_style(style) : run_text_style(style);

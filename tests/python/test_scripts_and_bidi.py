@@ -179,6 +179,27 @@ def test_bdi_and_bdo_set_the_order_of_their_text(tmp_path, name, body, visual):
         assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
 
 
+# (name, markup, words read back): upper- and lower-casing follow the language the element has or
+# inherits.
+CASED_TEXTS = [
+    ("turkish_upper", '<p lang=tr style="text-transform: uppercase">istanbul ılık</p>', ["İSTANBUL", "ILIK"]),
+    ("turkish_inherited", '<div lang=tr-TR><h2 style="text-transform: uppercase">Şirin köy</h2></div>',
+     ["ŞİRİN", "KÖY"]),
+    ("azeri_lower", '<p lang=az style="text-transform: lowercase">İLKİN IŞIQ</p>', ["ilkin", "ışıq"]),
+    ("english_upper", '<p lang=en style="text-transform: uppercase">istanbul</p>', ["ISTANBUL"]),
+    ("greek_upper", '<p lang=el style="text-transform: uppercase">Μάιος άλφα</p>', ["ΜΑΪΟΣ", "ΑΛΦΑ"]),
+    ("greek_in_a_span", '<p lang=el>Η <span style="text-transform: uppercase">Αθήνα</span></p>', ["Η", "ΑΘΗΝΑ"]),
+    ("turkish_table_cell", '<table lang=tr><tr><td style="text-transform: uppercase">fiyat</td></tr></table>',
+     ["FİYAT"]),
+]
+
+
+@pytest.mark.parametrize("name,body,words", CASED_TEXTS, ids=[case[0] for case in CASED_TEXTS])
+def test_text_transform_follows_the_language(tmp_path, name, body, words):
+    pdf = render(body, "body { font: 12pt 'DejaVu Sans' }")
+    assert [word for line in lines_of_words(pdf, tmp_path) for word, _, _ in line] == words
+
+
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
     body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
             "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "
