@@ -200,6 +200,9 @@ private:
     // The rows of siblings that sibling selectors read, shared by the matches of the build.
     std::optional<css::SiblingRowMemos> sibling_rows_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
+    // The direction each element with dir="auto" resolves to: "ltr", "rtl", or none without a
+    // strong character.
+    std::unordered_map<const html::Node*, std::optional<std::string>> auto_directions_;
     TableSemanticsMap table_semantics_;
     StoryItems fixed_;
     layout::GridSlotBudget grid_slots_;

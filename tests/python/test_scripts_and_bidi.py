@@ -179,6 +179,37 @@ def test_bdi_and_bdo_set_the_order_of_their_text(tmp_path, name, body, visual):
         assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
 
 
+# dir="auto" resolves before the style: the logical sides, start alignment and list markers of
+# the element follow the direction its text gives.
+def test_auto_direction_reaches_logical_sides_and_markers(tmp_path):
+    body = ('<div dir="auto" style="margin-inline-start: 40pt; font: 12pt \'DejaVu Sans\'">שלום עולם</div>'
+            '<div dir="auto" style="padding-inline-end: 50pt; font: 12pt \'DejaVu Sans\'">\n  abc def</div>'
+            '<ul dir="auto" style="font: 12pt \'DejaVu Sans\'; margin: 0; padding-inline-start: 30pt; '
+            'list-style-type: decimal"><li>שלום</li></ul>')
+    hebrew, latin, item = lines_of_words(render(body), tmp_path)
+    # Right to left: the margin is on the right, the text starts there.
+    assert abs(max(x1 for _, _, x1 in hebrew) - (RIGHT - 40)) < 1.0, hebrew
+    # Left to right after a line feed: the padding on the right, the text from the left.
+    assert abs(min(x0 for _, x0, _ in latin) - LEFT) < 1.0, latin
+    # The marker stands right of the item's text, which starts 30 pt in from the right.
+    marker, word = sorted(item, key=lambda w: -w[2])
+    assert letters(marker[0]) == letters("1.") and letters(word[0]) == letters("שלום")
+    assert word[2] == pytest.approx(RIGHT - 30, abs=1.0)
+    assert marker[1] > word[2], item
+
+
+@pytest.mark.parametrize("body,right_to_left", [
+    ("<bdi>abc</bdi> שלום", True),
+    ("<span dir=ltr>abc</span> שלום", True),
+    ("<script>var abc</script>שלום", True),
+    ("123 <b>abc</b> שלום", False),
+], ids=["bdi", "dir", "script", "nested"])
+def test_auto_direction_passes_over_text_with_its_own_direction(tmp_path, body, right_to_left):
+    lines = lines_of_words(render(f"<p dir=auto style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    right_edge = max(x1 for _, _, x1 in lines[0])
+    assert (abs(right_edge - RIGHT) < 1.0) == right_to_left, lines
+
+
 # (name, markup, words read back): upper- and lower-casing follow the language the element has or
 # inherits.
 CASED_TEXTS = [
