@@ -437,7 +437,7 @@ InlineDirection text_direction(std::string_view text) {
     return found.right_to_left ? InlineDirection::RightToLeft : InlineDirection::Neutral;
 }
 
-InlineDirection ParagraphFlowable::inline_direction() const { return text_direction(paragraph_.text); }
+std::string_view ParagraphFlowable::bidi_text() const { return paragraph_.text; }
 
 // Spaces at the ends of the text hang at a line's ends; a text with line feeds is not one line.
 JustifiableSpaces ParagraphFlowable::justifiable_spaces() const {
@@ -458,6 +458,18 @@ FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
     wider->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
     wider->paragraph_.no_wrap = true;
     return wider;
+}
+
+FlowableBox ParagraphFlowable::with_base_direction(bool rtl) const {
+    const style::Direction direction = rtl ? style::Direction::Rtl : style::Direction::Ltr;
+    const std::uint8_t mode = paragraph_.style->bidi_mode;
+    if (paragraph_.text.empty() || paragraph_.style->direction == direction || mode == 3 || mode == 4) return nullptr;
+    text::ParagraphStyle style = paragraph_.style;
+    style.direction = direction;
+    auto turned = std::make_unique<ParagraphFlowable>(*this);
+    turned->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
+    turned->paragraph_.no_wrap = true;
+    return turned;
 }
 
 // Vertical text has no baseline across a horizontal line: the box in that line sits on its

@@ -116,7 +116,7 @@ constexpr QuestionSet kRelativeInlineForwards = kRelativeForwards.with({
     Question::DrawLineEndSpace,
     Question::SingleLineHeight,
     Question::JustifiableSpaces,
-    Question::InlineDirection,
+    Question::BidiText,
 });
 
 }  // namespace

@@ -137,6 +137,16 @@ canvas::Pt sum_natural_widths(const StoryItems& items) {
     return out;
 }
 
+// The frame an inline element sets its content in: its unicode-bidi unless normal; HTML's
+// rendering rules isolate an element with a dir attribute. None for normal.
+std::optional<layout::BidiFrame> bidi_frame(const ElementBuild& element, BuildEnv& env) {
+    const ComputedStyle& style = element.style;
+    std::uint8_t kind = style.unicode_bidi;
+    if (kind == 0 && element.node->has_attribute("dir")) kind = 2;
+    if (kind == 0 || kind > 5) return std::nullopt;
+    return layout::BidiFrame{env.next_bidi_frame_id(), kind, style.direction == style::Direction::Rtl};
+}
+
 }  // namespace
 
 StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
@@ -146,6 +156,7 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     StoryItems after = build_after_box_items(element.info, style, env, context);
     items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(after),
                                          element.node, style, env);
+    if (const std::optional<layout::BidiFrame> frame = bidi_frame(element, env)) enter_bidi_frame(items, *frame);
 
     const bool flat_box = all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) &&
                           is_zero(style.margin[3]);

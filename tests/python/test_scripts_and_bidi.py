@@ -145,6 +145,9 @@ MARKED_UP_LINES = [
      "واحد <b>123</b> <i>اثنان</i> ثلاثة"),
     ("nested_markup", 'dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'"',
      "واحد <span>PDF <b>and <i>HTML</i></b></span> اثنان"),
+    # Digits after an element's right-to-left text read with it, as without the element.
+    ("digits_after_hebrew_item", 'style="font: 12pt \'DejaVu Sans\'"', "abc <b>שלום</b> 12 עולם"),
+    ("digits_after_latin_item_in_rtl", 'dir="rtl" style="font: 12pt \'DejaVu Sans\'"', "שלום <b>abc</b> 12 עולם"),
 ]
 
 
@@ -177,6 +180,36 @@ def test_bdi_and_bdo_set_the_order_of_their_text(tmp_path, name, body, visual):
     assert [letters(w) for w, _, _ in sorted(line, key=lambda w: w[1])] == [letters(w) for w in visual]
     if name.startswith("bdo"):
         assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
+
+
+# (name, paragraph body, its words from left to right): an inline element with dir, or with
+# unicode-bidi other than normal, sets its text in its own direction; without one it sets none.
+INLINE_DIRECTION_LINES = [
+    ("rtl_span_in_ltr", "1 <span dir=rtl>שלום abc</span> 2", ["1", "abc", "שלום", "2"]),
+    ("ltr_span_in_rtl", "<span dir=ltr>abc def</span>", ["abc", "def"]),
+    ("rtl_embedding", 'abc <span style="direction: rtl; unicode-bidi: embed">שלום def</span> jkl',
+     ["abc", "def", "שלום", "jkl"]),
+    ("rtl_isolate_by_style", 'abc <span style="direction: rtl; unicode-bidi: isolate">שלום def</span> jkl',
+     ["abc", "def", "שלום", "jkl"]),
+    ("plaintext_takes_its_first_strong", '1 <span style="unicode-bidi: plaintext">שלום abc</span> 2',
+     ["1", "abc", "שלום", "2"]),
+    ("direction_alone_sets_nothing", 'abc <span style="direction: rtl">שלום def</span> jkl',
+     ["abc", "שלום", "def", "jkl"]),
+    ("rtl_span_keeps_digits_after_it", "Invoice <span dir=rtl>חשבונית</span> 2024", ["Invoice", "חשבונית", "2024"]),
+]
+
+
+@pytest.mark.parametrize("name,body,visual", INLINE_DIRECTION_LINES, ids=[case[0] for case in INLINE_DIRECTION_LINES])
+def test_inline_elements_set_their_own_direction(tmp_path, name, body, visual):
+    [line] = lines_of_words(render(f"<p style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    assert [letters(w) for w, _, _ in sorted(line, key=lambda w: w[1])] == [letters(w) for w in visual]
+    assert not overlapping(line)
+
+
+def test_inline_override_lays_its_letters_in_its_direction(tmp_path):
+    [line] = lines_of_words(render("<p style=\"font: 12pt 'DejaVu Sans'\">x <span style=\"direction: rtl; "
+                                   "unicode-bidi: bidi-override\">abc def</span> y</p>"), tmp_path)
+    assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == ["x", "fed", "cba", "y"]
 
 
 # dir="auto" resolves before the style: the logical sides, start alignment and list markers of
