@@ -18,8 +18,10 @@
 #include "text/text_constraint.h"
 #include "text/text_measure.h"
 #include "text/text_shadows.h"
+#include "text/text_spacing.h"
 #include "text/upright_metrics.h"
 #include "text/upright_runs.h"
+#include "text/word_breaking.h"
 
 namespace qm::layout {
 namespace {
@@ -347,15 +349,21 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     const Pt text_y =
         canvas::pt_sub(canvas::pt_add(canvas::pt_add(y0, top), baseline_in_line_box(index)), style.font_size);
 
-    // Justified lines share the free width among their spaces; any other line in the
-    // first-line style is drawn through a copy in that style.
+    // Justified lines share the free width among their spaces, or between their characters
+    // (CSS Text 3 §7.1: inter-character, and auto for CJK lines without spaces); any other line
+    // in the first-line style is drawn through a copy in that style.
     std::optional<text::Paragraph> drawn;
     if (alignment == TextAlignment::Justify) {
         const std::int64_t spaces = count_spaces(line.text);
         const std::int64_t free = canvas::pt_to_milli(canvas::pt_sub(room, line.width));
-        if (spaces > 0 && free > 0) {
+        const bool between_characters =
+            style.text_justify == style::TextJustify::InterCharacter ||
+            (style.text_justify == style::TextJustify::Auto && spaces == 0 && text::has_cjk_characters(line.text));
+        const std::int64_t gaps = between_characters ? text::letter_spacing_gaps(line.text) : spaces;
+        if (gaps > 0 && free > 0) {
             text::ParagraphStyle justified = style;
-            justified.word_spacing = canvas::pt_add(style.word_spacing, canvas::pt_from_milli(free / spaces));
+            Pt& spacing = between_characters ? justified.letter_spacing : justified.word_spacing;
+            spacing = canvas::pt_add(spacing, canvas::pt_from_milli(free / gaps));
             drawn = paragraph_.derive_with_text(line.text, std::move(justified), paragraph_.is_continuation);
         }
     }

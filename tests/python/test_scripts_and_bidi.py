@@ -277,6 +277,37 @@ def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
         assert min(x0 for _, x0, _ in line) < LEFT + 1.0 and max(x1 for _, _, x1 in line) > RIGHT - 1.0, line
 
 
+@pytest.mark.parametrize("css,text", [
+    ("font: 12pt 'WenQuanYi Micro Hei'",
+     "数字印刷是现代出版领域最重要的技术之一，它能够以更快的速度和更低的成本制作书籍与报告，并且适合小批量生产。"),
+    ("font: 12pt 'WenQuanYi Micro Hei'", "日本語の文章は単語の間に空白を置かないので、行の両端を揃えるには文字の間を広げます。"),
+], ids=["chinese", "japanese"])
+def test_justified_lines_without_spaces_fill_the_box(tmp_path, css, text):
+    # Lines of CJK text, which have no spaces to widen, are justified between their characters.
+    lines = lines_of_words(render(f'<p style="width: 200pt; text-align: justify; {css}">{text}</p>'), tmp_path)
+    assert len(lines) >= 3
+    for line in lines[:-1]:
+        assert max(x1 for _, _, x1 in line) == pytest.approx(LEFT + 200, abs=0.6), line
+        assert min(x0 for _, x0, _ in line) == pytest.approx(LEFT, abs=0.6), line
+    assert max(x1 for _, _, x1 in lines[-1]) < LEFT + 190
+    assert "".join(w for line in lines for w, _, _ in line) == text.replace(" ", "")
+
+
+def test_inter_character_justification_widens_the_words_too(tmp_path):
+    text = "Justified between the letters of each word as well as at the spaces between words."
+
+    def first_line(justify: str) -> list[tuple[str, float, float]]:
+        body = (f'<p style="width: 200pt; text-align: justify; text-justify: {justify}; '
+                f'font: 12pt \'DejaVu Sans\'">{text}</p>')
+        return lines_of_words(render(body), tmp_path)[0]
+
+    by_words, by_characters = first_line("inter-word"), first_line("inter-character")
+    assert [w for w, _, _ in by_words] == [w for w, _, _ in by_characters]
+    assert by_characters[-1][2] == pytest.approx(LEFT + 200, abs=0.6)
+    # The same first word, wider by the room its eight letter gaps took.
+    assert by_characters[0][2] - by_characters[0][1] > by_words[0][2] - by_words[0][1] + 1.0
+
+
 def test_pointed_hebrew_is_as_wide_as_its_letters(tmp_path):
     # Points sit on their letters and add no width of their own (a point given the width of a
     # space would add 3 pt).
