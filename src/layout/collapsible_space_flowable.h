@@ -54,6 +54,7 @@ public:
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::optional<Pt> natural_width() const override { return metrics_.width; }
     bool is_collapsible_space() const override { return true; }
+    [[nodiscard]] std::string_view bidi_text() const override { return " "; }
     JustifiableSpaces justifiable_spaces() const override { return {1, true}; }
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
     std::optional<Pt> first_baseline(Pt) const override { return metrics_.first_baseline; }

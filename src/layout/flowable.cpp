@@ -75,11 +75,15 @@ bool Flowable::is_collapsible_space() const { return false; }
 
 std::vector<FlowableBox> Flowable::text_line_pieces(std::optional<Pt>, Pt) const { return {}; }
 
-InlineDirection Flowable::inline_direction() const { return InlineDirection::Neutral; }
+std::string_view Flowable::bidi_text() const { return "\uFFFC"; }
 
 JustifiableSpaces Flowable::justifiable_spaces() const { return {}; }
 
 FlowableBox Flowable::with_wider_spaces(Pt) const { return nullptr; }
+
+FlowableBox Flowable::with_base_direction(bool) const { return nullptr; }
+
+void Flowable::append_bidi_frames(BidiNesting&) const {}
 
 FlowableBox Flowable::text_continuation(std::optional<Pt>, Pt, std::size_t) const { return nullptr; }
 

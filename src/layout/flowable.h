@@ -154,13 +154,21 @@ public:
     // The text from piece `index` of text_line_pieces(first_width, width) on, as one run that
     // breaks again at whatever width it is given. Null when there are no such pieces.
     [[nodiscard]] virtual FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const;
-    // The direction of the item's text among the items of its line. Default: neutral.
-    [[nodiscard]] virtual InlineDirection inline_direction() const;
+    // The characters the item stands for when its line is put in bidirectional order: its text,
+    // a space for a space. Default: one object replacement character, as an atomic inline is.
+    [[nodiscard]] virtual std::string_view bidi_text() const;
+    // Appends the frames of the inline elements around the item, the outermost first. Default:
+    // none.
+    virtual void append_bidi_frames(BidiNesting& out) const;
     // The spaces a justified line may widen: those between the words of the item's text, or
     // the item itself when it is one collapsible space. Default: none.
     [[nodiscard]] virtual JustifiableSpaces justifiable_spaces() const;
     // A copy set on one line with each of those spaces `extra` wider. Null when it has none.
     [[nodiscard]] virtual FlowableBox with_wider_spaces(Pt extra) const;
+    // A copy whose text reads with that base direction, for a line that sets it at a level of
+    // that direction: its digits and punctuation then order as they do in the line. Null when
+    // it reads so already or holds no text. Default: null.
+    [[nodiscard]] virtual FlowableBox with_base_direction(bool rtl) const;
 
     // --- Intrinsic and outer limits ----------------------------------------------------------
 

@@ -43,6 +43,7 @@ constexpr std::array<std::string_view, kFlowableKindCount> kTypeNames = {
     "quillmark::flowable::AbsolutePositionedFlowable",
     "quillmark::flowable::RelativePositionedFlowable",
     "quillmark::flowable::BesideFloatsFlowable",
+    "quillmark::flowable::BidiFrameFlowable",
 };
 
 // In FlowableKind order: what a reader of the document calls the content of each kind.
@@ -79,9 +80,10 @@ constexpr std::array<std::string_view, kFlowableKindCount> kDocumentTerms = {
     "positioned element",
     "positioned element",
     "block",
+    "inline element",
 };
 
-static_assert(static_cast<std::size_t>(FlowableKind::BesideFloats) + 1 == kFlowableKindCount);
+static_assert(static_cast<std::size_t>(FlowableKind::BidiFrame) + 1 == kFlowableKindCount);
 
 }  // namespace
 

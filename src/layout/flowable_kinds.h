@@ -41,9 +41,10 @@ enum class FlowableKind : std::uint8_t {
     AbsolutePositioned,
     RelativePositioned,
     BesideFloats,
+    BidiFrame,
 };
 
-inline constexpr std::size_t kFlowableKindCount = 32;
+inline constexpr std::size_t kFlowableKindCount = 33;
 
 // The name a kind answers to type_name.
 std::string_view flowable_type_name(FlowableKind kind);

@@ -126,9 +126,21 @@ struct FontVerticalMetrics {
     friend bool operator==(const FontVerticalMetrics&, const FontVerticalMetrics&) = default;
 };
 
-// The direction of an inline item's text, by which a line orders its items: neutral without a
-// strong character (spaces, digits, punctuation, a box), mixed with strong characters of both.
+// The direction of a text: neutral without a strong character (spaces, digits, punctuation),
+// mixed with strong characters of both.
 enum class InlineDirection : std::uint8_t { Neutral = 0, LeftToRight = 1, RightToLeft = 2, Mixed = 3 };
+
+// An inline element that sets its content apart when a line is put in bidirectional order
+// (unicode-bidi other than normal): its unicode-bidi code (1 embed, 2 isolate, 3 bidi-override,
+// 4 isolate-override, 5 plaintext) and direction. The items of one element share its id.
+struct BidiFrame {
+    std::uint32_t id = 0;
+    std::uint8_t unicode_bidi = 0;
+    bool rtl = false;
+    friend bool operator==(const BidiFrame&, const BidiFrame&) = default;
+};
+// The frames around an item, the outermost first.
+using BidiNesting = std::vector<BidiFrame>;
 
 // The spaces of an inline item that a justified line widens: `count` of them, and whether the
 // item is nothing but a space (one that hangs at a line's end and counts only between words).

@@ -153,9 +153,9 @@ FlowableBox ForwardingFlowable::text_continuation(std::optional<Pt> first_width,
     return continued ? rewrap(std::move(continued)) : nullptr;
 }
 
-InlineDirection ForwardingFlowable::inline_direction() const {
-    if (!forwards(Question::InlineDirection)) return Flowable::inline_direction();
-    return inner_->inline_direction();
+std::string_view ForwardingFlowable::bidi_text() const {
+    if (!forwards(Question::BidiText)) return Flowable::bidi_text();
+    return inner_->bidi_text();
 }
 
 JustifiableSpaces ForwardingFlowable::justifiable_spaces() const {
@@ -167,6 +167,16 @@ FlowableBox ForwardingFlowable::with_wider_spaces(Pt extra) const {
     if (!forwards(Question::JustifiableSpaces)) return Flowable::with_wider_spaces(extra);
     FlowableBox wider = inner_->with_wider_spaces(extra);
     return wider ? rewrap(std::move(wider)) : nullptr;
+}
+
+void ForwardingFlowable::append_bidi_frames(BidiNesting& out) const {
+    if (forwards(Question::BidiText)) inner_->append_bidi_frames(out);
+}
+
+FlowableBox ForwardingFlowable::with_base_direction(bool rtl) const {
+    if (!forwards(Question::BidiText)) return Flowable::with_base_direction(rtl);
+    FlowableBox turned = inner_->with_base_direction(rtl);
+    return turned ? rewrap(std::move(turned)) : nullptr;
 }
 
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {

@@ -104,7 +104,7 @@ enum class Question : std::uint8_t {
     SplitOverflowingFirst,
     SplitBesideFloats,
     JustifiableSpaces,
-    InlineDirection,
+    BidiText,
     PercentagesAt,
     BesideOuterFloats,
     PlacedFloats,
@@ -194,9 +194,11 @@ public:
     // The inner pieces, each wrapped again.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
-    [[nodiscard]] InlineDirection inline_direction() const override;
+    [[nodiscard]] std::string_view bidi_text() const override;
+    void append_bidi_frames(BidiNesting& out) const override;
     [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
+    [[nodiscard]] FlowableBox with_base_direction(bool rtl) const override;
 
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;

@@ -31,7 +31,7 @@ constexpr QuestionSet kInlineBackgroundForwards = QuestionSet::of({
     Question::NaturalWidth,
     Question::TextLinePieces,
     Question::JustifiableSpaces,
-    Question::InlineDirection,
+    Question::BidiText,
     Question::MinContentWidth,
     Question::MaxContentWidth,
     Question::OuterMinWidth,

@@ -143,7 +143,7 @@ FlowableBox InlineBlockLayoutFlowable::map_items(Copy copy) const {
     std::vector<InlineItem> items;
     items.reserve(run_.items.size());
     for (const InlineItem& item : run_.items)
-        items.push_back(InlineItem{copy(*item.flowable), item.vertical_align, item.ends_line});
+        items.push_back(item.holding(copy(*item.flowable)));
     return with_items(std::move(items));
 }
 
@@ -379,14 +379,18 @@ SplitResult InlineBlockLayoutFlowable::cut_floats_only(std::vector<FloatCut> cut
 }
 
 void InlineBlockLayoutFlowable::take_float_rests(std::vector<FloatCut>& cuts, std::vector<InlineItem>& items) const {
-    for (FloatCut& cut : cuts) items.push_back(InlineItem{std::move(cut.rest), run_.items[cut.item].vertical_align});
+    for (FloatCut& cut : cuts) {
+        InlineItem rest = run_.items[cut.item].holding(std::move(cut.rest));
+        rest.ends_line = false;
+        items.push_back(std::move(rest));
+    }
 }
 
 InlineItem InlineBlockLayoutFlowable::kept_item(std::uint32_t i, std::vector<FloatCut>& cuts) const {
     const InlineItem& item = run_.items[i];
     const auto cut = std::find_if(cuts.begin(), cuts.end(), [i](const FloatCut& c) { return c.item == i; });
     FlowableBox kept = cut != cuts.end() ? std::move(cut->first) : item.flowable->clone_box();
-    return InlineItem{std::move(kept), item.vertical_align, item.ends_line};
+    return item.holding(std::move(kept));
 }
 
 InlineBlockLayoutFlowable::Parts InlineBlockLayoutFlowable::parts_of(std::vector<InlineItem> head,
@@ -478,9 +482,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     const InlineLine& first_rest_line = view.line(line);
     const std::uint32_t start = view.item(first_rest_line.start_item);
     if (start >= run_.items.size()) return std::nullopt;
-    auto copy_of = [](const InlineItem& item) {
-        return InlineItem{item.flowable->clone_box(), item.vertical_align, item.ends_line};
-    };
+    auto copy_of = [](const InlineItem& item) { return item.holding(item.flowable->clone_box()); };
     std::vector<InlineItem> head;
     // What the rest holds before the items after the cut, which it shares with this run.
     std::vector<InlineItem> rest;
@@ -513,9 +515,9 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
         for (std::size_t l = from; l < to; ++l) {
             for (const PlacedInlineItem& placed : view.line(l).items) {
                 if (!placed.piece || view.item(placed.item_index) != start) continue;
-                found.push_back(StraddlingLine{
-                    InlineItem{layout.pieces[*placed.piece]->clone_box(), straddling.vertical_align, true},
-                    layout.piece_sources[*placed.piece]});
+                InlineItem piece = straddling.holding(layout.pieces[*placed.piece]->clone_box());
+                piece.ends_line = true;
+                found.push_back(StraddlingLine{std::move(piece), layout.piece_sources[*placed.piece]});
                 if (first_only) return found;
             }
         }
@@ -537,7 +539,7 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
             continued = text.text_continuation(below.first_width, below.width, below.line);
         }
         if (continued) {
-            rest.push_back(InlineItem{std::move(continued), straddling.vertical_align, straddling.ends_line});
+            rest.push_back(straddling.holding(std::move(continued)));
             keeps_item_order = true;
         } else if (!first_below.empty()) {
             std::vector<StraddlingLine> lines_below = straddling_lines(line, view.size(), false);
@@ -760,7 +762,7 @@ PositionedExtraction InlineBlockLayoutFlowable::extract_positioned() const {
     for (const InlineItem& item : run_.items) {
         PositionedExtraction part = item.flowable->extract_positioned();
         if (part.remaining)
-            remaining.push_back(InlineItem{std::move(part.remaining), item.vertical_align, item.ends_line});
+            remaining.push_back(item.holding(std::move(part.remaining)));
         for (FlowableBox& box : part.extracted) out.extracted.push_back(std::move(box));
     }
     out.remaining = with_items(std::move(remaining));

@@ -1,7 +1,9 @@
 #include "layout/inline_layout.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "base/panic.h"
@@ -127,7 +129,7 @@ void justify_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt& co
         const std::int64_t grown = per_space * spaces[i].count;
         item.width = canvas::pt_add(item.width, from_milli(grown));
         offset += grown;
-        item.justified = static_cast<std::uint32_t>(ctx.pieces.size());
+        item.drawn_copy = static_cast<std::uint32_t>(ctx.pieces.size());
         ctx.pieces.push_back(std::shared_ptr<const Flowable>(std::move(wider)));
         ctx.piece_sources.push_back(std::nullopt);
     }
@@ -157,47 +159,85 @@ void mirror_line(std::vector<PlacedInlineItem>& items, Pt content) {
     for (PlacedInlineItem& item : items) item.x = canvas::pt_sub(canvas::pt_sub(content, item.x), item.width);
 }
 
-// The embedding level of each item, by the Unicode Bidirectional Algorithm (UAX #9) taken at the
-// grain of items: an item of one direction takes it, a mixed one sets its text in the block's
-// direction, and neutrals take the direction of the items on both sides when they agree, else
-// the block's (rules N1 and N2, the line's ends counting as the block's direction).
-std::vector<std::uint8_t> item_levels(const LineContext& ctx, const std::vector<PlacedInlineItem>& items) {
-    const InlineDirection block =
-        ctx.text_align.rtl ? InlineDirection::RightToLeft : InlineDirection::LeftToRight;
-    std::vector<InlineDirection> directions;
-    directions.reserve(items.size());
-    for (const PlacedInlineItem& item : items) {
-        const InlineDirection direction = ctx.flowable(item).inline_direction();
-        directions.push_back(direction == InlineDirection::Mixed ? block : direction);
-    }
-    for (std::size_t i = 0; i < directions.size();) {
-        if (directions[i] != InlineDirection::Neutral) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < directions.size() && directions[end] == InlineDirection::Neutral) ++end;
-        const InlineDirection before = i == 0 ? block : directions[i - 1];
-        const InlineDirection after = end == directions.size() ? block : directions[end];
-        std::fill(directions.begin() + static_cast<std::ptrdiff_t>(i), directions.begin() + static_cast<std::ptrdiff_t>(end),
-                  before == after ? before : block);
-        i = end;
-    }
+// The explicit formatting characters that open and close a frame, as CSS Writing Modes 3 §2.4.2
+// maps each unicode-bidi value to them.
+void open_frame(std::string& line, const BidiFrame& frame) {
+    const bool override_kind = frame.unicode_bidi == 3 || frame.unicode_bidi == 4;
+    if (frame.unicode_bidi == 5) line += "\u2068";
+    else if (frame.unicode_bidi == 2 || frame.unicode_bidi == 4) line += frame.rtl ? "\u2067" : "\u2066";
+    if (frame.unicode_bidi == 1) line += frame.rtl ? "\u202B" : "\u202A";
+    if (override_kind) line += frame.rtl ? "\u202E" : "\u202D";
+}
+
+void close_frame(std::string& line, const BidiFrame& frame) {
+    if (frame.unicode_bidi == 1 || frame.unicode_bidi == 3 || frame.unicode_bidi == 4) line += "\u202C";
+    if (frame.unicode_bidi == 2 || frame.unicode_bidi == 4 || frame.unicode_bidi == 5) line += "\u2069";
+}
+
+// The embedding level of each item: the line's text analysed whole by the Unicode Bidirectional
+// Algorithm (UAX #9), each item standing for its characters and the frames of its inline
+// elements for their formatting characters, so that text across the edge of an element without
+// a frame reorders as one run; an item takes the lowest level of its characters. None for a
+// left-to-right line without right-to-left text or frames, which keeps its logical order.
+std::optional<std::vector<std::uint8_t>> item_levels(const LineContext& ctx, const std::vector<PlacedInlineItem>& items) {
     const std::uint8_t base = ctx.text_align.rtl ? 1 : 0;
-    std::vector<std::uint8_t> levels;
-    levels.reserve(items.size());
-    for (const InlineDirection direction : directions) {
-        const bool rtl = direction == InlineDirection::RightToLeft;
-        levels.push_back(base == 0 ? (rtl ? 1 : 0) : (rtl ? 1 : 2));
+    std::vector<BidiNesting> nestings(items.size());
+    bool analysed = ctx.text_align.rtl;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Flowable& flowable = ctx.flowable(items[i]);
+        flowable.append_bidi_frames(nestings[i]);
+        analysed = analysed || text::has_right_to_left(flowable.bidi_text()) ||
+                   std::any_of(nestings[i].begin(), nestings[i].end(), [](const BidiFrame& f) { return f.rtl; });
     }
-    return levels;
+    if (!analysed) return std::nullopt;
+    std::string line;
+    std::vector<text::TextPiece> pieces;
+    pieces.reserve(items.size());
+    std::span<const BidiFrame> open;
+    const auto close_down_to = [&](std::size_t kept) {
+        while (open.size() > kept) {
+            close_frame(line, open.back());
+            open = open.first(open.size() - 1);
+        }
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::span<const BidiFrame> frames = nestings[i];
+        std::size_t shared = 0;
+        while (shared < open.size() && shared < frames.size() && open[shared].id == frames[shared].id) ++shared;
+        close_down_to(shared);
+        for (std::size_t k = shared; k < frames.size(); ++k) open_frame(line, frames[k]);
+        open = frames;
+        // An item without text (an empty inline box) is neutral, as an atomic inline is.
+        const std::string_view text = ctx.flowable(items[i]).bidi_text();
+        const std::size_t start = line.size();
+        line += text.empty() ? "\uFFFC" : text;
+        pieces.push_back({start, line.size()});
+    }
+    close_down_to(0);
+    return text::piece_levels(line, pieces, base);
+}
+
+// Each text item reads in the direction of the level it is set at.
+void turn_to_levels(LineContext& ctx, std::vector<PlacedInlineItem>& items, const std::vector<std::uint8_t>& levels) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PlacedInlineItem& item = items[i];
+        const Flowable& shown = item.drawn_copy ? *ctx.pieces[*item.drawn_copy] : ctx.flowable(item);
+        FlowableBox turned = shown.with_base_direction((levels[i] & 1) != 0);
+        if (!turned) continue;
+        item.drawn_copy = static_cast<std::uint32_t>(ctx.pieces.size());
+        ctx.pieces.push_back(std::shared_ptr<const Flowable>(std::move(turned)));
+        ctx.piece_sources.push_back(std::nullopt);
+    }
 }
 
 // Sets the items of a line in visual order: a run of items in the other direction than the
 // block's reads in its own order, and a right-to-left block starts from the line's right end.
 // The items keep their logical order in the list; only their x changes.
-void order_line(const LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content) {
-    const std::vector<std::size_t> order = text::visual_order(item_levels(ctx, items));
+void order_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content) {
+    const std::optional<std::vector<std::uint8_t>> levels = item_levels(ctx, items);
+    if (!levels) return;
+    turn_to_levels(ctx, items, *levels);
+    const std::vector<std::size_t> order = text::visual_order(*levels);
     bool logical = true;
     bool reversed = true;
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -803,7 +843,7 @@ InlineItems InlineItems::with_leading(std::vector<InlineItem> leading, std::size
     InlineItems out;
     out.own_ = std::move(leading);
     for (std::size_t i = from; i < own_.size(); ++i)
-        out.own_.push_back(InlineItem{own_[i].flowable->clone_box(), own_[i].vertical_align, own_[i].ends_line});
+        out.own_.push_back(own_[i].holding(own_[i].flowable->clone_box()));
     const std::size_t shared_from = shared_first_ + (from > own_.size() ? from - own_.size() : 0);
     if (shared_ && shared_from < shared_->items.size()) {
         out.shared_ = shared_;
@@ -858,7 +898,7 @@ const Flowable& placed_flowable(const InlineRun& run, const InlineLayout& layout
 
 const Flowable& drawn_flowable(const InlineRun& run, const InlineLayout& layout, const PlacedInlineItem& placed,
                                std::uint32_t first_item) {
-    if (placed.justified) return *layout.pieces.at(*placed.justified);
+    if (placed.drawn_copy) return *layout.pieces.at(*placed.drawn_copy);
     return placed_flowable(run, layout, placed, first_item);
 }
 

@@ -51,6 +51,9 @@ struct InlineItem {
     InlineVerticalAlign vertical_align;
     // The line ends after it: a line of a text run cut where the run broke.
     bool ends_line = false;
+
+    // Another flowable in this item's place, with its alignment and line end.
+    [[nodiscard]] InlineItem holding(FlowableBox other) const { return InlineItem{std::move(other), vertical_align, ends_line}; }
 };
 
 // A run's items: a few of its own, then a stretch of an immutable list shared with the runs it
@@ -122,8 +125,9 @@ struct PlacedInlineItem {
     std::uint32_t item_index = 0;
     // A line of the item's text run, held by the layout's pieces, instead of the whole item.
     std::optional<std::uint32_t> piece;
-    // The copy with wider spaces that a justified line draws, held by the layout's pieces.
-    std::optional<std::uint32_t> justified;
+    // The copy the line draws instead, held by the layout's pieces: with wider spaces on a
+    // justified line, and reading in the direction of the level its line sets it at.
+    std::optional<std::uint32_t> drawn_copy;
     // An item with a box of its own (an inline-block, an image): `width` is its margin box.
     bool boxed = false;
     Pt x, width, height;

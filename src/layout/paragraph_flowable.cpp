@@ -18,8 +18,10 @@
 #include "text/text_constraint.h"
 #include "text/text_measure.h"
 #include "text/text_shadows.h"
+#include "text/text_spacing.h"
 #include "text/upright_metrics.h"
 #include "text/upright_runs.h"
+#include "text/word_breaking.h"
 
 namespace qm::layout {
 namespace {
@@ -350,15 +352,21 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
     const Pt text_y =
         canvas::pt_sub(canvas::pt_add(canvas::pt_add(y0, top), baseline_in_line_box(index)), style.font_size);
 
-    // Justified lines share the free width among their spaces; any other line in the
-    // first-line style is drawn through a copy in that style.
+    // Justified lines share the free width among their spaces, or between their characters
+    // (CSS Text 3 §7.1: inter-character, and auto for CJK lines without spaces); any other line
+    // in the first-line style is drawn through a copy in that style.
     std::optional<text::Paragraph> drawn;
     if (alignment == TextAlignment::Justify) {
         const std::int64_t spaces = count_spaces(line.text);
         const std::int64_t free = canvas::pt_to_milli(canvas::pt_sub(room, line.width));
-        if (spaces > 0 && free > 0) {
+        const bool between_characters =
+            style.text_justify == style::TextJustify::InterCharacter ||
+            (style.text_justify == style::TextJustify::Auto && spaces == 0 && text::has_cjk_characters(line.text));
+        const std::int64_t gaps = between_characters ? text::letter_spacing_gaps(line.text) : spaces;
+        if (gaps > 0 && free > 0) {
             text::ParagraphStyle justified = style;
-            justified.word_spacing = canvas::pt_add(style.word_spacing, canvas::pt_from_milli(free / spaces));
+            Pt& spacing = between_characters ? justified.letter_spacing : justified.word_spacing;
+            spacing = canvas::pt_add(spacing, canvas::pt_from_milli(free / gaps));
             drawn = paragraph_.derive_with_text(line.text, std::move(justified), paragraph_.is_continuation);
         }
     }
@@ -444,7 +452,7 @@ InlineDirection text_direction(std::string_view text) {
     return found.right_to_left ? InlineDirection::RightToLeft : InlineDirection::Neutral;
 }
 
-InlineDirection ParagraphFlowable::inline_direction() const { return text_direction(paragraph_.text); }
+std::string_view ParagraphFlowable::bidi_text() const { return paragraph_.text; }
 
 // Spaces at the ends of the text hang at a line's ends; a text with line feeds is not one line.
 JustifiableSpaces ParagraphFlowable::justifiable_spaces() const {
@@ -465,6 +473,18 @@ FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
     wider->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
     wider->paragraph_.no_wrap = true;
     return wider;
+}
+
+FlowableBox ParagraphFlowable::with_base_direction(bool rtl) const {
+    const style::Direction direction = rtl ? style::Direction::Rtl : style::Direction::Ltr;
+    const std::uint8_t mode = paragraph_.style->bidi_mode;
+    if (paragraph_.text.empty() || paragraph_.style->direction == direction || mode == 3 || mode == 4) return nullptr;
+    text::ParagraphStyle style = paragraph_.style;
+    style.direction = direction;
+    auto turned = std::make_unique<ParagraphFlowable>(*this);
+    turned->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
+    turned->paragraph_.no_wrap = true;
+    return turned;
 }
 
 // Vertical text has no baseline across a horizontal line: the box in that line sits on its

@@ -70,9 +70,11 @@ public:
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     // Under the same conditions, the text from a piece's line on.
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
-    [[nodiscard]] InlineDirection inline_direction() const override;
+    [[nodiscard]] std::string_view bidi_text() const override;
     [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
+    // An override keeps its own direction.
+    [[nodiscard]] FlowableBox with_base_direction(bool rtl) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;

@@ -117,7 +117,7 @@ constexpr QuestionSet kRelativeInlineForwards = kRelativeForwards.with({
     Question::DrawLineEndSpace,
     Question::SingleLineHeight,
     Question::JustifiableSpaces,
-    Question::InlineDirection,
+    Question::BidiText,
 });
 
 }  // namespace

@@ -68,6 +68,8 @@ public:
     WrapSize wrap_stretched(Pt, Pt) const override { return {Pt{}, height_}; }
     WrapSize wrap_stretched_with_basis(Pt, Pt, Pt) const override { return {Pt{}, height_}; }
     std::optional<Pt> forced_line_break_height() const override { return height_; }
+    // White space at the line's end, which rule L1 of UAX #9 sets at the paragraph's level.
+    [[nodiscard]] std::string_view bidi_text() const override { return " "; }
     void draw_line_end_space(Canvas& canvas, Pt line_end, Pt baseline, bool rtl) const override;
 
 private:

@@ -216,11 +216,12 @@ hr {
     margin: 0.5em auto;
     overflow: hidden;
 }
-/* The dir attribute gives its element's direction, as HTML's rendering rules map it. */
-[dir="rtl" i] {
+/* The dir attribute gives its element's direction, as HTML's rendering rules map it; dir="auto"
+   takes the direction its text resolves to. */
+[dir="rtl" i], [dir="auto" i]:dir(rtl) {
     direction: rtl;
 }
-[dir="ltr" i] {
+[dir="ltr" i], [dir="auto" i]:dir(ltr) {
     direction: ltr;
 }
 /* What HTML's rendering rules never show (HTML, Rendering, "Hidden elements"): scripts are not

@@ -5,6 +5,7 @@
 
 #include "base/elapsed_time.h"
 #include "base/panic.h"
+#include "story/dom_text.h"
 
 #include "trace/event_log.h"
 
@@ -19,7 +20,19 @@ BuildEnv::BuildEnv(BuildInputs inputs)
 }
 
 css::ElementInfo BuildEnv::element_info(const html::NodeRef& element) {
-    return identities_.build(element, with_relatives_);
+    css::ElementInfo info = identities_.build(element, with_relatives_);
+    // dir="auto" resolves before the cascade, so that the direction it gives reaches the
+    // element's own logical properties and every :dir() test.
+    if (info.dir == "auto") {
+        const html::Node* source = identities_.attribute_source(element, "dir");
+        auto [known, added] = auto_directions_.try_emplace(source);
+        if (added) {
+            const StrongDirection found = auto_direction(*source);
+            if (found != StrongDirection::None) known->second = found == StrongDirection::RightToLeft ? "rtl" : "ltr";
+        }
+        info.dir = known->second;
+    }
+    return info;
 }
 
 style::ComputedStyle BuildEnv::resolve_style(const css::ElementInfo& info, const html::NodeRef& element,

@@ -149,6 +149,8 @@ public:
     // same line boxes goes on with (a word may run across elements); cleared where line boxes
     // start and end and at forced line breaks.
     bool& inline_text_ends_in_word() { return inline_text_ends_in_word_; }
+    // A new id for the bidirectional frame of an inline element.
+    std::uint32_t next_bidi_frame_id() { return ++bidi_frames_; }
 
     // The table, row group, row and cell records of the document for tagged output; the
     // build fills them once before the walk.
@@ -200,12 +202,16 @@ private:
     // The rows of siblings that sibling selectors read, shared by the matches of the build.
     std::optional<css::SiblingRowMemos> sibling_rows_;
     std::unordered_map<const html::Node*, bool> plain_text_memo_;
+    // The direction each element with dir="auto" resolves to: "ltr", "rtl", or none without a
+    // strong character.
+    std::unordered_map<const html::Node*, std::optional<std::string>> auto_directions_;
     TableSemanticsMap table_semantics_;
     StoryItems fixed_;
     layout::GridSlotBudget grid_slots_;
     bool nesting_loss_reported_ = false;
     std::optional<FirstLetterTarget> first_letter_target_;
     bool inline_text_ends_in_word_ = false;
+    std::uint32_t bidi_frames_ = 0;
 };
 
 // An element's "style" attribute, viewed in place; nothing for a non-element or when it is absent.

@@ -75,4 +75,50 @@ StrongDirection first_strong_direction(std::string_view text) {
     return StrongDirection::None;
 }
 
+namespace {
+
+bool keeps_own_direction(const html::Node& element) {
+    for (const std::string_view name : {"bdi", "script", "style", "textarea"})
+        if (element.is_element_named(name)) return true;
+    const std::optional<std::string_view> dir = element.attribute("dir");
+    return dir && (ascii_equal_ignore_case(*dir, "ltr") || ascii_equal_ignore_case(*dir, "rtl") ||
+                   ascii_equal_ignore_case(*dir, "auto"));
+}
+
+StrongDirection text_node_direction(std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedCodePoint cp = decode_utf8_lossy_at(text, i);
+        i += cp.length;
+        if (text::bidi_class(cp.code_point) != text::BidiClass::B && i < text.size()) continue;
+        const StrongDirection found = first_strong_direction(text.substr(start, i - start));
+        if (found != StrongDirection::None) return found;
+        start = i;
+    }
+    return StrongDirection::None;
+}
+
+}  // namespace
+
+StrongDirection auto_direction(const html::Node& element) {
+    // Pre-order with an explicit stack, children pushed last to first.
+    std::vector<const html::Node*> stack;
+    const auto push_children = [&](const html::Node& node) {
+        const std::span<const html::NodeRef> children = node.child_handles();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+    };
+    push_children(element);
+    while (!stack.empty()) {
+        const html::Node& current = *stack.back();
+        stack.pop_back();
+        if (current.is_text()) {
+            const StrongDirection found = text_node_direction(current.text());
+            if (found != StrongDirection::None) return found;
+        } else if (current.is_element() && !keeps_own_direction(current)) {
+            push_children(current);
+        }
+    }
+    return StrongDirection::None;
+}
+
 }  // namespace qm::story

@@ -1,7 +1,7 @@
 #pragma once
 // Reading text and attributes out of the DOM for the builders: the raw text of a subtree (a br
 // stands as U+2028, style and script are skipped), an attribute looked up ASCII-case-
-// insensitively, and the first strong direction of a text for dir="auto".
+// insensitively, and the first strong direction of a text and of an element for dir="auto".
 
 #include <cstdint>
 #include <optional>
@@ -29,5 +29,11 @@ enum class StrongDirection : std::uint8_t { LeftToRight = 0, RightToLeft = 1, No
 // Rules P2 and P3 of the Unicode Bidirectional Algorithm (UAX #9): the direction of the first
 // strong character outside isolates; None when a paragraph separator or the end comes first.
 [[nodiscard]] StrongDirection first_strong_direction(std::string_view text);
+
+// HTML's auto directionality of an element with dir="auto": the first strong direction of its
+// descendant texts in tree order, past the bdi, script, style and textarea elements and the
+// elements with a dir attribute of their own, whose text keeps its own direction. A text is read
+// paragraph by paragraph: a line feed before its first strong character ends no search.
+[[nodiscard]] StrongDirection auto_direction(const html::Node& element);
 
 }  // namespace qm::story

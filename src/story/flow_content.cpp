@@ -50,7 +50,7 @@ StoryItems single_paragraph_form(ElementBuild& element, const FlowRoles& roles, 
     std::string text = text_with_generated(element, element_text_with_white_space(element.node, style.white_space), env,
                                            context);
     if (text.empty()) return styled_container_item({}, style, roles.box, element.parent_difference);
-    text = apply_text_transform(text, style.text_transform);
+    text = apply_text_transform(text, style);
     text::ParagraphStyle text_style = run_text_style(style);
     const bool round_baseline = line_box_rounds_baseline(env, text_style);
     report_text_glyphs(env, text_style, text);

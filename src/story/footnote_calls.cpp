@@ -110,8 +110,8 @@ StoryItems build_footnote_item(ElementBuild& element, BuildEnv& env, StoryBuildC
 
     FlowableBox body;
     if (!marker_style && !has_non_text_child(element.node)) {
-        std::string text = marker_text + apply_text_transform(element_text_with_white_space(element.node, style.white_space),
-                                                              style.text_transform);
+        std::string text =
+            marker_text + apply_text_transform(element_text_with_white_space(element.node, style.white_space), style);
         body = std::make_unique<layout::ParagraphFlowable>(
             text_paragraph(std::move(text), style, "P", TextLevel::Block, env));
     } else {

@@ -146,7 +146,7 @@ struct Generated {
         std::string joined;
         for (const ContentItem& item : items) joined += item.text;
         const std::string text =
-            process_white_space(apply_text_transform(joined, style.text_transform), style.white_space, false);
+            process_white_space(apply_text_transform(joined, style), style.white_space, false);
         const bool undecorated = is_undecorated(style, SizeCondition::Require, DisplayCondition::Ignore);
         if (undecorated && text.empty()) return {};
         const bool inline_level = is_inline_level(style.display);
@@ -192,7 +192,7 @@ struct Generated {
         for (const ContentItem& item : items) {
             switch (item.kind) {
                 case ContentItem::Kind::Text: {
-                    const std::string text = process_white_space(apply_text_transform(item.text, style.text_transform),
+                    const std::string text = process_white_space(apply_text_transform(item.text, style),
                                                                  style.white_space, false);
                     if (text.empty()) break;
                     const VerticalAlignKind kind = va.kind;

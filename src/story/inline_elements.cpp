@@ -141,6 +141,16 @@ bool flat_inline_box(const ComputedStyle& style) {
     return all_zero(style.padding) && all_zero(style.border_width) && is_zero(style.margin[1]) && is_zero(style.margin[3]);
 }
 
+// The frame an inline element sets its content in: its unicode-bidi unless normal; HTML's
+// rendering rules isolate an element with a dir attribute. None for normal.
+std::optional<layout::BidiFrame> bidi_frame(const ElementBuild& element, BuildEnv& env) {
+    const ComputedStyle& style = element.style;
+    std::uint8_t kind = style.unicode_bidi;
+    if (kind == 0 && element.node->has_attribute("dir")) kind = 2;
+    if (kind == 0 || kind > 5) return std::nullopt;
+    return layout::BidiFrame{env.next_bidi_frame_id(), kind, style.direction == style::Direction::Rtl};
+}
+
 }  // namespace
 
 bool draws_inline_bands(const ComputedStyle& style) {
@@ -155,6 +165,7 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     StoryItems after = build_after_box_items(element.info, style, env, context);
     items = join_with_collapsible_spaces(std::move(element.before), std::move(items), std::move(after),
                                          element.node, style, env);
+    if (const std::optional<layout::BidiFrame> frame = bidi_frame(element, env)) enter_bidi_frame(items, *frame);
 
     const bool flat_box = flat_inline_box(style);
     const bool image = style.background_paint.has_value();

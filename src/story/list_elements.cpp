@@ -93,7 +93,7 @@ std::optional<std::string> marker_content_text(const ComputedStyle* marker_style
     if (marker_style == nullptr || !marker_style->marker_content_declared) return std::nullopt;
     StoryBuildContext local = context;
     const std::optional<std::string> text = pseudo_content_text(*marker_style, local);
-    return text ? apply_text_transform(*text, marker_style->text_transform) : std::string();
+    return text ? apply_text_transform(*text, *marker_style) : std::string();
 }
 
 // A text marker keeps its spaces: the space after "1." is what separates it from the body.
@@ -205,7 +205,7 @@ std::optional<FlowableBox> item_flowable(ItemInput& in, BuildEnv& env, StoryBuil
     if (marker.joins_text && marker.inside && in.before.empty() && in.after.items.empty() &&
         children_are_plain_text(env, in.node, in.style)) {
         const std::string content = element_text_with_white_space(in.node, in.style.white_space);
-        std::string joined = apply_text_transform(*text + content, in.style.text_transform);
+        std::string joined = apply_text_transform(*text + content, in.style);
         text::ParagraphStyle text_style = run_text_style(in.style);
         report_text_glyphs(env, text_style, joined);
         layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(joined), std::move(text_style), in.style, env);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout/bidi_frame_flowable.h"
 #include "layout/meta_flowable.h"
 
 namespace qm::story {
@@ -57,6 +58,11 @@ void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align) {
         item.kind = StoryItem::Kind::Inline;
         item.vertical_align = vertical_align;
     }
+}
+
+void enter_bidi_frame(StoryItems& items, const layout::BidiFrame& frame) {
+    for (StoryItem& item : items)
+        item.box.flowable = std::make_unique<layout::BidiFrameFlowable>(std::move(item.box.flowable), frame);
 }
 
 StoryItems wrap_reading_layout(StoryItems items) {

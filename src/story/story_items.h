@@ -35,6 +35,7 @@ struct StoryItem {
     VerticalAlign vertical_align;  // Inline only
     ItemBox box;
 
+
     // An item with no element of its own: no basis, grow 0, shrink 1, order 0.
     static StoryItem block(FlowableBox flowable);
     static StoryItem inline_item(FlowableBox flowable, VerticalAlign vertical_align);
@@ -52,6 +53,8 @@ using StoryItems = std::vector<StoryItem>;
 [[nodiscard]] bool all_inline(const StoryItems& items);
 // Every item becomes an Inline item with that alignment, keeping its box.
 void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align);
+// The items of an inline element whose unicode-bidi is not normal go inside its frame.
+void enter_bidi_frame(StoryItems& items, const layout::BidiFrame& frame);
 
 // Each flowable wrapped in a MetaFlowable holding ("qm.reading.layout", "block" or "inline").
 [[nodiscard]] StoryItems wrap_reading_layout(StoryItems items);

@@ -46,18 +46,6 @@ std::vector<html::NodeRef> element_children(const html::NodeRef& node) {
     return out;
 }
 
-void apply_auto_direction(const html::NodeRef& node, style::ComputedStyle& style) {
-    const std::optional<std::string_view> dir = node->attribute("dir");
-    if (!dir || !ascii_equal_ignore_case(*dir, "auto")) return;
-    std::string text;
-    html::Node::text_content(node, text);
-    switch (first_strong_direction(text)) {
-        case StrongDirection::LeftToRight: style.direction = style::Direction::Ltr; break;
-        case StrongDirection::RightToLeft: style.direction = style::Direction::Rtl; break;
-        case StrongDirection::None: break;
-    }
-}
-
 std::optional<std::string_view> layer_reference(const css::CssImage& layer) {
     const auto* image = std::get_if<css::CssImage::Image>(&layer.value);
     if (image == nullptr || !fragment_id(image->source.view())) return std::nullopt;
@@ -162,7 +150,6 @@ std::string mask_element_data_uri(const html::NodeRef& mask) {
 }
 
 void apply_style_fixups(const html::NodeRef& node, style::ComputedStyle& style) {
-    apply_auto_direction(node, style);
     const bool references = !style.mask_images.value_or_default().empty() || style.clip_path ||
                             style.paint_filter.has_value() || style.backdrop_filter.has_value();
     if (!references) return;

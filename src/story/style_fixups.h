@@ -1,6 +1,6 @@
 #pragma once
 // Corrections to an element's computed style that only the document can give, applied right
-// after the style is resolved: the direction of dir="auto", and url(#id) references to mask,
+// after the style is resolved: url(#id) references to mask,
 // clipPath and filter elements of the same document; with the helpers of those references (the
 // fill rule and path shape of a referenced clipPath, the line names of a subgrid).
 
@@ -35,7 +35,7 @@ namespace qm::story {
 // x, y, width and height, as a base64 data URI. The attribute texts are escaped.
 [[nodiscard]] std::string mask_element_data_uri(const html::NodeRef& mask);
 
-// Applies the document's corrections to the element's style: dir="auto"; mask layers naming a
+// Applies the document's corrections to the element's style: mask layers naming a
 // mask element (with the mode its mask-type gives a match-source layer); a clip-path naming a
 // clipPath element; filters naming filter elements. References compare ids as written; one
 // that finds no element of the right kind leaves the style as it was.

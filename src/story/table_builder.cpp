@@ -801,7 +801,7 @@ TableBuilder::CellBody TableBuilder::cell_body(const html::NodeRef& node, const 
     }
     const PhaseTimer timer(timings_.cell_text, env_);
     collect_text_content(node, body.text);
-    body.text = apply_text_transform(trim_white_space(body.text), style.text_transform);
+    body.text = apply_text_transform(trim_white_space(body.text), style);
     counters_.text_chars = saturating_add<std::uint64_t>(counters_.text_chars, count_chars(body.text));
     return body;
 }

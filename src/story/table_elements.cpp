@@ -161,7 +161,7 @@ std::optional<FlowableBox> text_caption(const html::NodeRef& caption, const Comp
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) return build_styled_container(style, {}, "Caption", false);
     if (!white_space_keeps_spaces(style.white_space)) text = std::string(trimmed);
-    text = apply_text_transform(text, style.text_transform);
+    text = apply_text_transform(text, style);
     text::ParagraphStyle text_style = run_text_style(style);
     report_text_glyphs(env, text_style, text);
     layout::ParagraphFlowable paragraph = style_text_paragraph(std::move(text), std::move(text_style), style, env);

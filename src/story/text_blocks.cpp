@@ -190,12 +190,12 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
                                          letter_style->float_side == style::FloatSide::Right);
         if (split && floats) {
             parts.floated_letter = FloatedLetter{
-                apply_text_transform(std::string_view(text).substr(0, *split), letter_style->text_transform),
+                apply_text_transform(std::string_view(text).substr(0, *split), *letter_style),
                 *letter_style};
             parts.rest = text.substr(*split);
         } else if (split) {
             text::InitialLetter block;
-            block.text = apply_text_transform(std::string_view(text).substr(0, *split), letter_style->text_transform);
+            block.text = apply_text_transform(std::string_view(text).substr(0, *split), *letter_style);
             parts.rest = text.substr(*split);
             block.background_color = background_color_of(*letter_style);
             block.background_alpha = clamped_alpha(*letter_style);
@@ -230,7 +230,7 @@ FirstParts first_parts(const ElementBuild& element, const text::ParagraphStyle& 
         if (!changes_nothing)
             parts.first_line = std::make_shared<const text::FirstLineStyle>(text::FirstLineStyle{
                 std::move(line), background_color_of(*line_style), clamped_alpha(*line_style),
-                transform_code(line_style->text_transform)});
+                transform_code(line_style->text_transform), line_style->case_language});
     }
     return parts;
 }
@@ -260,7 +260,7 @@ StoryItems floated_letter_items(FloatedLetter letter, std::string_view role, Bui
     if (text.empty()) return styled_container_item({}, style, role, false);
 
     started = env.span_start();
-    text = apply_text_transform(text, style.text_transform);
+    text = apply_text_transform(text, style);
     text::ParagraphStyle heading = run_text_style(style);
     FirstParts parts = first_parts(element, heading, std::move(text), env);
     env.log_span("story.text.transform", started);
@@ -271,7 +271,8 @@ StoryItems floated_letter_items(FloatedLetter letter, std::string_view role, Bui
     if (parts.initial_letter) report_text_glyphs(env, parts.initial_letter->style, parts.initial_letter->text);
     if (parts.first_line)
         report_text_glyphs(env, parts.first_line->style,
-                           text::transform_text(whole, parts.first_line->text_transform));
+                           text::transform_text(whole, parts.first_line->text_transform, false,
+                                                parts.first_line->case_language));
     env.log_span("story.glyph.report", started);
 
     const bool round_baseline = line_box_rounds_baseline(env, heading);
@@ -314,7 +315,7 @@ std::string pseudo_element_text(const ElementBuild& element, css::PseudoElement 
     if (!style) return {};
     const std::optional<std::vector<ContentItem>> content = apply_generated_changes(*style, context);
     if (!content) return {};
-    std::string text = apply_text_transform(content_text(*content), style->text_transform);
+    std::string text = apply_text_transform(content_text(*content), *style);
     report_text_glyphs(env, run_text_style(*style), text);
     return text;
 }
@@ -333,7 +334,7 @@ StoryItems first_letter_text_items(std::string_view text, const ComputedStyle& s
     const bool floats = letter_style->float_side == style::FloatSide::Left ||
                         letter_style->float_side == style::FloatSide::Right;
     StoryItems letter_items =
-        floats ? floated_letter_items(FloatedLetter{apply_text_transform(letter, letter_style->text_transform),
+        floats ? floated_letter_items(FloatedLetter{apply_text_transform(letter, *letter_style),
                                                     std::move(*letter_style)},
                                       "Span", env)
                : build_text_node_items(letter, *letter_style, false, rest.empty() && trim_end, env, true);
@@ -371,7 +372,7 @@ StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBu
     text = text_with_generated(element, std::move(text), env, context);
     if (text.empty()) return styled_container_item({}, style, std::nullopt, false);
     started = env.span_start();
-    text = apply_text_transform(text, style.text_transform);
+    text = apply_text_transform(text, style);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = run_text_style(style);
     started = env.span_start();

@@ -88,8 +88,8 @@ text::TextTransformCode transform_code(TextTransform transform) {
     return static_cast<text::TextTransformCode>(static_cast<std::uint8_t>(transform));
 }
 
-std::string apply_text_transform(std::string_view text, TextTransform transform) {
-    return text::transform_text(text, transform_code(transform));
+std::string apply_text_transform(std::string_view text, const style::ComputedStyle& style) {
+    return text::transform_text(text, transform_code(style.text_transform), false, style.case_language);
 }
 
 }  // namespace qm::story

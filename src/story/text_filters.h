@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "style/computed_style.h"
 #include "style/computed_types.h"
 #include "text/text_transform.h"
 
@@ -26,8 +27,8 @@ using style::WhiteSpace;
 // The computed text-transform as line layout codes it (the same numbers).
 [[nodiscard]] text::TextTransformCode transform_code(TextTransform transform);
 
-// text::transform_text with the computed code.
-[[nodiscard]] std::string apply_text_transform(std::string_view text, TextTransform transform);
+// text::transform_text with the style's computed code, in the case rules of its language.
+[[nodiscard]] std::string apply_text_transform(std::string_view text, const style::ComputedStyle& style);
 
 // Whether the mode keeps spaces as written (pre, pre-wrap, break-spaces, preserve-spaces).
 [[nodiscard]] bool white_space_keeps_spaces(WhiteSpace mode);

@@ -11,6 +11,7 @@
 #include "story/style_queries.h"
 #include "story/text_filters.h"
 #include "story/vertical_align.h"
+#include "text/bidi.h"
 #include "text/line_decorations.h"
 #include "text/line_metrics.h"
 
@@ -167,17 +168,20 @@ namespace {
 
 // The text (single spaces between its words) cut at the spaces where its words change
 // direction: a line orders its items by their direction, so each piece reads in one. Words
-// without a strong character stay with the piece before them.
-std::vector<std::string_view> direction_pieces(std::string_view text) {
+// without a strong character stay with the piece before them; in text of both directions those
+// that open the text stand apart, since the text before them, outside, gives their direction.
+std::vector<std::string_view> direction_pieces(std::string_view text, bool rtl) {
     std::vector<std::string_view> pieces;
     std::size_t piece_start = 0;
     using layout::InlineDirection;
     InlineDirection piece = InlineDirection::Neutral;
+    const bool leading_apart = rtl || text::has_right_to_left(text);
     for (std::size_t at = 0; at <= text.size();) {
         const std::size_t end = std::min(text.find(' ', at), text.size());
         const InlineDirection word = layout::text_direction(text.substr(at, end - at));
         if (word == InlineDirection::LeftToRight || word == InlineDirection::RightToLeft) {
-            if (piece != InlineDirection::Neutral && piece != word) {
+            const bool after_leading = piece == InlineDirection::Neutral && leading_apart && at > piece_start;
+            if (after_leading || (piece != InlineDirection::Neutral && piece != word)) {
                 pieces.push_back(text.substr(piece_start, at - 1 - piece_start));
                 piece_start = at;
             }
@@ -219,7 +223,7 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     auto started = env.span_start();
     bool& in_word = env.inline_text_ends_in_word();
     const bool continues_word = inline_items && in_word && !leading_space;
-    std::string transformed = text::transform_text(t, transform_code(style.text_transform), continues_word);
+    std::string transformed = text::transform_text(t, transform_code(style.text_transform), continues_word, style.case_language);
     if (inline_items) in_word = !trailing_space && text::ends_inside_word(t, continues_word);
     env.log_span("story.text.transform", started);
     text::ParagraphStyle text_style = inline_items ? inline_item_text_style(style) : run_text_style(style);
@@ -240,7 +244,8 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     if (leading_space) items.push_back(space_item());
     if (!transformed.empty()) {
         const std::vector<std::string_view> pieces =
-            inline_items && collapsing ? direction_pieces(transformed) : std::vector<std::string_view>{transformed};
+            inline_items && collapsing ? direction_pieces(transformed, style.direction == style::Direction::Rtl)
+                                       : std::vector<std::string_view>{transformed};
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0) items.push_back(space_item());
             layout::ParagraphFlowable paragraph = style_text_paragraph(std::string(pieces[i]), text_style, style, env);

@@ -97,6 +97,7 @@ ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& pare
     s.text_indent_hanging = parent.text_indent_hanging;
     s.text_indent_each_line = parent.text_indent_each_line;
     s.text_transform = parent.text_transform;
+    s.case_language = parent.case_language;
     s.hyphens = parent.hyphens;
     s.hyphenate_character = parent.hyphenate_character;
     s.white_space = parent.white_space;
@@ -550,6 +551,16 @@ void pass_down_svg_paint(ComputedStyle& style, const ComputedStyle& parent,
     if (!own.empty()) add_svg_paint_declarations(style.svg_paint_declarations.mut(), own);
 }
 
+// By the primary subtag of the language tag, in any case.
+CaseLanguage case_language_of(const std::optional<std::string>& lang) {
+    if (!lang) return CaseLanguage::Default;
+    const std::string_view tag(*lang);
+    const std::string_view primary = tag.substr(0, tag.find_first_of("-_"));
+    if (ascii_equal_ignore_case(primary, "tr") || ascii_equal_ignore_case(primary, "az")) return CaseLanguage::Turkic;
+    if (ascii_equal_ignore_case(primary, "el")) return CaseLanguage::Greek;
+    return CaseLanguage::Default;
+}
+
 // Language tags ignore case.
 SharedString part_language(const ElementInfo& element, std::span<const ElementInfo> ancestors) {
     const std::optional<std::string>& root = ancestors.empty() ? element.lang : ancestors.front().lang;
@@ -648,6 +659,7 @@ ComputedStyle resolve_element_style(const CascadeContext& context, const Element
     cascade.finish(root);
     pass_down_svg_paint(cascade.style(), parent, normal, author_important, default_important, own_inline.get());
     cascade.style().part_lang = part_language(element, ancestors);
+    cascade.style().case_language = case_language_of(element.lang);
     if (log != nullptr)
         log->write_line(trace::JsonLine("css.computed")
                             .text("node", label)

@@ -20,6 +20,9 @@ enum class FloatSide : std::uint8_t { None = 0, Left = 1, Right = 2, Footnote = 
 enum class ClearSide : std::uint8_t { None = 0, Left = 1, Right = 2, Both = 3 };
 enum class ObjectFit : std::uint8_t { Fill = 0, Contain = 1, Cover = 2, None = 3, ScaleDown = 4 };
 enum class TextTransform : std::uint8_t { None = 0, Uppercase = 1, Lowercase = 2, Capitalize = 3 };
+// The case rules of the element's language where they differ from the default ones: Turkish and
+// Azeri dotted and dotless i, Greek capitals without accents.
+enum class CaseLanguage : std::uint8_t { Default = 0, Turkic = 1, Greek = 2 };
 enum class TextAlign : std::uint8_t {
     Start = 0,
     End = 1,

@@ -175,6 +175,16 @@ std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const Nod
 
 std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const NodeRef& node,
                                                                        std::span<const std::string_view> names) {
+    const html::Node* source = attribute_source(node, names);
+    if (source == nullptr) return std::nullopt;
+    return std::string(*first_attribute(*source, names));
+}
+
+const html::Node* ElementIdentityBuilder::attribute_source(const NodeRef& node, std::string_view name) {
+    return attribute_source(node, std::span<const std::string_view>(&name, 1));
+}
+
+const html::Node* ElementIdentityBuilder::attribute_source(const NodeRef& node, std::span<const std::string_view> names) {
     const std::string_view name = names.front();
     auto named = std::find_if(attribute_sources_.begin(), attribute_sources_.end(),
                               [name](const auto& entry) { return entry.first == name; });
@@ -200,8 +210,7 @@ std::optional<std::string> ElementIdentityBuilder::inherited_attribute(const Nod
     // an entry for every row of a long table.
     for (const html::Node* below : unknown)
         if (passed_by_descendants(*below)) known.emplace(below, source);
-    if (source == nullptr) return std::nullopt;
-    return std::string(*first_attribute(*source, names));
+    return source;
 }
 
 const css::ElementInfoList& ElementIdentityBuilder::subtree_records(const NodeRef& parent) {

@@ -51,10 +51,15 @@ public:
     // answers are kept under the first name.
     [[nodiscard]] std::optional<std::string> inherited_attribute(const html::NodeRef& node,
                                                                  std::span<const std::string_view> names);
+    // The element whose attribute inherited_attribute reads: the node or its nearest element
+    // ancestor with the attribute; null when none has it.
+    [[nodiscard]] const html::Node* attribute_source(const html::NodeRef& node, std::string_view name);
     // How many nodes the inherited attribute lookups have stepped over so far.
     [[nodiscard]] std::size_t inherited_steps() const { return inherited_steps_; }
 
 private:
+    const html::Node* attribute_source(const html::NodeRef& node, std::span<const std::string_view> names);
+
     struct Children {
         std::vector<html::NodeRef> elements;
         // By node address, for a binary search: one allocation per parent, not one per child.

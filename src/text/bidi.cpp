@@ -69,6 +69,18 @@ StrongDirections strong_directions(std::string_view text) {
     return found;
 }
 
+bool has_right_to_left(std::string_view text) {
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    bool found = false;
+    fonts::for_each_char(text.substr(ascii), [&](char32_t c, std::size_t, std::size_t) {
+        const BidiClass k = bidi_class(c);
+        found = found || k == BidiClass::AL || k == BidiClass::R || k == BidiClass::RLE || k == BidiClass::RLI ||
+                k == BidiClass::RLO;
+    });
+    return found;
+}
+
 std::vector<std::size_t> visual_order(std::span<const std::uint8_t> levels) {
     std::vector<std::size_t> order(levels.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -158,6 +170,25 @@ BidiLine reorder_bidi_line(std::string_view text, const BidiAnalysis& analysis, 
     visual.reserve(out.runs.size());
     for (const std::size_t i : visual_order(run_levels)) visual.push_back(out.runs[i]);
     out.runs = std::move(visual);
+    return out;
+}
+
+std::vector<std::uint8_t> piece_levels(std::string_view line, std::span<const TextPiece> pieces,
+                                       std::uint8_t base_level) {
+    std::vector<std::uint8_t> line_levels(line.size(), base_level);
+    const BidiAnalysis analysis = analyze_bidi(line, base_level);
+    for (const BidiParagraph& paragraph : analysis.paragraphs) {
+        const BidiLine reordered = reorder_bidi_line(line, analysis, paragraph, paragraph.start, paragraph.end);
+        std::copy(reordered.levels.begin(), reordered.levels.end(),
+                  line_levels.begin() + static_cast<std::ptrdiff_t>(paragraph.start));
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(pieces.size());
+    for (const TextPiece& piece : pieces) {
+        const auto first = line_levels.begin() + static_cast<std::ptrdiff_t>(std::min(piece.start, line.size()));
+        const auto last = line_levels.begin() + static_cast<std::ptrdiff_t>(std::clamp(piece.end, piece.start, line.size()));
+        out.push_back(first == last ? base_level : *std::min_element(first, last));
+    }
     return out;
 }
 

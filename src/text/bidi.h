@@ -50,6 +50,9 @@ struct StrongDirections {
     bool right_to_left = false;
 };
 [[nodiscard]] StrongDirections strong_directions(std::string_view text);
+// Whether the text holds a character of type AL, R, RLE, RLI or RLO: without one, text in a
+// left-to-right paragraph keeps its logical order.
+[[nodiscard]] bool has_right_to_left(std::string_view text);
 // The visual order (indices) of items at these embedding levels, by rule L2: from the highest
 // level down to the lowest odd one, every sequence of items at that level or above is reversed.
 [[nodiscard]] std::vector<std::size_t> visual_order(std::span<const std::uint8_t> levels);
@@ -58,5 +61,16 @@ struct StrongDirections {
 // The line [line_start, line_end) of one paragraph of the analysis (clamped to the paragraph).
 [[nodiscard]] BidiLine reorder_bidi_line(std::string_view text, const BidiAnalysis& analysis,
                                          const BidiParagraph& paragraph, std::size_t line_start, std::size_t line_end);
+
+// A byte range [start, end) of an analysed line.
+struct TextPiece {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+// The level of each piece of one line's text, the line analysed whole at `base_level` with rule
+// L1 applied: the lowest level of the piece's characters, so that a piece is set as one unit.
+// A piece without characters takes the base level.
+[[nodiscard]] std::vector<std::uint8_t> piece_levels(std::string_view line, std::span<const TextPiece> pieces,
+                                                     std::uint8_t base_level);
 
 }  // namespace qm::text

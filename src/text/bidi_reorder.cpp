@@ -10,12 +10,6 @@
 namespace qm::text {
 namespace {
 
-bool opens_right_to_left(char32_t c) {
-    const BidiClass k = bidi_class(c);
-    return k == BidiClass::AL || k == BidiClass::R || k == BidiClass::RLE || k == BidiClass::RLI ||
-           k == BidiClass::RLO;
-}
-
 // The explicit embedding, override and isolate controls, which are never drawn.
 bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
@@ -33,14 +27,7 @@ std::string without_bidi_controls(std::string_view text) {
 bool bidi_quick_path(const ParagraphStyle& style, std::string_view text) {
     if (text.empty()) return true;
     if (style.bidi_mode != 0 || style.direction != style::Direction::Ltr) return false;
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return true;
-    bool right_to_left = false;
-    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        right_to_left = right_to_left || opens_right_to_left(c);
-    });
-    return !right_to_left;
+    return !has_right_to_left(text);
 }
 
 void bidi_reorder_runs(canvas::Canvas& canvas, const Paragraph& paragraph, canvas::Pt x, canvas::Pt y,

@@ -555,7 +555,7 @@ SharedLines Paragraph::layout_lines(Pt width) const {
     if (first_line_style_in_force()) {
         first_line = derive_with_text(std::string(), first_line_style->style, is_continuation);
         if (first_line_style->text_transform != TextTransformCode::None)
-            first_text.emplace(text, first_line_style->text_transform);
+            first_text.emplace(text, first_line_style->text_transform, first_line_style->case_language);
     }
     auto lines = std::make_shared<const ParagraphLines>(
         LineBreaker(*this, width, indent, first_line ? &*first_line : nullptr, first_text ? &*first_text : nullptr).run());

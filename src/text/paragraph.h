@@ -29,8 +29,9 @@ struct FirstLineStyle {
     ParagraphStyle style;
     std::optional<Color> background_color;
     float background_alpha = 1.0f;  // 0..1
-    // Applied to the text of the first line.
+    // Applied to the text of the first line, in the case rules of its language.
     TextTransformCode text_transform = TextTransformCode::None;
+    CaseLanguage case_language = CaseLanguage::Default;
 };
 
 struct InitialLetter {

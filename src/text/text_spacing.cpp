@@ -93,11 +93,16 @@ std::vector<SpacedPiece> spaced_pieces(std::string_view text, Pt letter_spacing,
     return pieces;
 }
 
+std::int64_t letter_spacing_gaps(std::string_view text) {
+    std::int64_t gaps = 0;
+    for_each_boundary(text, [&](std::size_t, bool letter, char32_t, char32_t) { gaps += letter ? 1 : 0; });
+    return gaps;
+}
+
 Pt apply_text_spacing(Pt width, Pt letter_spacing, Pt word_spacing, std::string_view text) {
     Pt letters{};
     if (letter_spacing != Pt{}) {
-        std::int64_t gaps = 0;
-        for_each_boundary(text, [&](std::size_t, bool letter, char32_t, char32_t) { gaps += letter ? 1 : 0; });
+        const std::int64_t gaps = letter_spacing_gaps(text);
         if (gaps > 0) letters = canvas::pt_mul_int(letter_spacing, gaps);
     }
     Pt words{};

@@ -3,6 +3,7 @@
 // spacing added to a measured width, and the width of one tab stop interval.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ struct SpacedPiece {
 [[nodiscard]] std::vector<SpacedPiece> spaced_pieces(std::string_view text, canvas::Pt letter_spacing,
                                                      canvas::Pt word_spacing);
 
+// How many boundaries between adjacent characters of the text letter spacing falls at.
+[[nodiscard]] std::int64_t letter_spacing_gaps(std::string_view text);
 // width + letter spacing where it falls between adjacent characters + word spacing per U+0020,
 // at least 0: the width of the pieces above with the spacing that follows them.
 [[nodiscard]] canvas::Pt apply_text_spacing(canvas::Pt width, canvas::Pt letter_spacing, canvas::Pt word_spacing,

@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "style/computed_types.h"
+
 namespace qm::text {
+
+using style::CaseLanguage;
 
 // The codes of the computed text-transform.
 enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Capitalize = 3 };
@@ -20,7 +24,11 @@ enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Ca
 // capitalize: the full upper-case mapping of the first letter or digit of each word, the others
 // as written; a word starts the text unless `inside_word` (the text goes on with a word that text
 // before it began) and follows white space. Any other code leaves the text as written.
-[[nodiscard]] std::string transform_text(std::string_view source, TextTransformCode code, bool inside_word = false);
+// Turkic: i and dotless ı are two letters, İ and I their capitals. Greek: capitals drop the
+// accents and breathings (not the dialytika), and an ι or υ after a vowel whose accent went takes
+// a dialytika, so that the two still read apart.
+[[nodiscard]] std::string transform_text(std::string_view source, TextTransformCode code, bool inside_word = false,
+                                         CaseLanguage language = CaseLanguage::Default);
 
 // Whether a word is open at the end of `text`, for capitalize: a letter or digit stands after its
 // last white space; `inside_word` when the text has neither.
@@ -28,8 +36,8 @@ enum class TextTransformCode : std::uint8_t { None = 0, Upper = 1, Lower = 2, Ca
 
 class TransformedText {
 public:
-    // text() is transform_text(source, code).
-    TransformedText(std::string_view source, TextTransformCode code);
+    // text() is transform_text(source, code, false, language).
+    TransformedText(std::string_view source, TextTransformCode code, CaseLanguage language = CaseLanguage::Default);
 
     const std::string& text() const { return text_; }
     // The transformed form of the source bytes [from, to); both are character boundaries.

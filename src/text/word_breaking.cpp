@@ -148,12 +148,16 @@ bool may_break_inside_words(const ParagraphStyle& s) {
            s.line_break == style::LineBreak::Anywhere;
 }
 
+bool has_cjk_characters(std::string_view text) {
+    bool cjk = false;
+    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { cjk = cjk || in_cjk_ranges(c); });
+    return cjk;
+}
+
 bool word_allows_character_breaks(std::string_view word, style::WordBreak word_break, bool flag) {
     if (flag) return true;
     if (word_break == style::WordBreak::KeepAll) return false;
-    bool cjk = false;
-    fonts::for_each_char(word, [&](char32_t c, std::size_t, std::size_t) { cjk = cjk || in_cjk_ranges(c); });
-    return cjk;
+    return has_cjk_characters(word);
 }
 
 std::vector<std::string> break_word_by_characters(const Paragraph& paragraph, std::string_view word, Pt avail,

@@ -35,6 +35,8 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
                                                                                canvas::Pt avail);
 // Whether the style lets a line break inside a word, between any two characters.
 [[nodiscard]] bool may_break_inside_words(const ParagraphStyle& style);
+// Whether the text holds a CJK or Hangul character.
+[[nodiscard]] bool has_cjk_characters(std::string_view text);
 // Whether the word may be cut between characters: always with the flag, otherwise when not
 // keep-all and the word holds a CJK or Hangul character.
 [[nodiscard]] bool word_allows_character_breaks(std::string_view word, style::WordBreak word_break, bool flag);

@@ -145,6 +145,9 @@ MARKED_UP_LINES = [
      "واحد <b>123</b> <i>اثنان</i> ثلاثة"),
     ("nested_markup", 'dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'"',
      "واحد <span>PDF <b>and <i>HTML</i></b></span> اثنان"),
+    # Digits after an element's right-to-left text read with it, as without the element.
+    ("digits_after_hebrew_item", 'style="font: 12pt \'DejaVu Sans\'"', "abc <b>שלום</b> 12 עולם"),
+    ("digits_after_latin_item_in_rtl", 'dir="rtl" style="font: 12pt \'DejaVu Sans\'"', "שלום <b>abc</b> 12 עולם"),
 ]
 
 
@@ -179,6 +182,88 @@ def test_bdi_and_bdo_set_the_order_of_their_text(tmp_path, name, body, visual):
         assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
 
 
+# (name, paragraph body, its words from left to right): an inline element with dir, or with
+# unicode-bidi other than normal, sets its text in its own direction; without one it sets none.
+INLINE_DIRECTION_LINES = [
+    ("rtl_span_in_ltr", "1 <span dir=rtl>שלום abc</span> 2", ["1", "abc", "שלום", "2"]),
+    ("ltr_span_in_rtl", "<span dir=ltr>abc def</span>", ["abc", "def"]),
+    ("rtl_embedding", 'abc <span style="direction: rtl; unicode-bidi: embed">שלום def</span> jkl',
+     ["abc", "def", "שלום", "jkl"]),
+    ("rtl_isolate_by_style", 'abc <span style="direction: rtl; unicode-bidi: isolate">שלום def</span> jkl',
+     ["abc", "def", "שלום", "jkl"]),
+    ("plaintext_takes_its_first_strong", '1 <span style="unicode-bidi: plaintext">שלום abc</span> 2',
+     ["1", "abc", "שלום", "2"]),
+    ("direction_alone_sets_nothing", 'abc <span style="direction: rtl">שלום def</span> jkl',
+     ["abc", "שלום", "def", "jkl"]),
+    ("rtl_span_keeps_digits_after_it", "Invoice <span dir=rtl>חשבונית</span> 2024", ["Invoice", "חשבונית", "2024"]),
+]
+
+
+@pytest.mark.parametrize("name,body,visual", INLINE_DIRECTION_LINES, ids=[case[0] for case in INLINE_DIRECTION_LINES])
+def test_inline_elements_set_their_own_direction(tmp_path, name, body, visual):
+    [line] = lines_of_words(render(f"<p style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    assert [letters(w) for w, _, _ in sorted(line, key=lambda w: w[1])] == [letters(w) for w in visual]
+    assert not overlapping(line)
+
+
+def test_inline_override_lays_its_letters_in_its_direction(tmp_path):
+    [line] = lines_of_words(render("<p style=\"font: 12pt 'DejaVu Sans'\">x <span style=\"direction: rtl; "
+                                   "unicode-bidi: bidi-override\">abc def</span> y</p>"), tmp_path)
+    assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == ["x", "fed", "cba", "y"]
+
+
+# dir="auto" resolves before the style: the logical sides, start alignment and list markers of
+# the element follow the direction its text gives.
+def test_auto_direction_reaches_logical_sides_and_markers(tmp_path):
+    body = ('<div dir="auto" style="margin-inline-start: 40pt; font: 12pt \'DejaVu Sans\'">שלום עולם</div>'
+            '<div dir="auto" style="padding-inline-end: 50pt; font: 12pt \'DejaVu Sans\'">\n  abc def</div>'
+            '<ul dir="auto" style="font: 12pt \'DejaVu Sans\'; margin: 0; padding-inline-start: 30pt; '
+            'list-style-type: decimal"><li>שלום</li></ul>')
+    hebrew, latin, item = lines_of_words(render(body), tmp_path)
+    # Right to left: the margin is on the right, the text starts there.
+    assert abs(max(x1 for _, _, x1 in hebrew) - (RIGHT - 40)) < 1.0, hebrew
+    # Left to right after a line feed: the padding on the right, the text from the left.
+    assert abs(min(x0 for _, x0, _ in latin) - LEFT) < 1.0, latin
+    # The marker stands right of the item's text, which starts 30 pt in from the right.
+    marker, word = sorted(item, key=lambda w: -w[2])
+    assert letters(marker[0]) == letters("1.") and letters(word[0]) == letters("שלום")
+    assert word[2] == pytest.approx(RIGHT - 30, abs=1.0)
+    assert marker[1] > word[2], item
+
+
+@pytest.mark.parametrize("body,right_to_left", [
+    ("<bdi>abc</bdi> שלום", True),
+    ("<span dir=ltr>abc</span> שלום", True),
+    ("<script>var abc</script>שלום", True),
+    ("123 <b>abc</b> שלום", False),
+], ids=["bdi", "dir", "script", "nested"])
+def test_auto_direction_passes_over_text_with_its_own_direction(tmp_path, body, right_to_left):
+    lines = lines_of_words(render(f"<p dir=auto style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    right_edge = max(x1 for _, _, x1 in lines[0])
+    assert (abs(right_edge - RIGHT) < 1.0) == right_to_left, lines
+
+
+# (name, markup, words read back): upper- and lower-casing follow the language the element has or
+# inherits.
+CASED_TEXTS = [
+    ("turkish_upper", '<p lang=tr style="text-transform: uppercase">istanbul ılık</p>', ["İSTANBUL", "ILIK"]),
+    ("turkish_inherited", '<div lang=tr-TR><h2 style="text-transform: uppercase">Şirin köy</h2></div>',
+     ["ŞİRİN", "KÖY"]),
+    ("azeri_lower", '<p lang=az style="text-transform: lowercase">İLKİN IŞIQ</p>', ["ilkin", "ışıq"]),
+    ("english_upper", '<p lang=en style="text-transform: uppercase">istanbul</p>', ["ISTANBUL"]),
+    ("greek_upper", '<p lang=el style="text-transform: uppercase">Μάιος άλφα</p>', ["ΜΑΪΟΣ", "ΑΛΦΑ"]),
+    ("greek_in_a_span", '<p lang=el>Η <span style="text-transform: uppercase">Αθήνα</span></p>', ["Η", "ΑΘΗΝΑ"]),
+    ("turkish_table_cell", '<table lang=tr><tr><td style="text-transform: uppercase">fiyat</td></tr></table>',
+     ["FİYAT"]),
+]
+
+
+@pytest.mark.parametrize("name,body,words", CASED_TEXTS, ids=[case[0] for case in CASED_TEXTS])
+def test_text_transform_follows_the_language(tmp_path, name, body, words):
+    pdf = render(body, "body { font: 12pt 'DejaVu Sans' }")
+    assert [word for line in lines_of_words(pdf, tmp_path) for word, _, _ in line] == words
+
+
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
     body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
             "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "
@@ -190,6 +275,37 @@ def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
         assert not overlapping(line)
     for line in lines[:-1]:
         assert min(x0 for _, x0, _ in line) < LEFT + 1.0 and max(x1 for _, _, x1 in line) > RIGHT - 1.0, line
+
+
+@pytest.mark.parametrize("css,text", [
+    ("font: 12pt 'WenQuanYi Micro Hei'",
+     "数字印刷是现代出版领域最重要的技术之一，它能够以更快的速度和更低的成本制作书籍与报告，并且适合小批量生产。"),
+    ("font: 12pt 'WenQuanYi Micro Hei'", "日本語の文章は単語の間に空白を置かないので、行の両端を揃えるには文字の間を広げます。"),
+], ids=["chinese", "japanese"])
+def test_justified_lines_without_spaces_fill_the_box(tmp_path, css, text):
+    # Lines of CJK text, which have no spaces to widen, are justified between their characters.
+    lines = lines_of_words(render(f'<p style="width: 200pt; text-align: justify; {css}">{text}</p>'), tmp_path)
+    assert len(lines) >= 3
+    for line in lines[:-1]:
+        assert max(x1 for _, _, x1 in line) == pytest.approx(LEFT + 200, abs=0.6), line
+        assert min(x0 for _, x0, _ in line) == pytest.approx(LEFT, abs=0.6), line
+    assert max(x1 for _, _, x1 in lines[-1]) < LEFT + 190
+    assert "".join(w for line in lines for w, _, _ in line) == text.replace(" ", "")
+
+
+def test_inter_character_justification_widens_the_words_too(tmp_path):
+    text = "Justified between the letters of each word as well as at the spaces between words."
+
+    def first_line(justify: str) -> list[tuple[str, float, float]]:
+        body = (f'<p style="width: 200pt; text-align: justify; text-justify: {justify}; '
+                f'font: 12pt \'DejaVu Sans\'">{text}</p>')
+        return lines_of_words(render(body), tmp_path)[0]
+
+    by_words, by_characters = first_line("inter-word"), first_line("inter-character")
+    assert [w for w, _, _ in by_words] == [w for w, _, _ in by_characters]
+    assert by_characters[-1][2] == pytest.approx(LEFT + 200, abs=0.6)
+    # The same first word, wider by the room its eight letter gaps took.
+    assert by_characters[0][2] - by_characters[0][1] > by_words[0][2] - by_words[0][1] + 1.0
 
 
 def test_pointed_hebrew_is_as_wide_as_its_letters(tmp_path):

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/bidi_frame_flowable.h"
 #include "wrapper_test_kinds.h"
 
 namespace qm::layout {
@@ -18,7 +19,9 @@ public:
     std::int64_t w = 0, h = 0;
     std::optional<std::int64_t> first_baseline_at, baseline_at, ascent_at, x_height_at, trailing_at, forced_at;
     bool leader = false, replaced = false;
-    InlineDirection direction = InlineDirection::Neutral;
+    // The characters it stands for in its line's bidirectional order; an object when unset.
+    std::optional<std::string> text;
+    bool rtl_base = false;
     // A float of its size when set.
     FloatPlacementSide float_side = FloatPlacementSide::None;
     JustifiableSpaces spaces;
@@ -43,8 +46,14 @@ public:
         if (float_side == FloatPlacementSide::None) return {};
         return FloatPlacement{float_side, WrapSize{pt_from_milli(w), pt_from_milli(h)}};
     }
-    InlineDirection inline_direction() const override { return direction; }
+    std::string_view bidi_text() const override { return text ? std::string_view(*text) : Flowable::bidi_text(); }
     JustifiableSpaces justifiable_spaces() const override { return spaces; }
+    FlowableBox with_base_direction(bool rtl) const override {
+        if (rtl == rtl_base) return nullptr;
+        auto turned = std::make_unique<Item>(*this);
+        turned->rtl_base = rtl;
+        return turned;
+    }
     FlowableBox with_wider_spaces(Pt extra) const override {
         auto wider = std::make_unique<Item>(*this);
         wider->w += pt_to_milli(extra) * spaces.count;
@@ -261,9 +270,9 @@ TEST(InlineLine, ALineBeforeAForcedBreakTakesTheLastLineAlignment) {
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{70000}));
 }
 
-Item word(std::int64_t w, InlineDirection direction, std::uint32_t spaces = 0) {
+Item word(std::int64_t w, std::string text, std::uint32_t spaces = 0) {
     Item item = box(w, 10000);
-    item.direction = direction;
+    item.text = std::move(text);
     item.spaces = {spaces, false};
     return item;
 }
@@ -278,25 +287,25 @@ TEST(InlineLine, JustifiedLinesWidenTheSpacesBetweenWords) {
     // Two lines in 100 pt: words with 2 and 1 inner spaces around a space item, a trailing space,
     // then a short last line. The 20 pt free on the first line go 5 pt to each of its 4 spaces;
     // the space that ends the line hangs and the last line stays at the start.
-    const auto justified_run = [](InlineDirection direction, bool rtl) {
+    const auto justified_run = [](const std::string& direction, bool rtl) {
         InlineRun run = run_of({word(30000, direction, 2), space(5000), word(45000, direction, 1), space(5000),
                                 word(30000, direction, 1)});
         run.text_align.alignment = text::TextAlignment::Justify;
         run.text_align.rtl = rtl;
         return run;
     };
-    const InlineLayout l = *inline_layout_cached(justified_run(InlineDirection::LeftToRight, false), pt_from_milli(100000));
+    const InlineLayout l = *inline_layout_cached(justified_run("abc", false), pt_from_milli(100000));
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 40000, 50000, 100000}));
     EXPECT_EQ(pt_to_milli(l.lines[0].items[0].width), 40000);
     EXPECT_EQ(pt_to_milli(l.lines[0].items[2].width), 50000);
-    EXPECT_TRUE(l.lines[0].items[0].justified.has_value());
-    EXPECT_FALSE(l.lines[0].items[3].justified.has_value());
+    EXPECT_TRUE(l.lines[0].items[0].drawn_copy.has_value());
+    EXPECT_FALSE(l.lines[0].items[3].drawn_copy.has_value());
     EXPECT_EQ(xs(l.lines[1]), (std::vector<std::int64_t>{0}));
-    EXPECT_FALSE(l.lines[1].items[0].justified.has_value());
+    EXPECT_FALSE(l.lines[1].items[0].drawn_copy.has_value());
 
     // Right to left, the filled line reaches both edges from the right.
-    const InlineLayout rtl = *inline_layout_cached(justified_run(InlineDirection::RightToLeft, true), pt_from_milli(100000));
+    const InlineLayout rtl = *inline_layout_cached(justified_run("\u05d0\u05d1", true), pt_from_milli(100000));
     EXPECT_EQ(xs(rtl.lines[0]), (std::vector<std::int64_t>{60000, 50000, 0, -5000}));
 }
 
@@ -341,31 +350,122 @@ TEST(InlineLine, TextIndentOpensTheLinesItApplyTo) {
 }
 
 TEST(InlineLine, ItemsOfTheOtherDirectionKeepTheirOwnOrder) {
-    using D = InlineDirection;
     struct Case {
         const char* name;
         bool rtl;
-        std::vector<D> directions;
+        std::vector<std::string> texts;
         std::vector<std::int64_t> xs;  // of items 10 pt wide, in logical order
     };
-    const D L = D::LeftToRight, R = D::RightToLeft, N = D::Neutral, M = D::Mixed;
+    const std::string L = "abc", R = "\u05d0\u05d1", space = " ", object = "\uFFFC";
     const Case cases[] = {
-        {"left to right", false, {L, N, L}, {0, 10000, 20000}},
-        {"right-to-left words in a left-to-right line", false, {L, R, N, R, L}, {0, 30000, 20000, 10000, 40000}},
-        {"a neutral between two directions takes the block's", false, {R, N, L}, {0, 10000, 20000}},
-        {"right to left", true, {R, N, R}, {20000, 10000, 0}},
-        {"left-to-right words in a right-to-left line", true, {R, L, N, L, R}, {40000, 10000, 20000, 30000, 0}},
-        {"a mixed item reads in the block's direction", true, {L, M, L}, {20000, 10000, 0}},
+        {"left to right", false, {L, space, L}, {0, 10000, 20000}},
+        {"right-to-left words in a left-to-right line", false, {L, R, space, R, L}, {0, 30000, 20000, 10000, 40000}},
+        {"a neutral between two directions takes the block's", false, {R, object, L}, {0, 10000, 20000}},
+        {"right to left", true, {R, space, R}, {20000, 10000, 0}},
+        {"left-to-right words in a right-to-left line", true, {R, L, space, L, R}, {40000, 10000, 20000, 30000, 0}},
+        {"a mixed item is set at its lowest level", true, {L, L + R, L}, {20000, 10000, 0}},
+        // Digits after right-to-left text read with it, across the edge of an item.
+        {"digits after a right-to-left word", false, {L, space, R, "-1", space, L}, {0, 10000, 30000, 20000, 40000, 50000}},
+        {"an empty item between right-to-left words", false, {R, "", R}, {20000, 10000, 0}},
     };
     for (const Case& c : cases) {
         std::vector<Item> items;
-        for (const D direction : c.directions) items.push_back(word(10000, direction));
+        for (const std::string& text : c.texts) items.push_back(word(10000, text));
         InlineRun run = run_of(std::move(items));
         run.text_align.rtl = c.rtl;
         const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
         ASSERT_EQ(l.lines.size(), 1u) << c.name;
         EXPECT_EQ(xs(l.lines[0]), c.xs) << c.name;
     }
+}
+
+TEST(InlineLine, ItemsReadInTheDirectionOfTheirLevel) {
+    // "abc ", Hebrew, "-1", " def" left to right: the Hebrew word and the digits after it are
+    // set right to left, so those two are drawn through right-to-left copies; a line without
+    // right-to-left text draws every item as it is.
+    const std::string texts[] = {"abc", " ", "\u05d0\u05d1", "-1", " ", "def"};
+    InlineRun run;
+    for (const std::string& text : texts) run.items.push_back(inline_item(word(10000, text)));
+    const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
+    ASSERT_EQ(l.lines.size(), 1u);
+    std::vector<bool> turned;
+    for (const PlacedInlineItem& placed : l.lines[0].items) {
+        turned.push_back(placed.drawn_copy.has_value());
+        if (placed.drawn_copy) {
+            EXPECT_TRUE(dynamic_cast<const Item&>(*l.pieces[*placed.drawn_copy]).rtl_base);
+        }
+    }
+    EXPECT_EQ(turned, (std::vector<bool>{false, false, true, true, false, false}));
+    EXPECT_EQ(xs(l.lines[0]), (std::vector<std::int64_t>{0, 10000, 30000, 20000, 40000, 50000}));
+
+    const InlineLayout latin = *inline_layout_cached(run_of({word(10000, "abc"), word(10000, "-1")}), canvas::kPtUnbounded);
+    for (const PlacedInlineItem& placed : latin.lines[0].items) EXPECT_FALSE(placed.drawn_copy.has_value());
+}
+
+TEST(InlineLine, FramesOfInlineElementsSetTheirItemsApart) {
+    // Frames by unicode-bidi code: 1 embed, 2 isolate, 3 bidi-override, 4 isolate-override, 5 plaintext.
+    struct Case {
+        const char* name;
+        bool rtl;
+        std::vector<std::string> texts;
+        std::vector<int> frame;  // per item: -1 outside, else the code of a right-to-left frame (0: a left-to-right isolate)
+        std::vector<std::int64_t> xs;
+    };
+    const std::string L = "abc", R = "\u05d0\u05d1", space = " ";
+    const Case cases[] = {
+        // "1 <span dir=rtl>R L</span> 2": the span's words read from its right.
+        {"right-to-left isolate in a left-to-right line", false, {"1", space, R, space, L, space, "2"},
+         {-1, -1, 2, 2, 2, -1, -1}, {0, 10000, 40000, 30000, 20000, 50000, 60000}},
+        // Without the frame the Latin word keeps the line's direction.
+        {"same words without a frame", false, {"1", space, R, space, L, space, "2"},
+         {-1, -1, -1, -1, -1, -1, -1}, {0, 10000, 20000, 30000, 40000, 50000, 60000}},
+        // An isolate keeps the digits after it from joining the right-to-left text before.
+        {"isolate ends before the digits", false, {L, space, R, space, "3"}, {-1, -1, 2, -1, -1},
+         {0, 10000, 20000, 30000, 40000}},
+        {"embedding lets them join", false, {L, space, R, space, "3"}, {-1, -1, 1, 1, -1},
+         {0, 10000, 40000, 30000, 20000}},
+        {"override sets Latin from the right", false, {L, space, L}, {3, 3, 3}, {20000, 10000, 0}},
+        {"isolate-override too", false, {L, space, L}, {4, 4, 4}, {20000, 10000, 0}},
+        {"plaintext takes its first strong character", false, {R, space, L}, {5, 5, 5}, {20000, 10000, 0}},
+        {"left-to-right isolate in a right-to-left line", true, {R, space, L, space, "1", space, R},
+         {-1, -1, 0, 0, 0, -1, -1}, {60000, 50000, 20000, 30000, 40000, 10000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.texts.size(), c.frame.size());
+        InlineRun run;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            InlineItem item = inline_item(word(10000, c.texts[i]));
+            if (c.frame[i] >= 0) {
+                const std::uint8_t code = c.frame[i] == 0 ? 2 : static_cast<std::uint8_t>(c.frame[i]);
+                item.flowable = std::make_unique<BidiFrameFlowable>(std::move(item.flowable), BidiFrame{7, code, c.frame[i] != 0});
+            }
+            run.items.push_back(std::move(item));
+        }
+        run.text_align.rtl = c.rtl;
+        const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(xs(l.lines[0]), c.xs);
+    }
+}
+
+TEST(InlineLine, NestedFramesOpenOutermostFirst) {
+    // Hebrew, " ", Latin, " ", Hebrew in a right-to-left isolate, the last three also in a
+    // left-to-right one inside it: they read from the left within the outer one.
+    const std::string R = "\u05d0\u05d1", L = "abc";
+    const auto xs_of = [&](bool inner) {
+        InlineRun run;
+        const std::string texts[] = {R, " ", L, " ", R};
+        for (std::size_t i = 0; i < 5; ++i) {
+            FlowableBox item = std::make_unique<Item>(word(10000, texts[i]));
+            if (inner && i >= 2) item = std::make_unique<BidiFrameFlowable>(std::move(item), BidiFrame{2, 2, false});
+            item = std::make_unique<BidiFrameFlowable>(std::move(item), BidiFrame{1, 2, true});
+            run.items.push_back(InlineItem{std::move(item), {}});
+        }
+        return xs(inline_layout_cached(run, canvas::kPtUnbounded)->lines[0]);
+    };
+    EXPECT_EQ(xs_of(true), (std::vector<std::int64_t>{40000, 30000, 0, 10000, 20000}));
+    EXPECT_EQ(xs_of(false), (std::vector<std::int64_t>{40000, 30000, 20000, 10000, 0}));
 }
 
 TEST(InlineLine, BaselineAndHeightFromAlignedItems) {

@@ -56,5 +56,29 @@ TEST(StoryDomText, FirstStrongDirection) {
     for (const Case& c : cases) EXPECT_EQ(first_strong_direction(c.text), c.expected) << c.text;
 }
 
+TEST(StoryDomText, AutoDirectionOfAnElement) {
+    struct Case {
+        const char* html;
+        StrongDirection expected;
+    } cases[] = {
+        {"<p dir=auto>\u05e9\u05dc\u05d5\u05dd abc</p>", StrongDirection::RightToLeft},
+        {"<p dir=auto>123 <b>abc</b> \u05d0</p>", StrongDirection::LeftToRight},
+        // A line feed before the first strong character ends no search.
+        {"<p dir=auto>\n  \u05e9\u05dc\u05d5\u05dd\n</p>", StrongDirection::RightToLeft},
+        // Elements that keep a direction of their own are passed over, with all they hold.
+        {"<p dir=auto><bdi>abc</bdi> \u05d0</p>", StrongDirection::RightToLeft},
+        {"<p dir=auto><span dir=ltr>abc</span> \u05d0</p>", StrongDirection::RightToLeft},
+        {"<p dir=auto><span dir=auto>abc</span> \u05d0</p>", StrongDirection::RightToLeft},
+        {"<p dir=auto><script>abc</script><style>x{}</style>\u05d0</p>", StrongDirection::RightToLeft},
+        // A dir attribute of no known value counts for nothing.
+        {"<p dir=auto><span dir=up>abc</span> \u05d0</p>", StrongDirection::LeftToRight},
+        // Isolates inside a text are passed over.
+        {"<p dir=auto>\u2067abc\u2069 \u05d0</p>", StrongDirection::RightToLeft},
+        {"<p dir=auto>123 - 4</p>", StrongDirection::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(auto_direction(*first_named(html::parse_html_document(c.html), "p")), c.expected) << c.html;
+}
+
 }  // namespace
 }  // namespace qm::story

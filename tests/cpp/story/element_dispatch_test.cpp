@@ -89,9 +89,16 @@ TEST(StoryElementDispatch, KeepTogetherAvoidsBreaksInside) {
 }
 
 TEST(StoryElementDispatch, DirectionAuto) {
-    EXPECT_NE(story_dump("<p dir=AUTO>\u05e9\u05dc\u05d5\u05dd</p>").find("align=right"), std::string::npos);
-    EXPECT_EQ(story_dump("<p dir=auto>123</p>").find("align="), std::string::npos);
-    EXPECT_NE(story_dump("<div dir=rtl><p dir=auto>123</p></div>", "[dir=rtl]{direction:rtl}").find("align=right"),
+    // The rules of the document's default sheet that map dir to direction.
+    const char* dir_rules =
+        "[dir=rtl i],[dir=auto i]:dir(rtl){direction:rtl} [dir=ltr i],[dir=auto i]:dir(ltr){direction:ltr}";
+    EXPECT_NE(story_dump("<p dir=AUTO>\u05e9\u05dc\u05d5\u05dd</p>", dir_rules).find("align=right"), std::string::npos);
+    EXPECT_EQ(story_dump("<p dir=auto>123</p>", dir_rules).find("align="), std::string::npos);
+    EXPECT_NE(story_dump("<div dir=rtl><p dir=auto>123</p></div>", dir_rules).find("align=right"), std::string::npos);
+    // The direction is known to the cascade: a rule on :dir() and a child's inherited
+    // direction both see it.
+    EXPECT_NE(story_dump("<div dir=auto>\u05d0<p>x</p></div>", std::string(dir_rules) + " p:dir(rtl){text-align:center}")
+                  .find("align=center"),
               std::string::npos);
 }
 

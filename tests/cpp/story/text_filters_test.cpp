@@ -76,8 +76,11 @@ TEST(StoryTextTransform, CaseMappings) {
         {"\u039f\u03a3'.", TextTransform::Lowercase, "\u03bf\u03c2'."},
         {"\u0130", TextTransform::Lowercase, "i\u0307"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(apply_text_transform(c.text, c.transform), c.expected) << c.text << " " << int(c.transform);
+    for (const Case& c : cases) {
+        style::ComputedStyle style;
+        style.text_transform = c.transform;
+        EXPECT_EQ(apply_text_transform(c.text, style), c.expected) << c.text << " " << int(c.transform);
+    }
 }
 
 }  // namespace

@@ -138,6 +138,36 @@ TEST(Bidi, LineLayoutCases) {
     }
 }
 
+TEST(Bidi, PiecesOfALineTakeTheLowestLevelOfTheirCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;  // the line is their concatenation
+        std::uint8_t base;
+        std::vector<std::uint8_t> levels;
+    } cases[] = {
+        {"latin", {"ab", " ", "cd"}, 0, {0, 0, 0}},
+        // Digits after Hebrew take its direction, and a hyphen between them too (rules W4, N1).
+        {"digits after hebrew", {"ab ", "\xD7\x90", "-1", " cd"}, 0, {0, 1, 1, 0}},
+        // A word of both directions is set at the lower level.
+        {"mixed piece", {"\xD7\x90" "ab"}, 0, {0}},
+        {"latin in right to left", {"ab", " ", "\xD7\x90"}, 1, {2, 1, 1}},
+        // White space that ends the line takes the paragraph's level (rule L1).
+        {"trailing space", {"\xD7\x90", " "}, 0, {1, 0}},
+        // An isolate around Hebrew and Latin: its Latin word is embedded one level deeper.
+        {"right-to-left isolate", {"1 \xE2\x81\xA7", "\xD7\x90", " ", "ab", "\xE2\x81\xA9 2"}, 0, {0, 1, 1, 2, 0}},
+        {"no characters", {"ab", "", "\xD7\x90"}, 1, {2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        std::vector<TextPiece> pieces;
+        for (const std::string& piece : c.pieces) {
+            pieces.push_back({line.size(), line.size() + piece.size()});
+            line += piece;
+        }
+        EXPECT_EQ(piece_levels(line, pieces, c.base), c.levels) << c.name;
+    }
+}
+
 TEST(Bidi, LeftToRightOverrideKeepsHebrewInOrder) {
     const std::string text = "\xE2\x80\xAD\xD7\x90\xD7\x91\xE2\x80\xAC";
     const BidiAnalysis analysis = analyze_bidi(text, 0);

@@ -74,5 +74,42 @@ TEST(TransformText, EndsInsideWord) {
     for (const Case& c : cases) EXPECT_EQ(ends_inside_word(c.text, c.inside_word), c.expected) << c.text;
 }
 
+// The case rules of a language where they differ from the default ones.
+TEST(TransformText, LanguageRules) {
+    const struct Case {
+        const char* source;
+        TextTransformCode code;
+        CaseLanguage language;
+        const char* expected;
+    } cases[] = {
+        {"istanbul \u0131l\u0131k", TextTransformCode::Upper, CaseLanguage::Turkic, "\u0130STANBUL ILIK"},
+        {"istanbul", TextTransformCode::Upper, CaseLanguage::Default, "ISTANBUL"},
+        {"I\u015eIK \u0130ZM\u0130R", TextTransformCode::Lower, CaseLanguage::Turkic, "\u0131\u015f\u0131k izmir"},
+        // I with a combining dot above is the dotted i.
+        {"I\u0307", TextTransformCode::Lower, CaseLanguage::Turkic, "i"},
+        {"\u0130", TextTransformCode::Lower, CaseLanguage::Default, "i\u0307"},
+        {"irmak ilk", TextTransformCode::Capitalize, CaseLanguage::Turkic, "\u0130rmak \u0130lk"},
+        // Greek capitals drop the tonos; a vowel pair read apart keeps apart with a dialytika.
+        {"\u039c\u03ac\u03b9\u03bf\u03c2", TextTransformCode::Upper, CaseLanguage::Greek,
+         "\u039c\u0391\u03aa\u039f\u03a3"},
+        {"\u03ac\u03bb\u03c6\u03b1", TextTransformCode::Upper, CaseLanguage::Greek, "\u0391\u039b\u03a6\u0391"},
+        {"\u03ac\u03bb\u03c6\u03b1", TextTransformCode::Upper, CaseLanguage::Default, "\u0386\u039b\u03a6\u0391"},
+        // An accent on the second vowel of the pair adds nothing; a dialytika stays.
+        {"\u03bd\u03b5\u03c1\u03b1\u03ca\u03b4\u03b1", TextTransformCode::Upper, CaseLanguage::Greek,
+         "\u039d\u0395\u03a1\u0391\u03aa\u0394\u0391"},
+        {"\u03b5\u03af\u03bd\u03b1\u03b9", TextTransformCode::Upper, CaseLanguage::Greek, "\u0395\u0399\u039d\u0391\u0399"},
+        // Breathings, accents of the extended block and decomposed accents go too.
+        {"\u1f00\u03b8\u03ae\u03bd\u03b1", TextTransformCode::Upper, CaseLanguage::Greek, "\u0391\u0398\u0397\u039d\u0391"},
+        {"\u03b1\u0301\u03b9", TextTransformCode::Upper, CaseLanguage::Greek, "\u0391\u03aa"},
+        {"\u1fb3", TextTransformCode::Upper, CaseLanguage::Greek, "\u0391\u0399"},
+        // Latin in a Greek text upper-cases as usual.
+        {"caf\u00e9", TextTransformCode::Upper, CaseLanguage::Greek, "CAF\u00c9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(transform_text(c.source, c.code, false, c.language), c.expected) << c.source;
+    // The first line's copy keeps the rules.
+    EXPECT_EQ(TransformedText("istanbul", TextTransformCode::Upper, CaseLanguage::Turkic).text(), "\u0130STANBUL");
+}
+
 }  // namespace
 }  // namespace qm::text
