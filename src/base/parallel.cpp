@@ -425,7 +425,11 @@ void release_on_owner_threads(std::span<const std::thread::id> owners, const std
         released[group] = 1;
     };
     const std::size_t workers = spawn_worker_count();
-    if (workers >= 2 && !groups.empty()) {
+    const std::thread::id caller = std::this_thread::get_id();
+    const bool made_elsewhere = std::any_of(threads.begin(), threads.end(), [caller](std::thread::id owner) {
+        return owner != caller && owner != std::thread::id();
+    });
+    if (workers >= 2 && made_elsewhere) {
         // As many workers as the maps before took: the pool hands the ones that went idle last,
         // which are the threads of those maps.
         auto own_group = [&] {
