@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -404,6 +405,42 @@ BackgroundTask::~BackgroundTask() { (void)parallel_detail::WorkerPool::join(stat
 void BackgroundTask::finish() {
     (void)parallel_detail::WorkerPool::join(state_->batch);
     if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
+}
+
+void release_on_owner_threads(std::span<const std::thread::id> owners, const std::function<void(std::size_t)>& release) {
+    std::vector<std::thread::id> threads(owners.begin(), owners.end());
+    std::sort(threads.begin(), threads.end());
+    threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+    const auto group_of = [&threads](std::thread::id id) -> std::optional<std::size_t> {
+        const auto it = std::lower_bound(threads.begin(), threads.end(), id);
+        if (it == threads.end() || *it != id) return std::nullopt;
+        return static_cast<std::size_t>(it - threads.begin());
+    };
+    std::vector<std::vector<std::size_t>> groups(threads.size());
+    for (std::size_t i = 0; i < owners.size(); ++i) groups[*group_of(owners[i])].push_back(i);
+    // Written only by the group's owner, and read after the join.
+    std::vector<char> released(groups.size(), 0);
+    const auto release_group = [&](std::size_t group) {
+        for (const std::size_t item : groups[group]) release(item);
+        released[group] = 1;
+    };
+    const std::size_t workers = spawn_worker_count();
+    const std::thread::id caller = std::this_thread::get_id();
+    const bool made_elsewhere = std::any_of(threads.begin(), threads.end(), [caller](std::thread::id owner) {
+        return owner != caller && owner != std::thread::id();
+    });
+    if (workers >= 2 && made_elsewhere) {
+        // As many workers as the maps before took: the pool hands the ones that went idle last,
+        // which are the threads of those maps.
+        auto own_group = [&] {
+            if (const std::optional<std::size_t> group = group_of(std::this_thread::get_id())) release_group(*group);
+        };
+        using OwnGroup = decltype(own_group);
+        parallel_detail::run_scoped_chunks(
+            workers, [](void* raw, std::size_t) { (*static_cast<OwnGroup*>(raw))(); }, &own_group);
+    }
+    for (std::size_t group = 0; group < groups.size(); ++group)
+        if (released[group] == 0) release_group(group);
 }
 
 namespace parallel_detail {

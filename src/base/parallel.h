@@ -21,6 +21,7 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -158,6 +159,13 @@ private:
     explicit BackgroundTask(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// Calls release(i) for every item i, on the thread owners[i] names when that thread is a
+// worker of the pool that takes part, else on the calling thread once the workers are done. A
+// free goes back to the allocator arena of the thread that allocated, and takes that arena's
+// lock: a thread that frees what it made waits for no one, while threads that free each
+// other's memory queue on one another's arenas. Runs inline where maps do.
+void release_on_owner_threads(std::span<const std::thread::id> owners, const std::function<void(std::size_t)>& release);
 
 namespace parallel_detail {
 

@@ -1,6 +1,5 @@
 #include "batch/document_writing.h"
 
-#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -10,28 +9,6 @@
 #include "raster/writer_rasters.h"
 
 namespace qm::batch {
-
-namespace {
-
-// Calls release(i) for every item on worker threads, each thread releasing the items that one
-// thread rendered. A free takes the lock of the allocator arena the memory came from, so threads
-// that free items of mixed origin wait on each other's arenas; with one renderer per group, no two
-// threads free into the same arena at once.
-template <class Release>
-void release_by_renderer(std::span<const std::thread::id> rendered_on, const Release& release) {
-    std::map<std::thread::id, std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < rendered_on.size(); ++i) groups[rendered_on[i]].push_back(i);
-    std::vector<std::vector<std::size_t>> item_groups;
-    item_groups.reserve(groups.size());
-    for (auto& [renderer, indices] : groups) item_groups.push_back(std::move(indices));
-    parallel_map(std::span<const std::vector<std::size_t>>(item_groups),
-                 [&release](std::uint32_t, const std::vector<std::size_t>& indices) {
-                     for (const std::size_t index : indices) release(index);
-                     return Unit{};
-                 });
-}
-
-}  // namespace
 
 Result<StreamingWriter, engine::EngineError> StreamingWriter::begin(const engine::PdfEngine& engine, pdf::PdfSink& sink,
                                                                     canvas::Size page_size) {
@@ -128,13 +105,13 @@ Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfE
         StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, merged.page_size));
         // One document whose pages draw the images of any input's table.
         TRY(writer.write_merged(merged, assets::image_lookup(tables)));
-        release_by_renderer(page_rendered_on, [&merged](std::size_t page) {
+        release_on_owner_threads(page_rendered_on, [&merged](std::size_t page) {
             std::vector<canvas::CanvasCommand>().swap(merged.pages[page].commands);
         });
         written = TRY(std::move(writer).finish());
     }
     // Past the writer, which shared them, the tables go where the pages went.
-    release_by_renderer(table_rendered_on, [&tables](std::size_t table) { tables[table].reset(); });
+    release_on_owner_threads(table_rendered_on, [&tables](std::size_t table) { tables[table].reset(); });
     return written;
 }
 

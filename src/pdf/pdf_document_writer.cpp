@@ -508,15 +508,16 @@ WriterResult<Unit> PdfDocumentWriter::write_batch_pages(const canvas::Document& 
     }
     TRY(encode_pages_parallel());
     drop_resources_made_ahead();
-    // Each worker's shows go on a thread of their own, each freeing what one thread made.
+    // Each worker's shows are freed by the thread that made them.
+    std::vector<std::thread::id> owners;
     std::vector<std::unique_ptr<WorkerShows>*> spent;
+    owners.reserve(shows_by_thread.size());
     spent.reserve(shows_by_thread.size());
-    for (auto& [thread, shows] : shows_by_thread) spent.push_back(&shows);
-    parallel_map(std::span<std::unique_ptr<WorkerShows>* const>(spent),
-                 [](std::uint32_t, std::unique_ptr<WorkerShows>* shows) {
-                     shows->reset();
-                     return Unit{};
-                 });
+    for (auto& [thread, shows] : shows_by_thread) {
+        owners.push_back(thread);
+        spent.push_back(&shows);
+    }
+    release_on_owner_threads(owners, [&spent](std::size_t i) { spent[i]->reset(); });
     return Unit{};
 }
 

@@ -37,6 +37,16 @@ constexpr std::uint32_t kTargetCounterPassCeiling = 5;
 // document would hold the tree's peak beside every layout.
 constexpr std::size_t kReturnFreedTreeFromBytes = 256 * 1024;
 
+// The registry as one render holds it. Every paragraph, cell and leader of a story keeps a
+// copy, so the count is written box after box: on the engine's own count every worker of a
+// batch would write one cache line, which also holds the start of the registry. The render's
+// copies count on a holder of the render's own, which keeps the engine's once.
+std::shared_ptr<const fonts::FontRegistry> held_for_render(const std::shared_ptr<const fonts::FontRegistry>& registry) {
+    if (!registry) return nullptr;
+    auto holder = std::make_shared<const std::shared_ptr<const fonts::FontRegistry>>(registry);
+    return std::shared_ptr<const fonts::FontRegistry>(holder, holder->get());
+}
+
 std::optional<std::string> unless_empty(std::optional<std::string> text) {
     if (text && text->empty()) return std::nullopt;
     return text;
@@ -126,7 +136,7 @@ story::BuildInputs story_build_inputs(const engine::PdfEngine& engine, const Pre
                                       std::shared_ptr<assets::AssetTable> assets) {
     story::BuildInputs inputs;
     inputs.cascade = &styles.cascade;
-    inputs.fonts = styles.font_registry;
+    inputs.fonts = held_for_render(styles.font_registry);
     inputs.assets = std::move(assets);
     inputs.glyph_report = glyph_report;
     inputs.svg_fragments = engine.built.settings.engine_flag_a;

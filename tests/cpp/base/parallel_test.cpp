@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <cstdlib>
@@ -377,6 +378,43 @@ TEST(ParallelMapDealt, FreeWorkersTakeTheItemsBehindASlowOne) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(out[i].first, std::to_string(i * i));
     EXPECT_NE(out[0].second, out[1].second);
     for (int i = 2; i < 10; ++i) EXPECT_EQ(out[i].second, out[1].second) << "item " << i;
+}
+
+// Items made on the workers of a map, on the caller and on a thread outside the pool: each is
+// released once, on its own worker, else on the caller; with one worker all on the caller.
+TEST(ReleaseOnOwnerThreads, EachItemOnItsOwnerWorkerElseOnTheCaller) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::promise<void> outsider_may_end;
+    std::promise<std::thread::id> outsider_id;
+    std::thread outsider([&] {
+        outsider_id.set_value(std::this_thread::get_id());
+        outsider_may_end.get_future().wait();
+    });
+    const std::thread::id foreign = outsider_id.get_future().get();
+    struct Case {
+        std::uint32_t workers;
+        bool on_owners;
+    } cases[] = {{4, true}, {1, false}};
+    for (const Case& c : cases) {
+        WorkerCountOverride workers(c.workers);
+        std::vector<std::thread::id> owners =
+            parallel_map(iota_items(8), [](std::uint32_t, const int&) { return std::this_thread::get_id(); });
+        owners.insert(owners.begin() + 3, caller);
+        owners.push_back(foreign);
+        std::vector<std::thread::id> released_on(owners.size());
+        std::vector<std::atomic<int>> releases(owners.size());
+        release_on_owner_threads(owners, [&](std::size_t i) {
+            released_on[i] = std::this_thread::get_id();
+            releases[i].fetch_add(1);
+        });
+        for (std::size_t i = 0; i < owners.size(); ++i) {
+            EXPECT_EQ(releases[i].load(), 1) << c.workers << " workers, item " << i;
+            const bool own_worker = c.on_owners && owners[i] != caller && owners[i] != foreign;
+            EXPECT_EQ(released_on[i], own_worker ? owners[i] : caller) << c.workers << " workers, item " << i;
+        }
+    }
+    outsider_may_end.set_value();
+    outsider.join();
 }
 
 // One worker or none maps on the calling thread; a failing item fails the call after the join,

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pipeline_test_util.h"
+#include "pipeline/prepared_document.h"
+
 namespace qm::pipeline {
 namespace {
 
@@ -60,6 +63,23 @@ TEST(LayoutSignature, ImageSourcesCountByText) {
     };
     EXPECT_EQ(layout_signature(with_image("data:a")), layout_signature(with_image("data:a")));
     EXPECT_NE(layout_signature(with_image("data:a")), layout_signature(with_image("data:b")));
+}
+
+// The workers of a batch render with one engine's registry: the copies the boxes of a render
+// hold count on the render's own holder, not on the count every worker would write, and the
+// holder keeps the registry alive.
+TEST(StoryBuildInputs, TheRenderCountsItsRegistryCopiesApart) {
+    const engine::PdfEngine engine = test::make_engine();
+    const std::shared_ptr<const PreparedDocument> prepared = prepare_document(engine, "p { color: red }", 0);
+    const std::shared_ptr<const fonts::FontRegistry>& shared = prepared->styles->font_registry;
+    ASSERT_NE(shared, nullptr);
+    const long engine_count = shared.use_count();
+    const story::BuildInputs inputs = story_build_inputs(engine, *prepared->styles, nullptr, 0, nullptr);
+    EXPECT_EQ(inputs.fonts.get(), shared.get());
+    EXPECT_EQ(shared.use_count(), engine_count + 1);
+    std::vector<std::shared_ptr<const fonts::FontRegistry>> box_copies(8, inputs.fonts);
+    EXPECT_EQ(shared.use_count(), engine_count + 1);
+    EXPECT_EQ(inputs.fonts.use_count(), 9);
 }
 
 }  // namespace
