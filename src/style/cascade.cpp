@@ -93,7 +93,7 @@ ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& pare
     s.text_align = parent.text_align;
     s.text_align_last = parent.text_align_last;
     s.text_justify = parent.text_justify;
-    s.text_indent = parent.text_indent;
+    s.text_indent = inherited_length(parent.text_indent, parent);
     s.text_indent_hanging = parent.text_indent_hanging;
     s.text_indent_each_line = parent.text_indent_each_line;
     s.text_transform = parent.text_transform;

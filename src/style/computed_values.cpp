@@ -355,7 +355,7 @@ void apply_underline_and_shadow(const SpecifiedStyle& block, ComputedStyle& styl
 void apply_indent_and_quotes(const SpecifiedStyle& block, ComputedStyle& style, const ComputedStyle& parent) {
     if (block.text_indent) {
         if (block.text_indent->is(CssLength::Kind::Inherit)) {
-            style.text_indent = parent.text_indent;
+            style.text_indent = inherited_length(parent.text_indent, parent);
             style.text_indent_hanging = parent.text_indent_hanging;
             style.text_indent_each_line = parent.text_indent_each_line;
         } else if (block.text_indent->is(CssLength::Kind::Initial)) {

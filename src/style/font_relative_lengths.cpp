@@ -123,6 +123,17 @@ void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegist
         for (auto& entry : style.custom_lengths.mut()) absolutize(metrics, entry.second);
 }
 
+CssLength inherited_length(const CssLength& length, const ComputedStyle& parent) {
+    const Pt font_size{parent.font_size};
+    if (length.is(CssLength::Kind::Em)) return CssLength::absolute(canvas::pt_mul_f32(font_size, length.factor()));
+    if (!length.is(CssLength::Kind::Calc) || is_zero_coefficient(length.calc_value().em)) return length;
+    css::CalcLength sum = length.calc_value();
+    sum.abs = canvas::pt_add(sum.abs, canvas::pt_mul_f32(font_size, sum.em));
+    sum.em = 0;
+    if (is_zero_coefficient(sum.percent) && is_zero_coefficient(sum.rem)) return CssLength::absolute(sum.abs);
+    return CssLength::calc(sum);
+}
+
 void resolve_relative_spacing(ComputedStyle& style, const fonts::FontRegistry* registry) {
     std::optional<FontRelativeMetrics> metrics;
     for (auto [relative, field] : {std::pair{&style.letter_spacing_relative, &style.letter_spacing},

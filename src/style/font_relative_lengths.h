@@ -25,6 +25,11 @@ using FontRelativeMetrics = css::FontRelativeRefs;
 // column rule width, a tab size given as a length, and every custom-property length.
 void resolve_font_relative_lengths(ComputedStyle& style, const fonts::FontRegistry* registry);
 
+// The length a child inherits: its em part computed against the parent's font size, as an em
+// length computes to an absolute one, so that a child of another size keeps the parent's value;
+// a percentage is left for the child's own containing block.
+[[nodiscard]] CssLength inherited_length(const CssLength& length, const ComputedStyle& parent);
+
 // Sets letter and word spacing held relative to the font in points against the element's own
 // font size and face: em and percentages scale the font size, ex, ch and cap measure the face.
 void resolve_relative_spacing(ComputedStyle& style, const fonts::FontRegistry* registry);

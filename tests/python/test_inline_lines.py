@@ -104,6 +104,26 @@ def test_a_shrink_to_fit_box_makes_room_for_its_indent(body, start, gap):
     assert ef.box.x0 - cd.box.x1 == pytest.approx(gap, abs=0.5)
 
 
+# An inherited text-indent keeps the length its parent computed: em counts in the parent's font
+# size, however large the child's text; a percentage stays a share of the child's own width, and
+# the child's own em indent takes its own size.
+INHERITED_INDENTS = [
+    ("em inherited", "div { text-indent: 3em }", "", 30.0),
+    ("calc of em and a length", "div { text-indent: calc(2em + 10pt) }", "", 30.0),
+    ("inherit keyword", "div { text-indent: 3em }", "h1 { text-indent: inherit }", 30.0),
+    ("percentage", "div { text-indent: 10% }", "", 28.0),
+    ("own em", "", "h1 { text-indent: 1em }", 30.0),
+]
+
+
+@pytest.mark.parametrize("parent, child, indent", [c[1:] for c in INHERITED_INDENTS],
+                         ids=[c[0] for c in INHERITED_INDENTS])
+def test_an_inherited_indent_keeps_the_parents_length(parent, child, indent):
+    css = f"div {{ font: 10pt 'DejaVu Sans' }} h1 {{ font-size: 30pt; margin: 0 }} {parent} {child}"
+    found = words(render("<div><h1>Heading</h1></div>", css))
+    assert word(found, "Heading").box.x0 == pytest.approx(LEFT + indent, abs=1.0)
+
+
 # Capitalize takes each word's first letter, past the punctuation that opens the word, in a
 # paragraph and in a table cell's own text alike.
 @pytest.mark.parametrize("body", [
