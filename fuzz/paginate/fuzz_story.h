@@ -92,8 +92,14 @@ inline void paginate_within_bound(const std::vector<PageTemplate>& templates, Fu
     PaginationInput input;
     input.page_templates = templates;
     input.story = std::move(story.flowables);
+    std::uint32_t pages_before_error = 0;
+    input.pages_before_error = &pages_before_error;
     auto result = run_pagination(std::move(input));
-    if (!result) return;
+    // A flow that stops on a box no page holds has paid for the pages before it.
+    if (!result) {
+        qm::fuzz::budget_pages(pages_before_error);
+        return;
+    }
     qm::fuzz::budget_pages(result->document.pages.size());
     QM_VERIFY(result->document.pages.size() <= story.page_bound);
     QM_VERIFY(result->timings.size() == result->document.pages.size());

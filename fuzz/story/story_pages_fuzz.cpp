@@ -50,10 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pagination.page_templates = templates;
     pagination.story = qm::story::parse_html_and_build_story(html, inputs);
 
+    std::uint32_t pages_before_error = 0;
+    pagination.pages_before_error = &pages_before_error;
     auto result = qm::paginate::run_pagination(std::move(pagination));
-    if (!result) return 0;
     // A page of text, its lines shaped, drawn and fitted, costs up to 4 ms in a sanitizer build,
-    // four times what the budget gives a page of the pagination targets' fixed boxes.
+    // four times what the budget gives a page of the pagination targets' fixed boxes; a flow that
+    // stops on a box no page holds has paid for the pages before it.
+    if (!result) {
+        qm::fuzz::budget_pages(4 * std::uint64_t{pages_before_error});
+        return 0;
+    }
     qm::fuzz::budget_pages(4 * result->document.pages.size());
     QM_VERIFY(result->timings.size() == result->document.pages.size());
     qm::paginate::fit_html_pages_to_page_area(result->document);

@@ -175,6 +175,7 @@ public:
         : templates_(input.page_templates),
           event_log_(input.event_log.get()),
           doc_id_(input.doc_id),
+          pages_before_error_(input.pages_before_error),
           first_template_(select_page_template(templates_, 1, false, std::nullopt)),
           drawer_(canvas::Size{first_template_.page_width, first_template_.page_height},
                   input.records_structure_tags, input.draws_word_spaces) {
@@ -197,6 +198,7 @@ public:
                 // What the pages drawn so far threw comes first, as it would have on one canvas.
                 drawer_.add(std::exchange(drawing_, PageDrawing{}), PageTiming{});
                 (void)drawer_.finish();
+                if (pages_before_error_ != nullptr) *pages_before_error_ = page_;
                 return make_err(std::move(*error));
             }
         }
@@ -516,6 +518,7 @@ private:
     const std::vector<PageTemplate>& templates_;
     trace::EventLog* event_log_;
     std::optional<std::uint32_t> doc_id_;
+    std::uint32_t* pages_before_error_;
     const PageTemplate& first_template_;
     std::deque<FlowableBox> queue_;
     std::vector<FlowableBox> fixed_below_;

@@ -56,6 +56,9 @@ struct PaginationInput {
     bool records_structure_tags = true;
     // On when the pages go to a writer of tagged structure (see canvas_draw_word_spaces).
     bool draws_word_spaces = false;
+    // When set and the flow ends in an error, receives the number of pages begun before it
+    // stopped: what the failed flow cost.
+    std::uint32_t* pages_before_error = nullptr;
 };
 
 struct PaginationResult {

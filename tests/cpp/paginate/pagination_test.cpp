@@ -325,24 +325,39 @@ TEST(Pagination, ForcedPlacementKeepsItsFootnotes) {
               (std::vector<std::string>{"First: huge", "Left: huge#0"}));
 }
 
+// A flowable whose remainder is as tall as itself, like a table whose repeated header alone
+// fills the page.
+class Stubborn final : public layout::Flowable {
+public:
+    layout::FlowableBox clone_box() const override { return std::make_unique<Stubborn>(); }
+    layout::WrapSize wrap(Pt w, Pt) const override { return {w, pts(1000)}; }
+    layout::SplitResult split(Pt, Pt) const override {
+        return layout::SplitPair{test::block("header", 30), std::make_unique<Stubborn>()};
+    }
+    std::string_view type_name() const override { return "test::Stubborn"; }
+};
+
 TEST(Pagination, SplitThatMakesNoProgressEnds) {
-    // A flowable whose remainder is as tall as itself, like a table whose repeated header
-    // alone fills the page.
-    class Stubborn final : public layout::Flowable {
-    public:
-        layout::FlowableBox clone_box() const override { return std::make_unique<Stubborn>(); }
-        layout::WrapSize wrap(Pt w, Pt) const override { return {w, pts(1000)}; }
-        layout::SplitResult split(Pt, Pt) const override {
-            return layout::SplitPair{test::block("header", 30), std::make_unique<Stubborn>()};
-        }
-        std::string_view type_name() const override { return "test::Stubborn"; }
-    };
     std::vector<layout::FlowableBox> items;
     items.push_back(block("a", 10));
     items.push_back(std::make_unique<Stubborn>());
     EXPECT_EQ(pagination_error(std::move(items), base_templates()),
               too_large("test::Stubborn size=600x1000pt frame=600x700pt break_inside=Auto break_before=Auto "
                         "break_after=Auto"));
+}
+
+TEST(Pagination, AFlowThatStopsTellsThePagesItHadBegun) {
+    std::vector<layout::FlowableBox> items;
+    items.push_back(block("a", 600));
+    items.push_back(block("b", 600));
+    items.push_back(std::make_unique<Stubborn>());
+    PaginationInput input;
+    input.page_templates = base_templates();
+    input.story = std::move(items);
+    std::uint32_t pages = 0;
+    input.pages_before_error = &pages;
+    EXPECT_FALSE(run_pagination(std::move(input)).is_ok());
+    EXPECT_EQ(pages, 3u);
 }
 
 TEST(Pagination, BreakBeforeIsTakenOnce) {
