@@ -53,14 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t pages_before_error = 0;
     pagination.pages_before_error = &pages_before_error;
     auto result = qm::paginate::run_pagination(std::move(pagination));
-    // A page of text, its lines shaped, drawn and fitted, costs up to 4 ms in a sanitizer build,
-    // four times what the budget gives a page of the pagination targets' fixed boxes; a flow that
-    // stops on a box no page holds has paid for the pages before it.
+    // A page of text inside boxes nested up to the story's nesting limit (each level split and
+    // drawn on every page) costs up to 10 ms in a sanitizer build, ten times what the budget gives
+    // a page of the pagination targets' fixed boxes; a flow that stops on a box no page holds has
+    // paid for the pages before it.
+    constexpr std::uint64_t kStoryPageWeight = 10;
     if (!result) {
-        qm::fuzz::budget_pages(4 * std::uint64_t{pages_before_error});
+        qm::fuzz::budget_pages(kStoryPageWeight * pages_before_error);
         return 0;
     }
-    qm::fuzz::budget_pages(4 * result->document.pages.size());
+    qm::fuzz::budget_pages(kStoryPageWeight * result->document.pages.size());
     QM_VERIFY(result->timings.size() == result->document.pages.size());
     qm::paginate::fit_html_pages_to_page_area(result->document);
     qm::paginate::paint_margin_boxes(result->document, templates, result->timings);
