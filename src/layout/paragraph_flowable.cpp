@@ -475,12 +475,15 @@ FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
     return wider;
 }
 
-FlowableBox ParagraphFlowable::with_base_direction(bool rtl) const {
+FlowableBox ParagraphFlowable::with_base_direction(bool rtl, bool overridden) const {
     const style::Direction direction = rtl ? style::Direction::Rtl : style::Direction::Ltr;
     const std::uint8_t mode = paragraph_.style->bidi_mode;
-    if (paragraph_.text.empty() || paragraph_.style->direction == direction || mode == 3 || mode == 4) return nullptr;
+    const bool own_override = mode == 3 || mode == 4;
+    if (paragraph_.text.empty() || (own_override && !overridden)) return nullptr;
+    if (paragraph_.style->direction == direction && own_override == overridden) return nullptr;
     text::ParagraphStyle style = paragraph_.style;
     style.direction = direction;
+    if (overridden) style.bidi_mode = 3;
     auto turned = std::make_unique<ParagraphFlowable>(*this);
     turned->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
     turned->paragraph_.no_wrap = true;

@@ -73,8 +73,8 @@ public:
     [[nodiscard]] std::string_view bidi_text() const override;
     [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
-    // An override keeps its own direction.
-    [[nodiscard]] FlowableBox with_base_direction(bool rtl) const override;
+    // Text in an override of its own keeps it unless the line overrides it too.
+    [[nodiscard]] FlowableBox with_base_direction(bool rtl, bool overridden) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;

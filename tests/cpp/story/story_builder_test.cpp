@@ -202,6 +202,34 @@ TEST(StoryBuilder, AlikeRunsShareTheirTextStyle) {
     EXPECT_TRUE(paragraph_of["two"]->style.shares_storage_with(one.style));
 }
 
+// Inline text is cut into items where its words change direction; after right-to-left text,
+// in the same line boxes, each neutral word that opens a text stands apart, since that text
+// gives each its own direction. Left-to-right text without any keeps its words together.
+TEST(StoryBuilder, NeutralWordsAfterRightToLeftTextStandApart) {
+    struct Case {
+        const char* name;
+        const char* html;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"Latin after an element", "<p><b>Note</b>: see 12 items</p>", {"Note", ": see 12 items"}},
+        {"after a Hebrew element", "<p><b>\u05e9\u05dc\u05d5\u05dd</b>: see 12 items</p>",
+         {"\u05e9\u05dc\u05d5\u05dd", ":", "see 12 items"}},
+        {"signs and digits, each apart", "<p><b>\u05d0</b> - 12 + abc</p>", {"\u05d0", "-", "12", "+", "abc"}},
+        {"through nested elements", "<p>abc <span><b>\u05d0</b></span> - 12 def</p>", {"abc", "\u05d0", "-", "12", "def"}},
+        {"a right-to-left paragraph", "<p dir=rtl><b>abc</b> 12 - \u05d0</p>", {"abc", "12", "-", "\u05d0"}},
+        // A new block starts new line boxes.
+        {"not past the end of a block", "<p><b>\u05d0</b></p><p>: see 12</p>", {"\u05d0", ": see 12"}},
+    };
+    for (const Case& c : cases) {
+        const Story story = StoryFixture().build(c.html);
+        std::vector<std::string> texts;
+        for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
+            if (!f->paragraph().text.empty()) texts.push_back(f->paragraph().text.str());
+        EXPECT_EQ(texts, c.texts) << c.name;
+    }
+}
+
 TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
     const Story story = StoryFixture("h1 + p + p { font-size: 20pt } h1 ~ p ~ ul { background-color: red }")
                             .build("<div><h1>T</h1><p>one</p><p>two</p><p>three</p><ul><li>a</li></ul></div>"
