@@ -179,6 +179,12 @@ FlowableBox ForwardingFlowable::with_base_direction(bool rtl, bool overridden) c
     return turned ? rewrap(std::move(turned)) : nullptr;
 }
 
+FlowableBox ForwardingFlowable::with_joining_neighbours(bool before, bool after) const {
+    if (!forwards(Question::BidiText)) return Flowable::with_joining_neighbours(before, after);
+    FlowableBox joined = inner_->with_joining_neighbours(before, after);
+    return joined ? rewrap(std::move(joined)) : nullptr;
+}
+
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {
     if (!forwards(Question::MinContentWidth)) return Flowable::min_content_width(avail_w);
     return inner_->min_content_width(avail_w);

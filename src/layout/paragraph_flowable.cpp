@@ -490,6 +490,21 @@ FlowableBox ParagraphFlowable::with_base_direction(bool rtl, bool overridden) co
     return turned;
 }
 
+FlowableBox ParagraphFlowable::with_joining_neighbours(bool before, bool after) const {
+    if (paragraph_.text.empty() || (!before && !after) || paragraph_.initial_letter || paragraph_.first_line_style)
+        return nullptr;
+    constexpr std::string_view kJoiner = "\u200D";
+    std::string text;
+    text.reserve(paragraph_.text.size() + 2 * kJoiner.size());
+    if (before) text += kJoiner;
+    text += paragraph_.text.view();
+    if (after) text += kJoiner;
+    auto joined = std::make_unique<ParagraphFlowable>(*this);
+    joined->paragraph_.text = std::move(text);
+    joined->paragraph_.caches = {};
+    return joined;
+}
+
 // Vertical text has no baseline across a horizontal line: the box in that line sits on its
 // bottom edge.
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {

@@ -322,6 +322,29 @@ def test_text_transform_follows_the_language(tmp_path, name, body, words):
     assert [word for line in lines_of_words(pdf, tmp_path) for word, _, _ in line] == words
 
 
+# (name, Arabic word with inline markup): the letters on both sides of an element's edge keep the
+# forms they take in the word without it.
+WORDS_ACROSS_ELEMENTS = [
+    ("bold_letter_inside", "كت<b>ا</b>ب"),
+    ("coloured_letter_between_joining_ones", 'ك<span style="color: #c00">ت</span>ب'),
+    ("element_around_the_start", "<u>مك</u>تب"),
+    ("mark_before_the_edge", "بَ<b>ي</b>ت"),
+    ("nested_elements", "م<span><b>ك</b></span>تب"),
+    # Dal and alef join nothing after them: no form changes at the edge.
+    ("right_joining_letters", "دا<b>ر</b>"),
+]
+
+
+@pytest.mark.parametrize("name,word", WORDS_ACROSS_ELEMENTS, ids=[case[0] for case in WORDS_ACROSS_ELEMENTS])
+@pytest.mark.parametrize("family", ["Noto Naskh Arabic", "DejaVu Sans"])
+def test_arabic_letters_join_across_inline_elements(name, word, family):
+    def forms(body: str) -> list[str]:
+        pdf = render(f"<p dir=rtl style=\"font: 16pt '{family}'\">{body}</p>")
+        return sorted(glyph for _, glyph in drawn_glyphs(pdf))
+
+    assert forms(word) == forms(re.sub(r"<[^>]+>", "", word))
+
+
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):
     body = ('<p dir="rtl" style="font: 12pt \'Noto Naskh Arabic\'; text-align: justify">'
             "تعد الطباعة الرقمية من أهم التقنيات الحديثة في مجال النشر، إذ تتيح إنتاج الكتب والتقارير بسرعة "
