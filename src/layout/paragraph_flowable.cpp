@@ -480,10 +480,13 @@ FlowableBox ParagraphFlowable::with_base_direction(bool rtl, bool overridden) co
     const std::uint8_t mode = paragraph_.style->bidi_mode;
     const bool own_override = mode == 3 || mode == 4;
     if (paragraph_.text.empty() || (own_override && !overridden)) return nullptr;
-    if (paragraph_.style->direction == direction && own_override == overridden) return nullptr;
     text::ParagraphStyle style = paragraph_.style;
     style.direction = direction;
-    if (overridden) style.bidi_mode = 3;
+    if (overridden) style.bidi_mode = own_override ? mode : 3;
+    // Set left to right, a text the shaper would take as right to left without being told (such
+    // as Arabic-Indic digits alone) goes through the analysis, which gives its runs their order.
+    else if (!rtl && mode == 0 && fonts::shapes_right_to_left(paragraph_.text)) style.bidi_mode = 1;
+    if (style.direction == paragraph_.style->direction && style.bidi_mode == mode) return nullptr;
     auto turned = std::make_unique<ParagraphFlowable>(*this);
     turned->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
     turned->paragraph_.no_wrap = true;

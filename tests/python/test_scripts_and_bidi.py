@@ -235,13 +235,34 @@ def visual_characters(pdf: bytes, tmp_path: pathlib.Path) -> str:
     return "".join(c for _, _, c, *_ in sorted(chars, key=lambda ch: ch[3]) if c.strip())
 
 
-@pytest.mark.parametrize("name,attributes,text", NEUTRALS_AFTER_ELEMENTS,
-                         ids=[case[0] for case in NEUTRALS_AFTER_ELEMENTS])
-def test_neutrals_after_an_element_read_as_without_it(tmp_path, name, attributes, text):
+def visual_with_and_without_markup(tmp_path: pathlib.Path, attributes: str, text: str) -> tuple[str, str]:
     def visual(body: str) -> str:
         return visual_characters(render(f"<p {attributes} style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
 
-    assert visual(text) == visual(re.sub(r"<[^>]+>", "", text))
+    return visual(text), visual(re.sub(r"<[^>]+>", "", text))
+
+
+@pytest.mark.parametrize("name,attributes,text", NEUTRALS_AFTER_ELEMENTS,
+                         ids=[case[0] for case in NEUTRALS_AFTER_ELEMENTS])
+def test_neutrals_after_an_element_read_as_without_it(tmp_path, name, attributes, text):
+    marked_up, plain = visual_with_and_without_markup(tmp_path, attributes, text)
+    assert marked_up == plain
+
+
+# (name, paragraph attributes, text with inline markup): a number alone in an element of a line
+# that holds right-to-left text keeps its digits in their order.
+NUMBERS_IN_ELEMENTS = [
+    ("arabic_indic_amount", 'dir="rtl"', "المجموع: <b>١٢٠٫٥٠</b> ر.س"),
+    ("extended_arabic_indic_digits", 'dir="rtl"', "جمع: <b>۱۲۳۴</b> تومان"),
+    ("arabic_indic_digits_in_a_left_to_right_line", "", "Total الإجمالي <i>١٢٠</i> SAR"),
+    ("european_digits", 'dir="rtl"', "المجموع: <b>120.50</b> ر.س"),
+]
+
+
+@pytest.mark.parametrize("name,attributes,text", NUMBERS_IN_ELEMENTS, ids=[case[0] for case in NUMBERS_IN_ELEMENTS])
+def test_numbers_in_an_element_keep_their_digit_order(tmp_path, name, attributes, text):
+    marked_up, plain = visual_with_and_without_markup(tmp_path, attributes, text)
+    assert marked_up == plain
 
 
 def test_amount_after_a_hebrew_element_stands_left_of_it(tmp_path):
