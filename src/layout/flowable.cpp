@@ -81,7 +81,9 @@ JustifiableSpaces Flowable::justifiable_spaces() const { return {}; }
 
 FlowableBox Flowable::with_wider_spaces(Pt) const { return nullptr; }
 
-FlowableBox Flowable::with_base_direction(bool) const { return nullptr; }
+FlowableBox Flowable::with_base_direction(bool, bool) const { return nullptr; }
+
+FlowableBox Flowable::with_joining_neighbours(bool, bool) const { return nullptr; }
 
 void Flowable::append_bidi_frames(BidiNesting&) const {}
 

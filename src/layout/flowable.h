@@ -166,9 +166,14 @@ public:
     // A copy set on one line with each of those spaces `extra` wider. Null when it has none.
     [[nodiscard]] virtual FlowableBox with_wider_spaces(Pt extra) const;
     // A copy whose text reads with that base direction, for a line that sets it at a level of
-    // that direction: its digits and punctuation then order as they do in the line. Null when
-    // it reads so already or holds no text. Default: null.
-    [[nodiscard]] virtual FlowableBox with_base_direction(bool rtl) const;
+    // that direction: its digits and punctuation then order as they do in the line. Overridden
+    // (an override frame is the innermost around it), every character runs in that direction.
+    // Null when it reads so already or holds no text. Default: null.
+    [[nodiscard]] virtual FlowableBox with_base_direction(bool rtl, bool overridden) const;
+    // A copy whose text joins the letters of the items before it (`before`) and after it
+    // (`after`), for a word whose cursive letters run across the edge of an inline element.
+    // Null when it holds no text it can join. Default: null.
+    [[nodiscard]] virtual FlowableBox with_joining_neighbours(bool before, bool after) const;
 
     // --- Intrinsic and outer limits ----------------------------------------------------------
 

@@ -173,10 +173,16 @@ void ForwardingFlowable::append_bidi_frames(BidiNesting& out) const {
     if (forwards(Question::BidiText)) inner_->append_bidi_frames(out);
 }
 
-FlowableBox ForwardingFlowable::with_base_direction(bool rtl) const {
-    if (!forwards(Question::BidiText)) return Flowable::with_base_direction(rtl);
-    FlowableBox turned = inner_->with_base_direction(rtl);
+FlowableBox ForwardingFlowable::with_base_direction(bool rtl, bool overridden) const {
+    if (!forwards(Question::BidiText)) return Flowable::with_base_direction(rtl, overridden);
+    FlowableBox turned = inner_->with_base_direction(rtl, overridden);
     return turned ? rewrap(std::move(turned)) : nullptr;
+}
+
+FlowableBox ForwardingFlowable::with_joining_neighbours(bool before, bool after) const {
+    if (!forwards(Question::BidiText)) return Flowable::with_joining_neighbours(before, after);
+    FlowableBox joined = inner_->with_joining_neighbours(before, after);
+    return joined ? rewrap(std::move(joined)) : nullptr;
 }
 
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {

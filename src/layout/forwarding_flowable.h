@@ -198,7 +198,8 @@ public:
     void append_bidi_frames(BidiNesting& out) const override;
     [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
-    [[nodiscard]] FlowableBox with_base_direction(bool rtl) const override;
+    [[nodiscard]] FlowableBox with_base_direction(bool rtl, bool overridden) const override;
+    [[nodiscard]] FlowableBox with_joining_neighbours(bool before, bool after) const override;
 
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;

@@ -174,19 +174,24 @@ void close_frame(std::string& line, const BidiFrame& frame) {
     if (frame.unicode_bidi == 2 || frame.unicode_bidi == 4 || frame.unicode_bidi == 5) line += "\u2069";
 }
 
+// The frames of the inline elements around each item.
+std::vector<BidiNesting> item_nestings(const LineContext& ctx, const std::vector<PlacedInlineItem>& items) {
+    std::vector<BidiNesting> nestings(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) ctx.flowable(items[i]).append_bidi_frames(nestings[i]);
+    return nestings;
+}
+
 // The embedding level of each item: the line's text analysed whole by the Unicode Bidirectional
 // Algorithm (UAX #9), each item standing for its characters and the frames of its inline
 // elements for their formatting characters, so that text across the edge of an element without
 // a frame reorders as one run; an item takes the lowest level of its characters. None for a
 // left-to-right line without right-to-left text or frames, which keeps its logical order.
-std::optional<std::vector<std::uint8_t>> item_levels(const LineContext& ctx, const std::vector<PlacedInlineItem>& items) {
+std::optional<std::vector<std::uint8_t>> item_levels(const LineContext& ctx, const std::vector<PlacedInlineItem>& items,
+                                                     const std::vector<BidiNesting>& nestings) {
     const std::uint8_t base = ctx.text_align.rtl ? 1 : 0;
-    std::vector<BidiNesting> nestings(items.size());
     bool analysed = ctx.text_align.rtl;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const Flowable& flowable = ctx.flowable(items[i]);
-        flowable.append_bidi_frames(nestings[i]);
-        analysed = analysed || text::has_right_to_left(flowable.bidi_text()) ||
+        analysed = analysed || text::has_right_to_left(ctx.flowable(items[i]).bidi_text()) ||
                    std::any_of(nestings[i].begin(), nestings[i].end(), [](const BidiFrame& f) { return f.rtl; });
     }
     if (!analysed) return std::nullopt;
@@ -217,12 +222,17 @@ std::optional<std::vector<std::uint8_t>> item_levels(const LineContext& ctx, con
     return text::piece_levels(line, pieces, base);
 }
 
-// Each text item reads in the direction of the level it is set at.
-void turn_to_levels(LineContext& ctx, std::vector<PlacedInlineItem>& items, const std::vector<std::uint8_t>& levels) {
+// Each text item reads in the direction of the level it is set at; inside an override, with
+// nothing nearer that sets one apart, every character runs in the override's direction, those
+// of nested elements too.
+void turn_to_levels(LineContext& ctx, std::vector<PlacedInlineItem>& items, const std::vector<std::uint8_t>& levels,
+                    const std::vector<BidiNesting>& nestings) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         PlacedInlineItem& item = items[i];
+        const std::uint8_t innermost = nestings[i].empty() ? 0 : nestings[i].back().unicode_bidi;
+        const bool overridden = innermost == 3 || innermost == 4;
         const Flowable& shown = item.drawn_copy ? *ctx.pieces[*item.drawn_copy] : ctx.flowable(item);
-        FlowableBox turned = shown.with_base_direction((levels[i] & 1) != 0);
+        FlowableBox turned = shown.with_base_direction((levels[i] & 1) != 0, overridden);
         if (!turned) continue;
         item.drawn_copy = static_cast<std::uint32_t>(ctx.pieces.size());
         ctx.pieces.push_back(std::shared_ptr<const Flowable>(std::move(turned)));
@@ -234,9 +244,10 @@ void turn_to_levels(LineContext& ctx, std::vector<PlacedInlineItem>& items, cons
 // block's reads in its own order, and a right-to-left block starts from the line's right end.
 // The items keep their logical order in the list; only their x changes.
 void order_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content) {
-    const std::optional<std::vector<std::uint8_t>> levels = item_levels(ctx, items);
+    const std::vector<BidiNesting> nestings = item_nestings(ctx, items);
+    const std::optional<std::vector<std::uint8_t>> levels = item_levels(ctx, items, nestings);
     if (!levels) return;
-    turn_to_levels(ctx, items, *levels);
+    turn_to_levels(ctx, items, *levels, nestings);
     const std::vector<std::size_t> order = text::visual_order(*levels);
     bool logical = true;
     bool reversed = true;

@@ -475,16 +475,37 @@ FlowableBox ParagraphFlowable::with_wider_spaces(Pt extra) const {
     return wider;
 }
 
-FlowableBox ParagraphFlowable::with_base_direction(bool rtl) const {
+FlowableBox ParagraphFlowable::with_base_direction(bool rtl, bool overridden) const {
     const style::Direction direction = rtl ? style::Direction::Rtl : style::Direction::Ltr;
     const std::uint8_t mode = paragraph_.style->bidi_mode;
-    if (paragraph_.text.empty() || paragraph_.style->direction == direction || mode == 3 || mode == 4) return nullptr;
+    const bool own_override = mode == 3 || mode == 4;
+    if (paragraph_.text.empty() || (own_override && !overridden)) return nullptr;
     text::ParagraphStyle style = paragraph_.style;
     style.direction = direction;
+    if (overridden) style.bidi_mode = own_override ? mode : 3;
+    // Set left to right, a text the shaper would take as right to left without being told (such
+    // as Arabic-Indic digits alone) goes through the analysis, which gives its runs their order.
+    else if (!rtl && mode == 0 && fonts::shapes_right_to_left(paragraph_.text)) style.bidi_mode = 1;
+    if (style.direction == paragraph_.style->direction && style.bidi_mode == mode) return nullptr;
     auto turned = std::make_unique<ParagraphFlowable>(*this);
     turned->paragraph_ = paragraph_.derive_with_text(paragraph_.text, std::move(style), paragraph_.is_continuation);
     turned->paragraph_.no_wrap = true;
     return turned;
+}
+
+FlowableBox ParagraphFlowable::with_joining_neighbours(bool before, bool after) const {
+    if (paragraph_.text.empty() || (!before && !after) || paragraph_.initial_letter || paragraph_.first_line_style)
+        return nullptr;
+    constexpr std::string_view kJoiner = "\u200D";
+    std::string text;
+    text.reserve(paragraph_.text.size() + 2 * kJoiner.size());
+    if (before) text += kJoiner;
+    text += paragraph_.text.view();
+    if (after) text += kJoiner;
+    auto joined = std::make_unique<ParagraphFlowable>(*this);
+    joined->paragraph_.text = std::move(text);
+    joined->paragraph_.caches = {};
+    return joined;
 }
 
 // Vertical text has no baseline across a horizontal line: the box in that line sits on its

@@ -73,8 +73,11 @@ public:
     [[nodiscard]] std::string_view bidi_text() const override;
     [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
-    // An override keeps its own direction.
-    [[nodiscard]] FlowableBox with_base_direction(bool rtl) const override;
+    // Text in an override of its own keeps it unless the line overrides it too.
+    [[nodiscard]] FlowableBox with_base_direction(bool rtl, bool overridden) const override;
+    // The text with a zero width joiner (U+200D) at each joined edge, which the shaper reads as
+    // a letter joining there. None for a text with an initial letter or a ::first-line style.
+    [[nodiscard]] FlowableBox with_joining_neighbours(bool before, bool after) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;

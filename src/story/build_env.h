@@ -149,6 +149,10 @@ public:
     // same line boxes goes on with (a word may run across elements); cleared where line boxes
     // start and end and at forced line breaks.
     bool& inline_text_ends_in_word() { return inline_text_ends_in_word_; }
+    // Whether inline text built so far in the same line boxes is right to left or holds such
+    // characters, so that neutral words opening the text built next may read with it; cleared
+    // where line boxes start and end.
+    bool& inline_text_after_right_to_left() { return inline_text_after_right_to_left_; }
     // A new id for the bidirectional frame of an inline element.
     std::uint32_t next_bidi_frame_id() { return ++bidi_frames_; }
 
@@ -211,6 +215,7 @@ private:
     bool nesting_loss_reported_ = false;
     std::optional<FirstLetterTarget> first_letter_target_;
     bool inline_text_ends_in_word_ = false;
+    bool inline_text_after_right_to_left_ = false;
     std::uint32_t bidi_frames_ = 0;
 };
 

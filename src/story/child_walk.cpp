@@ -50,7 +50,10 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
     }
     const bool trims = style.display != DisplayKind::Inline;
     // A box other than an inline one holds its own line boxes: no word runs into or out of them.
-    if (trims) env.inline_text_ends_in_word() = false;
+    if (trims) {
+        env.inline_text_ends_in_word() = false;
+        env.inline_text_after_right_to_left() = false;
+    }
     StoryItems items;
     // Table-internal boxes standing here, consecutive but for white space and boxes not shown,
     // make one anonymous table (CSS 2.1 §17.2.1); the white space between them makes nothing.
@@ -94,7 +97,10 @@ StoryItems collect_child_items(const html::NodeRef& element, const style::Comput
         append_items(items, std::move(child_items));
     }
     close_table_parts();
-    if (trims) env.inline_text_ends_in_word() = false;
+    if (trims) {
+        env.inline_text_ends_in_word() = false;
+        env.inline_text_after_right_to_left() = false;
+    }
     return items;
 }
 

@@ -4,8 +4,31 @@
 
 #include "layout/inline_block_layout_flowable.h"
 #include "story/text_runs.h"
+#include "text/arabic_joining.h"
 
 namespace qm::story {
+namespace {
+
+// Cursive letters on both sides of the edge between two inline items join as they would without
+// it: a word with an inline element in its middle keeps its joined forms. The shaper sees one
+// item at a time, so each side takes the joiner the other gives it.
+void join_letters_across_items(StoryItems& items) {
+    std::vector<bool> joins_next(items.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        if (!items[i].is_inline() || !items[i + 1].is_inline()) continue;
+        joins_next[i] = text::letters_join_across(items[i].box.flowable->bidi_text(), items[i + 1].box.flowable->bidi_text());
+        any = any || joins_next[i];
+    }
+    if (!any) return;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool before = i > 0 && joins_next[i - 1];
+        FlowableBox joined = items[i].box.flowable->with_joining_neighbours(before, joins_next[i]);
+        if (joined) items[i].box.flowable = std::move(joined);
+    }
+}
+
+}  // namespace
 
 InlineRunOptions InlineRunOptions::of(const style::ComputedStyle& style) {
     InlineRunOptions options;
@@ -74,6 +97,7 @@ StoryItems without_spaces_beside_blocks(StoryItems items) {
 
 std::vector<FlowableBox> wrap_inline_runs(StoryItems items, const InlineRunOptions& options) {
     items = without_spaces_beside_blocks(std::move(items));
+    join_letters_across_items(items);
     std::vector<FlowableBox> out;
     std::vector<layout::InlineItem> run;
     auto close_run = [&] {

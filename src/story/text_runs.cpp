@@ -168,25 +168,24 @@ namespace {
 
 // The text (single spaces between its words) cut at the spaces where its words change
 // direction: a line orders its items by their direction, so each piece reads in one. Words
-// without a strong character stay with the piece before them; in text of both directions those
-// that open the text stand apart, since the text before them, outside, gives their direction.
-std::vector<std::string_view> direction_pieces(std::string_view text, bool rtl) {
+// without a strong character stay with the piece before them. Those that open the text stand
+// apart, one piece each, when right-to-left text may stand before them: that text, outside,
+// gives their direction, which may differ from word to word (a colon, then digits).
+std::vector<std::string_view> direction_pieces(std::string_view text, bool leading_apart) {
     std::vector<std::string_view> pieces;
     std::size_t piece_start = 0;
     using layout::InlineDirection;
     InlineDirection piece = InlineDirection::Neutral;
-    const bool leading_apart = rtl || text::has_right_to_left(text);
     for (std::size_t at = 0; at <= text.size();) {
         const std::size_t end = std::min(text.find(' ', at), text.size());
         const InlineDirection word = layout::text_direction(text.substr(at, end - at));
-        if (word == InlineDirection::LeftToRight || word == InlineDirection::RightToLeft) {
-            const bool after_leading = piece == InlineDirection::Neutral && leading_apart && at > piece_start;
-            if (after_leading || (piece != InlineDirection::Neutral && piece != word)) {
-                pieces.push_back(text.substr(piece_start, at - 1 - piece_start));
-                piece_start = at;
-            }
-            piece = word;
+        const bool strong = word == InlineDirection::LeftToRight || word == InlineDirection::RightToLeft;
+        const bool after_opening_word = piece == InlineDirection::Neutral && leading_apart && at > piece_start;
+        if (after_opening_word || (strong && piece != InlineDirection::Neutral && piece != word)) {
+            pieces.push_back(text.substr(piece_start, at - 1 - piece_start));
+            piece_start = at;
         }
+        if (strong) piece = word;
         at = end + 1;
     }
     pieces.push_back(text.substr(piece_start));
@@ -243,9 +242,13 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     StoryItems items;
     if (leading_space) items.push_back(space_item());
     if (!transformed.empty()) {
-        const std::vector<std::string_view> pieces =
-            inline_items && collapsing ? direction_pieces(transformed, style.direction == style::Direction::Rtl)
-                                       : std::vector<std::string_view>{transformed};
+        bool& after_right_to_left = env.inline_text_after_right_to_left();
+        const bool leading_apart = after_right_to_left || style.direction == style::Direction::Rtl ||
+                                   text::has_right_to_left(transformed);
+        if (inline_items) after_right_to_left = leading_apart;
+        const std::vector<std::string_view> pieces = inline_items && collapsing
+                                                         ? direction_pieces(transformed, leading_apart)
+                                                         : std::vector<std::string_view>{transformed};
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0) items.push_back(space_item());
             layout::ParagraphFlowable paragraph = style_text_paragraph(std::string(pieces[i]), text_style, style, env);

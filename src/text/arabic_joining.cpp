@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "base/utf8.h"
+#include "fonts/font_text.h"
 #include "text/unicode_tables.h"
 
 namespace qm::text {
@@ -34,7 +36,41 @@ constexpr std::array<std::array<JoiningEntry, 6>, 7> kJoiningStates{{
     {{{N, N, 0}, {N, ISOL, 2}, {N, ISOL, 1}, {N, ISOL, 2}, {N, FIN3, 5}, {N, ISOL, 6}}},
 }};
 
+// The joining type of the first character of the text that is not transparent; non-joining
+// when there is none.
+JoiningType first_joining_type(std::string_view text) {
+    JoiningType found = JoiningType::NonJoining;
+    fonts::every_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        found = joining_type(c);
+        return found == JoiningType::Transparent;
+    });
+    return found == JoiningType::Transparent ? JoiningType::NonJoining : found;
+}
+
+// The same for the last one, read from the end.
+JoiningType last_joining_type(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const DecodedCodePoint d = decode_utf8_lossy_at(text, start);
+        // A sequence cut short before the end reads as U+FFFD, which joins nothing.
+        if (start + d.length != text.size()) return JoiningType::NonJoining;
+        const JoiningType type = joining_type(d.code_point);
+        if (type != JoiningType::Transparent) return type;
+        text = text.substr(0, start);
+    }
+    return JoiningType::NonJoining;
+}
+
 }  // namespace
+
+bool letters_join_across(std::string_view before, std::string_view after) {
+    const JoiningType last = last_joining_type(before);
+    if (last != JoiningType::LeftJoining && last != JoiningType::DualJoining) return false;
+    const JoiningType first = first_joining_type(after);
+    return first == JoiningType::RightJoining || first == JoiningType::DualJoining || first == JoiningType::Alaph ||
+           first == JoiningType::DalathRish;
+}
 
 void arabic_joining_forms(GlyphRecords& records) {
     for (GlyphRecord& r : records) r.arabic_form = ArabicForm::None;

@@ -212,6 +212,85 @@ def test_inline_override_lays_its_letters_in_its_direction(tmp_path):
     assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == ["x", "fed", "cba", "y"]
 
 
+# (name, paragraph attributes, text with inline markup): the neutral characters after an element
+# resolve as they would without it, across its edge; each character shows where the text
+# without the markup puts it.
+NEUTRALS_AFTER_ELEMENTS = [
+    ("colon_and_amount_after_hebrew", "", 'Total <b>סה"כ</b>: 120 ILS'),
+    ("signs_and_digits_after_hebrew", "", "<b>שלום</b> - 12 + abc"),
+    ("currency_and_minus_after_hebrew", "", "Price <b>מחיר</b>: -5 ₪ now"),
+    ("percent_after_hebrew", "", "abc <b>הנחה</b> 15% off"),
+    ("digits_after_arabic", "", "abc <b>خصم</b> 15 off"),
+    ("grouped_digits_after_hebrew", "", "Sum <b>סכום</b> 1,234.50 total"),
+    ("digits_after_a_latin_element_in_rtl", 'dir="rtl"', "<b>abc</b> 12 - שלום"),
+    # Right-to-left text deep in nested elements reaches the neutrals after them.
+    ("after_nested_elements", "", "abc <span><b>שלום</b></span> - 12 def"),
+]
+
+
+def visual_characters(pdf: bytes, tmp_path: pathlib.Path) -> str:
+    """The characters of a one-line page from left to right, spaces left out."""
+    chars = stext_chars(pdf, tmp_path)
+    assert len({round(y) for *_, y in chars}) == 1, chars
+    return "".join(c for _, _, c, *_ in sorted(chars, key=lambda ch: ch[3]) if c.strip())
+
+
+def visual_with_and_without_markup(tmp_path: pathlib.Path, attributes: str, text: str) -> tuple[str, str]:
+    def visual(body: str) -> str:
+        return visual_characters(render(f"<p {attributes} style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+
+    return visual(text), visual(re.sub(r"<[^>]+>", "", text))
+
+
+@pytest.mark.parametrize("name,attributes,text", NEUTRALS_AFTER_ELEMENTS,
+                         ids=[case[0] for case in NEUTRALS_AFTER_ELEMENTS])
+def test_neutrals_after_an_element_read_as_without_it(tmp_path, name, attributes, text):
+    marked_up, plain = visual_with_and_without_markup(tmp_path, attributes, text)
+    assert marked_up == plain
+
+
+# (name, paragraph attributes, text with inline markup): a number alone in an element of a line
+# that holds right-to-left text keeps its digits in their order.
+NUMBERS_IN_ELEMENTS = [
+    ("arabic_indic_amount", 'dir="rtl"', "المجموع: <b>١٢٠٫٥٠</b> ر.س"),
+    ("extended_arabic_indic_digits", 'dir="rtl"', "جمع: <b>۱۲۳۴</b> تومان"),
+    ("arabic_indic_digits_in_a_left_to_right_line", "", "Total الإجمالي <i>١٢٠</i> SAR"),
+    ("european_digits", 'dir="rtl"', "المجموع: <b>120.50</b> ر.س"),
+]
+
+
+@pytest.mark.parametrize("name,attributes,text", NUMBERS_IN_ELEMENTS, ids=[case[0] for case in NUMBERS_IN_ELEMENTS])
+def test_numbers_in_an_element_keep_their_digit_order(tmp_path, name, attributes, text):
+    marked_up, plain = visual_with_and_without_markup(tmp_path, attributes, text)
+    assert marked_up == plain
+
+
+def test_amount_after_a_hebrew_element_stands_left_of_it(tmp_path):
+    pdf = render("<p style=\"font: 12pt 'DejaVu Sans'\">Total <b>סה\"כ</b>: 120 ILS</p>")
+    assert visual_characters(pdf, tmp_path) == 'Total120:כ"הסILS'
+
+
+# (name, paragraph body, its words from left to right): an override sets every letter inside it
+# in its direction, those of nested elements too, until a nested element sets its own.
+NESTED_OVERRIDES = [
+    ("bdo_over_a_nested_element", "<bdo dir=rtl>abc <b>def</b></bdo>", ["fed", "cba"]),
+    ("left_to_right_bdo_over_hebrew", "<bdo dir=ltr>שלום <b>עולם</b></bdo>", ["שלום", "עולם"]),
+    ("bidi_override_span", 'x <span style="direction: rtl; unicode-bidi: bidi-override">abc <b>def</b> ghi</span> y',
+     ["x", "ihg", "fed", "cba", "y"]),
+    ("isolate_override_span", '<span style="direction: rtl; unicode-bidi: isolate-override">abc <i>def</i></span> 12',
+     ["fed", "cba", "12"]),
+    ("nested_twice", "<bdo dir=rtl>abc <b>d<i>ef</i></b></bdo>", ["fe", "d", "cba"]),
+    ("isolate_inside_ends_it", "<bdo dir=rtl>abc <span dir=ltr>def</span></bdo>", ["def", "cba"]),
+]
+
+
+@pytest.mark.parametrize("name,body,visual", NESTED_OVERRIDES, ids=[case[0] for case in NESTED_OVERRIDES])
+def test_an_override_reaches_nested_elements(tmp_path, name, body, visual):
+    [line] = lines_of_words(render(f"<p style=\"font: 12pt 'DejaVu Sans'\">{body}</p>"), tmp_path)
+    assert [w for w, _, _ in sorted(line, key=lambda w: w[1])] == visual
+    assert not overlapping(line)
+
+
 # dir="auto" resolves before the style: the logical sides, start alignment and list markers of
 # the element follow the direction its text gives.
 def test_auto_direction_reaches_logical_sides_and_markers(tmp_path):
@@ -262,6 +341,29 @@ CASED_TEXTS = [
 def test_text_transform_follows_the_language(tmp_path, name, body, words):
     pdf = render(body, "body { font: 12pt 'DejaVu Sans' }")
     assert [word for line in lines_of_words(pdf, tmp_path) for word, _, _ in line] == words
+
+
+# (name, Arabic word with inline markup): the letters on both sides of an element's edge keep the
+# forms they take in the word without it.
+WORDS_ACROSS_ELEMENTS = [
+    ("bold_letter_inside", "كت<b>ا</b>ب"),
+    ("coloured_letter_between_joining_ones", 'ك<span style="color: #c00">ت</span>ب'),
+    ("element_around_the_start", "<u>مك</u>تب"),
+    ("mark_before_the_edge", "بَ<b>ي</b>ت"),
+    ("nested_elements", "م<span><b>ك</b></span>تب"),
+    # Dal and alef join nothing after them: no form changes at the edge.
+    ("right_joining_letters", "دا<b>ر</b>"),
+]
+
+
+@pytest.mark.parametrize("name,word", WORDS_ACROSS_ELEMENTS, ids=[case[0] for case in WORDS_ACROSS_ELEMENTS])
+@pytest.mark.parametrize("family", ["Noto Naskh Arabic", "DejaVu Sans"])
+def test_arabic_letters_join_across_inline_elements(name, word, family):
+    def forms(body: str) -> list[str]:
+        pdf = render(f"<p dir=rtl style=\"font: 16pt '{family}'\">{body}</p>")
+        return sorted(glyph for _, glyph in drawn_glyphs(pdf))
+
+    assert forms(word) == forms(re.sub(r"<[^>]+>", "", word))
 
 
 def test_justified_arabic_fills_its_lines_inside_the_box(tmp_path):

@@ -22,6 +22,7 @@ public:
     // The characters it stands for in its line's bidirectional order; an object when unset.
     std::optional<std::string> text;
     bool rtl_base = false;
+    bool overridden = false;
     // A float of its size when set.
     FloatPlacementSide float_side = FloatPlacementSide::None;
     JustifiableSpaces spaces;
@@ -48,10 +49,11 @@ public:
     }
     std::string_view bidi_text() const override { return text ? std::string_view(*text) : Flowable::bidi_text(); }
     JustifiableSpaces justifiable_spaces() const override { return spaces; }
-    FlowableBox with_base_direction(bool rtl) const override {
-        if (rtl == rtl_base) return nullptr;
+    FlowableBox with_base_direction(bool rtl, bool override_all) const override {
+        if (rtl == rtl_base && override_all == overridden) return nullptr;
         auto turned = std::make_unique<Item>(*this);
         turned->rtl_base = rtl;
+        turned->overridden = override_all;
         return turned;
     }
     FlowableBox with_wider_spaces(Pt extra) const override {
@@ -466,6 +468,59 @@ TEST(InlineLine, NestedFramesOpenOutermostFirst) {
     };
     EXPECT_EQ(xs_of(true), (std::vector<std::int64_t>{40000, 30000, 0, 10000, 20000}));
     EXPECT_EQ(xs_of(false), (std::vector<std::int64_t>{40000, 30000, 20000, 10000, 0}));
+}
+
+TEST(InlineLine, AnOverrideReachesTheItemsOfNestedElements) {
+    // Three items in an override frame, the last also in the frames listed for it (a nested
+    // element's items share the frames around it). Each item is drawn through an overridden copy
+    // unless a nearer frame sets it apart.
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts;
+        BidiFrame outer;
+        std::vector<BidiFrame> last_inner;
+        std::vector<std::int64_t> xs;
+        std::vector<int> drawn;  // per item: 0 as it is, 1 through a copy, 2 through an overridden copy
+    };
+    const std::string L = "abc", R = "\u05d0\u05d1";
+    const Case cases[] = {
+        {"right-to-left override of Latin", {L, " ", L}, {1, 3, true}, {}, {20000, 10000, 0}, {2, 2, 2}},
+        {"isolate-override too", {L, " ", L}, {1, 4, true}, {}, {20000, 10000, 0}, {2, 2, 2}},
+        {"left-to-right override of Hebrew", {R, " ", R}, {1, 3, false}, {}, {0, 10000, 20000}, {2, 2, 2}},
+        // A nested left-to-right isolate ends the override for its text.
+        {"an isolate inside the override", {L, " ", L}, {1, 3, true}, {{2, 2, false}}, {20000, 10000, 0}, {2, 2, 0}},
+        // An embedding opened in the override ends it too.
+        {"an embedding inside the override", {L, " ", L}, {1, 3, true}, {{2, 1, false}}, {20000, 10000, 0}, {2, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineRun run;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            FlowableBox item = std::make_unique<Item>(word(10000, c.texts[i]));
+            if (i + 1 == c.texts.size())
+                for (auto frame = c.last_inner.rbegin(); frame != c.last_inner.rend(); ++frame)
+                    item = std::make_unique<BidiFrameFlowable>(std::move(item), *frame);
+            item = std::make_unique<BidiFrameFlowable>(std::move(item), c.outer);
+            run.items.push_back(InlineItem{std::move(item), {}});
+        }
+        const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
+        ASSERT_EQ(l.lines.size(), 1u);
+        EXPECT_EQ(xs(l.lines[0]), c.xs);
+        std::vector<int> drawn;
+        for (const PlacedInlineItem& placed : l.lines[0].items) {
+            if (!placed.drawn_copy) {
+                drawn.push_back(0);
+                continue;
+            }
+            // The copy keeps the frames around its item.
+            const Flowable* shown = l.pieces[*placed.drawn_copy].get();
+            while (const auto* frame = dynamic_cast<const BidiFrameFlowable*>(shown)) shown = &frame->inner();
+            const Item& copy = dynamic_cast<const Item&>(*shown);
+            EXPECT_EQ(copy.rtl_base, c.outer.rtl);
+            drawn.push_back(copy.overridden ? 2 : 1);
+        }
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
 
 TEST(InlineLine, BaselineAndHeightFromAlignedItems) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,35 @@ std::vector<std::string> drawn_strings(const Flowable& f, Pt width, Pt height) {
 }
 
 using Lines = std::vector<std::vector<Placed>>;
+
+// A text a line sets left to right is drawn through a copy that reads so; digits the shaper
+// would take as right to left on their own (Arabic-Indic ones) carry the direction with them.
+TEST(InlineTextRuns, ACopyTurnedLeftToRightTellsTheShaperItsDirection) {
+    struct Case {
+        const char* name;
+        std::string content;
+        style::Direction own;
+        std::optional<std::string> drawn;  // by the copy; none when the text reads so already
+    };
+    const std::string arabic_indic = "\u0661\u0662\u0660";
+    const Case cases[] = {
+        {"Arabic-Indic digits of right-to-left text", arabic_indic, style::Direction::Rtl,
+         "\u202D" + arabic_indic + "\u202C"},
+        {"Arabic-Indic digits of left-to-right text", arabic_indic, style::Direction::Ltr,
+         "\u202D" + arabic_indic + "\u202C"},
+        {"European digits", "120", style::Direction::Rtl, "120"},
+        {"Latin text that reads so already", "abc", style::Direction::Ltr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text::ParagraphStyle style = courier();
+        style.direction = c.own;
+        const ParagraphFlowable paragraph(text::Paragraph::from_text(c.content, style));
+        const FlowableBox turned = paragraph.with_base_direction(false, false);
+        ASSERT_EQ(turned != nullptr, c.drawn.has_value());
+        if (turned) EXPECT_EQ(drawn_strings(*turned, pt_from_milli(100000), pt_from_milli(20000)), std::vector{*c.drawn});
+    }
+}
 
 TEST(InlineTextRuns, AMiddleRunBreaksAcrossTheLineEnd) {
     // 120 pt: "Hello" takes 30, "one two three" fits the 90 left, "four" does not.

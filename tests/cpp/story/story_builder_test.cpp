@@ -202,6 +202,56 @@ TEST(StoryBuilder, AlikeRunsShareTheirTextStyle) {
     EXPECT_TRUE(paragraph_of["two"]->style.shares_storage_with(one.style));
 }
 
+// The texts of the story's text items, in order; empty ones left out.
+std::vector<std::string> text_items(std::string_view html) {
+    const Story story = StoryFixture().build(html);
+    std::vector<std::string> texts;
+    for (const auto* f : testing::all_of_kind<layout::ParagraphFlowable>(story))
+        if (!f->paragraph().text.empty()) texts.push_back(f->paragraph().text.str());
+    return texts;
+}
+
+// Inline text is cut into items where its words change direction; after right-to-left text,
+// in the same line boxes, each neutral word that opens a text stands apart, since that text
+// gives each its own direction. Left-to-right text without any keeps its words together.
+TEST(StoryBuilder, NeutralWordsAfterRightToLeftTextStandApart) {
+    struct Case {
+        const char* name;
+        const char* html;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"Latin after an element", "<p><b>Note</b>: see 12 items</p>", {"Note", ": see 12 items"}},
+        {"after a Hebrew element", "<p><b>\u05e9\u05dc\u05d5\u05dd</b>: see 12 items</p>",
+         {"\u05e9\u05dc\u05d5\u05dd", ":", "see 12 items"}},
+        {"signs and digits, each apart", "<p><b>\u05d0</b> - 12 + abc</p>", {"\u05d0", "-", "12", "+", "abc"}},
+        {"through nested elements", "<p>abc <span><b>\u05d0</b></span> - 12 def</p>", {"abc", "\u05d0", "-", "12", "def"}},
+        {"a right-to-left paragraph", "<p dir=rtl><b>abc</b> 12 - \u05d0</p>", {"abc", "12", "-", "\u05d0"}},
+        // A new block starts new line boxes.
+        {"not past the end of a block", "<p><b>\u05d0</b></p><p>: see 12</p>", {"\u05d0", ": see 12"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_items(c.html), c.texts) << c.name;
+}
+
+// Arabic letters on both sides of an element's edge join: each side takes a zero width joiner
+// there, the shaper's sign of a joining neighbour; nothing else is joined.
+TEST(StoryBuilder, LettersOfAWordJoinAcrossTheEdgesOfItsElements) {
+    struct Case {
+        const char* name;
+        const char* html;
+        std::vector<std::string> texts;
+    };
+    const std::string zwj = "\u200D", kaf_teh = "\u0643\u062A", alef = "\u0627", beh = "\u0628";
+    const Case cases[] = {
+        // Teh joins the alef after it; alef joins nothing after it.
+        {"letter inside a word", "<p>\u0643\u062A<b>\u0627</b>\u0628</p>", {kaf_teh + zwj, zwj + alef, beh}},
+        {"nested elements", "<p>\u0628<span><b>\u0628</b></span>\u0628</p>", {beh + zwj, zwj + beh + zwj, zwj + beh}},
+        {"a space at the edge", "<p>\u0643\u062A <b>\u0627</b></p>", {kaf_teh, alef}},
+        {"Latin", "<p>ab<b>c</b>d</p>", {"ab", "c", "d"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_items(c.html), c.texts) << c.name;
+}
+
 TEST(StoryBuilder, SiblingChainsStyleTheElementsTheyReach) {
     const Story story = StoryFixture("h1 + p + p { font-size: 20pt } h1 ~ p ~ ul { background-color: red }")
                             .build("<div><h1>T</h1><p>one</p><p>two</p><p>three</p><ul><li>a</li></ul></div>"

@@ -152,6 +152,30 @@ TEST(ArabicJoining, FormsFromTheStateTable) {
     }
 }
 
+TEST(ArabicJoining, LettersJoinAcrossTheEdgeOfTwoTexts) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        bool joins;
+    } cases[] = {
+        {"dual-joining teh, then right-joining alef", "\u0643\u062A", "\u0627", true},
+        {"dual-joining on both sides", "\u0628", "\u064A\u062A", true},
+        {"a mark at the end is passed over", "\u0628\u064E", "\u064A", true},
+        {"a mark at the start too", "\u0628", "\u0651\u064A", true},
+        {"right-joining alef joins nothing after it", "\u0627", "\u0628", false},
+        {"non-joining hamza", "\u0621", "\u0628", false},
+        {"Latin", "abc", "\u0628", false},
+        {"a space between", "\u0628 ", "\u0628", false},
+        {"nothing but marks", "\u064E", "\u0628", false},
+        {"empty text", "", "\u0628", false},
+        // A sequence cut short at the end is U+FFFD, which joins nothing.
+        {"broken sequence at the end", "\u0628\xD8", "\u0628", false},
+        {"Syriac beth then alaph", "\u0712", "\u0710", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(letters_join_across(c.before, c.after), c.joins) << c.name;
+}
+
 TEST(DevanagariReorder, InitialAndFinal) {
     constexpr std::uint16_t kRaGlyph = 7;
     constexpr std::uint16_t kRephGlyph = 8;
