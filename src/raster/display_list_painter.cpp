@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/numeric.h"
@@ -281,6 +282,16 @@ private:
     template <typename Adjust>
     bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, const RasterTransform& base,
                     std::optional<PixelBounds>& changed, Adjust&& adjust, std::vector<RecordedFill>* recording) {
+        return enter_form(id, x, y, w, h, adjust, [&](const FormDefinition& form, RasterState child) {
+            Painter painter(into, base, form.height, form.width, res_, nesting_, std::move(child), recording);
+            painter.shape_only_ = shape_only_;
+            painter.run(form.commands);
+            changed = unite_bounds(changed, painter.changed());
+        });
+    }
+    // Runs `paint` with the form and the state its content starts from; false as for paint_form.
+    template <typename Adjust, typename Paint>
+    bool enter_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Adjust&& adjust, Paint&& paint) {
         const FormDefinition* found = res_.form(id);
         if (found == nullptr) return false;
         const FormDefinition form = *found;
@@ -292,9 +303,7 @@ private:
         adjust(child);
         nesting_.active.insert(id);
         ++nesting_.depth;
-        Painter painter(into, base, form.height, form.width, res_, nesting_, std::move(child), recording);
-        painter.run(form.commands);
-        changed = unite_bounds(changed, painter.changed());
+        paint(form, std::move(child));
         --nesting_.depth;
         nesting_.active.erase(id);
         return true;
@@ -313,8 +322,63 @@ private:
         child.clip.reset();
     }
 
+    GroupCompositing group_compositing(const std::string& id) const {
+        if (res_.groups == nullptr) return {};
+        const auto found = res_.groups->find(id);
+        return found == res_.groups->end() ? GroupCompositing{} : found->second;
+    }
+
+    // Where the window of `layer` lies at (left, top) of the target: the box back to what lies
+    // under it there, or to transparent.
+    static void reset_box(Pixmap& layer, const PixelBounds& box, const Pixmap* backdrop, std::uint32_t left,
+                          std::uint32_t top) {
+        const PixelBounds inside = intersect_bounds(box, PixelBounds{0, 0, layer.width, layer.height});
+        if (inside.empty()) return;
+        const std::size_t bytes = std::size_t{inside.x1 - inside.x0} * 4;
+        for (std::uint32_t y = inside.y0; y < inside.y1; ++y) {
+            std::uint8_t* row = &layer.bytes[(std::size_t{y} * layer.width + inside.x0) * 4];
+            if (backdrop == nullptr) {
+                std::memset(row, 0, bytes);
+            } else {
+                std::memcpy(row, &backdrop->bytes[(std::size_t{y + top} * backdrop->width + inside.x0 + left) * 4], bytes);
+            }
+        }
+    }
+
+    // A knockout group's objects composite with the group's initial backdrop, already in `group`,
+    // rather than with the objects before them, and replace those where they cover them by their
+    // shape. Each object is painted onto a copy of the backdrop and, at full opacity, onto a shape
+    // layer; both are reset over the box it changed once it is knocked into the group.
+    bool paint_knockout_form(const DrawForm& cmd, Layer& group, const RasterTransform& base, bool isolated,
+                             const PixelBounds& window) {
+        std::optional<Layer> object = new_layer(group.pixels.width, group.pixels.height);
+        std::optional<Layer> shape = object ? new_layer(group.pixels.width, group.pixels.height) : std::nullopt;
+        if (!shape) return false;
+        object->pixels.bytes = group.pixels.bytes;
+        const Pixmap* backdrop = isolated ? nullptr : &target_;
+        return enter_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, unclipped_group,
+                          [&](const FormDefinition& form, RasterState child) {
+            Painter objects(object->pixels, base, form.height, form.width, res_, nesting_, child);
+            Painter shapes(shape->pixels, base, form.height, form.width, res_, nesting_, std::move(child));
+            shapes.shape_only_ = true;
+            for (const CanvasCommand& command : form.commands) {
+                objects.changed_.reset();
+                shapes.changed_.reset();
+                objects.step(command);
+                shapes.step(command);
+                const std::optional<PixelBounds> box = unite_bounds(objects.changed_, shapes.changed_);
+                if (!box) continue;
+                knock_out(group.pixels, object->pixels, shape->pixels, *box);
+                reset_box(object->pixels, *box, backdrop, window.x0, window.y0);
+                reset_box(shape->pixels, *box, nullptr, 0, 0);
+                group.painted = unite_bounds(group.painted, box);
+            }
+        });
+    }
+
     void draw_form(const DrawForm& cmd) {
-        if (!is_isolated(cmd.resource_id)) {
+        // A shape is the union of the shapes drawn, whatever groups they are in.
+        if (shape_only_ || !is_isolated(cmd.resource_id)) {
             paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, changed_, [](RasterState&) {});
             return;
         }
@@ -322,13 +386,24 @@ private:
         const PixelBounds window = visible_bounds(target_, clip());
         std::optional<Layer> layer = new_layer(window.x1 - window.x0, window.y1 - window.y0);
         if (!layer) return;
+        const GroupCompositing group = group_compositing(cmd.resource_id);
+        // A group that is not isolated starts from what lies under it.
+        if (!group.isolated) reset_box(layer->pixels, {0, 0, layer->pixels.width, layer->pixels.height}, &target_, window.x0, window.y0);
         const RasterTransform base =
             concat(translation(-static_cast<float>(window.x0), -static_cast<float>(window.y0)), base_);
-        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, base, layer->painted,
-                       unclipped_group, nullptr) &&
-            layer->painted)
-            mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity,
-                                    blend_of(state_.blend_mode), clip(), layer->painted));
+        const bool painted =
+            group.knockout ? paint_knockout_form(cmd, *layer, base, group.isolated, window)
+                           : paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, base,
+                                        layer->painted, unclipped_group, nullptr);
+        if (!painted || !layer->painted) return;
+        // Drawn over its backdrop, the group is the result at full opacity: the opacity mixes the
+        // backdrop with it.
+        if (!group.isolated) {
+            mark(mix_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity, clip(), *layer->painted));
+            return;
+        }
+        mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity,
+                                blend_of(state_.blend_mode), clip(), layer->painted));
     }
 
     // The layer's painted part composited onto the target under the current blend and clip.
@@ -774,6 +849,7 @@ private:
             case CommandKind::SetLineCap: state_.line_cap = command.get<SetLineCap>().cap; break;
             case CommandKind::SetLineJoin: state_.line_join = command.get<SetLineJoin>().join; break;
             case CommandKind::SetBlendMode: {
+                if (shape_only_) break;
                 const auto code = static_cast<std::uint8_t>(command.get<SetBlendMode>().mode);
                 state_.blend_mode = code < kBlendModeCount ? code : 0;
                 break;
@@ -786,6 +862,7 @@ private:
                 break;
             }
             case CommandKind::SetOpacity: {
+                if (shape_only_) break;
                 const auto& o = command.get<SetOpacity>();
                 state_.fill_opacity = std::isnan(o.fill) ? 1.0f : std::clamp(o.fill, 0.0f, 1.0f);
                 state_.stroke_opacity = std::isnan(o.stroke) ? 1.0f : std::clamp(o.stroke, 0.0f, 1.0f);
@@ -918,6 +995,8 @@ private:
     std::optional<RasterPath> text_clip_;  // outlines of text drawn in clip modes since the last clip
     std::optional<PixelBounds> changed_;
     std::vector<RecordedFill>* recording_;
+    // Paints the shape of what is drawn, its coverage at full opacity in Normal blending.
+    bool shape_only_ = false;
 };
 
 }  // namespace

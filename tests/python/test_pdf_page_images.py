@@ -1068,12 +1068,12 @@ def test_blends_over_an_empty_area_draw_their_own_colour(engine, tmp_path, conte
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
-def group_resources(inner: bytes, isolated: bool, bbox=(0, 0, 300, 200)):
+def group_resources(inner: bytes, isolated: bool, bbox=(0, 0, 300, 200), knockout=False):
     def resources(pdf):
         states = pikepdf.Dictionary(Half=pikepdf.Dictionary(ca=0.5), M=pikepdf.Dictionary(BM=pikepdf.Name.Multiply),
                                     HalfStroke=pikepdf.Dictionary(CA=0.5))
         group = pdf.make_stream(inner, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=list(bbox),
-                                Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=isolated),
+                                Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=isolated, K=knockout),
                                 Resources=pikepdf.Dictionary(ExtGState=states))
         return pikepdf.Dictionary(ExtGState=states, XObject=pikepdf.Dictionary(Grp=group))
     return resources
@@ -1113,6 +1113,42 @@ def test_transparency_groups_composite_as_a_whole(engine, tmp_path, content, inn
         got = image.getpixel((x, 200 - y))
         assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def test_a_group_that_is_not_isolated_blends_with_the_page_at_any_opacity(engine, tmp_path):
+    # Inside the group the shapes multiply the page under them; at half opacity the page shows
+    # through the result, not through a group that multiplied nothing.
+    pdf = make_pdf(tmp_path / "grp.pdf", [(BACKDROP + b"/Half gs /Grp Do", (0, 0, 300, 200))],
+                   resources=group_resources(b"/M gs " + STACK, isolated=False))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for (x, y), colour in {(130, 60): (128, 77, 0), (60, 60): (255, 77, 0), (200, 140): (0, 51, 204)}.items():
+        got = image.getpixel((x, 200 - y))
+        assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize(
+    "inner, isolated, expected",
+    [
+        # Half-opaque blue over red shows the page under it, not the red it knocks out.
+        (b"/Half gs " + STACK, True, {(130, 60): (128, 77, 128), (60, 60): (255, 77, 0), (130, 102): (0, 153, 0)}),
+        (b"/Half gs " + STACK, False, {(130, 60): (128, 77, 128), (130, 140): (0, 51, 230), (60, 140): (128, 51, 102)}),
+        # Each shape multiplies the page, not the shapes drawn before it.
+        (b"/M gs " + STACK, False, {(130, 60): (0, 0, 0), (130, 140): (0, 0, 204), (130, 102): (0, 61, 0)}),
+    ],
+    ids=["isolated", "on-the-page", "multiply"],
+)
+def test_knockout_groups_composite_each_shape_with_the_groups_backdrop(engine, tmp_path, inner, isolated, expected):
+    pdf = make_pdf(tmp_path / "ko.pdf", [(BACKDROP + b"/Grp Do", (0, 0, 300, 200))],
+                   resources=group_resources(inner, isolated, knockout=True))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for (x, y), colour in expected.items():
+        got = image.getpixel((x, 200 - y))
+        assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
+    # Poppler composites knockout groups otherwise, so MuPDF alone is the peer, edges and all.
+    ours = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 150)[0]).convert("RGB")
+    far, mean = disagreement(ours, peer_page("mutool", pdf, 150, 1, tmp_path))
+    assert far <= 0.01 and mean < 2.0, (far, mean)
 
 
 def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path):
