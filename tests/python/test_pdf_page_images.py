@@ -1151,15 +1151,18 @@ def test_knockout_groups_composite_each_shape_with_the_groups_backdrop(engine, t
     assert far <= 0.01 and mean < 2.0, (far, mean)
 
 
-def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path):
+@pytest.mark.parametrize("entries", [{"I": True}, {"K": True}, {"I": True, "K": True}], ids=["isolated", "knockout", "both"])
+def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path, entries):
     # Page-sized layers for these 48 groups would need 4.8 GB at once and the inner ones would
-    # go undrawn; each group's layer covers only its 20 pt box.
+    # go undrawn; each group's layer covers only its 20 pt box. A knockout group paints the
+    # shapes of the groups inside it without layers of their own, so the depth costs no more
+    # than its square.
     def resources(pdf):
         inner = pdf.make_stream(b"1 0 0 rg 0 0 10 10 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
-                                BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=True))
+                                BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, **entries))
         for _ in range(47):
             inner = pdf.make_stream(b"/Grp Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
-                                    BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=True),
+                                    BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, **entries),
                                     Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner)))
         return pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner))
     pdf = make_pdf(tmp_path / "deep.pdf", [(b"/Grp Do", (0, 0, 5000, 5000))], resources=resources)
