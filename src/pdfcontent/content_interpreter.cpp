@@ -1604,16 +1604,13 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
 
     PdfGraphicsState child = state_;
     child.ctm = pdf_matrix_multiply(matrix, state_.ctm);
-    std::optional<raster::GroupCompositing> group = transparency_group(ctx_.document, form.dict);
+    const std::optional<raster::GroupCompositing> group = transparency_group(ctx_.document, form.dict);
     if (group) {
         // ISO 32000-1 11.6.6: the group's content starts at alpha 1, Normal and no soft mask; the
         // group as a whole is composited under those in force at Do.
         child.ext_alpha = child.inherited_alpha = {1, 1};
         child.blend = canvas::BlendMode::Normal;
         child.soft_mask = nullptr;
-        // Blending a group that is not isolated as a whole needs the group's alpha apart from its
-        // backdrop's, which its layer does not keep: such a group is blended as an isolated one.
-        if (state_.blend != canvas::BlendMode::Normal) group->isolated = true;
     }
     const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
     const auto bbox = bbox_value ? pdf_leading_numbers<4>(ctx_.document, *bbox_value) : std::nullopt;

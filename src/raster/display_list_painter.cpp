@@ -53,6 +53,11 @@ struct Nesting {
     std::uint32_t depth = 0;
 };
 
+// What a painter's target is to keep of what is drawn: everything; its alpha alone, for which
+// groups start from transparent (their alpha does not depend on what lies under them); or its
+// shape alone, its coverage at full opacity in Normal blending.
+enum class Keeps : std::uint8_t { All, Alpha, Shape };
+
 class Painter {
 public:
     // With a recording, fills are flattened onto it instead of painted; the commands must hold
@@ -284,7 +289,7 @@ private:
                     std::optional<PixelBounds>& changed, Adjust&& adjust, std::vector<RecordedFill>* recording) {
         return enter_form(id, x, y, w, h, adjust, [&](const FormDefinition& form, RasterState child) {
             Painter painter(into, base, form.height, form.width, res_, nesting_, std::move(child), recording);
-            painter.shape_only_ = shape_only_;
+            painter.keeps_ = keeps_;
             painter.run(form.commands);
             changed = unite_bounds(changed, painter.changed());
         });
@@ -349,36 +354,53 @@ private:
     // rather than with the objects before them, and replace those where they cover them by their
     // shape. Each object is painted onto a copy of the backdrop and, at full opacity, onto a shape
     // layer; both are reset over the box it changed once it is knocked into the group.
-    bool paint_knockout_form(const DrawForm& cmd, Layer& group, const RasterTransform& base, bool isolated,
-                             const PixelBounds& window) {
-        std::optional<Layer> object = new_layer(group.pixels.width, group.pixels.height);
-        std::optional<Layer> shape = object ? new_layer(group.pixels.width, group.pixels.height) : std::nullopt;
-        if (!shape) return false;
-        object->pixels.bytes = group.pixels.bytes;
-        const Pixmap* backdrop = isolated ? nullptr : &target_;
+    void paint_knockout_content(const FormDefinition& form, RasterState child, Layer& group, Layer& object,
+                                Layer& shape, const RasterTransform& base, const Pixmap* backdrop,
+                                const PixelBounds& window, Keeps keeps) {
+        object.pixels.bytes = group.pixels.bytes;
+        Painter objects(object.pixels, base, form.height, form.width, res_, nesting_, child);
+        Painter shapes(shape.pixels, base, form.height, form.width, res_, nesting_, std::move(child));
+        objects.keeps_ = keeps;
+        shapes.keeps_ = Keeps::Shape;
+        for (const CanvasCommand& command : form.commands) {
+            objects.changed_.reset();
+            shapes.changed_.reset();
+            objects.step(command);
+            shapes.step(command);
+            const std::optional<PixelBounds> box = unite_bounds(objects.changed_, shapes.changed_);
+            if (!box) continue;
+            knock_out(group.pixels, object.pixels, shape.pixels, *box);
+            reset_box(object.pixels, *box, backdrop, window.x0, window.y0);
+            reset_box(shape.pixels, *box, nullptr, 0, 0);
+            group.painted = unite_bounds(group.painted, box);
+        }
+    }
+
+    // The group's content painted into `group`, which holds its initial backdrop, as the group
+    // composites; false when the form draws nothing or a layer cannot be had.
+    bool paint_group_content(const DrawForm& cmd, Layer& group, const RasterTransform& base,
+                             const GroupCompositing& compositing, const PixelBounds& window, Keeps keeps) {
+        const std::uint32_t w = group.pixels.width, h = group.pixels.height;
+        std::optional<Layer> object = compositing.knockout ? new_layer(w, h) : std::nullopt;
+        std::optional<Layer> shape = object ? new_layer(w, h) : std::nullopt;
+        if (compositing.knockout && !shape) return false;
+        const Pixmap* backdrop = compositing.isolated ? nullptr : &target_;
         return enter_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, unclipped_group,
                           [&](const FormDefinition& form, RasterState child) {
-            Painter objects(object->pixels, base, form.height, form.width, res_, nesting_, child);
-            Painter shapes(shape->pixels, base, form.height, form.width, res_, nesting_, std::move(child));
-            shapes.shape_only_ = true;
-            for (const CanvasCommand& command : form.commands) {
-                objects.changed_.reset();
-                shapes.changed_.reset();
-                objects.step(command);
-                shapes.step(command);
-                const std::optional<PixelBounds> box = unite_bounds(objects.changed_, shapes.changed_);
-                if (!box) continue;
-                knock_out(group.pixels, object->pixels, shape->pixels, *box);
-                reset_box(object->pixels, *box, backdrop, window.x0, window.y0);
-                reset_box(shape->pixels, *box, nullptr, 0, 0);
-                group.painted = unite_bounds(group.painted, box);
+            if (compositing.knockout) {
+                paint_knockout_content(form, std::move(child), group, *object, *shape, base, backdrop, window, keeps);
+                return;
             }
+            Painter painter(group.pixels, base, form.height, form.width, res_, nesting_, std::move(child));
+            painter.keeps_ = keeps;
+            painter.run(form.commands);
+            group.painted = unite_bounds(group.painted, painter.changed());
         });
     }
 
     void draw_form(const DrawForm& cmd) {
         // A shape is the union of the shapes drawn, whatever groups they are in.
-        if (shape_only_ || !is_isolated(cmd.resource_id)) {
+        if (keeps_ == Keeps::Shape || !is_isolated(cmd.resource_id)) {
             paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, changed_, [](RasterState&) {});
             return;
         }
@@ -386,21 +408,31 @@ private:
         const PixelBounds window = visible_bounds(target_, clip());
         std::optional<Layer> layer = new_layer(window.x1 - window.x0, window.y1 - window.y0);
         if (!layer) return;
-        const GroupCompositing group = group_compositing(cmd.resource_id);
+        GroupCompositing group = group_compositing(cmd.resource_id);
+        // For its alpha alone a group starts from transparent: the alpha does not depend on what
+        // lies under it.
+        if (keeps_ == Keeps::Alpha) group.isolated = true;
         // A group that is not isolated starts from what lies under it.
         if (!group.isolated) reset_box(layer->pixels, {0, 0, layer->pixels.width, layer->pixels.height}, &target_, window.x0, window.y0);
         const RasterTransform base =
             concat(translation(-static_cast<float>(window.x0), -static_cast<float>(window.y0)), base_);
-        const bool painted =
-            group.knockout ? paint_knockout_form(cmd, *layer, base, group.isolated, window)
-                           : paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, base,
-                                        layer->painted, unclipped_group, nullptr);
-        if (!painted || !layer->painted) return;
-        // Drawn over its backdrop, the group is the result at full opacity: the opacity mixes the
-        // backdrop with it.
+        if (!paint_group_content(cmd, *layer, base, group, window, keeps_) || !layer->painted) return;
         if (!group.isolated) {
-            mark(mix_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity, clip(), *layer->painted));
-            return;
+            // Drawn over its backdrop, the group is the result at full opacity: the opacity mixes
+            // the backdrop with it.
+            if (state_.blend_mode == 0) {
+                mark(mix_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity, clip(),
+                                  *layer->painted));
+                return;
+            }
+            // Blended as a whole, the group is its colour with the backdrop taken out, under its own
+            // alpha, which its content painted again from transparent gives (ISO 32000-1 11.4.8).
+            std::optional<Layer> alpha = new_layer(layer->pixels.width, layer->pixels.height);
+            if (!alpha || !paint_group_content(cmd, *alpha, base, {true, group.knockout}, window, Keeps::Alpha) ||
+                !alpha->painted)
+                return;
+            remove_backdrop(layer->pixels, alpha->pixels, target_, window.x0, window.y0, *alpha->painted);
+            layer->painted = alpha->painted;
         }
         mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity,
                                 blend_of(state_.blend_mode), clip(), layer->painted));
@@ -849,7 +881,7 @@ private:
             case CommandKind::SetLineCap: state_.line_cap = command.get<SetLineCap>().cap; break;
             case CommandKind::SetLineJoin: state_.line_join = command.get<SetLineJoin>().join; break;
             case CommandKind::SetBlendMode: {
-                if (shape_only_) break;
+                if (keeps_ == Keeps::Shape) break;
                 const auto code = static_cast<std::uint8_t>(command.get<SetBlendMode>().mode);
                 state_.blend_mode = code < kBlendModeCount ? code : 0;
                 break;
@@ -862,7 +894,7 @@ private:
                 break;
             }
             case CommandKind::SetOpacity: {
-                if (shape_only_) break;
+                if (keeps_ == Keeps::Shape) break;
                 const auto& o = command.get<SetOpacity>();
                 state_.fill_opacity = std::isnan(o.fill) ? 1.0f : std::clamp(o.fill, 0.0f, 1.0f);
                 state_.stroke_opacity = std::isnan(o.stroke) ? 1.0f : std::clamp(o.stroke, 0.0f, 1.0f);
@@ -995,8 +1027,7 @@ private:
     std::optional<RasterPath> text_clip_;  // outlines of text drawn in clip modes since the last clip
     std::optional<PixelBounds> changed_;
     std::vector<RecordedFill>* recording_;
-    // Paints the shape of what is drawn, its coverage at full opacity in Normal blending.
-    bool shape_only_ = false;
+    Keeps keeps_ = Keeps::All;
 };
 
 }  // namespace

@@ -502,6 +502,24 @@ std::optional<PixelBounds> mix_layer_at(Pixmap& target, const Pixmap& layer, std
     return box;
 }
 
+void remove_backdrop(Pixmap& group, const Pixmap& alpha, const Pixmap& backdrop, std::uint32_t left, std::uint32_t top,
+                     const PixelBounds& box) {
+    const PixelBounds inside = intersect_bounds(box, PixelBounds{0, 0, group.width, group.height});
+    for (std::uint32_t y = inside.y0; y < inside.y1; ++y) {
+        for (std::uint32_t x = inside.x0; x < inside.x1; ++x) {
+            std::uint8_t* px = &group.bytes[(std::size_t{y} * group.width + x) * 4];
+            const std::uint8_t* under = &backdrop.bytes[(std::size_t{y + top} * backdrop.width + x + left) * 4];
+            const std::int32_t a = alpha.bytes[(std::size_t{y} * alpha.width + x) * 4 + 3];
+            // C·a = Cn·an − (1 − a)·Cb·ab in premultiplied terms, held within the alpha.
+            for (int c = 0; c < 3; ++c) {
+                const auto kept = static_cast<std::int32_t>(px[c]) - static_cast<std::int32_t>(div255(static_cast<std::uint32_t>(255 - a) * under[c]));
+                px[c] = static_cast<std::uint8_t>(std::clamp(kept, 0, a));
+            }
+            px[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+}
+
 void knock_out(Pixmap& group, const Pixmap& object, const Pixmap& shape, const PixelBounds& box) {
     const PixelBounds inside = intersect_bounds(box, PixelBounds{0, 0, group.width, group.height});
     for (std::uint32_t y = inside.y0; y < inside.y1; ++y) {

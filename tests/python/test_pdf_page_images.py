@@ -1071,7 +1071,7 @@ def test_blends_over_an_empty_area_draw_their_own_colour(engine, tmp_path, conte
 def group_resources(inner: bytes, isolated: bool, bbox=(0, 0, 300, 200), knockout=False):
     def resources(pdf):
         states = pikepdf.Dictionary(Half=pikepdf.Dictionary(ca=0.5), M=pikepdf.Dictionary(BM=pikepdf.Name.Multiply),
-                                    HalfStroke=pikepdf.Dictionary(CA=0.5))
+                                    S=pikepdf.Dictionary(BM=pikepdf.Name.Screen), HalfStroke=pikepdf.Dictionary(CA=0.5))
         group = pdf.make_stream(inner, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=list(bbox),
                                 Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=isolated, K=knockout),
                                 Resources=pikepdf.Dictionary(ExtGState=states))
@@ -1115,13 +1115,30 @@ def test_transparency_groups_composite_as_a_whole(engine, tmp_path, content, inn
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
-def test_a_group_that_is_not_isolated_blends_with_the_page_at_any_opacity(engine, tmp_path):
-    # Inside the group the shapes multiply the page under them; at half opacity the page shows
-    # through the result, not through a group that multiplied nothing.
-    pdf = make_pdf(tmp_path / "grp.pdf", [(BACKDROP + b"/Half gs /Grp Do", (0, 0, 300, 200))],
-                   resources=group_resources(b"/M gs " + STACK, isolated=False))
+# A light grey that multiplies what lies under it, then a half-opaque blue.
+GREY_THEN_BLUE = b"/M gs 0.8 0.8 0.8 rg 40 40 120 120 re f /Half gs 0 0 1 rg 100 40 120 120 re f"
+
+
+@pytest.mark.parametrize(
+    "content, inner, expected",
+    [
+        # Inside the group the shapes multiply the page under them; at half opacity the page
+        # shows through the result, not through a group that multiplied nothing.
+        (BACKDROP + b"/Half gs /Grp Do", b"/M gs " + STACK,
+         {(130, 60): (128, 77, 0), (60, 60): (255, 77, 0), (200, 140): (0, 51, 204)}),
+        # Multiplied as a whole, the grey's product with the page multiplies the page again;
+        # where the blue alone lies, the group is the blue at half its alpha.
+        (BACKDROP + b"/M gs /Grp Do", GREY_THEN_BLUE,
+         {(60, 60): (204, 73, 0), (130, 60): (102, 37, 0), (200, 60): (128, 77, 0), (60, 140): (0, 33, 130)}),
+        (BACKDROP + b"/S gs /Grp Do", GREY_THEN_BLUE, {(60, 60): (255, 202, 0), (130, 140): (0, 127, 237)}),
+    ],
+    ids=["half-opacity", "multiply", "screen"],
+)
+def test_a_group_that_is_not_isolated_blends_with_the_page(engine, tmp_path, content, inner, expected):
+    pdf = make_pdf(tmp_path / "grp.pdf", [(content, (0, 0, 300, 200))],
+                   resources=group_resources(inner, isolated=False))
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
-    for (x, y), colour in {(130, 60): (128, 77, 0), (60, 60): (255, 77, 0), (200, 140): (0, 51, 204)}.items():
+    for (x, y), colour in expected.items():
         got = image.getpixel((x, 200 - y))
         assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
@@ -1151,21 +1168,27 @@ def test_knockout_groups_composite_each_shape_with_the_groups_backdrop(engine, t
     assert far <= 0.01 and mean < 2.0, (far, mean)
 
 
-@pytest.mark.parametrize("entries", [{"I": True}, {"K": True}, {"I": True, "K": True}], ids=["isolated", "knockout", "both"])
-def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path, entries):
+@pytest.mark.parametrize(
+    "entries, draw",
+    [({"I": True}, b"/Grp Do"), ({"K": True}, b"/Grp Do"), ({"I": True, "K": True}, b"/Grp Do"),
+     ({"I": False}, b"/M gs /Grp Do")],
+    ids=["isolated", "knockout", "both", "multiplied"],
+)
+def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path, entries, draw):
     # Page-sized layers for these 48 groups would need 4.8 GB at once and the inner ones would
     # go undrawn; each group's layer covers only its 20 pt box. A knockout group paints the
-    # shapes of the groups inside it without layers of their own, so the depth costs no more
-    # than its square.
+    # shapes of the groups inside it, and a group blended as a whole their alpha, without
+    # second passes of their own, so the depth costs no more than its square.
     def resources(pdf):
+        states = pikepdf.Dictionary(M=pikepdf.Dictionary(BM=pikepdf.Name.Multiply))
         inner = pdf.make_stream(b"1 0 0 rg 0 0 10 10 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
                                 BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, **entries))
         for _ in range(47):
-            inner = pdf.make_stream(b"/Grp Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+            inner = pdf.make_stream(draw, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
                                     BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, **entries),
-                                    Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner)))
-        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner))
-    pdf = make_pdf(tmp_path / "deep.pdf", [(b"/Grp Do", (0, 0, 5000, 5000))], resources=resources)
+                                    Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner), ExtGState=states))
+        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner), ExtGState=states)
+    pdf = make_pdf(tmp_path / "deep.pdf", [(draw, (0, 0, 5000, 5000))], resources=resources)
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
     assert image.getpixel((5, 4995)) == RED and image.getpixel((15, 4985)) == WHITE
 

@@ -295,9 +295,8 @@ TEST(PdfContentInterpreter, GroupsThatAreNotPlainIsolatedOnesSayHowTheirLayersCo
         {"/Fm0 Do", "<< /S /Transparency /K true >>", raster::GroupCompositing{false, true}},
         {"/Fm0 Do", "<< /S /Transparency /I true /K true >>", raster::GroupCompositing{true, true}},
         {"/Half gs /Fm0 Do", "<< /S /Transparency >>", raster::GroupCompositing{false, false}},
+        {"/M gs /Fm0 Do", "<< /S /Transparency >>", raster::GroupCompositing{false, false}},
         {"/Fm0 Do", "<< /S /Transparency /I true >>", std::nullopt},
-        // Blended as a whole, a group is blended as an isolated one.
-        {"/M gs /Fm0 Do", "<< /S /Transparency >>", std::nullopt},
     };
     for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.content + " " + c.group);
