@@ -413,7 +413,8 @@ private:
         // lies under it.
         if (keeps_ == Keeps::Alpha) group.isolated = true;
         // A group that is not isolated starts from what lies under it.
-        if (!group.isolated) reset_box(layer->pixels, {0, 0, layer->pixels.width, layer->pixels.height}, &target_, window.x0, window.y0);
+        if (!group.isolated)
+            reset_box(layer->pixels, {0, 0, layer->pixels.width, layer->pixels.height}, &target_, window.x0, window.y0);
         const RasterTransform base =
             concat(translation(-static_cast<float>(window.x0), -static_cast<float>(window.y0)), base_);
         if (!paint_group_content(cmd, *layer, base, group, window, keeps_) || !layer->painted) return;
