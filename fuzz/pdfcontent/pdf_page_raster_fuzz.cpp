@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto registry = pdfcontent::embedded_font_registry(fonts);
     std::vector<pdfcontent::RasterPage> one;
     one.push_back(std::move(page).value());
-    auto pngs = pdfcontent::render_raster_pages(std::move(one), options, registry.get(), std::move(images));
+    auto pngs =
+        pdfcontent::render_raster_pages(std::move(one), options, registry.get(), std::move(images), context.groups);
     QM_VERIFY(pngs.is_err() || pngs.value().size() == 1);
     if (pngs.is_ok()) fuzz::budget_pixels(fuzz::png_pixels(pngs.value()));
     return 0;

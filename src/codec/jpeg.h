@@ -22,6 +22,9 @@ struct JpegError {
     friend bool operator==(const JpegError&, const JpegError&) = default;
 };
 
+// The error of data that goes on past its EOI marker; its offset is where the EOI ends.
+inline constexpr const char* kJpegTrailingBytes = "trailing bytes after JPEG EOI";
+
 // The error of a failed JPEG read at `offset` (32 bits, as the field).
 inline Err<JpegError> jpeg_fail(const char* message, std::uint64_t offset = 0) {
     return make_err(JpegError{message, static_cast<std::uint32_t>(offset)});

@@ -184,7 +184,7 @@ Result<Unit, JpegError> read_jpeg_scans(JpegDecoderState& state, std::span<const
         } else if (code == 0xD9) {
             const std::uint64_t after = pos + 1;
             if (!state.scan_seen) return jpeg_fail("JPEG contains no image scan", after);
-            if (after != data.size()) return jpeg_fail("trailing bytes after JPEG EOI", after);
+            if (after != data.size()) return jpeg_fail(kJpegTrailingBytes, after);
             return Unit{};
         } else if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
             return jpeg_fail("misplaced standalone JPEG marker", marker);

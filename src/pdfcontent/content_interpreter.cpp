@@ -96,15 +96,19 @@ PdfMatrix matrix_entry(const pdfread::PdfDocument& document, const PdfDictionary
     return (value ? pdf_leading_numbers<6>(document, *value) : std::nullopt).value_or(kIdentityMatrix);
 }
 
-// For a transparency group form, whether it is isolated (its I entry); nothing for any other form.
-std::optional<bool> transparency_group_isolated(const pdfread::PdfDocument& document, const PdfDictionary& form) {
+// For a transparency group form, whether it is isolated and whether it knocks out (its I and K
+// entries); nothing for any other form.
+std::optional<raster::GroupCompositing> transparency_group(const pdfread::PdfDocument& document, const PdfDictionary& form) {
     const PdfObject* group = pdfread::resolved_entry(document.objects, form, "Group");
     const PdfDictionary* dict = group ? group->as_dictionary() : nullptr;
     const PdfObject* kind = dict ? pdfread::resolved_entry(document.objects, *dict, "S") : nullptr;
     const pdfread::PdfName* kind_name = kind ? kind->as_name() : nullptr;
     if (kind_name == nullptr || kind_name->bytes != "Transparency") return std::nullopt;
-    const PdfObject* isolated = pdfread::resolved_entry(document.objects, *dict, "I");
-    return isolated != nullptr && isolated->as_bool() != nullptr && *isolated->as_bool();
+    const auto flag = [&](std::string_view key) {
+        const PdfObject* value = pdfread::resolved_entry(document.objects, *dict, key);
+        return value != nullptr && value->as_bool() != nullptr && *value->as_bool();
+    };
+    return raster::GroupCompositing{flag("I"), flag("K")};
 }
 
 // The area scale of the ctm: how user-space lengths grow on the page.
@@ -1600,8 +1604,8 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
 
     PdfGraphicsState child = state_;
     child.ctm = pdf_matrix_multiply(matrix, state_.ctm);
-    const std::optional<bool> isolated = transparency_group_isolated(ctx_.document, form.dict);
-    if (isolated) {
+    const std::optional<raster::GroupCompositing> group = transparency_group(ctx_.document, form.dict);
+    if (group) {
         // ISO 32000-1 11.6.6: the group's content starts at alpha 1, Normal and no soft mask; the
         // group as a whole is composited under those in force at Do.
         child.ext_alpha = child.inherited_alpha = {1, 1};
@@ -1610,15 +1614,15 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     }
     const PdfObject* bbox_value = pdfread::dictionary_get(form.dict, "BBox");
     const auto bbox = bbox_value ? pdf_leading_numbers<4>(ctx_.document, *bbox_value) : std::nullopt;
-    // Drawn straight onto its backdrop a group gives the same pixels unless it is isolated or
-    // is composited as a whole at less than full opacity or in another blend mode.
-    const bool offscreen =
-        isolated && (*isolated || opacity()[0] < 1.0f || state_.blend != canvas::BlendMode::Normal);
+    // Drawn straight onto its backdrop a group gives the same pixels unless it is isolated, knocks
+    // out, or is composited as a whole at less than full opacity or in another blend mode.
+    const bool offscreen = group && (group->isolated || group->knockout || opacity()[0] < 1.0f ||
+                                     state_.blend != canvas::BlendMode::Normal);
 
     // The form runs inside a save and restore of its own, clipped to its BBox.
     emit(canvas::SaveState{});
     if (bbox) clip_to_rect(child.ctm, *bbox);
-    if (isolated && !offscreen && opacity() != std::array<float, 2>{1, 1}) emit(canvas::SetOpacity{1, 1});
+    if (group && !offscreen && opacity() != std::array<float, 2>{1, 1}) emit(canvas::SetOpacity{1, 1});
     std::vector<CanvasCommand> group_commands;
     std::vector<PdfGraphicsState> form_stack;
     ctx_.active_forms.insert(id);
@@ -1634,6 +1638,7 @@ PdfRasterResult<Unit> Interpreter::draw_form(PdfObjectId id, const pdfread::PdfS
     levels.insert(levels.end(), form_stack.size(), canvas::RestoreState{});
     if (offscreen) {
         const std::string group_id = "pdf-group:" + std::to_string(ctx_.soft_mask_groups++);
+        if (*group != raster::GroupCompositing{}) ctx_.groups.emplace(group_id, *group);
         const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
         emit(canvas::DefineIsolatedForm{group_id, w, h, std::move(group_commands)});
         emit(canvas::DrawForm{Pt{}, Pt{}, w, h, group_id});

@@ -41,6 +41,7 @@ struct PdfPageContext {
     std::vector<std::string> left_out{};
     std::unordered_set<std::string> left_out_seen{};
     pdfread::PdfHiddenContent hidden_content{};  // what the document's default configuration hides
+    raster::GroupCompositings groups{};          // the call's groups that are not plain isolated ones
 
     void leave_out(std::string message);
 };

@@ -121,6 +121,10 @@ Result<DecodedData, std::string> decode_image_data(const PdfDocument& doc, const
 Result<SampleGrid, std::string> jpeg_samples(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels,
                                              std::optional<PdfColorSpace>& space) {
     auto jpeg = codec::decode_jpeg_cmyk_samples(bytes);
+    // Writers leave bytes after the image's EOI inside the stream (a repeated EOI, a line end),
+    // which other readers pass over: the image ends at its EOI.
+    if (jpeg.is_err() && jpeg.error().message == codec::kJpegTrailingBytes)
+        jpeg = codec::decode_jpeg_cmyk_samples(bytes.first(jpeg.error().offset));
     if (jpeg.is_err()) return image_error("JPEG data cannot be decoded: " + jpeg.error().message);
     if (std::uint64_t{jpeg->width} * jpeg->height > max_pixels) return image_error("image exceeds the pixel limit");
     SampleGrid grid;

@@ -157,13 +157,15 @@ std::unique_ptr<fonts::FontRegistry> embedded_font_registry(const EmbeddedFonts&
 PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(std::vector<RasterPage> pages,
                                                                              const PdfRasterOptions& options,
                                                                              const fonts::FontRegistry* registry,
-                                                                             std::shared_ptr<raster::DecodedImageCache> images) {
+                                                                             std::shared_ptr<raster::DecodedImageCache> images,
+                                                                             const raster::GroupCompositings& groups) {
     if (pages.empty()) return make_err(pdf_raster_error("no pages"));
     canvas::Document doc{{pages.front().width, pages.front().height}, {}};
     doc.pages.reserve(pages.size());
     for (RasterPage& page : pages) doc.pages.push_back(canvas::Page{std::move(page.commands)});
     pages.clear();
-    auto pngs = raster::render_commands_with_images_to_png(doc, {options.dpi, false, options.shaping}, registry, std::move(images));
+    auto pngs = raster::render_commands_with_images_to_png(doc, {options.dpi, false, options.shaping, &groups}, registry,
+                                                           std::move(images));
     if (pngs.is_err()) return make_err(PdfRasterError{std::move(pngs.error())});
     if (pngs.value().size() != doc.pages.size()) return make_err(pdf_raster_error("no rendered page output"));
     return std::move(pngs).value();
@@ -199,7 +201,8 @@ PdfRasterResult<PdfPageImages> pdf_rasterize_bytes(std::span<const std::uint8_t>
     // A file that embeds fonts draws with them alone; the engine's shaper still shapes their text.
     std::unique_ptr<fonts::FontRegistry> own = embedded_font_registry(fonts);
     if (own && engine_fonts != nullptr) own->shape_text_run = engine_fonts->shape_text_run;
-    out.pngs = TRY(render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, std::move(images)));
+    out.pngs = TRY(render_raster_pages(std::move(pages), options, own ? own.get() : engine_fonts, std::move(images),
+                                       context.groups));
     return out;
 }
 

@@ -54,10 +54,10 @@ struct PdfPageImages {
 [[nodiscard]] std::unique_ptr<fonts::FontRegistry> embedded_font_registry(const EmbeddedFonts& fonts);
 
 // The pages painted in order, one PNG each, on an opaque white background, with the images
-// their interpretation converted.
+// their interpretation converted and the groups it found.
 [[nodiscard]] PdfRasterResult<std::vector<std::vector<std::uint8_t>>> render_raster_pages(
     std::vector<RasterPage> pages, const PdfRasterOptions& options, const fonts::FontRegistry* registry,
-    std::shared_ptr<raster::DecodedImageCache> images);
+    std::shared_ptr<raster::DecodedImageCache> images, const raster::GroupCompositings& groups);
 
 // The page images of the PDF bytes. `engine_fonts` draws text only when the file embeds no font
 // program.

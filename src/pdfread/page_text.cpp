@@ -375,7 +375,19 @@ private:
         if (!run_.empty()) runs_.emplace_back(std::exchange(run_, {}));
     }
 
+    // A form that cannot be read, or only up to an error, keeps the text it showed and leaves its
+    // error among the runs where it is drawn, as the page rasteriser leaves it out and goes on;
+    // one of the budgets running out still ends the page.
     PdfResult<Unit> draw_form(const std::vector<PdfObject>& operands, const TextResources& resources,
+                              const TextState& state, std::uint32_t depth) {
+        auto read = read_form(operands, resources, state, depth);
+        if (read.is_ok() || pdf_budget_exceeded(read.error())) return read;
+        finish_run();
+        runs_.emplace_back(std::move(read).error());
+        return Unit{};
+    }
+
+    PdfResult<Unit> read_form(const std::vector<PdfObject>& operands, const TextResources& resources,
                               const TextState& state, std::uint32_t depth) {
         const PdfName* name = operands.empty() ? nullptr : operands.front().as_name();
         const PdfObject* entry = name && resources.xobjects ? dictionary_get(*resources.xobjects, name->bytes) : nullptr;

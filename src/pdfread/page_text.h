@@ -33,7 +33,8 @@ inline constexpr std::uint32_t kMaxContentNesting = 256;
 using PdfTextEntry = std::variant<std::string, PdfReadError>;
 
 // The text runs of a page (numbered from 1 as pdf_collect_pages numbers them). Never fails as a
-// whole: a failure is the single entry. Callers that walk every page pass the page map they walk,
+// whole: a failure of the page is the single entry, and a form XObject that cannot be read is an
+// entry among the runs where it is drawn. Callers that walk every page pass the page map they walk,
 // and a scope when the pages together must stay within one budget; without one the page counts
 // against a scope of its own with the default limits.
 [[nodiscard]] std::vector<PdfTextEntry> pdf_extract_page_text(const PdfDocument& document, std::uint32_t page_number,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/numeric.h"
@@ -51,6 +52,11 @@ struct Nesting {
     std::unordered_set<std::string> active;
     std::uint32_t depth = 0;
 };
+
+// What a painter's target is to keep of what is drawn: everything; its alpha alone, for which
+// groups start from transparent (their alpha does not depend on what lies under them); or its
+// shape alone, its coverage at full opacity in Normal blending.
+enum class Keeps : std::uint8_t { All, Alpha, Shape };
 
 class Painter {
 public:
@@ -281,6 +287,16 @@ private:
     template <typename Adjust>
     bool paint_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Pixmap& into, const RasterTransform& base,
                     std::optional<PixelBounds>& changed, Adjust&& adjust, std::vector<RecordedFill>* recording) {
+        return enter_form(id, x, y, w, h, adjust, [&](const FormDefinition& form, RasterState child) {
+            Painter painter(into, base, form.height, form.width, res_, nesting_, std::move(child), recording);
+            painter.keeps_ = keeps_;
+            painter.run(form.commands);
+            changed = unite_bounds(changed, painter.changed());
+        });
+    }
+    // Runs `paint` with the form and the state its content starts from; false as for paint_form.
+    template <typename Adjust, typename Paint>
+    bool enter_form(const std::string& id, Pt x, Pt y, Pt w, Pt h, Adjust&& adjust, Paint&& paint) {
         const FormDefinition* found = res_.form(id);
         if (found == nullptr) return false;
         const FormDefinition form = *found;
@@ -292,9 +308,7 @@ private:
         adjust(child);
         nesting_.active.insert(id);
         ++nesting_.depth;
-        Painter painter(into, base, form.height, form.width, res_, nesting_, std::move(child), recording);
-        painter.run(form.commands);
-        changed = unite_bounds(changed, painter.changed());
+        paint(form, std::move(child));
         --nesting_.depth;
         nesting_.active.erase(id);
         return true;
@@ -313,8 +327,80 @@ private:
         child.clip.reset();
     }
 
+    GroupCompositing group_compositing(const std::string& id) const {
+        if (res_.groups == nullptr) return {};
+        const auto found = res_.groups->find(id);
+        return found == res_.groups->end() ? GroupCompositing{} : found->second;
+    }
+
+    // Where the window of `layer` lies at (left, top) of the target: the box back to what lies
+    // under it there, or to transparent.
+    static void reset_box(Pixmap& layer, const PixelBounds& box, const Pixmap* backdrop, std::uint32_t left,
+                          std::uint32_t top) {
+        const PixelBounds inside = intersect_bounds(box, PixelBounds{0, 0, layer.width, layer.height});
+        if (inside.empty()) return;
+        const std::size_t bytes = std::size_t{inside.x1 - inside.x0} * 4;
+        for (std::uint32_t y = inside.y0; y < inside.y1; ++y) {
+            std::uint8_t* row = &layer.bytes[(std::size_t{y} * layer.width + inside.x0) * 4];
+            if (backdrop == nullptr) {
+                std::memset(row, 0, bytes);
+            } else {
+                std::memcpy(row, &backdrop->bytes[(std::size_t{y + top} * backdrop->width + inside.x0 + left) * 4], bytes);
+            }
+        }
+    }
+
+    // A knockout group's objects composite with the group's initial backdrop, already in `group`,
+    // rather than with the objects before them, and replace those where they cover them by their
+    // shape. Each object is painted onto a copy of the backdrop and, at full opacity, onto a shape
+    // layer; both are reset over the box it changed once it is knocked into the group.
+    void paint_knockout_content(const FormDefinition& form, RasterState child, Layer& group, Layer& object,
+                                Layer& shape, const RasterTransform& base, const Pixmap* backdrop,
+                                const PixelBounds& window, Keeps keeps) {
+        object.pixels.bytes = group.pixels.bytes;
+        Painter objects(object.pixels, base, form.height, form.width, res_, nesting_, child);
+        Painter shapes(shape.pixels, base, form.height, form.width, res_, nesting_, std::move(child));
+        objects.keeps_ = keeps;
+        shapes.keeps_ = Keeps::Shape;
+        for (const CanvasCommand& command : form.commands) {
+            objects.changed_.reset();
+            shapes.changed_.reset();
+            objects.step(command);
+            shapes.step(command);
+            const std::optional<PixelBounds> box = unite_bounds(objects.changed_, shapes.changed_);
+            if (!box) continue;
+            knock_out(group.pixels, object.pixels, shape.pixels, *box);
+            reset_box(object.pixels, *box, backdrop, window.x0, window.y0);
+            reset_box(shape.pixels, *box, nullptr, 0, 0);
+            group.painted = unite_bounds(group.painted, box);
+        }
+    }
+
+    // The group's content painted into `group`, which holds its initial backdrop, as the group
+    // composites; false when the form draws nothing or a layer cannot be had.
+    bool paint_group_content(const DrawForm& cmd, Layer& group, const RasterTransform& base,
+                             const GroupCompositing& compositing, const PixelBounds& window, Keeps keeps) {
+        const std::uint32_t w = group.pixels.width, h = group.pixels.height;
+        std::optional<Layer> object = compositing.knockout ? new_layer(w, h) : std::nullopt;
+        std::optional<Layer> shape = object ? new_layer(w, h) : std::nullopt;
+        if (compositing.knockout && !shape) return false;
+        const Pixmap* backdrop = compositing.isolated ? nullptr : &target_;
+        return enter_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, unclipped_group,
+                          [&](const FormDefinition& form, RasterState child) {
+            if (compositing.knockout) {
+                paint_knockout_content(form, std::move(child), group, *object, *shape, base, backdrop, window, keeps);
+                return;
+            }
+            Painter painter(group.pixels, base, form.height, form.width, res_, nesting_, std::move(child));
+            painter.keeps_ = keeps;
+            painter.run(form.commands);
+            group.painted = unite_bounds(group.painted, painter.changed());
+        });
+    }
+
     void draw_form(const DrawForm& cmd) {
-        if (!is_isolated(cmd.resource_id)) {
+        // A shape is the union of the shapes drawn, whatever groups they are in.
+        if (keeps_ == Keeps::Shape || !is_isolated(cmd.resource_id)) {
             paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, target_, changed_, [](RasterState&) {});
             return;
         }
@@ -322,13 +408,35 @@ private:
         const PixelBounds window = visible_bounds(target_, clip());
         std::optional<Layer> layer = new_layer(window.x1 - window.x0, window.y1 - window.y0);
         if (!layer) return;
+        GroupCompositing group = group_compositing(cmd.resource_id);
+        // For its alpha alone a group starts from transparent: the alpha does not depend on what
+        // lies under it.
+        if (keeps_ == Keeps::Alpha) group.isolated = true;
+        // A group that is not isolated starts from what lies under it.
+        if (!group.isolated)
+            reset_box(layer->pixels, {0, 0, layer->pixels.width, layer->pixels.height}, &target_, window.x0, window.y0);
         const RasterTransform base =
             concat(translation(-static_cast<float>(window.x0), -static_cast<float>(window.y0)), base_);
-        if (paint_form(cmd.resource_id, cmd.x, cmd.y, cmd.width, cmd.height, layer->pixels, base, layer->painted,
-                       unclipped_group, nullptr) &&
-            layer->painted)
-            mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity,
-                                    blend_of(state_.blend_mode), clip(), layer->painted));
+        if (!paint_group_content(cmd, *layer, base, group, window, keeps_) || !layer->painted) return;
+        if (!group.isolated) {
+            // Drawn over its backdrop, the group is the result at full opacity: the opacity mixes
+            // the backdrop with it.
+            if (state_.blend_mode == 0) {
+                mark(mix_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity, clip(),
+                                  *layer->painted));
+                return;
+            }
+            // Blended as a whole, the group is its colour with the backdrop taken out, under its own
+            // alpha, which its content painted again from transparent gives (ISO 32000-1 11.4.8).
+            std::optional<Layer> alpha = new_layer(layer->pixels.width, layer->pixels.height);
+            if (!alpha || !paint_group_content(cmd, *alpha, base, {true, group.knockout}, window, Keeps::Alpha) ||
+                !alpha->painted)
+                return;
+            remove_backdrop(layer->pixels, alpha->pixels, target_, window.x0, window.y0, *alpha->painted);
+            layer->painted = alpha->painted;
+        }
+        mark(composite_layer_at(target_, layer->pixels, window.x0, window.y0, state_.fill_opacity,
+                                blend_of(state_.blend_mode), clip(), layer->painted));
     }
 
     // The layer's painted part composited onto the target under the current blend and clip.
@@ -774,6 +882,7 @@ private:
             case CommandKind::SetLineCap: state_.line_cap = command.get<SetLineCap>().cap; break;
             case CommandKind::SetLineJoin: state_.line_join = command.get<SetLineJoin>().join; break;
             case CommandKind::SetBlendMode: {
+                if (keeps_ == Keeps::Shape) break;
                 const auto code = static_cast<std::uint8_t>(command.get<SetBlendMode>().mode);
                 state_.blend_mode = code < kBlendModeCount ? code : 0;
                 break;
@@ -786,6 +895,7 @@ private:
                 break;
             }
             case CommandKind::SetOpacity: {
+                if (keeps_ == Keeps::Shape) break;
                 const auto& o = command.get<SetOpacity>();
                 state_.fill_opacity = std::isnan(o.fill) ? 1.0f : std::clamp(o.fill, 0.0f, 1.0f);
                 state_.stroke_opacity = std::isnan(o.stroke) ? 1.0f : std::clamp(o.stroke, 0.0f, 1.0f);
@@ -918,6 +1028,7 @@ private:
     std::optional<RasterPath> text_clip_;  // outlines of text drawn in clip modes since the last clip
     std::optional<PixelBounds> changed_;
     std::vector<RecordedFill>* recording_;
+    Keeps keeps_ = Keeps::All;
 };
 
 }  // namespace

@@ -58,6 +58,15 @@ struct FormDefinition {
     bool isolated = false;
 };
 
+// How a transparency group of an existing PDF composites where it is not a plain isolated group
+// (an isolated form no entry names is isolated and not knockout).
+struct GroupCompositing {
+    bool isolated = true;   // starts from transparent, else from what lies under it
+    bool knockout = false;  // its objects composite with its initial backdrop, not with those before them
+    friend bool operator==(const GroupCompositing&, const GroupCompositing&) = default;
+};
+using GroupCompositings = std::unordered_map<std::string, GroupCompositing>;
+
 // Decoded images of one call, shared by the threads that paint its pages: each resource (and
 // each crop of it) is decoded once; failures are kept too.
 class DecodedImageCache {
@@ -110,6 +119,8 @@ struct RasterResources {
     const PageForms* earlier = nullptr;
     std::size_t page = 0;
     std::uint64_t live_layer_bytes = 0;
+    // Isolated forms that composite otherwise, by id; none when null.
+    const GroupCompositings* groups = nullptr;
     // Where a filtered form drawn by the painted commands themselves (not from inside a form)
     // spread its content by blurring: what it painted, widened by three deviations of each blur,
     // or the region of its SVG program. Device pixels; absent when no blur ran.

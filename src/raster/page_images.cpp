@@ -171,6 +171,7 @@ Result<Pixmap, RasterError> paint_page(const canvas::Document& doc, std::size_t 
     Pixmap pixmap{w, h, buffers.take()};
     pixmap.bytes.assign(count * 4, options.transparent_background || onto_paper ? 0 : 255);
     RasterResources resources(registry, images, options.shaping, &forms, index);
+    resources.groups = options.groups;
     paint_display_list(page.commands, pixmap, base, th, tw, resources);
     if (onto_paper) flatten_onto_white(pixmap.bytes);
     unpremultiply(pixmap.bytes);

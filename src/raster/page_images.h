@@ -29,6 +29,7 @@ struct PageImageOptions {
     std::uint32_t dpi = 0;  // 0 means 150
     bool transparent_background = false;
     bool shaping = true;
+    const GroupCompositings* groups = nullptr;  // how the isolated forms they name composite
 };
 
 // One PNG per page in page order; an empty list for a document without pages.

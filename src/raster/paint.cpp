@@ -471,4 +471,63 @@ std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& laye
     return box;
 }
 
+namespace {
+
+void mix_pixel(std::uint8_t* px, const std::uint8_t* toward, std::uint32_t weight) {
+    for (int c = 0; c < 4; ++c)
+        px[c] = static_cast<std::uint8_t>(div255(std::uint32_t{px[c]} * (255 - weight) + std::uint32_t{toward[c]} * weight));
+}
+
+}  // namespace
+
+std::optional<PixelBounds> mix_layer_at(Pixmap& target, const Pixmap& layer, std::uint32_t left, std::uint32_t top,
+                                        float opacity, const ClipMask* clip, const PixelBounds& painted) {
+    if (std::uint64_t{left} + layer.width > target.width || std::uint64_t{top} + layer.height > target.height)
+        return std::nullopt;
+    opacity = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+    const PixelBounds part = intersect_bounds(painted, PixelBounds{0, 0, layer.width, layer.height});
+    const PixelBounds box = intersect_bounds(visible_bounds(target, clip),
+                                             PixelBounds{part.x0 + left, part.y0 + top, part.x1 + left, part.y1 + top});
+    const std::uint32_t weight = unit_to_byte(opacity);
+    if (box.empty() || weight == 0) return std::nullopt;
+    for (std::uint32_t y = box.y0; y < box.y1; ++y) {
+        std::uint8_t* target_row = &target.bytes[std::size_t{y} * target.width * 4];
+        const std::uint8_t* layer_row = &layer.bytes[std::size_t{y - top} * layer.width * 4];
+        const std::uint8_t* clip_row = clip ? clip->row(y) : nullptr;
+        for (std::uint32_t x = box.x0; x < box.x1; ++x) {
+            const std::uint32_t w = clip_row ? div255(weight * clip_row[x - clip->box.x0]) : weight;
+            mix_pixel(&target_row[std::size_t{x} * 4], &layer_row[std::size_t{x - left} * 4], w);
+        }
+    }
+    return box;
+}
+
+void remove_backdrop(Pixmap& group, const Pixmap& alpha, const Pixmap& backdrop, std::uint32_t left, std::uint32_t top,
+                     const PixelBounds& box) {
+    const PixelBounds inside = intersect_bounds(box, PixelBounds{0, 0, group.width, group.height});
+    for (std::uint32_t y = inside.y0; y < inside.y1; ++y) {
+        for (std::uint32_t x = inside.x0; x < inside.x1; ++x) {
+            std::uint8_t* px = &group.bytes[(std::size_t{y} * group.width + x) * 4];
+            const std::uint8_t* under = &backdrop.bytes[(std::size_t{y + top} * backdrop.width + x + left) * 4];
+            const std::int32_t a = alpha.bytes[(std::size_t{y} * alpha.width + x) * 4 + 3];
+            // C·a = Cn·an − (1 − a)·Cb·ab in premultiplied terms, held within the alpha.
+            for (int c = 0; c < 3; ++c) {
+                const auto kept = static_cast<std::int32_t>(px[c]) - static_cast<std::int32_t>(div255(static_cast<std::uint32_t>(255 - a) * under[c]));
+                px[c] = static_cast<std::uint8_t>(std::clamp(kept, 0, a));
+            }
+            px[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+}
+
+void knock_out(Pixmap& group, const Pixmap& object, const Pixmap& shape, const PixelBounds& box) {
+    const PixelBounds inside = intersect_bounds(box, PixelBounds{0, 0, group.width, group.height});
+    for (std::uint32_t y = inside.y0; y < inside.y1; ++y) {
+        for (std::uint32_t x = inside.x0; x < inside.x1; ++x) {
+            const std::size_t i = (std::size_t{y} * group.width + x) * 4;
+            if (shape.bytes[i + 3] != 0) mix_pixel(&group.bytes[i], &object.bytes[i], shape.bytes[i + 3]);
+        }
+    }
+}
+
 }  // namespace qm::raster

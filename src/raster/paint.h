@@ -99,4 +99,18 @@ std::optional<PixelBounds> composite_layer_at(Pixmap& target, const Pixmap& laye
                                               float opacity, BlendMode blend, const ClipMask* clip,
                                               std::optional<PixelBounds> painted = std::nullopt);
 
+// Moves the target's pixels toward those of a layer at (left, top), wholly within it, by the
+// opacity and the clip: a group drawn onto a copy of its backdrop becomes that much of the
+// result. Only the layer's `painted` box is read. Returns the box of pixels it may have changed.
+std::optional<PixelBounds> mix_layer_at(Pixmap& target, const Pixmap& layer, std::uint32_t left, std::uint32_t top,
+                                        float opacity, const ClipMask* clip, const PixelBounds& painted);
+// Within the box, takes the backdrop at (left, top) of `backdrop` out of a group that was painted
+// onto a copy of it, given the group's own alpha painted from transparent: `group` becomes what
+// the group is apart from its backdrop, under that alpha. The group and alpha pixmaps have one size.
+void remove_backdrop(Pixmap& group, const Pixmap& alpha, const Pixmap& backdrop, std::uint32_t left, std::uint32_t top,
+                     const PixelBounds& box);
+// Within the box, moves each pixel of `group` toward the same pixel of `object` by the alpha of
+// the same pixel of `shape`; the three pixmaps have one size.
+void knock_out(Pixmap& group, const Pixmap& object, const Pixmap& shape, const PixelBounds& box);
+
 }  // namespace qm::raster

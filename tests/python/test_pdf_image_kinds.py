@@ -115,6 +115,9 @@ def kinds(pdf) -> dict:
         "DctGray": image({"ColorSpace": Name.DeviceGray}, jpeg("L"), Filter=Name.DCTDecode),
         "HexDct": image(rgb, jpeg("RGB").hex().encode() + b">", Filter=[Name.ASCIIHexDecode, Name.DCTDecode]),
         "FlateDct": image(rgb, zlib.compress(jpeg("RGB")), Filter=[Name.FlateDecode, Name.DCTDecode]),
+        # Bytes after the end of the image, as writers leave them: a repeated EOI, a line end.
+        "DctEoiTwice": image(rgb, jpeg("RGB") + b"\xff\xd9", Filter=Name.DCTDecode),
+        "DctLineEnd": image({"ColorSpace": Name.DeviceGray}, jpeg("L") + b"\r\n", Filter=Name.DCTDecode),
         # Pillow writes CMYK JPEGs inverted, with an Adobe marker: a Decode array undoes that,
         # the marker alone does not.
         "DctCmyk": image({"ColorSpace": Name.DeviceCMYK}, jpeg("CMYK"), Filter=Name.DCTDecode),
@@ -141,7 +144,8 @@ def kinds(pdf) -> dict:
 
 
 NAMES = ["FlateRgb", "FlateGray", "FlateCmyk", "Tiff2", "Png10", "Png11", "Png12", "Png13", "Png14", "Png15",
-         "Gray16", "Gray4", "InvertedGray", "DctRgb", "DctGray", "HexDct", "FlateDct", "DctCmyk", "DctCmykDecode",
+         "Gray16", "Gray4", "InvertedGray", "DctRgb", "DctGray", "HexDct", "FlateDct", "DctEoiTwice", "DctLineEnd",
+         "DctCmyk", "DctCmykDecode",
          "Indexed4", "SoftMask",
          "StencilMask", "ColorKey", "IccRgb", "Separation", "SeparationPs", "DeviceN", "Lab"]
 

@@ -1068,12 +1068,12 @@ def test_blends_over_an_empty_area_draw_their_own_colour(engine, tmp_path, conte
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
-def group_resources(inner: bytes, isolated: bool, bbox=(0, 0, 300, 200)):
+def group_resources(inner: bytes, isolated: bool, bbox=(0, 0, 300, 200), knockout=False):
     def resources(pdf):
         states = pikepdf.Dictionary(Half=pikepdf.Dictionary(ca=0.5), M=pikepdf.Dictionary(BM=pikepdf.Name.Multiply),
-                                    HalfStroke=pikepdf.Dictionary(CA=0.5))
+                                    S=pikepdf.Dictionary(BM=pikepdf.Name.Screen), HalfStroke=pikepdf.Dictionary(CA=0.5))
         group = pdf.make_stream(inner, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=list(bbox),
-                                Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=isolated),
+                                Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=isolated, K=knockout),
                                 Resources=pikepdf.Dictionary(ExtGState=states))
         return pikepdf.Dictionary(ExtGState=states, XObject=pikepdf.Dictionary(Grp=group))
     return resources
@@ -1115,18 +1115,80 @@ def test_transparency_groups_composite_as_a_whole(engine, tmp_path, content, inn
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
-def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path):
+# A light grey that multiplies what lies under it, then a half-opaque blue.
+GREY_THEN_BLUE = b"/M gs 0.8 0.8 0.8 rg 40 40 120 120 re f /Half gs 0 0 1 rg 100 40 120 120 re f"
+
+
+@pytest.mark.parametrize(
+    "content, inner, expected",
+    [
+        # Inside the group the shapes multiply the page under them; at half opacity the page
+        # shows through the result, not through a group that multiplied nothing.
+        (BACKDROP + b"/Half gs /Grp Do", b"/M gs " + STACK,
+         {(130, 60): (128, 77, 0), (60, 60): (255, 77, 0), (200, 140): (0, 51, 204)}),
+        # Multiplied as a whole, the grey's product with the page multiplies the page again;
+        # where the blue alone lies, the group is the blue at half its alpha.
+        (BACKDROP + b"/M gs /Grp Do", GREY_THEN_BLUE,
+         {(60, 60): (204, 73, 0), (130, 60): (102, 37, 0), (200, 60): (128, 77, 0), (60, 140): (0, 33, 130)}),
+        (BACKDROP + b"/S gs /Grp Do", GREY_THEN_BLUE, {(60, 60): (255, 202, 0), (130, 140): (0, 127, 237)}),
+    ],
+    ids=["half-opacity", "multiply", "screen"],
+)
+def test_a_group_that_is_not_isolated_blends_with_the_page(engine, tmp_path, content, inner, expected):
+    pdf = make_pdf(tmp_path / "grp.pdf", [(content, (0, 0, 300, 200))],
+                   resources=group_resources(inner, isolated=False))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for (x, y), colour in expected.items():
+        got = image.getpixel((x, 200 - y))
+        assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize(
+    "inner, isolated, expected",
+    [
+        # Half-opaque blue over red shows the page under it, not the red it knocks out.
+        (b"/Half gs " + STACK, True, {(130, 60): (128, 77, 128), (60, 60): (255, 77, 0), (130, 102): (0, 153, 0)}),
+        (b"/Half gs " + STACK, False, {(130, 60): (128, 77, 128), (130, 140): (0, 51, 230), (60, 140): (128, 51, 102)}),
+        # Each shape multiplies the page, not the shapes drawn before it.
+        (b"/M gs " + STACK, False, {(130, 60): (0, 0, 0), (130, 140): (0, 0, 204), (130, 102): (0, 61, 0)}),
+    ],
+    ids=["isolated", "on-the-page", "multiply"],
+)
+def test_knockout_groups_composite_each_shape_with_the_groups_backdrop(engine, tmp_path, inner, isolated, expected):
+    pdf = make_pdf(tmp_path / "ko.pdf", [(BACKDROP + b"/Grp Do", (0, 0, 300, 200))],
+                   resources=group_resources(inner, isolated, knockout=True))
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for (x, y), colour in expected.items():
+        got = image.getpixel((x, 200 - y))
+        assert all(abs(a - b) <= 2 for a, b in zip(got, colour)), ((x, y), got)
+    # Poppler composites knockout groups otherwise, so MuPDF alone is the peer, edges and all.
+    ours = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 150)[0]).convert("RGB")
+    far, mean = disagreement(ours, peer_page("mutool", pdf, 150, 1, tmp_path))
+    assert far <= 0.01 and mean < 2.0, (far, mean)
+
+
+@pytest.mark.parametrize(
+    "entries, draw",
+    [({"I": True}, b"/Grp Do"), ({"K": True}, b"/Grp Do"), ({"I": True, "K": True}, b"/Grp Do"),
+     ({"I": False}, b"/M gs /Grp Do")],
+    ids=["isolated", "knockout", "both", "multiplied"],
+)
+def test_nested_groups_on_a_large_page_take_layers_of_their_boxes(engine, tmp_path, entries, draw):
     # Page-sized layers for these 48 groups would need 4.8 GB at once and the inner ones would
-    # go undrawn; each group's layer covers only its 20 pt box.
+    # go undrawn; each group's layer covers only its 20 pt box. A knockout group paints the
+    # shapes of the groups inside it, and a group blended as a whole their alpha, without
+    # second passes of their own, so the depth costs no more than its square.
     def resources(pdf):
+        states = pikepdf.Dictionary(M=pikepdf.Dictionary(BM=pikepdf.Name.Multiply))
         inner = pdf.make_stream(b"1 0 0 rg 0 0 10 10 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
-                                BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=True))
+                                BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, **entries))
         for _ in range(47):
-            inner = pdf.make_stream(b"/Grp Do", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
-                                    BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, I=True),
-                                    Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner)))
-        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner))
-    pdf = make_pdf(tmp_path / "deep.pdf", [(b"/Grp Do", (0, 0, 5000, 5000))], resources=resources)
+            inner = pdf.make_stream(draw, Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                    BBox=[0, 0, 20, 20], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency, **entries),
+                                    Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner), ExtGState=states))
+        return pikepdf.Dictionary(XObject=pikepdf.Dictionary(Grp=inner), ExtGState=states)
+    pdf = make_pdf(tmp_path / "deep.pdf", [(draw, (0, 0, 5000, 5000))], resources=resources)
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
     assert image.getpixel((5, 4995)) == RED and image.getpixel((15, 4985)) == WHITE
 

@@ -6,15 +6,17 @@ resources cannot be read."""
 from __future__ import annotations
 
 import pathlib
+import re
 import subprocess
+import zlib
 
 import pikepdf
 import pytest
 from fontTools.ttLib import TTFont
 
 import quillmark
-from test_pdf_page_images import (DEJAVU, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf, optional_content_pdf,
-                                  truetype_font, type1_font)
+from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf,
+                                  optional_content_pdf, truetype_font, type1_font)
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -287,3 +289,39 @@ def test_resources_that_cannot_be_read_are_reported_as_the_page_rasteriser_repor
     with pytest.raises(ValueError) as caught:
         quillmark.PdfEngine().render_finalized_pdf_image_pages(str(tmp_path / "bad.pdf"), 72)
     assert str(caught.value) == "invalid configuration: pdf raster error: missing PDF object 77 0"
+
+
+# A zlib stream of the form's text followed by a line feed inside its Length, as cairo writes
+# small forms: the inflater refuses the byte after the stream.
+DEFLATE_WITH_TRAILING_BYTE = {"data": zlib.compress(b"BT /F1 12 Tf (Unread) Tj ET") + b"\n",
+                              "Filter": pikepdf.Name.FlateDecode}
+
+
+@pytest.mark.parametrize(
+    "form, lines, message",
+    [
+        (GARBLED_DEFLATE, ["Before", "After"], r"PDF stream error: invalid DEFLATE stream at byte \d+: .+"),
+        (DEFLATE_WITH_TRAILING_BYTE, ["Before", "After"],
+         r"PDF stream error: invalid DEFLATE stream at byte \d+: trailing bytes after final DEFLATE block"),
+        ({"data": b"BT /F1 12 Tf 0 0 Td (Inside) Tj ET (cut short"}, ["Before", "Inside", "After"],
+         r"PDF parse error: unterminated PDF literal string"),
+    ],
+    ids=["undecodable", "trailing-byte", "cut-short"],
+)
+def test_a_form_that_cannot_be_read_costs_only_its_own_text(tmp_path, form, lines, message):
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(612, 792))
+    xobject = pdf.make_stream(form["data"], Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 400, 100])
+    if "Filter" in form:
+        xobject.Filter = form["Filter"]
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=helvetica(pdf)),
+                                            XObject=pikepdf.Dictionary(X=xobject))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (Before) Tj ET q 1 0 0 1 72 600 cm /X Do Q "
+                                        b"BT /F1 18 Tf 72 500 Td (After) Tj ET")
+    pdf.save(tmp_path / "form.pdf")
+    report = quillmark.extract_pdf_page_texts(str(tmp_path / "form.pdf"))
+    assert report["pages"][0]["text"].split("\n") == lines
+    assert [(warning["code"], warning["page"]) for warning in report["warnings"]] == [("PAGE_TEXT_CHUNK_ERROR", 1)]
+    assert re.fullmatch(message, report["warnings"][0]["message"]), report["warnings"]
+    trace = quillmark.export_pdf_reading_order_trace(str(tmp_path / "form.pdf"))
+    assert [block["text"] for block in trace["pages"][0]["blocks"]] == lines

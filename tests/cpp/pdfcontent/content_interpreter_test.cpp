@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,9 @@ struct PageFixture {
         pdfread::PdfReadScope scope(limits.read);
         std::uint64_t work = 0;
         PdfPageContext context{document, 792, limits, scope, fonts, images, work, {}, 612, 0, 72};
-        return interpret_pdf_page(context, {3, 0});
+        auto page = interpret_pdf_page(context, {3, 0});
+        groups = std::move(context.groups);
+        return page;
     }
 
     PdfRasterResult<std::vector<CanvasCommand>> commands(const PdfRasterLimits& limits = {}) {
@@ -67,6 +70,7 @@ struct PageFixture {
     pdfread::PdfDocument document;
     EmbeddedFonts fonts;
     raster::DecodedImageCache images{nullptr};
+    raster::GroupCompositings groups;  // those the last page() found
 };
 
 // A small OpenType program, as a stream body.
@@ -278,6 +282,37 @@ TEST(PdfContentInterpreter, ATransparencyGroupIsCompositedAtTheOpacityWhereItIsD
     std::copy_if(group->commands.begin(), group->commands.end(), std::back_inserter(opacities),
                  [](const CanvasCommand& c) { return c.is<SetOpacity>(); });
     EXPECT_EQ(opacities, (std::vector<CanvasCommand>{SetOpacity{1.0f, 1.0f}, SetOpacity{0.5f, 1.0f}}));
+}
+
+struct GroupCase {
+    std::string content, group;
+    std::optional<raster::GroupCompositing> compositing;  // how the group's layer composites; none when plain isolated
+};
+
+TEST(PdfContentInterpreter, GroupsThatAreNotPlainIsolatedOnesSayHowTheirLayersComposite) {
+    const std::vector<GroupCase> cases{
+        // A knockout group changes overlaps at full opacity too.
+        {"/Fm0 Do", "<< /S /Transparency /K true >>", raster::GroupCompositing{false, true}},
+        {"/Fm0 Do", "<< /S /Transparency /I true /K true >>", raster::GroupCompositing{true, true}},
+        {"/Half gs /Fm0 Do", "<< /S /Transparency >>", raster::GroupCompositing{false, false}},
+        {"/M gs /Fm0 Do", "<< /S /Transparency >>", raster::GroupCompositing{false, false}},
+        {"/Fm0 Do", "<< /S /Transparency /I true >>", std::nullopt},
+    };
+    for (const GroupCase& c : cases) {
+        SCOPED_TRACE(c.content + " " + c.group);
+        PageFixture page(c.content, "<< /XObject << /Fm0 10 0 R >> /ExtGState << /Half << /ca 0.5 >> /M << /BM /Multiply >> >> >>",
+                         {"<< /Subtype /Form /BBox [0 0 10 10] /Group " + c.group + " >>stream\n0 0 5 5 re f"});
+        auto commands = page.commands();
+        ASSERT_TRUE(commands.is_ok());
+        const auto group = std::find_if(commands.value().begin(), commands.value().end(),
+                                        [](const CanvasCommand& command) { return command.is<DefineIsolatedForm>(); });
+        ASSERT_NE(group, commands.value().end());
+        if (!c.compositing) {
+            EXPECT_TRUE(page.groups.empty());
+            continue;
+        }
+        EXPECT_EQ(page.groups, (raster::GroupCompositings{{group->get<DefineIsolatedForm>().resource_id, *c.compositing}}));
+    }
 }
 
 TEST(PdfContentInterpreter, ExtGStatesChangeOnlyTheEntriesTheyHave) {

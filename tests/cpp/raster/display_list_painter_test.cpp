@@ -132,6 +132,51 @@ TEST(Interpreter, IsolatedFormsCompositeWithTheFillOpacity) {
     EXPECT_EQ(px(paint(page), 5, 5), (std::array<std::uint8_t, 4>{128, 128, 128, 255}));
 }
 
+struct GroupCompositingCase {
+    GroupCompositing compositing;
+    std::vector<CanvasCommand> content;
+    float opacity;
+    std::vector<std::pair<std::array<std::uint32_t, 2>, std::array<std::uint8_t, 4>>> expected;
+    BlendMode blend = BlendMode::Normal;  // the group's as a whole
+};
+
+TEST(Interpreter, GroupsCompositeFromTheirBackdropAndKnockOutAsTheySay) {
+    const CanvasCommand half = SetOpacity{0.5f, 0.5f}, black = SetFillColor{{0, 0, 0}}, blue = SetFillColor{{0, 0, 1}};
+    const std::vector<CanvasCommand> overlap = {half, black, rect(20, 0, 12, 10), blue, rect(28, 0, 12, 10)};
+    const std::vector<CanvasCommand> multiply = {SetBlendMode{BlendMode::Multiply}, blue, rect(0, 0, 40, 10)};
+    const std::vector<CanvasCommand> grey = {SetBlendMode{BlendMode::Multiply}, SetFillColor{{0.5f, 0.5f, 0.5f}},
+                                             rect(10, 0, 20, 10)};
+    const std::vector<GroupCompositingCase> cases{
+        // The half-opaque blue over the black shows the white page, not the black it knocks out.
+        {{true, true}, overlap, 1, {{{30, 5}, {128, 128, 255, 255}}, {{24, 5}, {128, 128, 128, 255}}}},
+        {{false, true}, overlap, 1, {{{30, 5}, {128, 128, 255, 255}}, {{36, 5}, {128, 128, 255, 255}}}},
+        // Without knockout the blue lies over the black.
+        {{true, false}, overlap, 1, {{{30, 5}, {64, 64, 191, 255}}}},
+        // The blue multiplies the red page under the group, and the group shows at half opacity.
+        {{false, false}, multiply, 0.5f, {{{5, 5}, {128, 0, 0, 255}}, {{30, 5}, {128, 128, 255, 255}}}},
+        {{true, false}, multiply, 0.5f, {{{5, 5}, {128, 0, 128, 255}}}},
+        // Screened as a whole, a group that is not isolated screens the page with what its
+        // multiply made of the page: the grey makes (128, 0, 0) of the red, which screens the red
+        // to red. An isolated group's grey multiplies nothing and screens the red to (255, 128, 128).
+        {{false, false}, grey, 1, {{{15, 5}, {255, 0, 0, 255}}, {{25, 5}, {255, 255, 255, 255}}}, BlendMode::Screen},
+        {{true, false}, grey, 1, {{{15, 5}, {255, 128, 128, 255}}}, BlendMode::Screen},
+    };
+    for (const GroupCompositingCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "isolated " << c.compositing.isolated << " knockout " << c.compositing.knockout);
+        const std::vector<CanvasCommand> page = {SetFillColor{{1, 0, 0}}, rect(0, 0, 20, 40),
+                                           DefineIsolatedForm{"grp", pt(40), pt(40), c.content}, SetOpacity{c.opacity, 1},
+                                           SetBlendMode{c.blend}, DrawForm{pt(0), pt(0), pt(40), pt(40), "grp"}};
+        const GroupCompositings groups{{"grp", c.compositing}};
+        RasterResources resources(nullptr, nullptr, true);
+        resources.groups = &groups;
+        const Pixmap p = paint(page, 40, 40, &resources);
+        for (const auto& [at, colour] : c.expected) {
+            const auto got = px(p, at[0], at[1]);
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], colour[i], 1) << at[0] << "," << at[1] << " channel " << i;
+        }
+    }
+}
+
 TEST(Interpreter, AClipAppliesOnceToALayerAfterItsFilter) {
     // A box shadow: the clip keeps only the ring outside the box, the form fills the box and is
     // blurred. The halo outside the box comes from the blurred fill inside it.
