@@ -13,8 +13,8 @@ one long paragraph (also in columns), floats with text, counter names, one long 
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
-peak memory is what each box costs; and paragraphs in a table cell or an inline block taller than
-the page.
+peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
+or on small pages) or an inline block taller than the page.
 
 With --threads, every document is rendered once for each worker count given (QUILLMARK_THREADS),
 since where the heap is made (one thread or many) changes the peak memory; without it, at the
@@ -114,6 +114,12 @@ DOCUMENTS = [
     ("underlined and struck paragraphs in one table cell", 1000,
      lambda n: ("<table><tr><td>" + "".join(f"<p><{'us'[i % 2]}>item {i}</{'us'[i % 2]}></p>" for i in range(n))
                 + "</td></tr></table>", "")),
+    ("paragraphs in one table cell under a repeated header", 1000,
+     lambda n: ("<table><thead><tr><th>head</th></tr></thead><tr><td>"
+                + "".join(f"<p>item {i}</p>" for i in range(n)) + "</td></tr></table>", "")),
+    ("paragraphs in one table cell on small pages", 1000,
+     lambda n: ("<table><tr><td>" + "".join(f"<p>item {i}</p>" for i in range(n)) + "</td></tr></table>",
+                "@page { size: 300pt 200pt }")),
     ("paragraphs in an inline block", 1000,
      lambda n: ('<div>a <span class="i">' + "".join(f"<p>item {i}</p>" for i in range(n)) + "</span> b</div>",
                 ".i { display: inline-block }")),

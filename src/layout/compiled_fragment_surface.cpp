@@ -129,29 +129,6 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
     paint_reach = stroke_reach(widest_line, largest_miter_limit);
 }
 
-// The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
-// or just under its baseline among its descenders, moves up to the top of that line, so the
-// line is shown whole on the next fragment rather than halved by both windows.
-Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
-    Pt chosen = cut;
-    for (const auto& [at, top, baseline] : spans) {
-        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(baseline, top)) / 4);
-        if (top < cut && cut < pt_add(baseline, descent)) chosen = canvas::pt_min(chosen, top);
-    }
-    // Lines side by side on other grids (cells of one row) may now be crossed; their em boxes
-    // alone decide from here on, so lines of one column never push each other up.
-    for (bool moved = chosen < cut; moved;) {
-        moved = false;
-        for (const auto& [at, top, baseline] : spans) {
-            if (top < chosen && chosen < baseline) {
-                chosen = top;
-                moved = true;
-            }
-        }
-    }
-    return chosen;
-}
-
 // The role of the element a structure tag opens; none for other commands.
 std::optional<std::string_view> opened_role(const canvas::CanvasCommand& command) {
     if (const auto* tag = command.get_if<canvas::BeginTag>()) return tag->role;
@@ -176,7 +153,7 @@ struct ContentSeen {
 
 // The markers (meta commands) inside element scopes whose text and images all lie in other
 // bands: they describe what those bands show, so a band leaves them to those bands.
-std::vector<bool> markers_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
+std::vector<bool> markers_shown_elsewhere(const std::vector<const canvas::CanvasCommand*>& commands,
                                           const std::vector<bool>& content, const std::vector<bool>& elsewhere) {
     struct Open {
         std::size_t begin;
@@ -186,7 +163,7 @@ std::vector<bool> markers_shown_elsewhere(const std::vector<canvas::CanvasComman
     // +1 where a scope shown elsewhere begins, -1 after its end: nested ones add up.
     std::vector<int> scopes_elsewhere(commands.size() + 1, 0);
     for (std::size_t at = 0; at < commands.size(); ++at) {
-        if (const auto* meta = commands[at].get_if<canvas::Meta>()) {
+        if (const auto* meta = commands[at]->get_if<canvas::Meta>()) {
             if (meta->key == kMetaDiagScopeBegin) {
                 open.push_back(Open{at});
             } else if (meta->key == kMetaDiagScopeEnd && !open.empty()) {
@@ -206,7 +183,7 @@ std::vector<bool> markers_shown_elsewhere(const std::vector<canvas::CanvasComman
     int depth = 0;
     for (std::size_t at = 0; at < commands.size(); ++at) {
         depth += scopes_elsewhere[at];
-        left_out[at] = depth > 0 && commands[at].get_if<canvas::Meta>() != nullptr;
+        left_out[at] = depth > 0 && commands[at]->get_if<canvas::Meta>() != nullptr;
     }
     return left_out;
 }
@@ -225,20 +202,6 @@ void erase_at(std::vector<canvas::CanvasCommand>& commands, const std::vector<st
         ++write;
     }
     commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(write), commands.end());
-}
-
-// Commands that change only the graphics state, which a restore of the state undoes.
-bool only_sets_state(canvas::CommandKind kind) {
-    using K = canvas::CommandKind;
-    switch (kind) {
-        case K::Translate: case K::CssTransformOrigin: case K::Scale: case K::Rotate: case K::ConcatMatrix:
-        case K::SetFillColor: case K::SetStrokeColor: case K::SetLineWidth: case K::SetLineCap:
-        case K::SetLineJoin: case K::SetMiterLimit: case K::SetDash: case K::SetOpacity: case K::SetBlendMode:
-        case K::SetFontName: case K::SetFontSize: case K::SetTextRenderingMode: case K::ClipRect:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // The positions (ascending) of the saved states that hold nothing but state changes, from their
@@ -282,7 +245,7 @@ enum class ElsewhereTags : std::uint8_t { Kept, Dropped, Artifact };
 // another element's marked content their tags are dropped and what else they draw stays in the
 // marked content around them; the outermost of any others is an artifact in this band (its
 // drawing lies outside the band's clip), so that it stands only where its content is.
-std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::CanvasCommand>& commands,
+std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<const canvas::CanvasCommand*>& commands,
                                                     const std::vector<bool>& content,
                                                     const std::vector<bool>& elsewhere) {
     struct Open {
@@ -299,7 +262,7 @@ std::vector<ElsewhereTags> elements_shown_elsewhere(const std::vector<canvas::Ca
         left_out[begin] = left_out[end] = tags;
     };
     for (std::size_t at = 0; at < commands.size(); ++at) {
-        const canvas::CanvasCommand& command = commands[at];
+        const canvas::CanvasCommand& command = *commands[at];
         const bool inside_marked = !open.empty() && open.back().marked;
         if (const auto* tag = command.get_if<canvas::BeginTag>()) {
             open.push_back(Open{at, inside_marked || !tag->group_only, inside_marked});
@@ -438,9 +401,9 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
     const Pt cut = pt_add(fragment_offset_, room);
-    Pt window_end = cut_between_lines(line_spans(), cut_target(cut, avail_h));
+    Pt window_end = line_cuts().cut_between_lines(cut_target(cut, avail_h));
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
-    if (window_end <= fragment_offset_) window_end = cut_between_lines(line_spans(), cut);
+    if (window_end <= fragment_offset_) window_end = line_cuts().cut_between_lines(cut);
     if (window_end <= fragment_offset_ && !through_lines) return std::nullopt;
     // A line taller than the whole window is cut where the window ends.
     const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
@@ -481,9 +444,7 @@ std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
     return content_->footnotes();
 }
 
-const std::vector<CompiledTextSpan>& CompiledFragmentSurfaceFlowable::line_spans() const {
-    return compiled().line_spans;
-}
+const LineCutIndex& CompiledFragmentSurfaceFlowable::line_cuts() const { return compiled().line_cuts; }
 
 const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable::compiled(std::int64_t phase) const {
     Compiled* drawing = &compiled_->own_grid;
@@ -504,6 +465,9 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
         compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,
                       drawing->paint_reach);
+        drawing->skips = BandSkipIndex(drawing->commands, drawing->line_spans, drawing->image_boxes,
+                                       drawing->paint_runs, drawing->paint_reach);
+        drawing->line_cuts = LineCutIndex(drawing->line_spans);
     });
     return *drawing;
 }
@@ -515,32 +479,51 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
     // its line (a face whose ascent passes the em), so above the band of the row it is set in.
     // The first and the last band also hold what lies beyond the content's edges. An image is
     // drawn in every band it reaches, but stands in the structure of the band of its middle.
+    BandSpan band{from, to, Pt{} < from, to < full_height_, BandSpan::Tags::Ignored};
+    if (!repeated && page_records_tags) band.tags = tagged_ ? BandSpan::Tags::Dropped : BandSpan::Tags::Kept;
     const auto in_other_band = [&](const CompiledTextSpan& span) {
-        const Pt half = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(span.baseline, span.top)) / 2);
-        const Pt middle = pt_add(span.top, half);
-        return (Pt{} < from && middle < from) || (to < full_height_ && to <= middle);
+        const Pt middle = span_middle(span);
+        return (band.above && middle < from) || (band.below && to <= middle);
     };
-    std::vector<bool> outside(form.commands.size(), false);
-    for (const CompiledTextSpan& span : form.line_spans) outside[span.command] = in_other_band(span);
     // Paint that cannot reach the band's clip, kept only in the bands where it shows: each page
     // carrying every stroke and fill of the whole content grows with the content, not the page.
-    for (const CompiledPaintRun& run : form.paint_runs) {
-        const bool misses = (Pt{} < from && pt_add(run.bottom, form.paint_reach) < from) ||
-                            (to < full_height_ && to < pt_sub(run.top, form.paint_reach));
-        if (misses) std::fill(outside.begin() + static_cast<std::ptrdiff_t>(run.first),
-                              outside.begin() + static_cast<std::ptrdiff_t>(run.last + 1), true);
+    const auto misses = [&](const CompiledPaintRun& run) {
+        return (band.above && pt_add(run.bottom, form.paint_reach) < from) ||
+               (band.below && to < pt_sub(run.top, form.paint_reach));
+    };
+    // The band reads the pieces of the drawing it keeps nothing of as one of their lines at most.
+    const std::vector<std::size_t> read = form.skips.commands_to_read(band);
+    std::vector<const canvas::CanvasCommand*> commands;
+    commands.reserve(read.size());
+    for (const std::size_t index : read) commands.push_back(&form.commands[index]);
+    std::vector<bool> outside(read.size(), false);
+    std::vector<bool> content(read.size(), false);
+    std::vector<bool> content_elsewhere(read.size(), false);
+    // The line, image or paint of each command read, found on from the last: positions ascend.
+    auto line = form.line_spans.begin();
+    auto image = form.image_boxes.begin();
+    auto paint = form.paint_runs.begin();
+    const auto before = [](const CompiledTextSpan& span, std::size_t index) { return span.command < index; };
+    for (std::size_t at = 0; at < read.size(); ++at) {
+        const std::size_t index = read[at];
+        line = std::lower_bound(line, form.line_spans.end(), index, before);
+        image = std::lower_bound(image, form.image_boxes.end(), index, before);
+        paint = std::lower_bound(paint, form.paint_runs.end(), index,
+                                 [](const CompiledPaintRun& run, std::size_t i) { return run.last < i; });
+        if (line != form.line_spans.end() && line->command == index) {
+            content[at] = true;
+            outside[at] = content_elsewhere[at] = in_other_band(*line);
+        } else if (image != form.image_boxes.end() && image->command == index) {
+            content[at] = true;
+            content_elsewhere[at] = in_other_band(*image);
+        } else if (paint != form.paint_runs.end() && paint->first <= index) {
+            outside[at] = misses(*paint);
+        }
     }
-    std::vector<bool> content(form.commands.size(), false);
-    std::vector<bool> content_elsewhere = outside;
-    for (const CompiledTextSpan& span : form.line_spans) content[span.command] = true;
-    for (const CompiledTextSpan& image : form.image_boxes) {
-        content[image.command] = true;
-        content_elsewhere[image.command] = in_other_band(image);
-    }
-    const std::vector<bool> markers_elsewhere = markers_shown_elsewhere(form.commands, content, content_elsewhere);
+    const std::vector<bool> markers_elsewhere = markers_shown_elsewhere(commands, content, content_elsewhere);
     const bool structured = tagged_ && page_records_tags;
     const std::vector<ElsewhereTags> elsewhere = structured
-                                                     ? elements_shown_elsewhere(form.commands, content, content_elsewhere)
+                                                     ? elements_shown_elsewhere(commands, content, content_elsewhere)
                                                      : std::vector<ElsewhereTags>{};
     // Elements open around a command, and the depth of the section drawn as an artifact here.
     std::size_t depth = 0;
@@ -574,9 +557,9 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         if (!artifacts.empty()) artifacts.back().paints = true;
         kept.emplace_back(canvas::EndMarkedContent{});
     };
-    for (std::size_t at = 0; at < form.commands.size(); ++at) {
+    for (std::size_t at = 0; at < commands.size(); ++at) {
         if (outside[at] || markers_elsewhere[at]) continue;
-        const canvas::CanvasCommand& command = form.commands[at];
+        const canvas::CanvasCommand& command = *commands[at];
         const ElsewhereTags tags_here = structured ? elsewhere[at] : ElsewhereTags::Kept;
         if (tags_here == ElsewhereTags::Dropped) continue;
         const std::optional<std::string_view> opened = opened_role(command);

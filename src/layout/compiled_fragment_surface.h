@@ -19,26 +19,10 @@
 #include <vector>
 
 #include "canvas/display_list.h"
+#include "layout/compiled_band_index.h"
 #include "layout/flowable.h"
 
 namespace qm::layout {
-
-// The em box of one text command of a compiled drawing (or the box of an image): its index, its
-// top and its baseline (the image's bottom).
-struct CompiledTextSpan {
-    std::size_t command = 0;
-    Pt top;
-    Pt baseline;
-};
-
-// The commands [first, last] of a compiled drawing that paint one path or rectangle, and the top
-// and the bottom of its outline, before a stroke widens it.
-struct CompiledPaintRun {
-    std::size_t first = 0;
-    std::size_t last = 0;
-    Pt top;
-    Pt bottom;
-};
 
 // The heights of the bands at the content's top and bottom that every fragment shows.
 struct RepeatedBands {
@@ -118,6 +102,9 @@ private:
         // their outlines any of its strokes may paint.
         std::vector<CompiledPaintRun> paint_runs;
         Pt paint_reach;
+        // What each band may pass over, and where cuts fall between the lines.
+        BandSkipIndex skips;
+        LineCutIndex line_cuts;
     };
     // The drawing on the content's own pixel grid, which the cuts read, and those a first fragment
     // drawn off that grid shows, so that its lines stand on the page's grid as the content's would
@@ -131,7 +118,7 @@ private:
 
     CompiledFragmentSurfaceFlowable() = default;
     const Compiled& compiled(std::int64_t phase = 0) const;
-    const std::vector<CompiledTextSpan>& line_spans() const;
+    const LineCutIndex& line_cuts() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;
     // The compiled drawing less the text of the lines of other bands, the paths and rectangles

@@ -327,6 +327,33 @@ def test_values_through_fallbacks_that_refer_back_render_every_element(tmp_path,
     assert pdf_text(out).split().count("word") == SELF_FALLBACK_PARAGRAPHS
 
 
+# Content taller than the page that is drawn once and shown through a window on every page (a
+# table cell, an inline block): each page reads the part of the drawing near its window, within
+# a CPU limit that reading the whole drawing for every page exceeds.
+WINDOWED_SECONDS = 8
+
+
+def items(count: int, markup: str = "<p>item {}</p>") -> str:
+    return "".join(markup.format(i) for i in range(count))
+
+
+WINDOWED_CONTENT = [
+    ("paragraphs in one table cell", "<table><tr><td>" + items(64_000) + "</td></tr></table>", "", 64_000),
+    ("underlined and struck paragraphs in one table cell",
+     "<table><tr><td>" + items(16_000, "<p><u>item {}</u></p><p><s>item</s></p>") + "</td></tr></table>", "", 32_000),
+    ("paragraphs in an inline block", '<div>a <span class="i">' + items(64_000) + "</span> b</div>",
+     ".i { display: inline-block }", 64_000),
+]
+
+
+@pytest.mark.parametrize("html, css, count", [case[1:] for case in WINDOWED_CONTENT],
+                         ids=[case[0] for case in WINDOWED_CONTENT])
+def test_content_shown_through_a_window_per_page_renders_within_a_cpu_limit(tmp_path, html, css, count):
+    outcome, out = render_in_child(tmp_path, html, css, WINDOWED_SECONDS)
+    assert outcome == "rendered"
+    assert pdf_text(out).split().count("item") == count
+
+
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
 VALID_OUTPUT = [
     ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/shared_string.h"
 #include "layout/meta_flowable.h"
 #include "wrapper_test_kinds.h"
@@ -557,6 +559,303 @@ TEST(CompiledFragmentSurface, WideStrokesStayInEveryWindowTheyMayReach) {
                                            "Stroke"};
     EXPECT_EQ(window_paint(*cut->first), both);
     EXPECT_EQ(window_paint(*cut->rest), both);
+}
+
+
+// Content of 100 pt that a scripted drawing draws.
+class DrawnContent final : public Flowable {
+public:
+    using Drawing = std::function<void(Canvas&)>;
+    explicit DrawnContent(Drawing drawing) : drawing_(std::move(drawing)) {}
+    FlowableBox clone_box() const override { return std::make_unique<DrawnContent>(drawing_); }
+    std::string_view type_name() const override { return "test::DrawnContent"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override { drawing_(canvas); }
+
+private:
+    Drawing drawing_;
+};
+
+void push(Canvas& canvas, canvas::CanvasCommand command) { canvas::canvas_push_command(canvas, std::move(command)); }
+void text_at(Canvas& canvas, double y, std::string text) {
+    push(canvas, canvas::DrawString{Pt{}, canvas::pt_from_milli(static_cast<std::int64_t>(y * 1000)), std::move(text)});
+}
+void begin_marked(Canvas& canvas, std::string_view role) {
+    canvas::canvas_begin_tag(canvas, role, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, false);
+}
+// A paragraph of one line in a saved state of its own colour.
+void paragraph(Canvas& canvas, double y, std::string text) {
+    begin_marked(canvas, "P");
+    push(canvas, canvas::SaveState{});
+    push(canvas, canvas::SetFillColor{});
+    text_at(canvas, y, std::move(text));
+    push(canvas, canvas::RestoreState{});
+    canvas::canvas_end_tag(canvas);
+}
+void in_cell(Canvas& canvas, const std::function<void()>& cell) {
+    canvas::canvas_begin_group_tag(canvas, "Table", {});
+    canvas::canvas_begin_group_tag(canvas, "TBody", {});
+    canvas::canvas_begin_group_tag(canvas, "TR", {});
+    begin_marked(canvas, "TD");
+    cell();
+    for (int end = 0; end < 4; ++end) canvas::canvas_end_tag(canvas);
+}
+void scope(Canvas& canvas, const std::function<void()>& inside) {
+    canvas::canvas_meta(canvas, kMetaDiagScopeBegin, "flowable");
+    inside();
+    canvas::canvas_meta(canvas, kMetaDiagScopeEnd, "flowable");
+}
+
+// Every command of a form, compactly: saved states as {}, elements as role#mcid(...), artifacts
+// as [...], text as itself, markers as <value>, images as *, others by kind with their y.
+std::string form_outline(const std::vector<canvas::CanvasCommand>& commands) {
+    std::string out;
+    for (const canvas::CanvasCommand& command : commands) {
+        using K = canvas::CommandKind;
+        switch (command.kind()) {
+            case K::SaveState: out += "{"; break;
+            case K::RestoreState: out += "}"; break;
+            case K::EndTag: out += ")"; break;
+            case K::BeginArtifact: out += "["; break;
+            case K::EndMarkedContent: out += "]"; break;
+            case K::DrawImage: out += "*"; break;
+            case K::BeginTag: {
+                const auto& tag = command.get<canvas::BeginTag>();
+                out += tag.role + (tag.mcid ? "#" + std::to_string(*tag.mcid) : "") + "(";
+                break;
+            }
+            case K::BeginTagActualText:
+                out += command.get<canvas::BeginTagActualText>().role + "'#" +
+                       std::to_string(command.get<canvas::BeginTagActualText>().mcid) + "(";
+                break;
+            case K::DrawString: out += command.get<canvas::DrawString>().text; break;
+            case K::Meta: out += "<" + command.get<canvas::Meta>().value + ">"; break;
+            case K::DrawRect: out += " R" + milli(command.get<canvas::DrawRect>().y) + " "; break;
+            case K::MoveTo: out += " M" + milli(command.get<canvas::MoveTo>().y) + " "; break;
+            case K::Translate: out += " T" + milli(command.get<canvas::Translate>().y) + " "; break;
+            case K::ClipRect: out += " C" + milli(command.get<canvas::ClipRect>().y) + " "; break;
+            default: out += " " + std::string(canvas::command_kind_name(command.kind())) + " "; break;
+        }
+    }
+    return out;
+}
+
+// The outlines of the forms of every fragment of the content shown 40 pt at a time, a page each.
+std::vector<std::string> banded_outlines(const DrawnContent::Drawing& drawing, bool tagged, RepeatedBands bands,
+                                         bool untagged_page) {
+    FlowableBox rest = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<DrawnContent>(drawing), pts(100), pts(100), "table-row-fragment:9:2:100000", tagged,
+        BreakHints{}, bands));
+    std::vector<std::string> out;
+    const auto draw = [&](const Flowable& fragment) {
+        Canvas page = page_canvas();
+        if (untagged_page) canvas::canvas_leave_out_structure_tags(page);
+        fragment.draw(page, Pt{}, Pt{}, Pt{}, Pt{});
+        std::string forms;
+        for (const canvas::CanvasCommand& command : page.commands())
+            if (const auto* form = command.get_if<canvas::DefineForm>()) forms += "|" + form_outline(form->commands);
+        out.push_back(forms);
+    };
+    for (SplitResult cut = rest->split(pts(100), pts(40)); cut; cut = rest->split(pts(100), pts(40))) {
+        draw(*cut->first);
+        rest = std::move(cut->rest);
+    }
+    draw(*rest);
+    return out;
+}
+
+// Drawings whose bands read only the pieces near them keep exactly what reading every command
+// keeps: the state, clips and transforms in effect at a band's top, the elements and scopes
+// around it, the numbering of its marked content, and nothing of the pieces that lie elsewhere.
+TEST(CompiledFragmentSurface, BandsKeepWhatReadingTheWholeDrawingKeeps) {
+    const auto cell_of_paragraphs = [](Canvas& canvas) {
+        in_cell(canvas, [&] {
+            for (int at = 0; at < 9; ++at) paragraph(canvas, 12 * at, "p" + std::to_string(at));
+        });
+    };
+    const auto clips_and_transforms = [](Canvas& canvas) {
+        paragraph(canvas, 5, "a");
+        push(canvas, canvas::SaveState{});
+        push(canvas, canvas::ClipRect{Pt{}, pts(30), pts(100), pts(20)});
+        push(canvas, canvas::Translate{Pt{}, pts(25)});
+        text_at(canvas, 0, "b");
+        push(canvas, canvas::SaveState{});
+        push(canvas, canvas::Translate{Pt{}, pts(20)});
+        text_at(canvas, 0, "c");
+        push(canvas, canvas::DrawRect{Pt{}, pts(-5), pts(10), pts(20)});
+        push(canvas, canvas::RestoreState{});
+        push(canvas, canvas::RestoreState{});
+        push(canvas, canvas::SaveState{});
+        push(canvas, canvas::Scale{1.0f, 2.0f});
+        text_at(canvas, 30, "d");
+        push(canvas, canvas::RestoreState{});
+        paragraph(canvas, 85, "e");
+    };
+    const auto marked_across_bands = [](Canvas& canvas) {
+        begin_marked(canvas, "P");
+        for (const auto& [y, text] : {std::pair{10, "a"}, {30, "b"}, {50, "c"}, {70, "d"}}) text_at(canvas, y, text);
+        canvas::canvas_end_tag(canvas);
+        canvas::canvas_begin_tag_actual_text(canvas, "Span", "e");
+        text_at(canvas, 55, "e");
+        canvas::canvas_end_tag(canvas);
+        canvas::canvas_begin_group_tag(canvas, "L", {});
+        paragraph(canvas, 15, "f");
+        paragraph(canvas, 85, "g");
+        canvas::canvas_end_tag(canvas);
+    };
+    const auto out_of_order = [](Canvas& canvas) {
+        in_cell(canvas, [&] {
+            for (const auto& [y, text] : {std::pair{85, "a"}, {5, "b"}, {45, "c"}, {25, "d"}, {65, "e"}})
+                paragraph(canvas, y, text);
+        });
+    };
+    const auto empty_band = [](Canvas& canvas) {
+        in_cell(canvas, [&] {
+            paragraph(canvas, 5, "a");
+            paragraph(canvas, 15, "b");
+            paragraph(canvas, 85, "c");
+        });
+    };
+    // A line whose em box starts at the cut, rectangles whose reach ends just above and at the
+    // top of the second band (a stroke of 1 pt reaches 6 pt past its outline).
+    const auto at_band_edges = [](Canvas& canvas) {
+        paragraph(canvas, 10, "a");
+        push(canvas, canvas::SaveState{});
+        push(canvas, canvas::DrawRect{Pt{}, pts(20), pts(10), canvas::pt_from_milli(13999)});
+        push(canvas, canvas::RestoreState{});
+        push(canvas, canvas::SaveState{});
+        push(canvas, canvas::DrawRect{Pt{}, pts(20), pts(10), pts(14)});
+        push(canvas, canvas::RestoreState{});
+        paragraph(canvas, 40, "b");
+        paragraph(canvas, 80, "c");
+    };
+    const auto markers = [](Canvas& canvas) {
+        scope(canvas, [&] {
+            canvas::canvas_meta(canvas, "qm.test", "a");
+            text_at(canvas, 10, "a");
+        });
+        scope(canvas, [&] { canvas::canvas_meta(canvas, "qm.test", "b"); });
+        canvas::canvas_meta(canvas, "qm.test", "c");
+        scope(canvas, [&] {
+            scope(canvas, [&] { text_at(canvas, 20, "d"); });
+            canvas::canvas_meta(canvas, "qm.test", "d");
+            scope(canvas, [&] { text_at(canvas, 60, "e"); });
+        });
+        scope(canvas, [&] {
+            canvas::canvas_meta(canvas, "qm.test", "f");
+            paragraph(canvas, 85, "f");
+        });
+    };
+    // Between paragraphs: a colour set outside any saved state, an image, an artifact, a stray
+    // restore and a save never restored.
+    const auto kept_wherever = [](Canvas& canvas) {
+        paragraph(canvas, 5, "a");
+        push(canvas, canvas::SetFillColor{});
+        paragraph(canvas, 15, "b");
+        canvas::canvas_begin_artifact(canvas, std::nullopt);
+        text_at(canvas, 70, "x");
+        canvas::canvas_end_marked_content(canvas);
+        begin_marked(canvas, "Figure");
+        canvas::canvas_draw_image(canvas, Pt{}, pts(20), pts(10), pts(10), SharedString(std::string("image")), false);
+        canvas::canvas_end_tag(canvas);
+        paragraph(canvas, 45, "c");
+        push(canvas, canvas::RestoreState{});
+        paragraph(canvas, 55, "d");
+        push(canvas, canvas::SaveState{});
+        paragraph(canvas, 85, "e");
+    };
+    // Lines of 1 pt: a cell of 40 paragraphs from 0, a run of 70 lines from 40, and 20 paragraphs
+    // from 80.
+    const auto long_drawing = [](Canvas& canvas) {
+        push(canvas, canvas::SetFontSize{pts(1)});
+        in_cell(canvas, [&] {
+            for (int at = 0; at < 40; ++at) paragraph(canvas, 0.9 * at, "c" + std::to_string(at));
+        });
+        for (int at = 0; at < 70; ++at) text_at(canvas, 40 + 0.5 * at, "r" + std::to_string(at));
+        for (int at = 0; at < 20; ++at) paragraph(canvas, 80 + at, "p" + std::to_string(at));
+    };
+    // Its forms: the cell's paragraphs, the run, the paragraphs after it, each numbered from 1
+    // when tagged (the cell's number stays taken in the forms that leave the cell out).
+    const auto paragraphs = [](const std::string& name, int count, bool tagged) {
+        std::string out;
+        for (int at = 0; at < count; ++at) {
+            const std::string body = "{ SetFillColor " + name + std::to_string(at) + "}";
+            out += tagged ? "P#" + std::to_string(at + 1) + "(" + body + ")" : body;
+        }
+        return out;
+    };
+    std::string run;
+    for (int at = 0; at < 70; ++at) run += "r" + std::to_string(at);
+    const struct {
+        const char* name;
+        DrawnContent::Drawing drawing;
+        bool tagged;
+        RepeatedBands bands;
+        bool untagged_page;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"paragraphs in a cell", cell_of_paragraphs, true, {}, false,
+         {"|Table(TBody(TR(TD#0(P#1({ SetFillColor p0})P#2({ SetFillColor p1})P#3({ SetFillColor p2})))))",
+          "|Table(TBody(TR(TD#0(P#1({ SetFillColor p3})P#2({ SetFillColor p4})P#3({ SetFillColor p5})))))",
+          "|Table(TBody(TR(TD#0(P#1({ SetFillColor p6})P#2({ SetFillColor p7})P#3({ SetFillColor p8})))))"}},
+        {"paragraphs in a cell, untagged page", cell_of_paragraphs, true, {}, true,
+         {"|{ SetFillColor p0}{ SetFillColor p1}{ SetFillColor p2}",
+          "|{ SetFillColor p3}{ SetFillColor p4}{ SetFillColor p5}",
+          "|{ SetFillColor p6}{ SetFillColor p7}{ SetFillColor p8}"}},
+        {"paragraphs in a cell, untagged surface", cell_of_paragraphs, false, {}, false,
+         {"|Table(TBody(TR(TD#0(P#1({ SetFillColor p0})P#2({ SetFillColor p1})P#3({ SetFillColor p2})P#4()P#5()P#6()"
+          "P#7()P#8()P#9()))))",
+          "|Table(TBody(TR(TD#0(P#1()P#2()P#3()P#4({ SetFillColor p3})P#5({ SetFillColor p4})P#6({ SetFillColor p5})"
+          "P#7()P#8()P#9()))))",
+          "|Table(TBody(TR(TD#0(P#1()P#2()P#3()P#4()P#5()P#6()P#7({ SetFillColor p6})P#8({ SetFillColor p7})"
+          "P#9({ SetFillColor p8})))))"}},
+        {"paragraphs in a cell under repeated bands", cell_of_paragraphs, true, {pts(10), pts(10)}, false,
+         {"|Table([TR(TD#0(P#1({ SetFillColor p0})))])|Table(TBody(TR(TD#0(P#1({ SetFillColor p1})))))"
+          "|{ SetFillColor p7}{ SetFillColor p8}",
+          "|{ SetFillColor p0}|Table(TBody(TR(TD#0(P#1({ SetFillColor p2})))))|{ SetFillColor p7}{ SetFillColor p8}",
+          "|{ SetFillColor p0}|Table(TBody(TR(TD#0(P#1({ SetFillColor p3})))))|{ SetFillColor p7}{ SetFillColor p8}",
+          "|{ SetFillColor p0}|Table(TBody(TR(TD#0(P#1({ SetFillColor p4})))))|{ SetFillColor p7}{ SetFillColor p8}",
+          "|{ SetFillColor p0}|Table(TBody(TR(TD#0(P#1({ SetFillColor p5})))))|{ SetFillColor p7}{ SetFillColor p8}",
+          "|{ SetFillColor p0}|Table(TBody(TR(TD#0(P#1({ SetFillColor p6})))))|Table([TR(TD#0(P#1({ SetFillColor p7}"
+          ")P#2({ SetFillColor p8})))])"}},
+        {"nested clips and transforms", clips_and_transforms, true, {}, false,
+         {"|P#0({ SetFillColor a}){ C30000  T25000 b{ T20000  R-5000 }}{ Scale d}",
+          "|{ C30000  T25000 { T20000 c R-5000 }}{ Scale d}",
+          "|{ Scale d}P#0({ SetFillColor e})"}},
+        {"marked content across bands", marked_across_bands, true, {}, false,
+         {"|P#0(a)L(P#1({ SetFillColor f}))",
+          "|P#0(bc)Span'#1(e)",
+          "|P#0(d)L(P#1({ SetFillColor g}))"}},
+        {"content drawn out of order", out_of_order, true, {}, false,
+         {"|Table(TBody(TR(TD#0(P#1({ SetFillColor b})P#2({ SetFillColor d})))))",
+          "|Table(TBody(TR(TD#0(P#1({ SetFillColor c})P#2({ SetFillColor e})))))",
+          "|Table(TBody(TR(TD#0(P#1({ SetFillColor a})))))"}},
+        {"an empty band", empty_band, true, {}, false,
+         {"|Table(TBody(TR(TD#0(P#1({ SetFillColor a})P#2({ SetFillColor b})))))",
+          "|",
+          "|Table(TBody(TR(TD#0(P#1({ SetFillColor c})))))"}},
+        {"pieces at band edges", at_band_edges, true, {}, false,
+         {"|P#0({ SetFillColor a}){ R20000 }{ R20000 }",
+          "|{ R20000 }P#0({ SetFillColor b})",
+          "|P#0({ SetFillColor c})"}},
+        {"markers in scopes", markers, false, {}, false,
+         {"|<flowable><a>a<flowable><flowable><b><flowable><c><flowable><flowable>d<flowable><d><flowable>P#0()",
+          "|<flowable><b><flowable><c><flowable><d><flowable>e<flowable><flowable>P#0()",
+          "|<flowable><b><flowable><c><flowable><f>P#0({ SetFillColor f})<flowable>"}},
+        {"commands kept wherever", kept_wherever, true, {}, false,
+         {"|P#0({ SetFillColor a}) SetFillColor P#1({ SetFillColor b})[]Figure#2(*)}{",
+          "| SetFillColor [][*]P#0({ SetFillColor c})}P#1({ SetFillColor d}){",
+          "| SetFillColor [x][*]}{P#0({ SetFillColor e})"}},
+        {"a long drawing", long_drawing, true, {}, false,
+         {"| SetFontSize Table(TBody(TR(TD#0(" + paragraphs("c", 40, true) + "))))", "| SetFontSize " + run,
+          "| SetFontSize " + paragraphs("p", 20, true)}},
+        {"a long drawing, untagged page", long_drawing, true, {}, true,
+         {"| SetFontSize " + paragraphs("c", 40, false), "| SetFontSize " + run,
+          "| SetFontSize " + paragraphs("p", 20, false)}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> outlines = banded_outlines(c.drawing, c.tagged, c.bands, c.untagged_page);
+        EXPECT_EQ(outlines, c.expected) << c.name;
+    }
 }
 
 }  // namespace
