@@ -116,8 +116,8 @@ Result<RegularFileReader, IoError> RegularFileReader::open(const std::string& pa
 
 Result<std::vector<std::uint8_t>, IoError> RegularFileReader::read_range(std::uint64_t offset,
                                                                          std::size_t length) const {
-    const IoError past_end = IoError::other(std::string(kReadPastEndText));
-    if (offset > size_ || length > size_ - offset) return make_err(past_end);
+    const auto past_end = [] { return IoError::other(std::string(kReadPastEndText)); };
+    if (offset > size_ || length > size_ - offset) return make_err(past_end());
     std::vector<std::uint8_t> bytes(length);
     std::size_t done = 0;
     while (done < length) {
@@ -126,7 +126,7 @@ Result<std::vector<std::uint8_t>, IoError> RegularFileReader::read_range(std::ui
             if (errno == EINTR) continue;
             return make_err(IoError::last_os_error());
         }
-        if (got == 0) return make_err(past_end);  // the file shrank after it was opened
+        if (got == 0) return make_err(past_end());  // the file shrank after it was opened
         done += static_cast<std::size_t>(got);
     }
     return bytes;

@@ -13,6 +13,14 @@ constexpr std::string_view kFingerprintDomain = "quillmark.sfnt-cache.v1";
 // What face matching, names and line metrics read; 'maxp' completes the required tables.
 constexpr std::array<Tag, 6> kFaceHeaderTables{make_tag("head"), make_tag("hhea"), make_tag("maxp"),
                                                make_tag("OS/2"), make_tag("post"), make_tag("name")};
+// Of 'post' only the fixed header is read: the glyph names after it are most of a large
+// face's table (tens of kilobytes), and registration reads none of them.
+constexpr std::size_t kPostHeaderSize = 32;
+
+// How many bytes of a header table registration reads.
+std::size_t header_table_read_length(const SfntDirectoryEntry& entry) {
+    return entry.tag == make_tag("post") ? std::min<std::size_t>(entry.length, kPostHeaderSize) : entry.length;
+}
 
 // `head` holds at least the header and directory of a font of `length` bytes.
 FaceDigest directory_fingerprint(Bytes head, std::uint64_t length) {
@@ -166,19 +174,30 @@ Result<std::optional<FaceFileHeader>, IoError> read_face_file_header(const Regul
     auto entries = read_sfnt_directory(out.bytes, 0, file.size());
     if (entries.is_err()) return std::optional<FaceFileHeader>();
     // Tables are appended before any view is taken: the buffer may move while it grows.
-    std::vector<std::pair<Tag, std::size_t>> read_at;
+    struct ReadTable {
+        Tag tag;
+        std::uint64_t offset;  // in the file
+        std::size_t at;        // in `bytes`
+        std::size_t length;
+    };
+    std::vector<ReadTable> read_at;
+    std::size_t total = out.bytes.size();
     for (const SfntDirectoryEntry& entry : entries.value()) {
         if (std::find(kFaceHeaderTables.begin(), kFaceHeaderTables.end(), entry.tag) == kFaceHeaderTables.end())
             continue;
-        read_at.emplace_back(entry.tag, out.bytes.size());
-        const std::vector<std::uint8_t> table = TRY(file.read_range(entry.offset, entry.length));
+        read_at.push_back({entry.tag, entry.offset, total, header_table_read_length(entry)});
+        total += read_at.back().length;
+    }
+    out.bytes.reserve(total);
+    for (const ReadTable& read : read_at) {
+        const std::vector<std::uint8_t> table = TRY(file.read_range(read.offset, read.length));
         out.bytes.insert(out.bytes.end(), table.begin(), table.end());
     }
     const Bytes bytes = out.bytes;
     out.dir.font_data = bytes.first(directory_size);
     for (const SfntDirectoryEntry& entry : entries.value()) {
-        const auto read = std::find_if(read_at.begin(), read_at.end(), [&](const auto& r) { return r.first == entry.tag; });
-        out.dir.tables.push_back({entry.tag, read == read_at.end() ? Bytes() : bytes.subspan(read->second, entry.length)});
+        const auto read = std::find_if(read_at.begin(), read_at.end(), [&](const ReadTable& r) { return r.tag == entry.tag; });
+        out.dir.tables.push_back({entry.tag, read == read_at.end() ? Bytes() : bytes.subspan(read->at, read->length)});
     }
     if (validate_required_tables(out.dir).is_err()) return std::optional<FaceFileHeader>();
     for (const SfntDirectoryEntry& entry : entries.value())

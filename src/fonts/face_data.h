@@ -83,7 +83,8 @@ private:
 [[nodiscard]] FaceDigest face_fingerprint(Bytes bytes);
 
 // What registration reads of a face file: the sfnt header, the table directory and the tables
-// named in kFaceHeaderTables. The directory lists every table; the tables not read have no bytes.
+// named in kFaceHeaderTables, of 'post' its fixed header. The directory lists every table; the
+// tables not read have no bytes.
 struct FaceFileHeader {
     std::vector<std::uint8_t> bytes;  // header and directory, then the tables read
     SfntTableDirectory dir;           // views of `bytes`

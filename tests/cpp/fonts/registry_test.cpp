@@ -291,10 +291,17 @@ TEST(Registry, RegistrationErrors) {
     EXPECT_EQ(r.faces[0].source_kind, FontSourceKind::FontDirectoryFile);
 }
 
+// The metrics registration takes from 'post': italic angle, underline and fixed pitch.
+auto post_metrics(const FontMetrics& m) {
+    return std::tuple(m.italic_angle, m.is_fixed_pitch, m.underline.has_value(),
+                      m.underline ? m.underline->position : 0, m.underline ? m.underline->thickness : 0);
+}
+
 // A file registered by its header tables must come out as the same face as its bytes
 // registered whole, once its bytes are asked for.
 TEST(Registry, FileFacesReadLaterEqualFacesReadWhole) {
-    for (const char* file : {kDejaVuSans, kDejaVuSansBold, kLiberationSans, kNimbusSans}) {
+    constexpr const char* kDejaVuSansMonoOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf";
+    for (const char* file : {kDejaVuSans, kDejaVuSansBold, kLiberationSans, kNimbusSans, kDejaVuSansMonoOblique}) {
         QM_REQUIRE_FILE(file);
         FontRegistry lazy, whole;
         ASSERT_EQ(register_font_file_checked(lazy, file, FontSourceKind::FontDirectoryFile).value(),
@@ -311,6 +318,7 @@ TEST(Registry, FileFacesReadLaterEqualFacesReadWhole) {
                   std::tie(b.metrics.ascender, b.metrics.descender, b.metrics.line_gap, b.metrics.cap_height,
                            b.metrics.units_per_em, b.metrics.is_cff, b.metrics.bbox))
             << file;
+        EXPECT_EQ(post_metrics(a.metrics), post_metrics(b.metrics)) << file;
         EXPECT_EQ(lazy.family_map, whole.family_map) << file;
         EXPECT_TRUE(std::ranges::equal(a.font_data(), read_file(file))) << file;
         EXPECT_EQ(a.cmap(), b.cmap()) << file;
@@ -318,6 +326,38 @@ TEST(Registry, FileFacesReadLaterEqualFacesReadWhole) {
         EXPECT_EQ(a.width_table().widths, b.width_table().widths) << file;
         EXPECT_EQ(a.width_table().kerning, b.width_table().kerning) << file;
     }
+}
+
+// Registration reads only the fixed header of a file's 'post' table; a table shorter than that
+// header, or one with glyph names after it, gives the metrics its whole bytes give.
+TEST(Registry, FilePostTablesGiveTheMetricsOfTheWholeFace) {
+    BE fixed;  // format 2: italic angle -12.5, underline -100 / 50, fixed pitch
+    fixed.u32(0x00020000).u32(0xFFF38000).u16(0xFF9C).u16(50).u32(1).u32(0).u32(0).u32(0).u32(0);
+    BE named = fixed;
+    named.u16(2).u16(0).u16(258).u8(3).u8('d').u8('o').u8('t');
+    BE short_table;  // ends before the fixed-pitch flag
+    short_table.u32(0x00030000).u32(0x00140000).u16(0xFFB0).u16(40);
+    const qm::test::Directory scratch;
+    const struct {
+        const char* label;
+        ByteVec post;
+    } cases[] = {{"header", fixed.b}, {"glyph names", named.b}, {"short", short_table.b}};
+    for (const auto& c : cases) {
+        const ByteVec face = minimal_face({{"post", c.post}});
+        const std::filesystem::path path = scratch.path() / (std::string(c.label) + ".ttf");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(face.data()), face.size());
+        FontRegistry lazy, whole;
+        ASSERT_EQ(register_font_file_checked(lazy, path.string(), FontSourceKind::FontDirectoryFile).value(),
+                  FontFileOutcome::Registered)
+            << c.label;
+        ASSERT_TRUE(register_font_data(whole, face, path.string(), FontSourceKind::FontDirectoryFile).is_ok()) << c.label;
+        EXPECT_EQ(post_metrics(lazy.faces.at(0).metrics), post_metrics(whole.faces.at(0).metrics)) << c.label;
+        EXPECT_EQ(lazy.faces.at(0).content_digest, whole.faces.at(0).content_digest) << c.label;
+    }
+    FontRegistry r;
+    const ByteVec face = minimal_face({{"post", named.b}});
+    ASSERT_TRUE(register_font_data(r, face, "Named", FontSourceKind::FontAsset).is_ok());
+    EXPECT_EQ(post_metrics(r.faces.at(0).metrics), std::tuple(-13, true, true, -100, 50));
 }
 
 // A face file changed after registration must not lend other bytes to the face's name.
