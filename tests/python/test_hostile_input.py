@@ -419,8 +419,9 @@ LIST_ITEMS_LIMIT_MIB = 190
 # tagging record, nor the records copied while they are gathered, nor a border look or an
 # inherited-attribute entry of every row, nor room for four children in every row's child list,
 # nor the lines of every drawn row kept by the table's prepared layout, nor the freed tree's
-# memory kept beside the layout caches that workers make.
-TABLE_ROWS_LIMIT_MIB = 175
+# memory kept beside the layout caches that workers make, nor the blocks its record lists outgrew
+# kept in the heap as holes that the pages and the output fill only in part.
+TABLE_ROWS_LIMIT_MIB = 160
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256
