@@ -467,6 +467,38 @@ MEMORY_BOUND = [
 ]
 
 
+# A long HTML text is read where the str holds it: the render adds less than the text's size to
+# the process, however the document is rendered. The blanks before the first tag leave nothing in
+# the tree, so only a copy of the text could take that much.
+LONG_TEXT_RUNNER = textwrap.dedent(
+    """
+    import resource, sys, tempfile
+    import quillmark
+    html = " " * (32 << 20) + "<p>item</p>"
+    engine = quillmark.PdfEngine()
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    with tempfile.TemporaryDirectory() as folder:
+        {call}
+    print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+    """
+)
+LONG_TEXT_ADDED_LIMIT_MIB = 16
+
+
+@pytest.mark.parametrize("call", [
+    "engine.render_pdf(html)",
+    "engine.render_pdf_to_file(html, '', folder + '/out.pdf')",
+    "engine.render_pdf_with_page_data(html)",
+    "engine.compile_pdf(html)",
+    "engine.render_image_pages(html, '', 36)",
+])
+def test_a_long_html_text_is_rendered_without_a_copy(call):
+    done = subprocess.run([sys.executable, "-c", LONG_TEXT_RUNNER.format(call=call)], capture_output=True, text=True,
+                          timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert int(done.stdout) < LONG_TEXT_ADDED_LIMIT_MIB
+
+
 @pytest.mark.parametrize("html, css, items, limit_mib, threads", [case[1:] for case in MEMORY_BOUND],
                          ids=[case[0] for case in MEMORY_BOUND])
 def test_many_small_boxes_render_within_a_memory_bound(tmp_path, html, css, items, limit_mib, threads):
