@@ -446,6 +446,7 @@ PEAK_RSS_RUNNER = textwrap.dedent(
 )
 
 LIST_ITEMS = "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>"
+TABLE_ROWS = "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>"
 
 # Each element costs a bounded number of bytes, however far away its grid places it: the
 # document renders within the limit and shows every item. The last field is the worker count,
@@ -454,8 +455,7 @@ MEMORY_BOUND = [
     ("list items", LIST_ITEMS, "", ELEMENTS, LIST_ITEMS_LIMIT_MIB, None),
     ("list items on one thread", LIST_ITEMS, "", ELEMENTS, LIST_ITEMS_LIMIT_MIB, 1),
     ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB, None),
-    ("table rows", "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>", "", ELEMENTS, TABLE_ROWS_LIMIT_MIB,
-     None),
+    ("table rows", TABLE_ROWS, "", ELEMENTS, TABLE_ROWS_LIMIT_MIB, None),
     ("inline children of one paragraph", "<p>" + "<span>item</span> " * ELEMENTS + "</p>", "", ELEMENTS,
      INLINE_CHILDREN_LIMIT_MIB, None),
     ("decorated paragraphs in one table cell",
@@ -465,6 +465,35 @@ MEMORY_BOUND = [
      ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,
      FAR_GRIDS_LIMIT_MIB, None),
 ]
+
+
+# A render whose output is long gives the memory it freed back before the output is copied for
+# the caller: afterwards the process holds little more than before, not the pages and layout
+# memory that the writer's workers could not reuse (a long list left about 110 MiB behind).
+RETAINED_RUNNER = textwrap.dedent(
+    """
+    import pathlib, sys
+    import quillmark
+    def resident_mib():
+        return int(pathlib.Path("/proc/self/status").read_text().split("VmRSS:")[1].split()[0]) // 1024
+    html = pathlib.Path(sys.argv[1]).read_text()
+    engine = quillmark.PdfEngine()
+    before = resident_mib()
+    engine.render_pdf(html)
+    print(resident_mib() - before)
+    """
+)
+RETAINED_LIMIT_MIB = 24
+
+
+@pytest.mark.parametrize("html", [LIST_ITEMS, TABLE_ROWS], ids=["list items", "table rows"])
+def test_a_long_render_gives_back_what_it_freed(tmp_path, html):
+    html_file = tmp_path / "doc.html"
+    html_file.write_text(html)
+    done = subprocess.run([sys.executable, "-c", RETAINED_RUNNER, str(html_file)], capture_output=True, text=True,
+                          timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert int(done.stdout) < RETAINED_LIMIT_MIB
 
 
 # A long HTML text is read where the str holds it: the render adds less than the text's size to
