@@ -12,4 +12,11 @@ void return_free_heap_pages() noexcept {
 #endif
 }
 
+void map_large_blocks_apart() noexcept {
+#if defined(__GLIBC__)
+    static const bool set = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes)) == 1;
+    (void)set;
+#endif
+}
+
 }  // namespace qm

@@ -95,7 +95,7 @@ std::optional<std::shared_ptr<const Plan>> built(const batch::PlanState<Plan>& s
 
 BResult<PyRef> compile_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 2));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
     std::shared_ptr<const CompiledDocument> document = TRY(without_gil(

@@ -166,6 +166,13 @@ BResult<std::string> str_arg(PyObject* object, const ArgPlace& place) {
     return py_str_to_string(object);
 }
 
+BResult<BorrowedText> borrowed_text_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    if (!PyUnicode_Check(item.get())) return make_err(wrong_type(ArgPlace(name), "str", item.get()));
+    const std::string_view text = TRY(py_str_utf8(item.get()));
+    return BorrowedText{std::move(item), text};
+}
+
 BResult<std::optional<std::string>> optional_str_arg(PyObject* object, const ArgPlace& place) {
     if (py_is_none(object)) return std::optional<std::string>();
     if (!PyUnicode_Check(object)) return make_err(wrong_type(place, "str or None", object));
@@ -254,13 +261,15 @@ BResult<PyObject*> dict_arg(PyObject* object, const ArgPlace& place) {
     return object;
 }
 
-BResult<std::string> py_str_to_string(PyObject* object) {
+BResult<std::string_view> py_str_utf8(PyObject* object) {
     Py_ssize_t size = 0;
     // CPython hands out only valid UTF-8 here: a lone surrogate raises UnicodeEncodeError.
     const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
     if (utf8 == nullptr) return fetched_err();
-    return std::string(utf8, static_cast<std::size_t>(size));
+    return std::string_view(utf8, static_cast<std::size_t>(size));
 }
+
+BResult<std::string> py_str_to_string(PyObject* object) { return std::string(TRY(py_str_utf8(object))); }
 
 BResult<bool> py_to_bool(PyObject* object) {
     const bool is_bool = TRY(py_isinstance_builtin(object, "bool"));

@@ -28,6 +28,14 @@ namespace qm::boundary {
 
 // Item converters: take item i, convert it naming the argument in its errors, release it.
 [[nodiscard]] BResult<std::string> text_item(PyObject* args, Py_ssize_t index, std::string_view name);
+// A str item's UTF-8 text read in place, with the str held for as long as the text is read: a
+// document's HTML is not copied for the length of its render.
+struct BorrowedText {
+    PyRef owner;
+    std::string_view text;
+    operator std::string_view() const noexcept { return text; }
+};
+[[nodiscard]] BResult<BorrowedText> borrowed_text_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<std::string> path_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
@@ -82,6 +90,8 @@ private:
 
 inline constexpr std::string_view kIntegerOutOfRange = "integer out of range";
 
+// The str's UTF-8 form, which CPython keeps with the str until it is freed.
+[[nodiscard]] BResult<std::string_view> py_str_utf8(PyObject* object);
 [[nodiscard]] BResult<std::string> py_str_to_string(PyObject* object);
 // Only True and False: 0, 1 and None give TypeError "expected bool".
 [[nodiscard]] BResult<bool> py_to_bool(PyObject* object);

@@ -87,7 +87,7 @@ BResult<PyRef> glyph_report_to_list(const fonts::GlyphReport& report) {
 
 BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     const std::optional<std::string> hash_path = TRY(optional_path_item(args, 2, "hash_path"));
     TRY(check_html_size(html));
@@ -100,7 +100,7 @@ BResult<PyRef> render_pdf(engine::PdfEngine& engine, PyObject* args) {
 
 BResult<PyRef> render_pdf_to_file(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 4));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     const std::string output_path = TRY(path_item(args, 2, "output_path"));
     const std::optional<std::string> hash_path = TRY(optional_path_item(args, 3, "hash_path"));
@@ -154,7 +154,7 @@ PageImages finalized_pdf_images(const engine::PdfEngine& engine, const std::stri
 
 BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 3));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     const std::uint32_t dpi = TRY(u32_item(args, 2, "dpi"));
     TRY(check_html_size(html));
@@ -163,7 +163,7 @@ BResult<PyRef> render_image_pages(engine::PdfEngine& engine, PyObject* args) {
 
 BResult<PyRef> render_image_pages_to_dir(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     const std::string directory = TRY(path_item(args, 2, "output_dir"));
     const std::uint32_t dpi = TRY(u32_item(args, 3, "dpi"));
@@ -201,7 +201,7 @@ struct SideRender {
 
 BResult<PyRef> side_render(engine::PdfEngine& engine, PyObject* args, const SideRender& kind) {
     TRY(check_item_count(args, 2));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     TRY(check_html_size(html));
     pipeline::PageDataRender render = TRY(without_gil(
@@ -297,7 +297,7 @@ BResult<PyRef> plan_entry_to_dict(const pipeline::PageTemplateBinding& binding, 
 // The catalog is read and checked before anything is rendered.
 BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) {
     TRY(check_item_count(args, 5));
-    const std::string html = TRY(text_item(args, 0, "html"));
+    const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     const TextPairs items = TRY(name_path_pairs_item(args, 2, "template_catalog"));
     const float dx = TRY(f32_item(args, 3, "dx"));

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "assets/asset_table.h"
+#include "base/free_memory.h"
 #include "base/quoted_text.h"
 #include "base/utf8.h"
 #include "pdf/conformance_profile.h"
@@ -158,6 +159,7 @@ std::vector<std::string> font_directory_files(const std::string& directory) {
 
 Result<BuiltEngine, EngineError> build_engine(EngineOptions options, const BuiltEngine* previous) {
     TRY(check_lazy_layout(options));
+    map_large_blocks_apart();
     if (auto valid = pdf::validate_profile_options(options.document_options); valid.is_err()) {
         return make_err(invalid_configuration(std::move(valid).error().message));
     }

@@ -9,6 +9,7 @@
 
 #include "assets/asset_table.h"
 #include "base/elapsed_time.h"
+#include "base/free_memory.h"
 #include "base/keyword_text.h"
 #include "base/replacement_file.h"
 #include "pdf/pdf_document_writer.h"
@@ -43,6 +44,9 @@ Result<PdfBytes, engine::EngineError> write_to_buffer(const engine::PdfEngine& e
                                             raster::writer_raster_services());
     if (written.is_err()) return make_err(engine::writer_error(written.error()));
     TRY(engine::unless_stopped());
+    // The caller copies a large output once more, into the interpreter's bytes: the memory of the
+    // pages freed as they were written goes back first, so that the copy does not come on top.
+    if (bytes.size() >= kLargeBlockBytes) return_free_heap_pages();
     return bytes;
 }
 

@@ -468,8 +468,9 @@ LIST_ITEMS_LIMIT_MIB = 190
 # tagging record, nor the records copied while they are gathered, nor a border look or an
 # inherited-attribute entry of every row, nor room for four children in every row's child list,
 # nor the lines of every drawn row kept by the table's prepared layout, nor the freed tree's
-# memory kept beside the layout caches that workers make.
-TABLE_ROWS_LIMIT_MIB = 175
+# memory kept beside the layout caches that workers make, nor the blocks its record lists outgrew
+# kept in the heap as holes that the pages and the output fill only in part.
+TABLE_ROWS_LIMIT_MIB = 160
 # Well above what a paragraph of ELEMENTS inline children needs, well below the style records of
 # all of them held at once.
 INLINE_CHILDREN_LIMIT_MIB = 256
@@ -494,6 +495,7 @@ PEAK_RSS_RUNNER = textwrap.dedent(
 )
 
 LIST_ITEMS = "<ul>" + "<li>item</li>" * ELEMENTS + "</ul>"
+TABLE_ROWS = "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>"
 
 # Each element costs a bounded number of bytes, however far away its grid places it: the
 # document renders within the limit and shows every item. The last field is the worker count,
@@ -502,8 +504,7 @@ MEMORY_BOUND = [
     ("list items", LIST_ITEMS, "", ELEMENTS, LIST_ITEMS_LIMIT_MIB, None),
     ("list items on one thread", LIST_ITEMS, "", ELEMENTS, LIST_ITEMS_LIMIT_MIB, 1),
     ("blocks", "<div>item</div>" * ELEMENTS, "", ELEMENTS, PEAK_RSS_LIMIT_MIB, None),
-    ("table rows", "<table>" + "<tr><td>item</td></tr>" * ELEMENTS + "</table>", "", ELEMENTS, TABLE_ROWS_LIMIT_MIB,
-     None),
+    ("table rows", TABLE_ROWS, "", ELEMENTS, TABLE_ROWS_LIMIT_MIB, None),
     ("inline children of one paragraph", "<p>" + "<span>item</span> " * ELEMENTS + "</p>", "", ELEMENTS,
      INLINE_CHILDREN_LIMIT_MIB, None),
     ("decorated paragraphs in one table cell",
@@ -513,6 +514,67 @@ MEMORY_BOUND = [
      ".g { display: grid } .g > div { grid-column-start: 10000; grid-row-start: 100 }", FAR_GRIDS,
      FAR_GRIDS_LIMIT_MIB, None),
 ]
+
+
+# A render whose output is long gives the memory it freed back before the output is copied for
+# the caller: afterwards the process holds little more than before, not the pages and layout
+# memory that the writer's workers could not reuse (a long list left about 110 MiB behind).
+RETAINED_RUNNER = textwrap.dedent(
+    """
+    import pathlib, sys
+    import quillmark
+    def resident_mib():
+        return int(pathlib.Path("/proc/self/status").read_text().split("VmRSS:")[1].split()[0]) // 1024
+    html = pathlib.Path(sys.argv[1]).read_text()
+    engine = quillmark.PdfEngine()
+    before = resident_mib()
+    engine.render_pdf(html)
+    print(resident_mib() - before)
+    """
+)
+RETAINED_LIMIT_MIB = 24
+
+
+@pytest.mark.parametrize("html", [LIST_ITEMS, TABLE_ROWS], ids=["list items", "table rows"])
+def test_a_long_render_gives_back_what_it_freed(tmp_path, html):
+    html_file = tmp_path / "doc.html"
+    html_file.write_text(html)
+    done = subprocess.run([sys.executable, "-c", RETAINED_RUNNER, str(html_file)], capture_output=True, text=True,
+                          timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert int(done.stdout) < RETAINED_LIMIT_MIB
+
+
+# A long HTML text is read where the str holds it: the render adds less than the text's size to
+# the process, however the document is rendered. The blanks before the first tag leave nothing in
+# the tree, so only a copy of the text could take that much.
+LONG_TEXT_RUNNER = textwrap.dedent(
+    """
+    import resource, sys, tempfile
+    import quillmark
+    html = " " * (32 << 20) + "<p>item</p>"
+    engine = quillmark.PdfEngine()
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    with tempfile.TemporaryDirectory() as folder:
+        {call}
+    print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+    """
+)
+LONG_TEXT_ADDED_LIMIT_MIB = 16
+
+
+@pytest.mark.parametrize("call", [
+    "engine.render_pdf(html)",
+    "engine.render_pdf_to_file(html, '', folder + '/out.pdf')",
+    "engine.render_pdf_with_page_data(html)",
+    "engine.compile_pdf(html)",
+    "engine.render_image_pages(html, '', 36)",
+])
+def test_a_long_html_text_is_rendered_without_a_copy(call):
+    done = subprocess.run([sys.executable, "-c", LONG_TEXT_RUNNER.format(call=call)], capture_output=True, text=True,
+                          timeout=SECONDS, preexec_fn=limit_child)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert int(done.stdout) < LONG_TEXT_ADDED_LIMIT_MIB
 
 
 @pytest.mark.parametrize("html, css, items, limit_mib, threads", [case[1:] for case in MEMORY_BOUND],
