@@ -129,18 +129,12 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
     paint_reach = stroke_reach(widest_line, largest_miter_limit);
 }
 
-// The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
-// or just under its baseline among its descenders, moves up to the top of that line, so the
-// line is shown whole on the next fragment rather than halved by both windows.
-Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
+// The highest cut at or above `cut`, the top of a line, that passes through no line's em box:
+// lines side by side on other grids (cells of one row) may be crossed by it, and their em boxes
+// alone decide, so lines of one column never push each other up.
+Pt cut_clear_of_em_boxes(const std::vector<CompiledTextSpan>& spans, Pt cut) {
     Pt chosen = cut;
-    for (const auto& [at, top, baseline] : spans) {
-        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(baseline, top)) / 4);
-        if (top < cut && cut < pt_add(baseline, descent)) chosen = canvas::pt_min(chosen, top);
-    }
-    // Lines side by side on other grids (cells of one row) may now be crossed; their em boxes
-    // alone decide from here on, so lines of one column never push each other up.
-    for (bool moved = chosen < cut; moved;) {
+    for (bool moved = true; moved;) {
         moved = false;
         for (const auto& [at, top, baseline] : spans) {
             if (top < chosen && chosen < baseline) {
@@ -150,6 +144,52 @@ Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
         }
     }
     return chosen;
+}
+
+// The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
+// or just under its baseline among its descenders, moves up to the top of that line, so the
+// line is shown whole on the next fragment rather than halved by both windows.
+Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
+    Pt chosen = cut;
+    for (const auto& [at, top, baseline] : spans) {
+        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(baseline, top)) / 4);
+        if (top < cut && cut < pt_add(baseline, descent)) chosen = canvas::pt_min(chosen, top);
+    }
+    return chosen < cut ? cut_clear_of_em_boxes(spans, chosen) : chosen;
+}
+
+// The paragraphs the marks outline, each line's top that of the first text span after its mark
+// (an initial letter or a shadow drawn later in the line does not move it). Paragraphs of one line
+// are left out: no cut parts them.
+std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMark>& marks,
+                                               const std::vector<CompiledTextSpan>& spans) {
+    struct Open {
+        std::size_t paragraph;
+        bool awaits_top = false;
+    };
+    std::vector<MarkedParagraph> paragraphs;
+    std::vector<Open> open;
+    auto span = spans.begin();
+    for (const ParagraphLineMark& mark : marks) {
+        for (; span != spans.end() && span->command < mark.before; ++span) {
+            if (open.empty() || !open.back().awaits_top) continue;
+            paragraphs[open.back().paragraph].line_tops.push_back(span->top);
+            open.back().awaits_top = false;
+        }
+        if (mark.kind == ParagraphLineMark::Kind::Begin) {
+            open.push_back(Open{paragraphs.size()});
+            paragraphs.push_back(MarkedParagraph{mark.orphans, mark.widows, {}});
+        } else if (open.empty()) {
+            continue;
+        } else if (mark.kind == ParagraphLineMark::Kind::Line) {
+            open.back().awaits_top = true;
+        } else {
+            open.pop_back();
+        }
+    }
+    std::erase_if(paragraphs, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.size() < 2; });
+    for (MarkedParagraph& paragraph : paragraphs) std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
+    return paragraphs;
 }
 
 // The role of the element a structure tag opens; none for other commands.
@@ -375,6 +415,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->last_fragment_ = last_fragment_;
     copy->last_phase_ = last_phase_;
     copy->cut_fills_room_ = cut_fills_room_;
+    copy->keeps_orphans_and_widows_ = keeps_orphans_and_widows_;
     copy->cut_room_ = cut_room_;
     return copy;
 }
@@ -410,6 +451,12 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     return copy;
 }
 
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::keeping_orphans_and_widows() const {
+    auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
+    copy->keeps_orphans_and_widows_ = true;
+    return copy;
+}
+
 std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::cutting_at_joins(
     std::vector<Pt> joins) const {
     auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
@@ -442,6 +489,13 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
     if (window_end <= fragment_offset_) window_end = cut_between_lines(line_spans(), cut);
     if (window_end <= fragment_offset_ && !through_lines) return std::nullopt;
+    // Further up where a paragraph it parts would keep fewer lines than its orphans or widows (a
+    // drawing that marks none keeps the cut).
+    if (const Pt kept = cut_keeping_paragraph_lines(window_end); kept > fragment_offset_) {
+        window_end = kept;
+    } else if (!through_lines) {
+        return std::nullopt;
+    }
     // A line taller than the whole window is cut where the window ends.
     const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
     const Pt remaining = pt_sub(fragment_height_, height);
@@ -461,6 +515,19 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     first->last_fragment_ = false;
     first->cut_room_ = cut_fills_room_ ? avail_h : Pt{};
     return SplitPair{std::move(first), std::move(rest)};
+}
+
+Pt CompiledFragmentSurfaceFlowable::cut_keeping_paragraph_lines(Pt cut) const {
+    const Compiled& drawing = compiled();
+    // Moved up to a line's top for one paragraph, the cut may pass through a line beside it or
+    // part another.
+    Pt chosen = cut;
+    while (chosen > fragment_offset_) {
+        const Pt kept = cut_keeping_orphans_and_widows(drawing.paragraphs, fragment_offset_, chosen);
+        if (kept == chosen) break;
+        chosen = cut_clear_of_em_boxes(drawing.line_spans, kept);
+    }
+    return chosen;
 }
 
 Pt CompiledFragmentSurfaceFlowable::cut_target(Pt cut, Pt avail_h) const {
@@ -499,11 +566,14 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         Canvas canvas = canvas::canvas_new(width_, pt_add(full_height_, top));
         // Each band keeps the markers and tags of the content it shows.
         canvas::canvas_paint_in_document_order(canvas);
+        if (keeps_orphans_and_widows_) canvas::canvas_mark_paragraph_lines(canvas);
         content_->draw(canvas, Pt{}, top, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
+        const std::vector<ParagraphLineMark> marks = take_paragraph_line_marks(drawing->commands);
         compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,
                       drawing->paint_reach);
+        drawing->paragraphs = marked_paragraphs(marks, drawing->line_spans);
     });
     return *drawing;
 }
