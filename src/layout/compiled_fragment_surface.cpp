@@ -485,13 +485,23 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
     const Pt cut = pt_add(fragment_offset_, room);
+    // A cut above the window's first line leaves it no text, only what stands above that line: it
+    // is no cut between lines. Lines of cells side by side on grids that never leave a gap
+    // together push a cut up so far.
+    std::optional<Pt> first_line;
+    for (const CompiledTextSpan& span : line_spans())
+        if (fragment_offset_ <= span.top && (!first_line || span.top < *first_line)) first_line = span.top;
+    const auto leaves_no_line = [&](Pt end) { return end <= fragment_offset_ || (first_line && end <= *first_line); };
     Pt window_end = cut_between_lines(line_spans(), cut_target(cut, avail_h));
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
-    if (window_end <= fragment_offset_) window_end = cut_between_lines(line_spans(), cut);
-    if (window_end <= fragment_offset_ && !through_lines) return std::nullopt;
+    if (leaves_no_line(window_end)) window_end = cut_between_lines(line_spans(), cut);
+    if (leaves_no_line(window_end)) {
+        if (!through_lines) return std::nullopt;
+        window_end = fragment_offset_;
+    }
     // Further up where a paragraph it parts would keep fewer lines than its orphans or widows (a
     // drawing that marks none keeps the cut).
-    if (const Pt kept = cut_keeping_paragraph_lines(window_end); kept > fragment_offset_) {
+    if (const Pt kept = cut_keeping_paragraph_lines(window_end); !leaves_no_line(kept)) {
         window_end = kept;
     } else if (!through_lines) {
         return std::nullopt;

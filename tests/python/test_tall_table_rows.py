@@ -641,10 +641,10 @@ def lines_per_page(found: list, prefix: str) -> dict[int, int]:
 
 KEPT_CSS = CSS + " td { orphans: 3; widows: 3; vertical-align: top }"
 # Under a spacer of each height the tall cell's text would start with 1 or 2 lines at the foot of
-# page 1; with each count of words the other cell's text (1080) or its own (1150) would end with
-# 1 or 2 lines on the row's last page.
+# page 1; with each count of words in the first cell, the second cell's text (1080) or its own
+# (1150) would end with 2 or 1 lines on the row's last page.
 ORPHAN_SPACERS = [748, 756, 740]
-WIDOW_WORDS = [1080, 1150]
+WIDOW_WORDS = [(1080, "b"), (1150, "a")]
 
 
 # CSS Fragmentation §3.3: a row cut across pages leaves no cell's paragraph fewer lines than its
@@ -658,8 +658,8 @@ def test_row_cut_keeps_the_orphans_of_a_text_cell(spacer):
     assert lines_per_page(found, "a").get(1, 0) in (0, 3, 4, 5)
 
 
-@pytest.mark.parametrize("count", WIDOW_WORDS)
-def test_row_cut_keeps_the_widows_of_every_cell(count):
+@pytest.mark.parametrize("count, short", WIDOW_WORDS)
+def test_row_cut_keeps_the_widows_of_every_cell(count, short):
     body = f"<table><tr><td>{run('a', count)}</td><td>{run('b', 1500)}</td></tr></table>"
     pdf = render(body, KEPT_CSS)
     found = shown(pdf)
@@ -667,6 +667,9 @@ def test_row_cut_keeps_the_widows_of_every_cell(count):
     for prefix, words_of_run in (("a", count), ("b", 1500)):
         assert_run_shown_once_in_order(found, prefix, words_of_run)
         assert min(lines_per_page(found, prefix).values()) >= 3, prefix
+    # Only the lines the widows need move on: the cut is the lowest that keeps them.
+    pages = lines_per_page(found, short)
+    assert pages[max(pages)] == 3
 
 
 # A paragraph short of its widows on the last page moves lines of every cell beside it on too.
@@ -679,7 +682,7 @@ def test_row_cut_is_the_lowest_every_cell_allows():
     a_bottom = max(w.box.y1 for w in found if w.page == last_a - 1 and w.text.startswith("a"))
     b_bottom = max(w.box.y1 for w in found if w.page == last_a - 1 and w.text.startswith("b"))
     assert b_bottom == pytest.approx(a_bottom, abs=1)
-    assert a[last_a] >= 3 and b[last_a] >= 3
+    assert a[last_a] == 3 and b[last_a] >= 3
 
 
 NESTED = ("<td><div>" + "".join(f"<p>{run(f'p{k}x', 180)}</p>" for k in range(12)) +
@@ -698,3 +701,17 @@ def test_row_cut_keeps_the_orphans_and_widows_of_paragraphs_in_a_cell(spacer):
     for k in range(12):
         assert_run_shown_once_in_order(found, f"p{k}x", 180)
         assert min(lines_per_page(found, f"p{k}x").values()) >= 3, k
+
+
+# Cells whose lines stand on grids that never leave a gap together (padding 4pt against 1px, the
+# same line height): no cut passes between lines of both, and the row still starts on the page it
+# stands on rather than leaving that page empty, every word shown once.
+def test_row_of_cells_on_offset_line_grids_starts_where_it_stands():
+    paragraphs = "".join(f"<p>{run(f'p{k}x', 180)}</p>" for k in range(12))
+    body = f"<table><tr><td style='padding: 4pt'>{paragraphs}</td><td>{run('b', 2600)}</td></tr></table>"
+    found = words(render(body, CSS))
+    assert {w.text for w in found if w.page == 1} >= {"p0x0", "b0"}
+    texts = [w.text for w in sorted(found, key=lambda w: (w.page, w.box.y0, w.box.x0)) if w.text.startswith("b")]
+    assert texts == [f"b{i}" for i in range(2600)]
+    assert sorted(w.text for w in found if w.text.startswith("p")) == sorted(
+        f"p{k}x{i}" for k in range(12) for i in range(180))
