@@ -485,13 +485,16 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
     const Pt cut = pt_add(fragment_offset_, room);
-    // A cut above the window's first line leaves it no text, only what stands above that line: it
-    // is no cut between lines. Lines of cells side by side on grids that never leave a gap
-    // together push a cut up so far.
-    std::optional<Pt> first_line;
-    for (const CompiledTextSpan& span : line_spans())
-        if (fragment_offset_ <= span.top && (!first_line || span.top < *first_line)) first_line = span.top;
-    const auto leaves_no_line = [&](Pt end) { return end <= fragment_offset_ || (first_line && end <= *first_line); };
+    // A cut that leaves the window no whole text line where the room holds one is no cut between
+    // lines: the window would show only what stands above its first line. Lines of cells side by
+    // side on grids that never leave a gap together push a cut up so far.
+    const auto holds_line = [&](Pt end) {
+        return std::any_of(line_spans().begin(), line_spans().end(), [&](const CompiledTextSpan& span) {
+            return fragment_offset_ <= span.top && span.baseline <= end;
+        });
+    };
+    const bool room_holds_line = holds_line(cut);
+    const auto leaves_no_line = [&](Pt end) { return end <= fragment_offset_ || (room_holds_line && !holds_line(end)); };
     Pt window_end = cut_between_lines(line_spans(), cut_target(cut, avail_h));
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
     if (leaves_no_line(window_end)) window_end = cut_between_lines(line_spans(), cut);

@@ -77,7 +77,8 @@ public:
     // uncut (a table's rows after a row cut across pages, whose own lines do not snap to a grid).
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> ending_on_grid_at(Pt top) const;
     // A copy whose cuts keep the orphans and widows of the paragraphs they part (a table's rows,
-    // whose cells' paragraphs a cut parts as a page break would); the drawing marks its lines.
+    // whose cells' paragraphs a cut parts as a page break would); the drawing marks its lines, so
+    // the copy is made before any fragment sharing the drawing is drawn or cut.
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> keeping_orphans_and_widows() const;
     // A copy whose cuts move up to the last of `joins` (content y, ascending) above them where
     // the part from there to the next join fits on a page: rows a table cell spans are parted
