@@ -146,15 +146,21 @@ Pt cut_clear_of_em_boxes(const std::vector<CompiledTextSpan>& spans, Pt cut) {
     return chosen;
 }
 
-// The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
-// or just under its baseline among its descenders, moves up to the top of that line, so the
-// line is shown whole on the next fragment rather than halved by both windows.
-Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
+// A cut inside a line's em box, or just under its baseline among its descenders, moves up to the
+// top of that line, so the line is shown whole on the next fragment rather than halved by both
+// windows: the highest such top of the lines `cut` passes through, or `cut` itself.
+Pt cut_above_crossed_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
     Pt chosen = cut;
     for (const auto& [at, top, baseline] : spans) {
         const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(baseline, top)) / 4);
         if (top < cut && cut < pt_add(baseline, descent)) chosen = canvas::pt_min(chosen, top);
     }
+    return chosen;
+}
+
+// The highest cut at or above `cut` that passes through no line.
+Pt cut_between_lines(const std::vector<CompiledTextSpan>& spans, Pt cut) {
+    const Pt chosen = cut_above_crossed_lines(spans, cut);
     return chosen < cut ? cut_clear_of_em_boxes(spans, chosen) : chosen;
 }
 
@@ -500,7 +506,10 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     if (leaves_no_line(window_end)) window_end = cut_between_lines(line_spans(), cut);
     if (leaves_no_line(window_end)) {
         if (!through_lines) return std::nullopt;
-        window_end = fragment_offset_;
+        // Through the lines beside those the room's end would halve, which show whole on the next
+        // fragment; through those too where the room holds no line above them.
+        window_end = cut_above_crossed_lines(line_spans(), cut);
+        if (leaves_no_line(window_end)) window_end = fragment_offset_;
     }
     // Further up where a paragraph it parts would keep fewer lines than its orphans or widows (a
     // drawing that marks none keeps the cut).

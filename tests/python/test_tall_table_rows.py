@@ -705,12 +705,15 @@ def test_row_cut_keeps_the_orphans_and_widows_of_paragraphs_in_a_cell(spacer):
 
 # Cells whose lines stand on grids that never leave a gap together (padding 4pt against 1px, the
 # same line height): no cut passes between lines of both, and the row still starts on the page it
-# stands on rather than leaving that page empty, every word shown once.
+# stands on rather than leaving that page empty, every word shown once. Each cut passes above the
+# lines the page's end would halve, through the top of the em boxes beside them alone.
 def test_row_of_cells_on_offset_line_grids_starts_where_it_stands():
     paragraphs = "".join(f"<p>{run(f'p{k}x', 180)}</p>" for k in range(12))
     body = f"<table><tr><td style='padding: 4pt'>{paragraphs}</td><td>{run('b', 2600)}</td></tr></table>"
     found = words(render(body, CSS))
     assert {w.text for w in found if w.page == 1} >= {"p0x0", "b0"}
+    quarter_em = 9 / 4
+    assert all(MARGIN - quarter_em - 0.5 <= w.box.y0 and w.box.y1 <= PAGE_HEIGHT - MARGIN + 0.5 for w in found)
     texts = [w.text for w in sorted(found, key=lambda w: (w.page, w.box.y0, w.box.x0)) if w.text.startswith("b")]
     assert texts == [f"b{i}" for i in range(2600)]
     assert sorted(w.text for w in found if w.text.startswith("p")) == sorted(
