@@ -46,7 +46,7 @@ struct MarkedParagraph {
 
 // The highest cut at or above `cut` that leaves every paragraph it parts at least its orphans in
 // lines whose tops lie between window_top and the cut, and at least its widows below the cut; a
-// paragraph that cannot be parted so is moved on whole (CSS 2.1 §13.3.3). It falls on the top of
+// paragraph that cannot be parted so is moved on whole (CSS 2.1 §13.3.2). It falls on the top of
 // a line wherever it moves.
 [[nodiscard]] Pt cut_keeping_orphans_and_widows(const std::vector<MarkedParagraph>& paragraphs, Pt window_top,
                                                 Pt cut);
