@@ -167,6 +167,7 @@ public:
     bool records_structure_tags() const { return records_structure_tags_; }
     bool draws_word_spaces() const { return draws_word_spaces_; }
     bool paints_by_phase() const { return paints_by_phase_; }
+    bool marks_paragraph_lines() const { return marks_paragraph_lines_; }
     std::size_t left_out_tag_count() const { return left_out_.size(); }
 
 private:
@@ -196,6 +197,9 @@ private:
     // Floats, lines and positioned boxes of z-index 0 are filed by phase (canvas_defer_whole_since,
     // canvas_open_inline_content); off, they paint where they are drawn.
     bool paints_by_phase_ = true;
+    // Paragraphs mark their lines with markers (a drawing cut into bands between them); nested
+    // canvases do not, since a cut reads only the lines of its own drawing.
+    bool marks_paragraph_lines_ = false;
     // The current page's tags left out.
     LeftOutTags left_out_;
     // The markers' keys met last, most recent first: a marker with one of them shares it.
@@ -396,6 +400,9 @@ void canvas_leave_out_structure_tags(Canvas& canvas);
 // From now on text draws the spaces between words that the places of its glyphs alone show, for
 // pages a tagged writer reads: their text is read in content order, without the geometry.
 void canvas_draw_word_spaces(Canvas& canvas);
+// From now on paragraphs mark where their lines start, for a drawing cut between them that keeps
+// each paragraph's orphans and widows.
+void canvas_mark_paragraph_lines(Canvas& canvas);
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype);
 // Drawing until canvas_end_marked_content reads as `text` (drawn text that differs from its own).
 void canvas_begin_actual_text(Canvas& canvas, std::string text);
@@ -540,6 +547,7 @@ struct CanvasInternals {
     static bool& records_structure_tags(Canvas& c) { return c.records_structure_tags_; }
     static bool& draws_word_spaces(Canvas& c) { return c.draws_word_spaces_; }
     static bool& paints_by_phase(Canvas& c) { return c.paints_by_phase_; }
+    static bool& marks_paragraph_lines(Canvas& c) { return c.marks_paragraph_lines_; }
     static LeftOutTags& left_out(Canvas& c) { return c.left_out_; }
     static std::vector<SharedString>& meta_keys(Canvas& c) { return c.meta_keys_; }
 };

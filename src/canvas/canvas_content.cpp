@@ -240,6 +240,8 @@ void canvas_leave_out_structure_tags(Canvas& canvas) { I::records_structure_tags
 
 void canvas_draw_word_spaces(Canvas& canvas) { I::draws_word_spaces(canvas) = true; }
 
+void canvas_mark_paragraph_lines(Canvas& canvas) { I::marks_paragraph_lines(canvas) = true; }
+
 void canvas_begin_artifact(Canvas& canvas, std::optional<std::string> subtype) {
     I::record(canvas, BeginArtifact{std::move(subtype)});
 }

@@ -436,16 +436,19 @@ LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) {
     while (leaves_ < by_top.size()) leaves_ *= 2;
     baselines_.assign(2 * leaves_, kAboveAll);
     descenders_.assign(2 * leaves_, kAboveAll);
+    lowest_baselines_.assign(2 * leaves_, kBelowAll);
     for (std::size_t at = 0; at < by_top.size(); ++at) {
         const CompiledTextSpan& line = *by_top[at];
         const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(line.baseline, line.top)) / 4);
         tops_.push_back(line.top);
         baselines_[leaves_ + at] = line.baseline;
         descenders_[leaves_ + at] = pt_add(line.baseline, descent);
+        lowest_baselines_[leaves_ + at] = line.baseline;
     }
     for (std::size_t node = leaves_; node-- > 1;) {
         baselines_[node] = canvas::pt_max(baselines_[2 * node], baselines_[2 * node + 1]);
         descenders_[node] = canvas::pt_max(descenders_[2 * node], descenders_[2 * node + 1]);
+        lowest_baselines_[node] = canvas::pt_min(lowest_baselines_[2 * node], lowest_baselines_[2 * node + 1]);
     }
 }
 
@@ -461,24 +464,44 @@ std::size_t LineCutIndex::first_reaching_below(const std::vector<Pt>& tree, std:
     return left != end ? left : first_reaching_below(tree, 2 * node + 1, first + width / 2, width / 2, end, y);
 }
 
-Pt LineCutIndex::cut_between_lines(Pt cut) const {
-    // The lines starting above a point are those before it in the order of their tops; of those
-    // reaching below it, the first starts highest.
-    const auto starting_above = [&](Pt y) {
-        return static_cast<std::size_t>(std::lower_bound(tops_.begin(), tops_.end(), y) - tops_.begin());
-    };
-    std::size_t end = starting_above(cut);
-    std::size_t crossing = first_reaching_below(descenders_, end, cut);
-    if (crossing == end) return cut;
-    Pt chosen = tops_[crossing];
-    // Lines side by side on other grids (cells of one row) may now be crossed; their em boxes
-    // alone decide from here on, so lines of one column never push each other up.
+std::size_t LineCutIndex::starting_above(Pt y) const {
+    return static_cast<std::size_t>(std::lower_bound(tops_.begin(), tops_.end(), y) - tops_.begin());
+}
+
+// The lines starting above a point are those before it in the order of their tops; of those
+// reaching below it, the first starts highest.
+Pt LineCutIndex::cut_above_crossed_lines(Pt cut) const {
+    const std::size_t end = starting_above(cut);
+    const std::size_t crossing = first_reaching_below(descenders_, end, cut);
+    return crossing == end ? cut : tops_[crossing];
+}
+
+Pt LineCutIndex::cut_clear_of_em_boxes(Pt cut) const {
+    Pt chosen = cut;
     for (;;) {
-        end = starting_above(chosen);
-        crossing = first_reaching_below(baselines_, end, chosen);
+        const std::size_t end = starting_above(chosen);
+        const std::size_t crossing = first_reaching_below(baselines_, end, chosen);
         if (crossing == end) return chosen;
         chosen = tops_[crossing];
     }
+}
+
+Pt LineCutIndex::cut_between_lines(Pt cut) const {
+    const Pt chosen = cut_above_crossed_lines(cut);
+    return chosen < cut ? cut_clear_of_em_boxes(chosen) : chosen;
+}
+
+bool LineCutIndex::holds_line(Pt from, Pt to) const {
+    std::size_t first = starting_above(from) + leaves_;
+    std::size_t end = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), to) - tops_.begin()) +
+                      leaves_;
+    // The topmost baseline of the lines whose tops lie in [from, to], bottom-up over the tree.
+    Pt lowest = kBelowAll;
+    for (; first < end; first /= 2, end /= 2) {
+        if (first & 1) lowest = canvas::pt_min(lowest, lowest_baselines_[first++]);
+        if (end & 1) lowest = canvas::pt_min(lowest, lowest_baselines_[--end]);
+    }
+    return lowest <= to;
 }
 
 }  // namespace qm::layout

@@ -108,12 +108,22 @@ public:
     LineCutIndex() = default;
     explicit LineCutIndex(const std::vector<CompiledTextSpan>& lines);
 
-    // The highest cut at or above `cut` that passes through no line: a cut inside a line's em box,
-    // or just under its baseline among its descenders, moves up to the top of that line, so the
-    // line is shown whole on the next fragment rather than halved by both windows.
+    // A cut inside a line's em box, or just under its baseline among its descenders, moves up to
+    // the top of that line, so the line is shown whole on the next fragment rather than halved by
+    // both windows: the highest such top of the lines `cut` passes through, or `cut` itself.
+    [[nodiscard]] Pt cut_above_crossed_lines(Pt cut) const;
+    // The highest cut at or above `cut`, the top of a line, that passes through no line's em box:
+    // lines side by side on other grids (cells of one row) may be crossed by it, and their em boxes
+    // alone decide, so lines of one column never push each other up.
+    [[nodiscard]] Pt cut_clear_of_em_boxes(Pt cut) const;
+    // The highest cut at or above `cut` that passes through no line.
     [[nodiscard]] Pt cut_between_lines(Pt cut) const;
+    // Whether a whole line's em box lies between `from` and `to`.
+    [[nodiscard]] bool holds_line(Pt from, Pt to) const;
 
 private:
+    // How many lines start above `y`: the lines before that position in the order of their tops.
+    std::size_t starting_above(Pt y) const;
     // The first line (in the order of their tops) before `end` whose value in `tree` lies below
     // `y`; `end` for none.
     std::size_t first_reaching_below(const std::vector<Pt>& tree, std::size_t end, Pt y) const;
@@ -126,6 +136,8 @@ private:
     // lines, as trees over the lines sorted by their tops.
     std::vector<Pt> baselines_;
     std::vector<Pt> descenders_;
+    // The topmost baseline over each node's lines.
+    std::vector<Pt> lowest_baselines_;
 };
 
 }  // namespace qm::layout

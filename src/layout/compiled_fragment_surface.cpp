@@ -129,6 +129,40 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
     paint_reach = stroke_reach(widest_line, largest_miter_limit);
 }
 
+// The paragraphs the marks outline, each line's top that of the first text span after its mark
+// (an initial letter or a shadow drawn later in the line does not move it). Paragraphs of one line
+// are left out: no cut parts them.
+std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMark>& marks,
+                                               const std::vector<CompiledTextSpan>& spans) {
+    struct Open {
+        std::size_t paragraph;
+        bool awaits_top = false;
+    };
+    std::vector<MarkedParagraph> paragraphs;
+    std::vector<Open> open;
+    auto span = spans.begin();
+    for (const ParagraphLineMark& mark : marks) {
+        for (; span != spans.end() && span->command < mark.before; ++span) {
+            if (open.empty() || !open.back().awaits_top) continue;
+            paragraphs[open.back().paragraph].line_tops.push_back(span->top);
+            open.back().awaits_top = false;
+        }
+        if (mark.kind == ParagraphLineMark::Kind::Begin) {
+            open.push_back(Open{paragraphs.size()});
+            paragraphs.push_back(MarkedParagraph{mark.orphans, mark.widows, {}});
+        } else if (open.empty()) {
+            continue;
+        } else if (mark.kind == ParagraphLineMark::Kind::Line) {
+            open.back().awaits_top = true;
+        } else {
+            open.pop_back();
+        }
+    }
+    std::erase_if(paragraphs, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.size() < 2; });
+    for (MarkedParagraph& paragraph : paragraphs) std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
+    return paragraphs;
+}
+
 // The role of the element a structure tag opens; none for other commands.
 std::optional<std::string_view> opened_role(const canvas::CanvasCommand& command) {
     if (const auto* tag = command.get_if<canvas::BeginTag>()) return tag->role;
@@ -338,6 +372,7 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     copy->last_fragment_ = last_fragment_;
     copy->last_phase_ = last_phase_;
     copy->cut_fills_room_ = cut_fills_room_;
+    copy->keeps_orphans_and_widows_ = keeps_orphans_and_widows_;
     copy->cut_room_ = cut_room_;
     return copy;
 }
@@ -373,6 +408,12 @@ std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable
     return copy;
 }
 
+std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::keeping_orphans_and_widows() const {
+    auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
+    copy->keeps_orphans_and_widows_ = true;
+    return copy;
+}
+
 std::unique_ptr<CompiledFragmentSurfaceFlowable> CompiledFragmentSurfaceFlowable::cutting_at_joins(
     std::vector<Pt> joins) const {
     auto copy = fragment(fragment_height_, fragment_offset_, break_hints_);
@@ -401,10 +442,29 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     // A cut of less than one milli-point would hand back the whole window and never progress.
     if (canvas::pt_to_milli(room) <= 0 || room >= fragment_height_) return std::nullopt;
     const Pt cut = pt_add(fragment_offset_, room);
+    // A cut that leaves the window no whole text line where the room holds one is no cut between
+    // lines: the window would show only what stands above its first line. Lines of cells side by
+    // side on grids that never leave a gap together push a cut up so far.
+    const auto holds_line = [&](Pt end) { return line_cuts().holds_line(fragment_offset_, end); };
+    const bool room_holds_line = holds_line(cut);
+    const auto leaves_no_line = [&](Pt end) { return end <= fragment_offset_ || (room_holds_line && !holds_line(end)); };
     Pt window_end = line_cuts().cut_between_lines(cut_target(cut, avail_h));
     // A join crossed by a line that starts above the window leaves it nothing: the room decides.
-    if (window_end <= fragment_offset_) window_end = line_cuts().cut_between_lines(cut);
-    if (window_end <= fragment_offset_ && !through_lines) return std::nullopt;
+    if (leaves_no_line(window_end)) window_end = line_cuts().cut_between_lines(cut);
+    if (leaves_no_line(window_end)) {
+        if (!through_lines) return std::nullopt;
+        // Through the lines beside those the room's end would halve, which show whole on the next
+        // fragment; through those too where the room holds no line above them.
+        window_end = line_cuts().cut_above_crossed_lines(cut);
+        if (leaves_no_line(window_end)) window_end = fragment_offset_;
+    }
+    // Further up where a paragraph it parts would keep fewer lines than its orphans or widows (a
+    // drawing that marks none keeps the cut).
+    if (const Pt kept = cut_keeping_paragraph_lines(window_end); !leaves_no_line(kept)) {
+        window_end = kept;
+    } else if (!through_lines) {
+        return std::nullopt;
+    }
     // A line taller than the whole window is cut where the window ends.
     const Pt height = window_end > fragment_offset_ ? pt_sub(window_end, fragment_offset_) : room;
     const Pt remaining = pt_sub(fragment_height_, height);
@@ -424,6 +484,19 @@ SplitResult CompiledFragmentSurfaceFlowable::cut_window(Pt avail_h, bool through
     first->last_fragment_ = false;
     first->cut_room_ = cut_fills_room_ ? avail_h : Pt{};
     return SplitPair{std::move(first), std::move(rest)};
+}
+
+Pt CompiledFragmentSurfaceFlowable::cut_keeping_paragraph_lines(Pt cut) const {
+    const Compiled& drawing = compiled();
+    // Moved up to a line's top for one paragraph, the cut may pass through a line beside it or
+    // part another.
+    Pt chosen = cut;
+    while (chosen > fragment_offset_) {
+        const Pt kept = drawing.paragraphs.cut_keeping_orphans_and_widows(fragment_offset_, chosen);
+        if (kept == chosen) break;
+        chosen = drawing.line_cuts.cut_clear_of_em_boxes(kept);
+    }
+    return chosen;
 }
 
 Pt CompiledFragmentSurfaceFlowable::cut_target(Pt cut, Pt avail_h) const {
@@ -460,14 +533,17 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         Canvas canvas = canvas::canvas_new(width_, pt_add(full_height_, top));
         // Each band keeps the markers and tags of the content it shows.
         canvas::canvas_paint_in_document_order(canvas);
+        if (keeps_orphans_and_widows_) canvas::canvas_mark_paragraph_lines(canvas);
         content_->draw(canvas, Pt{}, top, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
+        const std::vector<ParagraphLineMark> marks = take_paragraph_line_marks(drawing->commands);
         compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,
                       drawing->paint_reach);
         drawing->skips = BandSkipIndex(drawing->commands, drawing->line_spans, drawing->image_boxes,
                                        drawing->paint_runs, drawing->paint_reach);
         drawing->line_cuts = LineCutIndex(drawing->line_spans);
+        drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans));
     });
     return *drawing;
 }

@@ -21,6 +21,7 @@
 #include "canvas/display_list.h"
 #include "layout/compiled_band_index.h"
 #include "layout/flowable.h"
+#include "layout/paragraph_line_marks.h"
 
 namespace qm::layout {
 
@@ -59,6 +60,10 @@ public:
     // below a CSS pixel line: its lines then stand as far from what follows it as they would
     // uncut (a table's rows after a row cut across pages, whose own lines do not snap to a grid).
     [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> ending_on_grid_at(Pt top) const;
+    // A copy whose cuts keep the orphans and widows of the paragraphs they part (a table's rows,
+    // whose cells' paragraphs a cut parts as a page break would); the drawing marks its lines, so
+    // the copy is made before any fragment sharing the drawing is drawn or cut.
+    [[nodiscard]] std::unique_ptr<CompiledFragmentSurfaceFlowable> keeping_orphans_and_widows() const;
     // A copy whose cuts move up to the last of `joins` (content y, ascending) above them where
     // the part from there to the next join fits on a page: rows a table cell spans are parted
     // between them rather than through one that fits whole.
@@ -73,12 +78,14 @@ public:
     WrapSize wrap(Pt avail_w, Pt avail_h) const override;
     std::optional<Pt> natural_width() const override { return width_; }
     // Cuts the window where avail_h less the bands it shows ends, or at a join before that (see
-    // cutting_at_joins), moved up to the top of a text line it would pass through: none unless
-    // that room is above 0 and below the window height and both parts hold at least one
-    // milli-point. The first part shows the bands this fragment shows, the second shows both.
+    // cutting_at_joins), moved up to the top of a text line it would pass through, and further up
+    // to keep the orphans and widows of the paragraphs it parts where it keeps them and a cut
+    // within the room can: none unless that room is above 0 and below the window height and both parts hold at least
+    // one milli-point. The first part shows the bands this fragment shows, the second shows both.
     // The first part breaks neither before nor after; the second keeps the break after.
     SplitResult split(Pt avail_w, Pt avail_h) const override;
-    // As split, but none where every cut within the room would pass through a text line.
+    // As split, but none where every cut within the room would pass through a text line, or
+    // leave a paragraph fewer lines than its orphans or widows where it keeps them.
     [[nodiscard]] SplitResult split_between_lines(Pt avail_h) const;
     // The content's footnotes, answered by the fragment that shows the end of the content: its
     // calls' positions are not known, and no note then stands before the page of its call.
@@ -96,6 +103,8 @@ private:
         std::vector<canvas::CanvasCommand> commands;
         // The drawing's text lines, where a cut must not fall.
         std::vector<CompiledTextSpan> line_spans;
+        // The paragraphs those lines form, whose orphans and widows a cut keeps.
+        MarkedParagraphs paragraphs;
         // The drawing's images, which stand in the structure of the band that holds their middle.
         std::vector<CompiledTextSpan> image_boxes;
         // The drawing's paths and rectangles drawn under translations alone, and how far beyond
@@ -130,8 +139,12 @@ private:
     std::vector<canvas::CanvasCommand> band_commands(const Compiled& form, Pt from, Pt to, BandPart part,
                                                      bool repeated, bool page_records_tags) const;
     std::unique_ptr<CompiledFragmentSurfaceFlowable> fragment(Pt height, Pt offset, BreakHints hints) const;
-    // `through_lines`: a line taller than the room is cut where the room ends.
+    // `through_lines`: a line taller than the room is cut where the room ends, and a cut that
+    // cannot keep the orphans and widows of a paragraph it parts is made without them.
     SplitResult cut_window(Pt avail_h, bool through_lines) const;
+    // The highest cut at or above `cut` through no line that keeps the orphans and widows of the
+    // paragraphs it parts; at or above the window's top where none does.
+    Pt cut_keeping_paragraph_lines(Pt cut) const;
     // Where a cut meant for `cut` goes: the join before it, or `cut` itself.
     Pt cut_target(Pt cut, Pt avail_h) const;
     Pt shown_head() const { return shows_head_ ? bands_.head : Pt{}; }
@@ -161,6 +174,7 @@ private:
     // How far below a CSS pixel line the last fragment of a cut draws the content's top.
     std::int64_t last_phase_ = 0;
     bool cut_fills_room_ = false;
+    bool keeps_orphans_and_widows_ = false;
     // The room the cut that made this first part gave it, when it takes it all.
     Pt cut_room_;
 };

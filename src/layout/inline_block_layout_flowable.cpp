@@ -9,6 +9,7 @@
 #include "layout/flowable_kinds.h"
 #include "layout/inline_background_flowable.h"
 #include "layout/paint_order.h"
+#include "layout/paragraph_line_marks.h"
 #include "text/layout_timer.h"
 #include "trace/event_log.h"
 
@@ -239,7 +240,9 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                                                 canvas::PaintPhase::Inline);
         }
     };
+    begin_paragraph_lines(canvas, run_.orphans, run_.widows);
     for (std::size_t l = 0; l < view.size(); ++l) {
+        mark_paragraph_line(canvas);
         const InlineLine& line = view.line(l);
         const Pt top = pt_add(y, view.line_top(l));
         const std::size_t next_items = l + 1 < view.size() ? view.item(view.line(l + 1).start_item) : run_.items.size();
@@ -304,6 +307,7 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
         }
         draw_floats_before(next_items, true);
     }
+    end_paragraph_lines(canvas);
     draw_floats_before(run_.items.size(), true);
     text::finish_layout_timer("layout.inline.draw", started);
 }

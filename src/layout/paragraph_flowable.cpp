@@ -9,6 +9,7 @@
 #include "fonts/unit_metrics.h"
 #include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
+#include "layout/paragraph_line_marks.h"
 #include "text/bidi.h"
 #include "text/bidi_reorder.h"
 #include "text/font_resolution.h"
@@ -299,8 +300,10 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
     Pt top{};
     Pt letter_top{};
+    begin_paragraph_lines(canvas, break_hints_.orphans, break_hints_.widows);
     for (std::size_t i = 0; i < n; ++i) {
         if (i == letter_line) letter_top = top;
+        mark_paragraph_line(canvas);
         const Pt bottom = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
         // A sliced line is drawn only on the pages its glyphs show on, so that they are found there alone.
         const auto [ink_top, ink_bottom] = i == 0 && sliced ? first_line_glyphs() : std::pair{top, bottom};
@@ -316,6 +319,7 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
             draw_initial_letter(canvas, letter_x, y0, letter_top, top, i);
         }
     }
+    end_paragraph_lines(canvas);
     if (sliced) canvas::canvas_restore_state(canvas);
     if (role_.has_value()) canvas::canvas_end_tag(canvas);
 }

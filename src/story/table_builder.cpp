@@ -877,6 +877,9 @@ void TableBuilder::set_cell_box_fields(TableCell& cell, const ComputedStyle& sty
     cell.min_height = canvas::pt_max(canvas::pt_max(row_context_.height, own_height), Pt{});
     cell.visible = style.visibility == style::Visibility::Visible;
     cell.empty_cells = style.empty_cells == style::EmptyCells::Hide ? 1 : 0;
+    // More lines than a row holds keep it whole just the same.
+    cell.orphans = static_cast<std::uint16_t>(std::min<std::uint32_t>(style.orphans, 0xFFFF));
+    cell.widows = static_cast<std::uint16_t>(std::min<std::uint32_t>(style.widows, 0xFFFF));
     cell.overflow_clip = style.overflow != style::Overflow::Visible;
     cell.positioned = style.position != style::Position::Static || !style.transform.value_or_default().empty();
 }

@@ -628,3 +628,93 @@ def test_named_strings_set_inside_content_cut_across_pages_reach_its_pages(conte
             for page in range(1, len(expected_first) + 1)] == expected_first
     assert [next(w.text for w in found if w.page == page and w.box.y0 > 170)
             for page in range(1, len(expected_last) + 1)] == expected_last
+
+
+def lines_per_page(found: list, prefix: str) -> dict[int, int]:
+    """How many lines of the run each page shows: its words' distinct tops there."""
+    tops: dict[int, set] = {}
+    for w in found:
+        if w.text.startswith(prefix) and w.text[len(prefix):].isdigit():
+            tops.setdefault(w.page, set()).add(round(w.box.y0, 1))
+    return {page: len(page_tops) for page, page_tops in sorted(tops.items())}
+
+
+KEPT_CSS = CSS + " td { orphans: 3; widows: 3; vertical-align: top }"
+# Under a spacer of each height the tall cell's text would start with 1 or 2 lines at the foot of
+# page 1; with each count of words in the first cell, the second cell's text (1080) or its own
+# (1150) would end with 2 or 1 lines on the row's last page.
+ORPHAN_SPACERS = [748, 756, 740]
+WIDOW_WORDS = [(1080, "b"), (1150, "a")]
+
+
+# CSS Fragmentation §3.3: a row cut across pages leaves no cell's paragraph fewer lines than its
+# orphans at the foot of a page or its widows at the top of the next; the cut is the lowest that
+# keeps them in every cell of the row, and no word is lost for it.
+@pytest.mark.parametrize("spacer", ORPHAN_SPACERS)
+def test_row_cut_keeps_the_orphans_of_a_text_cell(spacer):
+    body = f"<div style='height: {spacer}pt'></div><table><tr><td>{run('a', 3000)}</td></tr></table>"
+    found = shown(render(body, KEPT_CSS))
+    assert_run_shown_once_in_order(found, "a", 3000)
+    assert lines_per_page(found, "a").get(1, 0) in (0, 3, 4, 5)
+
+
+@pytest.mark.parametrize("count, short", WIDOW_WORDS)
+def test_row_cut_keeps_the_widows_of_every_cell(count, short):
+    body = f"<table><tr><td>{run('a', count)}</td><td>{run('b', 1500)}</td></tr></table>"
+    pdf = render(body, KEPT_CSS)
+    found = shown(pdf)
+    assert len(words(pdf)) == len(found)
+    for prefix, words_of_run in (("a", count), ("b", 1500)):
+        assert_run_shown_once_in_order(found, prefix, words_of_run)
+        assert min(lines_per_page(found, prefix).values()) >= 3, prefix
+    # Only the lines the widows need move on: the cut is the lowest that keeps them.
+    pages = lines_per_page(found, short)
+    assert pages[max(pages)] == 3
+
+
+# A paragraph short of its widows on the last page moves lines of every cell beside it on too.
+def test_row_cut_is_the_lowest_every_cell_allows():
+    body = f"<table><tr><td>{run('a', 1150)}</td><td>{run('b', 1500)}</td></tr></table>"
+    found = shown(render(body, KEPT_CSS))
+    a, b = lines_per_page(found, "a"), lines_per_page(found, "b")
+    last_a = max(a)
+    # The cut that keeps a's widows is the same for b: b's lines end where a's do on that page.
+    a_bottom = max(w.box.y1 for w in found if w.page == last_a - 1 and w.text.startswith("a"))
+    b_bottom = max(w.box.y1 for w in found if w.page == last_a - 1 and w.text.startswith("b"))
+    assert b_bottom == pytest.approx(a_bottom, abs=1)
+    assert a[last_a] == 3 and b[last_a] >= 3
+
+
+NESTED = ("<td><div>" + "".join(f"<p>{run(f'p{k}x', 180)}</p>" for k in range(12)) +
+          "</div></td>")
+
+
+# Each paragraph of block content in a cell keeps its own orphans and widows, inherited from the
+# cell, wherever the row's cuts fall.
+@pytest.mark.parametrize("spacer", [0, 200, 560])
+def test_row_cut_keeps_the_orphans_and_widows_of_paragraphs_in_a_cell(spacer):
+    body = f"<div style='height: {spacer}pt'></div><table><tr>{NESTED}<td>{run('b', 2600)}</td></tr></table>"
+    pdf = render(body, KEPT_CSS)
+    found = shown(pdf)
+    assert len(words(pdf)) == len(found)
+    assert_run_shown_once_in_order(found, "b", 2600)
+    for k in range(12):
+        assert_run_shown_once_in_order(found, f"p{k}x", 180)
+        assert min(lines_per_page(found, f"p{k}x").values()) >= 3, k
+
+
+# Cells whose lines stand on grids that never leave a gap together (padding 4pt against 1px, the
+# same line height): no cut passes between lines of both, and the row still starts on the page it
+# stands on rather than leaving that page empty, every word shown once. Each cut passes above the
+# lines the page's end would halve, through the top of the em boxes beside them alone.
+def test_row_of_cells_on_offset_line_grids_starts_where_it_stands():
+    paragraphs = "".join(f"<p>{run(f'p{k}x', 180)}</p>" for k in range(12))
+    body = f"<table><tr><td style='padding: 4pt'>{paragraphs}</td><td>{run('b', 2600)}</td></tr></table>"
+    found = words(render(body, CSS))
+    assert {w.text for w in found if w.page == 1} >= {"p0x0", "b0"}
+    quarter_em = 9 / 4
+    assert all(MARGIN - quarter_em - 0.5 <= w.box.y0 and w.box.y1 <= PAGE_HEIGHT - MARGIN + 0.5 for w in found)
+    texts = [w.text for w in sorted(found, key=lambda w: (w.page, w.box.y0, w.box.x0)) if w.text.startswith("b")]
+    assert texts == [f"b{i}" for i in range(2600)]
+    assert sorted(w.text for w in found if w.text.startswith("p")) == sorted(
+        f"p{k}x{i}" for k in range(12) for i in range(180))

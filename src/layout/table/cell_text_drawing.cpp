@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "layout/paragraph_line_marks.h"
 #include "layout/table/row_layout.h"
 #include "layout/table/table_debug.h"
 #include "layout/table/table_rows.h"
@@ -142,7 +143,9 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     const Pt first_top = canvas::pt_max(frame.content.top, text.text_y);
     Pt line_top = first_top;
     const bool debug = table_verbose_debug_enabled();
+    begin_paragraph_lines(canvas, cell.orphans, cell.widows);
     for (const text::ParagraphLine& line : *text.lines) {
+        mark_paragraph_line(canvas);
         const CellTextLinePosition placed = place_cell_text_line(cell, frame.content.width, frame.content.left,
                                                                  line_top, line, frame.centered_collapsed, fonts.primary);
         if (debug)
@@ -166,6 +169,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, true);
         line_top = canvas::pt_add(line_top, cell.line_height);
     }
+    end_paragraph_lines(canvas);
 }
 
 text::Paragraph cell_text_paragraph(const TableCell& cell) {

@@ -358,6 +358,9 @@ struct TableCell {
     // The small fields last, where they pack together.
     std::uint8_t text_align = 0;  // 0 left, 1 centre, 2 right, 3 justify (drawn as left)
     std::uint8_t empty_cells = 0;  // 0 show, 1 hide
+    // Of the cell's text lines, when a row cut across pages parts them.
+    std::uint16_t orphans = 2;
+    std::uint16_t widows = 2;
     // The width holds the cell's padding and borders (box-sizing: border-box).
     bool width_is_border_box = false;
     bool visible = true;

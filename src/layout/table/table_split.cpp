@@ -175,11 +175,17 @@ TableFlowable group_drawing(const TableFlowable& table, RowRange group, BandRepe
     return drawn;
 }
 
+// Where the first piece of a group's drawing may end: only between lines, keeping the orphans and
+// widows of the paragraphs of its cells (else the group is not cut here: a break before it can
+// be taken), or, for a group that must start here, through them where nothing else fits.
+enum class FirstPiece : std::uint8_t { BetweenLines, Forced };
+
 // The body group starting at row `start`, taller than the space, cut where it starts: the rows
 // above it in the fragment are drawn over its first piece, and its other pieces are followed by
 // the rows after it. Its drawing is cut at the available height, the bands that repeat shown
 // again above and below each piece.
-SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_w, Pt avail_h, BandRepeats repeats) {
+SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_w, Pt avail_h, BandRepeats repeats,
+                      FirstPiece first_piece) {
     const RowRange group{start, group_end_from(table, start)};
     const bool last = group.end == table.body_range.end;
     auto drawn = std::make_unique<TableFlowable>(group_drawing(table, group, repeats));
@@ -226,7 +232,8 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
         room = canvas::pt_sub(avail_h, above->wrap(avail_w, avail_h).height);
     }
     // The rows are parted between them where the one a cut would pass through fits on a page.
-    const std::unique_ptr<CompiledFragmentSurfaceFlowable> cut_at_rows = surface.cutting_at_joins(std::move(joins));
+    const std::unique_ptr<CompiledFragmentSurfaceFlowable> cut_at_rows =
+        surface.keeping_orphans_and_widows()->cutting_at_joins(std::move(joins));
     std::unique_ptr<CompiledFragmentSurfaceFlowable> shown =
         cut_at_rows->filling_cut_room()->showing_bands(header_above_group(table, group), true);
     if (above) {
@@ -236,7 +243,8 @@ SplitResult cut_group(const TableFlowable& table, std::uint32_t start, Pt avail_
         // band left out: the window starts with the border or the spacing under the header instead.
         shown = shown->window_trimmed(canvas::pt_sub(Pt{}, rows.border_above), Pt{});
     }
-    SplitResult pieces = shown->split(avail_w, room);
+    SplitResult pieces =
+        first_piece == FirstPiece::BetweenLines ? shown->split_between_lines(room) : shown->split(avail_w, room);
     if (!pieces || !pieces->first || !pieces->rest) return std::nullopt;
     if (!last) {
         TableFlowable rows_after(table);
@@ -329,7 +337,7 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     placed_rows.footer_included = false;
     if (std::optional<std::uint32_t> row = placed_rows.first_row_overflowing(avail_w, avail_h)) {
         while (*row > body_range.start && continues_above(d, *row)) --*row;
-        if (SplitResult parts = cut_group(*this, *row, avail_w, avail_h, repeats)) return parts;
+        if (SplitResult parts = cut_group(*this, *row, avail_w, avail_h, repeats, FirstPiece::Forced)) return parts;
     }
 
     if (break_row >= body_range.end) return std::nullopt;
@@ -338,7 +346,8 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
     const bool at_forced_break = forced && break_row == limit;
     if (!lone_group && !at_forced_break &&
         group_taller_than_page(*this, heights, RowRange{break_row, group_end_from(*this, break_row)}, repeats)) {
-        if (SplitResult parts = cut_group(*this, break_row, avail_w, avail_h, repeats)) return parts;
+        if (SplitResult parts = cut_group(*this, break_row, avail_w, avail_h, repeats, FirstPiece::BetweenLines))
+            return parts;
     }
 
     // A lone body group that does not fit between the header and the footer is cut itself below:
@@ -367,7 +376,7 @@ SplitResult TableFlowable::split(Pt avail_w, Pt avail_h) const {
 
     // A lone body group taller than the space: its drawing is cut at the available height.
     if (!lone_group) return std::nullopt;
-    return cut_group(*this, body_range.start, avail_w, avail_h, repeats);
+    return cut_group(*this, body_range.start, avail_w, avail_h, repeats, FirstPiece::BetweenLines);
 }
 
 SplitResult TableFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const {
@@ -375,10 +384,12 @@ SplitResult TableFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) const
     // repeat: they are drawn once, cut with the rows. A first group taller than the page with rows
     // after it is cut alone, its bands repeating where they leave it room, and the rows follow.
     const BandRepeats drawn_once{};
-    if (lone_body_group(*this)) return cut_group(*this, body_range.start, avail_w, avail_h, drawn_once);
-    if (SplitResult parts = cut_group(*this, body_range.start, avail_w, avail_h, {header_repeat, footer_present}))
+    constexpr FirstPiece forced = FirstPiece::Forced;
+    if (lone_body_group(*this)) return cut_group(*this, body_range.start, avail_w, avail_h, drawn_once, forced);
+    if (SplitResult parts =
+            cut_group(*this, body_range.start, avail_w, avail_h, {header_repeat, footer_present}, forced))
         return parts;
-    return cut_group(*this, body_range.start, avail_w, avail_h, drawn_once);
+    return cut_group(*this, body_range.start, avail_w, avail_h, drawn_once, forced);
 }
 
 }  // namespace qm::layout

@@ -122,5 +122,26 @@ TEST(LineCutIndex, CutsMoveUpOutOfTheLinesTheyCross) {
     EXPECT_EQ(LineCutIndex(std::vector<CompiledTextSpan>{}).cut_between_lines(pts(7)), pts(7));
 }
 
+TEST(LineCutIndex, TellsWhetherAWholeLineLiesBetweenTwoPoints) {
+    std::vector<CompiledTextSpan> lines;
+    for (const int top : {30, 0, 54, 40}) lines.push_back(CompiledTextSpan{lines.size(), pts(top), pts(top + 12)});
+    const LineCutIndex index(lines);
+    const struct {
+        int from;
+        int to;
+        bool holds;
+    } cases[] = {
+        {0, 12, true},    // exactly one line
+        {0, 11, false},   // its baseline below the end
+        {1, 40, true},    // the line from 30 only: the one from 0 starts above
+        {31, 51, false},  // the line from 40 ends below, the one from 30 starts above
+        {31, 52, true},   // the line from 40
+        {60, 200, false}, // below every line's top
+        {-10, 200, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(index.holds_line(pts(c.from), pts(c.to)), c.holds) << c.from << " " << c.to;
+    EXPECT_FALSE(LineCutIndex(std::vector<CompiledTextSpan>{}).holds_line(pts(0), pts(100)));
+}
+
 }  // namespace
 }  // namespace qm::layout::test

@@ -440,6 +440,57 @@ TEST(CompiledFragmentSurface, CutsBetweenLinesOrThroughThemOnlyWhenAsked) {
     }
 }
 
+// One paragraph of four lines of 12 pt text 16 pt apart from 10 pt down, its orphans and widows 2.
+class FourMarkedLines final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<FourMarkedLines>(); }
+    std::string_view type_name() const override { return "test::FourMarkedLines"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        begin_paragraph_lines(canvas, 2, 2);
+        for (const int y : {10, 26, 42, 58}) {
+            mark_paragraph_line(canvas);
+            canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), "w"}));
+        }
+        end_paragraph_lines(canvas);
+    }
+};
+
+// A surface that keeps orphans and widows cuts only where two lines stay on either side, and
+// where none does answers none between lines; split then cuts where the lines alone allow.
+TEST(CompiledFragmentSurface, CutsKeepTheOrphansAndWidowsOfMarkedParagraphs) {
+    const auto make = [] {
+        return CompiledFragmentSurfaceFlowable::make(std::make_unique<FourMarkedLines>(), pts(100), pts(80),
+                                                     "table-row-fragment:4:100000:80000", false, BreakHints{});
+    };
+    // Copies share one drawing: the one that keeps them is made before any is drawn.
+    const CompiledFragmentSurfaceFlowable plain = make();
+    const std::unique_ptr<CompiledFragmentSurfaceFlowable> keeping = make().keeping_orphans_and_widows();
+    const struct {
+        std::int64_t room;
+        std::optional<std::int64_t> plain, through, between;
+    } cases[] = {
+        {50, 42, 42, 42},            // two lines on either side
+        {60, 58, 42, 42},            // one widow: a line more goes on
+        {30, 26, 26, std::nullopt},  // one orphan: the paragraph would go on whole
+    };
+    const auto first_height = [](const SplitResult& cut) -> std::optional<std::int64_t> {
+        if (!cut) return std::nullopt;
+        return canvas::pt_to_milli(as_surface(cut->first).fragment_height()) / 1000;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(first_height(plain.split(pts(100), pts(c.room))), c.plain);
+        EXPECT_EQ(first_height(keeping->split(pts(100), pts(c.room))), c.through);
+        EXPECT_EQ(first_height(keeping->split_between_lines(pts(c.room))), c.between);
+    }
+    // The marks are read, not shown.
+    Canvas page = page_canvas();
+    keeping->split(pts(100), pts(50))->first->draw(page, Pt{}, Pt{}, Pt{}, Pt{});
+    for (const canvas::CanvasCommand& command : page.commands())
+        if (const auto* form = command.get_if<canvas::DefineForm>())
+            for (const canvas::CanvasCommand& drawn : form->commands) EXPECT_EQ(drawn.get_if<canvas::Meta>(), nullptr);
+}
+
 // A cut moves up to the last join in its room when what lies between that join and the next (or
 // the content's end) fits in the room, and from a join crossed by a line to that line's top.
 TEST(CompiledFragmentSurface, CutsAtTheLastJoinWhosePartFitsOnAPage) {

@@ -1,0 +1,134 @@
+#include "layout/paragraph_line_marks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace qm::layout {
+
+void begin_paragraph_lines(Canvas& canvas, std::uint32_t orphans, std::uint32_t widows) {
+    if (!canvas.marks_paragraph_lines()) return;
+    canvas::canvas_meta_owned(canvas, kMetaParagraphLinesBegin, std::to_string(orphans) + " " + std::to_string(widows));
+}
+
+void mark_paragraph_line(Canvas& canvas) {
+    if (canvas.marks_paragraph_lines()) canvas::canvas_meta(canvas, kMetaParagraphLine, {});
+}
+
+void end_paragraph_lines(Canvas& canvas) {
+    if (canvas.marks_paragraph_lines()) canvas::canvas_meta(canvas, kMetaParagraphLinesEnd, {});
+}
+
+namespace {
+
+std::optional<ParagraphLineMark::Kind> mark_kind(const canvas::CanvasCommand& command) {
+    const auto* meta = command.get_if<canvas::Meta>();
+    if (meta == nullptr) return std::nullopt;
+    const std::string_view key(meta->key);
+    if (key == kMetaParagraphLinesBegin) return ParagraphLineMark::Kind::Begin;
+    if (key == kMetaParagraphLine) return ParagraphLineMark::Kind::Line;
+    if (key == kMetaParagraphLinesEnd) return ParagraphLineMark::Kind::End;
+    return std::nullopt;
+}
+
+// "orphans widows" as begin_paragraph_lines writes it.
+void read_line_counts(std::string_view text, ParagraphLineMark& mark) {
+    const char* end = text.data() + text.size();
+    const auto [after_orphans, error] = std::from_chars(text.data(), end, mark.orphans);
+    if (error == std::errc{} && after_orphans != end) std::from_chars(after_orphans + 1, end, mark.widows);
+}
+
+}  // namespace
+
+std::vector<ParagraphLineMark> take_paragraph_line_marks(std::vector<canvas::CanvasCommand>& commands) {
+    std::vector<ParagraphLineMark> marks;
+    std::size_t write = 0;
+    for (std::size_t read = 0; read < commands.size(); ++read) {
+        if (const std::optional<ParagraphLineMark::Kind> kind = mark_kind(commands[read])) {
+            ParagraphLineMark mark{*kind, write};
+            if (*kind == ParagraphLineMark::Kind::Begin)
+                read_line_counts(commands[read].get_if<canvas::Meta>()->value, mark);
+            marks.push_back(mark);
+            continue;
+        }
+        if (write != read) commands[write] = std::move(commands[read]);
+        ++write;
+    }
+    commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(write), commands.end());
+    return marks;
+}
+
+MarkedParagraphs::MarkedParagraphs(std::vector<MarkedParagraph> paragraphs) : paragraphs_(std::move(paragraphs)) {
+    std::erase_if(paragraphs_, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.empty(); });
+    by_first_top_.resize(paragraphs_.size());
+    for (std::size_t at = 0; at < paragraphs_.size(); ++at) by_first_top_[at] = at;
+    std::stable_sort(by_first_top_.begin(), by_first_top_.end(), [this](std::size_t a, std::size_t b) {
+        return paragraphs_[a].line_tops.front() < paragraphs_[b].line_tops.front();
+    });
+    leaves_ = 1;
+    while (leaves_ < paragraphs_.size()) leaves_ *= 2;
+    last_tops_.assign(2 * leaves_, Pt::from_raw(canvas::kPtRawMin));
+    for (std::size_t at = 0; at < by_first_top_.size(); ++at) {
+        const MarkedParagraph& paragraph = paragraphs_[by_first_top_[at]];
+        first_tops_.push_back(paragraph.line_tops.front());
+        last_tops_[leaves_ + at] = paragraph.line_tops.back();
+    }
+    for (std::size_t node = leaves_; node-- > 1;) {
+        last_tops_[node] = canvas::pt_max(last_tops_[2 * node], last_tops_[2 * node + 1]);
+    }
+}
+
+void MarkedParagraphs::collect_reaching(std::size_t node, std::size_t first, std::size_t width, std::size_t end,
+                                        Pt from, std::vector<std::size_t>& found) const {
+    if (first >= end || last_tops_[node] < from) return;
+    if (width == 1) {
+        found.push_back(by_first_top_[first]);
+        return;
+    }
+    collect_reaching(2 * node, first, width / 2, end, from, found);
+    collect_reaching(2 * node + 1, first + width / 2, width / 2, end, from, found);
+}
+
+std::vector<const MarkedParagraph*> MarkedParagraphs::overlapping(Pt from, Pt to) const {
+    const auto end =
+        static_cast<std::size_t>(std::lower_bound(first_tops_.begin(), first_tops_.end(), to) - first_tops_.begin());
+    std::vector<std::size_t> found;
+    collect_reaching(1, 0, leaves_, end, from, found);
+    std::sort(found.begin(), found.end());
+    std::vector<const MarkedParagraph*> paragraphs;
+    paragraphs.reserve(found.size());
+    for (const std::size_t at : found) paragraphs.push_back(&paragraphs_[at]);
+    return paragraphs;
+}
+
+Pt MarkedParagraphs::cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const {
+    // The cut only moves up, to the top of a line in the window: a paragraph it can part has a
+    // line above the cut and one at or below the window's top.
+    const std::vector<const MarkedParagraph*> parted = overlapping(window_top, cut);
+    Pt chosen = cut;
+    // A paragraph moved on may leave one read before it too few lines above the cut.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const MarkedParagraph* paragraph : parted) {
+            const std::vector<Pt>& tops = paragraph->line_tops;
+            const auto first = std::lower_bound(tops.begin(), tops.end(), window_top);
+            const auto next = std::lower_bound(first, tops.end(), chosen);
+            const auto above = static_cast<std::size_t>(next - first);
+            const auto below = static_cast<std::size_t>(tops.end() - next);
+            if (above == 0 || below == 0) continue;
+            // Lines move on until the widows are there, then the whole paragraph if too few stay.
+            const std::size_t short_of_widows = paragraph->widows - std::min<std::size_t>(paragraph->widows, below);
+            std::size_t kept = above - std::min(above, short_of_widows);
+            if (kept < std::max<std::uint32_t>(paragraph->orphans, 1)) kept = 0;
+            if (kept < above) {
+                chosen = *(first + static_cast<std::ptrdiff_t>(kept));
+                moved = true;
+            }
+        }
+    }
+    return chosen;
+}
+
+}  // namespace qm::layout

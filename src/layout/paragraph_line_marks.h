@@ -1,0 +1,76 @@
+#pragma once
+// Marks in a drawing that is cut into bands between its text lines: where a paragraph begins
+// and ends, where each of its lines starts, and how many lines a cut must leave on either side
+// of it (its orphans and widows). Only a canvas that asks for them records them
+// (canvas_mark_paragraph_lines); the cut takes them out of the drawing and reads them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "canvas/canvas.h"
+
+namespace qm::layout {
+
+using canvas::Canvas;
+using canvas::Pt;
+
+inline constexpr std::string_view kMetaParagraphLinesBegin = "__qm_paragraph_lines_begin";
+inline constexpr std::string_view kMetaParagraphLine = "__qm_paragraph_line";
+inline constexpr std::string_view kMetaParagraphLinesEnd = "__qm_paragraph_lines_end";
+
+// Each records its mark on a canvas that marks paragraph lines, and nothing on any other.
+void begin_paragraph_lines(Canvas& canvas, std::uint32_t orphans, std::uint32_t widows);
+void mark_paragraph_line(Canvas& canvas);
+void end_paragraph_lines(Canvas& canvas);
+
+struct ParagraphLineMark {
+    enum class Kind : std::uint8_t { Begin, Line, End };
+    Kind kind = Kind::Line;
+    // The command the mark stood before, counted once the marks are taken out.
+    std::size_t before = 0;
+    std::uint32_t orphans = 2;
+    std::uint32_t widows = 2;
+};
+
+// Takes the marks out of the commands and answers them in order.
+[[nodiscard]] std::vector<ParagraphLineMark> take_paragraph_line_marks(std::vector<canvas::CanvasCommand>& commands);
+
+// A paragraph of a drawing: its orphans and widows and the tops of its lines, ascending.
+struct MarkedParagraph {
+    std::uint32_t orphans = 2;
+    std::uint32_t widows = 2;
+    std::vector<Pt> line_tops;
+};
+
+// The paragraphs of a drawing, found by the stretch of it their lines overlap.
+class MarkedParagraphs {
+public:
+    MarkedParagraphs() = default;
+    explicit MarkedParagraphs(std::vector<MarkedParagraph> paragraphs);
+
+    // The highest cut at or above `cut` that leaves every paragraph it parts at least its orphans
+    // in lines whose tops lie between window_top and the cut, and at least its widows below the
+    // cut; a paragraph that cannot be parted so is moved on whole (CSS 2.1 §13.3.2). It falls on
+    // the top of a line wherever it moves.
+    [[nodiscard]] Pt cut_keeping_orphans_and_widows(Pt window_top, Pt cut) const;
+
+private:
+    // In their order, the paragraphs with a line at or below `from` and one above `to`: only
+    // those can be parted by a cut between them, so a page's cut reads its own paragraphs, not
+    // every paragraph of a tall drawing.
+    std::vector<const MarkedParagraph*> overlapping(Pt from, Pt to) const;
+    void collect_reaching(std::size_t node, std::size_t first, std::size_t width, std::size_t end, Pt from,
+                          std::vector<std::size_t>& found) const;
+
+    std::vector<MarkedParagraph> paragraphs_;
+    // The paragraphs sorted by their first line's top, those tops, and a tree of the bottommost
+    // last line's top over each node's paragraphs.
+    std::vector<std::size_t> by_first_top_;
+    std::vector<Pt> first_tops_;
+    std::size_t leaves_ = 0;
+    std::vector<Pt> last_tops_;
+};
+
+}  // namespace qm::layout
