@@ -215,15 +215,15 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
         }
     }
 
-    const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
+    box.collapsed_children = collapsed_first_child_top_margin(
         c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+    const CollapsedChildMargins& collapsed = box.collapsed_children;
     box.top_margins = box.margin.top;
     box.bottom_margins = box.margin.bottom;
     if (collapsed.first_child_top) box.top_margins = box.top_margins.joined(collapsed.first_child_top->margin);
     if (collapsed.last_child_bottom) box.bottom_margins = box.bottom_margins.joined(collapsed.last_child_bottom->margin);
     box.margin.top = box.top_margins.collapsed();
     box.margin.bottom = box.bottom_margins.collapsed();
-    box.children_collapse_through = collapsed.children_collapse_through;
     return box;
 }
 

@@ -7,6 +7,7 @@
 
 #include "canvas/pt.h"
 #include "css/value_types.h"
+#include "layout/container_margin_collapse.h"
 #include "layout/flowable_records.h"
 #include "layout/intrinsic_width_cache.h"
 #include "paint/box_geometry.h"
@@ -35,8 +36,9 @@ struct ContainerBoxMetrics {
     // Content width plus horizontal borders and paddings; under border-box sizing the width
     // limits may leave it below them.
     Pt border_box_width;
-    // Every in-flow child is empty with nothing to clear: their margins collapse through it.
-    bool children_collapse_through = false;
+    // The child margins that collapse through the top and bottom edges, kept for the layouts and
+    // splits at this width, which would otherwise ask every child for its margins again.
+    CollapsedChildMargins collapsed_children;
 };
 
 ContainerBoxMetrics resolve_container_box_model(const ContainerFlowable& container, Pt avail_w);

@@ -66,8 +66,7 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     const SpecifiedHeight specified = specified_height(c, box, vertical_edges, avail_h);
 
     ContainerLayout layout;
-    const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
-        c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+    const CollapsedChildMargins& collapsed = box.collapsed_children;
     ChildFlow flow = walk_children(c, box.content_width, specified.value, collapsed);
     layout.child_sizes = std::move(flow.sizes);
     layout.child_offsets = std::move(flow.offsets);
@@ -115,7 +114,7 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
 
     const bool self_collapses = container_self_collapses(
         c, SelfCollapseInputs{avail_h, specified.automatic, box.border, box.padding, border_box_height,
-                              box.children_collapse_through});
+                              collapsed.children_collapse_through});
     const Pt outer_height = self_collapses ? box.top_margins.joined(box.bottom_margins).collapsed()
                                            : pt_sum({box.margin.top, border_box_height, box.margin.bottom});
 

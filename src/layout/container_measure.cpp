@@ -255,7 +255,8 @@ std::optional<VerticalMargins> ContainerFlowable::vertical_margins(Pt avail_w) c
     const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
     // With only empty children the border box has no height but a minimum one.
     const SelfCollapseInputs empty{canvas::kPtUnbounded, false, box.border, box.padding,
-                                   record().min_border_box_height.value_or(Pt{}), box.children_collapse_through};
+                                   record().min_border_box_height.value_or(Pt{}),
+                                   box.collapsed_children.children_collapse_through};
     return VerticalMargins{box.top_margins, box.bottom_margins, container_self_collapses(*this, empty)};
 }
 

@@ -568,7 +568,7 @@ private:
     const ContainerFlowable& c_;
     const SplitFrame& frame_;
     const SplitDebugLines& debug_;
-    CollapsedChildMargins collapsed_;
+    const CollapsedChildMargins& collapsed_;
     ChildrenPass pass_;
     std::shared_ptr<const ContainerLayout> whole_;
     // With floats, the layout that places them and lays the blocks beside them out around them.
@@ -583,9 +583,7 @@ private:
 };
 
 ChildrenSplit::ChildrenSplit(const ContainerFlowable& c, const SplitFrame& frame, const SplitDebugLines& debug)
-    : c_(c), frame_(frame), debug_(debug), remaining_(frame.content_height) {
-    collapsed_ = collapsed_first_child_top_margin(c, content_width(), frame.box.border.top, frame.box.border.bottom,
-                                                  frame.box.padding.top, frame.box.padding.bottom);
+    : c_(c), frame_(frame), debug_(debug), collapsed_(frame.box.collapsed_children), remaining_(frame.content_height) {
     pass_.carried_from = c.children.size();
     for (const std::size_t index : c.children.out_of_flow_indices()) {
         const SharedFlowable& child = c.children[index];
@@ -965,8 +963,7 @@ struct CollapsedMarginCut {
 
 std::optional<CollapsedMarginCut> cut_through_first_child(const ContainerFlowable& c, const SplitFrame& frame) {
     const ContainerBoxMetrics& box = frame.box;
-    const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(
-        c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+    const CollapsedChildMargins& collapsed = box.collapsed_children;
     if (!collapsed.first_child_top || collapsed.first_child_top->margin.collapsed() < box.margin.top) return std::nullopt;
     const std::size_t index = collapsed.first_child_top->index;
     SplitResult parts = c.children[index]->split_overflowing_first(box.content_width, frame.avail_h);

@@ -83,15 +83,17 @@ Pt column_width_at(std::span<const Pt> widths, std::uint32_t count, std::uint64_
 
 Pt column_span_width(std::span<const Pt> widths, std::uint32_t count, std::uint32_t start, std::uint32_t end) {
     // Summed in milli-points, as pt_add adds, and converted once: a running sum only leaves
-    // the milli-point grid where it saturates, and there it is clamped as pt_add clamps.
-    i128 sum = 0;
+    // the milli-point grid where it saturates, and there it is clamped as pt_add clamps. Clamped,
+    // it stays within one milli-point count of zero, so two fit in 64 bits.
+    using canvas::pt_detail::from_milli64;
+    using canvas::pt_detail::kMilliSaturation64;
+    std::int64_t sum = 0;
     const std::uint64_t last = std::min<std::uint64_t>({end, count, widths.size()});
     for (std::uint64_t k = start; k < last; ++k) {
         sum += canvas::pt_to_milli(widths[k]);
-        if (sum >= canvas::pt_detail::kMilliSaturation || sum <= -canvas::pt_detail::kMilliSaturation)
-            sum = canvas::pt_to_milli(canvas::pt_from_milli(sum));
+        if (sum >= kMilliSaturation64 || sum <= -kMilliSaturation64) sum = canvas::pt_to_milli(from_milli64(sum));
     }
-    return canvas::pt_from_milli(sum);
+    return from_milli64(sum);
 }
 
 CellColumns place_cell_columns(std::uint32_t c, const TableCell& cell, ColumnWidthSpan widths,

@@ -7,6 +7,7 @@
 
 #include "layout/container_flowable.h"
 #include "layout/container_margin_collapse.h"
+#include "layout/list_item_flowable.h"
 #include "container_test_kinds.h"
 
 namespace qm::layout {
@@ -427,6 +428,90 @@ TEST(ContainerMarginCollapse, EmptyBoxesAtTheStartJoinTheFirstMargins) {
         const CollapsedChildMargins collapsed = collapsed_first_child_top_margin(c, pt(500), Pt{}, Pt{}, Pt{}, Pt{});
         ASSERT_TRUE(collapsed.first_child_top.has_value()) << test_case.name;
         expect_collapsed(*collapsed.first_child_top, test_case);
+    }
+}
+
+// The box model keeps the child margins it collapsed; layouts and splits at its width take them
+// from there instead of asking every child again. They must be the answer asked afresh at the
+// box's content width and edges, at each width the box is asked at.
+TEST(ContainerMarginCollapse, KeptChildMarginsAreTheFreshAnswer) {
+    const auto nested = [](std::vector<FlowableBox> children, std::array<CssLength, 4> margin) {
+        auto inner = std::make_unique<ContainerFlowable>(container(std::move(children)));
+        inner->record_mut().margin = margin;
+        return inner;
+    };
+    const auto list_item = [](double body_top, double body_bottom) {
+        BlockKind::Settings marker;
+        marker.width = pt(10);
+        marker.height = pt(14);
+        marker.first_baseline = pt(12);
+        BlockKind::Settings line = with_margins({pt(body_top), pt(body_bottom)});
+        line.height = pt(14);
+        line.first_baseline = pt(12);
+        return std::make_unique<ListItemFlowable>(pt(14), BreakHints{}, block("m", marker),
+                                                  std::make_unique<ContainerFlowable>(container(boxes(block("b", line)))),
+                                                  pt(2), false);
+    };
+    struct Case {
+        const char* name;
+        std::function<ContainerFlowable()> make;
+    };
+    const Case cases[] = {
+        {"margins through both edges", [] { return container(boxes(block("a", with_margins({pt(7), pt(9)})))); }},
+        {"a top padding keeps the first margin in",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", with_margins({pt(7), pt(9)}))));
+             c.record_mut().padding = edges(1, 0, 0, 0);
+             return c;
+         }},
+        {"a bottom border keeps the last margin in",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", with_margins({pt(7), pt(9)}))));
+             c.record_mut().border_widths = edges(0, 0, 2, 0);
+             return c;
+         }},
+        {"percentage margins of nested boxes, inside a percentage padding",
+         [&] {
+             std::vector<FlowableBox> deepest = boxes(block("a", with_margins({pt(3), pt(4)})));
+             FlowableBox middle = nested(std::move(deepest), {pct(0.1f), abs_len(0), pct(0.05f), abs_len(0)});
+             FlowableBox outer = nested(boxes(std::move(middle)), {pct(0.02f), abs_len(0), abs_len(1), abs_len(0)});
+             ContainerFlowable c = container(boxes(std::move(outer), block("z", with_margins({pt(2), pt(30)}))));
+             c.record_mut().padding = {abs_len(0), pct(0.1f), abs_len(0), pct(0.2f)};
+             return c;
+         }},
+        {"empty boxes collapse through, one nested",
+         [&] {
+             FlowableBox hollow = nested(boxes(block("e", with_margins(empty(6, 11)))), edges(4, 0, 8, 0));
+             return container(boxes(block("f", with_margins(empty(5, 25))), std::move(hollow)));
+         }},
+        {"a float before a clearing box",
+         [] {
+             BlockKind::Settings floating;
+             floating.out_of_flow = true;
+             return container(boxes(block("f", floating), block("c", with_margins({pt(7), pt(9)}, ClearSide::Both))));
+         }},
+        {"list items with markers", [&] { return container(boxes(list_item(9, 0), list_item(0, 12))); }},
+        {"a list item in a nested box",
+         [&] { return container(boxes(nested(boxes(list_item(15, 5)), edges(3, 0, 3, 0)))); }},
+        {"its own formatting context",
+         [] {
+             ContainerFlowable c = container(boxes(block("a", with_margins({pt(7), pt(9)}))));
+             c.record_mut().establishes_formatting_context = true;
+             return c;
+         }},
+    };
+    for (const Case& test_case : cases) {
+        const ContainerFlowable c = test_case.make();
+        for (const double width : {500.0, 300.0, 500.0}) {
+            const ContainerBoxMetrics box = resolve_container_box_model(c, pt(width));
+            const CollapsedChildMargins fresh = collapsed_first_child_top_margin(
+                c, box.content_width, box.border.top, box.border.bottom, box.padding.top, box.padding.bottom);
+            const CollapsedChildMargins& kept = box.collapsed_children;
+            EXPECT_EQ(kept.first_child_top, fresh.first_child_top) << test_case.name << " at " << width;
+            EXPECT_EQ(kept.last_child_bottom, fresh.last_child_bottom) << test_case.name << " at " << width;
+            EXPECT_EQ(kept.children_collapse_through, fresh.children_collapse_through)
+                << test_case.name << " at " << width;
+        }
     }
 }
 
