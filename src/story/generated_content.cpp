@@ -145,11 +145,13 @@ struct Generated {
     StoryItems text_form(const std::vector<ContentItem>& items) const {
         std::string joined;
         for (const ContentItem& item : items) joined += item.text;
+        const bool inline_level = is_inline_level(style.display);
+        // A block-level box's lines drop the collapsible spaces at their ends (CSS 2.1 §16.6.1):
+        // a box of only a space has no line.
         const std::string text =
-            process_white_space(apply_text_transform(joined, style), style.white_space, false);
+            process_white_space(apply_text_transform(joined, style), style.white_space, !inline_level);
         const bool undecorated = is_undecorated(style, SizeCondition::Require, DisplayCondition::Ignore);
         if (undecorated && text.empty()) return {};
-        const bool inline_level = is_inline_level(style.display);
         StoryItems out;
         if (undecorated && inline_level && !white_space_keeps_spaces(style.white_space)) {
             inline_pieces(text, out);
