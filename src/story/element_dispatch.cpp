@@ -209,10 +209,8 @@ StoryItems wrap_element_items(StoryItems items, const ElementBuild& element, con
                               const OwnerMetadata& metadata, BuildEnv& env) {
     const ComputedStyle& style = element.style;
     const bool flex_item = item_basis != nullptr;
-    if (items.empty() && metadata.empty() && style.clear_side != style::ClearSide::None && !flex_item) {
-        // An empty element that clears still moves what follows below the floats.
-        items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{})));
-    }
+    if (items.empty() && metadata.empty() && style.clear_side != style::ClearSide::None && !flex_item)
+        items = clearing_spacer(style);
     if (items.empty() && !metadata.empty()) {
         // Of no height, so that the margins around it still collapse; its wrapper gives it 0.01 pt.
         StoryItem spacer = StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{}));

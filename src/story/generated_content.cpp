@@ -145,11 +145,13 @@ struct Generated {
     StoryItems text_form(const std::vector<ContentItem>& items) const {
         std::string joined;
         for (const ContentItem& item : items) joined += item.text;
+        const bool inline_level = is_inline_level(style.display);
+        // A block-level box's lines drop the collapsible spaces at their ends (CSS 2.1 §16.6.1):
+        // a box of only a space has no line.
         const std::string text =
-            process_white_space(apply_text_transform(joined, style), style.white_space, false);
+            process_white_space(apply_text_transform(joined, style), style.white_space, !inline_level);
         const bool undecorated = is_undecorated(style, SizeCondition::Require, DisplayCondition::Ignore);
         if (undecorated && text.empty()) return {};
-        const bool inline_level = is_inline_level(style.display);
         StoryItems out;
         if (undecorated && inline_level && !white_space_keeps_spaces(style.white_space)) {
             inline_pieces(text, out);
@@ -275,14 +277,18 @@ StoryItems build_pseudo_box_items(ComputedStyle& pseudo_style, const ComputedSty
     if (is_flex_or_grid(style.display)) pseudo_style.display = blockified_display(pseudo_style.display);
     StoryItems items = build_generated_content(pseudo_style, pseudo, env, context);
     switch (pseudo_style.position) {
-        case style::Position::Relative: return wrap_relative_positioned(std::move(items), pseudo_style);
+        case style::Position::Relative: items = wrap_relative_positioned(std::move(items), pseudo_style); break;
         case style::Position::Absolute: return wrap_absolute_positioned(std::move(items), pseudo_style);
         case style::Position::Fixed:
             // The page is its containing block: the story holds it at its top level.
             env.hoist_fixed(wrap_absolute_positioned(std::move(items), pseudo_style));
             return {};
-        default: return items;
+        default: break;
     }
+    // An in-flow generated box clears floats as an element does, even with nothing to show: the
+    // clearfix idiom relies on it.
+    if (items.empty() && pseudo_style.clear_side != style::ClearSide::None) items = clearing_spacer(pseudo_style);
+    return wrap_clear(std::move(items), pseudo_style);
 }
 
 StoryItems build_pseudo_element_items(const css::ElementInfo& info, const ComputedStyle& style,

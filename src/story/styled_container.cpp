@@ -166,11 +166,12 @@ void set_box_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
         extras.has_outline = true;
     }
     c.padding = s.padding;
-    // Inline-level boxes of automatic width shrink to fit (CSS 2.1 §10.3.9, CSS Flexbox §9.9.1).
-    const bool inline_block = s.display == DisplayKind::InlineBlock || s.display == DisplayKind::InlineFlex ||
-                              s.display == DisplayKind::InlineGrid;
+    // Inline-level boxes and tables of automatic width shrink to fit (CSS 2.1 §10.3.9, §17.5.2.2,
+    // CSS Flexbox §9.9.1).
+    const bool shrinks_to_fit = s.display == DisplayKind::InlineBlock || s.display == DisplayKind::InlineFlex ||
+                                s.display == DisplayKind::InlineGrid || is_table(s.display);
     const bool width_unset = s.width.is(Kind::Auto) || s.width.is(Kind::Inherit) || s.width.is(Kind::Initial);
-    c.width = inline_block && width_unset ? CssLength::keyword(Kind::FitContent) : s.width;
+    c.width = shrinks_to_fit && width_unset ? CssLength::keyword(Kind::FitContent) : s.width;
     c.height = s.height;
     c.min_width = s.min_width;
     c.max_width = s.max_width;
@@ -207,6 +208,7 @@ void set_effect_fields(ContainerFlowable& c, const ComputedStyle& s) {
     if (s.display == DisplayKind::InlineBlock &&
         (r.overflow_x != style::Overflow::Visible || r.overflow_y != style::Overflow::Visible))
         r.line_baseline = layout::LineBaseline::MarginBottom;
+    if (s.display == DisplayKind::InlineTable) r.line_baseline = layout::LineBaseline::First;
     r.overflow_clip_margin = s.overflow_clip_margin;
     if (s.scrollbar_gutter != 0) r.scrollbar_gutter = scrollbar_gutters(s);
 }

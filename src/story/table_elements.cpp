@@ -110,7 +110,6 @@ std::unique_ptr<layout::ContainerFlowable> table_box(TableFlowable table, const 
     // An automatic table width is the table's widest content but no wider than the containing
     // block (CSS 2.1 §17.5.2.2); the table's narrowest layout may still overflow it.
     if (!is_definite(style.width) && layout::is_auto_like(box->record().max_width)) box->record_mut().max_width = CssLength::percent(1.0f);
-    if (style.display == DisplayKind::InlineTable) box->record_mut().line_baseline = layout::LineBaseline::First;
     if (style.border_collapse == style::BorderCollapse::Collapse) box->record_mut().border_widths = layout::kZeroSideLengths;
     return box;
 }

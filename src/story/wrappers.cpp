@@ -4,6 +4,7 @@
 
 #include "layout/clear_float_flowables.h"
 #include "layout/positioned_flowables.h"
+#include "layout/small_flowables.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
@@ -75,6 +76,12 @@ StoryItems wrap_clear(StoryItems items, const ComputedStyle& style) {
     }
     FlowableBox inner = *single_flowable(std::move(items), style);
     return one_block_item(style, std::make_unique<layout::ClearFlowable>(std::move(inner), side), style.order);
+}
+
+StoryItems clearing_spacer(const ComputedStyle& style) {
+    StoryItems items;
+    items.push_back(StoryItem::block(std::make_unique<layout::Spacer>(break_hints_of(style), canvas::Pt{})));
+    return items;
 }
 
 StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style, bool own_bands) {

@@ -13,6 +13,9 @@ namespace qm::story {
 [[nodiscard]] StoryItems wrap_float(StoryItems items, const style::ComputedStyle& style);
 // clear: left, right or both; none returns the items unchanged.
 [[nodiscard]] StoryItems wrap_clear(StoryItems items, const style::ComputedStyle& style);
+// The one item of a box with nothing to show that clears: a spacer of no height, so that what
+// follows still moves below the floats.
+[[nodiscard]] StoryItems clearing_spacer(const style::ComputedStyle& style);
 // `own_bands`: the items of an inline element are drawn in bands of its own box (padding, borders
 // or a background), whose padding edges bound the absolutely positioned boxes among them.
 [[nodiscard]] StoryItems wrap_relative_positioned(StoryItems items, const style::ComputedStyle& style,

@@ -95,6 +95,42 @@ def test_floats_at_the_top_stay_there_and_clear_moves_the_flow_below_them():
     assert word(found, "Kept").page == 2 and word(found, "line").page == 2
 
 
+# A ::before or ::after box that clears goes below the floats like an element would: the
+# clearfix idiom, whose box then makes its parent hold the floats (CSS 2.1 §9.5.2).
+@pytest.mark.parametrize("generated", [
+    "content: ' '; display: table",
+    "content: '.'; display: block; height: 0; visibility: hidden",
+    "content: 'After'; display: block",
+], ids=["table of a space", "block of no height", "block of text"])
+def test_a_generated_box_that_clears_goes_below_the_float(generated):
+    css = PAGE + (".w { background: #3498db } .f { float: left; width: 40pt; height: 50pt; background: #27ae60 }"
+                  f".w::after {{ {generated}; clear: both }}")
+    pdf = render("<div class=w><div class=f></div></div><p>Next</p>", css)
+    float_box, parent = colour_box(pdf, GREEN), colour_box(pdf, BLUE)
+    assert parent is not None and parent.y1 >= float_box.y1 - 0.5
+    found = words(pdf)
+    assert word(found, "Next").box.y0 >= float_box.y1 - 0.5
+    if "After" in generated:
+        assert word(found, "After").box.y0 >= float_box.y1 - 0.5
+
+
+# The clearfix of two tables of a space around the floats: neither adds a line.
+@pytest.mark.parametrize("generated", [
+    ".w::before { content: ' '; display: table }",
+    ".w::before { content: ' '; display: block }",
+    ".w::after { content: ' '; display: table; clear: both }",
+    ".w::before, .w::after { content: ' '; display: table } .w::after { clear: both }",
+], ids=["table before", "block before", "clearing table after", "both"])
+def test_a_generated_box_of_a_space_adds_no_height(generated):
+    css = PAGE + ".w { background: #3498db } .f { float: left; width: 40pt; height: 50pt; background: #27ae60 }" + generated
+    pdf = render("<div class=w><div class=f></div></div><p>Next</p>", css)
+    float_box, parent = colour_box(pdf, GREEN), colour_box(pdf, BLUE)
+    assert float_box.y0 == pytest.approx(22.68, abs=0.5)
+    assert parent is None or parent.y0 == pytest.approx(float_box.y0, abs=0.5)
+    if "clear" in generated:
+        assert parent.y1 == pytest.approx(float_box.y1, abs=0.5)
+
+
 def test_a_floated_first_letter_sits_below_the_heading_and_spans_its_lines():
     css = ("@page { size: 120mm 70mm; margin: 8mm } body { font: 10pt/1.4 'DejaVu Serif'; margin: 0 }"
            "h2 { font: bold 12pt 'DejaVu Sans'; margin: 0 0 4pt } p { margin: 0 }"

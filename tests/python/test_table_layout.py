@@ -201,6 +201,38 @@ def test_anonymous_table_is_as_wide_as_its_columns_and_lines_them_up():
     assert rows.x1 < 10 + 100 and rows.x1 > max(w.box.x1 for w in found)
 
 
+LOOSE_CSS = (" .t { display: table; border: 2pt solid #37a; background: #9cf } .it { display: inline-table;"
+             " border: 2pt solid #37a } .c { display: table-cell } p { margin: 0 }")
+
+
+# A box displayed as a table whose content is no table part wraps it in an anonymous cell
+# (CSS 2.1 §17.2.1): like any table of automatic width it shrinks to that content (§17.5.2.2),
+# and an inline-table stays on its line.
+@pytest.mark.parametrize(
+    "loose, explicit",
+    [
+        ("<div class=t>Loose text</div>", "<div class=t><div class=c>Loose text</div></div>"),
+        ("<div class=t>Two<br>lines</div>", "<div class=t><div class=c>Two<br>lines</div></div>"),
+        ("<div class=t><p>A block child</p></div>", "<div class=t><div class=c><p>A block child</p></div></div>"),
+        ("<div class=t style='margin: 0 auto'>Centred</div>",
+         "<div class=t style='margin: 0 auto'><div class=c>Centred</div></div>"),
+        ("<p>Before <span class=it>inside</span> after.</p>",
+         "<p>Before <span class=it><span class=c>inside</span></span> after.</p>"),
+        # The line aligns an inline-table by its first line (§10.8.1), not its last.
+        ("<p>Before <span class=it>first<br>second</span> after.</p>",
+         "<p>Before <span class=it><span class=c>first<br>second</span></span> after.</p>"),
+    ],
+    ids=["text", "lines", "block child", "centred by auto margins", "inline-table in a line", "inline-table of two lines"],
+)
+def test_table_of_loose_content_shrinks_to_it_as_its_anonymous_cell(loose, explicit):
+    assert page_pixels(loose, LOOSE_CSS) == page_pixels(explicit, LOOSE_CSS)
+
+
+def test_inline_table_of_loose_text_keeps_the_words_around_it_on_its_line():
+    found = words(render("<p>Before <span class=it>inside</span> after.</p>", PAGE + LOOSE_CSS))
+    assert len(lines(found)) == 1 and [w.text for w in found] == ["Before", "inside", "after."]
+
+
 FLOAT_CSS = " .f { float: left; width: 40pt; height: 40pt; background: #37a } p { margin: 0 }"
 YELLOW = (0xFF, 0xDD, 0x88)
 
