@@ -132,12 +132,18 @@ void draw_page_boxes(const std::vector<FlowableBox>& list, Canvas& canvas) {
     for (const FlowableBox& flowable : list) flowable->draw(canvas, Pt{}, Pt{}, size.width, size.height);
 }
 
-// A fixed box stands in the page area, the first frame of the page (CSS 2.1 §10.1).
+// A fixed box stands in the page area, the first frame of the page (CSS 2.1 §10.1). Tagged, it
+// is read once: its copies on later pages are pagination artifacts (ISO 32000-1 §14.8.2.2).
 void draw_fixed_boxes(const std::vector<FlowableBox>& list, const std::optional<Rect>& page_area,
-                      Canvas& canvas) {
-    if (list.empty() || !page_area) return draw_page_boxes(list, canvas);
-    const canvas::PageAreaGuard guard(canvas, *page_area);
+                      bool repeated, Canvas& canvas) {
+    if (list.empty()) return;
+    const bool artifact = repeated && canvas.records_structure_tags();
+    if (artifact) canvas::canvas_begin_artifact(canvas, std::string("Pagination"));
+    std::optional<canvas::PageAreaGuard> area_guard;
+    if (page_area) area_guard.emplace(canvas, *page_area);
     draw_page_boxes(list, canvas);
+    area_guard.reset();
+    if (artifact) canvas::canvas_end_marked_content(canvas);
 }
 
 // The flowable being handled and what the driver read of it.
@@ -454,7 +460,9 @@ private:
 
     void draw_fixed(const std::vector<FlowableBox>& list) {
         if (list.empty()) return;
-        drawing_.add([&list, area = fixed_page_area()](Canvas& canvas) { draw_fixed_boxes(list, area, canvas); });
+        drawing_.add([&list, area = fixed_page_area(), repeated = page_ > 1](Canvas& canvas) {
+            draw_fixed_boxes(list, area, repeated, canvas);
+        });
         drawn_count_ = saturating_add(drawn_count_, saturating_u32(list.size()));
     }
 
@@ -502,10 +510,10 @@ private:
         const bool first = page_ == 1;
         const std::vector<FlowableBox>& first_above = first ? first_page_above_ : no_boxes_;
         // The boxes above the content are not drawn on a page that holds nothing else.
-        drawing_.add([&first_above, &fixed_above = fixed_above_, area = fixed_page_area()](Canvas& canvas) {
+        drawing_.add([&first_above, &fixed_above = fixed_above_, area = fixed_page_area(), first](Canvas& canvas) {
             if (fixed_above.empty() && first_above.empty() && canvas::canvas_command_count(canvas) == 0) return;
             draw_page_boxes(first_above, canvas);
-            draw_fixed_boxes(fixed_above, area, canvas);
+            draw_fixed_boxes(fixed_above, area, !first, canvas);
         });
         drawn_count_ = saturating_add(drawn_count_, saturating_u32(first_above.size() + fixed_above_.size()));
         const Clock::time_point now = Clock::now();

@@ -9,11 +9,13 @@ from __future__ import annotations
 
 import io
 import json
+import subprocess
 
 import pikepdf
 import pytest
 
 import quillmark
+from structure_text import structure_text
 from test_render import make_engine
 
 TAGGED_PROFILES = ["pdfa1a", "pdfa2a", "pdfa3a", "pdfua1", "pdfua2", "wtpdf1r", "wtpdf1a", "tagged"]
@@ -533,3 +535,30 @@ def test_parts_are_told_apart_from_a_document_language_given_as_an_option():
     with pikepdf.open(io.BytesIO(pdf)) as document:
         assert document.Root.Lang == "fr"
 
+
+
+# A fixed box is drawn on every page, under the content or over it; read aloud it is one element,
+# its copies on the later pages pagination artifacts, while every page still shows it.
+FIXED_HTML = ("<html lang='en'><head><title>T</title></head><body><div class='fixed'>Fixed banner</div>"
+              + "".join(f"<p style='break-before: page'>Page {n}</p>" for n in range(3)) + "</body></html>")
+
+
+@pytest.mark.parametrize("z_index", [-1, 0, 2])
+def test_a_fixed_box_is_read_once_and_its_copies_on_later_pages_are_artifacts(tmp_path, z_index):
+    css = f"{FONT_CSS} .fixed {{ position: fixed; top: 0; right: 0; z-index: {z_index} }}"
+    target = tmp_path / "fixed.pdf"
+    profile_engine("pdfua1").render_pdf_to_file(FIXED_HTML, css, str(target))
+    pdf = target.read_bytes()
+    shown = subprocess.run(["pdftotext", str(target), "-"], check=True, capture_output=True, text=True).stdout
+    assert [page.count("Fixed banner") for page in shown.split("\f")[:-1]] == [1, 1, 1]
+    read = structure_text(pdf).split("\n")
+    assert read.count("Fixed banner") == 1 and [line for line in read if line != "Fixed banner"] == [
+        "Page 0", "Page 1", "Page 2"]
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    assert ("/Pagination", None) in artifact_properties(pdf)
+    assert quillmark.verify_pdf_ua_seed(str(target), "error")["ok"] is True
+
+
+def test_untagged_pages_draw_a_fixed_box_unmarked():
+    pdf = make_engine().render_pdf(FIXED_HTML, f"{FONT_CSS} .fixed {{ position: fixed; top: 0 }}")
+    assert "/Artifact" not in marked_content_tags(pdf)
