@@ -133,7 +133,8 @@ TEST(LineCutIndex, TellsWhetherAWholeLineLiesBetweenTwoPoints) {
     } cases[] = {
         {0, 12, true},    // exactly one line
         {0, 11, false},   // its baseline below the end
-        {1, 40, true},    // the line from 30 only: the one from 0 starts above
+        {1, 42, true},    // the line from 30 only: the one from 0 starts above
+        {1, 41, false},   // nor that one whole
         {31, 51, false},  // the line from 40 ends below, the one from 30 starts above
         {31, 52, true},   // the line from 40
         {60, 200, false}, // below every line's top
