@@ -20,10 +20,14 @@ std::string id_text(std::uint64_t number, std::uint64_t generation) {
     return std::to_string(number) + " " + std::to_string(generation);
 }
 
-PdfResult<std::string> read_header_version(std::span<const std::uint8_t> data) {
+PdfResult<std::size_t> find_header(std::span<const std::uint8_t> data) {
     const auto found = std::search(data.begin(), data.end(), kHeader.begin(), kHeader.end());
     if (found == data.end()) return make_err(PdfReadError::parse("missing PDF header"));
-    auto end = found + static_cast<std::ptrdiff_t>(kHeader.size());
+    return static_cast<std::size_t>(found - data.begin());
+}
+
+PdfResult<std::string> read_header_version(std::span<const std::uint8_t> data, std::size_t header_offset) {
+    auto end = data.begin() + static_cast<std::ptrdiff_t>(header_offset + kHeader.size());
     const auto start = end;
     while (end != data.end() && *end != 0x00 && *end != 0x09 && *end != 0x0A && *end != 0x0C && *end != 0x0D &&
            *end != 0x20) {
@@ -133,6 +137,85 @@ std::vector<Problem> load_in_use_entries(std::span<const std::uint8_t> data, con
     return problems;
 }
 
+// A stream's Length when it is a reference; null for other objects.
+const PdfObject* length_reference(const PdfObject& object) {
+    const PdfStream* stream = object.as_stream();
+    const PdfObject* length = stream ? dictionary_get(stream->dict, "Length") : nullptr;
+    return length != nullptr && length->as_reference() != nullptr ? length : nullptr;
+}
+
+// That reference resolved to an integer; nothing for other objects and for an endless or broken
+// chain or a value of another kind.
+std::optional<std::uint32_t> resolved_indirect_length(const PdfObjectTable& objects, const PdfObject& object) {
+    const PdfObject* length = length_reference(object);
+    if (length == nullptr) return std::nullopt;
+    auto resolved = pdf_resolve_reference(objects, *length);
+    if (resolved.is_err()) return std::nullopt;
+    return integer_u32(*resolved.value());
+}
+
+// A stream that views its data in the file takes a copy of it.
+void own_stream_data(PdfObject& object) {
+    PdfStream* stream = object.as_stream();
+    if (stream == nullptr || stream->data_in_file.empty()) return;
+    stream->data.assign(stream->data_in_file.begin(), stream->data_in_file.end());
+    stream->data_in_file = {};
+}
+
+// Where the scan found each object it holds, in file order, and the streams among them whose
+// Length is a reference.
+struct ScanDefinitions {
+    std::map<PdfObjectId, std::size_t> offset_of;               // the definition that counts
+    std::vector<std::pair<std::size_t, PdfObjectId>> in_order;  // every definition met
+    std::vector<std::pair<std::size_t, PdfObjectId>> indirect_length_streams;
+
+    void define(PdfObjectId id, std::size_t offset) {
+        offset_of.insert_or_assign(id, offset);
+        in_order.emplace_back(offset, id);
+    }
+    bool counts(PdfObjectId id, std::size_t offset) const {
+        const auto found = offset_of.find(id);
+        return found != offset_of.end() && found->second == offset;
+    }
+};
+
+// The scan holds the streams whose Length is a reference as views of the data, found without
+// their length. Each, in file order, is read again with its resolved length, or as it was found
+// when that fails, and the objects that stood inside its data are dropped. Streams that follow
+// one another cover apart ranges, so the definitions are walked once.
+void reread_scanned_streams(std::span<const std::uint8_t> data, ScanDefinitions& definitions, PdfObjectTable& objects,
+                            const PdfParseContext& context) {
+    for (const auto& stream : definitions.indirect_length_streams) {
+        const std::size_t offset = stream.first;
+        const PdfObjectId id = stream.second;
+        // A later definition of the id, or one inside a stream read before, is gone.
+        if (!definitions.counts(id, offset)) continue;
+        const auto read_with = [&](std::optional<std::uint32_t> length) -> std::optional<PdfIndirectObject> {
+            auto read = pdf_parse_indirect_object(data, offset, length, context);
+            if (read.is_err()) return std::nullopt;
+            return std::move(read).value();
+        };
+        std::optional<PdfIndirectObject> reread;
+        if (const auto length = resolved_indirect_length(objects, objects.at(id))) reread = read_with(length);
+        if (!reread) reread = read_with(std::nullopt);
+        if (!reread) {
+            // Only the data limits can refuse what parsed before; no view of the data is kept.
+            objects.erase(id);
+            definitions.offset_of.erase(id);
+            continue;
+        }
+        const auto& in_order = definitions.in_order;
+        auto inside = std::upper_bound(in_order.begin(), in_order.end(), offset,
+                                       [](std::size_t at, const auto& definition) { return at < definition.first; });
+        for (; inside != in_order.end() && inside->first < reread->end; ++inside) {
+            if (!definitions.counts(inside->second, inside->first)) continue;
+            objects.erase(inside->second);
+            definitions.offset_of.erase(inside->second);
+        }
+        objects.insert_or_assign(id, std::move(reread->object));
+    }
+}
+
 }  // namespace
 
 void pdf_merge_stream_trailer(PdfDictionary& trailer, const PdfDictionary& stream_dict) {
@@ -192,6 +275,7 @@ PdfScanResult pdf_scan_objects(std::span<const std::uint8_t> data, const PdfPars
     std::optional<EndstreamIndex> own_index;
     const EndstreamIndex* endstreams = context.endstreams;
     if (endstreams == nullptr) endstreams = &own_index.emplace(data);
+    ScanDefinitions definitions;
 
     for (std::size_t pos = 0; pos < data.size();) {
         const std::uint8_t byte = data[pos];
@@ -202,11 +286,22 @@ PdfScanResult pdf_scan_objects(std::span<const std::uint8_t> data, const PdfPars
         }
         const std::uint64_t values_before = scope->values;
         PdfLexer lexer{data, pos, scope};
-        auto parsed = pdf_parse_indirect_object_with(lexer, std::nullopt, endstreams, context.stream_data_in_place);
+        // Viewed in place first: a stream with a Length reference is read again below.
+        auto parsed = pdf_parse_indirect_object_with(lexer, std::nullopt, endstreams, true);
         if (parsed.is_ok() && parsed.value().end > pos) {
-            const std::size_t end = parsed.value().end;
-            result.objects.insert_or_assign(parsed.value().id, std::move(parsed.value().object));
-            pos = end;
+            const PdfObjectId id = parsed.value().id;
+            std::size_t next = parsed.value().end;
+            if (length_reference(parsed.value().object) != nullptr) {
+                // Its data ran to the first endstream keyword that white space or a delimiter
+                // precedes, which can lie past objects of its own: those are scanned too.
+                definitions.indirect_length_streams.emplace_back(pos, id);
+                next = pos + 1;
+            } else if (!context.stream_data_in_place) {
+                own_stream_data(parsed.value().object);
+            }
+            result.objects.insert_or_assign(id, std::move(parsed.value().object));
+            definitions.define(id, pos);
+            pos = next;
             continue;
         }
         // What a failed candidate parsed is dropped, so it no longer counts; the bytes it read do.
@@ -215,6 +310,7 @@ PdfScanResult pdf_scan_objects(std::span<const std::uint8_t> data, const PdfPars
         if (out_of_values || !scope->spend_scan_work(std::max<std::size_t>(lexer.pos - pos, 1), data.size())) break;
         ++pos;
     }
+    reread_scanned_streams(data, definitions, result.objects, {scope, endstreams, context.stream_data_in_place});
     if (auto trailer = pdf_find_trailer(data, {scope, endstreams})) result.trailer = std::move(*trailer);
     return result;
 }
@@ -255,13 +351,10 @@ PdfResult<Unit> pdf_resolve_indirect_lengths(std::span<const std::uint8_t> data,
         const PdfObjectId id{number, in_use->generation};
         const auto stored = objects.find(id);
         if (stored == objects.end()) continue;
-        const PdfStream* stream = stored->second.as_stream();
-        const PdfObject* length = stream ? dictionary_get(stream->dict, "Length") : nullptr;
-        if (length == nullptr || length->as_reference() == nullptr) continue;
         // An endless or broken chain, or a value of another kind, leaves the stream as it is.
-        auto resolved = pdf_resolve_reference(objects, *length);
-        if (resolved.is_err()) continue;
-        if (const auto value = integer_u32(*resolved.value())) rereads.push_back({id, in_use->offset, *value});
+        if (const auto value = resolved_indirect_length(objects, stored->second)) {
+            rereads.push_back({id, in_use->offset, *value});
+        }
     }
     for (const Reread& reread : rereads) {
         PdfIndirectObject object = TRY(pdf_parse_indirect_object(data, reread.offset, reread.length, context));
@@ -280,39 +373,58 @@ PdfResult<Unit> pdf_resolve_indirect_lengths(std::span<const std::uint8_t> data,
 
 namespace {
 
+// Reads the objects the cross-reference data at "startxref" names into the document; false when
+// that data is missing or broken, so that the file must be scanned instead.
+PdfResult<bool> read_through_xref(std::span<const std::uint8_t> data, PdfDocument& document,
+                                  const PdfParseContext& context) {
+    const auto start = find_startxref(data);
+    if (!start) return false;
+    XrefTable xref;
+    std::set<std::uint32_t> visited;
+    // A broken chain is dropped whole; the keys it merged stay.
+    if (pdf_read_xref_chain(data, *start, xref, document.trailer, visited, context).is_err()) return false;
+    const std::vector<Problem> problems = load_in_use_entries(data, xref, document.objects, context);
+    if (!problems.empty()) {
+        PdfScanResult repair = pdf_scan_objects(data, context);
+        for (const Problem& problem : problems) {
+            const auto found = repair.objects.find(problem.id);
+            if (found == repair.objects.end()) return make_err(problem.error);
+            document.objects.insert_or_assign(problem.id, std::move(found->second));
+        }
+    }
+    TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
+    if (!pdf_is_encrypted(document)) {
+        TRY(pdf_expand_object_streams(document.objects, &xref, context.scope));
+        // Objects taken from object streams can serve as lengths too.
+        TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
+    }
+    return !document.objects.empty();
+}
+
 PdfResult<PdfDocument> parse_document(std::span<const std::uint8_t> data, const PdfReadLimits& limits,
                                       bool stream_data_in_place) {
     if (data.size() > limits.max_input_bytes) {
         return make_err(PdfReadError::parse("PDF data exceeds " + std::to_string(limits.max_input_bytes) + " bytes"));
     }
     PdfDocument document;
-    document.version = TRY(read_header_version(data));
+    const std::size_t header_offset = TRY(find_header(data));
+    document.version = TRY(read_header_version(data, header_offset));
     PdfReadScope scope(limits);
     const EndstreamIndex endstreams(data);
     const PdfParseContext context{&scope, &endstreams, stream_data_in_place};
 
-    bool scan = true;
-    if (const auto start = find_startxref(data)) {
-        XrefTable xref;
-        std::set<std::uint32_t> visited;
-        // A broken chain is dropped whole; the keys it merged stay.
-        if (pdf_read_xref_chain(data, *start, xref, document.trailer, visited, context).is_ok()) {
-            const std::vector<Problem> problems = load_in_use_entries(data, xref, document.objects, context);
-            if (!problems.empty()) {
-                PdfScanResult repair = pdf_scan_objects(data, context);
-                for (const Problem& problem : problems) {
-                    const auto found = repair.objects.find(problem.id);
-                    if (found == repair.objects.end()) return make_err(problem.error);
-                    document.objects.insert_or_assign(problem.id, std::move(found->second));
-                }
-            }
-            TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
-            if (!pdf_is_encrypted(document)) {
-                TRY(pdf_expand_object_streams(document.objects, &xref, &scope));
-                // Objects taken from object streams can serve as lengths too.
-                TRY(pdf_resolve_indirect_lengths(data, xref, document.objects, context));
-            }
-            scan = document.objects.empty();
+    bool scan = !TRY(read_through_xref(data, document, context));
+    if (scan && header_offset > 0) {
+        // Bytes printed ahead of the file (a writer's banner on the same output) leave every
+        // offset counted from the header.
+        const auto from_header = data.subspan(header_offset);
+        const EndstreamIndex endstreams_from_header(from_header);
+        PdfDocument shifted;
+        auto read = read_through_xref(from_header, shifted, {&scope, &endstreams_from_header, stream_data_in_place});
+        if (read.is_ok() && read.value()) {
+            shifted.version = std::move(document.version);
+            document = std::move(shifted);
+            scan = false;
         }
     }
     if (scan) {

@@ -15,6 +15,10 @@ namespace qm::pdfread {
 namespace {
 
 constexpr std::string_view kInflateLimitMessage = "decoded output exceeds configured limit";
+constexpr std::string_view kInflateTrailingMessage = "trailing bytes after final DEFLATE block";
+// The zlib header before the DEFLATE data and the Adler-32 after it.
+constexpr std::size_t kZlibHeaderBytes = 2;
+constexpr std::size_t kZlibChecksumBytes = 4;
 constexpr std::uint32_t kLzwTableLimit = 4096;
 
 // How much one step may write, and what passing it is called: the step's own limit, or the
@@ -49,6 +53,12 @@ PdfReadError stream_error(std::string_view message) { return PdfReadError::strea
 
 PdfResult<std::vector<std::uint8_t>> flate_decode(std::span<const std::uint8_t> data, const OutputCap& cap) {
     auto inflated = codec::inflate_zlib(data, static_cast<std::uint32_t>(cap.max));
+    if (!inflated.is_ok() && inflated.error().message == kInflateTrailingMessage) {
+        // Writers leave bytes after a complete zlib stream (a line end inside the Length), and
+        // readers stop at its end: the stream up to its checksum is decoded, the rest ignored.
+        const std::size_t complete = kZlibHeaderBytes + inflated.error().position + kZlibChecksumBytes;
+        inflated = codec::inflate_zlib(data.first(complete), static_cast<std::uint32_t>(cap.max));
+    }
     if (inflated.is_ok()) return std::move(inflated).value();
     // A stream that only decodes to more than may be held is no invalid one.
     if (inflated.error().message == kInflateLimitMessage) return make_err(cap.exceeded("FlateDecode output exceeds safety limit"));

@@ -318,3 +318,58 @@ def test_plan_template_compose_failures(tmp_path):
     with pytest.raises(ValueError) as info:
         PdfEngine(template_binding=BINDING).plan_template_compose("<p>x</p>", "", [("other", one)])
     assert str(info.value) == "binding references unknown template_id at page 1: base"
+
+
+# --- files from Ghostscript ----------------------------------------------------------------------
+
+GHOSTSCRIPT_PAGES = ("%!PS\n<< /PageSize [300 200] >> setpagedevice /Helvetica findfont 14 scalefont setfont\n"
+                     "20 150 moveto (First page words) show showpage\n"
+                     "20 150 moveto (Second page words) show showpage\n")
+
+
+def ghostscript_banner_ahead(folder: pathlib.Path) -> bytes:
+    # Written to standard output without -q, the file follows the banner, its offsets counted
+    # from its header.
+    (folder / "pages.ps").write_text(GHOSTSCRIPT_PAGES)
+    written = subprocess.run(["gs", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=-", str(folder / "pages.ps")],
+                             check=True, capture_output=True).stdout
+    assert not written.startswith(b"%PDF-") and b"%PDF-" in written
+    return written
+
+
+def ghostscript_broken_startxref(folder: pathlib.Path) -> bytes:
+    # Its streams have indirect lengths and data that runs straight into endstream; with the
+    # cross-reference data lost the file is read by a scan.
+    (folder / "pages.ps").write_text(GHOSTSCRIPT_PAGES)
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", f"-sOutputFile={folder / 'gs.pdf'}",
+                    str(folder / "pages.ps")], check=True, capture_output=True)
+    written = (folder / "gs.pdf").read_bytes()
+    at = written.rindex(b"startxref") + len(b"startxref\n")
+    return written[:at] + b"0" + written[written.index(b"\n", at):]
+
+
+def qpdf_page_count(path: pathlib.Path) -> int:
+    # qpdf exits with 3 when it had to repair the file.
+    shown = subprocess.run(["qpdf", "--show-npages", str(path)], capture_output=True, text=True)
+    assert shown.returncode in (0, 3), shown.stderr
+    return int(shown.stdout)
+
+
+def pdftotext_words(path: pathlib.Path) -> list[str]:
+    return subprocess.run(["pdftotext", str(path), "-"], check=True, capture_output=True).stdout.decode().split()
+
+
+@pytest.mark.parametrize("make", [ghostscript_banner_ahead, ghostscript_broken_startxref], ids=["banner", "scan"])
+def test_ghostscript_files_read_as_their_pages(tmp_path, make):
+    path = tmp_path / "in.pdf"
+    path.write_bytes(make(tmp_path))
+    assert quillmark.inspect_pdf(str(path))["page_count"] == qpdf_page_count(path) == 2
+    texts = quillmark.extract_pdf_page_texts(str(path))
+    assert [word for page in texts["pages"] for word in page["text"].split()] == pdftotext_words(path)
+    assert texts["warnings"] == []
+    stamped = tmp_path / "stamped.pdf"
+    assert quillmark.finalize_stamp_pdf(str(path), str(path), str(stamped), None, 0.0, -60.0) == {
+        "ok": True, "pages_written": 2}
+    subprocess.run(["qpdf", "--check", str(stamped)], check=True, capture_output=True)
+    # Each page shows its words twice: the template's and, lower down, the overlay's.
+    assert sorted(pdftotext_words(stamped)) == sorted(pdftotext_words(path) * 2)

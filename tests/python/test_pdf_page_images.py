@@ -9,6 +9,7 @@ import io
 import json
 import pathlib
 import re
+import zlib
 
 import pikepdf
 import pytest
@@ -297,6 +298,22 @@ def test_forms_that_multiply_fail_with_the_command_limit(engine, tmp_path):
     with pytest.raises(ValueError) as caught:
         engine.render_finalized_pdf_image_pages(str(path), 18)
     assert str(caught.value) == "invalid configuration: pdf raster error: page content exceeds the command limit"
+
+
+@pytest.mark.parametrize("after", [b"\n", b"\r\n"], ids=["LF", "CR LF"])
+def test_a_form_whose_zlib_stream_ends_before_its_data_is_drawn(engine, tmp_path, capfd, after):
+    # Writers of small forms leave a line end inside the Length, after the complete zlib stream.
+    def resources(pdf):
+        out = form_resources(zlib.compress(b"0 0 1 rg 20 20 100 50 re f") + after)(pdf)
+        out.XObject.Fm0.Filter = pikepdf.Name.FlateDecode
+        return out
+
+    path = make_pdf(tmp_path / "in.pdf", [b"/Fm0 Do"], resources=resources)
+    capfd.readouterr()
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert image.getpixel((70, 55)) == BLUE and image.getpixel((150, 55)) == WHITE
+    assert capfd.readouterr().err == ""
+    assert_matches_peers_on_file(engine, path, tmp_path)
 
 
 # One damaged stream spoils only its own page: the page is drawn as far as its content could be

@@ -291,24 +291,36 @@ def test_resources_that_cannot_be_read_are_reported_as_the_page_rasteriser_repor
     assert str(caught.value) == "invalid configuration: pdf raster error: missing PDF object 77 0"
 
 
-# A zlib stream of the form's text followed by a line feed inside its Length, as cairo writes
-# small forms: the inflater refuses the byte after the stream.
-DEFLATE_WITH_TRAILING_BYTE = {"data": zlib.compress(b"BT /F1 12 Tf (Unread) Tj ET") + b"\n",
-                              "Filter": pikepdf.Name.FlateDecode}
-
-
 @pytest.mark.parametrize(
     "form, lines, message",
     [
         (GARBLED_DEFLATE, ["Before", "After"], r"PDF stream error: invalid DEFLATE stream at byte \d+: .+"),
-        (DEFLATE_WITH_TRAILING_BYTE, ["Before", "After"],
-         r"PDF stream error: invalid DEFLATE stream at byte \d+: trailing bytes after final DEFLATE block"),
         ({"data": b"BT /F1 12 Tf 0 0 Td (Inside) Tj ET (cut short"}, ["Before", "Inside", "After"],
          r"PDF parse error: unterminated PDF literal string"),
     ],
-    ids=["undecodable", "trailing-byte", "cut-short"],
+    ids=["undecodable", "cut-short"],
 )
 def test_a_form_that_cannot_be_read_costs_only_its_own_text(tmp_path, form, lines, message):
+    report = extract_form_page(tmp_path, form)
+    assert report["pages"][0]["text"].split("\n") == lines
+    assert [(warning["code"], warning["page"]) for warning in report["warnings"]] == [("PAGE_TEXT_CHUNK_ERROR", 1)]
+    assert re.fullmatch(message, report["warnings"][0]["message"]), report["warnings"]
+    trace = quillmark.export_pdf_reading_order_trace(str(tmp_path / "form.pdf"))
+    assert [block["text"] for block in trace["pages"][0]["blocks"]] == lines
+
+
+@pytest.mark.parametrize("after", [b"\n", b"\r\n"], ids=["LF", "CR LF"])
+def test_a_form_whose_zlib_stream_ends_before_its_data_is_read(tmp_path, after):
+    # Writers of small forms leave a line end inside the Length, after the complete zlib stream.
+    form = {"data": zlib.compress(b"BT /F1 12 Tf (Inside) Tj ET") + after, "Filter": pikepdf.Name.FlateDecode}
+    report = extract_form_page(tmp_path, form)
+    assert report["pages"][0]["text"].split("\n") == ["Before", "Inside", "After"]
+    assert report["warnings"] == []
+    assert pdftotext_words(tmp_path / "form.pdf") == ["Before", "Inside", "After"]
+
+
+def extract_form_page(tmp_path, form):
+    """The page text of a page that shows "Before", the form, then "After"."""
     pdf = pikepdf.new()
     page = pdf.add_blank_page(page_size=(612, 792))
     xobject = pdf.make_stream(form["data"], Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form, BBox=[0, 0, 400, 100])
@@ -319,9 +331,4 @@ def test_a_form_that_cannot_be_read_costs_only_its_own_text(tmp_path, form, line
     page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td (Before) Tj ET q 1 0 0 1 72 600 cm /X Do Q "
                                         b"BT /F1 18 Tf 72 500 Td (After) Tj ET")
     pdf.save(tmp_path / "form.pdf")
-    report = quillmark.extract_pdf_page_texts(str(tmp_path / "form.pdf"))
-    assert report["pages"][0]["text"].split("\n") == lines
-    assert [(warning["code"], warning["page"]) for warning in report["warnings"]] == [("PAGE_TEXT_CHUNK_ERROR", 1)]
-    assert re.fullmatch(message, report["warnings"][0]["message"]), report["warnings"]
-    trace = quillmark.export_pdf_reading_order_trace(str(tmp_path / "form.pdf"))
-    assert [block["text"] for block in trace["pages"][0]["blocks"]] == lines
+    return quillmark.extract_pdf_page_texts(str(tmp_path / "form.pdf"))

@@ -70,6 +70,34 @@ TEST(PdfOpen, RepairsWhatTheCrossReferenceGetsWrong) {
                                       ": PDF parse error: expected obj at byte " + std::to_string(missing.offset_of(4)));
 }
 
+TEST(PdfOpen, OffsetsCountedFromAHeaderAfterLeadingBytesAreRead) {
+    // A writer's banner printed ahead of the file, whose offsets count from its header.
+    const std::string banner = "Writer 1.0 (banner)\nCopyright line\n";
+    const long shift = -static_cast<long>(banner.size());
+    PdfFixture pdf(banner + "%PDF-1.7\n");
+    // The stream's data runs straight into endstream; only its Length tells where it ends.
+    const std::string data = "xy endstream\nendobj\n4 0 obj (in the data)";
+    pdf.object(1, "<< /Type /Catalog >>")
+        .object(5, "<< /Length 6 0 R >>\nstream\n" + data + "endstream")
+        .object(6, std::to_string(data.size()))
+        .raw("% 9 0 obj (not in the table) endobj\n");
+    const std::size_t xref = pdf.classic_xref("/Root 1 0 R", shift);
+    pdf.startxref(xref - banner.size());
+    for (const bool in_place : {false, true}) {
+        const std::vector<std::uint8_t> bytes = pdf.bytes();
+        auto opened = in_place ? PdfDocument::parse_in_place(bytes) : PdfDocument::parse(bytes);
+        ASSERT_TRUE(opened.is_ok()) << opened.error().display();
+        const PdfDocument& document = opened.value();
+        EXPECT_EQ(document.version, "1.7");
+        EXPECT_EQ(document.trailer.at("Root"), PdfObject(PdfObjectId{1, 0}));
+        EXPECT_EQ(test::text_of(document.objects.at({5, 0}).as_stream()->encoded()), data);
+        // Read through the table: neither the object in the data nor the one in a comment.
+        EXPECT_FALSE(document.objects.contains({4, 0}));
+        EXPECT_FALSE(document.objects.contains({9, 0}));
+        EXPECT_EQ(document.objects.size(), 3u);
+    }
+}
+
 TEST(PdfOpen, StartxrefDecidesWhichChainIsRead) {
     for (const char* tail : {"startxref\n-1\n%%EOF\n", "startxref\n4294967296\n%%EOF\n", "%%EOF\n",
                              "startxref\n999999\n%%EOF\n"}) {
@@ -148,6 +176,58 @@ TEST(PdfOpen, IndirectLengthsAreResolved) {
     const PdfDocument document = open_ok(pdf);
     EXPECT_EQ(test::text_of(document.objects.at({1, 0}).as_stream()->data), data);
     EXPECT_EQ(test::text_of(document.objects.at({2, 0}).as_stream()->data), "xy");
+}
+
+TEST(PdfOpen, TheScanReadsStreamsWithALengthReferenceByTheirLength) {
+    const struct {
+        const char* name;
+        std::string body;
+        std::vector<std::pair<PdfObjectId, std::string>> expected;  // stream data, or a string's bytes
+        std::vector<PdfObjectId> absent;
+    } cases[] = {
+        // Data that runs straight into endstream no longer takes in the objects after it.
+        {"data up to endstream",
+         "1 0 obj << /Length 2 0 R >> stream\nDATAendstream\nendobj\n2 0 obj 4 endobj\n"
+         "3 0 obj << /Length 9 0 R >> stream\nMOREendstream\nendobj\n9 0 obj 2 0 R endobj\n"
+         "5 0 obj (after) endobj\n"
+         "6 0 obj << /Length 5 >> stream\nlast\nendstream endobj\n",
+         {{{1, 0}, "DATA"}, {{3, 0}, "MORE"}, {{5, 0}, "after"}, {{6, 0}, "last\n"}},
+         {}},
+        // What looks like an object inside data that the length covers is no object.
+        {"object inside the data",
+         "1 0 obj << /Length 2 0 R >> stream\n4 0 obj (inside) endobj y\nendstream\nendobj\n2 0 obj 25 endobj\n",
+         {{{1, 0}, "4 0 obj (inside) endobj y"}},
+         {{4, 0}}},
+        // A length that cannot be resolved leaves the stream as it was found, up to endstream.
+        {"missing length",
+         "1 0 obj << /Length 8 0 R >> stream\nabc\nendstream\nendobj\n5 0 obj (after) endobj\n",
+         {{{1, 0}, "abc"}, {{5, 0}, "after"}},
+         {}},
+        // A later definition of the id wins over the stream.
+        {"redefined",
+         "1 0 obj << /Length 2 0 R >> stream\nabcendstream\nendobj\n2 0 obj 3 endobj\n1 0 obj (later) endobj\n",
+         {{{1, 0}, "later"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool in_place : {false, true}) {
+            const std::vector<std::uint8_t> bytes = bytes_of("%PDF-1.7\n" + c.body);
+            auto opened = in_place ? PdfDocument::parse_in_place(bytes) : PdfDocument::parse(bytes);
+            ASSERT_TRUE(opened.is_ok()) << c.name;
+            const PdfObjectTable& objects = opened.value().objects;
+            for (const auto& [id, text] : c.expected) {
+                ASSERT_TRUE(objects.contains(id)) << c.name << " " << id.number;
+                const PdfObject& object = objects.at(id);
+                if (const PdfStream* stream = object.as_stream()) {
+                    EXPECT_EQ(test::text_of(stream->encoded()), text) << c.name;
+                    EXPECT_EQ(stream->data.empty(), in_place) << c.name;
+                } else {
+                    EXPECT_EQ(object, PdfObject(PdfString{text})) << c.name;
+                }
+            }
+            for (const PdfObjectId& id : c.absent) EXPECT_FALSE(objects.contains(id)) << c.name << " " << id.number;
+        }
+    }
 }
 
 // Opened in place, every stream views its data in the file's bytes, by each road to the objects:

@@ -26,6 +26,16 @@ std::string outcome(const PdfResult<std::vector<std::uint8_t>>& result) {
 
 std::vector<std::uint8_t> flate(const std::vector<std::uint8_t>& data) { return codec::zlib_compress_parallel(data, 1); }
 
+// A zlib stream with bytes after it inside the stream data, as writers leave line ends there;
+// optionally with the last byte of its Adler-32 checksum changed.
+std::vector<std::uint8_t> flate_then(const std::vector<std::uint8_t>& data, const std::string& after,
+                                     bool bad_checksum = false) {
+    std::vector<std::uint8_t> stream = flate(data);
+    if (bad_checksum) stream.back() ^= 0x01;
+    stream.insert(stream.end(), after.begin(), after.end());
+    return stream;
+}
+
 TEST(PdfDecodeStream, DecodesEachFilter) {
     const struct {
         std::string dict;
@@ -44,6 +54,9 @@ TEST(PdfDecodeStream, DecodesEachFilter) {
         {"<< /Filter /RL >>", {0x02, 'a', 'b', 'c', 0xFE, 'x', 0x80, 'y'}, "abcxxx"},
         {"<< /Filter /LZW >>", {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}, "-----A---B"},
         {"<< /Filter /Fl >>", flate(bytes_of("hello")), "hello"},
+        {"<< /Filter /Fl >>", flate_then(bytes_of("hello"), "\n"), "hello"},
+        {"<< /Filter /Fl >>", flate_then(bytes_of("hello"), "\r\nendstream junk"), "hello"},
+        {"<< /Filter [/Fl /AHx] >>", flate_then(bytes_of("68 69>"), "\n"), "hi"},
         // An empty stream written with its filter but no bytes.
         {"<< /Filter /FlateDecode >>", {}, ""},
         {"<< /Filter [/AHx /A85] >>", bytes_of("46 43 66 4E 38 7E 3E"), "test"},
@@ -68,6 +81,8 @@ TEST(PdfDecodeStream, RefusesBadData) {
         {"<< /Filter /LZW >>", {0x80, 0x40, 0x80}, "error: PDF stream error: invalid initial LZW code"},
         {"<< /Filter /LZW >>", {0x96, 0x00}, "error: PDF stream error: invalid LZW code"},
         {"<< /Filter /Fl >>", {0x78}, "error: PDF stream error: invalid DEFLATE stream at byte 0: zlib stream is too short"},
+        {"<< /Filter /Fl >>", flate_then(bytes_of("hello"), "\n", true),
+         "error: PDF stream error: invalid DEFLATE stream at byte 9: Adler-32 checksum mismatch"},
         {"<< /Filter /DCTDecode >>", {}, "error: unsupported PDF filter DCTDecode"},
         {"<< /Filter /J#FFX >>", {}, "error: unsupported PDF filter J\xEF\xBF\xBDX"},
         {"<< /Filter [/FlateDecode 5] >>", {}, "error: PDF object is not a name"},
