@@ -626,8 +626,8 @@ def lines_of_each_run_per_page(found: list, tag: str, count: int) -> list[list[i
 
 # A page break between the lines of paragraphs inside an inline box taller than the page leaves
 # each paragraph its orphans at the foot of the page and its widows at the top of the next, as it
-# would outside the box: with runs of 5 lines the page's end falls 2 lines into one, with runs of
-# 6 it leaves 1 line of one for the next page; the box still starts on the first page.
+# would outside the box: uncut so, runs of 5 lines leave 1 line of one at the foot of page 1, runs
+# of 6 leave 2 lines of one at the top of page 2; the box still starts on the first page.
 @pytest.mark.parametrize("body", [
     f"<span style='display: inline-block'>{numbered_lines('q', 12, 40, 'div')}</span>",
     f"<span style='display: inline-block'>{numbered_lines('q', 12, 48, 'div')}</span>",
