@@ -428,13 +428,13 @@ SplitResult InlineBlockLayoutFlowable::slice_first_line(const LineView& view, Pt
     FlowableBox first = lines_after ? std::move(lines_after->first) : clone_box();
     std::shared_ptr<const CompiledFragmentSurfaceFlowable> window = first_line_window_;
     if (!window) {
-        // Tagged, each window keeps the structure of the text it shows.
+        // Tagged, each window keeps the structure of the text it shows; its cuts keep the orphans
+        // and widows of the paragraphs in the boxes on the line, as a page break between them would.
         const Pt height = view.line(0).height;
-        window = std::make_shared<const CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
-            first->clone_box(), avail_w, height,
-            "inline-line-slice:" + std::to_string(canvas::pt_to_milli(avail_w)) + ":" +
-                std::to_string(canvas::pt_to_milli(height)),
-            true, BreakHints{}));
+        const std::string label = "inline-line-slice:" + std::to_string(canvas::pt_to_milli(avail_w)) + ":" +
+                                  std::to_string(canvas::pt_to_milli(height));
+        window = CompiledFragmentSurfaceFlowable::make(first->clone_box(), avail_w, height, label, true, BreakHints{})
+                     .keeping_orphans_and_widows();
     }
     SplitResult windows = through_lines ? window->split(avail_w, avail_h) : window->split_between_lines(avail_h);
     if (!windows) return std::nullopt;

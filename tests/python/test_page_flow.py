@@ -577,8 +577,10 @@ TALL_BOX_PAGES = {"small": ("300pt 200pt", 10, 200.0), "a4": ("A4", 36, 841.89)}
     (f"<div>lead words <div style='display: inline-block; width: 50%'>{numbered_lines('q', 40, 8)}</div> tail</div>",
      "small", 5),
     (f"<div><div style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</div></div>", "small", 2),
+    # Its first two-line div no page end may part (orphans and widows 2) moves whole to page 2,
+    # which it then fills: "after" goes on to page 3.
     (f"<p>before</p><div><div style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</div></div>"
-     "<p>after</p>", "small", 2),
+     "<p>after</p>", "small", 3),
     # Below lines of its own block: on the page they end on.
     (f"<p>before</p><div>lead words <span style='display: inline-block'>{numbered_lines('q', 20, 10, 'div')}</span>"
      "</div>", "small", 2),
@@ -608,6 +610,42 @@ def test_an_inline_box_taller_than_the_page_goes_on_between_its_lines(body, page
     assert found[0].page == 1
     assert {w.page for w in found} == set(range(1, page_count(pdf) + 1))
     assert 2 <= page_count(pdf) <= max_pages
+
+
+def lines_of_each_run_per_page(found: list, tag: str, count: int) -> list[list[int]]:
+    """For each numbered run of words, how many lines of it each page that shows it holds."""
+    per_run = []
+    for n in range(count):
+        tops: dict[int, set] = {}
+        for w in found:
+            if w.text.startswith(f"{tag}{n}x"):
+                tops.setdefault(w.page, set()).add(round(w.box.y0))
+        per_run.append([len(page_tops) for _, page_tops in sorted(tops.items())])
+    return per_run
+
+
+# A page break between the lines of paragraphs inside an inline box taller than the page leaves
+# each paragraph its orphans at the foot of the page and its widows at the top of the next, as it
+# would outside the box: uncut so, runs of 5 lines leave 1 line of one at the foot of page 1, runs
+# of 6 leave 2 lines of one at the top of page 2; the box still starts on the first page.
+@pytest.mark.parametrize("body", [
+    f"<span style='display: inline-block'>{numbered_lines('q', 12, 40, 'div')}</span>",
+    f"<span style='display: inline-block'>{numbered_lines('q', 12, 48, 'div')}</span>",
+    f"<div style='display: inline-table'><div style='display: table-cell'>{numbered_lines('q', 12, 48, 'div')}"
+    "</div></div>",
+], ids=["orphans", "widows", "inline-table"])
+def test_an_inline_box_taller_than_the_page_keeps_the_orphans_and_widows_of_its_paragraphs(body):
+    size, margin, height = TALL_BOX_PAGES["small"]
+    css = (f"@page {{ size: {size}; margin: {margin}pt }} body {{ font: 9pt 'DejaVu Sans'; margin: 0;"
+           " orphans: 3; widows: 3 }")
+    found = words(render(body, css))
+    expected = re.findall(r"\S+", re.sub(r"<[^>]*>", " ", body))
+    assert sorted(w.text for w in found) == sorted(expected)
+    assert all(margin - 1.5 <= w.box.y0 and w.box.y1 <= height - margin + 1.5 for w in found)
+    assert min(w.page for w in found) == 1
+    per_run = lines_of_each_run_per_page(found, "q", 12)
+    assert any(len(pages) > 1 for pages in per_run)
+    assert all(lines >= 3 for pages in per_run for lines in pages), per_run
 
 
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:
