@@ -91,6 +91,18 @@ def test_wrong_arguments_name_the_argument_and_the_type(tmp_path, call, error, m
     assert os.listdir(tmp_path) == []
 
 
+@pytest.mark.parametrize("make, message", [
+    (lambda: quillmark.Asset("chart.png"),
+     "Asset objects are made by AssetBundle.add_file() or vendored_asset(), not called directly"),
+    (lambda: quillmark.CompiledDocument("<p>{{a}}</p>"),
+     "CompiledDocument objects are made by PdfEngine.compile_pdf(), not called directly"),
+])
+def test_objects_that_calls_return_are_not_made_directly(make, message):
+    with pytest.raises(TypeError) as info:
+        make()
+    assert str(info.value) == message
+
+
 def test_an_argument_that_no_longer_converts_leaves_the_target_file_as_it_was(tmp_path):
     target = tmp_path / "out.pdf"
     target.write_bytes(b"old")

@@ -72,6 +72,13 @@ def test_mypy_strict_reads_the_facade_types(tmp_path: pathlib.Path, name: str, s
         assert error in done.stdout
 
 
+def test_stubtest_finds_the_annotations_true_at_run_time(tmp_path: pathlib.Path) -> None:
+    # Names the annotations use (StrPath, the native _dispatch) exist at run time too.
+    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "quillmark"], capture_output=True, text=True,
+                          cwd=tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
 def public_callables() -> list[tuple[str, object]]:
     import inspect
 
