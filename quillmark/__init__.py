@@ -24,7 +24,7 @@ if TYPE_CHECKING:
 from os import PathLike as _PathLike
 
 from quillmark import _quillmark
-from quillmark._version import __version__
+from quillmark._version import __version__ as __version__  # "as" marks it exported for type checkers
 
 # The argument types of the signatures, real at run time too, as type checkers read them.
 # Every path argument takes a str or an os.PathLike (pathlib.Path).

@@ -31,7 +31,8 @@ USER_SCRIPT = textwrap.dedent(
     lang: str | None = engine.get_document_lang()
     written: int = engine.render_pdf_to_file("<p>x</p>", "", pathlib.Path("out.pdf"))
     report = quillmark.inspect_pdf("out.pdf")
-    print(len(pdf), len(batch), len(pages), len(copies), lang, written, report.get("page_count"))
+    version: str = quillmark.__version__
+    print(len(pdf), len(batch), len(pages), len(copies), lang, written, report.get("page_count"), version)
     """
 )
 
