@@ -12,6 +12,14 @@ from quillmark import AssetBundle, PdfEngine
 ENGINE = PdfEngine()
 COMPILED = ENGINE.compile_pdf("<p>{{a}}</p>")
 
+
+class BytesPath:
+    """An os.PathLike that names its path in bytes."""
+
+    def __fspath__(self):
+        return b"a.pdf"
+
+
 # (call, exception class, exact message)
 WRONG_ARGUMENTS = [
     (lambda: ENGINE.render_pdf(1, ""), TypeError, "render_pdf() argument 'html' must be str, not int"),
@@ -69,6 +77,10 @@ WRONG_ARGUMENTS = [
      "finalize_compose_pdf() argument 'plan[0]': expected a 5-item sequence, got 4 items"),
     (lambda: quillmark.inspect_template_catalog([("t", b"a.pdf")]), TypeError,
      "inspect_template_catalog() argument 'template_catalog[0][1]' must be str or os.PathLike, not bytes"),
+    (lambda: quillmark.inspect_pdf(BytesPath()), TypeError,
+     "inspect_pdf() argument 'path' must be str or os.PathLike, not BytesPath: its __fspath__() gives bytes"),
+    (lambda: ENGINE.render_pdf("<p/>", "", BytesPath()), TypeError,
+     "render_pdf() argument 'hash_path' must be str, os.PathLike or None, not BytesPath: its __fspath__() gives bytes"),
     # The system would cut such a path short at the null byte, and write or read another file.
     (lambda: ENGINE.render_pdf_to_file("<p/>", "", "a\0b.pdf"), ValueError,
      "render_pdf_to_file() argument 'output_path' must not hold a null byte"),
