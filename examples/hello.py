@@ -1,4 +1,4 @@
-"""Renders examples/hello.html to hello.pdf beside it: the smallest complete use of QuillMark.
+"""Renders examples/hello.html to examples/out/hello.pdf: the smallest complete use of QuillMark.
 
     python3 examples/hello.py
 """

@@ -19,20 +19,23 @@ from __future__ import annotations
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from collections.abc import Iterable
-    from os import PathLike
-    from typing import Any
+    from typing import Any, Self
 
-    # Every path argument takes a str or an os.PathLike (pathlib.Path).
-    StrPath = str | PathLike[str]
-    # Points as a number, or a text with a CSS unit ("210mm").
-    Length = float | str
+from os import PathLike as _PathLike
 
 from quillmark import _quillmark
+from quillmark._version import __version__ as __version__  # "as" marks it exported for type checkers
+
+# The argument types of the signatures, real at run time too, as type checkers read them.
+# Every path argument takes a str or an os.PathLike (pathlib.Path).
+StrPath = str | _PathLike[str]
+# Points as a number, or a text with a CSS unit ("210mm").
+Length = float | str
 
 _dispatch = _quillmark._dispatch
 
 
-def _handle_of(value: object, kind: type, operation: str, argument: str) -> object:
+def _handle_of(value: object, kind: type[Asset | AssetBundle], operation: str, argument: str) -> object:
     """The native handle of a facade object of the given class, or the TypeError the native
     conversions give for a wrong type."""
     if not isinstance(value, kind):
@@ -40,13 +43,30 @@ def _handle_of(value: object, kind: type, operation: str, argument: str) -> obje
     return value._handle
 
 
-class Asset:
-    """One asset (a stylesheet, font, image, PDF, SVG drawing or other file)."""
+class _ReturnedObject:
+    """A native object that only the package's calls make: called directly it would hold no
+    native object, and fail later in terms of the module's internals."""
 
     __slots__ = ("_handle",)
+    _handle: object
+    _made_by = ""
 
-    def __init__(self, _handle: object) -> None:
-        self._handle = _handle
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        raise TypeError(f"{type(self).__name__} objects are made by {self._made_by}, not called directly")
+
+    @classmethod
+    def _from_handle(cls, handle: object) -> Self:
+        made = object.__new__(cls)
+        made._handle = handle
+        return made
+
+
+class Asset(_ReturnedObject):
+    """One asset (a stylesheet, font, image, PDF, SVG drawing or other file), made by
+    ``AssetBundle.add_file`` or ``vendored_asset``."""
+
+    __slots__ = ()
+    _made_by = "AssetBundle.add_file() or vendored_asset()"
 
     def info(self) -> dict[str, Any]:
         """The asset's name, kind, size in bytes, trust flag and source."""
@@ -70,7 +90,7 @@ class AssetBundle:
     ) -> Asset:
         """Loads a file (or, with ``remote=True``, an http or https URL) as an asset of ``kind``
         ("css", "font", "image", "pdf", "svg" or "other"), adds it and returns it."""
-        return Asset(_dispatch(self._handle, "AssetBundle.add_file", (path, kind, name, trusted, remote)))
+        return Asset._from_handle(_dispatch(self._handle, "AssetBundle.add_file", (path, kind, name, trusted, remote)))
 
     def assets_info(self) -> list[dict[str, Any]]:
         """``Asset.info`` of every asset, in the order they were added."""
@@ -81,7 +101,7 @@ class AssetBundle:
         return _dispatch(self._handle, "AssetBundle.css", ())
 
 
-class CompiledDocument:
+class CompiledDocument(_ReturnedObject):
     """A document rendered once by ``PdfEngine.compile_pdf`` and written again as it is, as
     copies, or once per record with the record's values bound to its ``{{slot}}`` texts.
 
@@ -89,10 +109,8 @@ class CompiledDocument:
     document may run at the same time from several threads.
     """
 
-    __slots__ = ("_handle",)
-
-    def __init__(self, _handle: object) -> None:
-        self._handle = _handle
+    __slots__ = ()
+    _made_by = "PdfEngine.compile_pdf()"
 
     def stats(self) -> dict[str, Any]:
         """Page and command counts, compile time, and the slots and states of both binding
@@ -236,7 +254,7 @@ class PdfEngine:
         """Builds an engine from keyword options; every option has a default.
 
         Lengths (page sizes, margins, band positions) are points as numbers, or texts with a
-        CSS unit ("210mm", "1in"). Colours are "#RRGGBB" texts.
+        CSS unit ("210mm", "1in"). Colours are "#RRGGBB" texts. Paths are str or os.PathLike.
 
         Page
           page_width, page_height (length, 595.28 x 841.89 pt): the default page size; set only
@@ -245,8 +263,8 @@ class PdfEngine:
           page_margins (dict of page number to margins, none): margins of single pages.
 
         Fonts
-          font_dirs (iterable of str, none): folders whose .ttf/.otf/.ttc/.otc files are registered.
-          font_files (iterable of str, none): font files to register; one that gives no face is
+          font_dirs (iterable of paths, none): folders whose .ttf/.otf/.ttc/.otc files are registered.
+          font_files (iterable of paths, none): font files to register; one that gives no face is
             told on stderr.
           font_registry_flag (bool, True): text is shaped before its width is measured.
 
@@ -257,7 +275,7 @@ class PdfEngine:
           pdf_version (str, "1.7"): "1.6", "1.7" or "2.0".
           pdf_profile (str, none): a conformance profile of ``pdf_profile_catalog()``
             ("pdfa2b", "pdfua1", "pdfvt1", ...).
-          output_intent_icc (str, none): path of the ICC profile of the output intent.
+          output_intent_icc (path, none): the ICC profile of the output intent.
           output_intent_identifier, output_intent_info (str, none): its identifier and description.
           output_intent_components (int 0-255, none): its number of colour components.
           color_space (str, "rgb"): "rgb" or "cmyk".
@@ -310,8 +328,8 @@ class PdfEngine:
 
         Logs
           jit_mode (str, "off"): "off", "plan" or "replay".
-          jit_log (bool, False), jit_log_path (str, "quillmark_jit.log"): the JIT event log.
-          perf_log (bool, False), perf_log_path (str, "quillmark_perf.log"): the performance log.
+          jit_log (bool, False), jit_log_path (path, "quillmark_jit.log"): the JIT event log.
+          perf_log (bool, False), perf_log_path (path, "quillmark_perf.log"): the performance log.
         """
         self._handle = _dispatch(None, "PdfEngine.new", (
             page_width,
@@ -487,7 +505,7 @@ class PdfEngine:
 
         Only a failing render fails the compilation; a binding mechanism the document cannot use
         reports its reason when a render asks for it (see ``CompiledDocument.stats``)."""
-        return CompiledDocument(_dispatch(self._handle, "PdfEngine.compile_pdf", (html, css)))
+        return CompiledDocument._from_handle(_dispatch(self._handle, "PdfEngine.compile_pdf", (html, css)))
 
     # --- batches: many documents into one PDF, pages in input order --------------------------
 
@@ -743,7 +761,7 @@ def vendored_asset(
     path: StrPath, kind: str, name: str | None = None, trusted: bool = False, remote: bool = False
 ) -> Asset:
     """An asset loaded as ``AssetBundle.add_file`` loads it, in no bundle."""
-    return Asset(_dispatch(None, "vendored_asset", (path, kind, name, trusted, remote)))
+    return Asset._from_handle(_dispatch(None, "vendored_asset", (path, kind, name, trusted, remote)))
 
 
 def inspect_pdf(path: StrPath) -> dict[str, Any]:

@@ -181,20 +181,24 @@ BResult<std::optional<std::string>> optional_str_arg(PyObject* object, const Arg
 
 namespace {
 
-// The str of a path object, or nothing (no error pending) where the object is none or names its
-// path in bytes.
-BResult<std::optional<std::string>> fspath_text(PyObject* object) {
-    if (PyUnicode_Check(object)) return std::optional<std::string>(TRY(py_str_to_string(object)));
-    if (PyBytes_Check(object)) return std::optional<std::string>();
-    PyObject* path = PyOS_FSPath(object);
-    if (path == nullptr) {
+// The str of a path object, or the argument error of one that gives none.
+BResult<std::string> fspath_text(PyObject* object, const ArgPlace& place, std::string_view expected) {
+    if (PyUnicode_Check(object)) return py_str_to_string(object);
+    if (!PyBytes_Check(object)) {
+        PyObject* path = PyOS_FSPath(object);
+        if (path != nullptr) {
+            const PyRef owned = PyRef::steal(path);
+            if (PyUnicode_Check(path)) return py_str_to_string(path);
+            // An os.PathLike refused as "not os.PathLike" would puzzle its caller: say what its path is.
+            return make_err(BoundaryError::argument_error(
+                BoundaryError::Kind::TypeError, place.text() + " must be " + std::string(expected) + ", not " +
+                                                    py_type_name(object) + ": its __fspath__() gives " +
+                                                    py_type_name(path)));
+        }
         if (PyErr_ExceptionMatches(PyExc_TypeError) == 0) return fetched_err();
         PyErr_Clear();
-        return std::optional<std::string>();
     }
-    const PyRef owned = PyRef::steal(path);
-    if (!PyUnicode_Check(path)) return std::optional<std::string>();
-    return std::optional<std::string>(TRY(py_str_to_string(path)));
+    return make_err(wrong_type(place, expected, object));
 }
 
 // A path the system would cut short at its first null byte names another file.
@@ -208,16 +212,13 @@ BResult<std::string> checked_path(std::string text, const ArgPlace& place) {
 }  // namespace
 
 BResult<std::string> path_arg(PyObject* object, const ArgPlace& place) {
-    std::optional<std::string> text = TRY(fspath_text(object));
-    if (!text) return make_err(wrong_type(place, "str or os.PathLike", object));
-    return checked_path(std::move(*text), place);
+    return checked_path(TRY(fspath_text(object, place, "str or os.PathLike")), place);
 }
 
 BResult<std::optional<std::string>> optional_path_arg(PyObject* object, const ArgPlace& place) {
     if (py_is_none(object)) return std::optional<std::string>();
-    std::optional<std::string> text = TRY(fspath_text(object));
-    if (!text) return make_err(wrong_type(place, "str, os.PathLike or None", object));
-    return std::optional<std::string>(TRY(checked_path(std::move(*text), place)));
+    std::string text = TRY(fspath_text(object, place, "str, os.PathLike or None"));
+    return std::optional<std::string>(TRY(checked_path(std::move(text), place)));
 }
 
 BResult<bool> bool_arg(PyObject* object, const ArgPlace& place) {

@@ -12,6 +12,14 @@ from quillmark import AssetBundle, PdfEngine
 ENGINE = PdfEngine()
 COMPILED = ENGINE.compile_pdf("<p>{{a}}</p>")
 
+
+class BytesPath:
+    """An os.PathLike that names its path in bytes."""
+
+    def __fspath__(self):
+        return b"a.pdf"
+
+
 # (call, exception class, exact message)
 WRONG_ARGUMENTS = [
     (lambda: ENGINE.render_pdf(1, ""), TypeError, "render_pdf() argument 'html' must be str, not int"),
@@ -69,6 +77,10 @@ WRONG_ARGUMENTS = [
      "finalize_compose_pdf() argument 'plan[0]': expected a 5-item sequence, got 4 items"),
     (lambda: quillmark.inspect_template_catalog([("t", b"a.pdf")]), TypeError,
      "inspect_template_catalog() argument 'template_catalog[0][1]' must be str or os.PathLike, not bytes"),
+    (lambda: quillmark.inspect_pdf(BytesPath()), TypeError,
+     "inspect_pdf() argument 'path' must be str or os.PathLike, not BytesPath: its __fspath__() gives bytes"),
+    (lambda: ENGINE.render_pdf("<p/>", "", BytesPath()), TypeError,
+     "render_pdf() argument 'hash_path' must be str, os.PathLike or None, not BytesPath: its __fspath__() gives bytes"),
     # The system would cut such a path short at the null byte, and write or read another file.
     (lambda: ENGINE.render_pdf_to_file("<p/>", "", "a\0b.pdf"), ValueError,
      "render_pdf_to_file() argument 'output_path' must not hold a null byte"),
@@ -89,6 +101,18 @@ def test_wrong_arguments_name_the_argument_and_the_type(tmp_path, call, error, m
     assert str(info.value) == message
     # Nothing was written: the arguments are converted before any work.
     assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("make, message", [
+    (lambda: quillmark.Asset("chart.png"),
+     "Asset objects are made by AssetBundle.add_file() or vendored_asset(), not called directly"),
+    (lambda: quillmark.CompiledDocument("<p>{{a}}</p>"),
+     "CompiledDocument objects are made by PdfEngine.compile_pdf(), not called directly"),
+])
+def test_objects_that_calls_return_are_not_made_directly(make, message):
+    with pytest.raises(TypeError) as info:
+        make()
+    assert str(info.value) == message
 
 
 def test_an_argument_that_no_longer_converts_leaves_the_target_file_as_it_was(tmp_path):

@@ -11,7 +11,7 @@ CSS_REQUIRED = "document_css_required=True but document_css_href is missing"
 def bundle_with_css(*texts):
     bundle = AssetBundle()
     for i, text in enumerate(texts):
-        bundle.add(quillmark.Asset(_dispatch(None, "vendored_asset", (write_css(text, i), "css", None, False, False))))
+        bundle.add(quillmark.vendored_asset(write_css(text, i), "css"))
     return bundle
 
 

@@ -31,7 +31,8 @@ USER_SCRIPT = textwrap.dedent(
     lang: str | None = engine.get_document_lang()
     written: int = engine.render_pdf_to_file("<p>x</p>", "", pathlib.Path("out.pdf"))
     report = quillmark.inspect_pdf("out.pdf")
-    print(len(pdf), len(batch), len(pages), len(copies), lang, written, report.get("page_count"))
+    version: str = quillmark.__version__
+    print(len(pdf), len(batch), len(pages), len(copies), lang, written, report.get("page_count"), version)
     """
 )
 
@@ -70,6 +71,13 @@ def test_mypy_strict_reads_the_facade_types(tmp_path: pathlib.Path, name: str, s
     else:
         assert done.returncode == 1, done.stdout + done.stderr
         assert error in done.stdout
+
+
+def test_stubtest_finds_the_annotations_true_at_run_time(tmp_path: pathlib.Path) -> None:
+    # Names the annotations use (StrPath, the native _dispatch) exist at run time too.
+    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "quillmark"], capture_output=True, text=True,
+                          cwd=tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr
 
 
 def public_callables() -> list[tuple[str, object]]:
