@@ -29,10 +29,20 @@ bool is_default_ignorable(char32_t c) noexcept {
     return std::any_of(kRanges.begin(), kRanges.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
 }
 
+namespace {
+
+// Arabic-Indic digits, their separators and percent sign sit among the Arabic letters but are
+// numbers: they give text no direction, and a run of them reads left to right.
+bool is_arabic_number_character(char32_t c) noexcept {
+    return (c >= 0x0660 && c <= 0x066C) || (c >= 0x06F0 && c <= 0x06F9);
+}
+
+}  // namespace
+
 bool shapes_right_to_left(std::string_view text) {
     std::optional<bool> decided;
     for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        if (decided) return;
+        if (decided || is_arabic_number_character(c)) return;
         if (c == 0x202A || c == 0x202D || c == 0x2066) decided = false;
         else if (c == 0x202B || c == 0x202E || c == 0x2067) decided = true;
         else if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||

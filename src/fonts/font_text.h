@@ -48,7 +48,8 @@ void for_each_char(std::string_view text, F&& f) {
 
 // Whether a run is shaped right to left: its first character that decides (an explicit
 // embedding, override or isolate, or a letter of the Hebrew, Arabic, Syriac, Thaana, NKo and
-// neighbouring blocks) is right to left; a run that nothing decides is left to right.
+// neighbouring blocks; their digits do not decide) is right to left; a run that nothing decides
+// is left to right.
 [[nodiscard]] bool shapes_right_to_left(std::string_view text);
 
 }  // namespace qm::fonts

@@ -311,6 +311,10 @@ struct ChildAtHand {
     bool fits = false;
     // It fits, but content overflowing a box of its own height reaches below the space.
     bool overflows_space = false;
+    // Its cut in the space offered was asked for and refused. Asking again gets the same
+    // answer, and each asking walks the child's whole subtree: nested boxes that each asked
+    // twice made the cut exponential in their depth.
+    bool split_refused = false;
 };
 
 // The split's debug lines (QUILLMARK_SPLIT_DEBUG); each is built only when the switch is on.
@@ -539,7 +543,7 @@ private:
     std::optional<Cut> cut_before_footnote_call(const ChildAtHand& at) const;
     std::optional<Cut> move_with_footnotes(const ChildAtHand& at) const;
     std::optional<Cut> move_atomic(const ChildAtHand& at) const;
-    std::optional<Cut> keep_with_placed(const ChildAtHand& at) const;
+    std::optional<Cut> keep_with_placed(ChildAtHand& at) const;
     std::optional<Cut> split_or_place(ChildAtHand& at);
     std::optional<Cut> after_placing(const ChildAtHand& at, bool accepted);
     std::optional<Cut> forced_break_after(const ChildAtHand& at) const;
@@ -799,13 +803,15 @@ std::optional<Cut> ChildrenSplit::move_atomic(const ChildAtHand& at) const {
 
 // break-after/before: avoid moves the child with the placed children it is tied to, back to
 // the last allowed break, when the group fits a fragment.
-std::optional<Cut> ChildrenSplit::keep_with_placed(const ChildAtHand& at) const {
+std::optional<Cut> ChildrenSplit::keep_with_placed(ChildAtHand& at) const {
     if (!avoids_break_from_placed(at)) return std::nullopt;
     // The break is avoided between the child and what is placed, not inside the child: a child
     // that can be cut in the space left stays beside them (CSS 2.1 §13.3.3).
-    if (tries_split(at, false))
+    if (tries_split(at, false)) {
         if (SplitResult parts = at.flowable->split(content_width(), at.offered))
             return cut_after_part(at.index, std::move(*parts));
+        at.split_refused = true;
+    }
     const std::vector<BreakHints>& hints = pass_.placed_hints;
     std::size_t first = 0;
     for (std::size_t j = pass_.placed.size() - 1; j >= 1; --j) {
@@ -842,6 +848,7 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
     const Flowable& child = *at.flowable;
     if (at.overflows_space) {
         SplitResult parts = child.split(content_width(), at.offered);
+        at.split_refused = !parts;
         // At the top of an overflowing fragment its overflow may begin with a child taller than the page.
         if (!parts && frame_.first_child_may_overflow && pass_.placed.empty()) {
             parts = child.split_overflowing_first(content_width(), at.offered);
@@ -856,7 +863,8 @@ std::optional<Cut> ChildrenSplit::split_or_place(ChildAtHand& at) {
         }
     }
     const bool accepted = accepts_small_overflow(at);
-    SplitResult parts = tries_split(at, accepted) ? child.split(content_width(), at.offered) : std::nullopt;
+    SplitResult parts =
+        !at.split_refused && tries_split(at, accepted) ? child.split(content_width(), at.offered) : std::nullopt;
     // At the top of an overflowing fragment the first child is cut after its own first part
     // when nothing else cuts it.
     const bool overflowing_first = frame_.first_child_may_overflow && pass_.placed.empty() && !at.fits && !accepted;

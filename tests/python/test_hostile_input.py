@@ -150,6 +150,28 @@ def test_nested_shrink_to_fit_boxes_render(tmp_path, html, css):
     assert MARKER in pdf_text(out)
 
 
+# A float of fixed height whose nested lists overflow it, around a right float, inside many levels
+# of lists cut across small pages: each level asks its child for a cut once, not once more after a
+# refusal (each asking walks the whole subtree).
+def lists_around_an_overflowing_float(levels: int) -> str:
+    return "<ol><li>" * levels + "<span class=f>" + "<ol><li>a<br>b<br>c" * 12 + MARKER + "<span class=g>"
+
+
+OVERFLOWING_FLOAT_CSS = ("@page { size: 180pt 180pt; margin: 12pt } .f { float: left; width: 50pt; height: 60pt }"
+                         " .g { float: right; width: 40%; height: 120pt }")
+CUT_AROUND_FLOATS = [
+    ("lists", OVERFLOWING_FLOAT_CSS),
+    ("lists kept with what comes before", OVERFLOWING_FLOAT_CSS + " ol { break-before: avoid }"),
+]
+
+
+@pytest.mark.parametrize("css", [case[1] for case in CUT_AROUND_FLOATS], ids=[case[0] for case in CUT_AROUND_FLOATS])
+def test_nested_boxes_around_an_overflowing_float_are_cut(tmp_path, css):
+    outcome, out = render_in_child(tmp_path, lists_around_an_overflowing_float(30), css)
+    assert outcome == "rendered"
+    assert MARKER in pdf_text(out)
+
+
 # Long text: preformatted lines, forced breaks and one long paragraph render completely.
 LONG_TEXT = [
     ("preformatted lines", "<pre>" + "line\n" * 40000 + MARKER + "</pre>"),

@@ -477,6 +477,21 @@ def test_a_byte_order_mark_leaves_the_text_left_to_right(tmp_path, body):
     assert [x0 for _, x0, _ in line] == sorted(x0 for _, x0, _ in line)
 
 
+@pytest.mark.parametrize("body, words", [
+    ("<p>abc \u0661\u0662\u0660 def</p>", ["abc", "\u0661\u0662\u0660", "def"]),
+    ("<p>abc \u06f1\u06f2\u06f0 def</p>", ["abc", "\u06f1\u06f2\u06f0", "def"]),
+    ("<p>total \u0663\u066b\u0665 units</p>", ["total", "\u0663\u066b\u0665", "units"]),
+    ("<p>\u0661\u0662\u0660</p>", ["\u0661\u0662\u0660"]),
+])
+def test_arabic_indic_digits_leave_the_text_left_to_right(tmp_path, body, words):
+    # The digits share the Arabic block but are numbers: a line of them and Latin words reads as
+    # written, each number's digits from the left.
+    [line] = lines_of_words(render(body), tmp_path)
+    assert [word for word, *_ in line] == words
+    assert [x0 for _, x0, _ in line] == sorted(x0 for _, x0, _ in line)
+    assert abs(line[0][1] - LEFT) < 1.0, line
+
+
 @pytest.mark.parametrize("body", [
     "aaaaaaa\u2014bbbbbbbb",
     "aaaaaaa\u2013bbbbbbbb",
