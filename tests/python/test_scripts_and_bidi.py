@@ -289,6 +289,18 @@ def test_a_word_of_two_levels_is_set_in_pieces(tmp_path, name, attributes, text,
     assert (marked_up, plain) == (visual, visual)
 
 
+def test_words_in_pieces_keep_their_place_across_pages_beside_a_float(tmp_path):
+    # Beside a float, the lines above a page cut are laid out again from the pieces they hold:
+    # a line whose words were cut by level gives its text there once.
+    amounts = " ".join(f"خصم {n}%" for n in range(40))
+    body = f'<p><span style="float: left; width: 30pt; height: 20pt"></span>abc {amounts} off</p>'
+    pdf = render(body, "@page { size: 200pt 120pt; margin: 10pt } p { font: 12pt 'DejaVu Sans' }")
+    text = subprocess.run(["pdftotext", str(save(pdf, tmp_path)), "-"], check=True, capture_output=True,
+                          text=True).stdout
+    assert text.count("\f") > 1
+    assert sorted(int(n) for n in re.findall(r"\d+", text)) == list(range(40))
+
+
 # (name, paragraph body, its words from left to right): an override sets every letter inside it
 # in its direction, those of nested elements too, until a nested element sets its own.
 NESTED_OVERRIDES = [

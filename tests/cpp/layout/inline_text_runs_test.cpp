@@ -83,8 +83,8 @@ std::vector<std::string> drawn_strings(const Flowable& f, Pt width, Pt height) {
 
 using Lines = std::vector<std::vector<Placed>>;
 
-// A text a line sets left to right is drawn through a copy that reads so; digits the shaper
-// would take as right to left on their own (Arabic-Indic ones) carry the direction with them.
+// A text a line sets left to right is drawn through a copy that reads so; Arabic-Indic digits
+// are a number, which the shaper sets left to right on its own, so they need no mark.
 TEST(InlineTextRuns, ACopyTurnedLeftToRightTellsTheShaperItsDirection) {
     struct Case {
         const char* name;
@@ -94,10 +94,8 @@ TEST(InlineTextRuns, ACopyTurnedLeftToRightTellsTheShaperItsDirection) {
     };
     const std::string arabic_indic = "\u0661\u0662\u0660";
     const Case cases[] = {
-        {"Arabic-Indic digits of right-to-left text", arabic_indic, style::Direction::Rtl,
-         "\u202D" + arabic_indic + "\u202C"},
-        {"Arabic-Indic digits of left-to-right text", arabic_indic, style::Direction::Ltr,
-         "\u202D" + arabic_indic + "\u202C"},
+        {"Arabic-Indic digits of right-to-left text", arabic_indic, style::Direction::Rtl, arabic_indic},
+        {"Arabic-Indic digits of left-to-right text", arabic_indic, style::Direction::Ltr, std::nullopt},
         {"European digits", "120", style::Direction::Rtl, "120"},
         {"Latin text that reads so already", "abc", style::Direction::Ltr, std::nullopt},
     };
