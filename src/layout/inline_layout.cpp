@@ -264,7 +264,8 @@ void cut_at_level_changes(LineContext& ctx, std::vector<PlacedInlineItem>& items
         for (std::size_t k = 0; k < copies.size(); ++k) {
             PlacedInlineItem part = items[i];
             part.x = x;
-            part.width = k + 1 == copies.size() ? left : pt_min(copies[k]->wrap(ctx.avail_w, canvas::kPtUnbounded).width, left);
+            part.width = left;
+            if (k + 1 < copies.size()) part.width = pt_min(copies[k]->wrap(ctx.avail_w, canvas::kPtUnbounded).width, left);
             x = canvas::pt_add(x, part.width);
             left = canvas::pt_sub(left, part.width);
             part.drawn_copy = static_cast<std::uint32_t>(ctx.pieces.size());

@@ -513,7 +513,8 @@ FlowableBox ParagraphFlowable::with_text_range(std::size_t start, std::size_t en
     if (start >= end || end > text.size() || is_vertical() || paragraph_.initial_letter || paragraph_.first_line_style)
         return nullptr;
     auto cut = std::make_unique<ParagraphFlowable>(*this);
-    cut->paragraph_ = paragraph_.derive_with_text(text.substr(start, end - start), paragraph_.style, paragraph_.is_continuation);
+    cut->paragraph_ =
+        paragraph_.derive_with_text(text.substr(start, end - start), paragraph_.style, paragraph_.is_continuation);
     cut->paragraph_.no_wrap = true;
     cut->forget_kept_lines();
     return cut;

@@ -484,7 +484,8 @@ TEST(InlineLine, AWordOfTwoLevelsIsSetAsOnePiecePerLevel) {
         ASSERT_EQ(l.lines.size(), 1u);
         const InlineLine& line = l.lines[0];
         std::vector<std::string> texts;
-        for (const PlacedInlineItem& placed : line.items) texts.push_back(std::string(drawn_flowable(run, l, placed, 0).bidi_text()));
+        for (const PlacedInlineItem& placed : line.items)
+            texts.push_back(std::string(drawn_flowable(run, l, placed, 0).bidi_text()));
         EXPECT_EQ(texts, (std::vector<std::string>{"abc", " ", arabic, " ", "15", "%", " ", "off"}));
         EXPECT_EQ(xs(line), c.xs);
         // Both pieces stand for the word's item and share its width.
