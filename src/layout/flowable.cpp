@@ -85,6 +85,8 @@ FlowableBox Flowable::with_base_direction(bool, bool) const { return nullptr; }
 
 FlowableBox Flowable::with_joining_neighbours(bool, bool) const { return nullptr; }
 
+FlowableBox Flowable::with_text_range(std::size_t, std::size_t) const { return nullptr; }
+
 void Flowable::append_bidi_frames(BidiNesting&) const {}
 
 FlowableBox Flowable::text_continuation(std::optional<Pt>, Pt, std::size_t) const { return nullptr; }

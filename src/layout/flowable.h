@@ -174,6 +174,10 @@ public:
     // (`after`), for a word whose cursive letters run across the edge of an inline element.
     // Null when it holds no text it can join. Default: null.
     [[nodiscard]] virtual FlowableBox with_joining_neighbours(bool before, bool after) const;
+    // A copy set on one line holding only the bytes [start, end) of bidi_text, for a word whose
+    // characters its line sets at different levels. Null when the item cannot be cut so.
+    // Default: null.
+    [[nodiscard]] virtual FlowableBox with_text_range(std::size_t start, std::size_t end) const;
 
     // --- Intrinsic and outer limits ----------------------------------------------------------
 

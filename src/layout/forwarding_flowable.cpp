@@ -185,6 +185,12 @@ FlowableBox ForwardingFlowable::with_joining_neighbours(bool before, bool after)
     return joined ? rewrap(std::move(joined)) : nullptr;
 }
 
+FlowableBox ForwardingFlowable::with_text_range(std::size_t start, std::size_t end) const {
+    if (!forwards(Question::BidiText)) return Flowable::with_text_range(start, end);
+    FlowableBox cut = inner_->with_text_range(start, end);
+    return cut ? rewrap(std::move(cut)) : nullptr;
+}
+
 std::optional<Pt> ForwardingFlowable::min_content_width(Pt avail_w) const {
     if (!forwards(Question::MinContentWidth)) return Flowable::min_content_width(avail_w);
     return inner_->min_content_width(avail_w);

@@ -200,6 +200,7 @@ public:
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
     [[nodiscard]] FlowableBox with_base_direction(bool rtl, bool overridden) const override;
     [[nodiscard]] FlowableBox with_joining_neighbours(bool before, bool after) const override;
+    [[nodiscard]] FlowableBox with_text_range(std::size_t start, std::size_t end) const override;
 
     std::optional<Pt> min_content_width(Pt avail_w) const override;
     std::optional<Pt> max_content_width(Pt avail_w) const override;

@@ -193,6 +193,8 @@ std::optional<InlineBackgroundFlowable::EndLine> InlineBackgroundFlowable::end_l
     return EndLine{line, std::move(rest), first_room, room, std::move(rest_pieces)};
 }
 
+FlowableBox InlineBackgroundFlowable::with_text_range(std::size_t, std::size_t) const { return nullptr; }
+
 std::vector<FlowableBox> InlineBackgroundFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
     std::vector<FlowableBox> pieces =
         inner().text_line_pieces(content_first_width(first_width, width), content_width(width));

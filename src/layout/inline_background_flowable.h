@@ -90,6 +90,8 @@ public:
     // The fragment's lines: the first keeps the element's start, the last its end.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;
+    // None: the element's edges stand around its text whole.
+    [[nodiscard]] FlowableBox with_text_range(std::size_t start, std::size_t end) const override;
     // The copy with the element's percentage margins and padding resolved against `base`.
     [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
 

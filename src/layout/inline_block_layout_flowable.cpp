@@ -517,8 +517,11 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     const auto straddling_lines = [&](std::size_t from, std::size_t to, bool first_only) {
         std::vector<StraddlingLine> found;
         for (std::size_t l = from; l < to; ++l) {
+            // A line's piece cut where its levels change is placed once per level run.
+            std::optional<std::uint32_t> taken;
             for (const PlacedInlineItem& placed : view.line(l).items) {
-                if (!placed.piece || view.item(placed.item_index) != start) continue;
+                if (!placed.piece || view.item(placed.item_index) != start || placed.piece == taken) continue;
+                taken = placed.piece;
                 InlineItem piece = straddling.holding(layout.pieces[*placed.piece]->clone_box());
                 piece.ends_line = true;
                 found.push_back(StraddlingLine{std::move(piece), layout.piece_sources[*placed.piece]});

@@ -181,27 +181,33 @@ std::vector<BidiNesting> item_nestings(const LineContext& ctx, const std::vector
     return nestings;
 }
 
-// The embedding level of each item: the line's text analysed whole by the Unicode Bidirectional
-// Algorithm (UAX #9), each item standing for its characters and the frames of its inline
-// elements for their formatting characters, so that text across the edge of an element without
-// a frame reorders as one run; an item takes the lowest level of its characters. None for a
-// left-to-right line without right-to-left text or frames, which keeps its logical order.
-std::optional<std::vector<std::uint8_t>> item_levels(const LineContext& ctx, const std::vector<PlacedInlineItem>& items,
-                                                     const std::vector<BidiNesting>& nestings) {
-    const std::uint8_t base = ctx.text_align.rtl ? 1 : 0;
+// A line's text as the Unicode Bidirectional Algorithm (UAX #9) reads it whole: each item
+// standing for its characters and the frames of its inline elements for their formatting
+// characters, so that text across the edge of an element without a frame reorders as one run.
+struct AnalysedLine {
+    std::string text;
+    std::vector<text::TextPiece> items;  // each item's characters in `text`
+    std::vector<std::uint8_t> levels;    // the embedding level of each byte of `text`
+    std::uint8_t base = 0;
+};
+
+// None for a left-to-right line without right-to-left text or frames, which keeps its logical
+// order.
+std::optional<AnalysedLine> analyse_line(const LineContext& ctx, const std::vector<PlacedInlineItem>& items,
+                                         const std::vector<BidiNesting>& nestings) {
     bool analysed = ctx.text_align.rtl;
     for (std::size_t i = 0; i < items.size(); ++i) {
         analysed = analysed || text::has_right_to_left(ctx.flowable(items[i]).bidi_text()) ||
                    std::any_of(nestings[i].begin(), nestings[i].end(), [](const BidiFrame& f) { return f.rtl; });
     }
     if (!analysed) return std::nullopt;
-    std::string line;
-    std::vector<text::TextPiece> pieces;
-    pieces.reserve(items.size());
+    AnalysedLine line;
+    line.base = ctx.text_align.rtl ? 1 : 0;
+    line.items.reserve(items.size());
     std::span<const BidiFrame> open;
     const auto close_down_to = [&](std::size_t kept) {
         while (open.size() > kept) {
-            close_frame(line, open.back());
+            close_frame(line.text, open.back());
             open = open.first(open.size() - 1);
         }
     };
@@ -210,16 +216,69 @@ std::optional<std::vector<std::uint8_t>> item_levels(const LineContext& ctx, con
         std::size_t shared = 0;
         while (shared < open.size() && shared < frames.size() && open[shared].id == frames[shared].id) ++shared;
         close_down_to(shared);
-        for (std::size_t k = shared; k < frames.size(); ++k) open_frame(line, frames[k]);
+        for (std::size_t k = shared; k < frames.size(); ++k) open_frame(line.text, frames[k]);
         open = frames;
         // An item without text (an empty inline box) is neutral, as an atomic inline is.
         const std::string_view text = ctx.flowable(items[i]).bidi_text();
-        const std::size_t start = line.size();
-        line += text.empty() ? "\uFFFC" : text;
-        pieces.push_back({start, line.size()});
+        const std::size_t start = line.text.size();
+        line.text += text.empty() ? "\uFFFC" : text;
+        line.items.push_back({start, line.text.size()});
     }
     close_down_to(0);
-    return text::piece_levels(line, pieces, base);
+    line.levels = text::line_levels(line.text, line.base);
+    return line;
+}
+
+// A word whose characters the line sets at different levels (digits after Arabic, then a
+// percent sign that reads with the Latin after it) is drawn as one copy per level run, side by
+// side where the word stands, so that each reorders on its own; the line still breaks by the
+// word. The last copy takes what is left of the word's width.
+void cut_at_level_changes(LineContext& ctx, std::vector<PlacedInlineItem>& items, std::vector<BidiNesting>& nestings,
+                          AnalysedLine& line) {
+    std::vector<PlacedInlineItem> cut_items;
+    std::vector<BidiNesting> cut_nestings;
+    std::vector<text::TextPiece> cut_pieces;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const text::TextPiece whole = line.items[i];
+        const std::vector<text::TextPiece> runs = text::level_runs(line.text, line.levels, whole);
+        std::vector<FlowableBox> copies;
+        if (runs.size() >= 2) {
+            const Flowable& shown = items[i].drawn_copy ? *ctx.pieces[*items[i].drawn_copy] : ctx.flowable(items[i]);
+            for (const text::TextPiece& run : runs) {
+                FlowableBox copy = shown.with_text_range(run.start - whole.start, run.end - whole.start);
+                if (!copy) {
+                    copies.clear();
+                    break;
+                }
+                copies.push_back(std::move(copy));
+            }
+        }
+        if (copies.empty()) {
+            cut_items.push_back(items[i]);
+            cut_nestings.push_back(std::move(nestings[i]));
+            cut_pieces.push_back(whole);
+            continue;
+        }
+        Pt x = items[i].x;
+        Pt left = items[i].width;
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            PlacedInlineItem part = items[i];
+            part.x = x;
+            part.width = left;
+            if (k + 1 < copies.size()) part.width = pt_min(copies[k]->wrap(ctx.avail_w, canvas::kPtUnbounded).width, left);
+            x = canvas::pt_add(x, part.width);
+            left = canvas::pt_sub(left, part.width);
+            part.drawn_copy = static_cast<std::uint32_t>(ctx.pieces.size());
+            ctx.pieces.push_back(std::shared_ptr<const Flowable>(std::move(copies[k])));
+            ctx.piece_sources.push_back(std::nullopt);
+            cut_items.push_back(std::move(part));
+            cut_nestings.push_back(nestings[i]);
+            cut_pieces.push_back(runs[k]);
+        }
+    }
+    items = std::move(cut_items);
+    nestings = std::move(cut_nestings);
+    line.items = std::move(cut_pieces);
 }
 
 // Each text item reads in the direction of the level it is set at; inside an override, with
@@ -244,11 +303,13 @@ void turn_to_levels(LineContext& ctx, std::vector<PlacedInlineItem>& items, cons
 // block's reads in its own order, and a right-to-left block starts from the line's right end.
 // The items keep their logical order in the list; only their x changes.
 void order_line(LineContext& ctx, std::vector<PlacedInlineItem>& items, Pt content) {
-    const std::vector<BidiNesting> nestings = item_nestings(ctx, items);
-    const std::optional<std::vector<std::uint8_t>> levels = item_levels(ctx, items, nestings);
-    if (!levels) return;
-    turn_to_levels(ctx, items, *levels, nestings);
-    const std::vector<std::size_t> order = text::visual_order(*levels);
+    std::vector<BidiNesting> nestings = item_nestings(ctx, items);
+    std::optional<AnalysedLine> line = analyse_line(ctx, items, nestings);
+    if (!line) return;
+    cut_at_level_changes(ctx, items, nestings, *line);
+    const std::vector<std::uint8_t> levels = text::piece_levels(line->levels, line->items, line->base);
+    turn_to_levels(ctx, items, levels, nestings);
+    const std::vector<std::size_t> order = text::visual_order(levels);
     bool logical = true;
     bool reversed = true;
     for (std::size_t k = 0; k < order.size(); ++k) {

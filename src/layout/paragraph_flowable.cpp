@@ -512,6 +512,18 @@ FlowableBox ParagraphFlowable::with_joining_neighbours(bool before, bool after) 
     return joined;
 }
 
+FlowableBox ParagraphFlowable::with_text_range(std::size_t start, std::size_t end) const {
+    const std::string_view text = paragraph_.text;
+    if (start >= end || end > text.size() || is_vertical() || paragraph_.initial_letter || paragraph_.first_line_style)
+        return nullptr;
+    auto cut = std::make_unique<ParagraphFlowable>(*this);
+    cut->paragraph_ =
+        paragraph_.derive_with_text(text.substr(start, end - start), paragraph_.style, paragraph_.is_continuation);
+    cut->paragraph_.no_wrap = true;
+    cut->forget_kept_lines();
+    return cut;
+}
+
 // Vertical text has no baseline across a horizontal line: the box in that line sits on its
 // bottom edge.
 std::optional<Pt> ParagraphFlowable::first_baseline(Pt /*avail_w*/) const {

@@ -78,6 +78,8 @@ public:
     // The text with a zero width joiner (U+200D) at each joined edge, which the shaper reads as
     // a letter joining there. None for a text with an initial letter or a ::first-line style.
     [[nodiscard]] FlowableBox with_joining_neighbours(bool before, bool after) const override;
+    // None for vertical text or a text with an initial letter or a ::first-line style.
+    [[nodiscard]] FlowableBox with_text_range(std::size_t start, std::size_t end) const override;
 
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override;

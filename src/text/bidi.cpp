@@ -173,23 +173,43 @@ BidiLine reorder_bidi_line(std::string_view text, const BidiAnalysis& analysis, 
     return out;
 }
 
-std::vector<std::uint8_t> piece_levels(std::string_view line, std::span<const TextPiece> pieces,
-                                       std::uint8_t base_level) {
-    std::vector<std::uint8_t> line_levels(line.size(), base_level);
+std::vector<std::uint8_t> line_levels(std::string_view line, std::uint8_t base_level) {
+    std::vector<std::uint8_t> levels(line.size(), base_level);
     const BidiAnalysis analysis = analyze_bidi(line, base_level);
     for (const BidiParagraph& paragraph : analysis.paragraphs) {
         const BidiLine reordered = reorder_bidi_line(line, analysis, paragraph, paragraph.start, paragraph.end);
         std::copy(reordered.levels.begin(), reordered.levels.end(),
-                  line_levels.begin() + static_cast<std::ptrdiff_t>(paragraph.start));
+                  levels.begin() + static_cast<std::ptrdiff_t>(paragraph.start));
     }
+    return levels;
+}
+
+std::vector<std::uint8_t> piece_levels(std::span<const std::uint8_t> line_levels, std::span<const TextPiece> pieces,
+                                       std::uint8_t base_level) {
     std::vector<std::uint8_t> out;
     out.reserve(pieces.size());
     for (const TextPiece& piece : pieces) {
-        const auto first = line_levels.begin() + static_cast<std::ptrdiff_t>(std::min(piece.start, line.size()));
-        const auto last = line_levels.begin() + static_cast<std::ptrdiff_t>(std::clamp(piece.end, piece.start, line.size()));
+        const auto first = line_levels.begin() + static_cast<std::ptrdiff_t>(std::min(piece.start, line_levels.size()));
+        const auto last =
+            line_levels.begin() + static_cast<std::ptrdiff_t>(std::clamp(piece.end, piece.start, line_levels.size()));
         out.push_back(first == last ? base_level : *std::min_element(first, last));
     }
     return out;
+}
+
+std::vector<TextPiece> level_runs(std::string_view line, std::span<const std::uint8_t> line_levels, TextPiece piece) {
+    std::vector<TextPiece> runs;
+    std::optional<std::uint8_t> run_level;  // none while the run holds only characters of type BN
+    const std::size_t end = std::min({piece.end, line.size(), line_levels.size()});
+    const std::size_t start = std::min(piece.start, end);
+    fonts::for_each_char(line.substr(start, end - start), [&](char32_t c, std::size_t at, std::size_t length) {
+        const std::size_t from = start + at;
+        const bool directed = bidi_class(c) != BidiClass::BN;
+        if (runs.empty() || (directed && run_level && *run_level != line_levels[from])) runs.push_back({from, from});
+        if (directed) run_level = line_levels[from];
+        runs.back().end = from + length;
+    });
+    return runs;
 }
 
 }  // namespace qm::text

@@ -66,11 +66,20 @@ struct StrongDirections {
 struct TextPiece {
     std::size_t start = 0;
     std::size_t end = 0;
+    friend bool operator==(const TextPiece&, const TextPiece&) = default;
 };
-// The level of each piece of one line's text, the line analysed whole at `base_level` with rule
-// L1 applied: the lowest level of the piece's characters, so that a piece is set as one unit.
-// A piece without characters takes the base level.
-[[nodiscard]] std::vector<std::uint8_t> piece_levels(std::string_view line, std::span<const TextPiece> pieces,
-                                                     std::uint8_t base_level);
+// The level of each byte of one line's text, the line analysed whole at `base_level` with rule
+// L1 applied.
+[[nodiscard]] std::vector<std::uint8_t> line_levels(std::string_view line, std::uint8_t base_level);
+// The level of each piece of a line with those byte levels: the lowest level of the piece's
+// characters, so that a piece is set as one unit. A piece without characters takes the base level.
+[[nodiscard]] std::vector<std::uint8_t> piece_levels(std::span<const std::uint8_t> line_levels,
+                                                     std::span<const TextPiece> pieces, std::uint8_t base_level);
+// The piece cut where the level of its characters changes, in logical order: one range for a
+// piece at one level. Characters without a direction of their own (type BN, such as the joiners
+// that join letters across elements) stay with the characters before them, or after them at the
+// piece's start.
+[[nodiscard]] std::vector<TextPiece> level_runs(std::string_view line, std::span<const std::uint8_t> line_levels,
+                                                TextPiece piece);
 
 }  // namespace qm::text

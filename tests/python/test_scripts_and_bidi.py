@@ -270,6 +270,37 @@ def test_amount_after_a_hebrew_element_stands_left_of_it(tmp_path):
     assert visual_characters(pdf, tmp_path) == 'Total120:כ"הסILS'
 
 
+# (name, paragraph attributes, text with inline markup, its characters from left to right): digits
+# after Arabic are an Arabic number, while a sign after them reads with the text beyond, so one
+# word takes two levels and its pieces stand apart, on either side of the Arabic word.
+WORDS_OF_TWO_LEVELS = [
+    ("percent_after_arabic", "", "abc <b>خصم</b> 15% off", "abc15مصخ%off"),
+    ("percent_ending_the_line", "", "abc <b>خصم</b> 15%", "abc15مصخ%"),
+    ("grouped_amount_and_percent", "", "abc <b>خصم</b> 1,234.50% def", "abc1,234.50مصخ%def"),
+    ("percent_after_arabic_in_rtl", 'dir="rtl"', "<b>خصم</b> 15% abc", "abc%15مصخ"),
+    ("percent_and_comma_in_rtl", 'dir="rtl"', "<b>خصم</b> 10%, abc", "abc,%10مصخ"),
+]
+
+
+@pytest.mark.parametrize("name,attributes,text,visual", WORDS_OF_TWO_LEVELS,
+                         ids=[case[0] for case in WORDS_OF_TWO_LEVELS])
+def test_a_word_of_two_levels_is_set_in_pieces(tmp_path, name, attributes, text, visual):
+    marked_up, plain = visual_with_and_without_markup(tmp_path, attributes, text)
+    assert (marked_up, plain) == (visual, visual)
+
+
+def test_words_in_pieces_keep_their_place_across_pages_beside_a_float(tmp_path):
+    # Beside a float, the lines above a page cut are laid out again from the pieces they hold:
+    # a line whose words were cut by level gives its text there once.
+    amounts = " ".join(f"خصم {n}%" for n in range(40))
+    body = f'<p><span style="float: left; width: 30pt; height: 20pt"></span>abc {amounts} off</p>'
+    pdf = render(body, "@page { size: 200pt 120pt; margin: 10pt } p { font: 12pt 'DejaVu Sans' }")
+    text = subprocess.run(["pdftotext", str(save(pdf, tmp_path)), "-"], check=True, capture_output=True,
+                          text=True).stdout
+    assert text.count("\f") > 1
+    assert sorted(int(n) for n in re.findall(r"\d+", text)) == list(range(40))
+
+
 # (name, paragraph body, its words from left to right): an override sets every letter inside it
 # in its direction, those of nested elements too, until a nested element sets its own.
 NESTED_OVERRIDES = [

@@ -23,6 +23,8 @@ public:
     std::optional<std::string> text;
     bool rtl_base = false;
     bool overridden = false;
+    // Whether a line may cut its text where the levels change; else it is set whole.
+    bool cuttable = false;
     // A float of its size when set.
     FloatPlacementSide float_side = FloatPlacementSide::None;
     JustifiableSpaces spaces;
@@ -55,6 +57,14 @@ public:
         turned->rtl_base = rtl;
         turned->overridden = override_all;
         return turned;
+    }
+    // As wide as its share of the text's bytes.
+    FlowableBox with_text_range(std::size_t start, std::size_t end) const override {
+        if (!text || !cuttable) return nullptr;
+        auto cut = std::make_unique<Item>(*this);
+        cut->text = text->substr(start, end - start);
+        cut->w = w * static_cast<std::int64_t>(end - start) / static_cast<std::int64_t>(text->size());
+        return cut;
     }
     FlowableBox with_wider_spaces(Pt extra) const override {
         auto wider = std::make_unique<Item>(*this);
@@ -448,6 +458,42 @@ TEST(InlineLine, FramesOfInlineElementsSetTheirItemsApart) {
         const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
         ASSERT_EQ(l.lines.size(), 1u);
         EXPECT_EQ(xs(l.lines[0]), c.xs);
+    }
+}
+
+TEST(InlineLine, AWordOfTwoLevelsIsSetAsOnePiecePerLevel) {
+    // "abc خصم 15% off": digits after Arabic are an Arabic number, set beside it, while the
+    // sign after them reads with the Latin text; a right-to-left line mirrors the same pieces.
+    const std::string arabic = "\u062e\u0635\u0645";
+    struct Case {
+        const char* name;
+        bool rtl;
+        std::vector<std::int64_t> xs;
+    } cases[] = {
+        {"left to right", false, {0, 1000, 5000, 4000, 2000, 6000, 7000, 8000}},
+        {"right to left", true, {8000, 7000, 6000, 5000, 3000, 2000, 1000, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item number = word(3000, "15%");
+        number.cuttable = true;
+        InlineRun run = run_of({word(1000, "abc"), word(1000, " "), word(1000, arabic), word(1000, " "), number,
+                                word(1000, " "), word(1000, "off")});
+        run.text_align.rtl = c.rtl;
+        const InlineLayout l = *inline_layout_cached(run, canvas::kPtUnbounded);
+        ASSERT_EQ(l.lines.size(), 1u);
+        const InlineLine& line = l.lines[0];
+        std::vector<std::string> texts;
+        for (const PlacedInlineItem& placed : line.items)
+            texts.push_back(std::string(drawn_flowable(run, l, placed, 0).bidi_text()));
+        EXPECT_EQ(texts, (std::vector<std::string>{"abc", " ", arabic, " ", "15", "%", " ", "off"}));
+        EXPECT_EQ(xs(line), c.xs);
+        // Both pieces stand for the word's item and share its width.
+        EXPECT_EQ(line.items[4].item_index, 4u);
+        EXPECT_EQ(line.items[5].item_index, 4u);
+        EXPECT_EQ(pt_to_milli(line.items[4].width), 2000);
+        EXPECT_EQ(pt_to_milli(line.items[5].width), 1000);
+        EXPECT_EQ(pt_to_milli(line.content), 9000);
     }
 }
 

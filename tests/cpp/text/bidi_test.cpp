@@ -164,7 +164,34 @@ TEST(Bidi, PiecesOfALineTakeTheLowestLevelOfTheirCharacters) {
             pieces.push_back({line.size(), line.size() + piece.size()});
             line += piece;
         }
-        EXPECT_EQ(piece_levels(line, pieces, c.base), c.levels) << c.name;
+        EXPECT_EQ(piece_levels(line_levels(line, c.base), pieces, c.base), c.levels) << c.name;
+    }
+}
+
+TEST(Bidi, APieceIsCutWhereTheLevelOfItsCharactersChanges) {
+    struct Case {
+        const char* name;
+        std::string before, piece, after;  // the line is their concatenation
+        std::uint8_t base;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"latin word", "ab ", "cd", "", 0, {"cd"}},
+        // Digits after Arabic are an Arabic number (rule W2); the sign after them reads with the
+        // Latin text that follows.
+        {"percent after arabic", "abc \u062e\u0635\u0645 ", "15%", " off", 0, {"15", "%"}},
+        {"percent after arabic, right to left", "\u062e\u0635\u0645 ", "15%", " abc", 1, {"15", "%"}},
+        {"arabic digits inside a latin word", "\u05d0 ", "abc\u0661\u0662def", "", 0, {"abc", "\u0661\u0662", "def"}},
+        // Joiners at the edges of a word stay with its letters, whatever level they are given.
+        {"joiners at the edges", "ab ", "\u200d\u062e\u0635\u200d", " cd", 0, {"\u200d\u062e\u0635\u200d"}},
+        {"no characters", "ab", "", "\u05d0", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.before + c.piece + c.after;
+        const TextPiece piece{c.before.size(), c.before.size() + c.piece.size()};
+        std::vector<std::string> runs;
+        for (const TextPiece& run : level_runs(line, line_levels(line, c.base), piece))
+            runs.push_back(line.substr(run.start, run.end - run.start));
+        EXPECT_EQ(runs, c.runs) << c.name;
     }
 }
 
