@@ -611,7 +611,8 @@ std::string_view TableBuilder::cell_role(bool header, bool phrasing) const {
 TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
                                        const PlannedRow& planned, std::size_t column) {
     StoryItems items = collect_run_items(run, row_style, env_, context_);
-    const bool inline_run = std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
+    const bool inline_run =
+        std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
     if (inline_run) items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
     layout::CellContent content = cell_box(std::move(items), row_style);
     TableCell cell = TableCell::make({}, text_styles_.share(run_text_style(row_style)), table_cell_text_align(row_style),

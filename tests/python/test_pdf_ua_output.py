@@ -597,9 +597,11 @@ LAYOUT_ROWS = "<tr><td>Name</td><td>Some <b>bold</b></td></tr><tr><th>Head</th><
     # An empty cell has nothing to read; its painted neighbour reads as its text.
     ("<table role='presentation'><tr><td></td><td style='background: #eee'>x</td></tr></table>",
      ["Div", ".Div", ".P"], ["x"]),
+    # A table drawn from ordinary boxes (generated content makes it one).
+    ("<table class='gen' role='presentation'><tr><th>h</th><td>x</td></tr></table>", ["Div", ".P", ".P"], ["h", "x"]),
 ])
 def test_a_layout_table_reads_as_its_content(tmp_path, body, expected, text):
-    assert read_aloud(tmp_path, body) == (expected, text)
+    assert read_aloud(tmp_path, body, "table.gen::before { content: '' }") == (expected, text)
 
 
 def test_a_layout_table_over_pages_is_one_group_whose_repeated_header_is_read_once(tmp_path):
