@@ -17,7 +17,8 @@ using MergeKey = std::tuple<std::uint32_t, std::uint64_t, std::string, std::uint
 
 std::optional<std::uint64_t> merge_sub_key(const StructureElementRecord& node) {
     const canvas::TableSemanticNode& t = *node.table_semantics;
-    if (node.role == "Table") return 0;
+    // The table's own element: a Div when the table only lays out its content.
+    if (node.role == "Table" || node.role == "Div") return 0;
     if ((node.role == "THead" || node.role == "TBody" || node.role == "TFoot") && t.group_key) return *t.group_key;
     if (node.role == "TR" && t.row_key) return *t.row_key;
     return std::nullopt;

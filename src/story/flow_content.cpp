@@ -39,7 +39,7 @@ FlowRoles flow_roles(std::string_view tag, DisplayKind display) {
     if (tag == "dt") return {"Lbl", std::nullopt, "Lbl"};
     if (tag == "dd") return {"LBody", std::nullopt, "LBody"};
     if (tag == "li") return {"LI", std::nullopt, "LI"};
-    if (tag == "blockquote") return {"BlockQuote", std::nullopt, std::nullopt};
+    if (tag == "blockquote") return {"BlockQuote", std::nullopt, "BlockQuote"};
     if (tag == "figcaption") return {"Caption", std::nullopt, std::nullopt};
     return {"P", std::nullopt, std::nullopt};
 }

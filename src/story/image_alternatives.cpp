@@ -29,12 +29,16 @@ std::optional<std::string> title_child_text(const html::NodeRef& node) {
 
 }  // namespace
 
+bool has_presentational_role(const html::NodeRef& node) {
+    const std::string role = ascii_lowercase(trim_white_space(node->attribute("role").value_or("")));
+    return role == "none" || role == "presentation";
+}
+
 std::string_view image_structure_role(const html::NodeRef& node) {
     const std::optional<std::string_view> alt = node->attribute("alt");
     const bool empty_alt = alt && alt->empty() && node->local_name() == "img";
-    const std::string role = ascii_lowercase(trim_white_space(node->attribute("role").value_or("")));
     const bool hidden = ascii_lowercase(trim_white_space(node->attribute("aria-hidden").value_or(""))) == "true";
-    return empty_alt || role == "none" || role == "presentation" || hidden ? "Artifact" : "Figure";
+    return empty_alt || has_presentational_role(node) || hidden ? "Artifact" : "Figure";
 }
 
 std::optional<std::string> image_alternative_text(const html::NodeRef& node) {

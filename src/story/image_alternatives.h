@@ -11,6 +11,9 @@
 
 namespace qm::story {
 
+// The author took the element's own semantics away: role none or presentation (WAI-ARIA).
+[[nodiscard]] bool has_presentational_role(const html::NodeRef& node);
+
 // The structure role of an img or inline svg element: "Artifact" when decorative, else "Figure".
 [[nodiscard]] std::string_view image_structure_role(const html::NodeRef& node);
 

@@ -17,6 +17,7 @@
 #include "layout/table/table_rows.h"
 #include "story/child_walk.h"
 #include "story/dom_text.h"
+#include "story/image_alternatives.h"
 #include "story/inline_coercion.h"
 #include "story/inline_runs.h"
 #include "story/owner_metadata.h"
@@ -292,6 +293,7 @@ public:
     TableBuilder(const html::NodeRef* table, std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
                  BuildEnv& env, StoryBuildContext& context)
         : table_(table),
+          table_semantics_(table == nullptr || !has_presentational_role(*table)),
           parts_(std::move(parts)),
           table_style_(table_style),
           env_(env),
@@ -343,6 +345,9 @@ private:
     std::optional<canvas::Color> backdrop(const ComputedStyle& row_style, const PlannedRow& planned,
                                           std::size_t column) const;
     // A cell of the row's style around the run's boxes, without padding or border of its own.
+    // A data cell is "TH" or "TD"; in a table only laying out its content it is the paragraph
+    // its phrasing content makes, or a neutral group of what it holds.
+    std::string_view cell_role(bool header, bool phrasing) const;
     TableCell anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
                              const PlannedRow& planned, std::size_t column);
     // The borders of the row and its group and the row's flags, on a cell of the row.
@@ -363,6 +368,8 @@ private:
     void report_performance(SteadyClock::time_point started) const;
 
     const html::NodeRef* table_;
+    // False for a table only laying out its content: its cells are no cells but what they hold.
+    bool table_semantics_;
     const std::vector<html::NodeRef> parts_;
     const ComputedStyle& table_style_;
     BuildEnv& env_;
@@ -596,16 +603,23 @@ std::optional<canvas::Color> TableBuilder::backdrop(const ComputedStyle& row_sty
     return background;
 }
 
+std::string_view TableBuilder::cell_role(bool header, bool phrasing) const {
+    if (table_semantics_) return header ? "TH" : "TD";
+    return phrasing ? "P" : "Div";
+}
+
 TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
                                        const PlannedRow& planned, std::size_t column) {
     StoryItems items = collect_run_items(run, row_style, env_, context_);
-    if (std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); }))
-        items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
+    const bool inline_run =
+        std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
+    if (inline_run) items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
     layout::CellContent content = cell_box(std::move(items), row_style);
     TableCell cell = TableCell::make({}, text_styles_.share(run_text_style(row_style)), table_cell_text_align(row_style),
                                      layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
                                      layout::kZeroSideLengths, canvas::Color{}, backdrop(row_style, planned, column),
-                                     nullptr, "TD", std::nullopt, 1, Pt{row_style.root_font_size}, env_.fonts(),
+                                     nullptr, cell_role(false, inline_run), std::nullopt, 1,
+                                     Pt{row_style.root_font_size}, env_.fonts(),
                                      white_space_keeps_spaces(row_style.white_space), false);
     give_row_context(cell);
     cell.visible = row_style.visibility == style::Visibility::Visible;
@@ -841,17 +855,18 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
         ++counters_.glyph_report_calls;
         report_text_glyphs(env_, *text_style.style, body.text);
     }
-    const bool th = node->is_element_named("th");
+    const bool th = table_semantics_ && node->is_element_named("th");
+    const bool phrasing = body.content ? is_phrasing_text(node) : !body.text.empty();
     const style::WhiteSpace ws = cs.white_space;
     const bool no_wrap = ws == style::WhiteSpace::Pre || ws == style::WhiteSpace::NoWrap ||
                          cs.text_wrap_mode == style::TextWrapMode::NoWrap;
     TableCell cell = TableCell::make(
         std::move(body.text), std::move(text_style), table_cell_text_align(cs),
         layout_alignment(resolve_vertical_align(cs, Pt{cs.font_size})), shared_sides(cs.padding),
-        shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), th ? "TH" : "TD",
+        shared_sides(borders.widths), borders.colours[0], background, std::move(shadow), cell_role(th, phrasing),
         th ? std::optional<std::string>(header_scope(node)) : std::nullopt, spans.columns, Pt{cs.root_font_size},
         env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
-    cell.owner = env_.table_semantics_of(node);
+    if (table_semantics_) cell.owner = env_.table_semantics_of(node);
     if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))
         cell.owner_id = std::make_shared<const std::string>(std::move(*id));
     cell.border_look = shared_look(look);

@@ -14,6 +14,7 @@
 #include "layout/table/collapsed_borders.h"
 #include "story/child_walk.h"
 #include "story/counters.h"
+#include "story/image_alternatives.h"
 #include "story/style_queries.h"
 #include "story/styled_container.h"
 #include "story/subtree_tests.h"
@@ -210,8 +211,8 @@ namespace {
 
 // An element or anonymous box displayed as a table: the table beside its captions in one wrapper
 // of the box's style.
-StoryItems css_table_items(TableFlowable table, Captions captions, const ComputedStyle& style) {
-    table = std::move(table).with_table_role();
+StoryItems css_table_items(TableFlowable table, bool table_semantics, Captions captions, const ComputedStyle& style) {
+    table = std::move(table).with_table_role(table_semantics);
     set_table_box_fields(table, style);
     widen_captions(captions, table, style);
     CssLength width = style.width;
@@ -245,7 +246,7 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         const CssLength two_pixels = CssLength::absolute(canvas::pt_from_milli(1500));
         table.border_spacing = {two_pixels, two_pixels};
     }
-    table = std::move(table).with_table_role();
+    table = std::move(table).with_table_role(!has_presentational_role(element.node));
     widen_captions(captions, table, style);
     const bool has_captions = !captions.empty();
     const bool separate = table.separate_borders;
@@ -303,7 +304,8 @@ StoryItems html_table_to_story(ElementBuild& element, BuildEnv& env, StoryBuildC
         if (display == DisplayKind::TableCaption) add_caption(captions, child, *child_style, env, context);
     }
     if (!has_parts) return build_flowable_table(element, env, context);
-    return css_table_items(build_html_table(element.node, style, env, context), std::move(captions), style);
+    return css_table_items(build_html_table(element.node, style, env, context),
+                           !has_presentational_role(element.node), std::move(captions), style);
 }
 
 StoryItems anonymous_table_to_story(const std::vector<html::NodeRef>& parts, const ComputedStyle& parent,
@@ -320,7 +322,7 @@ StoryItems anonymous_table_to_story(const std::vector<html::NodeRef>& parts, con
         const auto part_style = env.resolve_element_style_boxed(env.element_info(part), part, *style);
         if (part_style->display == DisplayKind::TableCaption) add_caption(captions, part, *part_style, env, context);
     }
-    return css_table_items(build_anonymous_table(parts, *style, env, context), std::move(captions), *style);
+    return css_table_items(build_anonymous_table(parts, *style, env, context), true, std::move(captions), *style);
 }
 
 }  // namespace qm::story

@@ -474,7 +474,8 @@ LANGUAGE_CSS = "body { font-family: 'DejaVu Sans' }"
     ("<p>Hello <span lang='de'>Guten Tag</span> again</p>", ["P", ".Span", ".Span", ".Span de", ".Span", ".Span"]),
     ("<blockquote lang='es'>Hola</blockquote>", ["BlockQuote es"]),
     # A box without an element of its own passes its language to those inside.
-    ("<blockquote lang='es'><p>Hola</p><p lang='en'>Hello</p></blockquote>", ["P es", "P"]),
+    ("<div lang='es'><p>Hola</p><p lang='en'>Hello</p></div>", ["P es", "P"]),
+    ("<blockquote lang='es'><p>Hola</p><p lang='en'>Hello</p></blockquote>", ["BlockQuote es", ".P", ".P en"]),
     ("<table><tr><td lang='fr'>Un</td><td>One</td></tr></table>", ["Table", ".TBody", "..TR", "...TD fr", "...TD"]),
     # Said once by the table, whose groups, rows and cells speak it unless they say otherwise.
     ("<table lang='fr'><thead><tr><th>Nom</th></tr></thead><tr><td>Un</td><td lang='en'>One</td></tr></table>",
@@ -562,3 +563,62 @@ def test_a_fixed_box_is_read_once_and_its_copies_on_later_pages_are_artifacts(tm
 def test_untagged_pages_draw_a_fixed_box_unmarked():
     pdf = make_engine().render_pdf(FIXED_HTML, f"{FONT_CSS} .fixed {{ position: fixed; top: 0 }}")
     assert "/Artifact" not in marked_content_tags(pdf)
+
+
+def read_aloud(tmp_path, body: str, css: str = "") -> tuple[list[str], list[str]]:
+    """The structure outline and the text of each element in reading order, once the tagged file
+    passes the checks of every operator and the PDF/UA seed audit."""
+    html = f"<html lang='en'><head><title>T</title></head><body>{body}</body></html>"
+    target = tmp_path / "read.pdf"
+    profile_engine("pdfua1").render_pdf_to_file(html, f"{FONT_CSS} td, th {{ border: 1px solid }} {css}", str(target))
+    pdf = target.read_bytes()
+    assert uncovered_operators(pdf) == {"text": 0, "paint": 0, "nested": 0}
+    assert quillmark.verify_pdf_ua_seed(str(target), "error")["ok"] is True
+    return structure_outline(pdf), structure_text(pdf).split("\n")
+
+
+LAYOUT_ROWS = "<tr><td>Name</td><td>Some <b>bold</b></td></tr><tr><th>Head</th><td><p>a</p><p>b</p></td></tr>"
+
+
+# A table that only lays out its content has no table semantics: its cells' content is read as
+# what it is, paragraphs and groups of blocks in reading order, inside one neutral group.
+@pytest.mark.parametrize("body, expected, text", [
+    (f"<table role='presentation'>{LAYOUT_ROWS}</table>",
+     ["Div", ".P", ".P", "..Span", "..Span", "..Span", ".P", ".Div", "..P", "..P"],
+     ["Name", "Some bold", "Head", "a", "b"]),
+    (f"<table role=' None '><thead><tr><th>Top</th></tr></thead><tfoot><tr><td>End</td></tr></tfoot>{LAYOUT_ROWS}"
+     "</table>",
+     ["Div", ".P", ".P", ".P", "..Span", "..Span", "..Span", ".P", ".Div", "..P", "..P", ".P"],
+     ["Top", "Name", "Some bold", "Head", "a", "b", "End"]),
+    # A data table laid out inside one keeps its own semantics.
+    ("<table role='presentation'><tr><td>Left</td><td><table><tr><th>Item</th></tr><tr><td>1</td></tr></table>"
+     "</td></tr></table>",
+     ["Div", ".P", ".Div", "..Table", "...TBody", "....TR", ".....TH", "....TR", ".....TD"], ["Left", "Item", "1"]),
+    # An empty cell has nothing to read; its painted neighbour reads as its text.
+    ("<table role='presentation'><tr><td></td><td style='background: #eee'>x</td></tr></table>",
+     ["Div", ".Div", ".P"], ["x"]),
+    # A table drawn from ordinary boxes (generated content makes it one).
+    ("<table class='gen' role='presentation'><tr><th>h</th><td>x</td></tr></table>", ["Div", ".P", ".P"], ["h", "x"]),
+])
+def test_a_layout_table_reads_as_its_content(tmp_path, body, expected, text):
+    assert read_aloud(tmp_path, body, "table.gen::before { content: '' }") == (expected, text)
+
+
+def test_a_layout_table_over_pages_is_one_group_whose_repeated_header_is_read_once(tmp_path):
+    rows = "".join(f"<tr><td>r{i}</td></tr>" for i in range(80))
+    outline, text = read_aloud(tmp_path, f"<table role='presentation'><thead><tr><th>h</th></tr></thead>{rows}</table>")
+    assert outline == ["Div"] + [".P"] * 81
+    assert text == ["h"] + [f"r{i}" for i in range(80)]
+
+
+# A quotation keeps its element around the paragraphs it is made of.
+@pytest.mark.parametrize("body, expected, text", [
+    ("<blockquote><p>One</p><p>Two <b>bold</b></p></blockquote>",
+     ["BlockQuote", ".P", ".P", "..Span", "..Span", "..Span"], ["One", "Two bold"]),
+    ("<blockquote><p>Out</p><blockquote><p>In</p></blockquote></blockquote><p>After</p>",
+     ["BlockQuote", ".P", ".BlockQuote", "..P", "P"], ["Out", "In", "After"]),
+    ("<blockquote>Said <b>so</b><p>Then</p></blockquote>",
+     ["BlockQuote", ".Span", ".Span", ".Span", ".P"], ["Said so", "Then"]),
+])
+def test_a_quotation_of_paragraphs_is_a_blockquote_holding_them(tmp_path, body, expected, text):
+    assert read_aloud(tmp_path, body) == (expected, text)

@@ -52,7 +52,7 @@ OpenSection begin_row_section(Canvas& canvas, const TableFlowable& table, Sectio
     const bool repeat = kind == SectionKind::Header ? !table.header_first : !table.footer_first;
     section.artifact = table.owner != nullptr && repeat;
     if (section.artifact) canvas::canvas_begin_artifact(canvas, std::nullopt);
-    section.tagged = table.role != nullptr;
+    section.tagged = table.has_table_semantics();
     if (section.tagged) {
         const TableData& d = *table.data;
         if (kind == SectionKind::Header) {
@@ -77,7 +77,7 @@ class BodyGroupTracker {
 public:
     void on_row(Canvas& canvas, const TableFlowable& table, const TableRow& row, bool drawn) {
         if (!row.empty() && row.front().first_row_of_group) pending_ = true;
-        if (!drawn || table.role == nullptr || !pending_) return;
+        if (!drawn || !table.has_table_semantics() || !pending_) return;
         if (is_collapsed_row(row)) return;
         if (open_) canvas::canvas_end_tag(canvas);
         begin_row_group_tag(canvas, table, "TBody", std::span<const TableRow>(&row, 1));

@@ -144,8 +144,8 @@ TableFlowable TableFlowable::with_collapsed_columns(std::vector<std::uint8_t> co
     return std::move(*this);
 }
 
-TableFlowable TableFlowable::with_table_role() && {
-    role = shared_role("Table").storage();
+TableFlowable TableFlowable::with_table_role(bool table_semantics) && {
+    role = shared_role(table_semantics ? "Table" : "Div").storage();
     return std::move(*this);
 }
 

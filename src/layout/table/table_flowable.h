@@ -35,7 +35,7 @@ public:
     std::shared_ptr<TableData> data;
     RowRange body_range;
     RowRange footer_range;
-    SharedText role;  // "Table" once set
+    SharedText role;  // "Table", or "Div" for a table that only lays out its content, once set
     // The table element's language where it differs from the document's; its row groups and rows
     // speak it too.
     SharedString lang;
@@ -88,8 +88,11 @@ public:
     [[nodiscard]] TableFlowable with_column_borders(std::vector<std::optional<BoxBorderSpec>> borders) &&;
     [[nodiscard]] TableFlowable with_column_group_borders(std::vector<std::optional<GroupBorderSpec>> borders) &&;
     [[nodiscard]] TableFlowable with_collapsed_columns(std::vector<std::uint8_t> collapsed) &&;
-    // role := "Table".
-    [[nodiscard]] TableFlowable with_table_role() &&;
+    // role := "Table"; without table semantics "Div": its rows and cells then tag nothing of their
+    // own beyond their content.
+    [[nodiscard]] TableFlowable with_table_role(bool table_semantics) &&;
+    // The role is "Table": row groups, rows and cells are tagged as such.
+    [[nodiscard]] bool has_table_semantics() const { return role != nullptr && *role == "Table"; }
 
     TableLayoutMode layout_mode() const { return fixed_layout ? TableLayoutMode::Fixed : TableLayoutMode::Auto; }
     bool right_to_left() const { return direction == 1; }

@@ -509,7 +509,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     const RowContext ctx{canvas, table, borders_memo, column_widths, count, row_index, prepared_cell_lines,
                          vertical_spacing};
     const bool row_collapsed = !cells.empty() && cells.front().collapsed_row;
-    const bool row_tag = table.role != nullptr && !row_collapsed;
+    const bool row_tag = table.has_table_semantics() && !row_collapsed;
     if (row_tag) {
         canvas::canvas_begin_tag(canvas, "TR", std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
         if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);

@@ -189,6 +189,28 @@ TEST(TableBuilder, CellRolesAndScopes) {
     EXPECT_EQ(*t.body(0, 1).role, "TD");
 }
 
+// A table that only lays out its content has no cells: each is the paragraph its phrasing
+// content makes, or a neutral group of its blocks; a th is no header.
+TEST(TableBuilder, LayoutTableCellsAreWhatTheyHold) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<th scope=col>x</th>", "P"}, {"<td>x <b>y</b></td>", "P"}, {"<td><p>x</p><p>y</p></td>", "Div"},
+        {"<td></td>", "Div"},
+    };
+    for (const auto& [cell_html, role] : cases) {
+        for (const char* table_role : {"presentation", " NONE "}) {
+            const BuiltTable t(std::string("<table role='") + table_role + "'><tr>" + cell_html + "</tr></table>");
+            ASSERT_NE(t.table, nullptr) << cell_html;
+            ASSERT_NE(t.table->role, nullptr);
+            EXPECT_EQ(*t.table->role, "Div");
+            const TableCell& cell = t.body(0, 0);
+            ASSERT_NE(cell.role, nullptr) << cell_html;
+            EXPECT_EQ(*cell.role, role) << cell_html;
+            EXPECT_EQ(cell.scope, nullptr) << cell_html;
+            EXPECT_EQ(cell.owner, nullptr) << cell_html;
+        }
+    }
+}
+
 TEST(TableBuilder, TableAndCellsCarryTheirTableSemantics) {
     const BuiltTable t("<table><tr><th id=h>H</th><td headers=h>v</td></tr></table>");
     ASSERT_NE(t.table, nullptr);

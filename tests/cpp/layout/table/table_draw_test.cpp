@@ -405,6 +405,16 @@ TEST(DrawTable, CollapsedCellsWithoutGivenLinesDrawTheRowLayoutsLines) {
     }
 }
 
+// The table's first body row drawn in one 100 pt column.
+canvas::Canvas draw_first_row(const TableFlowable& table) {
+    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
+    const std::vector<Pt> widths{pt(100)};
+    CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
+    draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
+               Pt{});
+    return canvas;
+}
+
 TEST(DrawTable, TagsOfRowsAndCells) {
     std::vector<TableRow> rows;
     TableRow row;
@@ -419,12 +429,8 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     row.push_back(std::move(head));
     rows.push_back(std::move(row));
     TableFlowable table = TableFlowable::make(std::move(rows));
-    table = std::move(table).with_table_role();
-    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
-    const std::vector<Pt> widths{pt(100)};
-    CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
-    draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
-               Pt{});
+    table = std::move(table).with_table_role(true);
+    const canvas::Canvas canvas = draw_first_row(table);
     const auto tags = command_ptrs_of<canvas::BeginTag>(canvas);
     ASSERT_EQ(tags.size(), 2u);
     EXPECT_EQ(tags[0]->role, "TR");
@@ -441,6 +447,25 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     EXPECT_EQ(command_ptrs_of<canvas::EndTag>(canvas).size(), 2u);
 }
 
+// A table that only lays out its content: no row element, the cell's tag is what it holds.
+TEST(DrawTable, LayoutTableRowRecordsOnlyItsCellsTags) {
+    std::vector<TableRow> rows;
+    TableRow row;
+    TableCell cell = text_cell("x");
+    cell.role = std::make_shared<const std::string>("P");
+    row.push_back(std::move(cell));
+    rows.push_back(std::move(row));
+    TableFlowable table = TableFlowable::make(std::move(rows));
+    table = std::move(table).with_table_role(false);
+    EXPECT_EQ(*table.role, "Div");
+    EXPECT_FALSE(table.has_table_semantics());
+    const canvas::Canvas canvas = draw_first_row(table);
+    const auto tags = command_ptrs_of<canvas::BeginTag>(canvas);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0]->role, "P");
+    EXPECT_EQ(tags[0]->table_semantics, nullptr);
+}
+
 TEST(DrawTable, CollapsedRowRecordsNoTags) {
     std::vector<TableRow> rows;
     TableRow row;
@@ -449,12 +474,8 @@ TEST(DrawTable, CollapsedRowRecordsNoTags) {
     row.push_back(std::move(cell));
     rows.push_back(std::move(row));
     TableFlowable table = TableFlowable::make(std::move(rows));
-    table = std::move(table).with_table_role();
-    canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
-    const std::vector<Pt> widths{pt(100)};
-    CollapsedBorderMemo borders(table, widths, static_cast<std::uint32_t>(widths.size()));
-    draw_table(canvas, table, borders, Pt{}, Pt{}, widths, Pt{}, table.data->body_rows[0], pt(20), 0, nullptr, {},
-               Pt{});
+    table = std::move(table).with_table_role(true);
+    const canvas::Canvas canvas = draw_first_row(table);
     EXPECT_TRUE(command_ptrs_of<canvas::BeginTag>(canvas).empty());
 }
 
@@ -542,7 +563,7 @@ TEST(TableStructure, TaggedTableWithRepeatedHeaderAndTwoGroups) {
     TableFlowable table = TableFlowable::make(std::move(rows));
     std::vector<TableRow> header;
     header.push_back(sized_row(5));
-    table = std::move(table).with_header_rows(std::move(header)).with_table_role();
+    table = std::move(table).with_header_rows(std::move(header)).with_table_role(true);
     table.owner = std::make_shared<const canvas::TableSemanticNode>();
     table.header_first = false;  // a continuation fragment
     canvas::Canvas canvas = canvas::canvas_new(pt(600), pt(800));
