@@ -72,6 +72,14 @@ struct FlowTrace {
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
     // The floats the traced children placed, by run index.
     std::vector<std::pair<std::size_t, FloatBox>> placed_floats;
+    // The deepest bottom of placed_floats[0..k], for each k: how far back a float may still
+    // stand beside the cursor.
+    std::vector<std::int64_t> deepest_placed;
+    // The deepest bottom of the floats the walk met before the traced children.
+    std::int64_t floats_entering = 0;
+    // The children entered while the last float stood lower than the cursor, by run index,
+    // with that float's top: a later float goes no higher.
+    std::vector<std::pair<std::size_t, std::int64_t>> high_float_tops;
 };
 
 namespace {
@@ -154,6 +162,7 @@ public:
               std::size_t run_end);
 
     Pt narrowing_bottom() const { return narrowing_bottom_; }
+    const FloatArea& floats() const { return floats_; }
     FloatBottoms float_bottoms() const {
         return FloatBottoms{pt_to_milli(left_float_bottom_), pt_to_milli(right_float_bottom_)};
     }
@@ -179,6 +188,9 @@ private:
     // The lowest bottom of the floats that a child clearing `side` must stand below; none when
     // it clears no side.
     std::optional<Pt> clearance_floor(ClearSide side) const;
+    // Whether the floats that still stand beside the cursor, and the top the next float may not
+    // go above, are the traced walk's entering run child j, moved down by `shift`.
+    bool same_floats_beside(const FlowTrace& t, std::size_t j, std::int64_t shift) const;
     // The child laid out around the floats beside its border edge, or null when none is there.
     SharedFlowable beside_floats(const SharedFlowable& child, Pt top, Pt border_top) const;
     // A box of its own formatting context in the first room beside the floats that holds it.
@@ -453,7 +465,8 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     // Floats narrow the blocks beside them: neither flow may still stand beside a float that
     // takes room at j, so that from there on the two lay floats and blocks out alike.
     const std::int64_t traced_narrowing = next_float != t.floats.end() ? next_float->narrowing_before : t.narrowing_after;
-    if (traced_narrowing > t.entries[j - t.first] || narrowing_bottom_ > position_) return false;
+    const bool clear_of_floats = traced_narrowing <= t.entries[j - t.first] && narrowing_bottom_ <= position_;
+    if (!clear_of_floats && !same_floats_beside(t, j, shift)) return false;
     const auto next_clearance = first_at_or_after(t.clearances, j);
     if (next_clearance != t.clearances.end()) {
         const FloatBottoms own_bottoms = float_bottoms();
@@ -522,6 +535,35 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     return true;
 }
 
+bool FlowWalk::same_floats_beside(const FlowTrace& t, std::size_t j, std::int64_t shift) const {
+    const std::int64_t entry = t.entries[j - t.first];
+    if (t.floats_entering > entry) return false;
+    const auto moved = [&](std::int64_t milli) { return canvas::pt_from_milli(i128{milli} + shift); };
+    const auto high_top = first_at_or_after_key(t.high_float_tops, j);
+    const bool traced_high = high_top != t.high_float_tops.end() && high_top->first == j;
+    const bool own_high = floats_.lowest_top() > position_;
+    if (traced_high != own_high || (own_high && moved(high_top->second) != floats_.lowest_top())) return false;
+
+    std::vector<const FloatBox*> own;
+    for (const FloatBox& box : floats_.boxes()) {
+        if (box.bottom > position_) own.push_back(&box);
+    }
+    // The traced floats beside the cursor, latest first.
+    auto k = static_cast<std::size_t>(first_at_or_after_key(t.placed_floats, j) - t.placed_floats.begin());
+    auto matched = own.rbegin();
+    for (; k > 0 && t.deepest_placed[k - 1] > entry; --k) {
+        const FloatBox& traced = t.placed_floats[k - 1].second;
+        if (pt_to_milli(traced.bottom) <= entry) continue;
+        if (matched == own.rend()) return false;
+        const FloatBox& box = **matched++;
+        if (box.side != traced.side || box.left != traced.left || box.right != traced.right ||
+            box.top != moved(pt_to_milli(traced.top)) || box.bottom != moved(pt_to_milli(traced.bottom))) {
+            return false;
+        }
+    }
+    return matched == own.rend();
+}
+
 ChildFlow FlowWalk::finish() {
     ChildFlow flow;
     flow.end = position_;
@@ -555,12 +597,20 @@ public:
         trace_->count = count;
         trace_->column_first = list_first;
         trace_->entries.reserve(count + 1);
+        const FloatBottoms entering = walk.float_bottoms();
+        trace_->floats_entering = std::max(entering.left, entering.right);
+        keep(trace_->floats_entering);
     }
 
     // Walks the list's child i and records it; answers whether it is in flow.
     bool step(FlowWalk& walk, std::size_t i) {
         const std::size_t index = trace_->first + (i - list_first_);
         const FloatBottoms before = walk.float_bottoms();
+        if (walk.floats().lowest_top() > walk.position()) {
+            const std::int64_t top = pt_to_milli(walk.floats().lowest_top());
+            keep(top);
+            trace_->high_float_tops.emplace_back(index, top);
+        }
         const StepRecord record = walk.step(i);
         const std::int64_t entry = pt_to_milli(record.entry);
         trace_->entries.push_back(entry);
@@ -638,6 +688,12 @@ public:
         traced(flow.float_shifts, trace_->float_shifts);
         traced(flow.beside_floats, trace_->beside_floats);
 
+        std::int64_t deepest_placed = std::numeric_limits<std::int64_t>::min();
+        trace_->deepest_placed.reserve(trace_->placed_floats.size());
+        for (const auto& placed : trace_->placed_floats) {
+            deepest_placed = std::max(deepest_placed, pt_to_milli(placed.second.bottom));
+            trace_->deepest_placed.push_back(deepest_placed);
+        }
         std::int64_t floor = std::numeric_limits<std::int64_t>::max();
         for (auto it = trace_->clearances.rbegin(); it != trace_->clearances.rend(); ++it) {
             floor = std::min(floor, it->floor);
@@ -681,21 +737,20 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
         const ChildRun& run = *children.run();
         recorder.emplace(walk, children.run_first(), children.run_count(), run_begin);
         // The run is walked up to its first in-flow child; from there on an earlier walk's trace
-        // may serve.
+        // may serve, after any in-flow child: floats beside the cursor may keep the two flows
+        // apart for a while.
+        const std::shared_ptr<const FlowTrace> trace =
+            run.flow_trace({pt_to_milli(walk.content_width()), pt_to_milli(walk.child_height())});
         bool met_in_flow = false;
-        while (i < run_end && !met_in_flow) met_in_flow = recorder->step(walk, i++);
-        if (i < run_end) {
-            const std::shared_ptr<const FlowTrace> trace =
-                run.flow_trace({pt_to_milli(walk.content_width()), pt_to_milli(walk.child_height())});
-            if (trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
+        while (i < run_end) {
+            if (met_in_flow && trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
                 recorder.reset();
                 i = run_end;
+                break;
             }
+            met_in_flow = recorder->step(walk, i++);
         }
-        if (recorder) {
-            for (; i < run_end; ++i) recorder->step(walk, i);
-            recorder->close(walk);
-        }
+        if (recorder) recorder->close(walk);
     }
     for (; i < children.size(); ++i) walk.step(i);
 

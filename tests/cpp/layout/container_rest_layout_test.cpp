@@ -141,6 +141,15 @@ std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool inspe
     return pages;
 }
 
+// Floats of several widths and heights, on either side, some wider than the line, taller than
+// the blocks between them: every cut and every block stands beside one.
+void floats_beside_the_flow(int i, BlockKind::Settings& s) {
+    if (i % 3 != 0) return;
+    s.float_side = (i / 3) % 2 == 0 ? FloatPlacementSide::Left : FloatPlacementSide::Right;
+    s.width = pt(i % 17 == 0 ? 400 : 40 + (i % 5) * 10);
+    s.height = pt(60 + (i * 7) % 50);
+}
+
 TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
     struct Case {
         const char* name;
@@ -236,6 +245,15 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
                  if (i == 15 || i == 27) s.float_side = i == 15 ? FloatPlacementSide::Right : FloatPlacementSide::Left;
                  if (i == 15) s.height = pt(90);
                  if (i == 16 || i == 30) s.clear = i == 16 ? ClearSide::Right : ClearSide::Left;
+             })));
+         }},
+        {"floats beside every cut",
+         [&](const Counters& n) { return boxed(container(blocks(n, 60, floats_beside_the_flow))); }},
+        {"floats beside every cut, and clearance",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 60, [](int i, BlockKind::Settings& s) {
+                 floats_beside_the_flow(i, s);
+                 if (i % 13 == 5) s.clear = i % 2 == 0 ? ClearSide::Left : ClearSide::Both;
              })));
          }},
         {"out-of-flow children among the flow",
@@ -342,6 +360,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
              if (i % 97 == 11) s.out_of_flow = true;
          },
          false},
+        {"with floats beside every child", floats_beside_the_flow, false},
         {"of a percentage height", no_edit, false, pct(1.5F)},
         {"with forced breaks and footnotes", forced_breaks_and_footnotes, true},
         {"each in a section", no_edit, true, CssLength(), true},
