@@ -462,8 +462,9 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     // cursor: both flows must clear nothing above the floats they met before j.
     const auto next_float = first_at_or_after(t.floats, j);
     const FloatBottoms traced_bottoms = next_float != t.floats.end() ? next_float->before : t.floats_after;
-    // Floats narrow the blocks beside them: neither flow may still stand beside a float that
-    // takes room at j, so that from there on the two lay floats and blocks out alike.
+    // Floats narrow the blocks beside them: at j neither flow may still stand beside a float
+    // that takes room, or both stand beside the same ones, so that from there on the two lay
+    // floats and blocks out alike.
     const std::int64_t traced_narrowing = next_float != t.floats.end() ? next_float->narrowing_before : t.narrowing_after;
     const bool clear_of_floats = traced_narrowing <= t.entries[j - t.first] && narrowing_bottom_ <= position_;
     if (!clear_of_floats && !same_floats_beside(t, j, shift)) return false;
@@ -741,14 +742,14 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
         // apart for a while.
         const std::shared_ptr<const FlowTrace> trace =
             run.flow_trace({pt_to_milli(walk.content_width()), pt_to_milli(walk.child_height())});
-        bool met_in_flow = false;
+        bool after_in_flow = false;
         while (i < run_end) {
-            if (met_in_flow && trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
+            if (after_in_flow && trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
                 recorder.reset();
                 i = run_end;
                 break;
             }
-            met_in_flow = recorder->step(walk, i++);
+            after_in_flow = recorder->step(walk, i++);
         }
         if (recorder) recorder->close(walk);
     }
