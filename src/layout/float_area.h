@@ -49,6 +49,9 @@ public:
     const std::vector<FloatBox>& boxes() const { return boxes_; }
     // The top of the last float placed: no later one goes above it.
     Pt lowest_top() const { return lowest_top_; }
+    // The last float was placed elsewhere at `top`, and added with add_placed: no later one goes
+    // above it.
+    void hold_below(Pt top) { lowest_top_ = top; }
 
 private:
     Pt width_;
