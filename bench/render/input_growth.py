@@ -9,7 +9,8 @@ content nested in each other, a long paragraph that holds inline elements (at it
 middle, in other fonts, many of them, in a list item, in columns), short paragraphs in columns
 (also of two lines each, or in a list item or a section across small pages), many inline
 elements in columns (bold words, spans, inline blocks),
-one long paragraph (also in columns), floats with text, counter names, one long preformatted line, the children of
+one long paragraph (also in columns), floats with text, floats beside the paragraphs between
+them, counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
@@ -89,6 +90,10 @@ DOCUMENTS = [
     ("floats with text", 1000,
      lambda n: ("".join(f"<div>float {i} with some text</div>" for i in range(n)),
                 "div { float: left; width: 60pt }")),
+    ("floats beside the paragraphs between them", 1000,
+     lambda n: ("".join(f'<div class="f{i % 3}">f</div><p>para {i}</p>' for i in range(n)),
+                ".f0, .f1, .f2 { float: left; width: 30pt } .f0 { height: 10pt } .f1 { height: 17pt }"
+                " .f2 { height: 24pt }")),
     ("counter-reset names", 6000,
      lambda n: ("<p>x</p>", "p { counter-reset: " + " ".join(f"c{i}" for i in range(n)) + " }")),
     ("one long preformatted line", 200000, lambda n: ("<pre>" + "x" * n + "</pre>", "")),

@@ -72,6 +72,18 @@ struct FlowTrace {
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats;
     // The floats the traced children placed, by run index.
     std::vector<std::pair<std::size_t, FloatBox>> placed_floats;
+    // The deepest bottom of placed_floats[0..k], for each k: how far back a float may still
+    // stand beside the cursor.
+    std::vector<std::int64_t> deepest_placed;
+    // The deepest bottom of the floats the walk met before the traced children.
+    std::int64_t floats_entering = 0;
+    // Whether a last child's bottom margin waited below the cursor entering the traced children.
+    bool margin_below_entering = false;
+    // The children entered while the last float stood lower than the cursor, by run index,
+    // with that float's top: a later float goes no higher.
+    std::vector<std::pair<std::size_t, std::int64_t>> high_float_tops;
+    // The last traced child that is not a float: the floats after it leave the cursor where it is.
+    std::optional<std::size_t> last_not_float;
 };
 
 namespace {
@@ -150,10 +162,12 @@ public:
     StepRecord step(std::size_t i);
     // Takes the children [i, run_end) of the list, which are the run's from j on, from an earlier
     // walk's trace at the same key when that gives what walking them would; answers whether it did.
+    // Before the walk's first in-flow child only a rest of floats alone may be taken.
     bool join(const std::shared_ptr<const FlowTrace>& trace, const ChildRun& run, std::size_t j, std::size_t i,
-              std::size_t run_end);
+              std::size_t run_end, bool after_in_flow);
 
     Pt narrowing_bottom() const { return narrowing_bottom_; }
+    const FloatArea& floats() const { return floats_; }
     FloatBottoms float_bottoms() const {
         return FloatBottoms{pt_to_milli(left_float_bottom_), pt_to_milli(right_float_bottom_)};
     }
@@ -166,6 +180,7 @@ public:
     Pt content_width() const { return content_width_; }
     Pt child_height() const { return child_height_; }
     Pt position() const { return position_; }
+    Pt margin_below_last() const { return margin_below_last_; }
     ChildFlow finish();
 
 private:
@@ -179,6 +194,14 @@ private:
     // The lowest bottom of the floats that a child clearing `side` must stand below; none when
     // it clears no side.
     std::optional<Pt> clearance_floor(ClearSide side) const;
+    // Whether the floats that still stand beside the cursor, and the top the next float may not
+    // go above, are the traced walk's entering run child j, moved down by `shift`.
+    bool same_floats_beside(const FlowTrace& t, std::size_t j, std::int64_t shift) const;
+    // Where the traced run children from j on are floats alone, the shift that moves their
+    // placements onto this walk's: the cursor stands still, and a float goes where the floats
+    // above and beside it leave room (CSS 2.1 §9.5.1), so the two walks place them alike once
+    // the top no float may go above, and the floats that reach below it, are the same moved.
+    std::optional<std::int64_t> shift_of_floats_alone(const FlowTrace& t, std::size_t j);
     // The child laid out around the floats beside its border edge, or null when none is there.
     SharedFlowable beside_floats(const SharedFlowable& child, Pt top, Pt border_top) const;
     // A box of its own formatting context in the first room beside the floats that holds it.
@@ -205,6 +228,8 @@ private:
     std::vector<std::pair<std::size_t, SharedFlowable>> beside_floats_;
     // The floats placed by the walk and its children, not those around the container.
     std::vector<FloatBox> placed_floats_;
+    // The deepest bottom of placed_floats_[0..k], for each k, brought up to date when asked for.
+    std::vector<Pt> deepest_placed_;
     bool drops_child_layouts_;
     // The vertical margins and break hints of the last in-flow child (none before the first).
     std::optional<VerticalMargins> previous_margins_;
@@ -437,23 +462,29 @@ StepRecord FlowWalk::lay_out_child(std::size_t i) {
 }
 
 bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRun& run, std::size_t j, std::size_t i,
-                    std::size_t run_end) {
+                    std::size_t run_end, bool after_in_flow) {
     const FlowTrace& t = *trace;
     const std::size_t run_last = j + (run_end - i);
     // The in-flow child just walked, j - 1, must be traced too: after it both flows hold its
     // margins and break hints, and differ only by where their cursors stand.
     if (t.first >= j || t.first + t.count != run_last) return false;
-    const std::int64_t shift = pt_to_milli(position_) - t.entries[j - t.first];
-    if (!within_bound(shift)) return false;
+    const std::int64_t cursor_shift = pt_to_milli(position_) - t.entries[j - t.first];
 
     // A clearance is the one step that reads the float bottoms, which do not move with the
     // cursor: both flows must clear nothing above the floats they met before j.
     const auto next_float = first_at_or_after(t.floats, j);
     const FloatBottoms traced_bottoms = next_float != t.floats.end() ? next_float->before : t.floats_after;
-    // Floats narrow the blocks beside them: neither flow may still stand beside a float that
-    // takes room at j, so that from there on the two lay floats and blocks out alike.
+    // Floats narrow the blocks beside them: at j neither flow may still stand beside a float
+    // that takes room, or both stand beside the same ones, so that from there on the two lay
+    // floats and blocks out alike.
     const std::int64_t traced_narrowing = next_float != t.floats.end() ? next_float->narrowing_before : t.narrowing_after;
-    if (traced_narrowing > t.entries[j - t.first] || narrowing_bottom_ > position_) return false;
+    const bool clear_of_floats = traced_narrowing <= t.entries[j - t.first] && narrowing_bottom_ <= position_;
+    const bool cursors_match = after_in_flow && within_bound(cursor_shift) &&
+                               (clear_of_floats || same_floats_beside(t, j, cursor_shift));
+    const std::optional<std::int64_t> floats_shift =
+        cursors_match ? std::nullopt : shift_of_floats_alone(t, j);
+    if (!cursors_match && !floats_shift) return false;
+    const std::int64_t shift = floats_shift ? *floats_shift : cursor_shift;
     const auto next_clearance = first_at_or_after(t.clearances, j);
     if (next_clearance != t.clearances.end()) {
         const FloatBottoms own_bottoms = float_bottoms();
@@ -486,7 +517,7 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
     borrowed_first_ = t.column_first + (j - t.first);
     borrowed_count_ = run_last - j;
     shift_milli_ = shift;
-    position_ = canvas::pt_from_milli(i128{t.entries[t.count]} + shift);
+    if (!floats_shift) position_ = canvas::pt_from_milli(i128{t.entries[t.count]} + shift);
     if (own_collapse) margin_below_last_ = collapsed_.last_child_bottom->margin.collapsed();
     if (next_float != t.floats.end()) {
         const FloatBottoms& deepest = next_float->deepest_from;
@@ -512,6 +543,8 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
         take_float(box);
         placed_floats_.push_back(box);
     }
+    // Every child taken was a float the walk placed: the last one's top bounds the next.
+    if (floats_shift) floats_.hold_below(placed_floats_.back().top);
     const auto next_breaks = first_at_or_after(t.breaks, j);
     if (next_breaks != t.breaks.end()) forced_breaks_ += next_breaks->from;
     if (t.last_in_flow && *t.last_in_flow >= j) {
@@ -520,6 +553,90 @@ bool FlowWalk::join(const std::shared_ptr<const FlowTrace>& trace, const ChildRu
         previous_hints_ = last.break_hints();
     }
     return true;
+}
+
+bool FlowWalk::same_floats_beside(const FlowTrace& t, std::size_t j, std::int64_t shift) const {
+    const std::int64_t entry = t.entries[j - t.first];
+    if (t.floats_entering > entry) return false;
+    const auto moved = [&](std::int64_t milli) { return canvas::pt_from_milli(i128{milli} + shift); };
+    const auto high_top = first_at_or_after_key(t.high_float_tops, j);
+    const bool traced_high = high_top != t.high_float_tops.end() && high_top->first == j;
+    const bool own_high = floats_.lowest_top() > position_;
+    if (traced_high != own_high || (own_high && moved(high_top->second) != floats_.lowest_top())) return false;
+
+    std::vector<const FloatBox*> own;
+    for (const FloatBox& box : floats_.boxes()) {
+        if (box.bottom > position_) own.push_back(&box);
+    }
+    // The traced floats beside the cursor, latest first.
+    auto k = static_cast<std::size_t>(first_at_or_after_key(t.placed_floats, j) - t.placed_floats.begin());
+    auto matched = own.rbegin();
+    for (; k > 0 && t.deepest_placed[k - 1] > entry; --k) {
+        const FloatBox& traced = t.placed_floats[k - 1].second;
+        if (pt_to_milli(traced.bottom) <= entry) continue;
+        if (matched == own.rend()) return false;
+        const FloatBox& box = **matched++;
+        if (box.side != traced.side || box.left != traced.left || box.right != traced.right ||
+            box.top != moved(pt_to_milli(traced.top)) || box.bottom != moved(pt_to_milli(traced.bottom))) {
+            return false;
+        }
+    }
+    return matched == own.rend();
+}
+
+std::optional<std::int64_t> FlowWalk::shift_of_floats_alone(const FlowTrace& t, std::size_t j) {
+    const auto traced_float = first_at_or_after(t.floats, j);
+    if ((t.last_not_float && *t.last_not_float >= j) || traced_float == t.floats.end() || traced_float->index != j) {
+        return std::nullopt;
+    }
+    // A last child's bottom margin below the cursor lowers the floats after it.
+    if (t.bottom_collapse || t.margin_below_entering || margin_below_last_ != Pt{}) return std::nullopt;
+    // The top no later float goes above, clearance aside.
+    const std::int64_t traced_entry = t.entries[j - t.first];
+    const auto high_top = first_at_or_after_key(t.high_float_tops, j);
+    const bool traced_high = high_top != t.high_float_tops.end() && high_top->first == j;
+    const std::int64_t traced_floor = traced_high ? std::max(high_top->second, traced_entry) : traced_entry;
+    const Pt own_floor = pt_max(floats_.lowest_top(), position_);
+    const std::int64_t shift = pt_to_milli(own_floor) - traced_floor;
+    if (!within_bound(shift) || t.floats_entering > traced_floor) return std::nullopt;
+    const auto moved = [&](std::int64_t milli) { return canvas::pt_from_milli(i128{milli} + shift); };
+
+    // A float that clears a side goes below the deepest one there, unless that stands above the floor.
+    const FloatBottoms own_bottoms = float_bottoms();
+    const std::int64_t own_floor_milli = pt_to_milli(own_floor);
+    const auto same_clearance = [&](std::int64_t own, std::int64_t traced) {
+        return (own <= own_floor_milli && traced <= traced_floor) || canvas::pt_from_milli(own) == moved(traced);
+    };
+    if (!same_clearance(own_bottoms.left, traced_float->before.left) ||
+        !same_clearance(own_bottoms.right, traced_float->before.right)) {
+        return std::nullopt;
+    }
+
+    // The floats reaching below the floor, latest first, in both walks.
+    for (std::size_t k = deepest_placed_.size(); k < placed_floats_.size(); ++k) {
+        deepest_placed_.push_back(k == 0 ? placed_floats_[k].bottom : pt_max(deepest_placed_[k - 1], placed_floats_[k].bottom));
+    }
+    auto traced_k = static_cast<std::size_t>(first_at_or_after_key(t.placed_floats, j) - t.placed_floats.begin());
+    std::size_t own_k = placed_floats_.size();
+    while (true) {
+        while (traced_k > 0 && t.deepest_placed[traced_k - 1] > traced_floor &&
+               pt_to_milli(t.placed_floats[traced_k - 1].second.bottom) <= traced_floor) {
+            --traced_k;
+        }
+        while (own_k > 0 && deepest_placed_[own_k - 1] > own_floor && placed_floats_[own_k - 1].bottom <= own_floor) {
+            --own_k;
+        }
+        const bool traced_more = traced_k > 0 && t.deepest_placed[traced_k - 1] > traced_floor;
+        const bool own_more = own_k > 0 && deepest_placed_[own_k - 1] > own_floor;
+        if (traced_more != own_more) return std::nullopt;
+        if (!own_more) return shift;
+        const FloatBox& traced = t.placed_floats[--traced_k].second;
+        const FloatBox& box = placed_floats_[--own_k];
+        if (box.side != traced.side || box.left != traced.left || box.right != traced.right ||
+            box.top != moved(pt_to_milli(traced.top)) || box.bottom != moved(pt_to_milli(traced.bottom))) {
+            return std::nullopt;
+        }
+    }
 }
 
 ChildFlow FlowWalk::finish() {
@@ -555,13 +672,23 @@ public:
         trace_->count = count;
         trace_->column_first = list_first;
         trace_->entries.reserve(count + 1);
+        const FloatBottoms entering = walk.float_bottoms();
+        trace_->floats_entering = std::max(entering.left, entering.right);
+        keep(trace_->floats_entering);
+        trace_->margin_below_entering = walk.margin_below_last() != Pt{};
     }
 
     // Walks the list's child i and records it; answers whether it is in flow.
     bool step(FlowWalk& walk, std::size_t i) {
         const std::size_t index = trace_->first + (i - list_first_);
         const FloatBottoms before = walk.float_bottoms();
+        if (walk.floats().lowest_top() > walk.position()) {
+            const std::int64_t top = pt_to_milli(walk.floats().lowest_top());
+            keep(top);
+            trace_->high_float_tops.emplace_back(index, top);
+        }
         const StepRecord record = walk.step(i);
+        if (record.float_side == FloatPlacementSide::None) trace_->last_not_float = index;
         const std::int64_t entry = pt_to_milli(record.entry);
         trace_->entries.push_back(entry);
         keep(entry);
@@ -638,6 +765,12 @@ public:
         traced(flow.float_shifts, trace_->float_shifts);
         traced(flow.beside_floats, trace_->beside_floats);
 
+        std::int64_t deepest_placed = std::numeric_limits<std::int64_t>::min();
+        trace_->deepest_placed.reserve(trace_->placed_floats.size());
+        for (const auto& placed : trace_->placed_floats) {
+            deepest_placed = std::max(deepest_placed, pt_to_milli(placed.second.bottom));
+            trace_->deepest_placed.push_back(deepest_placed);
+        }
         std::int64_t floor = std::numeric_limits<std::int64_t>::max();
         for (auto it = trace_->clearances.rbegin(); it != trace_->clearances.rend(); ++it) {
             floor = std::min(floor, it->floor);
@@ -680,22 +813,20 @@ ChildFlow walk_children(const ContainerFlowable& c, Pt content_width, Pt child_h
     if (children.run_count() > 0 && children.run()->size() > 1 && !c.record().outer_floats) {
         const ChildRun& run = *children.run();
         recorder.emplace(walk, children.run_first(), children.run_count(), run_begin);
-        // The run is walked up to its first in-flow child; from there on an earlier walk's trace
-        // may serve.
-        bool met_in_flow = false;
-        while (i < run_end && !met_in_flow) met_in_flow = recorder->step(walk, i++);
-        if (i < run_end) {
-            const std::shared_ptr<const FlowTrace> trace =
-                run.flow_trace({pt_to_milli(walk.content_width()), pt_to_milli(walk.child_height())});
-            if (trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end)) {
+        // An earlier walk's trace may serve after any in-flow child, or where floats alone follow:
+        // floats beside the cursor may keep the two flows apart for a while.
+        const std::shared_ptr<const FlowTrace> trace =
+            run.flow_trace({pt_to_milli(walk.content_width()), pt_to_milli(walk.child_height())});
+        bool after_in_flow = false;
+        while (i < run_end) {
+            if (trace && walk.join(trace, run, children.run_first() + (i - run_begin), i, run_end, after_in_flow)) {
                 recorder.reset();
                 i = run_end;
+                break;
             }
+            after_in_flow = recorder->step(walk, i++);
         }
-        if (recorder) {
-            for (; i < run_end; ++i) recorder->step(walk, i);
-            recorder->close(walk);
-        }
+        if (recorder) recorder->close(walk);
     }
     for (; i < children.size(); ++i) walk.step(i);
 

@@ -45,6 +45,13 @@ public:
     void add_placed(const FloatBox& box) { boxes_.push_back(box); }
     // The floats that may still stand beside something, moved by (-dx, -dy).
     std::vector<FloatBox> boxes_from(Pt dx, Pt dy) const;
+    // The same floats where they stand, in the order they were placed.
+    const std::vector<FloatBox>& boxes() const { return boxes_; }
+    // The top of the last float placed: no later one goes above it.
+    Pt lowest_top() const { return lowest_top_; }
+    // The last float was placed elsewhere at `top`, and added with add_placed: no later one goes
+    // above it.
+    void hold_below(Pt top) { lowest_top_ = top; }
 
 private:
     Pt width_;

@@ -354,6 +354,35 @@ def test_content_shown_through_a_window_per_page_renders_within_a_cpu_limit(tmp_
     assert pdf_text(out).split().count("item") == count
 
 
+# Floats taller than the paragraphs between them, so that every page starts beside one, and a
+# flow of floats alone, whose cursor never moves: each page lays out its own part of the flow,
+# within a CPU limit that laying out the rest of the flow again for every page exceeds.
+FLOATS_SECONDS = 6
+FLOATED_PARAGRAPHS = 16_000
+FLOATS_OF_SEVERAL_HEIGHTS = ".f0, .f1, .f2 { float: left; width: 30pt } .f0 { height: 10pt } .f1 { height: 17pt } .f2 { height: 24pt }"
+
+
+def floated_paragraphs(count: int) -> str:
+    return "".join(f'<div class="f{i % 3}">f</div><p>para {i}</p>' for i in range(count))
+
+
+FLOATS_BESIDE_THE_FLOW = [
+    ("floats between paragraphs", floated_paragraphs(FLOATED_PARAGRAPHS), FLOATS_OF_SEVERAL_HEIGHTS, "para"),
+    ("floats between paragraphs in a div", "<div>" + floated_paragraphs(FLOATED_PARAGRAPHS) + "</div>",
+     FLOATS_OF_SEVERAL_HEIGHTS, "para"),
+    ("floats alone", "".join(f"<div>float {i} with some text</div>" for i in range(FLOATED_PARAGRAPHS)),
+     "div { float: left; width: 60pt }", "float"),
+]
+
+
+@pytest.mark.parametrize("html, css, word", [case[1:] for case in FLOATS_BESIDE_THE_FLOW],
+                         ids=[case[0] for case in FLOATS_BESIDE_THE_FLOW])
+def test_floats_beside_a_long_flow_render_within_a_cpu_limit(tmp_path, html, css, word):
+    outcome, out = render_in_child(tmp_path, html, css, FLOATS_SECONDS)
+    assert outcome == "rendered"
+    assert pdf_text(out).split().count(word) == FLOATED_PARAGRAPHS
+
+
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
 VALID_OUTPUT = [
     ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),

@@ -32,6 +32,7 @@ struct Counters {
     std::shared_ptr<int> wraps = std::make_shared<int>(0);
     std::shared_ptr<int> hints = std::make_shared<int>(0);
     std::shared_ptr<int> notes = std::make_shared<int>(0);
+    std::shared_ptr<int> placements = std::make_shared<int>(0);
 };
 
 FlowableBox counted(std::string label, BlockKind::Settings settings, const Counters& counters) {
@@ -39,6 +40,7 @@ FlowableBox counted(std::string label, BlockKind::Settings settings, const Count
     made->wraps = counters.wraps;
     made->hint_calls = counters.hints;
     made->footnote_calls = counters.notes;
+    made->placement_calls = counters.placements;
     return made;
 }
 
@@ -51,6 +53,12 @@ BlockKind::Settings varied(int i) {
 }
 
 FlowableBox boxed(ContainerFlowable c) { return std::make_unique<ContainerFlowable>(std::move(c)); }
+
+// A box that holds its floats: a flow of floats alone is as tall as they are.
+FlowableBox holding_floats(ContainerFlowable c) {
+    c.record_mut().establishes_formatting_context = true;
+    return boxed(std::move(c));
+}
 
 std::string milli(Pt value) { return std::to_string(canvas::pt_to_milli(value)); }
 
@@ -139,6 +147,32 @@ std::vector<PageRecord> paginate(FlowableBox story, bool fresh_rests, bool inspe
         pages.push_back(std::move(page));
     }
     return pages;
+}
+
+// Floats of several widths and heights, on either side, some wider than the line, taller than
+// the blocks between them: every cut and every block stands beside one.
+void floats_beside_the_flow(int i, BlockKind::Settings& s) {
+    if (i % 3 != 0) return;
+    s.float_side = (i / 3) % 2 == 0 ? FloatPlacementSide::Left : FloatPlacementSide::Right;
+    s.width = pt(i % 17 == 0 ? 400 : 40 + (i % 5) * 10);
+    s.height = pt(60 + (i * 7) % 50);
+}
+
+// Floats alone, of several widths and heights, on either side, some clearing one: the cursor
+// never moves, and every page starts beside the floats of the one before.
+void floats_alone(int i, BlockKind::Settings& s) {
+    s.float_side = i % 5 == 2 ? FloatPlacementSide::Right : FloatPlacementSide::Left;
+    s.width = pt(i % 23 == 0 ? 400 : 40 + (i % 3) * 25);
+    s.height = pt(i % 4 == 0 ? 20 : 20 + (i * 7) % 45);
+    if (i % 19 == 9) s.clear = i % 2 == 0 ? ClearSide::Left : ClearSide::Both;
+}
+
+// Rows of floats of one size, as text floated in equal boxes makes them: two to a row on either
+// page width, so that every page starts a row as the walk of an earlier page did.
+void even_floats_alone(int, BlockKind::Settings& s) {
+    s.float_side = FloatPlacementSide::Left;
+    s.width = pt(130);
+    s.height = pt(30);
 }
 
 TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
@@ -238,6 +272,30 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
                  if (i == 16 || i == 30) s.clear = i == 16 ? ClearSide::Right : ClearSide::Left;
              })));
          }},
+        {"floats beside every cut",
+         [&](const Counters& n) { return boxed(container(blocks(n, 60, floats_beside_the_flow))); }},
+        {"floats beside every cut, and clearance",
+         [&](const Counters& n) {
+             return boxed(container(blocks(n, 60, [](int i, BlockKind::Settings& s) {
+                 floats_beside_the_flow(i, s);
+                 if (i % 13 == 5) s.clear = i % 2 == 0 ? ClearSide::Left : ClearSide::Both;
+             })));
+         }},
+        {"floats alone", [&](const Counters& n) { return holding_floats(container(blocks(n, 120, floats_alone))); }},
+        {"rows of floats alone",
+         [&](const Counters& n) { return holding_floats(container(blocks(n, 120, even_floats_alone))); }},
+        {"floats alone after a block",
+         [&](const Counters& n) {
+             return holding_floats(container(blocks(n, 120, [](int i, BlockKind::Settings& s) {
+                 if (i > 0) floats_alone(i, s);
+             })));
+         }},
+        {"floats alone, then blocks beside them",
+         [&](const Counters& n) {
+             return holding_floats(container(blocks(n, 120, [](int i, BlockKind::Settings& s) {
+                 if (i < 90) floats_alone(i, s);
+             })));
+         }},
         {"out-of-flow children among the flow",
          [&](const Counters& n) {
              return boxed(container(blocks(n, 40, [](int i, BlockKind::Settings& s) {
@@ -302,7 +360,9 @@ TEST(ContainerRestLayout, RemaindersAnswerAsFreshContainers) {
                 EXPECT_EQ(fast[page], fresh[page]) << test_case.name << ", " << widths.name << ", page " << page + 1;
             }
             if (test_case.reuses) {
-                EXPECT_LT(*fast_counters.wraps, *fresh_counters.wraps) << test_case.name << ", " << widths.name;
+                EXPECT_LT(*fast_counters.wraps + *fast_counters.placements,
+                          *fresh_counters.wraps + *fresh_counters.placements)
+                    << test_case.name << ", " << widths.name;
             }
         }
     }
@@ -317,6 +377,7 @@ struct LongContainerCase {
     CssLength height = CssLength();
     // Each child stands in a section of its own.
     bool sectioned = false;
+    bool holds_floats = false;
 };
 
 void no_edit(int, BlockKind::Settings&) {}
@@ -342,6 +403,9 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
              if (i % 97 == 11) s.out_of_flow = true;
          },
          false},
+        {"with floats beside every child", floats_beside_the_flow, false},
+        {"of floats alone", floats_alone, false, CssLength(), false, true},
+        {"of rows of floats alone", even_floats_alone, false, CssLength(), false, true},
         {"of a percentage height", no_edit, false, pct(1.5F)},
         {"with forced breaks and footnotes", forced_breaks_and_footnotes, true},
         {"each in a section", no_edit, true, CssLength(), true},
@@ -362,6 +426,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
             }
             ContainerFlowable long_one = container(std::move(children));
             long_one.record_mut().height = test_case.height;
+            long_one.record_mut().establishes_formatting_context = test_case.holds_floats;
             FlowableBox story = boxed(std::move(long_one));
             if (test_case.nested) story = boxed(container(boxes(std::move(story))));
 
@@ -373,6 +438,7 @@ TEST(ContainerRestLayout, PaginationWrapsEachChildABoundedNumberOfTimes) {
             EXPECT_LE(*counters.wraps, bound) << test_case.name << ", " << widths.name << ", " << pages.size() << " pages";
             EXPECT_LE(*counters.hints, bound) << test_case.name << ", " << widths.name;
             EXPECT_LE(*counters.notes, bound) << test_case.name << ", " << widths.name;
+            EXPECT_LE(*counters.placements, bound) << test_case.name << ", " << widths.name;
         }
     }
 }

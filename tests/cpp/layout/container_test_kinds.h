@@ -67,16 +67,18 @@ public:
 
     const std::string& label() const { return label_; }
     const Settings& settings() const { return settings_; }
-    // How many times wrap, break_hints and footnotes were asked, over all copies.
+    // How many times wrap, break_hints, footnotes and float_placement were asked, over all copies.
     std::shared_ptr<int> wraps = std::make_shared<int>(0);
     std::shared_ptr<int> hint_calls = std::make_shared<int>(0);
     std::shared_ptr<int> footnote_calls = std::make_shared<int>(0);
+    std::shared_ptr<int> placement_calls = std::make_shared<int>(0);
 
     FlowableBox clone_box() const override {
         auto copy = std::make_unique<BlockKind>(label_, settings_);
         copy->wraps = wraps;
         copy->hint_calls = hint_calls;
         copy->footnote_calls = footnote_calls;
+        copy->placement_calls = placement_calls;
         return copy;
     }
     std::string_view type_name() const override { return "test::BlockKind"; }
@@ -115,6 +117,7 @@ public:
     bool fills_given_height() const override { return settings_.fills_given_height; }
     std::int32_t z_index() const override { return settings_.z; }
     FloatPlacement float_placement(Pt, Pt) const override {
+        if (settings_.float_side != FloatPlacementSide::None) ++*placement_calls;
         return FloatPlacement{settings_.float_side, WrapSize{settings_.width, settings_.height}};
     }
     ClearSide clear_side() const override { return settings_.clear; }
