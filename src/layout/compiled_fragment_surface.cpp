@@ -34,6 +34,11 @@ std::optional<Pt> upright_text_y(const canvas::CanvasCommand& command) {
     return std::nullopt;
 }
 
+// A matrix that moves what follows without scaling, rotating or skewing it.
+bool translates_only(const canvas::ConcatMatrix& matrix) {
+    return matrix.a == 1.0f && matrix.b == 0.0f && matrix.c == 0.0f && matrix.d == 1.0f;
+}
+
 // Commands that paint the path built before them.
 bool paints_path(canvas::CommandKind kind) {
     using K = canvas::CommandKind;
@@ -73,6 +78,10 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
         // A canvas records no font size equal to the one it starts with.
         Pt size = canvas::CanvasState{}.font_size;
         bool plain = true;
+        // A transform's origin moves the drawing until its inverse moves it back: what is drawn
+        // between the two stands elsewhere.
+        int open_origins = 0;
+        bool upright() const { return plain && open_origins == 0; }
     };
     std::vector<State> saved;
     State state{pt_sub(Pt{}, top_of_drawing)};
@@ -90,7 +99,7 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
             continue;
         }
         const std::optional<std::size_t> pending_path = std::exchange(path_from, std::nullopt);
-        if (pending_path && paints_path(kind) && state.plain) {
+        if (pending_path && paints_path(kind) && state.upright()) {
             const auto [low, high] = std::minmax_element(ys.begin(), ys.end());
             paints.push_back(CompiledPaintRun{*pending_path, at, pt_add(state.dy, *low), pt_add(state.dy, *high)});
         }
@@ -99,7 +108,7 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
             widest_line = canvas::pt_max(widest_line, width->width);
         } else if (const auto* miter = command.get_if<canvas::SetMiterLimit>()) {
             largest_miter_limit = canvas::pt_max(largest_miter_limit, miter->limit);
-        } else if (const auto* rect = command.get_if<canvas::DrawRect>(); rect && state.plain && !pending_path) {
+        } else if (const auto* rect = command.get_if<canvas::DrawRect>(); rect && state.upright() && !pending_path) {
             // A rectangle drawn while a path is pending may paint that path too: it is kept.
             const Pt y = pt_add(state.dy, rect->y);
             const Pt y_end = pt_add(y, rect->height);
@@ -113,15 +122,19 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
             }
         } else if (const auto* moved = command.get_if<canvas::Translate>()) {
             state.dy = pt_add(state.dy, moved->y);
+        } else if (const auto* matrix = command.get_if<canvas::ConcatMatrix>(); matrix && translates_only(*matrix)) {
+            state.dy = pt_add(state.dy, matrix->f);
+        } else if (const auto* origin = command.get_if<canvas::CssTransformOrigin>()) {
+            state.open_origins += origin->inverse ? -1 : 1;
         } else if (command.get_if<canvas::Scale>() || command.get_if<canvas::Rotate>() ||
-                   command.get_if<canvas::ConcatMatrix>() || command.get_if<canvas::CssTransformOrigin>()) {
+                   command.get_if<canvas::ConcatMatrix>()) {
             state.plain = false;
         } else if (const auto* font = command.get_if<canvas::SetFontSize>()) {
             state.size = font->size;
-        } else if (const std::optional<Pt> y = upright_text_y(command); y && state.plain && Pt{} < state.size) {
+        } else if (const std::optional<Pt> y = upright_text_y(command); y && state.upright() && Pt{} < state.size) {
             const Pt top = pt_add(state.dy, *y);
             lines.push_back(CompiledTextSpan{at, top, pt_add(top, state.size)});
-        } else if (const auto* image = command.get_if<canvas::DrawImage>(); image && state.plain) {
+        } else if (const auto* image = command.get_if<canvas::DrawImage>(); image && state.upright()) {
             const Pt top = pt_add(state.dy, image->y);
             images.push_back(CompiledTextSpan{at, top, pt_add(top, image->height)});
         }
@@ -161,6 +174,15 @@ std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMa
     std::erase_if(paragraphs, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.size() < 2; });
     for (MarkedParagraph& paragraph : paragraphs) std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
     return paragraphs;
+}
+
+// How far a box's drawing reaches, as a transformed box marks it: in the drawing's own
+// coordinates, which a page would read as its own and so take for overflow of its area, though
+// a band shows nothing outside its clip.
+bool marks_scroll_extent(const canvas::CanvasCommand& command) {
+    const auto* meta = command.get_if<canvas::Meta>();
+    return meta != nullptr && (meta->key == canvas::kMetaScrollableTop || meta->key == canvas::kMetaScrollableRight ||
+                               meta->key == canvas::kMetaScrollableBottom);
 }
 
 // The role of the element a structure tag opens; none for other commands.
@@ -634,8 +656,8 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         kept.emplace_back(canvas::EndMarkedContent{});
     };
     for (std::size_t at = 0; at < commands.size(); ++at) {
-        if (outside[at] || markers_elsewhere[at]) continue;
         const canvas::CanvasCommand& command = *commands[at];
+        if (outside[at] || markers_elsewhere[at] || marks_scroll_extent(command)) continue;
         const ElsewhereTags tags_here = structured ? elsewhere[at] : ElsewhereTags::Kept;
         if (tags_here == ElsewhereTags::Dropped) continue;
         const std::optional<std::string_view> opened = opened_role(command);

@@ -648,6 +648,25 @@ def test_an_inline_box_taller_than_the_page_keeps_the_orphans_and_widows_of_its_
     assert all(lines >= 3 for pages in per_run for lines in pages), per_run
 
 
+# Content moved by a translation inside an inline box or a table row taller than the page is cut
+# between its lines as other content is: each word shows once, inside the page area.
+@pytest.mark.parametrize("transform", ["translate(5px, 3px)", "translateX(0)"])
+@pytest.mark.parametrize("wrap", [
+    "<span style='display: inline-block'>{}</span>",
+    "<table><tr><td>{}</td></tr></table>",
+], ids=["inline-box", "table-row"])
+def test_translated_content_taller_than_the_page_goes_on_between_its_lines(wrap, transform):
+    size, margin, height = TALL_BOX_PAGES["small"]
+    css = f"@page {{ size: {size}; margin: {margin}pt }} body {{ font: 9pt 'DejaVu Sans'; margin: 0 }}"
+    body = wrap.format(f"<div style='transform: {transform}'>{numbered_lines('q', 12, 40, 'div')}</div>")
+    pdf = render(body, css)
+    found = words(pdf)
+    expected = re.findall(r"\S+", re.sub(r"<[^>]*>", " ", body))
+    assert sorted(w.text for w in found) == sorted(expected)
+    assert all(margin - 1.5 <= w.box.y0 and w.box.y1 <= height - margin + 1.5 for w in found)
+    assert page_count(pdf) > 2
+
+
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:
     log = tmp_path / "jit.log"
     engine = PdfEngine(font_dirs=FONT_DIRS, jit_log=True, jit_log_path=str(log))

@@ -440,6 +440,78 @@ TEST(CompiledFragmentSurface, CutsBetweenLinesOrThroughThemOnlyWhenAsked) {
     }
 }
 
+// Two lines 30 pt apart drawn after the given transform.
+class MovedLines final : public Flowable {
+public:
+    explicit MovedLines(std::vector<canvas::CanvasCommand> transform) : transform_(std::move(transform)) {}
+    FlowableBox clone_box() const override { return std::make_unique<MovedLines>(transform_); }
+    std::string_view type_name() const override { return "test::MovedLines"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        canvas::canvas_save_state(canvas);
+        for (const canvas::CanvasCommand& command : transform_) canvas::canvas_push_command(canvas, command);
+        for (const auto& [y, text] : {std::pair{0, "a"}, {30, "b"}})
+            canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(y), text}));
+        canvas::canvas_restore_state(canvas);
+    }
+
+private:
+    std::vector<canvas::CanvasCommand> transform_;
+};
+
+// Lines moved by a translation, whichever way it is written, are cut between as they stand;
+// under a transform that scales them, or between a transform's origin and its inverse, where
+// they stand is not read and the cut goes where the room ends.
+TEST(CompiledFragmentSurface, CutsBetweenTheLinesOfTranslatedContent) {
+    using canvas::CanvasCommand;
+    const CanvasCommand origin{canvas::CssTransformOrigin{pts(20), pts(50), false}};
+    const CanvasCommand inverse{canvas::CssTransformOrigin{pts(20), pts(50), true}};
+    const struct {
+        const char* name;
+        std::vector<CanvasCommand> transform;
+        std::int64_t first_height;
+    } cases[] = {
+        {"translate", {CanvasCommand{canvas::Translate{Pt{}, pts(10)}}}, 40},
+        {"translate about an origin", {origin, CanvasCommand{canvas::Translate{pts(5), pts(10)}}, inverse}, 40},
+        {"translation matrix", {CanvasCommand{canvas::ConcatMatrix{1, 0, 0, 1, pts(5), pts(10)}}}, 40},
+        {"scaling matrix", {CanvasCommand{canvas::ConcatMatrix{2, 0, 0, 2, Pt{}, pts(10)}}}, 45},
+        {"scale about an origin", {origin, CanvasCommand{canvas::Scale{2, 2}}, inverse}, 45},
+        {"inside an origin", {origin}, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CompiledFragmentSurfaceFlowable whole = CompiledFragmentSurfaceFlowable::make(
+            std::make_unique<MovedLines>(c.transform), pts(100), pts(80), "inline-line-slice:100000:80000", false,
+            BreakHints{});
+        const SplitResult cut = whole.split_between_lines(pts(45));
+        ASSERT_TRUE(cut.has_value());
+        EXPECT_EQ(as_surface(cut->first).fragment_height(), pts(c.first_height));
+    }
+}
+
+// A transformed box's extent, marked in the drawing's coordinates above and beside its content.
+class MarkedExtent final : public Flowable {
+public:
+    FlowableBox clone_box() const override { return std::make_unique<MarkedExtent>(); }
+    std::string_view type_name() const override { return "test::MarkedExtent"; }
+    void draw(Canvas& canvas, Pt, Pt, Pt, Pt) const override {
+        canvas::canvas_mark_scrollable_top(canvas, pts(-20));
+        canvas::canvas_mark_scrollable_right(canvas, pts(300));
+        canvas::canvas_mark_scrollable_bottom(canvas, pts(90));
+        canvas::canvas_push_command(canvas, canvas::CanvasCommand(canvas::DrawString{Pt{}, pts(10), "a"}));
+    }
+};
+
+// A band shows nothing outside its clip: the page is not told the content overflows it.
+TEST(CompiledFragmentSurface, BandsMarkNoOverflowOfTheirContent) {
+    const CompiledFragmentSurfaceFlowable whole = CompiledFragmentSurfaceFlowable::make(
+        std::make_unique<MarkedExtent>(), pts(100), pts(80), "inline-line-slice:100000:80000", false, BreakHints{});
+    Canvas page = page_canvas();
+    whole.draw(page, pts(10), pts(20), Pt{}, Pt{});
+    const auto& form = page.commands()[0].get<canvas::DefineForm>();
+    ASSERT_EQ(form.commands.size(), 1u);
+    EXPECT_NE(form.commands[0].get_if<canvas::DrawString>(), nullptr);
+}
+
 // One paragraph of four lines of 12 pt text 16 pt apart from 10 pt down, its orphans and widows 2.
 class FourMarkedLines final : public Flowable {
 public:
