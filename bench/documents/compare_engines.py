@@ -157,6 +157,11 @@ def compare(documents: dict[str, pathlib.Path], engines: list[str] | None, runs:
                 goals.at_most(f"{doc} CPU, 1 thread / wkhtmltopdf", ours_one[1] / cpu, 0.40)
         if doc == "report":
             goals.at_most("report peak RSS", ours[2], 40, " MiB")
+    # The interpreter's own start is in every QuillMark process above; shown so that a machine
+    # whose site hooks make it slow can be read apart from the render.
+    start = [run_measured([sys.executable, "-c", "pass"]) for _ in range(runs)]
+    print(f"{'(python -c pass alone)':23} {statistics.median(s[0] for s in start):14.3f}"
+          f" {statistics.median(s[1] for s in start):8.3f} {statistics.median(s[2] for s in start):8.1f}")
 
 
 def scaling(generator, runs: int, work: pathlib.Path, goals: Goals) -> None:

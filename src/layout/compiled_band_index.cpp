@@ -432,36 +432,24 @@ LineCutIndex::LineCutIndex(const std::vector<CompiledTextSpan>& lines) {
     for (const CompiledTextSpan& line : lines) by_top.push_back(&line);
     std::sort(by_top.begin(), by_top.end(),
               [](const CompiledTextSpan* a, const CompiledTextSpan* b) { return a->top < b->top; });
-    leaves_ = 1;
-    while (leaves_ < by_top.size()) leaves_ *= 2;
-    baselines_.assign(2 * leaves_, kAboveAll);
-    descenders_.assign(2 * leaves_, kAboveAll);
-    lowest_baselines_.assign(2 * leaves_, kBelowAll);
-    for (std::size_t at = 0; at < by_top.size(); ++at) {
-        const CompiledTextSpan& line = *by_top[at];
-        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(line.baseline, line.top)) / 4);
-        tops_.push_back(line.top);
-        baselines_[leaves_ + at] = line.baseline;
-        descenders_[leaves_ + at] = pt_add(line.baseline, descent);
-        lowest_baselines_[leaves_ + at] = line.baseline;
+    std::vector<Pt> baselines;
+    std::vector<Pt> descenders;
+    tops_.reserve(by_top.size());
+    baselines.reserve(by_top.size());
+    descenders.reserve(by_top.size());
+    for (const CompiledTextSpan* line : by_top) {
+        const Pt descent = canvas::pt_from_milli(canvas::pt_to_milli(pt_sub(line->baseline, line->top)) / 4);
+        tops_.push_back(line->top);
+        baselines.push_back(line->baseline);
+        descenders.push_back(pt_add(line->baseline, descent));
     }
-    for (std::size_t node = leaves_; node-- > 1;) {
-        baselines_[node] = canvas::pt_max(baselines_[2 * node], baselines_[2 * node + 1]);
-        descenders_[node] = canvas::pt_max(descenders_[2 * node], descenders_[2 * node + 1]);
-        lowest_baselines_[node] = canvas::pt_min(lowest_baselines_[2 * node], lowest_baselines_[2 * node + 1]);
-    }
+    baselines_ = HighestPts(baselines);
+    descenders_ = HighestPts(descenders);
+    lowest_baselines_ = LowestPts(baselines);
 }
 
-std::size_t LineCutIndex::first_reaching_below(const std::vector<Pt>& tree, std::size_t end, Pt y) const {
-    return first_reaching_below(tree, 1, 0, leaves_, end, y);
-}
-
-std::size_t LineCutIndex::first_reaching_below(const std::vector<Pt>& tree, std::size_t node, std::size_t first,
-                                               std::size_t width, std::size_t end, Pt y) const {
-    if (first >= end || !(y < tree[node])) return end;
-    if (width == 1) return first;
-    const std::size_t left = first_reaching_below(tree, 2 * node, first, width / 2, end, y);
-    return left != end ? left : first_reaching_below(tree, 2 * node + 1, first + width / 2, width / 2, end, y);
+std::size_t LineCutIndex::first_reaching_below(const HighestPts& tree, std::size_t end, Pt y) {
+    return tree.first_passing(0, end, [y](Pt value) { return y < value; });
 }
 
 std::size_t LineCutIndex::starting_above(Pt y) const {
@@ -492,16 +480,9 @@ Pt LineCutIndex::cut_between_lines(Pt cut) const {
 }
 
 bool LineCutIndex::holds_line(Pt from, Pt to) const {
-    std::size_t first = starting_above(from) + leaves_;
-    std::size_t end = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), to) - tops_.begin()) +
-                      leaves_;
-    // The topmost baseline of the lines whose tops lie in [from, to], bottom-up over the tree.
-    Pt lowest = kBelowAll;
-    for (; first < end; first /= 2, end /= 2) {
-        if (first & 1) lowest = canvas::pt_min(lowest, lowest_baselines_[first++]);
-        if (end & 1) lowest = canvas::pt_min(lowest, lowest_baselines_[--end]);
-    }
-    return lowest <= to;
+    const std::size_t first = starting_above(from);
+    const auto end = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), to) - tops_.begin());
+    return lowest_baselines_.first_passing(first, end, [to](Pt baseline) { return baseline <= to; }) != end;
 }
 
 }  // namespace qm::layout

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "base/extreme_tree.h"
 #include "canvas/display_list.h"
 
 namespace qm::layout {
@@ -122,22 +124,21 @@ public:
     [[nodiscard]] bool holds_line(Pt from, Pt to) const;
 
 private:
+    using HighestPts = ExtremeTree<Pt, std::greater<>>;
+    using LowestPts = ExtremeTree<Pt, std::less<>>;
+
     // How many lines start above `y`: the lines before that position in the order of their tops.
     std::size_t starting_above(Pt y) const;
     // The first line (in the order of their tops) before `end` whose value in `tree` lies below
     // `y`; `end` for none.
-    std::size_t first_reaching_below(const std::vector<Pt>& tree, std::size_t end, Pt y) const;
-    std::size_t first_reaching_below(const std::vector<Pt>& tree, std::size_t node, std::size_t first,
-                                     std::size_t width, std::size_t end, Pt y) const;
+    static std::size_t first_reaching_below(const HighestPts& tree, std::size_t end, Pt y);
 
     std::vector<Pt> tops_;
-    std::size_t leaves_ = 0;
-    // The bottommost baseline (baseline with a quarter of the em box under it) over each node's
-    // lines, as trees over the lines sorted by their tops.
-    std::vector<Pt> baselines_;
-    std::vector<Pt> descenders_;
-    // The topmost baseline over each node's lines.
-    std::vector<Pt> lowest_baselines_;
+    // Over the lines sorted by their tops: their baselines, those with a quarter of the em box
+    // under them, and their baselines again for the topmost of a stretch.
+    HighestPts baselines_;
+    HighestPts descenders_;
+    LowestPts lowest_baselines_;
 };
 
 }  // namespace qm::layout

@@ -67,35 +67,25 @@ MarkedParagraphs::MarkedParagraphs(std::vector<MarkedParagraph> paragraphs) : pa
     std::stable_sort(by_first_top_.begin(), by_first_top_.end(), [this](std::size_t a, std::size_t b) {
         return paragraphs_[a].line_tops.front() < paragraphs_[b].line_tops.front();
     });
-    leaves_ = 1;
-    while (leaves_ < paragraphs_.size()) leaves_ *= 2;
-    last_tops_.assign(2 * leaves_, Pt::from_raw(canvas::kPtRawMin));
-    for (std::size_t at = 0; at < by_first_top_.size(); ++at) {
-        const MarkedParagraph& paragraph = paragraphs_[by_first_top_[at]];
-        first_tops_.push_back(paragraph.line_tops.front());
-        last_tops_[leaves_ + at] = paragraph.line_tops.back();
+    std::vector<Pt> last_tops;
+    first_tops_.reserve(paragraphs_.size());
+    last_tops.reserve(paragraphs_.size());
+    for (const std::size_t at : by_first_top_) {
+        first_tops_.push_back(paragraphs_[at].line_tops.front());
+        last_tops.push_back(paragraphs_[at].line_tops.back());
     }
-    for (std::size_t node = leaves_; node-- > 1;) {
-        last_tops_[node] = canvas::pt_max(last_tops_[2 * node], last_tops_[2 * node + 1]);
-    }
-}
-
-void MarkedParagraphs::collect_reaching(std::size_t node, std::size_t first, std::size_t width, std::size_t end,
-                                        Pt from, std::vector<std::size_t>& found) const {
-    if (first >= end || last_tops_[node] < from) return;
-    if (width == 1) {
-        found.push_back(by_first_top_[first]);
-        return;
-    }
-    collect_reaching(2 * node, first, width / 2, end, from, found);
-    collect_reaching(2 * node + 1, first + width / 2, width / 2, end, from, found);
+    last_tops_ = ExtremeTree<Pt, std::greater<>>(last_tops);
 }
 
 std::vector<const MarkedParagraph*> MarkedParagraphs::overlapping(Pt from, Pt to) const {
     const auto end =
         static_cast<std::size_t>(std::lower_bound(first_tops_.begin(), first_tops_.end(), to) - first_tops_.begin());
+    const auto reaches = [from](Pt last_top) { return from <= last_top; };
     std::vector<std::size_t> found;
-    collect_reaching(1, 0, leaves_, end, from, found);
+    for (std::size_t at = last_tops_.first_passing(0, end, reaches); at != end;
+         at = last_tops_.first_passing(at + 1, end, reaches)) {
+        found.push_back(by_first_top_[at]);
+    }
     std::sort(found.begin(), found.end());
     std::vector<const MarkedParagraph*> paragraphs;
     paragraphs.reserve(found.size());

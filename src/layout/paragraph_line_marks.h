@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "base/extreme_tree.h"
 #include "canvas/canvas.h"
 
 namespace qm::layout {
@@ -61,16 +63,12 @@ private:
     // those can be parted by a cut between them, so a page's cut reads its own paragraphs, not
     // every paragraph of a tall drawing.
     std::vector<const MarkedParagraph*> overlapping(Pt from, Pt to) const;
-    void collect_reaching(std::size_t node, std::size_t first, std::size_t width, std::size_t end, Pt from,
-                          std::vector<std::size_t>& found) const;
 
     std::vector<MarkedParagraph> paragraphs_;
-    // The paragraphs sorted by their first line's top, those tops, and a tree of the bottommost
-    // last line's top over each node's paragraphs.
+    // The paragraphs sorted by their first line's top, those tops, and their last lines' tops.
     std::vector<std::size_t> by_first_top_;
     std::vector<Pt> first_tops_;
-    std::size_t leaves_ = 0;
-    std::vector<Pt> last_tops_;
+    ExtremeTree<Pt, std::greater<>> last_tops_;
 };
 
 }  // namespace qm::layout
