@@ -15,7 +15,8 @@ a display: contents flex container, list items, a bold or italic element left op
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
 peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
-or on small pages) or an inline block taller than the page.
+or on small pages) or an inline block taller than the page; and small boxes filtered by colour,
+each of which once cost a raster of the whole page.
 
 With --threads, every document is rendered once for each worker count given (QUILLMARK_THREADS),
 since where the heap is made (one thread or many) changes the peak memory; without it, at the
@@ -134,6 +135,10 @@ DOCUMENTS = [
     ("numbered list items in two columns", 1000,
      lambda n: ('<div class="c"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
                 ".c { columns: 2 }")),
+    ("colour-filtered icons, shown and hidden", 50,
+     lambda n: ('<div class="s"><pre>x</pre><a class="r">Run</a><a class="r h">Run</a></div>' * n,
+                ".s { position: relative } .r { position: absolute; top: 0 } .h { visibility: hidden } "
+                ".r::before { content: 'R'; filter: invert(50%) }")),
 ]
 
 

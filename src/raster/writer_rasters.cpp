@@ -24,13 +24,12 @@ constexpr std::string_view kBackdropContentId = "__quillmark_backdrop";
 
 struct FilterClass {
     bool colour_only = false;
-    bool has_shadow = false;
 };
 
 bool exceeds_identity(float v, float identity) { return std::fabs(v - identity) > 1e-6f; }
 
-// Only a filter that changes pixels one by one may keep the whole box: anything that samples
-// neighbours (or is unknown) is cut to what it painted.
+// Whether a filter only changes pixels one by one (with unblurred shadows beside), so that the
+// raster is widened by a pixel for the edges' coverage.
 FilterClass classify(const canvas::PaintFilterSpec& filter) {
     using Op = canvas::FilterOperation;
     FilterClass out;
@@ -41,7 +40,6 @@ FilterClass classify(const canvas::PaintFilterSpec& filter) {
                 return {};
             if (const auto* shadow = std::get_if<Op::DropShadow>(&op.value)) {
                 if (shadow->shadow.blur_radius > Pt{}) return {};
-                out.has_shadow = true;
             } else {
                 out.colour_only = true;
             }
@@ -55,8 +53,22 @@ FilterClass classify(const canvas::PaintFilterSpec& filter) {
                       exceeds_identity(filter.contrast, 1) || exceeds_identity(filter.invert, 0) ||
                       exceeds_identity(filter.sepia, 0) || exceeds_identity(filter.hue_rotate, 0) ||
                       exceeds_identity(filter.opacity, 1);
-    out.has_shadow = !filter.drop_shadows.empty();
     return out;
+}
+
+// SVG filter programs may paint where the source is transparent (a flood, an image); CSS filter
+// functions never do.
+bool paints_from_nothing(const canvas::PaintFilterSpec& filter) {
+    using Op = canvas::FilterOperation;
+    return std::any_of(filter.operations.begin(), filter.operations.end(), [](const Op& op) {
+        return std::holds_alternative<Op::Svg>(op.value) || std::holds_alternative<Op::Url>(op.value);
+    });
+}
+
+bool draws_nothing(const std::vector<canvas::CanvasCommand>& commands) {
+    return std::none_of(commands.begin(), commands.end(), [](const canvas::CanvasCommand& command) {
+        return canvas::is_text_command(command.kind()) || canvas::is_painting_command(command.kind());
+    });
 }
 
 i128 floor_div(i128 n, i128 d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
@@ -98,6 +110,10 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     dpi = std::max<std::uint32_t>(dpi, 72);
     const bool filtered = group == GroupKind::Filtered;
     if (request.content == nullptr || (group != GroupKind::Masked && request.filter == nullptr))
+        return std::optional<pdf::RasterizedGroup>();
+    // A hidden box still makes a group; with nothing to filter there is nothing to raster.
+    if (group != GroupKind::Backdrop && draws_nothing(request.content->commands) &&
+        !(filtered && paints_from_nothing(*request.filter)))
         return std::optional<pdf::RasterizedGroup>();
     const std::int64_t page_w = TRY(pt_milli_to_pixels(canvas::pt_to_milli(request.area.width), dpi));
     const std::int64_t page_h = TRY(pt_milli_to_pixels(canvas::pt_to_milli(request.area.height), dpi));
@@ -161,9 +177,9 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
                                  std::min(region->y1, pixels.height)};
         if (within.x0 < within.x1 && within.y0 < within.y1) painted = within;
     }
-    if (kind.colour_only && !kind.has_shadow) {
-        painted = PixelBounds{0, 0, pixels.width, pixels.height};
-    } else if (kind.colour_only) {
+    // A colour filter keeps transparent pixels transparent: what it painted, with a pixel around
+    // for the edges' coverage, is the whole picture, however large the group's box.
+    if (kind.colour_only) {
         painted->x0 = painted->x0 == 0 ? 0 : painted->x0 - 1;
         painted->y0 = painted->y0 == 0 ? 0 : painted->y0 - 1;
         painted->x1 = std::min(painted->x1 + 1, pixels.width);

@@ -98,6 +98,30 @@ def test_filtered_groups_become_images_at_the_resolution_their_blur_allows(tmp_p
     assert "FILTER_NOT_RASTERIZED" not in known_loss_codes(log)
 
 
+# Code samples whose "run" link is hidden until hovered, its icon filtered by colour: the icon
+# becomes an image of its own size where it shows, and nothing where it is hidden.
+SAMPLES = ('<div class="sample"><pre>let x = {n};</pre><a class="run" href="#">Run</a></div>' * 4).format(n=1)
+SAMPLE_CSS = (PAGE.replace("200pt;", "400pt;") + " .sample { position: relative } "
+              ".run { position: absolute; top: 2pt; right: 2pt; color: #f00; visibility: VISIBILITY } "
+              ".run::before { content: 'R'; filter: invert(100%) }")
+
+
+@pytest.mark.parametrize("visibility", ["visible", "hidden"])
+def test_colour_filtered_icons_become_images_of_their_own_size(tmp_path, visibility):
+    pdf = render(SAMPLES, SAMPLE_CSS.replace("VISIBILITY", visibility), tmp_path / "jit.jsonl")
+    images = page_images(pdf)
+    if visibility == "hidden":
+        assert images == []
+        return
+    assert images
+    for image in images:
+        # A 12 pt letter at 300 DPI with a pixel around it, not the 300 x 400 pt page.
+        assert int(image.Width) < 80 and int(image.Height) < 80
+        pixels = pikepdf.PdfImage(image).as_pil_image().convert("RGB")
+        # The red letter inverted to cyan.
+        assert any(g > 200 and b > 200 and r < 60 for r, g, b in pixels.getdata())
+
+
 @pytest.mark.skipif(not shutil.which("pdftoppm"), reason="poppler is not installed")
 def test_identical_shadows_share_one_image_placed_under_each_box(tmp_path):
     cards = '<div class="card"></div>' * 6

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "base/base64.h"
 #include "codec/png_encode.h"
@@ -113,24 +114,47 @@ TEST(WriterRasters, TheMaskHidesWhatItsLayersDoNotCover) {
     EXPECT_EQ(group_pixel(g, 5, 5), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }
 
-TEST(WriterRasters, FilteredGroupsAreFilteredAndKeepTheirWholeBoxWhenOnlyColoursChange) {
+TEST(WriterRasters, ColourFilteredGroupsAreCutToWhatIsPaintedWithAPixelAround) {
     WriterTables writer;
-    const pdf::RegisteredForm content = writer_form(50, 30, {SetFillColor{{1, 0, 0}}, box_rect(10, 10, 5, 5)});
+    // A form and a group's box of the whole page, as a filtered box draws them.
+    const pdf::RegisteredForm content =
+        writer_form(595.276, 841.89, {SetFillColor{{1, 0, 0}}, box_rect(10, 10, 5, 5)});
     PaintFilterSpec invert;
     invert.invert = 1;
-    pdf::GroupRasterRequest r = group_request(content, kA4, 0, 0, 50, 30);
+    pdf::GroupRasterRequest r = group_request(content, kA4, 0, 0, 595.276, 841.89);
     r.filter = &invert;
     const auto raster = rasterize_filtered_form(writer.context(), r, 300);
     ASSERT_TRUE(raster.is_ok() && raster.value());
     const pdf::RasterizedGroup& g = *raster.value();
-    // The box widened by a pixel each way (clipped one pixel past the page).
-    EXPECT_EQ(g.width, 211u);
-    EXPECT_EQ(g.height, 127u);
-    EXPECT_EQ(g.x, pt(-0.24));
-    EXPECT_EQ(g.y, pt(-0.24));
-    // 12.5 pt in: inside the square, inverted to cyan.
-    EXPECT_EQ(group_pixel(g, 53, 53), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
-    EXPECT_EQ(group_pixel(g, 5, 5)[3], 0);
+    // 10 to 15 pt is pixels 41.7 to 62.5 of the page; with a pixel around the painted ones.
+    EXPECT_EQ(g.width, 24u);
+    EXPECT_EQ(g.height, 24u);
+    EXPECT_EQ(g.x, pt(9.6));
+    EXPECT_EQ(g.y, pt(9.6));
+    // Inside the square, inverted to cyan; the pixel around it stays transparent.
+    EXPECT_EQ(group_pixel(g, 12, 12), (std::array<std::uint8_t, 4>{0, 255, 255, 255}));
+    EXPECT_EQ(group_pixel(g, 0, 0)[3], 0);
+}
+
+TEST(WriterRasters, GroupsOfContentThatDrawsNothingGiveNoRaster) {
+    WriterTables writer;
+    // A hidden box's copy: state and tags only. A box far larger than any raster is not refused.
+    const pdf::RegisteredForm hidden =
+        writer_form(20000, 20000, {SaveState{}, SetFillColor{{1, 0, 0}}, SetOpacity{0.5f, 0.5f}, RestoreState{}});
+    const Size huge{pt(20000), pt(20000)};
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    const PaintFilterSpec blur = blur_of(2);
+    for (const PaintFilterSpec* filter : std::initializer_list<const PaintFilterSpec*>{&invert, &blur}) {
+        pdf::GroupRasterRequest r = group_request(hidden, huge, 0, 0, 20000, 20000);
+        r.filter = filter;
+        const auto raster = rasterize_filtered_form(writer.context(), r, 300);
+        ASSERT_TRUE(raster.is_ok());
+        EXPECT_FALSE(raster.value());
+    }
+    const auto masked = rasterize_masked_form(writer.context(), group_request(hidden, huge, 0, 0, 20000, 20000), 300);
+    ASSERT_TRUE(masked.is_ok());
+    EXPECT_FALSE(masked.value());
 }
 
 TEST(WriterRasters, GroupsOfContentAtAnOffsetKeepToThePagesPixels) {
