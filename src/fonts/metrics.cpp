@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/numeric.h"
+#include "base/panic.h"
 #include "fonts/cmap.h"
 
 namespace qm::fonts {
@@ -19,10 +20,9 @@ std::uint16_t scaled_u16(std::int32_t v, std::uint16_t upem) {
 
 // Every pair of mapped glyphs, each distinct glyph once (two code points may share one). A
 // sorted pair list is read once rather than searched for each of the thousands of pairs.
-std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> table_glyph_kerning(
-    const std::vector<KernSubtable>& subtables, const std::array<std::uint16_t, kMetricsTableSize>& glyph_ids) {
-    std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> out;
-    if (subtables.empty()) return out;
+GlyphPairKerning table_glyph_kerning(const std::vector<KernSubtable>& subtables,
+                                     const std::array<std::uint16_t, kMetricsTableSize>& glyph_ids) {
+    if (subtables.empty()) return {};
     std::vector<std::uint16_t> glyphs;
     std::vector<bool> in_table(65536, false);
     for (const std::uint16_t g : glyph_ids)
@@ -65,15 +65,47 @@ std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> table_glyph_kerning(
         if (values.size() > kFoldAbove) fold();
     }
     fold();
-    out.reserve(values.size());
+    std::vector<GlyphPairKerning::Entry> kept;
+    kept.reserve(values.size());
     for (const auto& [key, sum] : values) {
         const auto v = static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, -32768, 32767));
-        if (v != 0) out.emplace(GlyphPair{static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key)}, v);
+        if (v != 0) kept.push_back({GlyphPair{static_cast<std::uint16_t>(key >> 16), static_cast<std::uint16_t>(key)}, v});
     }
-    return out;
+    return GlyphPairKerning(kept);
 }
 
 }  // namespace
+
+GlyphPairKerning::GlyphPairKerning(std::span<const Entry> entries) {
+    if (entries.empty()) return;
+    unsigned bits = 1;
+    while ((std::size_t{1} << bits) < 2 * entries.size()) ++bits;
+    QM_VERIFY(bits <= 31);
+    keys_.assign(std::size_t{1} << bits, kFreeSlot);
+    values_.assign(keys_.size(), 0);
+    hash_shift_ = 32 - bits;
+    for (const Entry& e : entries) {
+        QM_VERIFY(e.pair.left != 0 && e.value != 0);
+        const std::uint32_t key = key_of(e.pair);
+        std::size_t slot = slot_of(key);
+        while (keys_[slot] != kFreeSlot) {
+            QM_VERIFY(keys_[slot] != key);
+            slot = (slot + 1) & (keys_.size() - 1);
+        }
+        keys_[slot] = key;
+        values_[slot] = e.value;
+    }
+}
+
+std::vector<GlyphPairKerning::Entry> GlyphPairKerning::sorted_entries() const {
+    std::vector<Entry> out;
+    for (std::size_t slot = 0; slot < keys_.size(); ++slot)
+        if (keys_[slot] != kFreeSlot)
+            out.push_back({GlyphPair{static_cast<std::uint16_t>(keys_[slot] >> 16), static_cast<std::uint16_t>(keys_[slot])},
+                           values_[slot]});
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return key_of(a.pair) < key_of(b.pair); });
+    return out;
+}
 
 std::int32_t to_thousandths(std::int32_t value, std::uint16_t units_per_em) {
     const float scale = 1000.0f / static_cast<float>(units_per_em == 0 ? 1 : units_per_em);

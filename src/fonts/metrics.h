@@ -7,7 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <span>
+#include <vector>
 
 #include "fonts/sfnt.h"
 
@@ -21,10 +22,41 @@ struct GlyphPair {
     friend bool operator==(const GlyphPair&, const GlyphPair&) = default;
 };
 
-struct GlyphPairHash {
-    std::size_t operator()(const GlyphPair& p) const noexcept {
-        return std::hash<std::uint32_t>{}((std::uint32_t{p.left} << 16) | p.right);
+// The kerned pairs of a width table in one flat open-addressed table: every pair of characters
+// measured asks here, and a map node per pair cost more to build than it saved in lookups.
+class GlyphPairKerning {
+public:
+    struct Entry {
+        GlyphPair pair;
+        std::int16_t value = 0;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    GlyphPairKerning() = default;
+    // Each pair at most once, none of value zero, none whose left glyph is 0.
+    explicit GlyphPairKerning(std::span<const Entry> entries);
+    // The pair's value; nothing for a pair that is not kerned.
+    [[nodiscard]] std::optional<std::int16_t> find(GlyphPair pair) const {
+        if (keys_.empty() || pair.left == 0) return std::nullopt;
+        const std::uint32_t key = key_of(pair);
+        for (std::size_t slot = slot_of(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+            if (keys_[slot] == key) return values_[slot];
+            if (keys_[slot] == kFreeSlot) return std::nullopt;
+        }
     }
+    [[nodiscard]] bool empty() const { return keys_.empty(); }
+    // The pairs sorted by (left, right).
+    [[nodiscard]] std::vector<Entry> sorted_entries() const;
+    friend bool operator==(const GlyphPairKerning&, const GlyphPairKerning&) = default;
+
+private:
+    // Free slots hold the key of (0, 0): the width table kerns no pair of glyph 0.
+    static constexpr std::uint32_t kFreeSlot = 0;
+    static std::uint32_t key_of(GlyphPair pair) { return (std::uint32_t{pair.left} << 16) | pair.right; }
+    [[nodiscard]] std::size_t slot_of(std::uint32_t key) const { return (key * 2654435769u) >> hash_shift_; }
+
+    std::vector<std::uint32_t> keys_;  // a power of two long, at most half taken
+    std::vector<std::int16_t> values_;
+    unsigned hash_shift_ = 0;
 };
 
 struct FontMetrics {
@@ -60,7 +92,7 @@ struct FaceWidthTable {
     std::array<std::uint16_t, kMetricsTableSize> widths{};
     std::array<std::uint16_t, kMetricsTableSize> advances{};
     std::array<std::uint16_t, kMetricsTableSize> glyph_ids{};
-    std::unordered_map<GlyphPair, std::int16_t, GlyphPairHash> kerning;
+    GlyphPairKerning kerning;
     std::uint16_t default_width = 0;
     std::uint16_t default_advance = 0;
     bool has_symbol_cmap = false;

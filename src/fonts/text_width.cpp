@@ -90,8 +90,7 @@ canvas::Pt text_width_from_widths(const FontFaceEntry& face, canvas::Pt size, st
         }
         total = saturating_add(total, advance);
         if (previous && !m.kerning.empty()) {
-            auto it = m.kerning.find({*previous, glyph});
-            if (it != m.kerning.end()) total = saturating_add(total, it->second);
+            if (const auto kern = m.kerning.find({*previous, glyph})) total = saturating_add(total, *kern);
         }
         previous = glyph;
     });

@@ -1,10 +1,15 @@
 #include "layout/compiled_fragment_surface.h"
 
 #include <algorithm>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/panic.h"
 #include "canvas/canvas.h"
+#include "canvas/command_walk.h"
 #include "canvas/form_digest.h"
 #include "layout/balanced_search.h"
 #include "layout/flowable_kinds.h"
@@ -67,12 +72,49 @@ Pt stroke_reach(Pt widest_line, Pt largest_miter_limit) {
     return canvas::pt_from_milli(static_cast<std::int64_t>(std::min(reach, 1e12) * 1000.0));
 }
 
+// How far a box's drawing reaches, as a transformed box marks it: in the drawing's own
+// coordinates, which a page would read as its own and so take for overflow of its area, though
+// a band shows nothing outside its clip.
+bool marks_scroll_extent(const canvas::CanvasCommand& command) {
+    const auto* meta = command.get_if<canvas::Meta>();
+    return meta != nullptr && (meta->key == canvas::kMetaScrollableTop || meta->key == canvas::kMetaScrollableRight ||
+                               meta->key == canvas::kMetaScrollableBottom);
+}
+
+// Where a command draws a form, and which; none for other commands.
+struct FormDraw {
+    const std::string* id;
+    Pt y, width, height;
+};
+std::optional<FormDraw> form_draw(const canvas::CanvasCommand& command) {
+    const auto placed = [](const auto& draw) { return FormDraw{&draw.resource_id, draw.y, draw.width, draw.height}; };
+    if (const auto* draw = command.get_if<canvas::DrawForm>()) return placed(*draw);
+    if (const auto* draw = command.get_if<canvas::DrawFilteredForm>()) return placed(*draw);
+    if (const auto* draw = command.get_if<canvas::DrawMaskedForm>()) return placed(*draw);
+    return std::nullopt;
+}
+
+void rename_drawn_form(canvas::CanvasCommand& command, std::string id) {
+    if (auto* draw = command.get_if<canvas::DrawForm>()) draw->resource_id = std::move(id);
+    else if (auto* draw = command.get_if<canvas::DrawFilteredForm>()) draw->resource_id = std::move(id);
+    else if (auto* draw = command.get_if<canvas::DrawMaskedForm>()) draw->resource_id = std::move(id);
+}
+
+// A form a list of commands defines and draws once, under translations alone and at its own
+// size: where its definition and its draw stand, and how far down it is drawn.
+struct FormDrawnOnce {
+    std::size_t definition;
+    std::size_t draw;
+    Pt dy;
+};
+
 // The em boxes of the text commands of a drawing, the boxes of its images and the outlines of
 // its paths and rectangles, on the y axis of the content it draws `top_of_drawing` below the
-// canvas's top. What is drawn under a transform other than a translation is left out.
-void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of_drawing,
+// canvas's top, and the forms it draws once (in the order of their definitions). What is drawn
+// under a transform other than a translation is left out, as is a form drawn so or more than once.
+void compile_spans(std::span<const canvas::CanvasCommand> commands, Pt top_of_drawing,
                    std::vector<CompiledTextSpan>& lines, std::vector<CompiledTextSpan>& images,
-                   std::vector<CompiledPaintRun>& paints, Pt& paint_reach) {
+                   std::vector<CompiledPaintRun>& paints, Pt& paint_reach, std::vector<FormDrawnOnce>& forms) {
     struct State {
         Pt dy;
         // A canvas records no font size equal to the one it starts with.
@@ -90,6 +132,14 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
     // The path being built since `path_from`, and the y coordinates it reaches.
     std::optional<std::size_t> path_from;
     std::vector<Pt> ys;
+    // The forms defined, by id, with their one draw that moves them only, when they have one.
+    struct DrawnForm {
+        std::size_t definition;
+        std::optional<std::size_t> draw = std::nullopt;
+        Pt dy = {};
+        bool readable = true;
+    };
+    std::unordered_map<std::string_view, DrawnForm> defined;
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = commands[at];
         const canvas::CommandKind kind = command.kind();
@@ -137,9 +187,76 @@ void compile_spans(const std::vector<canvas::CanvasCommand>& commands, Pt top_of
         } else if (const auto* image = command.get_if<canvas::DrawImage>(); image && state.upright()) {
             const Pt top = pt_add(state.dy, image->y);
             images.push_back(CompiledTextSpan{at, top, pt_add(top, image->height)});
+        } else if (const std::optional<canvas::FormDefinitionView> definition = canvas::form_definition(command);
+                   definition) {
+            const auto [form, fresh] = defined.try_emplace(definition->resource_id, DrawnForm{at});
+            form->second.readable = form->second.readable && fresh;
+        } else if (const std::optional<FormDraw> draw = form_draw(command)) {
+            if (const auto form = defined.find(*draw->id); form != defined.end()) {
+                DrawnForm& drawn = form->second;
+                const canvas::FormDefinitionView definition = *canvas::form_definition(commands[drawn.definition]);
+                drawn.readable = drawn.readable && !drawn.draw && state.upright() &&
+                                 draw->width == definition.width && draw->height == definition.height;
+                drawn.draw = at;
+                drawn.dy = pt_add(state.dy, draw->y);
+            }
         }
     }
     paint_reach = stroke_reach(widest_line, largest_miter_limit);
+    for (const auto& [id, drawn] : defined)
+        if (drawn.readable && drawn.draw) forms.push_back(FormDrawnOnce{drawn.definition, *drawn.draw, drawn.dy});
+    std::sort(forms.begin(), forms.end(),
+              [](const FormDrawnOnce& a, const FormDrawnOnce& b) { return a.definition < b.definition; });
+}
+
+// The lines of the forms a drawing draws once, and of those they draw once in turn, to any depth
+// (read with a stack of their own: groups nest as deep as the boxes do).
+std::vector<CompiledFormTree> compile_forms(std::span<const canvas::CanvasCommand> commands,
+                                            const std::vector<FormDrawnOnce>& drawn) {
+    struct Pending {
+        std::span<const canvas::CanvasCommand> commands;
+        FormDrawnOnce form;
+        std::optional<std::size_t> around;
+    };
+    std::vector<CompiledFormTree> trees;
+    std::vector<CompiledTextSpan> images;
+    std::vector<CompiledPaintRun> paints;
+    Pt reach;
+    std::vector<FormDrawnOnce> inner;
+    for (const FormDrawnOnce& outermost : drawn) {
+        CompiledFormTree tree;
+        std::vector<Pending> pending{{commands, outermost, std::nullopt}};
+        while (!pending.empty()) {
+            const Pending next = pending.back();
+            pending.pop_back();
+            const std::span<const canvas::CanvasCommand> own =
+                canvas::form_definition(next.commands[next.form.definition])->commands;
+            CompiledFormLines form{next.form.definition, next.form.draw, {}, {}, next.around};
+            inner.clear();
+            compile_spans(own, pt_sub(Pt{}, next.form.dy), form.lines, images, paints, reach, inner);
+            for (std::size_t at = 0; at < own.size(); ++at)
+                if (marks_scroll_extent(own[at])) form.extent_marks.push_back(at);
+            tree.push_back(std::move(form));
+            // Taken first to last, each form's own come right after it.
+            for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+                pending.push_back(Pending{own, *it, tree.size() - 1});
+        }
+        for (std::size_t at = tree.size(); at-- > 0;) {
+            tree[at].end = std::max(tree[at].end, at + 1);
+            if (tree[at].around) tree[*tree[at].around].end = std::max(tree[*tree[at].around].end, tree[at].end);
+        }
+        trees.push_back(std::move(tree));
+    }
+    return trees;
+}
+
+// The lines of a drawing and those of the forms it draws.
+std::vector<CompiledTextSpan> with_form_lines(const std::vector<CompiledTextSpan>& lines,
+                                              const std::vector<CompiledFormTree>& forms) {
+    std::vector<CompiledTextSpan> all = lines;
+    for (const CompiledFormTree& tree : forms)
+        for (const CompiledFormLines& form : tree) all.insert(all.end(), form.lines.begin(), form.lines.end());
+    return all;
 }
 
 // The paragraphs the marks outline, each line's top that of the first text span after its mark
@@ -174,15 +291,6 @@ std::vector<MarkedParagraph> marked_paragraphs(const std::vector<ParagraphLineMa
     std::erase_if(paragraphs, [](const MarkedParagraph& paragraph) { return paragraph.line_tops.size() < 2; });
     for (MarkedParagraph& paragraph : paragraphs) std::sort(paragraph.line_tops.begin(), paragraph.line_tops.end());
     return paragraphs;
-}
-
-// How far a box's drawing reaches, as a transformed box marks it: in the drawing's own
-// coordinates, which a page would read as its own and so take for overflow of its area, though
-// a band shows nothing outside its clip.
-bool marks_scroll_extent(const canvas::CanvasCommand& command) {
-    const auto* meta = command.get_if<canvas::Meta>();
-    return meta != nullptr && (meta->key == canvas::kMetaScrollableTop || meta->key == canvas::kMetaScrollableRight ||
-                               meta->key == canvas::kMetaScrollableBottom);
 }
 
 // The role of the element a structure tag opens; none for other commands.
@@ -291,6 +399,44 @@ std::vector<std::size_t> idle_saved_states(const std::vector<canvas::CanvasComma
     for (const auto& [save, restore] : idle)
         for (std::size_t at = save; at <= restore; ++at) positions.push_back(at);
     return positions;
+}
+
+// A form of `tree` as a band shows it, with the lines `elsewhere` finds and the extents marked left
+// out of it and of the forms it draws, each changed one under an id of its own; none when the band
+// shows it whole.
+std::optional<canvas::CanvasCommand> form_shown(const CompiledFormTree& tree, const canvas::CanvasCommand& outermost,
+                                                const std::function<bool(const CompiledTextSpan&)>& elsewhere) {
+    std::vector<const canvas::CanvasCommand*> definitions{&outermost};
+    for (std::size_t at = 1; at < tree.size(); ++at)
+        definitions.push_back(
+            &canvas::form_definition(*definitions[*tree[at].around])->commands[tree[at].definition]);
+    std::vector<std::optional<canvas::CanvasCommand>> shown(tree.size());
+    for (std::size_t at = tree.size(); at-- > 0;) {
+        std::vector<std::size_t> left_out = tree[at].extent_marks;
+        for (const CompiledTextSpan& line : tree[at].lines)
+            if (elsewhere(line)) left_out.push_back(line.command);
+        std::sort(left_out.begin(), left_out.end());
+        bool changed = !left_out.empty();
+        for (std::size_t inner = at + 1; inner < tree[at].end && !changed; inner = tree[inner].end)
+            changed = shown[inner].has_value();
+        if (!changed) continue;
+        const canvas::FormDefinitionView definition = *canvas::form_definition(*definitions[at]);
+        std::vector<canvas::CanvasCommand> commands(definition.commands.begin(), definition.commands.end());
+        for (std::size_t inner = at + 1; inner < tree[at].end; inner = tree[inner].end) {
+            if (!shown[inner]) continue;
+            rename_drawn_form(commands[tree[inner].draw],
+                              std::string(canvas::form_definition(*shown[inner])->resource_id));
+            commands[tree[inner].definition] = std::move(*shown[inner]);
+        }
+        erase_at(commands, left_out);
+        erase_at(commands, idle_saved_states(commands));
+        std::string id = canvas::form_id_with_digest(definition.resource_id, commands);
+        shown[at] = definition.isolated ? canvas::CanvasCommand(canvas::DefineIsolatedForm{
+                                              std::move(id), definition.width, definition.height, std::move(commands)})
+                                        : canvas::CanvasCommand(canvas::DefineForm{
+                                              std::move(id), definition.width, definition.height, std::move(commands)});
+    }
+    return std::move(shown.front());
 }
 
 // What a band does with the tags of an element whose text all lies in other bands.
@@ -560,11 +706,15 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
         const std::vector<ParagraphLineMark> marks = take_paragraph_line_marks(drawing->commands);
+        std::vector<FormDrawnOnce> drawn;
         compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,
-                      drawing->paint_reach);
+                      drawing->paint_reach, drawn);
+        drawing->forms = compile_forms(drawing->commands, drawn);
         drawing->skips = BandSkipIndex(drawing->commands, drawing->line_spans, drawing->image_boxes,
                                        drawing->paint_runs, drawing->paint_reach);
-        drawing->line_cuts = LineCutIndex(drawing->line_spans);
+        drawing->line_cuts = drawing->forms.empty()
+                                 ? LineCutIndex(drawing->line_spans)
+                                 : LineCutIndex(with_form_lines(drawing->line_spans, drawing->forms));
         drawing->paragraphs = MarkedParagraphs(marked_paragraphs(marks, drawing->line_spans));
     });
     return *drawing;
@@ -655,6 +805,24 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         if (!artifacts.empty()) artifacts.back().paints = true;
         kept.emplace_back(canvas::EndMarkedContent{});
     };
+    // A form whose lines the drawing reads holds those of this band alone, under an id of its own
+    // that its draw takes: drawn whole on every page, its text would be extracted from each.
+    std::unordered_map<std::size_t, std::string> renamed_draws;
+    const auto band_form = [&](std::size_t index, const canvas::CanvasCommand& command) {
+        if (const auto renamed = renamed_draws.find(index); renamed != renamed_draws.end()) {
+            canvas::CanvasCommand draw = command;
+            rename_drawn_form(draw, renamed->second);
+            return draw;
+        }
+        const auto tree = std::lower_bound(
+            form.forms.begin(), form.forms.end(), index,
+            [](const CompiledFormTree& tree, std::size_t i) { return tree.front().definition < i; });
+        if (tree == form.forms.end() || tree->front().definition != index) return command;
+        std::optional<canvas::CanvasCommand> shown = form_shown(*tree, command, in_other_band);
+        if (!shown) return command;
+        renamed_draws.emplace(tree->front().draw, canvas::form_definition(*shown)->resource_id);
+        return std::move(*shown);
+    };
     for (std::size_t at = 0; at < commands.size(); ++at) {
         const canvas::CanvasCommand& command = *commands[at];
         if (outside[at] || markers_elsewhere[at] || marks_scroll_extent(command)) continue;
@@ -686,7 +854,7 @@ std::vector<canvas::CanvasCommand> CompiledFragmentSurfaceFlowable::band_command
         if (!artifacts.empty() && (canvas::is_text_command(command.kind()) || canvas::is_painting_command(command.kind())))
             artifacts.back().paints = true;
         if (!artifacts.empty() && (opened || closes)) artifacts.back().tags.push_back(kept.size());
-        kept.push_back(command);
+        kept.push_back(band_form(read[at], command));
         // Each form numbers its own marked content from 0: with the whole drawing's numbers every
         // page's entry of the parent tree would be as long as the whole content.
         if (auto* tag = kept.back().get_if<canvas::BeginTag>(); tag && tag->mcid) tag->mcid = next_mcid++;

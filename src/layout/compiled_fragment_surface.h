@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,25 @@
 #include "layout/paragraph_line_marks.h"
 
 namespace qm::layout {
+
+// A form the compiled drawing defines and draws once, under translations alone and at its own
+// size (the group of a translucent, blended, filtered or masked box), or one such a form draws in
+// turn: where its definition and its draw stand in the list of the drawing or of the form around
+// it, and its text lines, each at its command in the form's own list, on the drawing's y axis.
+struct CompiledFormLines {
+    std::size_t definition = 0;
+    std::size_t draw = 0;
+    std::vector<CompiledTextSpan> lines;
+    // Where it marks the extent of a transformed box, in its own coordinates, which a page would
+    // take for overflow of its area: no band keeps these.
+    std::vector<std::size_t> extent_marks;
+    // The position of the form around it in its tree; none for the form the drawing draws.
+    std::optional<std::size_t> around;
+    // The forms it draws, at any depth, stand after it and before this position in its tree.
+    std::size_t end = 0;
+};
+// A form the drawing draws, first, and those it draws in turn, each before the forms it draws.
+using CompiledFormTree = std::vector<CompiledFormLines>;
 
 // The heights of the bands at the content's top and bottom that every fragment shows.
 struct RepeatedBands {
@@ -103,6 +123,10 @@ private:
         std::vector<canvas::CanvasCommand> commands;
         // The drawing's text lines, where a cut must not fall.
         std::vector<CompiledTextSpan> line_spans;
+        // The lines of the forms it draws, which cuts do not pass through either and which each
+        // band's copy of a form holds only where the band holds the drawing's own; in the order of
+        // their definitions.
+        std::vector<CompiledFormTree> forms;
         // The paragraphs those lines form, whose orphans and widows a cut keeps.
         MarkedParagraphs paragraphs;
         // The drawing's images, which stand in the structure of the band that holds their middle.
@@ -130,8 +154,9 @@ private:
     const LineCutIndex& line_cuts() const;
     enum class BandPart : std::uint8_t { Head, Window, Tail };
     BandPart section_part(std::string_view role) const;
-    // The compiled drawing less the text of the lines of other bands, the paths and rectangles
-    // that paint only outside the band (and the saved states left holding nothing), the markers
+    // The compiled drawing less the text of the lines of other bands (in the forms it draws once
+    // and only moves too, each copy under an id of its own and marking no extent), the paths and
+    // rectangles that paint only outside the band (and the saved states left holding nothing), the markers
     // of the elements other bands show, less its structure marks for a band that only repeats or
     // a page that records none, and, when tagged, with the sections of other parts and the
     // elements whose text and images other bands show as artifacts (left out inside marked

@@ -6,7 +6,10 @@ from __future__ import annotations
 
 import gc
 import json
+import os
 import re
+import subprocess
+import sys
 from itertools import combinations
 
 import pytest
@@ -665,6 +668,64 @@ def test_translated_content_taller_than_the_page_goes_on_between_its_lines(wrap,
     assert sorted(w.text for w in found) == sorted(expected)
     assert all(margin - 1.5 <= w.box.y0 and w.box.y1 <= height - margin + 1.5 for w in found)
     assert page_count(pdf) > 2
+
+
+RENDER_WITH_THREADS = """
+import json, sys
+from quillmark import PdfEngine
+engine = PdfEngine(font_dirs={fonts!r}, **json.loads(sys.argv[3]))
+sys.stdout.buffer.write(engine.render_pdf(sys.argv[1], sys.argv[2]))
+"""
+
+
+def assert_grouped_lines_shown_once(wrap: str, group: str, threads: str, **options) -> None:
+    size, margin, height = TALL_BOX_PAGES["small"]
+    css = f"@page {{ size: {size}; margin: {margin}pt }} body {{ font: 9pt 'DejaVu Sans'; margin: 0 }}"
+    body = wrap.format(group.format(numbered_lines("q", 12, 40, "div")))
+    pdf = subprocess.run([sys.executable, "-c", RENDER_WITH_THREADS.format(fonts=FONT_DIRS), body, css,
+                          json.dumps(options)],
+                         env=dict(os.environ, QUILLMARK_THREADS=threads), check=True, capture_output=True).stdout
+    found = sorted(words(pdf), key=lambda w: (w.page, round(w.box.y0), w.box.x0))
+    expected = re.findall(r"\S+", re.sub(r"<[^>]*>", " ", body))
+    assert [w.text for w in found] == expected
+    assert all(margin - 1.5 <= w.box.y0 and w.box.y1 <= height - margin + 1.5 for w in found)
+    assert page_count(pdf) > 2
+
+
+TALL_WRAPS = pytest.mark.parametrize("wrap", [
+    "<span style='display: inline-block'>{}</span>",
+    "<table><tr><td>{}</td></tr></table>",
+], ids=["inline-box", "table-row"])
+
+
+# Content drawn as a group of its own (translucent, blended, isolated, clipped, masked, or such a
+# group inside another) inside an inline box or a table row taller than the page is cut between
+# its lines: each word shows once, in order, inside the page area, whatever the number of workers.
+@pytest.mark.parametrize("group", [
+    "<div style='opacity: 0.5'>{}</div>",
+    "<div style='mix-blend-mode: multiply'>{}</div>",
+    "<div style='isolation: isolate'>{}</div>",
+    "<div style='clip-path: inset(0)'>{}</div>",
+    "<div style='mask-image: linear-gradient(black, black)'>{}</div>",
+    "<div style='opacity: 0.5'><div style='mix-blend-mode: multiply'>{}</div></div>",
+    "<div style='opacity: 0.5'><div style='transform: translate(5px, 3px)'>{}</div></div>",
+], ids=["opacity", "blend", "isolation", "clip-path", "mask", "nested", "translated inside"])
+@TALL_WRAPS
+@pytest.mark.parametrize("threads", ["1", "8"])
+def test_grouped_content_taller_than_the_page_goes_on_between_its_lines(wrap, group, threads):
+    assert_grouped_lines_shown_once(wrap, group, threads)
+
+
+# A filtered group is painted as a picture; tagged output lays its text over it, once.
+@pytest.mark.parametrize("group", [
+    "<div style='filter: grayscale(1)'>{}</div>",
+    "<div style='filter: blur(1px)'>{}</div>",
+], ids=["grayscale", "blur"])
+@TALL_WRAPS
+@pytest.mark.parametrize("threads", ["1", "8"])
+def test_filtered_content_taller_than_the_page_shows_its_text_once(wrap, group, threads):
+    assert_grouped_lines_shown_once(wrap, group, threads, pdf_profile="pdfua1", document_lang="en",
+                                    document_title="T")
 
 
 def jit_records(tmp_path, body: str, css: str) -> list[dict]:

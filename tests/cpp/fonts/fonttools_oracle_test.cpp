@@ -218,14 +218,11 @@ void write_metrics(JsonOut& j, const FontMetrics& m, const FaceWidthTable& t) {
     write_int_array(j, t.widths);
     j.raw(",");
     j.key("kerning").raw("{");
-    std::vector<std::pair<GlyphPair, std::int16_t>> pairs(t.kerning.begin(), t.kerning.end());
-    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.first.left, a.first.right) < std::pair(b.first.left, b.first.right);
-    });
+    const auto pairs = t.kerning.sorted_entries();
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (i) j.raw(",");
-        j.key(std::to_string(pairs[i].first.left) + "," + std::to_string(pairs[i].first.right))
-            .num(std::int64_t{pairs[i].second});
+        j.key(std::to_string(pairs[i].pair.left) + "," + std::to_string(pairs[i].pair.right))
+            .num(std::int64_t{pairs[i].value});
     }
     j.raw("}}");
 }

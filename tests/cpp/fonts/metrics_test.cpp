@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "font_builder.h"
 #include "fonts/cmap.h"
 
@@ -152,9 +154,62 @@ TEST(FaceMetrics, DejaVuSansMatchesFontTools) {
     EXPECT_EQ(m.italic_angle, 0);
     EXPECT_FALSE(m.is_fixed_pitch);
     EXPECT_FALSE(m.is_cff);
-    auto av = t.kerning.find({36, 57});
-    ASSERT_NE(av, t.kerning.end());
-    EXPECT_EQ(av->second, -131);
+    EXPECT_EQ(t.kerning.find({36, 57}), std::optional<std::int16_t>(-131));
+}
+
+TEST(FaceMetrics, FlatKerningAnswersEveryPairOfARealFace) {
+    // Each pair of the table's glyphs, kerned or not, answers as the 'kern' table's own lookup.
+    QM_REQUIRE_FILE(kDejaVuSans);
+    const ByteVec data = read_file(kDejaVuSans);
+    const FaceWidthTable t = widths_of(data);
+    const auto dir = parse_sfnt_face_tables(data, 0);
+    ASSERT_TRUE(dir);
+    std::vector<std::uint16_t> glyphs(t.glyph_ids.begin(), t.glyph_ids.end());
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    std::size_t kerned = 0;
+    for (const std::uint16_t left : glyphs)
+        for (const std::uint16_t right : glyphs) {
+            if (left == 0 || right == 0) continue;
+            const std::int16_t expected = kern_table_pair_value(*dir, left, right);
+            const std::optional<std::int16_t> found = t.kerning.find({left, right});
+            ASSERT_EQ(found.value_or(0), expected) << left << "," << right;
+            ASSERT_EQ(found.has_value(), expected != 0) << left << "," << right;
+            kerned += found.has_value();
+        }
+    EXPECT_GT(kerned, 1000u);
+    // Listed once each, in pair order, with the values found.
+    const auto entries = t.kerning.sorted_entries();
+    EXPECT_EQ(entries.size(), kerned);
+    EXPECT_TRUE(std::adjacent_find(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                    return std::pair(a.pair.left, a.pair.right) >= std::pair(b.pair.left, b.pair.right);
+                }) == entries.end());
+    for (const auto& e : entries) EXPECT_EQ(t.kerning.find(e.pair), std::optional<std::int16_t>(e.value));
+}
+
+TEST(FaceMetrics, FlatKerningEdges) {
+    using Entry = GlyphPairKerning::Entry;
+    // Pairs of one left glyph fill neighbouring slots; the lookups step past each other's keys.
+    std::vector<Entry> crowded;
+    for (std::uint16_t right = 0; right < 300; ++right) crowded.push_back({{7, right}, static_cast<std::int16_t>(right + 1)});
+    const GlyphPairKerning none, one(std::vector<Entry>{{{65535, 65535}, -32768}}), many(crowded);
+    const struct {
+        const char* label;
+        const GlyphPairKerning& table;
+        GlyphPair pair;
+        std::optional<std::int16_t> expected;
+    } cases[] = {
+        {"empty table", none, {1, 2}, std::nullopt},
+        {"left glyph 0 is never kerned", one, {0, 0}, std::nullopt},
+        {"highest glyphs", one, {65535, 65535}, -32768},
+        {"swapped pair", many, {0, 7}, std::nullopt},
+        {"right glyph 0", many, {7, 0}, 1},
+        {"last of a run", many, {7, 299}, 300},
+        {"past the run", many, {7, 300}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.table.find(c.pair), c.expected) << c.label;
+    EXPECT_EQ(many.sorted_entries(), crowded);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
@@ -194,16 +249,15 @@ TEST(FaceMetrics, KerningTableAgreesWithPairLookups) {
         for (std::uint16_t left = 1; left <= 4; ++left)
             for (std::uint16_t right = 1; right <= 4; ++right) {
                 const std::int16_t expected = kern_table_pair_value(*dir, left, right);
-                const auto found = t.kerning.find({left, right});
-                EXPECT_EQ(found == t.kerning.end() ? 0 : found->second, expected)
-                    << "case " << i << " pair " << left << "," << right;
-                if (found != t.kerning.end()) {
-                    EXPECT_NE(found->second, 0);
+                const std::optional<std::int16_t> found = t.kerning.find({left, right});
+                EXPECT_EQ(found.value_or(0), expected) << "case " << i << " pair " << left << "," << right;
+                if (found) {
+                    EXPECT_NE(*found, 0);
                 }
             }
     }
-    EXPECT_EQ(widths_of(face_with(cases[2])).kerning.at({1, 2}), 32767);
-    EXPECT_EQ(widths_of(face_with(cases[2])).kerning.count({2, 3}), 0u);
+    EXPECT_EQ(widths_of(face_with(cases[2])).kerning.find({1, 2}), std::optional<std::int16_t>(32767));
+    EXPECT_FALSE(widths_of(face_with(cases[2])).kerning.find({2, 3}));
 }
 
 TEST(FaceMetrics, CffFaceIsFlagged) {

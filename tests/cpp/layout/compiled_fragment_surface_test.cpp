@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "base/shared_string.h"
+#include "canvas/command_walk.h"
 #include "layout/meta_flowable.h"
 #include "wrapper_test_kinds.h"
 
@@ -440,6 +442,15 @@ TEST(CompiledFragmentSurface, CutsBetweenLinesOrThroughThemOnlyWhenAsked) {
     }
 }
 
+// The height of the first part of 80 pt of content cut between its lines for a room of 45 pt;
+// zero for no cut.
+Pt first_part_between_lines(FlowableBox content) {
+    const CompiledFragmentSurfaceFlowable whole = CompiledFragmentSurfaceFlowable::make(
+        std::move(content), pts(100), pts(80), "inline-line-slice:100000:80000", false, BreakHints{});
+    const SplitResult cut = whole.split_between_lines(pts(45));
+    return cut ? as_surface(cut->first).fragment_height() : Pt{};
+}
+
 // Two lines 30 pt apart drawn after the given transform.
 class MovedLines final : public Flowable {
 public:
@@ -479,12 +490,7 @@ TEST(CompiledFragmentSurface, CutsBetweenTheLinesOfTranslatedContent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CompiledFragmentSurfaceFlowable whole = CompiledFragmentSurfaceFlowable::make(
-            std::make_unique<MovedLines>(c.transform), pts(100), pts(80), "inline-line-slice:100000:80000", false,
-            BreakHints{});
-        const SplitResult cut = whole.split_between_lines(pts(45));
-        ASSERT_TRUE(cut.has_value());
-        EXPECT_EQ(as_surface(cut->first).fragment_height(), pts(c.first_height));
+        EXPECT_EQ(first_part_between_lines(std::make_unique<MovedLines>(c.transform)), pts(c.first_height));
     }
 }
 
@@ -762,21 +768,15 @@ std::string form_outline(const std::vector<canvas::CanvasCommand>& commands) {
     return out;
 }
 
-// The outlines of the forms of every fragment of the content shown 40 pt at a time, a page each.
-std::vector<std::string> banded_outlines(const DrawnContent::Drawing& drawing, bool tagged, RepeatedBands bands,
-                                         bool untagged_page) {
-    FlowableBox rest = std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
-        std::make_unique<DrawnContent>(drawing), pts(100), pts(100), "table-row-fragment:9:2:100000", tagged,
-        BreakHints{}, bands));
+// What `read` finds on every page of a surface shown 40 pt at a time, a fragment a page.
+std::vector<std::string> read_pages(FlowableBox rest, bool untagged_page,
+                                    const std::function<std::string(const Canvas&)>& read) {
     std::vector<std::string> out;
     const auto draw = [&](const Flowable& fragment) {
         Canvas page = page_canvas();
         if (untagged_page) canvas::canvas_leave_out_structure_tags(page);
         fragment.draw(page, Pt{}, Pt{}, Pt{}, Pt{});
-        std::string forms;
-        for (const canvas::CanvasCommand& command : page.commands())
-            if (const auto* form = command.get_if<canvas::DefineForm>()) forms += "|" + form_outline(form->commands);
-        out.push_back(forms);
+        out.push_back(read(page));
     };
     for (SplitResult cut = rest->split(pts(100), pts(40)); cut; cut = rest->split(pts(100), pts(40))) {
         draw(*cut->first);
@@ -784,6 +784,21 @@ std::vector<std::string> banded_outlines(const DrawnContent::Drawing& drawing, b
     }
     draw(*rest);
     return out;
+}
+
+// The outlines of the forms of every fragment of the content shown 40 pt at a time, a page each.
+std::vector<std::string> banded_outlines(const DrawnContent::Drawing& drawing, bool tagged, RepeatedBands bands,
+                                         bool untagged_page) {
+    return read_pages(std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+                          std::make_unique<DrawnContent>(drawing), pts(100), pts(100),
+                          "table-row-fragment:9:2:100000", tagged, BreakHints{}, bands)),
+                      untagged_page, [](const Canvas& page) {
+                          std::string forms;
+                          for (const canvas::CanvasCommand& command : page.commands())
+                              if (const auto* form = command.get_if<canvas::DefineForm>())
+                                  forms += "|" + form_outline(form->commands);
+                          return forms;
+                      });
 }
 
 // Drawings whose bands read only the pieces near them keep exactly what reading every command
@@ -979,6 +994,143 @@ TEST(CompiledFragmentSurface, BandsKeepWhatReadingTheWholeDrawingKeeps) {
         const std::vector<std::string> outlines = banded_outlines(c.drawing, c.tagged, c.bands, c.untagged_page);
         EXPECT_EQ(outlines, c.expected) << c.name;
     }
+}
+
+// Lines of 12 pt text at the given tops, as a form's commands.
+std::vector<canvas::CanvasCommand> lines_at(std::initializer_list<std::pair<int, const char*>> lines) {
+    std::vector<canvas::CanvasCommand> commands;
+    for (const auto& [y, text] : lines) commands.emplace_back(canvas::DrawString{Pt{}, pts(y), text});
+    return commands;
+}
+
+// A form of the content's size holding `commands`, drawn where `place` puts it.
+DrawnContent::Drawing in_form(std::vector<canvas::CanvasCommand> commands,
+                              std::function<void(Canvas&, const std::string&)> place) {
+    return [commands = std::move(commands), place = std::move(place)](Canvas& canvas) {
+        canvas::canvas_define_isolated_form(canvas, "group", pts(100), pts(80), commands);
+        place(canvas, "group");
+    };
+}
+
+// Lines drawn in a form moved only, at its own size, once (a translucent, filtered or masked
+// group, or one inside another) are cut between as they stand; a form scaled or drawn twice
+// keeps its lines unread and the cut goes where the room ends.
+TEST(CompiledFragmentSurface, CutsBetweenTheLinesOfContentDrawnInForms) {
+    const std::vector<canvas::CanvasCommand> two_lines = lines_at({{0, "a"}, {30, "b"}});
+    const auto at_y = [](int y) {
+        return [y](Canvas& canvas, const std::string& id) {
+            canvas::canvas_draw_form(canvas, Pt{}, pts(y), pts(100), pts(80), id);
+        };
+    };
+    std::vector<canvas::CanvasCommand> nesting{
+        canvas::CanvasCommand(canvas::DefineIsolatedForm{"inner", pts(100), pts(80), two_lines}),
+        canvas::CanvasCommand(canvas::DrawForm{Pt{}, pts(4), pts(100), pts(80), "inner"})};
+    const struct {
+        const char* name;
+        DrawnContent::Drawing drawing;
+        std::int64_t first_height;
+    } cases[] = {
+        {"drawn lower", in_form(two_lines, at_y(10)), 40},
+        {"translated",
+         in_form(two_lines,
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_translate(canvas, Pt{}, pts(10));
+                     canvas::canvas_draw_form(canvas, Pt{}, Pt{}, pts(100), pts(80), id);
+                 }),
+         40},
+        {"masked",
+         in_form(two_lines,
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_draw_masked_form(canvas, Pt{}, pts(10), pts(100), pts(80), id, {});
+                 }),
+         40},
+        {"filtered",
+         in_form(two_lines,
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_push_command(
+                         canvas, canvas::DrawFilteredForm{Pt{}, pts(10), pts(100), pts(80), id, {}, false});
+                 }),
+         40},
+        {"inside another", in_form(nesting, at_y(6)), 40},
+        {"scaled",
+         in_form(two_lines,
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_draw_form(canvas, Pt{}, pts(10), pts(100), pts(160), id);
+                 }),
+         45},
+        {"drawn twice",
+         in_form(two_lines,
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_draw_form(canvas, Pt{}, pts(10), pts(100), pts(80), id);
+                     canvas::canvas_draw_form(canvas, Pt{}, pts(10), pts(100), pts(80), id);
+                 }),
+         45},
+        {"under a scale",
+         in_form(two_lines,
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_save_state(canvas);
+                     canvas::canvas_scale(canvas, 1, 1.5);
+                     canvas::canvas_draw_form(canvas, Pt{}, pts(10), pts(100), pts(80), id);
+                     canvas::canvas_restore_state(canvas);
+                 }),
+         45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(first_part_between_lines(std::make_unique<DrawnContent>(c.drawing)), pts(c.first_height));
+    }
+}
+
+// The text each page of the content shown 40 pt at a time draws, in its forms to any depth, and
+// whether each form a page draws is defined there and no extent is marked.
+std::vector<std::string> texts_of_pages(const DrawnContent::Drawing& drawing) {
+    return read_pages(std::make_unique<CompiledFragmentSurfaceFlowable>(CompiledFragmentSurfaceFlowable::make(
+                          std::make_unique<DrawnContent>(drawing), pts(100), pts(80),
+                          "inline-line-slice:100000:80000", false, BreakHints{})),
+                      false, [](const Canvas& page) {
+                          std::string text;
+                          std::set<std::string, std::less<>> defined;
+                          canvas::visit_commands_deep(page.commands(), [&](const canvas::CanvasCommand& command) {
+                              if (const auto* string = command.get_if<canvas::DrawString>()) text += string->text;
+                              if (const auto definition = canvas::form_definition(command))
+                                  defined.emplace(definition->resource_id);
+                              if (const std::string* id = canvas::drawn_form_id(command); id && !defined.contains(*id))
+                                  text += "?";
+                              if (const auto* meta = command.get_if<canvas::Meta>();
+                                  meta && meta->key == canvas::kMetaScrollableBottom)
+                                  text += "!";
+                          });
+                          return text;
+                      });
+}
+
+// Each page's copy of a form holds the lines it shows and none of the others, in forms inside
+// forms too, each copy under an id of its own that its draw takes; a form drawn twice is shown
+// whole on every page.
+TEST(CompiledFragmentSurface, EachPageShowsTheLinesOfItsFormsOnce) {
+    const auto drawn_once = [](Canvas& canvas, const std::string& id) {
+        canvas::canvas_draw_form(canvas, Pt{}, Pt{}, pts(100), pts(80), id);
+    };
+    std::vector<canvas::CanvasCommand> nesting = lines_at({{10, "a"}});
+    nesting.emplace_back(canvas::Meta{std::string(canvas::kMetaScrollableBottom), "90000"});
+    nesting.emplace_back(canvas::DefineIsolatedForm{"inner", pts(100), pts(80), lines_at({{0, "b"}, {35, "c"}})});
+    nesting.emplace_back(canvas::DrawForm{Pt{}, pts(20), pts(100), pts(80), "inner"});
+    const struct {
+        const char* name;
+        DrawnContent::Drawing drawing;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {"one form", in_form(lines_at({{10, "a"}, {50, "b"}}), drawn_once), {"a", "b"}},
+        {"a form in a form", in_form(nesting, drawn_once), {"ab", "c"}},
+        {"drawn twice",
+         in_form(lines_at({{10, "a"}, {50, "b"}}),
+                 [](Canvas& canvas, const std::string& id) {
+                     canvas::canvas_draw_form(canvas, Pt{}, Pt{}, pts(100), pts(80), id);
+                     canvas::canvas_draw_form(canvas, Pt{}, Pt{}, pts(100), pts(80), id);
+                 }),
+         {"ab", "ab"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(texts_of_pages(c.drawing), c.pages) << c.name;
 }
 
 }  // namespace
