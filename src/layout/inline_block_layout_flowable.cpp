@@ -602,10 +602,15 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
             previous = nullptr;
             continue;
         }
-        // A collapsible space that would open the line, as one after a float does, is removed.
-        if (!holds_width && item.is_collapsible_space()) continue;
+        // A collapsible space that would open the line, as one after a float does, is removed;
+        // one inside an inline element's edges leaves them.
+        FlowableBox collapsed;
+        if (!holds_width && item.holds_collapsible_space()) {
+            if (item.is_collapsible_space()) continue;
+            collapsed = item.with_space_collapsed();
+        }
         if (previous == nullptr) line = indent;
-        const std::optional<Pt> item_width = item.natural_width();
+        const std::optional<Pt> item_width = (collapsed ? *collapsed : item).natural_width();
         if (!item_width) return std::nullopt;
         holds_width = holds_width || *item_width > Pt{};
         if (previous != nullptr) line = pt_add(pt_add(line, spacing), inline_item_spacing(*previous, item));

@@ -619,18 +619,25 @@ private:
     // them.
     void add_item(const InlineItem& entry, std::size_t index) {
         // A collapsible space that would open a line, as one after a float that stands before
-        // any content does, is removed.
-        if (entry.flowable->is_collapsible_space() && holds_only_empty_items()) return;
+        // any content does, is removed; one inside an inline element's edges leaves them.
+        FlowableBox collapsed;
+        if (entry.flowable->holds_collapsible_space() && holds_only_empty_items()) {
+            if (entry.flowable->is_collapsible_space()) return;
+            collapsed = entry.flowable->with_space_collapsed();
+            if (!collapsed || collapsed->natural_width().value_or(Pt{}) <= Pt{}) return;
+        }
         const Pt avail_w = ctx_.avail_w;
         // An item with percentages of the line's width is set as a copy with them resolved,
         // which the layout keeps as a piece: drawn alone, it no longer sees that width.
+        FlowableBox fixed =
+            is_bounded(avail_w) ? (collapsed ? *collapsed : *entry.flowable).with_percentages_at(avail_w) : nullptr;
+        if (!fixed) fixed = std::move(collapsed);
         std::optional<std::uint32_t> fixed_piece;
-        if (is_bounded(avail_w))
-            if (FlowableBox fixed = entry.flowable->with_percentages_at(avail_w)) {
-                fixed_piece = static_cast<std::uint32_t>(layout_.pieces.size());
-                layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(fixed)));
-                layout_.piece_sources.push_back(std::nullopt);
-            }
+        if (fixed) {
+            fixed_piece = static_cast<std::uint32_t>(layout_.pieces.size());
+            layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(fixed)));
+            layout_.piece_sources.push_back(std::nullopt);
+        }
         const Flowable& item = fixed_piece ? *layout_.pieces[*fixed_piece] : *entry.flowable;
         const MeasuredItem measured = measure(item);
         while (true) {
@@ -850,7 +857,32 @@ private:
     }
 
     // Ends the current line; the next one starts at item `next_start`.
+    // The spaces that end a line collapse there; one inside an inline element's edges leaves
+    // them, so that they stand at its last word. A bare space hangs instead (it draws nothing).
+    void collapse_line_end_spaces() {
+        std::size_t start = current_.size();
+        while (start > 0 && is_space_item(ctx_.flowable(current_[start - 1]))) --start;
+        Pt removed{};
+        for (std::size_t i = start; i < current_.size(); ++i) {
+            PlacedInlineItem& placed = current_[i];
+            placed.x = canvas::pt_sub(placed.x, removed);
+            const Flowable& item = ctx_.flowable(placed);
+            if (item.is_collapsible_space() || !item.holds_collapsible_space()) continue;
+            FlowableBox edges = item.with_space_collapsed();
+            const Pt width = edges ? measure(*edges).width : Pt{};
+            if (!(width > Pt{})) continue;
+            removed = canvas::pt_add(removed, canvas::pt_sub(placed.width, width));
+            placed.width = width;
+            placed.piece = static_cast<std::uint32_t>(layout_.pieces.size());
+            layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(edges)));
+            layout_.piece_sources.push_back(std::nullopt);
+        }
+        content_ = canvas::pt_sub(content_, removed);
+        pen_ = canvas::pt_sub(pen_, removed);
+    }
+
     void finish(Pt line_height, bool ends_paragraph, std::size_t next_start) {
+        collapse_line_end_spaces();
         finish_inline_line(layout_.lines, ctx_, current_, content_, line_height, totals_, ends_paragraph);
         layout_.lines.back().start_item = line_start_;
         line_start_ = static_cast<std::uint32_t>(next_start);
