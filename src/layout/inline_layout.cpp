@@ -469,9 +469,10 @@ struct MeasuredItem {
     bool boxed = false;
 };
 
-// A run breaks the rest of a text run again at another line's width at most this many times;
-// past that, a line narrower than the width its text was broken at moves down past the floats
-// instead, so that floats keep the layout linear in the run.
+// A text run's rest is broken again at another line's width at most this many times; past that,
+// a line narrower than the width its text was broken at moves down past the floats instead, so
+// that floats keep the layout linear in the text. Counted per text run, so that the rest of a
+// run cut across pages is set as the lines it was cut from.
 constexpr int kMaxTextRebreaks = 64;
 
 // Places the run's items into lines, one item (or one piece of a broken text run) at a time.
@@ -738,15 +739,18 @@ private:
         if (pieces.size() < 2) return false;
         // The text the pieces were cut from when it is not the item: the rest broken again.
         std::shared_ptr<const Flowable> source;
+        int rebreaks_left = kMaxTextRebreaks;
         std::size_t i = 0;
         while (i < pieces.size()) {
             if (i > 0) {
                 finish(line_height_, false, index);
                 const Pt end = canvas::pt_add(content_, measure(*pieces[i]).width);
                 const Pt glue = i + 1 == pieces.size() ? glued_width_after(*pieces[i], index, end) : Pt{};
-                if ((canvas::pt_sub(ctx_.line_w, indent_) != cut.width || glue > Pt{}) && rebreaks_left_ > 0) {
+                const bool rebreaks = canvas::pt_sub(ctx_.line_w, indent_) != cut.width || glue > Pt{};
+                if (rebreaks && rebreaks_left == 0) layout_.text_rebreaks_ran_out = true;
+                if (rebreaks && rebreaks_left > 0) {
                     if (FlowableBox rest = (source ? *source : text).text_continuation(cut.first_width, cut.width, i)) {
-                        --rebreaks_left_;
+                        --rebreaks_left;
                         source = std::shared_ptr<const Flowable>(std::move(rest));
                         cut = empty_line_cut();
                         if (glue > Pt{}) cut.first_width = canvas::pt_sub(cut.first_width.value_or(cut.width), glue);
@@ -874,7 +878,6 @@ private:
     // The floats of the run's formatting context, its own and those around it.
     FloatArea floats_;
     std::vector<DeferredFloat> deferred_;
-    int rebreaks_left_ = kMaxTextRebreaks;
 };
 
 InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {
