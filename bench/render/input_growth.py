@@ -10,7 +10,7 @@ middle, in other fonts, many of them, in a list item, in columns), short paragra
 (also of two lines each, or in a list item or a section across small pages), many inline
 elements in columns (bold words, spans, inline blocks),
 one long paragraph (also in columns), floats with text, floats beside the paragraphs between
-them, counter names, one long preformatted line, the children of
+them, many floats in one paragraph (also on both sides), counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
@@ -54,6 +54,13 @@ def words(n: int) -> str:
     return "word " * n
 
 
+def floats_in_a_paragraph(n: int, sides: str) -> str:
+    """n words of one paragraph, each followed by a float of the class of its turn in `sides`."""
+    return "<p>" + "".join(f'text {i} <span class="{sides[i % len(sides)]}">f{i}</span> ' for i in range(n)) + "</p>"
+
+
+FLOAT_SIDES = ".l { float: left; width: 40pt } .r { float: right; width: 40pt }"
+
 # name, base size, the document (html, css) at a size.
 DOCUMENTS = [
     ("nested inline tables", 6, lambda n: ("<div>" * n + "x", "div { display: inline-table }")),
@@ -95,6 +102,8 @@ DOCUMENTS = [
      lambda n: ("".join(f'<div class="f{i % 3}">f</div><p>para {i}</p>' for i in range(n)),
                 ".f0, .f1, .f2 { float: left; width: 30pt } .f0 { height: 10pt } .f1 { height: 17pt }"
                 " .f2 { height: 24pt }")),
+    ("floats in one paragraph", 1000, lambda n: (floats_in_a_paragraph(n, "l"), FLOAT_SIDES)),
+    ("left and right floats in one paragraph", 1000, lambda n: (floats_in_a_paragraph(n, "lr"), FLOAT_SIDES)),
     ("counter-reset names", 6000,
      lambda n: ("<p>x</p>", "p { counter-reset: " + " ".join(f"c{i}" for i in range(n)) + " }")),
     ("one long preformatted line", 200000, lambda n: ("<pre>" + "x" * n + "</pre>", "")),

@@ -34,28 +34,29 @@ constexpr std::uint32_t kEndOfBlock = 256;
 // header.
 constexpr std::size_t kBlockTokens = 16384;
 
-// Which symbol codes each match length and distance; the same for every block.
+// The last symbol whose base is at most value: the one that codes it.
+template <std::size_t N>
+constexpr unsigned last_symbol_from(const std::array<std::uint16_t, N>& bases, unsigned value) {
+    unsigned symbol = 0;
+    while (symbol + 1 < N && bases[symbol + 1] <= value) ++symbol;
+    return symbol;
+}
+
+// Which symbol codes each match length and distance; the same for every block, built while
+// compiling so that no process pays for it at its first stream.
 struct SymbolTables {
     std::array<std::uint8_t, kLzMaxMatch + 1> length_index{};  // length symbol - 257, by length
     std::array<std::uint8_t, 512> distance_symbol{};  // see distance_index()
 
-    SymbolTables() {
-        for (unsigned len = kLzMinMatch; len <= kLzMaxMatch; ++len) {
-            unsigned index = 28;
-            if (len < 258) {
-                index = 0;
-                while (index + 1 < 28 && kLengthBase[index + 1] <= len) ++index;
-            }
-            length_index[len] = static_cast<std::uint8_t>(index);
-        }
-        // Distances up to 256 by distance - 1, longer ones by 256 + ((distance - 1) >> 7).
-        for (unsigned sym = 0; sym < kDistanceSymbols; ++sym) {
-            const unsigned first = kDistanceBase[sym];
-            const unsigned last = first + (1u << kDistanceExtra[sym]) - 1;
-            for (unsigned d = first; d <= last; ++d) {
-                if (d <= 256) distance_symbol[d - 1] = static_cast<std::uint8_t>(sym);
-                else distance_symbol[256 + ((d - 1) >> 7)] = static_cast<std::uint8_t>(sym);
-            }
+    constexpr SymbolTables() {
+        for (unsigned len = kLzMinMatch; len <= kLzMaxMatch; ++len)
+            length_index[len] = static_cast<std::uint8_t>(last_symbol_from(kLengthBase, len));
+        // Distances up to 256 by distance - 1, longer ones by 256 + ((distance - 1) >> 7): the
+        // symbols past 256 cover whole multiples of 128, so the first distance of each entry
+        // has the entry's symbol.
+        for (unsigned i = 0; i < distance_symbol.size(); ++i) {
+            const unsigned first = i < 256 ? i + 1 : ((i - 256) << 7) + 1;
+            distance_symbol[i] = static_cast<std::uint8_t>(last_symbol_from(kDistanceBase, first));
         }
     }
 
@@ -64,10 +65,7 @@ struct SymbolTables {
     }
 };
 
-const SymbolTables& symbol_tables() {
-    static const SymbolTables tables;
-    return tables;
-}
+constexpr SymbolTables kSymbolTables;
 
 // The code lengths of the fixed codes.
 struct FixedLengths {
@@ -87,7 +85,7 @@ struct SymbolCounts {
     std::array<std::uint32_t, kDistanceSymbols> distance{};
 
     explicit SymbolCounts(std::span<const LzToken> tokens) {
-        const SymbolTables& tables = symbol_tables();
+        const SymbolTables& tables = kSymbolTables;
         for (const LzToken& token : tokens) {
             if (token.kind == LzToken::kLiteral) {
                 ++literal_length[token.literal];
@@ -241,12 +239,14 @@ private:
     std::uint32_t pending_ = 0;
 };
 
-// The codes of one block: per literal/length symbol and per distance symbol, extra bits
-// added per token. A block of a page stream holds a few hundred matches, so tables per match
-// length would cost more to fill than they save.
+// The codes of one block: per literal/length symbol, per distance symbol, and per match
+// length with its extra bits (a long page's block holds thousands of matches, and filling the
+// lengths costs about as much as coding a few hundred); distance extra bits are added per
+// token.
 struct BlockCodes {
     std::array<BitCode, kLiteralLengthSymbols> literal_length{};
     std::array<BitCode, kDistanceSymbols> distance{};
+    std::array<BitCode, kLzMaxMatch + 1> length{};  // code and extra bits, by match length
 
     BlockCodes(std::span<const std::uint8_t> literal_length_bits, std::span<const std::uint8_t> distance_bits) {
         std::array<std::uint32_t, kFixedLiteralLengthSymbols> codes;
@@ -254,6 +254,11 @@ struct BlockCodes {
         for (unsigned s = 0; s < kLiteralLengthSymbols; ++s) literal_length[s] = {codes[s], literal_length_bits[s]};
         canonical_codes(distance_bits, std::span(codes).first(kDistanceSymbols));
         for (unsigned sym = 0; sym < kDistanceSymbols; ++sym) distance[sym] = {codes[sym], distance_bits[sym]};
+        for (unsigned len = kLzMinMatch; len <= kLzMaxMatch; ++len) {
+            const unsigned index = kSymbolTables.length_index[len];
+            const BitCode& code = literal_length[257 + index];
+            length[len] = {code.bits | ((len - kLengthBase[index]) << code.count), code.count + kLengthExtra[index]};
+        }
     }
 
     const BitCode& end_of_block() const { return literal_length[kEndOfBlock]; }
@@ -266,10 +271,7 @@ struct BlockCodes {
             writer.put(literal_length[token.literal].bits, literal_length[token.literal].count);
             return;
         }
-        const unsigned index = tables.length_index[token.length];
-        const BitCode& code = literal_length[257 + index];
-        const BitCode l = {code.bits | (static_cast<std::uint32_t>(token.length - kLengthBase[index]) << code.count),
-                           code.count + kLengthExtra[index]};
+        const BitCode& l = length[token.length];
         const unsigned sym = tables.distance_index(token.distance);
         const BitCode& d = distance[sym];
         const std::uint64_t extra = token.distance - kDistanceBase[sym];
@@ -292,9 +294,14 @@ void code_tokens(BitWriter& writer, std::span<const LzToken> tokens, bool final_
     writer.put((final_block ? 1u : 0u) | ((dynamic ? 2u : 1u) << 1), 3);
     if (dynamic) header.write(writer);
     const auto write = [&](const BlockCodes& codes) {
-        const SymbolTables& tables = symbol_tables();
-        for (const LzToken& token : tokens) codes.write_token(writer, token, tables);
-        writer.put(codes.end_of_block().bits, codes.end_of_block().count);
+        const SymbolTables& tables = kSymbolTables;
+        // The tokens go through a copy of the writer that stays in registers: the bytes it
+        // stores could alias the fields of a writer held elsewhere, which would then be stored
+        // and read again around every code.
+        BitWriter local = writer;
+        for (const LzToken& token : tokens) codes.write_token(local, token, tables);
+        local.put(codes.end_of_block().bits, codes.end_of_block().count);
+        writer = local;
     };
     if (dynamic) write(BlockCodes(header.literal_length, header.distance));
     else write(fixed_codes());

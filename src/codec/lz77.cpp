@@ -89,13 +89,15 @@ inline std::uint32_t load32(const std::uint8_t* p) {
     return v;
 }
 
-// The top `bits` bits of a product of the three bytes at p as a big-endian number. Positions
-// past the first read them with the byte before in one load, which cannot leave the chunk.
-inline std::uint32_t hash3(const std::uint8_t* chunk, std::int32_t pos, std::uint32_t bits) {
-    const std::uint8_t* p = chunk + pos;
-    const std::uint32_t key = pos > 0 ? __builtin_bswap32(load32(p - 1)) & 0xFFFFFFu
-                                      : (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+// The top `bits` bits of a product of three bytes read as a big-endian number.
+inline std::uint32_t hash_key(std::uint32_t key, std::uint32_t bits) {
     return (key * 0x1E35A7BDu) >> (32 - bits);
+}
+
+// The hash of the three bytes at chunk + pos, pos > 0: read with the byte before in one load,
+// which cannot leave the chunk.
+inline std::uint32_t hash3(const std::uint8_t* chunk, std::int32_t pos, std::uint32_t bits) {
+    return hash_key(__builtin_bswap32(load32(chunk + pos - 1)) & 0xFFFFFFu, bits);
 }
 
 // Equal bytes of a and b, at most limit; eight at a time while eight remain.
@@ -209,30 +211,36 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
         const auto longest = static_cast<std::uint32_t>(std::min<std::int32_t>(L - p, kLzMaxMatch));
         if (c < 0 || best.length >= longest) return Match{};
         const std::uint8_t* b = chunk + p;
-        std::uint32_t tail = best.length >= 3 ? load32(b + best.length - 3) : 0;
+        // Candidates come newest first, so their distances grow: one can only become the best
+        // with a longer match, which needs equal bytes up to the best length. Once there is a
+        // best, a candidate's four bytes that end there, at `tested` + c, are compared with
+        // `tail` first, which skips most candidates without changing the outcome
+        // (best.length < longest here, so the bytes lie inside the chunk).
+        const std::uint8_t* tested = chunk;
+        std::uint32_t tail = 0;
+        const auto test_from_best = [&] {
+            tested = chunk + best.length - 3;
+            tail = load32(b + best.length - 3);
+        };
+        if (best.length >= 3) test_from_best();
         // Examines candidate c; true when nothing later can be longer.
         auto examine = [&](std::int32_t c) {
-            const std::uint8_t* a = chunk + c;
-            // Candidates come newest first, so their distances grow: one can only become the
-            // best with a longer match, which needs equal bytes up to the best length. Testing
-            // the four bytes that end there first skips most candidates without changing the
-            // outcome (best.length < longest here, so the bytes lie inside the chunk).
-            if (best.length >= 3 && load32(a + best.length - 3) != tail) return false;
-            const std::uint32_t len = match_length(a, b, longest);
+            if (best.length >= 3 && load32(tested + c) != tail) return false;
+            const std::uint32_t len = match_length(chunk + c, b, longest);
             if (len < kLzMinMatch || len <= best.length) return false;
             best = {len, static_cast<std::uint32_t>(p - c)};
             if (best.length == longest) return true;
-            tail = load32(b + best.length - 3);
+            test_from_best();
             return false;
         };
-        const auto in_window = [&](std::int32_t c) {
-            return static_cast<std::uint32_t>(p - c) <= kLzMaxDistance;
-        };
-        for (std::uint32_t examined = 0;;) {
-            if (!in_window(c) || examine(c) || ++examined >= limit) break;
+        // The oldest candidate inside the window: entries of earlier chunks and missing links
+        // lie further back.
+        const std::int32_t oldest = p - static_cast<std::int32_t>(kLzMaxDistance);
+        for (std::uint32_t left = limit;;) {
+            if (c < oldest || examine(c) || --left == 0) break;
             if constexpr (Paired) {
                 const LzMatchState::LinkPair links = pairs[c];
-                if (!in_window(c - links.one) || examine(c - links.one) || ++examined >= limit) break;
+                if (c - links.one < oldest || examine(c - links.one) || --left == 0) break;
                 c -= links.two;
             } else {
                 c -= previous[c];
@@ -246,6 +254,17 @@ void tokenise(LzMatchState& state, std::int32_t base, const std::uint8_t* chunk,
     };
 
     std::int32_t p = 0;
+    // The first position has no candidate: it only starts its chain, and stays a literal.
+    if (L >= 3) {
+        heads[hash_key((std::uint32_t{chunk[0]} << 16) | (std::uint32_t{chunk[1]} << 8) | chunk[2], hash_bits)] = base;
+        if constexpr (Paired) {
+            pairs[0] = {kLzNoLink, kLzNoLink};
+        } else {
+            previous[0] = kLzNoLink;
+        }
+        tokens.push_back(LzToken::make_literal(chunk[0]));
+        p = 1;
+    }
     while (L - p >= 3) {
         Match match = find(p, insert(p), candidates, 0);
         if (match.length < kLzMinMatch) {

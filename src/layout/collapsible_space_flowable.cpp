@@ -48,13 +48,23 @@ std::string_view CollapsibleSpaceFlowable::type_name() const {
     return flowable_type_name(FlowableKind::CollapsibleSpace);
 }
 
+FlowableBox CollapsibleSpaceFlowable::with_space_collapsed() const {
+    SpaceLineMetrics none = metrics_;
+    none.width = Pt{};
+    auto out = std::make_unique<CollapsibleSpaceFlowable>(none);
+    out->collapsed_ = true;
+    return out;
+}
+
 FlowableBox CollapsibleSpaceFlowable::with_wider_spaces(Pt extra) const {
+    if (collapsed_) return nullptr;
     SpaceLineMetrics wider = metrics_;
     wider.width = canvas::pt_add(wider.width, extra);
     return std::make_unique<CollapsibleSpaceFlowable>(wider, space_, lang_);
 }
 
 void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
+    if (collapsed_) return;
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
     if (!space_ || !space_->style->visible) return;
     const text::ParagraphStyle& style = space_->style;

@@ -43,6 +43,8 @@ public:
     const SpaceLineMetrics& metrics() const { return metrics_; }
 
     [[nodiscard]] FlowableBox clone_box() const override;
+    // No room, nothing drawn and nothing to widen, a space still where a line ends.
+    [[nodiscard]] FlowableBox with_space_collapsed() const override;
     std::string_view type_name() const override;
     // The stored width and height, whatever is available.
     WrapSize wrap(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
@@ -53,9 +55,11 @@ public:
     // its geometry, and the gap alone would run the words on each side together.
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::optional<Pt> natural_width() const override { return metrics_.width; }
-    bool is_collapsible_space() const override { return true; }
+    bool is_collapsible_space() const override { return !collapsed_; }
     [[nodiscard]] std::string_view bidi_text() const override { return " "; }
-    JustifiableSpaces justifiable_spaces() const override { return {1, true}; }
+    JustifiableSpaces justifiable_spaces() const override {
+        return {collapsed_ ? 0U : 1U, true};
+    }
     [[nodiscard]] FlowableBox with_wider_spaces(Pt extra) const override;
     std::optional<Pt> first_baseline(Pt) const override { return metrics_.first_baseline; }
     std::optional<Pt> last_baseline(Pt) const override { return metrics_.first_baseline; }
@@ -69,6 +73,7 @@ private:
     SpaceLineMetrics metrics_;
     std::shared_ptr<const text::Paragraph> space_;
     SharedString lang_;
+    bool collapsed_ = false;
 };
 
 }  // namespace qm::layout

@@ -73,6 +73,10 @@ void Flowable::draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const {
 
 bool Flowable::is_collapsible_space() const { return false; }
 
+bool Flowable::holds_collapsible_space() const { return is_collapsible_space(); }
+
+FlowableBox Flowable::with_space_collapsed() const { return nullptr; }
+
 std::vector<FlowableBox> Flowable::text_line_pieces(std::optional<Pt>, Pt) const { return {}; }
 
 std::string_view Flowable::bidi_text() const { return "\uFFFC"; }

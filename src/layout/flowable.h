@@ -147,6 +147,12 @@ public:
     virtual void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const;
     // A collapsible space between inline items.
     virtual bool is_collapsible_space() const;
+    // Holds nothing but one collapsible space, bare or inside the edges of inline elements.
+    // Default: is_collapsible_space.
+    virtual bool holds_collapsible_space() const;
+    // What stays where that space collapses: the edges around it, around nothing (no width
+    // where there are none). Null when the item holds no such space. Default: null.
+    [[nodiscard]] virtual FlowableBox with_space_collapsed() const;
     // A run of text cut into its lines, one flowable per line, in order: line 0 fitted within
     // first_width (when given) and the others within width. Empty when the item is not text that
     // breaks so, lays out in one line, or its first word does not fit first_width whole.

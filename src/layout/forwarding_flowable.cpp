@@ -139,6 +139,17 @@ bool ForwardingFlowable::is_collapsible_space() const {
     return inner_->is_collapsible_space();
 }
 
+bool ForwardingFlowable::holds_collapsible_space() const {
+    if (!forwards(Question::CollapsedSpace)) return Flowable::holds_collapsible_space();
+    return inner_->holds_collapsible_space();
+}
+
+FlowableBox ForwardingFlowable::with_space_collapsed() const {
+    if (!forwards(Question::CollapsedSpace)) return Flowable::with_space_collapsed();
+    FlowableBox collapsed = inner_->with_space_collapsed();
+    return collapsed ? rewrap(std::move(collapsed)) : nullptr;
+}
+
 std::vector<FlowableBox> ForwardingFlowable::text_line_pieces(std::optional<Pt> first_width, Pt width) const {
     if (!forwards(Question::TextLinePieces)) return Flowable::text_line_pieces(first_width, width);
     std::vector<FlowableBox> pieces = inner_->text_line_pieces(first_width, width);

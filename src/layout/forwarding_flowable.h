@@ -41,6 +41,7 @@ enum class Question : std::uint8_t {
     IsLeader,
     DrawLeader,
     IsCollapsibleSpace,
+    CollapsedSpace,
     TextLinePieces,
     MinContentWidth,
     MaxContentWidth,
@@ -191,6 +192,9 @@ public:
     bool is_leader() const override;
     void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt leader_origin) const override;
     bool is_collapsible_space() const override;
+    // The inner flowable's answers, its collapsed copy wrapped again.
+    bool holds_collapsible_space() const override;
+    [[nodiscard]] FlowableBox with_space_collapsed() const override;
     // The inner pieces, each wrapped again.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;

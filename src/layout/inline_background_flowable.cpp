@@ -29,6 +29,7 @@ constexpr QuestionSet kInlineBackgroundForwards = QuestionSet::of({
     Question::Wrap,
     Question::Footnotes,
     Question::NaturalWidth,
+    Question::CollapsedSpace,
     Question::TextLinePieces,
     Question::JustifiableSpaces,
     Question::BidiText,
@@ -225,6 +226,12 @@ FlowableBox InlineBackgroundFlowable::text_continuation(std::optional<Pt> first_
     if (!continued) return nullptr;
     // The rest keeps the element's end.
     return line_piece(std::move(continued), index, true);
+}
+
+JustifiableSpaces InlineBackgroundFlowable::justifiable_spaces() const {
+    JustifiableSpaces spaces = inner().justifiable_spaces();
+    if (spaces.count == 0 && (left_extra() > Pt{} || right_extra() > Pt{})) spaces.space_only = false;
+    return spaces;
 }
 
 FlowableBox InlineBackgroundFlowable::with_percentages_at(Pt base) const {

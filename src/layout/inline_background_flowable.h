@@ -94,6 +94,8 @@ public:
     [[nodiscard]] FlowableBox with_text_range(std::size_t start, std::size_t end) const override;
     // The copy with the element's percentage margins and padding resolved against `base`.
     [[nodiscard]] FlowableBox with_percentages_at(Pt base) const override;
+    // The fragment's spaces; a collapsed one is no space where it holds the element's edges.
+    [[nodiscard]] JustifiableSpaces justifiable_spaces() const override;
 
     // The band, then the fragment with the position and size this draw was given (moved right
     // past the left edges it holds). The fill colour stays set afterwards.

@@ -98,12 +98,15 @@ InlineBlockLayoutFlowable::LineView InlineBlockLayoutFlowable::layout_at(Pt avai
                         kept.first_source.get(),
                         pt_add(kept.layout->lines[kept.first].top, sliced_off()),
                         kept.widest->widest(kept.first, kept.end),
-                        Pt{}};
+                        Pt{},
+                        kept.first_float,
+                        kept.moved_floats,
+                        kept.layout->lines[kept.first].top};
     } else {
         std::shared_ptr<const InlineLayout> layout = inline_layout_cached(run_, avail_w);
         const Pt width = layout->width;
         const std::size_t lines = layout->lines.size();
-        view = LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off(), width, Pt{}};
+        view = LineView{std::move(layout), 0, lines, 0, nullptr, sliced_off(), width, Pt{}, 0, 0, Pt{}};
     }
     if (view.size() == 0) return view;
     const std::size_t last = view.size() - 1;
@@ -221,20 +224,19 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
     std::vector<const Flowable*> items;
     std::vector<std::uint32_t> indices;
     std::optional<InlineContainingBlocks> containing_blocks;
-    auto next_float = layout.floats.begin();
+    std::size_t next_float = view.first_float;
     // Each float is drawn after the line it was met in, in reading order; those of a line shown
-    // through a window are in its drawing. Kept lines hold no floats: these are the run's own,
-    // in its own coordinates.
+    // through a window are in its drawing.
     const auto draw_floats_before = [&](std::size_t item_index, bool shown) {
-        for (; next_float != layout.floats.end() && next_float->item_index < item_index; ++next_float) {
+        for (; next_float < layout.floats.size() && view.float_item(next_float) < item_index; ++next_float) {
             if (!shown) continue;
-            const FloatBox& box = next_float->box;
+            const FloatBox& box = layout.floats[next_float].box;
             // A right float draws against the right edge of the width it is given.
             const Pt shift = box.side == FloatPlacementSide::Right ? pt_sub(box.right, w) : box.left;
             const Pt float_y = pt_add(y, pt_sub(box.top, view.top));
             const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
-            run_.items[next_float->item_index].flowable->draw(canvas, pt_add(x, shift), float_y, w,
-                                                              pt_sub(box.bottom, box.top));
+            run_.items[view.float_item(next_float)].flowable->draw(canvas, pt_add(x, shift), float_y, w,
+                                                                   pt_sub(box.bottom, box.top));
             // Its lines read after the line it was met in.
             canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Inline,
                                                 canvas::PaintPhase::Inline);
@@ -348,20 +350,22 @@ SplitResult InlineBlockLayoutFlowable::split(Pt avail_w, Pt avail_h) const {
         }
     }
     // A float that reaches below the space goes on with what follows, from the first line at
-    // its top on; one beside the first line stays, cut at the space's end. Kept lines hold no
-    // floats.
+    // its top on; one beside the first line stays, cut at the space's end. The floats after one
+    // that starts below the space, lower still, leave the cut where it is.
     std::vector<FloatCut> cuts;
-    for (const InlineFloat& placed : view.layout->floats) {
-        if (placed.box.bottom <= avail_h) continue;
+    for (std::size_t f = view.first_float; f < view.layout->floats.size(); ++f) {
+        const FloatBox box = view.float_box(f);
+        if (k > 0 && box.top > avail_h) break;
+        if (box.bottom <= avail_h) continue;
         std::size_t line = 0;
-        while (line < k && view.line(line).top < placed.box.top) ++line;
+        while (line < k && view.line(line).top < view.layout->floats[f].box.top) ++line;
         if (line > 0) {
             k = std::min(k, line);
             continue;
         }
-        const Flowable& floated = *run_.items[placed.item_index].flowable;
-        if (SplitResult parts = floated.split(avail_w, pt_sub(avail_h, placed.box.top)))
-            cuts.push_back(FloatCut{placed.item_index, std::move(parts->first), std::move(parts->rest)});
+        const std::uint32_t item = view.float_item(f);
+        if (SplitResult parts = run_.items[item].flowable->split(avail_w, pt_sub(avail_h, box.top)))
+            cuts.push_back(FloatCut{item, std::move(parts->first), std::move(parts->rest)});
     }
     if (k >= n) return cuts.empty() ? std::nullopt : cut_floats_only(std::move(cuts));
     const BreakHints hints = break_hints();
@@ -451,7 +455,7 @@ SplitResult InlineBlockLayoutFlowable::slice_first_line(const LineView& view, Pt
 SplitResult InlineBlockLayoutFlowable::slice_line_below(const LineView& view, std::size_t line, Pt avail_w,
                                                         Pt avail_h) const {
     // The parts show this layout's lines only where no float moves between them.
-    if (!view.layout->floats.empty() || run_.outer_floats) return std::nullopt;
+    if (view.holds_floats() || run_.outer_floats) return std::nullopt;
     SplitResult from_line = cut_before_line(view, line);
     if (!from_line) return std::nullopt;
     const auto& lines_on = static_cast<const InlineBlockLayoutFlowable&>(*from_line->rest);
@@ -492,13 +496,31 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     std::vector<InlineItem> rest;
     // The rests of the floats cut beside the head, then the floats met above the cut but placed
     // below it, go on with the rest, before its lines.
+    const bool floats_cut = !cuts.empty();
     take_float_rests(cuts, rest);
     std::vector<bool> moved(start, false);
-    for (const InlineFloat& placed : layout.floats) {
-        if (placed.item_index >= start || placed.box.top < first_rest_line.top) continue;
-        moved[placed.item_index] = true;
-        rest.push_back(copy_of(run_.items[placed.item_index]));
+    // The floats are in item order, and so in the order of their tops: those met above the cut
+    // that stay above it come first. The rest laid out anew stands beside none of them where they
+    // end above its first line.
+    std::size_t first_moved = layout.floats.size();
+    std::size_t moved_floats = 0;
+    bool floats_above_end_there = true;
+    std::size_t f = view.first_float;
+    for (; f < layout.floats.size() && view.float_item(f) < start; ++f) {
+        const FloatBox& box = layout.floats[f].box;
+        if (box.top < first_rest_line.top) {
+            floats_above_end_there = floats_above_end_there && box.bottom <= first_rest_line.top && moved_floats == 0;
+            continue;
+        }
+        if (moved_floats++ == 0) first_moved = f;
+        const std::uint32_t item = view.float_item(f);
+        moved[item] = true;
+        rest.push_back(copy_of(run_.items[item]));
     }
+    if (moved_floats == 0) first_moved = f;
+    if (run_.outer_floats)
+        for (const FloatBox& box : *run_.outer_floats)
+            floats_above_end_there = floats_above_end_there && box.bottom <= first_rest_line.top;
     for (std::uint32_t i = 0; i < start; ++i)
         if (!moved[i]) head.push_back(kept_item(i, cuts));
     // A text run broken above the cut leaves its lines there to the head; the rest goes on with
@@ -544,6 +566,8 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
             const InlinePieceSource& below = *first_below.front().source;
             const Flowable& text = below.text ? *below.text : straddling_source;
             continued = text.text_continuation(below.first_width, below.width, below.line);
+            // Broken again into one line, the text goes on whole.
+            if (!continued && below.text && below.line == 0) continued = below.text->clone_box();
         }
         if (continued) {
             rest.push_back(straddling.holding(std::move(continued)));
@@ -559,26 +583,32 @@ SplitResult InlineBlockLayoutFlowable::cut_before_line(const LineView& view, std
     // The head's last line stays a line that the run goes on from.
     if (view.line(line - 1).ends_with_forced_break == 0) head.back().ends_line = true;
     Parts parts = parts_of(std::move(head), std::move(rest_items));
-    // The parts show the lines of this layout, the rest's item i being the layout's item
-    // start + i, unless floats moved.
-    if (layout.floats.empty() && !run_.outer_floats) {
-        std::shared_ptr<const WidestLines> widest = kept_ && view.layout == kept_->layout ? kept_->widest : nullptr;
-        if (!widest) {
-            std::vector<Pt> contents;
-            contents.reserve(layout.lines.size());
-            for (const InlineLine& laid_out : layout.lines) contents.push_back(laid_out.content);
-            widest = std::make_shared<const WidestLines>(contents);
-        }
-        const std::shared_ptr<const Flowable> kept_source = view.first_source != nullptr ? kept_->first_source : nullptr;
-        parts.head->kept_ = std::make_shared<const KeptLines>(
-            KeptLines{view.layout, view.first, view.first + line, view.first_item, kept_source, widest, !straddles});
-        if (keeps_item_order) {
-            std::shared_ptr<const Flowable> first_source;
-            if (start == 0 && kept_source) first_source = kept_source;
-            else if (straddles) first_source = std::shared_ptr<const Flowable>(straddling.flowable->clone_box());
-            parts.rest->kept_ = std::make_shared<const KeptLines>(KeptLines{
-                view.layout, view.first + line, view.end, view.first_item + start, std::move(first_source), widest, true});
-        }
+    // The parts show the lines of this layout, the rest's item moved_floats + i being the
+    // layout's item start + i, where floats move nothing between them.
+    const bool floats_beside = view.holds_floats() || run_.outer_floats;
+    const bool head_keeps = !floats_beside;
+    const bool rest_keeps =
+        keeps_item_order && (!floats_beside || (!floats_cut && floats_above_end_there && !layout.text_rebreaks_ran_out));
+    if (!head_keeps && !rest_keeps) return SplitPair{std::move(parts.head), std::move(parts.rest)};
+    std::shared_ptr<const WidestLines> widest = kept_ && view.layout == kept_->layout ? kept_->widest : nullptr;
+    if (!widest) {
+        std::vector<Pt> contents;
+        contents.reserve(layout.lines.size());
+        for (const InlineLine& laid_out : layout.lines) contents.push_back(laid_out.content);
+        widest = std::make_shared<const WidestLines>(contents);
+    }
+    const std::shared_ptr<const Flowable> kept_source = view.first_source != nullptr ? kept_->first_source : nullptr;
+    if (head_keeps) {
+        parts.head->kept_ = std::make_shared<const KeptLines>(KeptLines{
+            view.layout, view.first, view.first + line, view.first_item, kept_source, widest, !straddles, f, 0});
+    }
+    if (rest_keeps) {
+        std::shared_ptr<const Flowable> first_source;
+        if (start == 0 && kept_source) first_source = kept_source;
+        else if (straddles) first_source = std::shared_ptr<const Flowable>(straddling.flowable->clone_box());
+        parts.rest->kept_ = std::make_shared<const KeptLines>(
+            KeptLines{view.layout, view.first + line, view.end, view.first_item + start - static_cast<std::uint32_t>(moved_floats),
+                      std::move(first_source), widest, true, first_moved, moved_floats});
     }
     return SplitPair{std::move(parts.head), std::move(parts.rest)};
 }
@@ -602,10 +632,15 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
             previous = nullptr;
             continue;
         }
-        // A collapsible space that would open the line, as one after a float does, is removed.
-        if (!holds_width && item.is_collapsible_space()) continue;
+        // A collapsible space that would open the line, as one after a float does, is removed;
+        // one inside an inline element's edges leaves them.
+        FlowableBox collapsed;
+        if (!holds_width && item.holds_collapsible_space()) {
+            if (item.is_collapsible_space()) continue;
+            collapsed = item.with_space_collapsed();
+        }
         if (previous == nullptr) line = indent;
-        const std::optional<Pt> item_width = item.natural_width();
+        const std::optional<Pt> item_width = (collapsed ? *collapsed : item).natural_width();
         if (!item_width) return std::nullopt;
         holds_width = holds_width || *item_width > Pt{};
         if (previous != nullptr) line = pt_add(pt_add(line, spacing), inline_item_spacing(*previous, item));
@@ -793,8 +828,8 @@ std::vector<FloatBox> InlineBlockLayoutFlowable::placed_floats(Pt avail_w, Pt) c
     std::vector<FloatBox> boxes;
     if (!holds_floats_) return boxes;
     const LineView view = layout_at(avail_w);
-    boxes.reserve(view.layout->floats.size());
-    for (const InlineFloat& placed : view.layout->floats) boxes.push_back(placed.box);
+    boxes.reserve(view.layout->floats.size() - view.first_float);
+    for (std::size_t f = view.first_float; f < view.layout->floats.size(); ++f) boxes.push_back(view.float_box(f));
     return boxes;
 }
 

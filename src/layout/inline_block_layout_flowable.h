@@ -99,9 +99,11 @@ private:
     // asked at that width again, the rest shows them from its first line on instead of laying out
     // its whole remaining run once more, which made each page of a long paragraph cost the whole
     // length still to come, and the first part shows the lines above the cut instead of laying
-    // out its items again for every height a search tries. Kept only where the layout holds no
-    // floats, so that the part's item i is the layout's item first_item + i, but for the lines of
-    // a text run broken above a cut, which the first part holds as items of their own.
+    // out its items again for every height a search tries. The first part keeps them only where
+    // the layout holds no floats, so that its item i is the layout's item first_item + i, but for
+    // the lines of a text run broken above a cut, which it holds as items of their own. The rest
+    // keeps them beside floats too where it would be laid out alike: it begins with the floats
+    // met above the cut and placed below it, and the floats that stay above end there.
     struct KeptLines {
         std::shared_ptr<const InlineLayout> layout;
         std::size_t first = 0;
@@ -116,6 +118,10 @@ private:
         // Item i is the layout's item first_item + i on every line: cuts and draws read the
         // items through the kept lines only then.
         bool items_as_laid_out = true;
+        // The layout's floats shown, from this one on; the first `moved_floats` of them are the
+        // part's first items, the others the floats of its lines' items.
+        std::size_t first_float = 0;
+        std::size_t moved_floats = 0;
     };
     // The lines shown at a width: the kept ones, or the run's own layout.
     struct LineView {
@@ -128,7 +134,18 @@ private:
         Pt width;  // the widest line shown
         // What a window onto the last line leaves of it to the parts after this one.
         Pt left_below_last;
+        // The floats shown, as in KeptLines, placed `origin` lower in the layout than in the part.
+        std::size_t first_float = 0;
+        std::size_t moved_floats = 0;
+        Pt origin;
         std::size_t size() const { return end - first; }
+        bool holds_floats() const { return first_float < layout->floats.size(); }
+        // The run's index of the layout's float k.
+        std::uint32_t float_item(std::size_t k) const {
+            return k < first_float + moved_floats ? static_cast<std::uint32_t>(k - first_float)
+                                                  : item(layout->floats[k].item_index);
+        }
+        FloatBox float_box(std::size_t k) const { return layout->floats[k].box.moved(Pt{}, canvas::pt_neg(origin)); }
         // Below the last line shown.
         Pt bottom() const { return end == layout->lines.size() ? layout->height : layout->lines[end].top; }
         Pt height() const { return canvas::pt_sub(canvas::pt_sub(bottom(), top), left_below_last); }

@@ -469,9 +469,10 @@ struct MeasuredItem {
     bool boxed = false;
 };
 
-// A run breaks the rest of a text run again at another line's width at most this many times;
-// past that, a line narrower than the width its text was broken at moves down past the floats
-// instead, so that floats keep the layout linear in the run.
+// A text run's rest is broken again at another line's width at most this many times; past that,
+// a line narrower than the width its text was broken at moves down past the floats instead, so
+// that floats keep the layout linear in the text. Counted per text run, so that the rest of a
+// run cut across pages is set as the lines it was cut from.
 constexpr int kMaxTextRebreaks = 64;
 
 // Places the run's items into lines, one item (or one piece of a broken text run) at a time.
@@ -619,18 +620,25 @@ private:
     // them.
     void add_item(const InlineItem& entry, std::size_t index) {
         // A collapsible space that would open a line, as one after a float that stands before
-        // any content does, is removed.
-        if (entry.flowable->is_collapsible_space() && holds_only_empty_items()) return;
+        // any content does, is removed; one inside an inline element's edges leaves them.
+        FlowableBox collapsed;
+        if (entry.flowable->holds_collapsible_space() && holds_only_empty_items()) {
+            if (entry.flowable->is_collapsible_space()) return;
+            collapsed = entry.flowable->with_space_collapsed();
+            if (!collapsed || collapsed->natural_width().value_or(Pt{}) <= Pt{}) return;
+        }
         const Pt avail_w = ctx_.avail_w;
         // An item with percentages of the line's width is set as a copy with them resolved,
         // which the layout keeps as a piece: drawn alone, it no longer sees that width.
+        FlowableBox fixed =
+            is_bounded(avail_w) ? (collapsed ? *collapsed : *entry.flowable).with_percentages_at(avail_w) : nullptr;
+        if (!fixed) fixed = std::move(collapsed);
         std::optional<std::uint32_t> fixed_piece;
-        if (is_bounded(avail_w))
-            if (FlowableBox fixed = entry.flowable->with_percentages_at(avail_w)) {
-                fixed_piece = static_cast<std::uint32_t>(layout_.pieces.size());
-                layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(fixed)));
-                layout_.piece_sources.push_back(std::nullopt);
-            }
+        if (fixed) {
+            fixed_piece = static_cast<std::uint32_t>(layout_.pieces.size());
+            layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(fixed)));
+            layout_.piece_sources.push_back(std::nullopt);
+        }
         const Flowable& item = fixed_piece ? *layout_.pieces[*fixed_piece] : *entry.flowable;
         const MeasuredItem measured = measure(item);
         while (true) {
@@ -738,15 +746,18 @@ private:
         if (pieces.size() < 2) return false;
         // The text the pieces were cut from when it is not the item: the rest broken again.
         std::shared_ptr<const Flowable> source;
+        int rebreaks_left = kMaxTextRebreaks;
         std::size_t i = 0;
         while (i < pieces.size()) {
             if (i > 0) {
                 finish(line_height_, false, index);
                 const Pt end = canvas::pt_add(content_, measure(*pieces[i]).width);
                 const Pt glue = i + 1 == pieces.size() ? glued_width_after(*pieces[i], index, end) : Pt{};
-                if ((canvas::pt_sub(ctx_.line_w, indent_) != cut.width || glue > Pt{}) && rebreaks_left_ > 0) {
+                const bool rebreaks = canvas::pt_sub(ctx_.line_w, indent_) != cut.width || glue > Pt{};
+                if (rebreaks && rebreaks_left == 0) layout_.text_rebreaks_ran_out = true;
+                if (rebreaks && rebreaks_left > 0) {
                     if (FlowableBox rest = (source ? *source : text).text_continuation(cut.first_width, cut.width, i)) {
-                        --rebreaks_left_;
+                        --rebreaks_left;
                         source = std::shared_ptr<const Flowable>(std::move(rest));
                         cut = empty_line_cut();
                         if (glue > Pt{}) cut.first_width = canvas::pt_sub(cut.first_width.value_or(cut.width), glue);
@@ -850,7 +861,32 @@ private:
     }
 
     // Ends the current line; the next one starts at item `next_start`.
+    // The spaces that end a line collapse there; one inside an inline element's edges leaves
+    // them, so that they stand at its last word. A bare space hangs instead (it draws nothing).
+    void collapse_line_end_spaces() {
+        std::size_t start = current_.size();
+        while (start > 0 && is_space_item(ctx_.flowable(current_[start - 1]))) --start;
+        Pt removed{};
+        for (std::size_t i = start; i < current_.size(); ++i) {
+            PlacedInlineItem& placed = current_[i];
+            placed.x = canvas::pt_sub(placed.x, removed);
+            const Flowable& item = ctx_.flowable(placed);
+            if (item.is_collapsible_space() || !item.holds_collapsible_space()) continue;
+            FlowableBox edges = item.with_space_collapsed();
+            const Pt width = edges ? measure(*edges).width : Pt{};
+            if (!(width > Pt{})) continue;
+            removed = canvas::pt_add(removed, canvas::pt_sub(placed.width, width));
+            placed.width = width;
+            placed.piece = static_cast<std::uint32_t>(layout_.pieces.size());
+            layout_.pieces.push_back(std::shared_ptr<const Flowable>(std::move(edges)));
+            layout_.piece_sources.push_back(std::nullopt);
+        }
+        content_ = canvas::pt_sub(content_, removed);
+        pen_ = canvas::pt_sub(pen_, removed);
+    }
+
     void finish(Pt line_height, bool ends_paragraph, std::size_t next_start) {
+        collapse_line_end_spaces();
         finish_inline_line(layout_.lines, ctx_, current_, content_, line_height, totals_, ends_paragraph);
         layout_.lines.back().start_item = line_start_;
         line_start_ = static_cast<std::uint32_t>(next_start);
@@ -874,7 +910,6 @@ private:
     // The floats of the run's formatting context, its own and those around it.
     FloatArea floats_;
     std::vector<DeferredFloat> deferred_;
-    int rebreaks_left_ = kMaxTextRebreaks;
 };
 
 InlineLayout compute_inline_layout(const InlineRun& run, Pt avail_w, std::int64_t key) {

@@ -179,8 +179,11 @@ struct InlineLayout {
     std::vector<std::shared_ptr<const Flowable>> pieces;
     // By piece: where it was cut, none for a piece that is no line of a text run.
     std::vector<std::optional<InlinePieceSource>> piece_sources;
-    // The run's floats in item order.
+    // The run's floats in item order, which is also the order of their tops.
     std::vector<InlineFloat> floats;
+    // Some text run was left unbroken at a line's room, its rebreaks spent: its rest cut across
+    // pages would be broken again there.
+    bool text_rebreaks_ran_out = false;
     friend bool operator==(const InlineLayout&, const InlineLayout&) = default;
 };
 

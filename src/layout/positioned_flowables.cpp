@@ -108,6 +108,7 @@ constexpr QuestionSet kRelativeInlineForwards = kRelativeForwards.with({
     Question::IsLeader,
     Question::DrawLeader,
     Question::IsCollapsibleSpace,
+    Question::CollapsedSpace,
     Question::TextLinePieces,
     Question::HasMultipleLines,
     Question::InlineBaseline,

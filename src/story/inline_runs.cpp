@@ -54,11 +54,16 @@ bool is_absolutely_positioned(const StoryItem& item) {
     return item.box.flowable->is_out_of_flow() && item.box.flowable->is_positioned();
 }
 
-bool AdjacentSpaceFilter::keeps(const StoryItem& item) {
-    if (is_inline_space(item)) {
+bool AdjacentSpaceFilter::keeps(StoryItem& item) {
+    if (item.is_inline() && item.box.flowable->holds_collapsible_space()) {
         const bool first = !after_space_;
         after_space_ = true;
-        return first;
+        if (first || item.box.flowable->is_collapsible_space()) return first;
+        // One inside an inline element's edges leaves them where it collapses.
+        FlowableBox edges = item.box.flowable->with_space_collapsed();
+        if (!edges || edges->natural_width().value_or(canvas::Pt{}) <= canvas::Pt{}) return false;
+        item.box.flowable = std::move(edges);
+        return true;
     }
     if (!item.box.flowable->is_out_of_flow()) after_space_ = false;
     return true;

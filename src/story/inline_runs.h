@@ -46,8 +46,9 @@ struct InlineRunOptions {
 // text and leaves them adjacent.
 class AdjacentSpaceFilter {
 public:
-    // Whether the next item stays.
-    [[nodiscard]] bool keeps(const StoryItem& item);
+    // Whether the next item stays; a space that collapses inside an inline element's edges
+    // leaves them in its place.
+    [[nodiscard]] bool keeps(StoryItem& item);
 
 private:
     bool after_space_ = false;

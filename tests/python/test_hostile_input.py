@@ -58,8 +58,8 @@ def render_in_child(tmp_path: pathlib.Path, html: str, css: str,
     return done.stdout.strip(), out
 
 
-def pdf_text(path: pathlib.Path) -> str:
-    return subprocess.run(["pdftotext", str(path), "-"], capture_output=True, text=True, check=True).stdout
+def pdf_text(path: pathlib.Path, *options: str) -> str:
+    return subprocess.run(["pdftotext", *options, str(path), "-"], capture_output=True, text=True, check=True).stdout
 
 
 def nested(open_tags: str, close_tags: str, depth: int) -> str:
@@ -381,6 +381,36 @@ def test_floats_beside_a_long_flow_render_within_a_cpu_limit(tmp_path, html, css
     outcome, out = render_in_child(tmp_path, html, css, FLOATS_SECONDS)
     assert outcome == "rendered"
     assert pdf_text(out).split().count(word) == FLOATED_PARAGRAPHS
+
+
+# One paragraph of many floats among its words: each page takes on the lines, and the floats, of
+# the paragraph where the page before left off, within a CPU limit that laying the rest of the
+# paragraph out again for every page exceeds.
+FLOATS_IN_A_PARAGRAPH = 32_000
+
+
+def floats_in_a_paragraph(sides: str) -> str:
+    return "<p>" + "".join(f'w{i} <span class="{sides[i % len(sides)]}">f{i}</span> '
+                           for i in range(FLOATS_IN_A_PARAGRAPH)) + "</p>"
+
+
+FLOATS_AMONG_WORDS = [
+    ("left floats", floats_in_a_paragraph("l")),
+    ("left and right floats", floats_in_a_paragraph("lr")),
+    ("floats on either side, some clearing", floats_in_a_paragraph("llrc")),
+]
+
+
+@pytest.mark.parametrize("html", [case[1] for case in FLOATS_AMONG_WORDS], ids=[case[0] for case in FLOATS_AMONG_WORDS])
+def test_many_floats_in_one_paragraph_render_within_a_cpu_limit(tmp_path, html):
+    css = (".l, .c { float: left; width: 40pt } .r { float: right; width: 40pt } .c { clear: left }")
+    outcome, out = render_in_child(tmp_path, html, css, FLOATS_SECONDS)
+    assert outcome == "rendered"
+    found = pdf_text(out, "-raw").split()
+    # Every word and every float once, each in the order of the text.
+    for letter in "wf":
+        numbers = [int(token[1:]) for token in found if token[0] == letter and token[1:].isdigit()]
+        assert numbers == list(range(FLOATS_IN_A_PARAGRAPH))
 
 
 # Huge single boxes give a PDF that a strict reader accepts without a warning.

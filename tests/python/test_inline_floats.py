@@ -7,6 +7,7 @@ and against markup that puts the same float at the start of its line."""
 from __future__ import annotations
 
 import re
+import subprocess
 
 import pytest
 
@@ -163,3 +164,23 @@ def test_lines_beside_a_float_keep_the_strut_of_their_block(content, float_box):
     alone = colour_box(render(block.format(content), PAGE + FLOATS), (0, 0, 255))
     beside = colour_box(render(block.format(float_box + content), PAGE + FLOATS), (0, 0, 255))
     assert beside.y1 - beside.y0 == pytest.approx(alone.y1 - alone.y0, abs=0.6)
+
+
+def raw_text(pdf: bytes) -> str:
+    return subprocess.run(["pdftotext", "-raw", "-", "-"], input=pdf, check=True, capture_output=True).stdout.decode()
+
+
+# A long paragraph whose words stand beside many floats taller than a line: its text keeps
+# breaking around them page after page, each page going on where the one before stopped.
+@pytest.mark.parametrize("float_css", [
+    "float: left; width: 40pt; height: 20pt",
+    "float: left; width: 40pt; margin: 3pt",
+    "float: right; width: 40pt; height: 20pt",
+], ids=["taller than a line", "with margins", "on the right"])
+def test_many_floats_taller_than_a_line_in_one_paragraph_keep_every_word_in_order(float_css):
+    count = 3000
+    body = "<p>" + "".join(f'text {i} <span class="f">f{i}</span> ' for i in range(count)) + "</p>"
+    found = raw_text(render(body, ".f { " + float_css + " }"))
+    # A float may stand against the word before it, read as one with it.
+    assert [int(number) for number in re.findall(r"(?<![f\d])\d+", found)] == list(range(count))
+    assert [int(number) for number in re.findall(r"f(\d+)", found)] == list(range(count))

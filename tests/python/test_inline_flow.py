@@ -291,3 +291,34 @@ def test_a_phrasing_element_made_inline_block_paints_its_box(tag):
     assert probes.colour_box(pdf, (255, 0, 0)) == probes.colour_box(span, (255, 0, 0))
     assert probes.word(probes.words(pdf), "now").box.x0 == pytest.approx(
         probes.word(probes.words(span), "now").box.x0, abs=0.5)
+
+
+# White space at the edges of an inline element with padding and borders collapses as it does
+# anywhere else: at the start and end of a line and after another space, whichever element holds
+# it. The element's box and the words then stand where they do when the markup has no such space
+# (the band's top may differ by a pixel: it follows how many items the element made).
+BADGE_CSS = (CSS + " @page { size: 220pt 120pt; margin: 10pt } .b { background: #ffff00; padding: 0 6pt;"
+             " border: 1pt solid #ff0000 }")
+
+
+@pytest.mark.parametrize("spaced, compact", [
+    ("<table><tr><td>\n  <span class='b'>\n    Paid\n  </span>\n</td></tr></table>",
+     "<table><tr><td><span class='b'>Paid</span></td></tr></table>"),
+    ("<p><span class='b'>\n  <em>\n    Net\n  </em>\n  total\n</span></p>",
+     "<p><span class='b'><em>Net</em> total</span></p>"),
+    ("<p>Due <span class='b'> now</span></p>", "<p>Due <span class='b'>now</span></p>"),
+    ("<p><span class='b'><b>Net </b> total</span></p>", "<p><span class='b'><b>Net </b>total</span></p>"),
+    ("<p><span class='b'>net <i></i> total</span></p>", "<p><span class='b'>net total</span></p>"),
+    ("<p class='r'><span class='b'>Paid </span></p>", "<p class='r'><span class='b'>Paid</span></p>"),
+    ("<p class='c'><span class='b'> Paid </span><br>x</p>", "<p class='c'><span class='b'>Paid</span><br>x</p>"),
+], ids=["cell", "nested", "after a space", "inner end", "empty element", "right aligned", "centred"])
+def test_white_space_at_a_decorated_inline_edge_collapses(spaced, compact):
+    pdf, reference = probes.render(spaced, BADGE_CSS), probes.render(compact, BADGE_CSS)
+    for colour in [(255, 255, 0), (255, 0, 0)]:
+        box, expected = probes.colour_box(pdf, colour), probes.colour_box(reference, colour)
+        # A space is 4 pixels wide here; a band cut in two may round its end a pixel further.
+        assert (box.x0, box.x1) == pytest.approx((expected.x0, expected.x1), abs=1)
+    words, expected_words = probes.words(pdf), probes.words(reference)
+    assert [w.text for w in words] == [w.text for w in expected_words]
+    for w, expected in zip(words, expected_words):
+        assert w.box.x0 == pytest.approx(expected.box.x0, abs=0.01)

@@ -514,29 +514,66 @@ BodyCellBorders::BodyCellBorders(const TableFlowable& table, std::uint32_t colum
             }
             return out;
         });
+    // The neighbours of a cell read the borders of cells of its own row and the one above: those
+    // of the cells as placed here, and how far down their rows those cells reach.
+    std::uint64_t reach = 0;
+    auto recorded = [&](std::uint32_t r, const CellColumns& columns, const TableCell& cell) {
+        reach = std::max(reach, std::uint64_t{r} + std::max<std::uint32_t>(cell.rowspan, 1));
+        const TableRow& body_row = table.data->body_rows[r];
+        const auto index = static_cast<std::size_t>(&cell - body_row.data());
+        const RowCell& made = rows[r][index];
+        if (made.columns.start == columns.start && made.columns.span == columns.span) return made.borders;
+        return table_cell_geometry(probe, r, columns.start, columns.span, no_widths, column_count, cell);
+    };
     row_starts_.reserve(std::size_t{n} + 1);
     row_starts_.push_back(0);
-    for (const std::vector<RowCell>& row : rows) {
-        // Equal borders mostly repeat those of the cell to the left or of the one above.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        // Equal values mostly repeat those of the cell to the left or of the one above.
         const std::size_t above = row_starts_.size() >= 2 ? row_starts_[row_starts_.size() - 2] : cells_.size();
         const std::size_t above_end = cells_.size();
-        auto shared_with = [&](std::size_t at, const CollapsedCellBorders& borders) -> std::optional<std::uint32_t> {
-            if (at >= cells_.size() || distinct_[cells_[at].borders] != borders) return std::nullopt;
-            return cells_[at].borders;
+        auto shared = [&](auto& distinct, auto which_of, std::size_t k, const auto& value) {
+            auto same_at = [&](std::size_t at) { return at < cells_.size() && distinct[which_of(cells_[at])] == value; };
+            if (k > 0 && same_at(cells_.size() - 1)) return which_of(cells_.back());
+            if (above + k < above_end && same_at(above + k)) return which_of(cells_[above + k]);
+            distinct.push_back(value);
+            return static_cast<std::uint32_t>(distinct.size() - 1);
         };
+        const std::vector<RowCell>& row = rows[i];
         for (std::size_t k = 0; k < row.size(); ++k) {
-            const CollapsedCellBorders& borders = row[k].borders;
-            std::optional<std::uint32_t> which;
-            if (k > 0) which = shared_with(cells_.size() - 1, borders);
-            if (!which && above + k < above_end) which = shared_with(above + k, borders);
-            if (!which) {
-                which = static_cast<std::uint32_t>(distinct_.size());
-                distinct_.push_back(borders);
-            }
-            cells_.push_back(Placed{row[k].columns.start, row[k].columns.span, *which});
+            const CellColumns& columns = row[k].columns;
+            reach = 0;
+            const NeighbourBorderWidths neighbours =
+                neighbour_border_widths(probe, i, columns.start, columns.span, no_widths, column_count, recorded);
+            Placed placed{columns.start, columns.span, 0, 0, reach};
+            placed.borders = shared(distinct_, [](const Placed& p) { return p.borders; }, k, row[k].borders);
+            placed.neighbours = shared(distinct_neighbours_, [](const Placed& p) { return p.neighbours; }, k, neighbours);
+            cells_.push_back(placed);
         }
         row_starts_.push_back(cells_.size());
     }
+}
+
+const BodyCellBorders::Placed* BodyCellBorders::placed_at(std::uint64_t i, std::uint32_t column,
+                                                          std::uint32_t span) const {
+    if (i + 1 >= row_starts_.size()) return nullptr;
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row_starts_[i]);
+    const auto last = cells_.begin() + static_cast<std::ptrdiff_t>(row_starts_[i + 1]);
+    // A row's cells start at increasing columns.
+    const auto at = std::lower_bound(first, last, column, [](const Placed& p, std::uint32_t c) { return p.column < c; });
+    return at != last && at->column == column && at->span == span ? &*at : nullptr;
+}
+
+const NeighbourBorderWidths* BodyCellBorders::find_neighbours(const TableFlowable& fragment, const RenderedRow& row,
+                                                              std::uint32_t column, std::uint32_t span) const {
+    if (width_dependent_ || row.section != RowSection::Body) return nullptr;
+    const std::uint64_t i = row.index;
+    // The row above is read too: it must not be the fragment's first.
+    if (i <= std::uint64_t{fragment.body_range.start} + 1) return nullptr;
+    const Placed* placed = placed_at(i, column, span);
+    if (placed == nullptr || placed->neighbours_reach >= fragment.body_range.end ||
+        placed->neighbours_reach + 1 >= row_starts_.size())
+        return nullptr;
+    return &distinct_neighbours_[placed->neighbours];
 }
 
 const CollapsedCellBorders* BodyCellBorders::find(const TableFlowable& fragment, const RenderedRow& row,
@@ -656,6 +693,12 @@ auto CollapsedBorderMemo::memoised() {
 }
 
 NeighbourBorderWidths CollapsedBorderMemo::neighbours(std::uint32_t row, std::uint32_t column, std::uint32_t span) {
+    if (table_record_ != nullptr && row < rows_.size()) {
+        if (const std::optional<RenderedRow> found = rendered_row(table_, row)) {
+            if (const NeighbourBorderWidths* recorded = table_record_->find_neighbours(table_, *found, column, span))
+                return *recorded;
+        }
+    }
     return neighbour_border_widths(table_, row, column, span, widths_, count_, memoised());
 }
 

@@ -65,10 +65,11 @@ inline constexpr std::array<std::uint8_t, 8> kBorderStyleRank{7, 5, 6, 8, 2, 4, 
                                                    std::span<const Pt> column_widths, std::uint32_t column_count,
                                                    const std::array<Pt, 4>& widths);
 
-// The collapsed borders of a table's body cells, each cell's worked out once for the table: a
-// cell sees the same rows around it in every fragment that renders the body rows from the one
-// above it to the one below its last, and while no border width resolves against the columns
-// it has the same borders at every column width. Immutable once made.
+// The collapsed borders of a table's body cells and their neighbours' border widths, each
+// cell's worked out once for the table: a cell sees the same rows around it in every fragment
+// that renders the body rows from the one above it to the one below its last, and while no
+// border width resolves against the columns it has the same borders at every column width.
+// Immutable once made.
 class BodyCellBorders {
 public:
     // Every body cell as a fragment with the borders of `table` and its body rows alone
@@ -81,6 +82,11 @@ public:
     // column + span) when the fragment renders the body rows around it as above; else null.
     [[nodiscard]] const CollapsedCellBorders* find(const TableFlowable& fragment, const RenderedRow& row,
                                                    std::size_t index, std::uint32_t column, std::uint32_t span) const;
+    // The neighbours' border widths of the cell of a body row of `fragment` placed at columns
+    // [column, column + span) when the fragment renders every cell they are read from as the
+    // record found them; else null.
+    [[nodiscard]] const NeighbourBorderWidths* find_neighbours(const TableFlowable& fragment, const RenderedRow& row,
+                                                               std::uint32_t column, std::uint32_t span) const;
 
     TableBorderSignature signature;
     std::uint32_t column_count = 0;
@@ -89,14 +95,20 @@ private:
     struct Placed {
         std::uint32_t column = 0;
         std::uint32_t span = 0;
-        std::uint32_t borders = 0;  // in distinct_
+        std::uint32_t borders = 0;     // in distinct_
+        std::uint32_t neighbours = 0;  // in distinct_neighbours_
+        // One past the last body row that the cells the neighbours are read from span.
+        std::uint64_t neighbours_reach = 0;
     };
+    // The cell of body row i placed at [column, column + span), if any.
+    [[nodiscard]] const Placed* placed_at(std::uint64_t i, std::uint32_t column, std::uint32_t span) const;
     bool width_dependent_ = false;
     // Per body row, where its cells start in cells_ (one more entry than rows).
     std::vector<std::size_t> row_starts_;
     std::vector<Placed> cells_;
     // Cells with equal borders share one record: a long table has few distinct ones.
     std::vector<CollapsedCellBorders> distinct_;
+    std::vector<NeighbourBorderWidths> distinct_neighbours_;
 };
 
 // The table's record for the borders of `table`'s fragments, made on first use; null with

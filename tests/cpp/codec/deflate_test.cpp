@@ -80,6 +80,12 @@ TEST(LzTokeniser, MatchesInsideTheChunk) {
         {"259 equal", Bytes(259, 'a'), {lit('a'), match(258, 1)}},
         {"300 equal", Bytes(300, 'a'), {lit('a'), match(258, 1), match(41, 1)}},
         {"abcabc", test::bytes_of("abcabcab"), {lit('a'), lit('b'), lit('c'), match(5, 3)}},
+        // The last three bytes match bytes whose fourth differs: the search may compare only
+        // three, and must read nothing past the chunk.
+        {"three bytes at the end", test::bytes_of("xyzQxyz"),
+         {lit('x'), lit('y'), lit('z'), lit('Q'), match(3, 4)}},
+        {"three bytes before the end", test::bytes_of("xyzQxyzR"),
+         {lit('x'), lit('y'), lit('z'), lit('Q'), match(3, 4), lit('R')}},
     };
     for (const auto& c : cases) EXPECT_EQ(tokens_of(c.chunk), c.tokens) << c.name;
     EXPECT_TRUE(tokens_of({}).empty());

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "container_test_kinds.h"
+#include "layout/clear_float_flowables.h"
 #include "layout/inline_block_layout_flowable.h"
 #include "layout/meta_flowable.h"
 #include "layout/paragraph_flowable.h"
@@ -255,6 +260,115 @@ INSTANTIATE_TEST_SUITE_P(
                       PagedRun{"ShortItems", {"a ", "b c ", "d ", "e f g ", "h ", "i j ", "k ", "l m n ", "o ", "p q r ",
                                               "s ", "t u ", "v ", "w x y ", "z ", "aa bb ", "cc ", "dd ee ff "}}),
     [](const ::testing::TestParamInfo<PagedRun>& info) { return std::string(info.param.name); });
+
+// A float of one text, `width` pt wide (its margins inside), `height` pt tall when given.
+struct FloatShape {
+    FloatSide side = FloatSide::Left;
+    double width = 18;
+    std::optional<double> height;
+    double margin = 0;
+};
+
+FlowableBox floated(const std::string& content, const FloatShape& shape) {
+    ContainerFlowable box = test::container(test::boxes(text(content)));
+    box.record_mut().width = test::abs_len(shape.width - 2 * shape.margin);
+    if (shape.height) box.record_mut().height = test::abs_len(*shape.height);
+    box.record_mut().margin = test::edges(shape.margin, shape.margin, shape.margin, shape.margin);
+    return std::make_unique<FloatFlowable>(std::make_unique<ContainerFlowable>(std::move(box)), shape.side);
+}
+
+struct FloatedRun {
+    const char* name;
+    // The float after text i, if any.
+    std::function<std::optional<FloatShape>(int)> float_after;
+    bool floats_end_with_lines = false;
+    double width = 120;
+    double page = 40;
+};
+
+// Page by page, the rest of a run holding floats, shown through the lines it was cut from where
+// it keeps them, answers and draws as its items laid out anew; every word and float is drawn
+// once, in order.
+TEST(InlineTextRuns, EachRestBesideFloatsDrawsAsItsRunLaidOutAnew) {
+    const Pt huge = pt_from_milli(1000000);
+    const auto shaped = [](FloatSide side, double width, std::optional<double> height = std::nullopt, double margin = 0) {
+        return std::optional(FloatShape{side, width, height, margin});
+    };
+    const FloatedRun shapes[] = {
+        {"left floats", [&](int i) { return i % 2 == 0 ? shaped(FloatSide::Left, 18) : std::nullopt; }, true},
+        {"right floats", [&](int i) { return i % 3 == 1 ? shaped(FloatSide::Right, 24) : std::nullopt; }, true},
+        {"floats on both sides",
+         [&](int i) { return shaped(i % 2 == 0 ? FloatSide::Left : FloatSide::Right, 18.0 + 6 * (i % 3)); }, true},
+        {"floats of several heights", [&](int i) { return shaped(FloatSide::Left, 18, 6.0 + 7 * (i % 5)); }, false, 120, 60},
+        {"floats too wide to stand beside the text",
+         [&](int i) { return i % 4 == 3 ? shaped(FloatSide::Left, 100) : std::nullopt; }, true},
+        {"floats taller than a page",
+         [&](int i) { return i % 9 == 4 ? shaped(FloatSide::Right, 30, 55) : std::nullopt; }},
+        {"floats with margins", [&](int i) { return i % 2 == 1 ? shaped(FloatSide::Left, 30, 10, 3) : std::nullopt; }},
+        {"floats on narrow pages", [&](int) { return shaped(FloatSide::Left, 18, 20); }, false, 66, 50},
+    };
+    const std::string words[] = {"one two", "three", "four five six", "seven", "eight nine", "ten eleven twelve"};
+    for (const FloatedRun& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Pt width = pt_from_milli(static_cast<std::int64_t>(shape.width * 1000));
+        const Pt page = pt_from_milli(static_cast<std::int64_t>(shape.page * 1000));
+        std::vector<FlowableBox> items;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 60; ++i) {
+            const std::string& content = words[i % 6];
+            items.push_back(text(content + " "));
+            expected.push_back(content);
+            if (const std::optional<FloatShape> f = shape.float_after(i)) {
+                items.push_back(floated("F" + std::to_string(i), *f));
+                expected.push_back("F" + std::to_string(i));
+            }
+        }
+        FlowableBox block = std::make_unique<InlineBlockLayoutFlowable>(block_of(std::move(items)));
+        std::vector<std::string> paged;
+        const auto draw_page = [&](const Flowable& part) {
+            for (std::string& s : drawn_strings(part, width, page)) paged.push_back(std::move(s));
+        };
+        std::size_t pages = 0;
+        std::size_t kept = 0;
+        while (SplitResult cut = block->split(width, page)) {
+            draw_page(*cut->first);
+            const InlineBlockLayoutFlowable& rest = as_inline_block(*cut->rest);
+            const InlineBlockLayoutFlowable anew = laid_out_anew(rest);
+            EXPECT_EQ(rest.wrap(width, huge), anew.wrap(width, huge)) << "page " << pages;
+            EXPECT_EQ(drawn_commands(rest, width, huge), drawn_commands(anew, width, huge)) << "page " << pages;
+            EXPECT_EQ(rest.placed_floats(width, huge), anew.placed_floats(width, huge)) << "page " << pages;
+            EXPECT_EQ(rest.last_baseline(width), anew.last_baseline(width)) << "page " << pages;
+            const SplitResult again = rest.split(width, page);
+            const SplitResult again_anew = anew.split(width, page);
+            ASSERT_EQ(again.has_value(), again_anew.has_value()) << "page " << pages;
+            if (again) {
+                EXPECT_EQ(drawn_commands(*again->first, width, page), drawn_commands(*again_anew->first, width, page))
+                    << "page " << pages;
+            }
+            // Asked nothing of its own layout, it showed the lines it was cut from.
+            if (rest.run().layout_cache.existing() == nullptr) ++kept;
+            block = std::move(cut->rest);
+            ++pages;
+        }
+        draw_page(*block);
+        EXPECT_GE(pages, 3u);
+        // Floats as tall as a line end where a page does: every rest goes on from the lines it
+        // was cut from.
+        if (shape.floats_end_with_lines) EXPECT_EQ(kept, pages);
+        else EXPECT_GT(kept, 0u);
+        // The words, and apart from them the floats, in the order of the run.
+        const auto split_words = [](const std::vector<std::string>& strings) {
+            std::pair<std::vector<std::string>, std::vector<std::string>> words_and_floats;
+            for (const std::string& s : strings) {
+                std::istringstream in(s);
+                for (std::string word; in >> word;)
+                    (word[0] == 'F' ? words_and_floats.second : words_and_floats.first).push_back(word);
+            }
+            return words_and_floats;
+        };
+        EXPECT_EQ(split_words(paged), split_words(expected));
+    }
+}
 
 }  // namespace
 }  // namespace qm::layout

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout/collapsible_space_flowable.h"
+#include "layout/inline_background_flowable.h"
 #include "layout/small_flowables.h"
 
 namespace qm::story {
@@ -50,6 +51,58 @@ TEST(StoryInlineRuns, SpacesBesideBlocksAreDropped) {
             while (next < before.size() && before[next] != flowable) ++next;
             ASSERT_LT(next, before.size()) << c.items << ": an item out of order or made anew";
             spelled += c.items[next++];
+        }
+        EXPECT_EQ(spelled, c.kept) << c.items;
+    }
+}
+
+// A space inside an inline element's background, the element's start (3 pt of padding) or
+// a place within it.
+StoryItem banded_space(bool starts) {
+    layout::InlineBackgroundSettings band;
+    band.starts = starts;
+    band.ends = false;
+    band.edges.padding.left = canvas::pt_from_milli(3000);
+    layout::SpaceLineMetrics metrics;
+    metrics.width = canvas::pt_from_milli(4000);
+    auto space = std::make_unique<layout::CollapsibleSpaceFlowable>(metrics);
+    return StoryItem::inline_item(std::make_unique<layout::InlineBackgroundFlowable>(std::move(space), band),
+                                  VerticalAlign{});
+}
+
+// Items spelled as above, with p a space at an element's start and q one within it. A space after
+// another collapses whichever element holds it; where it holds an element's start, the
+// element's edges stay in its place (3 pt wide, nothing of the space).
+TEST(StoryInlineRuns, AdjacentSpacesCollapseInsideInlineEdges) {
+    struct Case {
+        const char* items;
+        const char* kept;  // an item kept by its letter, a collapsed copy by e
+    };
+    const Case cases[] = {
+        {"isi", "isi"}, {"issi", "isi"}, {"ispi", "isei"}, {"isqi", "isi"}, {"ipsi", "ipi"}, {"iqsi", "iqi"}, {"ipqpi", "ipei"},
+    };
+    for (const Case& c : cases) {
+        StoryItems items;
+        for (const char* kind = c.items; *kind != '\0'; ++kind) {
+            if (*kind == 'p' || *kind == 'q') {
+                items.push_back(banded_space(*kind == 'p'));
+                continue;
+            }
+            for (StoryItem& item : spelled_items(std::string(1, *kind))) items.push_back(std::move(item));
+        }
+        std::vector<const layout::Flowable*> before;
+        for (const StoryItem& item : items) before.push_back(item.box.flowable.get());
+        AdjacentSpaceFilter filter;
+        std::string spelled;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!filter.keeps(items[i])) continue;
+            if (items[i].box.flowable.get() == before[i]) {
+                spelled += c.items[i];
+                continue;
+            }
+            spelled += 'e';
+            EXPECT_EQ(items[i].box.flowable->natural_width(), canvas::pt_from_milli(3000)) << c.items;
+            EXPECT_FALSE(items[i].box.flowable->holds_collapsible_space()) << c.items;
         }
         EXPECT_EQ(spelled, c.kept) << c.items;
     }

@@ -72,6 +72,17 @@ TableFlowable walked_twin(const TableFlowable& original, int row_count) {
     return table;
 }
 
+// The same table with a cell of the last column spanning body rows 1 to 3: the cell below it
+// has a neighbour above whose bottom border takes the column's when a fragment ends after row 3.
+TableFlowable last_column_span_table(int row_count) {
+    TableFlowable table = mixed_border_table(row_count);
+    std::vector<TableRow>& rows = table.data->body_rows;
+    rows[1][2].rowspan = 3;
+    rows[2].back() = TableCell::placeholder_from(rows[1][2]);
+    rows[3][2] = TableCell::placeholder_from(rows[1][2]);
+    return table;
+}
+
 // Every body range of the table, with and without the header, and footers after the body.
 std::vector<TableFlowable> record_fragments(const TableFlowable& table) {
     std::vector<TableFlowable> out;
@@ -139,12 +150,13 @@ TEST(BodyCellBorderRecord, IsKeptOnlyWhileNoBorderResolvesAgainstTheColumns) {
 
 TEST(BodyCellBorderRecord, EveryCellAndNeighbourAnswersAsTheDirectWalkInEveryFragment) {
     // 40 rows are worked out on the workers.
-    for (const int row_count : {10, 40}) {
-        const TableFlowable table = record_cases::mixed_border_table(row_count);
+    for (const auto& [row_count, spanning] : {std::pair{10, false}, std::pair{40, false}, std::pair{10, true}}) {
+        const TableFlowable table = spanning ? record_cases::last_column_span_table(row_count)
+                                             : record_cases::mixed_border_table(row_count);
         for (const std::vector<Pt>& widths :
              {std::vector<Pt>{pt(60), pt(90), pt(120)}, std::vector<Pt>{pt(20), pt(20), pt(20)}}) {
             for (const TableFlowable& fragment : record_cases::record_fragments(table)) {
-                SCOPED_TRACE(testing::Message() << row_count << " rows, fragment " << fragment.body_range.start << "-"
+                SCOPED_TRACE(testing::Message() << row_count << " rows" << (spanning ? " spanning" : "") << ", fragment " << fragment.body_range.start << "-"
                                                 << fragment.body_range.end << " header " << fragment.header_included
                                                 << " footer to " << fragment.footer_range.end << " width "
                                                 << points(widths[0]));
