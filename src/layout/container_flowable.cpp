@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/fnv1a.h"
+#include "base/lasting_shared.h"
 #include "css/value_length.h"
 #include "layout/container_box_model.h"
 #include "layout/flowable_kinds.h"
@@ -49,9 +50,11 @@ const Flowable* last_in_flow(const ChildList& children) {
     return nullptr;
 }
 
-// Most boxes hold no footnote: their caches share this one empty list.
+// Most boxes hold no footnote: their caches share this one empty list, uncounted, as boxes of
+// every thread hold it.
 const std::shared_ptr<const std::vector<FootnoteEntry>>& no_footnotes() {
-    static const auto kNone = std::make_shared<const std::vector<FootnoteEntry>>();
+    static const std::vector<FootnoteEntry> kEmpty;
+    static const std::shared_ptr<const std::vector<FootnoteEntry>> kNone = lasting_shared(kEmpty);
     return kNone;
 }
 

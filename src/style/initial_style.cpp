@@ -41,13 +41,15 @@ SharedString default_font_name() {
     return SharedString::lasting(kText);
 }
 
+// The initial lists below are copied with every style record: each thread holds its own, so
+// that threads styling at once write no holder count that the others write too.
 Cow<SharedStringList> initial_font_families() {
-    static const Cow<SharedStringList> kFamilies(SharedStringList{default_font_name()});
+    thread_local const Cow<SharedStringList> kFamilies(SharedStringList{default_font_name()});
     return kFamilies;
 }
 
 Cow<FontFaceCache> initial_font_face_cache() {
-    static const Cow<FontFaceCache> kCache(FontFaceCache::empty_for(1));
+    thread_local const Cow<FontFaceCache> kCache(FontFaceCache::empty_for(1));
     return kCache;
 }
 
@@ -55,7 +57,7 @@ Cow<FontFaceCache> initial_font_face_cache() {
 std::vector<QuotePair> initial_quotes() { return {QuotePair{"\u201c", "\u201d"}, QuotePair{"\u2018", "\u2019"}}; }
 
 Cow<QuotePairList> shared_initial_quotes() {
-    static const Cow<QuotePairList> kQuotes(initial_quotes());
+    thread_local const Cow<QuotePairList> kQuotes(initial_quotes());
     return kQuotes;
 }
 

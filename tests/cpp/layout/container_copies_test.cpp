@@ -196,6 +196,18 @@ TEST(ContainerCopies, CachePolicy) {
     EXPECT_TRUE(shares(c.extract_positioned().remaining));
 }
 
+// Most boxes hold no footnote, on every thread at once: their caches hold the one empty list
+// without counting holders.
+TEST(ContainerCopies, BoxesWithoutFootnotesHoldTheEmptyListUncounted) {
+    const ContainerFlowable a = container(boxes(block("a", 10)));
+    const ContainerFlowable b = container(boxes(block("b", 10)));
+    EXPECT_TRUE(a.footnotes().empty());
+    EXPECT_TRUE(b.footnotes().empty());
+    ASSERT_NE(a.layout_cache->footnotes, nullptr);
+    EXPECT_EQ(a.layout_cache->footnotes, b.layout_cache->footnotes);
+    EXPECT_EQ(a.layout_cache->footnotes.use_count(), 0);
+}
+
 TEST(ContainerCopies, RequestsReachEveryChild) {
     ContainerFlowable c = container(boxes(block("a", 10), block("b", 10)));
     const auto labels = [](const FlowableBox& copy) {

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,23 @@ TEST(InitialStyle, WritingOneRootStyleLeavesLaterOnesIntact) {
     EXPECT_EQ(third.quotes->size(), 2u);
     EXPECT_TRUE(custom_map_is_empty(third.custom_declared));
     EXPECT_EQ(second, third);
+}
+
+// Every style record copies the initial lists, on every thread that styles documents at once:
+// records made on one thread share one holder count, which no other thread writes.
+TEST(InitialStyle, InitialListsAreSharedWithinAThreadOnly) {
+    const ComputedStyle here;
+    const ComputedStyle again;
+    ComputedStyle elsewhere;
+    std::thread([&elsewhere] { elsewhere = ComputedStyle{}; }).join();
+    const auto check = [&](const auto field, const char* name) {
+        EXPECT_TRUE((here.*field).shares_storage_with(again.*field)) << name;
+        EXPECT_FALSE((here.*field).shares_storage_with(elsewhere.*field)) << name;
+        EXPECT_TRUE(here.*field == elsewhere.*field) << name;
+    };
+    check(&ComputedStyle::font_families, "font_families");
+    check(&ComputedStyle::font_face_cache, "font_face_cache");
+    check(&ComputedStyle::quotes, "quotes");
 }
 
 TEST(ComputedStyle, SharedStringsCompareByText) {
