@@ -215,8 +215,11 @@ FIRST_RENDER_CHILD = textwrap.dedent("""
     css = "".join(re.findall(r"<style>(.*?)</style>", html, re.S))
     runs = int(sys.argv[2])
     def cpu(engine):
+        # A new string each time, as each render of new text gets: the interpreter keeps a
+        # string's UTF-8 form, which only the first render of one string would pay for.
+        text = html.encode("utf-8").decode("utf-8")
         start = time.process_time()
-        engine.render_pdf(html, css)
+        engine.render_pdf(text, css)
         return time.process_time() - start
     engine = quillmark.PdfEngine(font_dirs=%r)
     first = cpu(engine)
