@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import pytest
 
-from layout_probes import colour_box, lines, page_image, page_left_unshrunk, render, words
+from layout_probes import colour_box, lines, page_image, page_left_unshrunk, render, word, words
 
 BLUE = (0x33, 0x77, 0xAA)
 # A page whose left content edge stands at 10 pt, where a pixel at 72 dpi is one point.
@@ -531,6 +531,53 @@ def test_excess_width_goes_to_the_columns_without_a_width(columns, cells, expect
     css = " table { width: 280pt; border-collapse: collapse } td { padding: 0 }"
     found = words(render(f"<table>{columns}<tr>{cells}</tr></table>", PAGE + css))
     assert [w.box.x0 for w in found] == pytest.approx(expected, abs=0.5)
+
+
+# A column whose width is declared as a length is that wide in automatic layout, never narrower
+# than its longest word: the text of its cells wraps there, and neither the table's width nor
+# its widest line widens it. (columns, the first cell's tag, the rows after the first, the
+# table's style, the column's expected width in points)
+LONG_TEXT = "Filler text filler text filler text filler text filler text filler text filler text"
+UNBREAKABLE_WORD = "Incomprehensibilities"
+
+
+@pytest.mark.parametrize(
+    "columns, first_cell, more_rows, table_style, expected",
+    [
+        ("", "<td style='width: 10em'>", "", "", 90),
+        ("", "<td style='width: 120px'>", "", "", 90),
+        ("", "<td width=120>", "", "", 90),
+        ("<col style='width: 90pt'>", "<td>", "", "", 90),
+        ("", "<td style='width: 90pt'>", "", "width: 100%", 90),
+        # Two cells of one column: the wider width holds.
+        ("", "<td style='width: 60pt'>", "<tr><td style='width: 90pt'>b</td><td>y</td></tr>", "", 90),
+        # A cell over two columns holds them to its width.
+        ("", "<td colspan=2 style='width: 90pt'>", "<tr><td>a</td><td>b</td><td>y</td></tr>", "", 90),
+        ("", "<td style='width: 90pt'>", "", "table-layout: fixed; width: 300pt", 90),
+    ],
+    ids=["em", "px", "width attribute", "column element", "table of the page's width", "larger of two cells",
+         "spanning cell", "fixed layout"],
+)
+@pytest.mark.parametrize("model", ["collapse", "separate"])
+def test_declared_cell_width_wraps_a_longer_text(columns, first_cell, more_rows, table_style, expected, model):
+    body = (f"<table style='{table_style}'>{columns}<tr>{first_cell}{LONG_TEXT}</td><td>x</td></tr>"
+            f"{more_rows}</table>")
+    css = f" table {{ border-collapse: {model}; border-spacing: 0 }} td {{ padding: 0 }}"
+    found = words(render(body, PAGE + css))
+    text = [w for w in found if w.text.lower() in ("filler", "text")]
+    assert len(text) == 14 and len(lines(text)) > 1
+    assert max(w.box.x1 for w in text) <= 10 + expected + 0.5
+    assert word(found, "x").box.x0 == pytest.approx(10 + expected, abs=1)
+
+
+# A width below the longest word leaves the column as wide as that word, the rest wrapped under it.
+@pytest.mark.parametrize("width", ["style='width: 20pt'", "width=10"])
+def test_declared_cell_width_below_the_longest_word_keeps_the_word(width):
+    body = f"<table><tr><td {width}>{UNBREAKABLE_WORD} and more</td><td>x</td></tr></table>"
+    found = words(render(body, PAGE + " table { border-collapse: collapse } td { padding: 0 }"))
+    longest = word(found, UNBREAKABLE_WORD)
+    assert word(found, "and").box.y0 >= longest.box.y1 - 0.5
+    assert word(found, "x").box.x0 == pytest.approx(longest.box.x1, abs=1)
 
 
 # A table as wide as its content gives each column its widest line, measured whole and kerned

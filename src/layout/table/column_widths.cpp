@@ -105,21 +105,11 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
     const Pt padding = canvas::pt_add(resolve(cell.padding[1]), resolve(cell.padding[3]));
     const Pt border = ctx.full_borders ? canvas::pt_add(resolve(cell.border_widths[1]), resolve(cell.border_widths[3]))
                                        : collapsed_room;
-    Pt min_width;
-    Pt max_width;
-    if (cell.content) {
-        // Block content's own intrinsic widths (CSS 2.1 §17.5.2.2): its widest unbreakable
-        // piece, and its widest line when nothing wraps.
-        const Pt natural = cell.content->natural_width().value_or(Pt{});
-        min_width = cell.content->min_content_width(m.span_width).value_or(natural);
-        max_width = canvas::pt_max(min_width, cell.content->max_content_width(m.span_width).value_or(natural));
-    } else {
-        const CellTextExtents extents = cell.text_extents();
-        min_width = extents.min_content;
-        max_width = extents.max_content;
-    }
-    m.min_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(min_width, padding), border));
-    m.max_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(max_width, padding), border));
+    const CellTextExtents extents = cell_content_extents(cell, m.span_width);
+    m.min_total = canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(extents.min_content, padding), border));
+    m.max_total = cell_wraps_at_declared_width(cell, column, m.span, ctx.length_width_columns)
+                      ? std::max(m.min_total, m.pref)
+                      : canvas::pt_to_milli(canvas::pt_add(canvas::pt_add(extents.max_content, padding), border));
     return m;
 }
 
@@ -401,6 +391,43 @@ std::vector<std::int64_t> fixed_layout(const RowMeasureContext& ctx, const Table
 
 }  // namespace
 
+std::vector<std::uint8_t> length_width_columns(const TableData& data, std::uint32_t columns) {
+    std::vector<std::uint8_t> out(columns, 0);
+    for (std::size_t i = 0; i < columns && i < data.column_widths.size(); ++i) {
+        const std::optional<CssLength>& width = data.column_widths[i].width;
+        if (width && !is_percentage_width(*width)) out[i] = 1;
+    }
+    auto visit = [&](const std::vector<TableRow>& rows) {
+        for (const TableRow& row : rows) {
+            std::uint32_t column = 0;
+            for (const TableCell& cell : row) {
+                if (column >= columns) break;
+                const std::uint32_t span = std::min(std::max<std::uint32_t>(cell.colspan, 1), columns - column);
+                if (span == 1 && !cell.placeholder && cell.width && !is_percentage_width(*cell.width)) out[column] = 1;
+                column = saturating_add(column, span);
+            }
+        }
+    };
+    visit(data.header_rows);
+    visit(data.body_rows);
+    return out;
+}
+
+bool cell_wraps_at_declared_width(const TableCell& cell, std::uint32_t column, std::uint32_t span,
+                                  std::span<const std::uint8_t> length_columns) {
+    if (cell.width && !is_percentage_width(*cell.width)) return true;
+    return span == 1 && column < length_columns.size() && length_columns[column] != 0;
+}
+
+CellTextExtents cell_content_extents(const TableCell& cell, Pt span_width) {
+    if (!cell.content) return cell.text_extents();
+    // Block content's own intrinsic widths (CSS 2.1 §17.5.2.2): its widest unbreakable piece,
+    // and its widest line when nothing wraps.
+    const Pt natural = cell.content->natural_width().value_or(Pt{});
+    const Pt min_width = cell.content->min_content_width(span_width).value_or(natural);
+    return {min_width, canvas::pt_max(min_width, cell.content->max_content_width(span_width).value_or(natural))};
+}
+
 ColumnWidthStats ColumnWidthStats::make(std::uint32_t columns) {
     return ColumnWidthStats{std::vector<std::int64_t>(columns, 0), std::vector<std::int64_t>(columns, 0),
                             std::vector<std::int64_t>(columns, 0), std::vector<std::uint8_t>(columns, 0),
@@ -452,6 +479,7 @@ TableColumnWidths compute_table_columns(const TableData& data, Pt available_widt
     ctx.available_width = available_width;
     ctx.full_borders = full_borders;
     ctx.outer = outer;
+    if (mode == TableLayoutMode::Auto) ctx.length_width_columns = length_width_columns(data, c);
     ctx.debug = table_verbose_debug_enabled();
     ctx.table = &data;
     const std::int64_t available = std::max<std::int64_t>(canvas::pt_to_milli(available_width), 1);

@@ -1,7 +1,8 @@
 #pragma once
 // Column widths of a table for an available width. Automatic layout measures every header and
-// body cell (minimum, maximum and preferred widths, a spanning cell spread over its columns),
-// raises the columns to the declared column widths and shares the width out: everything fits
+// body cell (minimum, maximum and preferred widths, a spanning cell spread over its columns; a
+// cell whose width, or its column's, is a length is no wider at most than that width or its
+// minimum), raises the columns to the declared column widths and shares the width out: everything fits
 // (the maximum widths, a percentage column its share of the table instead, the rest to the
 // columns of no declared width first), nothing fits (the minimums), or in between (the
 // percentage columns first, each column in proportion to what it has to spare). Fixed layout reads only the declared
@@ -48,10 +49,26 @@ struct RowMeasureContext {
     // With half borders: the columns sharing the available width equally, the percentage base
     // of the borders resolved between cells.
     std::vector<Pt> equal_columns;
+    // Per column, set where its width is declared as a length (length_width_columns).
+    std::vector<std::uint8_t> length_width_columns;
     bool debug = false;
     // The table measured: its column borders, and its identity in debug lines.
     const TableData* table = nullptr;
 };
+
+// Per column, set where a column element or a cell spanning that column alone declares a length
+// (not a percentage) for its width. Such a column's widest is that width or its min-content
+// width: its longer lines wrap there.
+[[nodiscard]] std::vector<std::uint8_t> length_width_columns(const TableData& data, std::uint32_t columns);
+
+// Whether the cell at column with span is measured at its min-content width, not its widest
+// line: its own width is a length, or it lies alone in a column of a length width.
+[[nodiscard]] bool cell_wraps_at_declared_width(const TableCell& cell, std::uint32_t column, std::uint32_t span,
+                                               std::span<const std::uint8_t> length_columns);
+
+// A cell's content widths, paddings and borders left out: block content's own, measured
+// against span_width, else its text's.
+[[nodiscard]] CellTextExtents cell_content_extents(const TableCell& cell, Pt span_width);
 
 // Header plus body rows from which measuring runs on worker threads.
 inline constexpr std::size_t kParallelMeasureThreshold = 64;

@@ -199,6 +199,8 @@ std::optional<Pt> TableFlowable::natural_width() const {
     // Border widths never resolve against the columns, so none are needed to find them.
     const OuterSideWidths outer_sides = collapsed_outer_sides(*this, Pt{}, n);
     const bool full_borders = separate_borders || fixed_layout;
+    const std::vector<std::uint8_t> length_columns = fixed_layout ? std::vector<std::uint8_t>{}
+                                                                  : length_width_columns(d, n);
     auto visit = [&](const std::vector<TableRow>& rows) {
         // The cells' widest lines, measured on the workers for a long table; the folding below
         // reads them in row order.
@@ -230,7 +232,10 @@ std::optional<Pt> TableFlowable::natural_width() const {
                 const Pt borders = full_borders
                                        ? canvas::pt_add(resolve(cell.border_widths[1]), resolve(cell.border_widths[3]))
                                        : collapsed_room[i];
-                Pt width = canvas::pt_add(widest_lines[r][i], resolve(cell.padding[1]));
+                const Pt content = !fixed_layout && cell_wraps_at_declared_width(cell, start, span, length_columns)
+                                       ? cell_content_extents(cell, given).min_content
+                                       : widest_lines[r][i];
+                Pt width = canvas::pt_add(content, resolve(cell.padding[1]));
                 width = canvas::pt_add(width, resolve(cell.padding[3]));
                 width = canvas::pt_add(width, borders);
                 width = canvas::pt_max(width, cell_specified_column_width(cell, Pt{}, full_borders).value_or(Pt{}));

@@ -2,6 +2,8 @@
 
 #include "layout/table/column_widths.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "base/parallel.h"
@@ -370,6 +372,41 @@ TEST(AutoColumnWidths, ExcessWidthGoesToTheColumnsOfNoDeclaredWidth) {
         const std::vector<double> widths = widths_of(*table.data, 280, static_cast<std::uint32_t>(c.texts.size()));
         ASSERT_EQ(widths.size(), c.expected.size());
         for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.expected[i], 0.002) << i;
+    }
+}
+
+// A column whose width is declared as a length takes that width or its minimum, whatever its
+// cells' widest lines; a spanning cell's width holds the columns it spans to it.
+TEST(AutoColumnWidths, DeclaredLengthIsTheColumnsWidest) {
+    // "bb bb bb bb" is 66 pt wide at most, 12 pt at least; 6 pt a character.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<std::string, std::uint32_t>>> rows;
+        // (row, cell, width) of the cells given one.
+        std::vector<std::tuple<std::size_t, std::size_t, double>> cell_widths;
+        std::optional<double> first_column_width;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"cell width", {{{"bb bb bb bb", 1}, {"a", 1}}}, {{0, 0, 30}}, std::nullopt, {30, 70}},
+        {"below the minimum", {{{"bb bb", 1}, {"a", 1}}}, {{0, 0, 5}}, std::nullopt, {12, 88}},
+        {"column element", {{{"bb bb bb bb", 1}, {"a", 1}}}, {}, 30, {30, 70}},
+        {"a cell of no width in the column", {{{"a", 1}, {"a", 1}}, {{"bb bb bb bb", 1}, {"a", 1}}}, {{0, 0, 30}},
+         std::nullopt, {30, 70}},
+        {"the wider of two cells", {{{"bb bb bb bb", 1}, {"a", 1}}, {{"a", 1}, {"a", 1}}}, {{0, 0, 20}, {1, 0, 30}},
+         std::nullopt, {30, 70}},
+        {"spanning cell", {{{"bb bb bb bb bb bb", 2}, {"a", 1}}, {{"a", 1}, {"a", 1}, {"a", 1}}}, {{0, 0, 40}},
+         std::nullopt, {20, 20, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFlowable table = width_table(c.rows);
+        for (const auto& [row, cell, width] : c.cell_widths) table.data->body_rows[row][cell].width = len(width);
+        if (c.first_column_width)
+            table = std::move(table).with_column_widths({ColumnWidthSpec{len(*c.first_column_width), pt(12), pt(12)}});
+        double available = 0;
+        for (const double w : c.expected) available += w;
+        EXPECT_EQ(widths_of(*table.data, available, static_cast<std::uint32_t>(c.expected.size())), c.expected);
     }
 }
 
