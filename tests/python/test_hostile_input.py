@@ -396,8 +396,8 @@ GRID_LISTS = [
 @pytest.mark.parametrize("css", [case[1] for case in GRID_LISTS], ids=[case[0] for case in GRID_LISTS])
 def test_long_description_list_grid_renders_within_a_cpu_limit(tmp_path, css):
     html = '<dl class="g">' + "".join(f"<dt>term{i}</dt><dd>about item {i}</dd>" for i in range(GRID_ITEMS)) + "</dl>"
-    outcome, out = render_in_child(tmp_path, html, css + " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }",
-                                   GRID_SECONDS)
+    placement = " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }"
+    outcome, out = render_in_child(tmp_path, html, css + placement, GRID_SECONDS)
     assert outcome == "rendered"
     terms = re.findall(r"term(\d+)", pdf_text(out))
     assert terms == [str(i) for i in range(GRID_ITEMS)]

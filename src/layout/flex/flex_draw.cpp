@@ -548,7 +548,7 @@ std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const Fl
 std::optional<Pt> flex_first_baseline(const FlexFlowable& flex, Pt w) {
     const Pt h = flex_effective_height(flex, canvas::kPtUnbounded);
     const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
-    const std::vector<FlexDrawRecord> records = flex_draw_records(flex, *layout, Pt{}, Pt{}, w, h, flex.items.size());
+    const std::vector<FlexDrawRecord> records = flex_draw_records(flex, *layout, Pt{}, Pt{}, w, h);
     const FlexDrawRecord* first = nullptr;
     for (const FlexDrawRecord& record : records) {
         if (flex.items[record.item_index].child->is_out_of_flow()) continue;
@@ -596,7 +596,7 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
     }
     // The gaps resolve against the height the layout was made for.
     const Pt laid_out_h = limited ? h : flex_effective_height(flex, h);
-    std::vector<FlexDrawRecord> records = flex_draw_records(flex, layout, x, y, w, laid_out_h, flex.items.size());
+    std::vector<FlexDrawRecord> records = flex_draw_records(flex, layout, x, y, w, laid_out_h);
     std::stable_sort(records.begin(), records.end(), [&](const FlexDrawRecord& a, const FlexDrawRecord& b) {
         return compare_flex_order(flex, a, b) < 0;
     });

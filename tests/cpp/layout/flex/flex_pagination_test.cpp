@@ -88,7 +88,9 @@ std::unique_ptr<FlexFlowable> build(const Shape& shape, const std::shared_ptr<Bo
         flex->set_grid_columns(shape.columns);
         std::vector<GridTrackRecord> tracks(shape.columns, fr_track(1));
         if (shape.length_columns) {
-            for (std::size_t c = 0; c < tracks.size(); ++c) tracks[c] = length_track(column_lengths[c % column_lengths.size()]);
+            for (std::size_t c = 0; c < tracks.size(); ++c) {
+                tracks[c] = length_track(column_lengths[c % column_lengths.size()]);
+            }
         }
         flex->set_column_tracks(std::move(tracks));
     }
@@ -106,9 +108,9 @@ struct Pages {
     std::vector<std::string> drawing;
 };
 
-// Pagination's loop: wrap, gather the footnotes, cut off what fits, draw it, go on with the rest. With `check`, every
-// container on the way is compared with its rebuilt twin: wrap, split point, fragment wraps and
-// drawings.
+// Pagination's loop: wrap, gather the footnotes, cut off what fits, draw it, go on with the rest.
+// With `check`, every container on the way is compared with its rebuilt twin: wrap, split point,
+// fragment wraps and drawings.
 Pages paginate(FlowableBox story, bool check) {
     Pages pages;
     while (story) {
