@@ -13,7 +13,8 @@ one long paragraph (also in columns), floats with text, floats beside the paragr
 them, many floats in one paragraph (also on both sides), counter names, one long preformatted line, the children of
 a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
-(list items, blocks, paragraphs, table rows, list items in a flex column or in columns), whose
+(list items, blocks, paragraphs, table rows, list items in a flex column or in columns, the
+items of a description list in a grid), whose
 peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
 or on small pages) or an inline block taller than the page; and small boxes filtered by colour,
 each of which once cost a raster of the whole page.
@@ -141,6 +142,10 @@ DOCUMENTS = [
     ("numbered list items in a flex column", 6250,
      lambda n: ('<div class="f"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
                 ".f { display: flex; flex-direction: column }")),
+    ("items of a description list in a two-column grid", 500,
+     lambda n: ('<dl class="g">' + "".join(f"<dt>item {i}</dt><dd>about item {i}</dd>" for i in range(n)) + "</dl>",
+                ".g { display: grid; grid-template-columns: 33% 67% } dt { grid-column-start: 1 }"
+                " dd { grid-column-start: 2; margin: 0 }")),
     ("numbered list items in two columns", 1000,
      lambda n: ('<div class="c"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
                 ".c { columns: 2 }")),

@@ -948,3 +948,44 @@ def test_percentage_sized_images_fit_their_cards(container, sizing):
     red = colour_box(probe_render(body, page), (255, 0, 0))
     assert red is not None and red.x0 >= 10 and red.x1 <= 290
     assert red.x1 - red.x0 > 240
+
+
+# Long description lists laid out as two-column grids over many pages: later pages go on from
+# where the earlier ones stopped, so each term and each description shows once, in order, however
+# the rows are sized, spanned or placed.
+LIST_ITEMS = 300
+LIST_CSS = ("@page { size: 300pt 240pt; margin: 10pt } .g { display: grid; grid-template-columns: 33% 67% }"
+            " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }")
+
+
+def description_list(description) -> str:
+    return "".join(f"<dt>term{i}</dt><dd>{description(i)}</dd>" for i in range(LIST_ITEMS))
+
+
+TALL = " ".join(["filler"] * 400)
+
+
+@pytest.mark.parametrize("html, css", [
+    ("<dl class=g>" + description_list(lambda i: f"about{i}") + "</dl>", ""),
+    ("<dl class=g>" + description_list(lambda i: f"about{i}") + "</dl>", ".g { row-gap: 7pt; column-gap: 5% }"),
+    ("<dl class=g>" + description_list(lambda i: f"about{i}") + "</dl>", ".g { grid-auto-rows: 23pt }"),
+    ("<dl class=g>" + description_list(lambda i: f"about{i}") + "</dl>", ".g { grid-auto-rows: auto 31pt }"),
+    ("<dl class=g>" + description_list(lambda i: f'<span class="{"s" if i % 5 == 4 else ""}">about{i}</span>')
+     + "</dl>", ".g { grid-auto-flow: row dense } dd:has(.s) { grid-row-end: span 2; height: 50pt }"),
+    ("<dl class=g>" + description_list(lambda i: f"about{i} {TALL}" if i % 97 == 50 else f"about{i}") + "</dl>", ""),
+    ("<dl class=g>" + description_list(lambda i: f"about{i}") + "</dl>", ".g { grid-template-columns: 90pt 120pt }"),
+    ("<div class=f><div><dl class=g>" + description_list(lambda i: f"about{i}") + "</dl></div></div>",
+     ".f { display: flex } .f > div { flex: 1 }"),
+], ids=["percent columns", "gaps", "fixed rows", "auto and fixed rows", "dense with spans", "items taller than a page",
+        "length columns", "in a flex item"])
+def test_long_description_list_grid_shows_every_item_once_in_order(tmp_path, html, css):
+    pages = words(render(tmp_path, html, LIST_CSS + css))
+    assert len(pages) > 10
+
+    def sequence(prefix: str) -> list[int]:
+        # Top to bottom on each page; the terms and the descriptions each stand in one column.
+        return [int(word[0][len(prefix):]) for page in pages
+                for word in sorted(page, key=lambda w: w[2]) if re.fullmatch(prefix + r"\d+", word[0])]
+
+    assert sequence("term") == list(range(LIST_ITEMS))
+    assert sequence("about") == list(range(LIST_ITEMS))

@@ -413,6 +413,26 @@ def test_many_floats_in_one_paragraph_render_within_a_cpu_limit(tmp_path, html):
         assert numbers == list(range(FLOATS_IN_A_PARAGRAPH))
 
 
+# A description list laid out as a grid over hundreds of pages: each page places its own rows,
+# within a CPU limit that walking or laying out the rest of the grid again for every page exceeds.
+GRID_SECONDS = 4
+GRID_ITEMS = 12_000
+GRID_LISTS = [
+    ("percent columns", ".g { display: grid; grid-template-columns: 33% 67% }"),
+    ("length columns", ".g { display: grid; grid-template-columns: 120pt 300pt }"),
+]
+
+
+@pytest.mark.parametrize("css", [case[1] for case in GRID_LISTS], ids=[case[0] for case in GRID_LISTS])
+def test_long_description_list_grid_renders_within_a_cpu_limit(tmp_path, css):
+    html = '<dl class="g">' + "".join(f"<dt>term{i}</dt><dd>about item {i}</dd>" for i in range(GRID_ITEMS)) + "</dl>"
+    placement = " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }"
+    outcome, out = render_in_child(tmp_path, html, css + placement, GRID_SECONDS)
+    assert outcome == "rendered"
+    terms = re.findall(r"term(\d+)", pdf_text(out))
+    assert terms == [str(i) for i in range(GRID_ITEMS)]
+
+
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
 VALID_OUTPUT = [
     ("one preformatted line of 20 MB", "<pre>" + "x" * 20_000_000 + "</pre>", ""),

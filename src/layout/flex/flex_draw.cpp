@@ -57,8 +57,9 @@ bool margin_rows_present(const MarginSet& margins) { return margins.top && margi
 // The draw of one layout; records are appended in placement order.
 class Placer {
 public:
-    Placer(const FlexFlowable& flex, Pt x, Pt y, Pt w, Pt h, Pt hgap, Pt vgap, std::vector<FlexDrawRecord>& records)
-        : flex_(flex), x_(x), y_(y), w_(w), h_(h), hgap_(hgap), vgap_(vgap), records_(records) {}
+    Placer(const FlexFlowable& flex, Pt x, Pt y, Pt w, Pt h, Pt hgap, Pt vgap, std::size_t item_end,
+           std::vector<FlexDrawRecord>& records)
+        : flex_(flex), x_(x), y_(y), w_(w), h_(h), hgap_(hgap), vgap_(vgap), item_end_(item_end), records_(records) {}
 
     void single_row(const SingleRow& row) {
         const HorizontalLineLayout& line = row.line;
@@ -97,8 +98,10 @@ public:
                         : height;
         };
         for (std::size_t n = 0; n < rows.size(); ++n) {
-            const HorizontalLineLayout& line = rows.line(n);
             const FlexLine indices = rows.items(n);
+            // Lines hold ascending runs of items, so no later line holds one before item_end_.
+            if (!indices.empty() && indices.front() >= item_end_) break;
+            const HorizontalLineLayout& line = rows.line(n);
             const Pt height = line.line_height;
             const Pt s = cross_size(top, height);
             Pt used;
@@ -398,6 +401,8 @@ private:
     Pt h_;
     Pt hgap_;
     Pt vgap_;
+    // Lines from the first without an item before it are left out.
+    std::size_t item_end_;
     std::vector<FlexDrawRecord>& records_;
 };
 
@@ -516,10 +521,11 @@ int compare_flex_order(const FlexFlowable& flex, const FlexDrawRecord& a, const 
 }
 
 std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const FlexLayout& layout, Pt x, Pt y,
-                                              Pt w, Pt h) {
+                                              Pt w, Pt h, std::size_t item_end) {
     std::vector<FlexDrawRecord> records;
-    records.reserve(flex.items.size());
-    Placer placer(flex, x, y, w, h, flex_resolve_horizontal_gap(flex, w), flex_resolve_vertical_gap(flex, h), records);
+    records.reserve(std::min(flex.items.size(), item_end));
+    Placer placer(flex, x, y, w, h, flex_resolve_horizontal_gap(flex, w), flex_resolve_vertical_gap(flex, h), item_end,
+                  records);
     std::visit(
         [&](const auto& shape) {
             using Shape = std::decay_t<decltype(shape)>;
@@ -556,7 +562,8 @@ std::optional<Pt> flex_first_baseline(const FlexFlowable& flex, Pt w) {
 std::vector<FlexItemOverflow> flex_item_overflows(const FlexFlowable& flex, Pt w, Pt avail_h, std::size_t count) {
     const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, avail_h);
     std::vector<FlexItemOverflow> overflows;
-    for (const FlexDrawRecord& record : flex_draw_records(flex, *layout, Pt{}, Pt{}, w, flex_effective_height(flex, avail_h))) {
+    for (const FlexDrawRecord& record :
+         flex_draw_records(flex, *layout, Pt{}, Pt{}, w, flex_effective_height(flex, avail_h), count)) {
         const Flowable& child = *flex.items[record.item_index].child;
         if (record.item_index >= count || child.is_out_of_flow()) continue;
         if (const std::optional<Pt> end = child.overflow_end(record.width, avail_h)) {

@@ -55,9 +55,10 @@ Pt flex_place_item_for_draw(const FlexFlowable& flex, std::uint32_t i, WrapSize 
 int compare_flex_order(const FlexFlowable& flex, const FlexDrawRecord& a, const FlexDrawRecord& b);
 
 // The records of a layout drawn at (x, y) in the available width w, in item placement order; the
-// gaps resolve against w and h, the height the layout was made for.
+// gaps resolve against w and h, the height the layout was made for. Wrapped rows stop at the
+// first line without an item before item_end; other shapes give every item.
 std::vector<FlexDrawRecord> flex_draw_records(const FlexFlowable& flex, const FlexLayout& layout, Pt x, Pt y,
-                                              Pt w, Pt h);
+                                              Pt w, Pt h, std::size_t item_end = SIZE_MAX);
 
 void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h);
 // The container's first baseline (CSS Flexbox §8.5): that of its first item in order-modified

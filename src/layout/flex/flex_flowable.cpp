@@ -295,8 +295,8 @@ BreakHints FlexFlowable::break_hints() const { return hints; }
 
 std::vector<FootnoteEntry> FlexFlowable::footnotes() const {
     std::vector<FootnoteEntry> entries;
-    for (const FlexItem& item : items)
-        for (FootnoteEntry& entry : item.child->footnotes()) entries.push_back(std::move(entry));
+    for (const FlexItem* item : items.footnote_holders())
+        for (FootnoteEntry& entry : item->child->footnotes()) entries.push_back(std::move(entry));
     return entries;
 }
 

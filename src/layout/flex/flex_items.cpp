@@ -14,7 +14,7 @@ FlexItem FlexItem::with_child(FlowableBox other) const {
 
 const FlexItem& FlexItems::Iterator::operator*() const {
     const Run& run = items_->runs_[run_];
-    return (*run.list)[at_];
+    return run.list->items[at_];
 }
 
 FlexItems::Iterator& FlexItems::Iterator::operator++() {
@@ -27,14 +27,16 @@ FlexItems::Iterator& FlexItems::Iterator::operator++() {
 
 FlexItems::FlexItems(std::vector<FlexItem> items) {
     const std::size_t n = items.size();
-    append(Run{std::make_shared<std::vector<FlexItem>>(std::move(items)), 0, n});
+    auto list = std::make_shared<List>();
+    list->items = std::move(items);
+    append(Run{std::move(list), 0, n});
 }
 
 const FlexItem& FlexItems::operator[](std::size_t i) const {
     QM_VERIFY(i < size_);
     for (const Run& run : runs_) {
         const std::size_t length = run.end - run.begin;
-        if (i < length) return (*run.list)[run.begin + i];
+        if (i < length) return run.list->items[run.begin + i];
         i -= length;
     }
     QM_PANIC("flex item index past its runs");
@@ -73,9 +75,25 @@ FlexItems FlexItems::followed_by(const FlexItems& more) const {
 FlexItem& FlexItems::edit(std::size_t i) {
     QM_VERIFY(i < size_);
     const bool sole = runs_.size() == 1 && runs_.front().list.use_count() == 1 && runs_.front().begin == 0 &&
-                      runs_.front().end == runs_.front().list->size();
-    if (!sole) *this = FlexItems(std::vector<FlexItem>(begin(), end()));
-    return (*runs_.front().list)[i];
+                      runs_.front().end == runs_.front().list->items.size();
+    // A sole list may have found its holders already; the changed item may no longer be one.
+    *this = FlexItems(sole ? std::move(runs_.front().list->items) : std::vector<FlexItem>(begin(), end()));
+    return runs_.front().list->items[i];
+}
+
+std::vector<const FlexItem*> FlexItems::footnote_holders() const {
+    std::vector<const FlexItem*> holders;
+    for (const Run& run : runs_) {
+        List& list = *run.list;
+        std::call_once(list.holders_found, [&list] {
+            for (std::size_t k = 0; k < list.items.size(); ++k) {
+                if (!list.items[k].child->footnotes().empty()) list.holders.push_back(k);
+            }
+        });
+        const auto first = std::ranges::lower_bound(list.holders, run.begin);
+        for (auto at = first; at != list.holders.end() && *at < run.end; ++at) holders.push_back(&list.items[*at]);
+    }
+    return holders;
 }
 
 }  // namespace qm::layout

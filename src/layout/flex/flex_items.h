@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -95,10 +96,19 @@ public:
     FlexItems followed_by(const FlexItems& more) const;
     // Item i, to change.
     FlexItem& edit(std::size_t i);
+    // The items whose children call footnotes, in order. Each shared list finds its own once, so
+    // the fragments of a long container do not ask every item they hold again on every page.
+    std::vector<const FlexItem*> footnote_holders() const;
 
 private:
+    struct List {
+        std::vector<FlexItem> items;
+        std::once_flag holders_found;
+        // Indices into items.
+        std::vector<std::size_t> holders;
+    };
     struct Run {
-        std::shared_ptr<std::vector<FlexItem>> list;
+        std::shared_ptr<List> list;
         std::size_t begin = 0;
         std::size_t end = 0;
     };

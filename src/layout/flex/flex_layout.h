@@ -65,6 +65,11 @@ struct FlexRowLines {
     // forced_before[k]: the pairs of consecutive lines up to line k with a forced page break
     // between them.
     std::vector<std::uint32_t> forced_before;
+    // widest_from[k]: of lines k to the last, the first of those a grid's split measures widest,
+    // or none; worked out once, on the first split that asks (the measure is the container's,
+    // the same for all its fragments).
+    mutable std::once_flag widest_found;
+    mutable std::vector<std::optional<std::uint32_t>> widest_from;
 };
 
 // Lines [first, first + count) of a shared FlexRowLines. Their item indices count from the

@@ -226,6 +226,11 @@ std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
     return scan;
 }
 
+// Whether the items size the scanned columns: at least two columns and one of them auto.
+bool sizes_auto_columns(const ColumnScan& scan) {
+    return scan.is_auto.size() >= 2 && std::ranges::find(scan.is_auto, true) != scan.is_auto.end();
+}
+
 // Shares `room` equally among `columns`, none growing past its limit: the ones with the least
 // headroom are filled first, so that what they cannot take goes to the others. Gives back what
 // no column could take.
@@ -250,14 +255,13 @@ Pt share_up_to_limits(std::vector<Pt>& widths, const std::vector<Pt>& limits, st
 // the whole width as well.
 std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
     std::optional<ColumnScan> scan = scan_column_tracks(flex, w);
-    if (!scan) return std::nullopt;
+    if (!scan || !sizes_auto_columns(*scan)) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
     const std::vector<bool>& is_auto = scan->is_auto;
     std::vector<std::uint32_t> auto_columns;
     for (std::uint32_t c = 0; c < columns; ++c) {
         if (is_auto[c]) auto_columns.push_back(c);
     }
-    if (columns < 2 || auto_columns.empty()) return std::nullopt;
     const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
     std::vector<Pt>& widths = scan->widths;
     std::vector<Pt> limits = widths;
@@ -307,7 +311,9 @@ const std::vector<Pt>* flex_pinned_column_widths(const FlexFlowable& flex) {
 }
 
 bool flex_rows_depend_on_each_other(const FlexFlowable& flex) {
-    return !flex_pinned_column_widths(flex) && scan_column_tracks(flex, Pt{}).has_value();
+    if (flex_pinned_column_widths(flex)) return false;
+    const std::optional<ColumnScan> scan = scan_column_tracks(flex, Pt{});
+    return scan && sizes_auto_columns(*scan);
 }
 
 FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w) {

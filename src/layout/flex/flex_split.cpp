@@ -458,7 +458,9 @@ private:
     }
 
     // The column widths of a grid with columns: the fragment's own when it has one per column,
-    // else those of the full row whose inflexible columns are widest. Worked out on first need.
+    // else those of the full row whose inflexible columns are widest (the first of equals).
+    // Worked out on first need; for lines that run to the end of the laid-out ones, the store
+    // keeps the answer for every first line, so each page of a long grid does not walk the rest.
     const std::optional<std::vector<Pt>>& column_widths() {
         if (widths_settled_) return widths_;
         widths_settled_ = true;
@@ -468,23 +470,52 @@ private:
             if (flex_.column_widths->size() == columns) widths_ = flex_.column_widths;
             return widths_;
         }
-        std::optional<Pt> widest;
-        for (std::size_t i = 0; i < line_count(); ++i) {
-            if (line(i).size() != columns) continue;
-            HorizontalLineLayout layout = line_layout(i);
-            if (layout.main_sizes.size() != columns) continue;
-            Pt inflexible;
-            for (std::uint32_t c = 0; c < columns; ++c) {
-                if (c >= flex_.column_tracks.size() || !track_fr(flex_.column_tracks[c])) {
-                    inflexible = pt_add(inflexible, layout.main_sizes[c]);
+        const FlexRowLines& store = *rows_->store;
+        std::optional<std::size_t> widest;
+        if (std::size_t{rows_->first} + rows_->count == store.lines.size()) {
+            std::call_once(store.widest_found, [&] { store.widest_from = widest_lines_from(store.lines); });
+            if (rows_->count > 0) widest = store.widest_from[rows_->first];
+        } else {
+            std::optional<Pt> width;
+            for (std::size_t k = rows_->first; k < std::size_t{rows_->first} + rows_->count; ++k) {
+                const std::optional<Pt> measured = inflexible_width(store.lines[k]);
+                if (measured && (!width || *width < *measured)) {
+                    width = measured;
+                    widest = k;
                 }
             }
-            if (!widest || *widest < inflexible) {
-                widest = inflexible;
-                widths_ = std::move(layout.main_sizes);
+        }
+        if (widest) widths_ = store.lines[*widest].line.main_sizes;
+        return widths_;
+    }
+
+    // The widths of a full row's inflexible columns; none for a row without an entry per column.
+    std::optional<Pt> inflexible_width(const FlexLineLayout& row) const {
+        const std::uint32_t columns = *flex_.grid_columns;
+        if (row.item_indices.size() != columns || row.line.main_sizes.size() != columns) return std::nullopt;
+        Pt inflexible;
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            if (c >= flex_.column_tracks.size() || !track_fr(flex_.column_tracks[c])) {
+                inflexible = pt_add(inflexible, row.line.main_sizes[c]);
             }
         }
-        return widths_;
+        return inflexible;
+    }
+
+    // For each line, the first widest (inflexible_width) of it and the lines after it.
+    std::vector<std::optional<std::uint32_t>> widest_lines_from(const std::vector<FlexLineLayout>& lines) const {
+        std::vector<std::optional<std::uint32_t>> widest(lines.size());
+        std::optional<Pt> width;
+        std::optional<std::uint32_t> at;
+        for (std::size_t k = lines.size(); k-- > 0;) {
+            const std::optional<Pt> measured = inflexible_width(lines[k]);
+            if (measured && (!width || !(*measured < *width))) {
+                width = measured;
+                at = static_cast<std::uint32_t>(k);
+            }
+            widest[k] = at;
+        }
+        return widest;
     }
 
     std::vector<Pt> widths_or(const std::vector<Pt>& main_sizes) {

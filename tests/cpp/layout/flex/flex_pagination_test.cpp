@@ -51,21 +51,48 @@ struct Shape {
     int break_every = 0;
     // Grids: a fixed row track on every third row (a track per row), else none.
     bool row_tracks = false;
+    // Grids: a length column and a percentage column, which the items do not size, instead of
+    // fr columns.
+    bool length_columns = false;
+    // Grids: every such item spans two rows (0: none).
+    int row_span_every = 0;
 };
 
+// A column track of exactly this length.
+GridTrackRecord length_track(CssLength length) {
+    const TrackBreadth breadth{TrackBreadth::Kind::Length, length, 0.0f};
+    return GridTrackRecord{breadth, breadth};
+}
+
 std::unique_ptr<FlexFlowable> build(const Shape& shape, const std::shared_ptr<BoxCalls>& calls) {
+    const std::vector<CssLength> column_lengths = {CssLength::absolute(pts(130)), CssLength::percent(0.6f)};
     std::vector<FlexItemInput> items;
     for (int i = 0; i < shape.items; ++i) {
-        const float grow = shape.columns > 0 || i % 3 == 0 ? 1.0f : 0.0f;
-        items.push_back(FlexItemInput{std::nullopt,
-                                      std::make_unique<TestBox>(card(i, shape.columns > 0, shape.break_every), calls),
-                                      grow, 1.0f, kAlignAuto});
+        TestBox::Settings settings = card(i, shape.columns > 0, shape.break_every);
+        if (shape.row_span_every > 0 && i % shape.row_span_every == shape.row_span_every - 1) {
+            settings.row_span = 2;
+            settings.height = canvas::pt_add(settings.height, pts(31));
+        }
+        std::optional<CssLength> basis;
+        float grow = shape.columns > 0 || i % 3 == 0 ? 1.0f : 0.0f;
+        if (shape.length_columns) {
+            basis = column_lengths[static_cast<std::size_t>(i) % shape.columns];
+            grow = 0.0f;
+        }
+        items.push_back(FlexItemInput{basis, std::make_unique<TestBox>(std::move(settings), calls), grow, 1.0f,
+                                      kAlignAuto});
     }
     auto flex = make_container(std::move(items), {.multi_line = true, .align_items = kAlignStretch,
                                                   .gap = CssLength::absolute(mpt(6'500))});
     if (shape.columns > 0) {
         flex->set_grid_columns(shape.columns);
-        flex->set_column_tracks(std::vector<GridTrackRecord>(shape.columns, fr_track(1)));
+        std::vector<GridTrackRecord> tracks(shape.columns, fr_track(1));
+        if (shape.length_columns) {
+            for (std::size_t c = 0; c < tracks.size(); ++c) {
+                tracks[c] = length_track(column_lengths[c % column_lengths.size()]);
+            }
+        }
+        flex->set_column_tracks(std::move(tracks));
     }
     if (shape.row_tracks) {
         std::vector<GridTrackRecord> tracks;
@@ -81,14 +108,15 @@ struct Pages {
     std::vector<std::string> drawing;
 };
 
-// Pagination's loop: wrap, cut off what fits, draw it, go on with the rest. With `check`, every
-// container on the way is compared with its rebuilt twin: wrap, split point, fragment wraps and
-// drawings.
+// Pagination's loop: wrap, gather the footnotes, cut off what fits, draw it, go on with the rest.
+// With `check`, every container on the way is compared with its rebuilt twin: wrap, split point,
+// fragment wraps and drawings.
 Pages paginate(FlowableBox story, bool check) {
     Pages pages;
     while (story) {
         const std::unique_ptr<FlexFlowable> twin = check ? rebuilt(story) : nullptr;
         const WrapSize size = story->wrap(kWidth, kPage);
+        EXPECT_TRUE(story->footnotes().empty());
         if (twin) {
             EXPECT_EQ(size, twin->wrap(kWidth, kPage)) << "page " << pages.labels.size();
         }
@@ -122,6 +150,12 @@ const std::vector<Shape> kShapes = {
     {.name = "wrapping row with forced breaks", .items = 240, .break_every = 37},
     {.name = "grid of fr columns", .items = 240, .columns = 4},
     {.name = "grid with a track per row", .items = 240, .columns = 3, .row_tracks = true},
+    {.name = "grid of a length and a percentage column", .items = 240, .columns = 2, .length_columns = true},
+    {.name = "grid of length columns with forced breaks", .items = 240, .columns = 2, .break_every = 41,
+     .length_columns = true},
+    {.name = "grid of length columns with items spanning rows", .items = 240, .columns = 2, .length_columns = true,
+     .row_span_every = 9},
+    {.name = "grid of fr columns with items spanning rows", .items = 240, .columns = 3, .row_span_every = 7},
 };
 
 TEST(FlexPagination, FragmentsAnswerAsContainersBuiltAfresh) {
@@ -158,8 +192,8 @@ TEST(FlexPagination, FragmentsShareTheItemsAndLinesOfTheirContainer) {
     EXPECT_EQ(&as_flex(grid_cut->rest).row_tracks.records(), &as_flex(grid).row_tracks.records());
 }
 
-// Items asked (wraps and break hints) over a whole pagination: at most a few times per item and
-// per page, however many pages the container takes.
+// Items asked (wraps, break hints and footnotes) over a whole pagination: at most a few times per
+// item and per page, however many pages the container takes.
 TEST(FlexPagination, WorkGrowsWithItemsAndPagesOnly) {
     for (const Shape& base : kShapes) {
         SCOPED_TRACE(base.name);
@@ -169,7 +203,8 @@ TEST(FlexPagination, WorkGrowsWithItemsAndPagesOnly) {
         const Pages pages = paginate(build(shape, calls), false);
         const auto n = static_cast<std::size_t>(shape.items);
         EXPECT_GT(pages.labels.size(), 50u);
-        EXPECT_LE(static_cast<std::size_t>(calls->wraps + calls->break_hints), 10 * (n + pages.labels.size()));
+        EXPECT_LE(static_cast<std::size_t>(calls->wraps + calls->break_hints + calls->footnotes),
+                  10 * (n + pages.labels.size()));
     }
 }
 

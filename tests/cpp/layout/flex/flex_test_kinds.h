@@ -22,6 +22,7 @@ struct BoxCalls {
     int wraps = 0;
     int span_widths = 0;
     int break_hints = 0;
+    int footnotes = 0;
 };
 
 // A box of a given size. It wraps to `width` (or the whole available width when `fill`) by
@@ -121,6 +122,10 @@ public:
     BreakHints break_hints() const override {
         ++calls_->break_hints;
         return settings_.hints;
+    }
+    std::vector<FootnoteEntry> footnotes() const override {
+        ++calls_->footnotes;
+        return {};
     }
     std::uint32_t grid_row_span() const override { return settings_.row_span; }
     std::uint32_t grid_column_span() const override { return settings_.column_span; }
