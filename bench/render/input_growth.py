@@ -16,8 +16,8 @@ lines, ordered lists nested in each other across small pages (also left open, of
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns, the
 items of a description list in a grid), whose
 peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
-or on small pages) or an inline block taller than the page; and small boxes filtered by colour,
-each of which once cost a raster of the whole page.
+or on small pages) or an inline block taller than the page; and small boxes filtered by colour
+or shadowed by a filter, each of which once cost a raster of the whole page.
 
 With --threads, every document is rendered once for each worker count given (QUILLMARK_THREADS),
 since where the heap is made (one thread or many) changes the peak memory; without it, at the
@@ -153,6 +153,8 @@ DOCUMENTS = [
      lambda n: ('<div class="s"><pre>x</pre><a class="r">Run</a><a class="r h">Run</a></div>' * n,
                 ".s { position: relative } .r { position: absolute; top: 0 } .h { visibility: hidden } "
                 ".r::before { content: 'R'; filter: invert(50%) }")),
+    ("icons under a blurred filter shadow", 50,
+     lambda n: ('<p>x <span class="r">R</span></p>' * n, ".r { display: inline-block; filter: drop-shadow(1px 1px 1px red) }")),
 ]
 
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/zeroed_bytes.h"
 
 namespace qm::codec {
 
@@ -15,7 +16,7 @@ inline constexpr std::uint64_t kMaxImagePixels = 268435456;
 
 // Straight (not premultiplied) 8-bit RGBA, rows top to bottom; pixels.size() == width*height*4.
 struct RgbaImage {
-    std::vector<std::uint8_t> pixels;
+    ZeroedBytes pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     friend bool operator==(const RgbaImage&, const RgbaImage&) = default;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/zeroed_bytes.h"
 
 namespace qm::codec {
 
@@ -155,7 +156,7 @@ enum class JpegColorLayout : std::uint8_t { OneComponent = 0, ThreeComponent = 1
 enum class JpegFourComponents : std::uint8_t { Rgb, CmykSamples };
 
 struct DecodedJpeg {
-    std::vector<std::uint8_t> pixels;  // RGBA, A = 255; or C, M, Y, K with CmykSamples
+    ZeroedBytes pixels;  // RGBA, A = 255; or C, M, Y, K with CmykSamples
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t adobe_present = 0;

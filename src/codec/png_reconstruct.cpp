@@ -23,7 +23,7 @@ inline std::uint8_t scale_bits(std::uint32_t v, std::uint32_t depth) {
 Result<Unit, ImageError> reconstruct_png_pass(std::span<const std::uint8_t> pass_data, std::uint32_t columns,
                                               std::uint32_t rows, const PngPass& pass, const PngHeader& header,
                                               const PngTransparency& transparency,
-                                              std::vector<std::uint8_t>& pixels) {
+                                              std::span<std::uint8_t> pixels) {
     const std::uint32_t channels = png_channels(header.color_type);
     const std::uint32_t depth = header.bit_depth;
     const std::uint64_t row_bits = std::uint64_t{columns} * channels * depth;

@@ -21,6 +21,6 @@ inline constexpr std::uint64_t kMaxScanlineBits = 4294967288;
                                                             std::uint32_t columns, std::uint32_t rows,
                                                             const PngPass& pass, const PngHeader& header,
                                                             const PngTransparency& transparency,
-                                                            std::vector<std::uint8_t>& pixels);
+                                                            std::span<std::uint8_t> pixels);
 
 }  // namespace qm::codec

@@ -16,6 +16,7 @@
 
 #include "base/numeric.h"
 #include "base/result.h"
+#include "base/zeroed_bytes.h"
 #include "canvas/display_list.h"
 #include "canvas/image_resource.h"
 
@@ -80,7 +81,7 @@ struct GroupRasterRequest {
 
 // Premultiplied RGBA, rows from the top; the top left corner of the first pixel at (x, y).
 struct RasterizedGroup {
-    std::vector<std::uint8_t> pixels;
+    ZeroedBytes pixels;
     canvas::Pt x, y;
     std::uint32_t width = 0, height = 0;
 };

@@ -766,7 +766,7 @@ std::size_t PdfDocumentWriter::make_resources_ahead(std::span<const canvas::Page
                 raster.image = encode_image_xobject(pixels.width, pixels.height, pixels.pixels);
                 raster.pixels_key = hash_bytes_key(pixels.pixels);
                 // Embedding takes the image and the key; the pixels go here, on the thread that made them.
-                std::vector<std::uint8_t>().swap(pixels.pixels);
+                ZeroedBytes().swap(pixels.pixels);
             }
             return raster;
         };

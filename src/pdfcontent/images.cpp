@@ -230,10 +230,10 @@ bool plain_device_bytes(const SampleGrid& grid, const PdfColorSpace& space, cons
     return true;
 }
 
-std::vector<std::uint8_t> samples_to_rgba(const SampleGrid& grid, const PdfColorSpace& space,
-                                          std::vector<float> decode, const std::vector<std::uint32_t>& color_key) {
+ZeroedBytes samples_to_rgba(const SampleGrid& grid, const PdfColorSpace& space,
+                            std::vector<float> decode, const std::vector<std::uint32_t>& color_key) {
     const std::uint32_t n = grid.components;
-    std::vector<std::uint8_t> rgba(std::size_t{grid.width} * grid.height * 4);
+    ZeroedBytes rgba(std::size_t{grid.width} * grid.height * 4);
     if (color_key.empty() && plain_device_bytes(grid, space, decode)) {
         const DeviceColorKind kind = std::get<DeviceColorKind>(space.kind);
         std::uint8_t* out = rgba.data();
@@ -377,7 +377,7 @@ Result<MaskPlane, std::string> stencil_mask(const PdfDocument& doc, const PdfStr
     return MaskPlane{stencil_alpha(grid, decode), grid.width, grid.height};
 }
 
-void apply_alpha(std::vector<std::uint8_t>& rgba, const MaskPlane& mask, std::uint32_t width, std::uint32_t height) {
+void apply_alpha(std::span<std::uint8_t> rgba, const MaskPlane& mask, std::uint32_t width, std::uint32_t height) {
     const std::vector<std::uint8_t> alpha = resize_plane_nearest(mask.alpha, mask.width, mask.height, width, height);
     for (std::size_t i = 0; i < alpha.size(); ++i)
         rgba[i * 4 + 3] = static_cast<std::uint8_t>(raster::div255_exact(std::uint32_t{rgba[i * 4 + 3]} * alpha[i]));
@@ -394,7 +394,7 @@ std::optional<Rgb8> matte_color(const PdfDocument& doc, const PdfObject& smask, 
 }
 
 // Undoes the blend with the matte colour: c = m + (c' - m) / alpha.
-void remove_matte(std::vector<std::uint8_t>& rgba, const Rgb8& matte) {
+void remove_matte(std::span<std::uint8_t> rgba, const Rgb8& matte) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         const std::int32_t a = rgba[i + 3];
         if (a == 0 || a == 255) continue;
@@ -406,7 +406,7 @@ void remove_matte(std::vector<std::uint8_t>& rgba, const Rgb8& matte) {
     }
 }
 
-raster::DecodedImage premultiplied(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+raster::DecodedImage premultiplied(ZeroedBytes rgba, std::uint32_t width, std::uint32_t height) {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         const std::uint32_t a = rgba[i + 3];
         if (a == 255) continue;
@@ -444,7 +444,7 @@ Result<raster::DecodedImage, std::string> decode_stencil_image(const PdfDocument
     const Rgb8 rgb{raster::unit_to_byte(context.stencil_color.r), raster::unit_to_byte(context.stencil_color.g),
                    raster::unit_to_byte(context.stencil_color.b)};
     const std::uint32_t paint_alpha = raster::unit_to_byte(context.stencil_alpha);
-    std::vector<std::uint8_t> rgba(alpha.size() * 4);
+    ZeroedBytes rgba(alpha.size() * 4);
     for (std::size_t i = 0; i < alpha.size(); ++i) {
         rgba[i * 4] = rgb[0];
         rgba[i * 4 + 1] = rgb[1];
@@ -488,7 +488,7 @@ Result<raster::DecodedImage, std::string> decode_pdf_image(const PdfDocument& do
     // A Decode array for a space the samples are not in has no meaning for them.
     std::vector<float> decode = grid.space_replaced ? default_unit_ranges(grid.components)
                                                     : decode_ranges(doc, dict, &*space, grid.components, grid.bits);
-    std::vector<std::uint8_t> rgba = samples_to_rgba(grid, *space, std::move(decode), color_key);
+    ZeroedBytes rgba = samples_to_rgba(grid, *space, std::move(decode), color_key);
 
     // A soft mask replaces a Mask; an unreadable one leaves the image opaque.
     if (const PdfObject* smask = pdf_entry(doc, dict, "SMask"); smask && smask->as_stream()) {

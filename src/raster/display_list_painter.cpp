@@ -754,7 +754,7 @@ private:
             });
         if (!coverage && !cmd.layers.empty()) return;
         if (coverage) {
-            std::vector<std::uint8_t>& bytes = content->pixels.bytes;
+            ZeroedBytes& bytes = content->pixels.bytes;
             for (std::uint32_t y = wanted.y0; y < wanted.y1; ++y) {
                 for (std::size_t i = std::size_t{y} * target_.width + wanted.x0; i < std::size_t{y} * target_.width + wanted.x1; ++i)
                     for (int c = 0; c < 4; ++c)
@@ -1100,10 +1100,13 @@ const FormDefinition* RasterResources::form(const std::string& id) {
     return outer ? &forms.emplace(id, *outer).first->second : nullptr;
 }
 
-void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,
-                        float flip_height, float flip_width, RasterResources& resources) {
+std::optional<PixelBounds> paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target,
+                                              const RasterTransform& base, float flip_height, float flip_width,
+                                              RasterResources& resources) {
     Nesting nesting;
-    Painter(target, base, flip_height, flip_width, resources, nesting, RasterState{}).run(commands);
+    Painter painter(target, base, flip_height, flip_width, resources, nesting, RasterState{});
+    painter.run(commands);
+    return painter.changed();
 }
 
 }  // namespace qm::raster

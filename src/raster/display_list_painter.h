@@ -128,8 +128,10 @@ struct RasterResources {
 };
 
 // Paints the commands onto `target`. `base` maps user space to device pixels; flip_height is
-// the height of the page or form whose top-down coordinates the commands use.
-void paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target, const RasterTransform& base,
-                        float flip_height, float flip_width, RasterResources& resources);
+// the height of the page or form whose top-down coordinates the commands use. Outside the box
+// returned (none: nowhere) the target's pixels are as they were.
+std::optional<PixelBounds> paint_display_list(std::span<const canvas::CanvasCommand> commands, Pixmap& target,
+                                              const RasterTransform& base, float flip_height, float flip_width,
+                                              RasterResources& resources);
 
 }  // namespace qm::raster

@@ -14,7 +14,7 @@ std::optional<DecodedImage> decode_image_premultiplied(std::span<const std::uint
     const codec::RgbaImage& image = decoded.value().image;
     const std::uint64_t count = std::uint64_t{image.width} * image.height;
     if (count == 0 || count > kMaxRasterPixels) return std::nullopt;
-    DecodedImage out{image.width, image.height, std::vector<std::uint8_t>(count * 4, 0)};
+    DecodedImage out{image.width, image.height, ZeroedBytes(count * 4)};
     const std::size_t filled = std::min<std::size_t>(count, image.pixels.size() / 4);
     for (std::size_t i = 0; i < filled; ++i) {
         const std::uint8_t* s = &image.pixels[i * 4];

@@ -16,7 +16,7 @@ namespace qm::raster {
 
 struct DecodedImage {
     std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> premul;  // width * height * 4
+    ZeroedBytes premul;  // width * height * 4
 };
 
 // PNG or JPEG by the signature. Absent when decoding fails, a side is 0 or the image has more

@@ -48,7 +48,7 @@ void unpremultiply_pixels(std::uint8_t* pixels, std::size_t bytes) {
 
 // Most of a page is opaque: groups of sixteen pixels whose alphas are all 255 are passed over
 // after one test, in a loop of a fixed count that vectorises.
-void unpremultiply(std::vector<std::uint8_t>& pixels) {
+void unpremultiply(std::span<std::uint8_t> pixels) {
     constexpr std::size_t kGroupPixels = 16;
     std::size_t i = 0;
     for (; i + kGroupPixels * 4 <= pixels.size(); i += kGroupPixels * 4) {
@@ -87,7 +87,7 @@ bool blends(std::span<const canvas::CanvasCommand> commands, const PageForms& fo
 }
 
 // Premultiplied pixels composited onto opaque white, in place.
-void flatten_onto_white(std::vector<std::uint8_t>& pixels) {
+void flatten_onto_white(std::span<std::uint8_t> pixels) {
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
         const auto clear = static_cast<std::uint8_t>(255 - pixels[i + 3]);
         for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>(pixels[i + c] + clear);
@@ -122,21 +122,21 @@ using Png = std::vector<std::uint8_t>;
 // and serialises threads in the kernel.
 class PageBuffers {
 public:
-    std::vector<std::uint8_t> take() {
+    ZeroedBytes take() {
         const std::lock_guard<std::mutex> guard(lock_);
         if (free_.empty()) return {};
-        std::vector<std::uint8_t> buffer = std::move(free_.back());
+        ZeroedBytes buffer = std::move(free_.back());
         free_.pop_back();
         return buffer;
     }
-    void give(std::vector<std::uint8_t> buffer) {
+    void give(ZeroedBytes buffer) {
         const std::lock_guard<std::mutex> guard(lock_);
         free_.push_back(std::move(buffer));
     }
 
 private:
     std::mutex lock_;
-    std::vector<std::vector<std::uint8_t>> free_;
+    std::vector<ZeroedBytes> free_;
 };
 
 // One page painted, straight RGBA; the forms of earlier pages and the decoded images are shared.

@@ -10,7 +10,8 @@ namespace qm::raster {
 Pixmap Pixmap::transparent(std::uint32_t width, std::uint32_t height) {
     const std::uint64_t count = std::uint64_t{width} * height;
     if (count == 0 || count > kMaxRasterPixels) return {};
-    return Pixmap{width, height, std::vector<std::uint8_t>(count * 4, 0)};
+    // Fresh storage is zero already: only the pages painted get written.
+    return Pixmap{width, height, ZeroedBytes(count * 4)};
 }
 
 PixelBounds intersect_bounds(const PixelBounds& a, const PixelBounds& b) {

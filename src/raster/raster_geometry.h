@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "base/zeroed_bytes.h"
+
 namespace qm::raster {
 
 // At most 2^30 - 1 pixels in any buffer the rasteriser allocates.
@@ -16,7 +18,7 @@ inline constexpr std::uint64_t kMaxRasterPixels = 1073741823;
 struct Pixmap {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> bytes;  // width * height * 4, premultiplied RGBA
+    ZeroedBytes bytes;  // width * height * 4, premultiplied RGBA
 
     // A transparent pixmap; empty (0 x 0) when the size is 0 or above the pixel limit.
     static Pixmap transparent(std::uint32_t width, std::uint32_t height);

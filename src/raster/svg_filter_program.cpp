@@ -20,7 +20,7 @@ namespace {
 using canvas::SvgFilterInput;
 using canvas::SvgFilterPrimitive;
 using canvas::SvgTransferFunction;
-using Buffer = std::vector<std::uint8_t>;
+using Buffer = ZeroedBytes;
 
 constexpr std::uint64_t kMaxBlurPixels = 268435456;
 

@@ -165,9 +165,12 @@ Result<std::optional<pdf::RasterizedGroup>, RasterError> rasterize_group(const p
     }
     const float s = static_cast<float>(static_cast<double>(dpi)) / 72.0f;
     const float raster_w = pt_to_f32(pdf::raster_pixels_to_pt(w, dpi)), raster_h = pt_to_f32(pdf::raster_pixels_to_pt(h, dpi));
-    paint_display_list(draw, pixels, RasterTransform{s, 0, 0, -s, 0, s * raster_h}, raster_h, raster_w, resources);
+    const std::optional<PixelBounds> changed =
+        paint_display_list(draw, pixels, RasterTransform{s, 0, 0, -s, 0, s * raster_h}, raster_h, raster_w, resources);
+    if (!changed) return std::optional<pdf::RasterizedGroup>();
 
-    std::optional<PixelBounds> painted = painted_bounds(pixels);
+    // Searched where the painting reached: a small box on a page-size raster costs its own pixels.
+    std::optional<PixelBounds> painted = painted_bounds(pixels, *changed);
     if (!painted) return std::optional<pdf::RasterizedGroup>();
     if (group == GroupKind::Backdrop) painted = PixelBounds{0, 0, pixels.width, pixels.height};
     // A blur spreads the content thinly past what the box blur reaches: the filter's own region

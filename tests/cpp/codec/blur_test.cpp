@@ -16,7 +16,7 @@ namespace {
 using test::Bytes;
 
 RgbaImage uniform(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> px) {
-    RgbaImage im{Bytes(std::size_t{w} * h * 4), w, h};
+    RgbaImage im{ZeroedBytes(std::size_t{w} * h * 4), w, h};
     for (std::size_t i = 0; i < im.pixels.size(); ++i) im.pixels[i] = px[i % 4];
     return im;
 }
@@ -363,8 +363,8 @@ TEST(GaussianBlur, LinesLongerThanTwoToTheTwentyFourAreBlurred) {
     // 2^24 + 6 by 7) is blurred, and around its one opaque pixel exactly as a short row is.
     const std::uint32_t wide = 16777216;
     const std::uint32_t spot = 1000;
-    RgbaImage long_row{Bytes(std::size_t{wide} * 4), wide, 1};  // transparent black
-    RgbaImage short_row{Bytes(std::size_t{2 * spot} * 4), 2 * spot, 1};
+    RgbaImage long_row{ZeroedBytes(std::size_t{wide} * 4), wide, 1};  // transparent black
+    RgbaImage short_row{ZeroedBytes(std::size_t{2 * spot} * 4), 2 * spot, 1};
     for (int c = 0; c < 4; ++c) long_row.pixels[spot * 4 + c] = short_row.pixels[spot * 4 + c] = 255;
     const RgbaImage expected = gaussian_blur_box3_rgba8(short_row, 1.0f);
     ASSERT_NE(expected, short_row);

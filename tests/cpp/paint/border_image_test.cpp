@@ -230,7 +230,8 @@ Pixels decoded_piece(const BorderImagePiece& piece) {
     EXPECT_EQ(piece.data.view().substr(0, prefix.size()), prefix);
     const auto bytes = base64_decode(piece.data.view().substr(prefix.size()));
     const auto image = codec::decode_image_bytes(bytes.value());
-    return Pixels{image.value().image.width, image.value().image.height, image.value().image.pixels};
+    const codec::RgbaImage& decoded = image.value().image;
+    return Pixels{decoded.width, decoded.height, {decoded.pixels.begin(), decoded.pixels.end()}};
 }
 
 // The same slice in points on all four sides of a square image.

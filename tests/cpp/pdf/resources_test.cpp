@@ -805,7 +805,7 @@ TEST(Resources, PagesFormattedOnWorkersWriteWhatPagesWrittenInTurnWrite) {
     rasters.filtered_group = [](const RasterContext&, const GroupRasterRequest& request) -> GroupRasterResult {
         const auto shade = static_cast<std::uint8_t>(pt_to_milli(request.box.width) / 1000 + pt_to_milli(request.box.y) / 1000);
         return std::optional<RasterizedGroup>(
-            RasterizedGroup{std::vector<std::uint8_t>(24, shade), request.box.x, request.box.y, 3, 2});
+            RasterizedGroup{ZeroedBytes(24, shade), request.box.x, request.box.y, 3, 2});
     };
     PaintFilterSpec blur;
     blur.blur_radius = pt(2);
@@ -929,7 +929,7 @@ TEST(Resources, ImagesMadeAheadAreHeldAboutOneRoundAtATime) {
     rasters.filtered_group = [](const RasterContext&, const GroupRasterRequest& request) -> GroupRasterResult {
         const auto shade = static_cast<std::uint8_t>(pt_to_milli(request.box.width) / 1000);
         return std::optional<RasterizedGroup>(
-            RasterizedGroup{std::vector<std::uint8_t>(24, shade), request.box.x, request.box.y, 3, 2});
+            RasterizedGroup{ZeroedBytes(24, shade), request.box.x, request.box.y, 3, 2});
     };
     struct Written {
         std::string file;

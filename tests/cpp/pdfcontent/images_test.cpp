@@ -22,7 +22,7 @@ using Pixels = std::vector<std::uint8_t>;
 Pixels decode_image_ok(const pdfread::PdfDocument& doc, const pdfread::PdfStream& image, const PdfImageContext& context = {}) {
     auto decoded = decode_pdf_image(doc, image, context);
     EXPECT_TRUE(decoded.is_ok()) << (decoded.is_err() ? decoded.error() : "");
-    return decoded.is_ok() ? decoded->premul : Pixels{};
+    return decoded.is_ok() ? Pixels(decoded->premul.begin(), decoded->premul.end()) : Pixels{};
 }
 
 std::string hex_of(const std::vector<std::uint8_t>& bytes) {
@@ -149,7 +149,8 @@ TEST(PdfImages, FourComponentJpegsAreCmykSamplesUnderTheirDecode) {
                                  std::to_string(samples->height) + " /ColorSpace /DeviceCMYK /BitsPerComponent 8";
         for (const char* decode : {"", " /Decode [1 0 1 0 1 0 1 0]"}) {
             auto coded = decode_pdf_image(doc, stream_of("<< " + size + decode + " /Filter /DCTDecode >>", jpeg), {});
-            auto plain = decode_pdf_image(doc, stream_of("<< " + size + decode + " >>", samples->pixels), {});
+            const Pixels cmyk(samples->pixels.begin(), samples->pixels.end());
+            auto plain = decode_pdf_image(doc, stream_of("<< " + size + decode + " >>", cmyk), {});
             ASSERT_TRUE(coded.is_ok() && plain.is_ok()) << name << decode;
             EXPECT_EQ(coded->premul, plain->premul) << name << decode;
         }

@@ -23,7 +23,7 @@ Pixmap paint(const std::vector<CanvasCommand>& commands, std::uint32_t w = 40, s
              RasterResources* shared = nullptr, float scale = 1) {
     const auto pw = static_cast<std::uint32_t>(std::ceil(static_cast<float>(w) * scale));
     const auto ph = static_cast<std::uint32_t>(std::ceil(static_cast<float>(h) * scale));
-    Pixmap p{pw, ph, std::vector<std::uint8_t>(std::size_t{pw} * ph * 4, 255)};
+    Pixmap p{pw, ph, ZeroedBytes(std::size_t{pw} * ph * 4, 255)};
     RasterResources own(nullptr, nullptr, true);
     paint_display_list(commands, p, RasterTransform{scale, 0, 0, -scale, 0, static_cast<float>(h) * scale},
                        static_cast<float>(h), static_cast<float>(w), shared ? *shared : own);
@@ -287,6 +287,55 @@ TEST(Interpreter, BlurredShadowFormsPaintAsOnAPageSizeLayer) {
         EXPECT_EQ(got.bytes, page(page_size).bytes) << c.name;
         const bool painted = std::any_of(got.bytes.begin(), got.bytes.end(), [](std::uint8_t b) { return b != 255; });
         EXPECT_EQ(painted, c.paints) << c.name;
+    }
+}
+
+TEST(Interpreter, EveryPaintedPixelLiesInTheBoxThePainterReports) {
+    // The writer searches a group's raster only within that box: a pixel outside it would be lost.
+    PaintFilterSpec invert;
+    invert.invert = 1;
+    PaintFilterSpec blur;
+    blur.blur_radius = pt(3);
+    PaintFilterSpec shadowed;
+    FilterDropShadowSpec shadow;
+    shadow.offset_x = pt(25);
+    shadow.offset_y = pt(-20);
+    shadow.color = {0, 0, 1};
+    shadow.color_is_current_color = false;
+    shadowed.drop_shadows = {shadow};
+    const std::vector<CanvasCommand> dot = {SetFillColor{{1, 0, 0}}, rect(30, 40, 6, 4.3)};
+    auto drawn = [&dot](std::vector<CanvasCommand> draw) {
+        std::vector<CanvasCommand> out = {DefineForm{"f", pt(100), pt(75), dot},
+                                          DefineIsolatedForm{"g", pt(100), pt(75), dot}};
+        out.insert(out.end(), draw.begin(), draw.end());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<CanvasCommand> commands;
+    };
+    const std::vector<Case> cases = {
+        {"a rectangle", dot},
+        {"a stroked diagonal", {SetLineWidth{pt(3)}, MoveTo{pt(5), pt(70)}, LineTo{pt(90), pt(3)}, Stroke{}}},
+        {"a form at an offset", drawn({DrawForm{pt(20), pt(10), pt(100), pt(75), "f"}})},
+        {"an isolated form at half opacity",
+         drawn({SetOpacity{0.5f, 0.5f}, DrawForm{pt(5), pt(5), pt(100), pt(75), "g"}})},
+        {"a form under a clip",
+         drawn({ClipRect{pt(0), pt(0), pt(33), pt(75)}, DrawForm{pt(0), pt(0), pt(100), pt(75), "f"}})},
+        {"an inverted form", drawn({DrawFilteredForm{pt(0), pt(0), pt(100), pt(75), "f", invert, false}})},
+        {"a blurred form", drawn({DrawFilteredForm{pt(0), pt(0), pt(100), pt(75), "f", blur, false}})},
+        {"a blurred shadow's form", drawn({DrawFilteredForm{pt(0), pt(0), pt(100), pt(75), "f", blur, true}})},
+        {"a form and its shadow far off",
+         drawn({DrawFilteredForm{pt(0), pt(0), pt(100), pt(75), "f", shadowed, false}})},
+    };
+    for (const Case& c : cases) {
+        Pixmap p = Pixmap::transparent(200, 150);
+        RasterResources resources(nullptr, nullptr, true);
+        const std::optional<PixelBounds> reported =
+            paint_display_list(c.commands, p, RasterTransform{2, 0, 0, -2, 0, 150}, 75, 100, resources);
+        const std::optional<PixelBounds> painted = painted_bounds(p);
+        ASSERT_TRUE(painted && reported) << c.name;
+        EXPECT_EQ(intersect_bounds(*painted, *reported), *painted) << c.name;
     }
 }
 

@@ -149,7 +149,7 @@ TEST(Masks, MaskedFormsShowContentOnlyWhereTheMaskIs) {
     auto render = [&](std::vector<CompiledMaskLayer> layers) {
         std::vector<CanvasCommand> commands = page;
         commands.push_back(DrawMaskedForm{pt(0), pt(0), pt(20), pt(20), "content", std::move(layers)});
-        Pixmap p{20, 20, std::vector<std::uint8_t>(20 * 20 * 4, 255)};
+        Pixmap p{20, 20, ZeroedBytes(20 * 20 * 4, 255)};
         RasterResources resources(nullptr, nullptr, true);
         paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, 20}, 20, 20, resources);
         return p;
@@ -172,7 +172,7 @@ TEST(Filters, BackdropFiltersRecolourWhatLiesUnderTheirBox) {
         const std::vector<CanvasCommand> commands = {
             SetFillColor{{1, 0, 0}}, DrawRect{pt(0), pt(0), pt(20), pt(20)},
             ApplyBackdropFilter{pt(0), pt(0), pt(10), pt(20), pt(0), std::move(filter)}};
-        Pixmap p{20, 20, std::vector<std::uint8_t>(20 * 20 * 4, 255)};
+        Pixmap p{20, 20, ZeroedBytes(20 * 20 * 4, 255)};
         RasterResources resources(nullptr, nullptr, true);
         paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, 20}, 20, 20, resources);
         return p;

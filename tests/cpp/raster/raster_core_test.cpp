@@ -398,6 +398,23 @@ TEST(Bounds, PaintedBoundsHoldEveryPaintedPixelAndNoMore) {
     }
 }
 
+TEST(Bounds, NewPixmapsAreTransparentWhateverTheirMemoryHeldBefore) {
+    // Small buffers come back from the heap with the bytes of the last one freed there; large
+    // ones are fresh pages. Neither may show paint it did not receive.
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{8, 8}, {1200, 900}}) {
+        SCOPED_TRACE(w);
+        for (int round = 0; round < 2; ++round) {
+            Pixmap pixels = Pixmap::transparent(w, h);
+            ASSERT_EQ(pixels.bytes.size(), std::size_t{w} * h * 4);
+            EXPECT_TRUE(std::all_of(pixels.bytes.begin(), pixels.bytes.end(), [](std::uint8_t b) { return b == 0; }));
+            std::fill(pixels.bytes.begin(), pixels.bytes.end(), std::uint8_t{255});
+        }
+        ZeroedBytes grown;
+        grown.resize(std::size_t{w} * h * 4);
+        EXPECT_TRUE(std::all_of(grown.begin(), grown.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
 TEST(Composite, WorkedValues) {
     struct Case {
         std::array<std::uint8_t, 4> dst;
@@ -516,7 +533,7 @@ TEST(Dash, ASolidLineWithinAReachIsKeptWholeAndOutsideItIsCut) {
     EXPECT_EQ(spans_of(dash_polylines(far, solid, 0, &reach)), (Spans{{0, 40}, {40, 0}}));
 }
 
-Pixmap white(std::uint32_t w, std::uint32_t h) { return Pixmap{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255)}; }
+Pixmap white(std::uint32_t w, std::uint32_t h) { return Pixmap{w, h, ZeroedBytes(std::size_t{w} * h * 4, 255)}; }
 std::uint8_t red_of(const Pixmap& p, std::uint32_t x, std::uint32_t y) { return p.bytes[(y * p.width + x) * 4 + 1]; }
 
 TEST(Stroke, MiterLimitTurnsASharpCornerIntoABevel) {

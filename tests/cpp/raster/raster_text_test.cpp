@@ -31,7 +31,7 @@ const fonts::FontRegistry& registry() {
 std::pair<int, int> ink_rows(const std::vector<CanvasCommand>& text) {
     std::vector<CanvasCommand> commands = {SetFontName{"DejaVu Sans"}, SetFontSize{pt(20)}};
     commands.insert(commands.end(), text.begin(), text.end());
-    Pixmap p{100, 60, std::vector<std::uint8_t>(100 * 60 * 4, 255)};
+    Pixmap p{100, 60, ZeroedBytes(100 * 60 * 4, 255)};
     RasterResources resources(&registry(), nullptr, false);
     paint_display_list(commands, p, RasterTransform{1, 0, 0, -1, 0, 60}, 60, 100, resources);
     int first = -1, last = -1;

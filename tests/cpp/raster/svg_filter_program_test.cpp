@@ -62,7 +62,7 @@ TEST(SvgFilterProgram, TheRegionIsAFractionOfTheVisiblePixelsBox) {
     EXPECT_EQ(pixel_of(flood.pixels, 50, 0), (Px{0, 0, 0, 0}));
     const SvgFilterOutput empty = run_program(Pixmap::transparent(4, 4), program_of({P{P::Flood{{0, 0, 1}, 1}}}));
     EXPECT_EQ(empty.region, (std::array<std::uint32_t, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(empty.pixels.bytes, std::vector<std::uint8_t>(64, 0));
+    EXPECT_EQ(empty.pixels.bytes, ZeroedBytes(64, 0));
 }
 
 TEST(SvgFilterProgram, PixelPrimitives) {
