@@ -84,8 +84,11 @@ void apply_outline_and_tables(const S& block, ComputedStyle& style, const Comput
     // 255 is both none and not declared; outline_visible tells them apart.
     if (block.outline_style < static_cast<std::uint8_t>(BorderStyle::None))
         style.outline_style = static_cast<BorderStyle>(block.outline_style);
-    if (const auto color = optional_color(block.outline_color, parent.outline_color, parent.color))
+    if (const auto color = optional_color(block.outline_color, parent.outline_color, parent.color)) {
         style.outline_color = *color;
+        style.outline_color_transparent = paints_nothing(
+            *block.outline_color, parent.outline_color ? parent.outline_color_transparent : parent.color_transparent);
+    }
     tri_state(block.outline_visible, style.outline_visible);
     tri_state(block.border_collapse, style.border_collapse);
     tri_state(block.caption_side, style.caption_side);
