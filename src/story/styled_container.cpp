@@ -158,7 +158,7 @@ void set_box_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
                                        s.mask_composites.value_or_default()};
     }
     // An outline in a colour that paints nothing is not drawn.
-    if (s.outline_visible && !(s.outline_color ? s.outline_color_transparent : s.color_transparent)) {
+    if (s.outline_visible && !style::paints_nothing(s.outline_color, s.outline_color_transparent, s)) {
         layout::ContainerPaintExtras& extras = c.paint_extras.mut();
         extras.outline_style = static_cast<std::uint8_t>(s.outline_style);
         extras.outline_width = s.outline_width;

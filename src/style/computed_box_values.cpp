@@ -86,8 +86,8 @@ void apply_outline_and_tables(const S& block, ComputedStyle& style, const Comput
         style.outline_style = static_cast<BorderStyle>(block.outline_style);
     if (const auto color = optional_color(block.outline_color, parent.outline_color, parent.color)) {
         style.outline_color = *color;
-        style.outline_color_transparent = paints_nothing(
-            *block.outline_color, parent.outline_color ? parent.outline_color_transparent : parent.color_transparent);
+        style.outline_color_transparent =
+            paints_nothing(*block.outline_color, paints_nothing(parent.outline_color, parent.outline_color_transparent, parent));
     }
     tri_state(block.outline_visible, style.outline_visible);
     tri_state(block.border_collapse, style.border_collapse);
@@ -136,7 +136,7 @@ std::optional<canvas::PaintFilterSpec> element_filter(const Cow<canvas::PaintFil
     const auto to_current = [&](canvas::FilterDropShadowSpec& shadow) {
         if (!shadow.color_is_current_color) return;
         shadow.color = style.color;
-        shadow.opacity = 1.0f;
+        shadow.opacity = style.color_transparent ? 0.0f : 1.0f;
         shadow.color_is_current_color = false;
     };
     for (canvas::FilterDropShadowSpec& shadow : chain->drop_shadows) to_current(shadow);
@@ -400,8 +400,12 @@ void apply_flex_grid_columns(const S& block, ComputedStyle& style, const Compute
         style.column_rule_style_set = drawn;
         style.column_rule_style = drawn ? static_cast<BorderStyle>(block.column_rule_style) : BorderStyle::None;
     }
-    if (const auto color = optional_color(block.column_rule_color, parent.column_rule_color, parent.color))
+    if (const auto color = optional_color(block.column_rule_color, parent.column_rule_color, parent.color)) {
         style.column_rule_color = *color;
+        style.column_rule_color_transparent =
+            paints_nothing(*block.column_rule_color,
+                           paints_nothing(parent.column_rule_color, parent.column_rule_color_transparent, parent));
+    }
     apply_track_axis(kColumns, block, style);
     apply_track_axis(kRows, block, style);
     copy_if_declared(block.grid_auto_columns, style.grid_auto_columns);

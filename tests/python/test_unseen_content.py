@@ -133,6 +133,12 @@ LINES_IN_TRANSPARENT_COLOURS = [
     pytest.param('<div style="color: transparent; outline: 6px solid; margin: 20px; height: 40px"></div>',
                  id="outline-of-text-colour"),
     pytest.param('<div style="color: transparent; border: 6px solid; height: 40px"></div>', id="border-of-text-colour"),
+    pytest.param('<div style="columns: 2; column-rule: 6px solid transparent">a<br>b<br>c<br>d</div>', id="column-rule"),
+    pytest.param('<div style="color: transparent; columns: 2; column-rule: 6px solid">a<br>b<br>c<br>d</div>',
+                 id="column-rule-of-text-colour"),
+    pytest.param('<ul style="color: transparent; margin: 0"><li>Words</li></ul>', id="list-bullet"),
+    pytest.param('<div style="color: transparent; filter: drop-shadow(4px 4px 0); height: 40px;'
+                 ' border: 6px solid blue"></div>', id="drop-shadow-of-text-colour"),
 ]
 
 
