@@ -389,6 +389,8 @@ std::optional<CssColorValue> parse_outline_color(std::string_view text) {
     if (!c) return std::nullopt;
     float a = clamp_unit(c->a);
     if (a >= 1.0f) return V{V::Opaque{{c->r, c->g, c->b}}};
+    // A colour that paints nothing has to stay known as one.
+    if (!(a > 0.0f)) return V{V::Translucent{{c->r, c->g, c->b}, 0.0f}};
     auto flat = [a](float v) { return v * a + (1.0f - a); };
     return V{V::Opaque{{flat(c->r), flat(c->g), flat(c->b)}}};
 }

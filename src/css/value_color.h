@@ -133,7 +133,7 @@ struct MixInput {
 [[nodiscard]] bool color_has_var_or_mix(std::string_view text);
 // A colour property that the cascade may still finish: keywords, colours and raw var() texts.
 [[nodiscard]] std::optional<CssColorValue> parse_border_color_value(std::string_view text);
-// currentcolor, or an opaque colour flattened over white.
+// currentcolor, an opaque colour flattened over white, or a fully transparent one.
 [[nodiscard]] std::optional<CssColorValue> parse_outline_color(std::string_view text);
 
 }  // namespace qm::css

@@ -79,8 +79,10 @@ std::unique_ptr<MultiColumnFlowable> MultiColumnFlowable::from_style(const style
     columns.root_font_size = Pt{style.root_font_size};
     columns.column_rule_width = style.column_rule_width;
     columns.column_rule_color = style.column_rule_color.value_or(style.color);
-    // Styles none and hidden clear the presence flag; a rule style is read only behind it.
-    columns.has_column_rule = style.column_rule_style_set;
+    // Styles none and hidden clear the presence flag, as does a colour that paints nothing; a rule
+    // style is read only behind it.
+    columns.has_column_rule = style.column_rule_style_set &&
+                              !style::paints_nothing(style.column_rule_color, style.column_rule_color_transparent, style);
     columns.column_rule_style = columns.has_column_rule ? static_cast<std::uint8_t>(style.column_rule_style) : 0;
     const bool replaced =
         std::any_of(run.begin(), run.end(), [](const FlowableBox& child) { return child->contains_replaced(); });

@@ -142,6 +142,11 @@ private:
                                              target_.height);
     }
 
+    void clip_everything() {
+        if (target_.pixel_count() == 0) return;
+        state_.clip = std::make_shared<const ClipMask>(ClipMask{target_.width, target_.height, {}, {}, {}});
+    }
+
     void path_point(RasterSegKind kind, std::initializer_list<std::array<float, 2>> points) {
         pending_ = true;
         for (const auto& p : points)
@@ -909,8 +914,10 @@ private:
             case CommandKind::ClipRect: {
                 const auto& r = command.get<ClipRect>();
                 const float x = f(r.x), y = f(r.y), w = f(r.width), h = f(r.height);
-                if (!finite_all({x, y, w, h}) || !(w > 0.0f) || !(h > 0.0f)) break;
-                intersect_clip(rect_path(x, h_ - y - h, w, h), FillRule::NonZero);
+                if (!finite_all({x, y, w, h})) break;
+                // A rectangle without area leaves nothing visible, as it does in the PDF.
+                if (!(w > 0.0f) || !(h > 0.0f)) clip_everything();
+                else intersect_clip(rect_path(x, h_ - y - h, w, h), FillRule::NonZero);
                 break;
             }
             case CommandKind::ClipPath: {

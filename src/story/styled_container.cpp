@@ -157,7 +157,8 @@ void set_box_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
                                        s.mask_modes.value_or_default(),
                                        s.mask_composites.value_or_default()};
     }
-    if (s.outline_visible) {
+    // An outline in a colour that paints nothing is not drawn.
+    if (s.outline_visible && !style::paints_nothing(s.outline_color, s.outline_color_transparent, s)) {
         layout::ContainerPaintExtras& extras = c.paint_extras.mut();
         extras.outline_style = static_cast<std::uint8_t>(s.outline_style);
         extras.outline_width = s.outline_width;

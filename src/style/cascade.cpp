@@ -62,8 +62,10 @@ bool draws_alike(const PropagatedDecoration& d, const ComputedStyle& s) {
 void add_own_text_decoration(ComputedStyle& s, const ComputedStyle& parent) {
     PropagatedDecorations outer = blocks_decoration_propagation(s) ? nullptr : parent.text_decorations;
     if (has_lines(s.text_decoration) && !(outer && draws_alike(*outer, s))) {
+        // Lines in a colour that paints nothing are not drawn, on this box's text or its descendants'.
+        const TextDecorationLines lines = s.text_decoration_color_transparent ? TextDecorationLines{} : s.text_decoration;
         outer = std::make_shared<const PropagatedDecoration>(PropagatedDecoration{
-            s.text_decoration, s.text_decoration_color, s.text_decoration_style, s.text_decoration_thickness,
+            lines, s.text_decoration_color, s.text_decoration_style, s.text_decoration_thickness,
             used_font_size(s), s.text_underline_offset, std::move(outer)});
     }
     s.text_decorations = std::move(outer);
@@ -88,6 +90,7 @@ ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& pare
     s.font_size_adjust = parent.font_size_adjust;
     s.line_height = parent.line_height;
     s.color = parent.color;
+    s.color_transparent = parent.color_transparent;
     s.letter_spacing = parent.letter_spacing;
     s.word_spacing = parent.word_spacing;
     s.text_align = parent.text_align;

@@ -84,8 +84,11 @@ void apply_outline_and_tables(const S& block, ComputedStyle& style, const Comput
     // 255 is both none and not declared; outline_visible tells them apart.
     if (block.outline_style < static_cast<std::uint8_t>(BorderStyle::None))
         style.outline_style = static_cast<BorderStyle>(block.outline_style);
-    if (const auto color = optional_color(block.outline_color, parent.outline_color, parent.color))
+    if (const auto color = optional_color(block.outline_color, parent.outline_color, parent.color)) {
         style.outline_color = *color;
+        style.outline_color_transparent =
+            paints_nothing(*block.outline_color, paints_nothing(parent.outline_color, parent.outline_color_transparent, parent));
+    }
     tri_state(block.outline_visible, style.outline_visible);
     tri_state(block.border_collapse, style.border_collapse);
     tri_state(block.caption_side, style.caption_side);
@@ -133,7 +136,7 @@ std::optional<canvas::PaintFilterSpec> element_filter(const Cow<canvas::PaintFil
     const auto to_current = [&](canvas::FilterDropShadowSpec& shadow) {
         if (!shadow.color_is_current_color) return;
         shadow.color = style.color;
-        shadow.opacity = 1.0f;
+        shadow.opacity = style.color_transparent ? 0.0f : 1.0f;
         shadow.color_is_current_color = false;
     };
     for (canvas::FilterDropShadowSpec& shadow : chain->drop_shadows) to_current(shadow);
@@ -397,8 +400,12 @@ void apply_flex_grid_columns(const S& block, ComputedStyle& style, const Compute
         style.column_rule_style_set = drawn;
         style.column_rule_style = drawn ? static_cast<BorderStyle>(block.column_rule_style) : BorderStyle::None;
     }
-    if (const auto color = optional_color(block.column_rule_color, parent.column_rule_color, parent.color))
+    if (const auto color = optional_color(block.column_rule_color, parent.column_rule_color, parent.color)) {
         style.column_rule_color = *color;
+        style.column_rule_color_transparent =
+            paints_nothing(*block.column_rule_color,
+                           paints_nothing(parent.column_rule_color, parent.column_rule_color_transparent, parent));
+    }
     apply_track_axis(kColumns, block, style);
     apply_track_axis(kRows, block, style);
     copy_if_declared(block.grid_auto_columns, style.grid_auto_columns);

@@ -245,6 +245,12 @@ std::optional<FollowedColor> decoration_color(const std::optional<CssColorValue>
         declared->value);
 }
 
+bool paints_nothing(const CssColorValue& declared, bool parent_transparent) {
+    if (const auto* translucent = std::get_if<CssColorValue::Translucent>(&declared.value))
+        return !(translucent->alpha > 0.0f);
+    return std::holds_alternative<CssColorValue::Inherit>(declared.value) && parent_transparent;
+}
+
 std::optional<std::optional<Color>> optional_color(const std::optional<CssColorValue>& declared,
                                                    const std::optional<Color>& parent_value, const Color& parent_color) {
     if (!declared) return std::nullopt;

@@ -72,6 +72,8 @@ struct FollowedColor {
 // The text-decoration and text-emphasis colour rules: nothing for an absent declaration.
 [[nodiscard]] std::optional<FollowedColor> decoration_color(const std::optional<CssColorValue>& declared,
                                                             const Color& parent_color, const Color& element_color);
+// A declared colour that is fully transparent, or inherits one that is (`parent_transparent`).
+[[nodiscard]] bool paints_nothing(const CssColorValue& declared, bool parent_transparent);
 // The outline and column-rule colour rules: the colour (absent for initial and currentcolor),
 // or nothing for an absent declaration.
 [[nodiscard]] std::optional<std::optional<Color>> optional_color(const std::optional<CssColorValue>& declared,

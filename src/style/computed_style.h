@@ -9,6 +9,7 @@
 // engine's default font size. Lists, texts and maps live in shared copy-on-write storage:
 // copying a record is cheap and a copy shares them until one side writes.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ struct ComputedStyle {
 
     friend bool operator==(const ComputedStyle&, const ComputedStyle&) = default;
 };
+
+// Whether a colour that, when absent, is the element's colour paints nothing; `transparent` tells
+// it of a present one.
+[[nodiscard]] inline bool paints_nothing(const std::optional<Color>& color, bool transparent, const ComputedStyle& style) {
+    return color ? transparent : style.color_transparent;
+}
 
 // The style in which every property holds its initial value: the parent style of the root
 // element and the source of `all: initial`. `default_font_size` is the engine's default font

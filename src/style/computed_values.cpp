@@ -127,6 +127,7 @@ void apply_color(const SpecifiedStyle& block, ComputedStyle& style, const Comput
                 if constexpr (std::is_same_v<T, CssColorValue::Initial>) style.color = Color{};
             },
             block.color->value);
+        style.color_transparent = paints_nothing(*block.color, parent.color_transparent);
     } else if (block.color_raw.has_value()) {
         style.color_text = block.color_raw;
     }
@@ -299,6 +300,8 @@ void apply_text_decoration(const SpecifiedStyle& block, ComputedStyle& style, co
     if (const auto color = decoration_color(block.text_decoration_color, parent.text_decoration_color, style.color)) {
         style.text_decoration_color = color->rgb;
         style.text_decoration_color_is_current = color->follows_color;
+        style.text_decoration_color_transparent =
+            paints_nothing(*block.text_decoration_color, parent.text_decoration_color_transparent);
         style.text_decoration_color_text.reset();
     } else if (block.text_decoration_color_raw.has_value()) {
         style.text_decoration_color_text = block.text_decoration_color_raw;
@@ -649,12 +652,21 @@ void apply_alignment_and_hyphenation(const SpecifiedStyle& block, ComputedStyle&
 
 // Colours that follow currentcolor take the element's colour, whichever block set it.
 void follow_current_color(ComputedStyle& style) {
-    if (style.text_decoration_color_is_current) style.text_decoration_color = style.color;
+    if (style.text_decoration_color_is_current) {
+        style.text_decoration_color = style.color;
+        style.text_decoration_color_transparent = style.color_transparent;
+    }
     if (style.text_emphasis_color_is_current) style.text_emphasis_color = style.color;
     const std::uint8_t current = style.border_colors_current;
+    const bool general_follows = !style.border_color || (current & kCurrentGeneralBorderColor);
     if (current & kCurrentGeneralBorderColor) style.border_color = style.color;
-    for (Side side : {Side::Top, Side::Right, Side::Bottom, Side::Left})
-        if (current & (1u << side_index(side))) border_color_of(style, side) = style.color;
+    for (Side side : {Side::Top, Side::Right, Side::Bottom, Side::Left}) {
+        const bool own = current & (1u << side_index(side));
+        if (own) border_color_of(style, side) = style.color;
+        // A side in the element's colour paints as that colour does.
+        if (own || (!border_color_of(style, side) && general_follows))
+            style.border_side_alpha[side_index(side)] = style.color_transparent ? 0.0f : 1.0f;
+    }
 }
 
 DecorationThickness usable_thickness(const CssLength& length) {

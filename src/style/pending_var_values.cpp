@@ -81,11 +81,15 @@ void resolve_lengths(ComputedStyle& s) {
 
 void resolve_text_colors(ComputedStyle& s) {
     if (const auto text = take(s.color_text))
-        if (const auto color = resolve_color(s, *text)) s.color = flatten_over_white(rgb_of(*color), color->a);
+        if (const auto color = resolve_color(s, *text)) {
+            s.color = flatten_over_white(rgb_of(*color), color->a);
+            s.color_transparent = !(color->a > 0.0f);
+        }
     if (const auto text = take(s.text_decoration_color_text)) {
         if (const auto color = resolve_color(s, *text)) {
             s.text_decoration_color = flatten_over_white(rgb_of(*color), color->a);
             s.text_decoration_color_is_current = false;
+            s.text_decoration_color_transparent = !(color->a > 0.0f);
         }
     }
 }

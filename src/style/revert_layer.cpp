@@ -49,7 +49,8 @@ constexpr CopyFields kSimpleCopies[] = {
     copy_fields<&Computed::box_shadow, &Computed::first_box_shadow>,
     copy_fields<&Computed::text_shadow, &Computed::text_shadow_text>,
     copy_fields<&Computed::text_decoration>,
-    copy_fields<&Computed::text_decoration_color, &Computed::text_decoration_color_is_current, &Computed::text_decoration_color_text>,
+    copy_fields<&Computed::text_decoration_color, &Computed::text_decoration_color_is_current,
+                &Computed::text_decoration_color_transparent, &Computed::text_decoration_color_text>,
     copy_fields<&Computed::text_decoration_thickness, &Computed::text_decoration_thickness_text>,
     copy_fields<&Computed::text_decoration_style>,
     copy_fields<&Computed::text_decoration_skip_ink>,
@@ -113,7 +114,7 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
     if (requested(kFlagFontWeight))
         copy_fields<&Computed::font_weight, &Computed::font_weight_text, &Computed::author_font_weight>(e, snapshot);
     if (requested(kFlagColor)) {
-        copy_fields<&Computed::color, &Computed::color_text>(e, snapshot);
+        copy_fields<&Computed::color, &Computed::color_transparent, &Computed::color_text>(e, snapshot);
         follow_current_color(e);
     }
     for (int flag = 1; flag < static_cast<int>(std::size(kSimpleCopies)); ++flag)
@@ -123,7 +124,10 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
 #include "style/revert_groups.def"
     if (requested(kFlagTransform) || requested(kFlagTranslate) || requested(kFlagRotate) || requested(kFlagScale))
         rebuild_effective_transform(e);
-    if (requested(kFlagTextDecorationColor) && e.text_decoration_color_is_current) e.text_decoration_color = e.color;
+    if (requested(kFlagTextDecorationColor) && e.text_decoration_color_is_current) {
+        e.text_decoration_color = e.color;
+        e.text_decoration_color_transparent = e.color_transparent;
+    }
     if (requested(kFlagTextEmphasisColor) && e.text_emphasis_color_is_current) e.text_emphasis_color = e.color;
 
     // Overflow axes; the logical ones map by the writing mode restored above.
@@ -160,7 +164,8 @@ void apply_revert_requests(ComputedStyle& e, const RevertLayerRequests& requests
 
     if (requested(kFlagOutlineWidth)) e.outline_width = snapshot.outline_width;
     if (requested(kFlagOutlineStyle)) copy_fields<&Computed::outline_style, &Computed::outline_visible>(e, snapshot);
-    if (requested(kFlagOutlineColor)) e.outline_color = snapshot.outline_color;
+    if (requested(kFlagOutlineColor))
+        copy_fields<&Computed::outline_color, &Computed::outline_color_transparent>(e, snapshot);
     if (requested(kFlagOutlineOffset)) copy_fields<&Computed::outline_offset, &Computed::outline_offset_text>(e, snapshot);
 
     // Physical, then logical sides of the four-sided groups.

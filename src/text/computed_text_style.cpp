@@ -78,6 +78,7 @@ ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
     p.font_style = c.font_style;
     p.font_weight = c.font_weight;
     p.color = c.color;
+    p.color_transparent = c.color_transparent;
     p.letter_spacing = Pt{c.letter_spacing};
     p.word_spacing = Pt{c.word_spacing};
     p.text_indent = c.text_indent;
@@ -85,9 +86,11 @@ ParagraphStyle text_style_from_computed(const style::ComputedStyle& c) {
     p.text_indent_each_line = c.text_indent_each_line;
     p.tab_size = c.tab_size;
 
-    p.underline = c.text_decoration.underline;
-    p.overline = c.text_decoration.overline;
-    p.line_through = c.text_decoration.line_through;
+    if (!c.text_decoration_color_transparent) {
+        p.underline = c.text_decoration.underline;
+        p.overline = c.text_decoration.overline;
+        p.line_through = c.text_decoration.line_through;
+    }
     p.text_decoration_color = c.text_decoration_color;
     p.text_decoration_style = c.text_decoration_style;
     p.text_decoration_thickness = c.text_decoration_thickness;

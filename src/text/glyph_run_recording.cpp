@@ -11,8 +11,6 @@ namespace {
 
 using canvas::Pt;
 
-constexpr std::uint8_t kInvisibleText = 3;
-
 struct CharRange {
     char32_t first;
     char32_t last;
@@ -64,7 +62,7 @@ void record_glyph_run(const fonts::FontRegistry& registry, canvas::Canvas& canva
     const fonts::FontFaceEntry* face = nullptr;
     if (style.css_derived && font_name != primary_font_name && all_east_asian)
         face = fonts::font_registry_lookup(registry, font_name);
-    if (!face || !face->metrics.is_cff) {
+    if (!face || !face->metrics.is_cff || style.color_transparent) {
         draw_text_run_styled(canvas, x, y, text);
         return;
     }

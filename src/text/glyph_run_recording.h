@@ -3,6 +3,7 @@
 // face's own glyphs (one glyph and advance per character, no shaping) with the text drawn again
 // invisibly on top so it stays searchable; every other run goes to the string painter.
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace qm::text {
 
 // The paragraph painter's string drawing of a run at (x, y) in the named font.
 using StringRunPainter = std::function<void(canvas::Canvas& canvas, canvas::Pt x, canvas::Pt y, std::string_view text)>;
+
+// The text rendering mode that paints nothing: the text is only selected and read.
+inline constexpr std::uint8_t kInvisibleText = 3;
 
 [[nodiscard]] bool east_asian_char(char32_t c);
 

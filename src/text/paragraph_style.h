@@ -51,6 +51,8 @@ struct ParagraphStyle {
 
     bool visible = true;
     Color color{};
+    // Fully transparent text: drawn invisibly, so that it is selected and read but not seen.
+    bool color_transparent = false;
     Pt letter_spacing{};
     Pt word_spacing{};
     CssLength text_indent = CssLength::absolute(Pt{});

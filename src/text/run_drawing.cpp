@@ -217,6 +217,13 @@ std::string mark_run_direction(std::string_view text, DrawDirection direction) {
 
 void draw_runs_with_font_fallback(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
                                   std::string_view text, DrawDirection direction, const ResolvedFonts* resolved) {
+    if (paragraph.style->color_transparent && canvas.text_rendering_mode() != kInvisibleText) {
+        canvas::canvas_save_state(canvas);
+        canvas::canvas_set_text_rendering_mode(canvas, kInvisibleText);
+        draw_runs_with_font_fallback(canvas, paragraph, x, y, text, direction, resolved);
+        canvas::canvas_restore_state(canvas);
+        return;
+    }
     if (std::optional<std::string> stripped = strip_soft_hyphens(text)) {
         draw_runs_with_font_fallback(canvas, paragraph, x, y, *stripped, direction, resolved);
         return;
@@ -253,7 +260,8 @@ void draw_text_run_styled(const fonts::FontRegistry& registry, canvas::Canvas& c
 
     const fonts::FontFaceEntry* face = fonts::font_registry_lookup(registry, font_name);
     const bool synthesis = s.font_synthesis_weight == 1;
-    const bool bold = synthesis && !s.no_synthetic_bold && s.font_weight >= 700 && face != nullptr &&
+    // Invisible text needs no emboldening, which would paint glyph outlines.
+    const bool bold = synthesis && !s.color_transparent && !s.no_synthetic_bold && s.font_weight >= 700 && face != nullptr &&
                       face->metrics.weight_class < 700;
     float skew = 0.0f;
     if (synthesis && !s.no_synthetic_italic && face != nullptr && face->metrics.italic_angle == 0) {
@@ -274,7 +282,7 @@ void draw_text_run_styled(const fonts::FontRegistry& registry, canvas::Canvas& c
             draw_synthetic_style_run(registry, canvas, skew, s.font_size, s.stroke_small_text, font_name, x, y, text,
                                      stroke)) {
             canvas::canvas_save_state(canvas);
-            canvas::canvas_set_text_rendering_mode(canvas, 3);
+            canvas::canvas_set_text_rendering_mode(canvas, kInvisibleText);
             if (skew != 0.0f) canvas::canvas_draw_string_transformed(canvas, x, y, std::move(text), skew);
             else record_string(canvas, x, y, std::move(text));
             canvas::canvas_restore_state(canvas);

@@ -344,7 +344,8 @@ TEST(ColorValues, BorderAndOutline) {
     for (const auto& c : cases) EXPECT_EQ(parse_border_color_value(c.text), c.want) << c.text;
 
     EXPECT_EQ(parse_outline_color("rgba(0, 0, 0, 0.5)"), (V{V::Opaque{{0.5f, 0.5f, 0.5f}}}));
-    EXPECT_EQ(parse_outline_color("transparent"), (V{V::Opaque{{1, 1, 1}}}));
+    EXPECT_EQ(parse_outline_color("transparent"), (V{V::Translucent{{0, 0, 0}, 0}}));
+    EXPECT_EQ(parse_outline_color("#ff000000"), (V{V::Translucent{{1, 0, 0}, 0}}));
     EXPECT_EQ(parse_outline_color("CurrentColor"), V{V::CurrentColor{}});
     EXPECT_FALSE(parse_outline_color("").has_value());
 

@@ -73,7 +73,9 @@ TEST(Interpreter, ClipsOnlyEverShrink) {
         std::array<std::uint8_t, 4> inside;
     };
     const std::vector<Case> cases = {
-        {"zero width clip is ignored", {ClipRect{pt(0), pt(0), pt(0), pt(10)}}, kBlack},
+        {"a zero width clip leaves nothing", {ClipRect{pt(0), pt(0), pt(0), pt(10)}}, kWhite},
+        {"a zero height clip leaves nothing", {ClipRect{pt(0), pt(0), pt(40), pt(0)}}, kWhite},
+        {"a clip of negative width leaves nothing", {ClipRect{pt(40), pt(0), pt(-40), pt(40)}}, kWhite},
         {"disjoint clips leave nothing", {ClipRect{pt(0), pt(0), pt(10), pt(10)}, ClipRect{pt(20), pt(20), pt(10), pt(10)}},
          kWhite},
         {"a clip path", {MoveTo{pt(0), pt(0)}, LineTo{pt(30), pt(0)}, LineTo{pt(30), pt(30)}, ClipPath{false}}, kBlack},

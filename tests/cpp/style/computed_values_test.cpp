@@ -105,6 +105,42 @@ TEST(StyleComputedValues, Colours) {
     });
 }
 
+TEST(StyleComputedValues, TransparentColoursPaintNothing) {
+    const Reader painted_color = [](const ComputedStyle& s) {
+        return hex_color_text(s.color) + (s.color_transparent ? " unpainted" : "");
+    };
+    const Reader outline = [](const ComputedStyle& s) {
+        return hex(s.outline_color) + (s.outline_color_transparent ? " unpainted" : "");
+    };
+    const Reader top_border_alpha = [](const ComputedStyle& s) { return num(s.border_side_alpha[0]); };
+    run({
+        {"transparent colour is not painted", "", "color: transparent", painted_color, "#ffffff unpainted"},
+        {"transparent colour is inherited", "color: rgba(0, 0, 0, 0)", "", painted_color, "#ffffff unpainted"},
+        {"transparent colour by inherit", "color: #0000", "color: red; color: inherit", painted_color, "#ffffff unpainted"},
+        {"an own colour is painted again", "color: transparent", "color: black", painted_color, "#000000"},
+        {"initial is painted again", "color: transparent", "color: initial", painted_color, "#000000"},
+        {"a translucent colour is painted", "", "color: hsla(0, 0%, 0%, 0.5)", painted_color, "#808080"},
+        {"a transparent var() colour", "", "--ink: transparent; color: var(--ink)", painted_color, "#ffffff unpainted"},
+        {"a transparent outline", "", "outline: 2px solid transparent", outline, "#ffffff unpainted"},
+        {"an inherited transparent outline", "outline-color: transparent", "outline-color: inherit", outline,
+         "#ffffff unpainted"},
+        {"an opaque outline", "", "outline: 2px solid transparent; outline-color: blue", outline, "#0000ff"},
+        {"an outline inheriting the parent's transparent colour", "color: transparent", "outline-color: inherit",
+         outline, "#ffffff unpainted"},
+        {"a transparent column rule", "", "column-rule: 1px solid transparent",
+         [](const ComputedStyle& s) { return s.column_rule_color_transparent ? "unpainted" : "painted"; }, "unpainted"},
+        {"a border in the element's transparent colour", "", "color: transparent; border: 1px solid",
+         top_border_alpha, "0.000"},
+        {"a border of no colour in the element's transparent colour", "", "color: transparent; border-style: solid",
+         top_border_alpha, "0.000"},
+        {"a later opaque colour paints the border", "", "border: 1px solid; color: transparent; color: black",
+         top_border_alpha, "1.000"},
+        {"a border's own colour", "", "color: transparent; border: 1px solid red", top_border_alpha, "1.000"},
+        {"a side in the element's colour beside a declared one", "",
+         "color: transparent; border-color: red; border-top-color: currentcolor", top_border_alpha, "0.000"},
+    });
+}
+
 // The decorations p's text draws, its own first: lines and colour of each.
 std::string decorations_text(const ComputedStyle& s) {
     std::string out;
@@ -126,6 +162,12 @@ TEST(StyleComputedValues, TextDecorations) {
          decorations_text, "u #ff0000"},
         {"none keeps the parent's", "text-decoration:underline red", "text-decoration:none", decorations_text,
          "u #ff0000"},
+        {"lines in a transparent colour are not drawn", "", "text-decoration: underline transparent",
+         decorations_text, " #ffffff"},
+        {"lines in the element's transparent colour are not drawn", "", "color: transparent; text-decoration: underline",
+         decorations_text, " #ffffff"},
+        {"a parent's lines stay under a transparent colour", "text-decoration:underline red",
+         "color: transparent; text-decoration: overline", decorations_text, " #ffffff, u #ff0000"},
         {"alike to the parent's is drawn once", "text-decoration:underline red", "text-decoration:underline red",
          decorations_text, "u #ff0000"},
         {"inherit is drawn once", "text-decoration:underline red", "text-decoration-line:inherit; color:red",

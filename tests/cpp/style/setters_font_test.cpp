@@ -110,7 +110,7 @@ TEST(FontLonghandSetters, ValuesKeywordsAndRawText) {
 
 TEST(ColorAndSpacingSetters, ColoursAreFlattenedOverWhite) {
     EXPECT_EQ(after("color", "currentcolor").color, after("color", "inherit").color);
-    EXPECT_EQ(after("color", "transparent").color, (V{V::Opaque{{1, 1, 1}}}));
+    EXPECT_EQ(after("color", "transparent").color, (V{V::Translucent{{0, 0, 0}, 0}}));
     EXPECT_EQ(after("color", "rgba(0, 0, 0, 0.5)").color, (V{V::Opaque{{0.5f, 0.5f, 0.5f}}}));
     EXPECT_EQ(after("color", "initial").color, (V{V::Initial{}}));
     SpecifiedStyle s = after("color", "var(--c)");
