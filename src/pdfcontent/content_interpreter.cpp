@@ -142,6 +142,16 @@ bool invisible(std::uint8_t render_mode) { return render_mode == 3; }
 
 bool clips_text(std::uint8_t render_mode) { return render_mode >= 4; }
 
+bool fills_text(std::uint8_t render_mode) { return render_mode % 2 == 0; }
+
+bool strokes_text(std::uint8_t render_mode) { return render_mode % 4 == 1 || render_mode % 4 == 2; }
+
+// The rendering mode that fills, strokes and clips as asked.
+std::uint8_t text_mode(bool fills, bool strokes, bool clips) {
+    const std::uint8_t paints = fills && strokes ? 2 : fills ? 0 : strokes ? 1 : 3;
+    return clips ? paints + 4 : paints;
+}
+
 std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) {
     if (operands.empty()) return std::nullopt;
     const pdfread::PdfName* name = operands[0].as_name();
@@ -400,7 +410,7 @@ private:
 
     // The rendering mode of text about to be drawn; stroked text takes the line style too.
     void set_text_mode(std::uint8_t mode) {
-        if (mode == 1 || mode == 2 || mode == 5 || mode == 6) apply_stroke_lengths();
+        if (strokes_text(mode)) apply_stroke_lengths();
         if (state_.emitted.text_rendering_mode == mode) return;
         emit(canvas::SetTextRenderingMode{mode});
         state_.emitted.text_rendering_mode = mode;
@@ -462,32 +472,43 @@ private:
         return Unit{};
     }
 
-    // The pattern painted into a form of its own, drawn through a mask of the stroke's outline
-    // at the stroking opacity.
+    // The pattern seen through a mask of the stroke's outline at the stroking opacity.
     PdfRasterResult<Unit> stroke_with_pattern(const std::vector<CanvasCommand>& path) {
         const EmittedLengths& lengths = state_.emitted;
         // The outline reaches half the width out, and a miter join up to the limit times that.
         const float reach = canvas::pt_to_f32(lengths.line_width) * std::max(canvas::pt_to_f32(state_.miter_limit), 1.0f);
+        std::vector<CanvasCommand> outline = stroke_style();
+        outline.insert(outline.end(), path.begin(), path.end());
+        outline.push_back(canvas::Stroke{});
+        return draw_pattern_through(*state_.stroke_pattern, state_.stroke_color, opacity()[1],
+                                    intersect_areas(reachable_area(), grown(path_extent(path), reach)), std::move(outline));
+    }
+
+    // The line style of the stroke, as commands that start a form's content.
+    std::vector<CanvasCommand> stroke_style() const {
+        const EmittedLengths& lengths = state_.emitted;
+        return {canvas::SetLineWidth{lengths.line_width}, canvas::SetDash{lengths.dash, lengths.dash_phase},
+                canvas::SetLineCap{state_.line_cap}, canvas::SetLineJoin{state_.line_join},
+                canvas::SetMiterLimit{state_.miter_limit}};
+    }
+
+    // The pattern over `area` painted into a form of its own, drawn at `alpha` through the
+    // coverage of `outline`, a form's content that paints the shape.
+    PdfRasterResult<Unit> draw_pattern_through(const std::string& pattern, canvas::Color color, float alpha,
+                                               const PageArea& area, std::vector<CanvasCommand> outline) {
         const std::size_t start = out_.size();
-        TRY(draw_pattern(*state_.stroke_pattern, {state_.stroke_color, 1, canvas::BlendMode::Normal},
-                         intersect_areas(reachable_area(), grown(path_extent(path), reach))));
+        TRY(draw_pattern(pattern, {color, 1, canvas::BlendMode::Normal}, area));
         std::vector<CanvasCommand> content(std::make_move_iterator(out_.begin() + static_cast<std::ptrdiff_t>(start)),
                                            std::make_move_iterator(out_.end()));
         out_.erase(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end());
-        std::vector<CanvasCommand> outline{canvas::SetLineWidth{lengths.line_width},
-                                           canvas::SetDash{lengths.dash, lengths.dash_phase},
-                                           canvas::SetLineCap{state_.line_cap}, canvas::SetLineJoin{state_.line_join},
-                                           canvas::SetMiterLimit{state_.miter_limit}};
-        outline.insert(outline.end(), path.begin(), path.end());
-        outline.push_back(canvas::Stroke{});
         ctx_.work += content.size() + outline.size();
         const std::string serial = std::to_string(ctx_.soft_mask_groups++);
-        const std::string content_id = "pdf-pattern-stroke:" + serial, outline_id = "pdf-pattern-outline:" + serial;
+        const std::string content_id = "pdf-pattern-paint:" + serial, outline_id = "pdf-pattern-outline:" + serial;
         const Pt w = pt_from_f32(ctx_.page_width), h = pt_from_f32(ctx_.page_height);
         emit(canvas::DefineForm{content_id, w, h, std::move(content)});
         emit(canvas::DefineForm{outline_id, w, h, std::move(outline)});
         emit(canvas::SaveState{});
-        emit(canvas::SetOpacity{opacity()[1], opacity()[1]});
+        emit(canvas::SetOpacity{alpha, alpha});
         emit(canvas::DrawMaskedForm{Pt{}, Pt{}, w, h, content_id,
                                     {{outline_id, canvas::MaskMode::Alpha, canvas::MaskComposite::Add}}});
         emit(canvas::RestoreState{});
@@ -1088,8 +1109,8 @@ private:
         return {pt_from_f32(x), pt_from_f32(top_down ? ctx_.page_height - y : y)};
     }
 
-    bool draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes,
-                        std::span<const float> code_widths, const PdfFont* font) {
+    PdfRasterResult<bool> draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes,
+                                         std::span<const float> code_widths, const PdfFont* font) {
         if (codes.empty() || font == nullptr || invisible(state.render_mode) || !font->drawing.program) return false;
         const pdfread::PdfFontDrawing& drawing = font->drawing;
         if (drawing.glyph_map == pdfread::GlyphIdMapKind::None) return false;
@@ -1127,18 +1148,18 @@ private:
         if (drawing.bold_strength != 0 && identity) {
             const std::vector<canvas::PtPair> offsets(ids.size(), {Pt{}, Pt{}});
             const float stroke = static_cast<float>(static_cast<double>(drawing.bold_strength) * state.font_size / 1e6);
-            emit_text(state, canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances),
-                                                               offsets, pt_from_f32(stroke)});
+            TRY(emit_text(state, canvas::DrawSyntheticBoldGlyphRun{origin[0], origin[1], std::move(ids),
+                                                                   std::move(advances), offsets, pt_from_f32(stroke)}));
         } else {
-            emit_text(state, canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances), m[0] * th,
-                                                  m[1] * th, m[2], m[3]});
+            TRY(emit_text(state, canvas::DrawGlyphRun{origin[0], origin[1], std::move(ids), std::move(advances),
+                                                      m[0] * th, m[1] * th, m[2], m[3]}));
         }
         return true;
     }
 
     // Unicode text in the font named on the canvas, laid out by the painter.
-    void draw_text(const PdfGraphicsState& state, const std::string& text) {
-        if (text.empty() || invisible(state.render_mode)) return;
+    PdfRasterResult<Unit> draw_text(const PdfGraphicsState& state, const std::string& text) {
+        if (text.empty() || invisible(state.render_mode)) return Unit{};
         set_text_mode(state.render_mode);
         const PdfMatrix m = text_rendering_matrix(state);
         const float th = std::max(state.horizontal_scaling, 0.0f);
@@ -1146,25 +1167,52 @@ private:
         if (!upright || std::fabs(th - 1.0f) > 0.0001f || std::fabs(m[0] - m[3]) > 0.0001f * std::fabs(m[3])) {
             const auto origin = text_origin(m, state.rise, false);
             set_font_size(state.font_size);
-            emit_text(state, canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
-            return;
+            return emit_text(state,
+                             canvas::DrawStringTransformed{origin[0], origin[1], text, m[0] * th, m[1] * th, m[2], m[3]});
         }
         const float size = std::max(state.font_size * m[3], 0.01f);
         const auto origin = text_origin(m, state.rise, true);
         set_font_size(size);
-        emit_text(state, canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
+        return emit_text(state, canvas::DrawString{origin[0], canvas::pt_sub(origin[1], pt_from_f32(size)), text});
     }
 
     // A text draw; in a clip mode it is also kept for the clip the text object sets at its end,
     // as commands that add the outlines without painting them.
-    void emit_text(const PdfGraphicsState& state, CanvasCommand draw) {
-        if (clips_text(state.render_mode)) {
+    PdfRasterResult<Unit> emit_text(const PdfGraphicsState& state, CanvasCommand draw) {
+        const std::uint8_t mode = state.render_mode;
+        if (clips_text(mode)) {
             text_clip_.push_back(canvas::SetFontName{state.font_name});
             text_clip_.push_back(canvas::SetFontSize{state_.emitted.font_size});
             text_clip_.push_back(canvas::SetTextRenderingMode{7});
             text_clip_.push_back(draw);
         }
-        emit(std::move(draw));
+        const bool fill_in_pattern = fills_text(mode) && state.fill_pattern;
+        const bool stroke_in_pattern = strokes_text(mode) && state.stroke_pattern;
+        if (!fill_in_pattern && !stroke_in_pattern) {
+            emit(std::move(draw));
+            return Unit{};
+        }
+        // A fill or stroke in a pattern is the pattern seen through the glyphs' fill or stroke;
+        // the rest of the mode is drawn as usual.
+        const canvas::SetFontName font{state.font_name};
+        const canvas::SetFontSize size{state_.emitted.font_size};
+        if (fill_in_pattern) {
+            TRY(draw_pattern_through(*state.fill_pattern, state.fill_color, opacity()[0], reachable_area(),
+                                     {font, size, draw}));
+        }
+        if (stroke_in_pattern) {
+            std::vector<CanvasCommand> outline = stroke_style();
+            outline.insert(outline.end(), {canvas::SetTextRenderingMode{1}, font, size, draw});
+            TRY(draw_pattern_through(*state.stroke_pattern, state.stroke_color, opacity()[1], reachable_area(),
+                                     std::move(outline)));
+        }
+        const std::uint8_t rest = text_mode(fills_text(mode) && !fill_in_pattern, strokes_text(mode) && !stroke_in_pattern,
+                                            clips_text(mode));
+        if (!invisible(rest)) {
+            set_text_mode(rest);
+            emit(std::move(draw));
+        }
+        return Unit{};
     }
 
     // ET: the outlines of the text shown in clip modes intersect the clip.
@@ -1176,14 +1224,15 @@ private:
     }
 
     // Code by code, each at its own position, for fonts without glyph ids.
-    bool draw_text_per_code(std::span<const std::uint16_t> codes, std::span<const float> code_widths, const PdfFont& font) {
+    PdfRasterResult<bool> draw_text_per_code(std::span<const std::uint16_t> codes, std::span<const float> code_widths,
+                                             const PdfFont& font) {
         if (codes.empty()) return false;
         PdfGraphicsState copy = state_;
         bool drew = false;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::string text = pdfread::character_code_text(font, codes[i]);
             if (!text.empty()) {
-                draw_text(copy, text);
+                TRY(draw_text(copy, text));
                 drew = true;
             }
             advance_text_matrix(copy, code_widths[i], writes_vertically(&font));
@@ -1229,11 +1278,12 @@ private:
         const std::vector<float> widths = coded ? code_advances(state_, *font, *codes) : std::vector<float>();
         const bool procedures = coded && !font->drawing.type3_procedures.empty();
         if (procedures) TRY(draw_type3_glyphs(*codes, widths, font->drawing));
-        bool drawn = procedures || (coded && draw_glyph_run(state_, *codes, widths, font));
+        bool drawn = procedures;
+        if (!drawn && coded) drawn = TRY(draw_glyph_run(state_, *codes, widths, font));
         std::string text;
-        if (!drawn && coded) drawn = draw_text_per_code(*codes, widths, *font);
+        if (!drawn && coded) drawn = TRY(draw_text_per_code(*codes, widths, *font));
         if (!drawn || string == nullptr) text = pdfread::text_operand_unicode(operand, font).value_or(std::string());
-        if (!drawn) draw_text(state_, text);
+        if (!drawn) TRY(draw_text(state_, text));
         float tx = 0;
         if (coded) {
             for (const float w : widths) tx += w;

@@ -223,6 +223,36 @@ def test_tiling_patterns_agree_with_the_peers(engine, tmp_path, content):
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def text_pattern_resources(pdf):
+    resources = pattern_resources(pdf)
+    resources.Font = pikepdf.Dictionary(F1=pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                                              BaseFont=pikepdf.Name.Helvetica))
+    return resources
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        b"BT /F1 110 Tf 20 100 Td /Pattern cs /Checks scn (Tiles) Tj ET",
+        b"BT /F1 110 Tf 20 100 Td /Pattern cs /Axial scn (Ramp) Tj ET",
+        b"BT /F1 110 Tf 20 100 Td /Hatched cs 0.8 0.1 0.1 /Dots scn (Dots) Tj ET",
+        b"BT /F1 110 Tf 2 Tr 3 w 0 0 1 RG 20 100 Td /Pattern cs /Axial scn (Edge) Tj ET",
+        b"BT /F1 110 Tf 1 Tr 4 w 20 100 Td /Pattern CS /Checks SCN (Line) Tj ET",
+        b"BT /F1 110 Tf 2 Tr 4 w 20 100 Td /Pattern cs /Axial scn /Pattern CS /Checks SCN (Both) Tj ET",
+        # The glyphs still clip what follows the text object.
+        b"BT /F1 110 Tf 4 Tr 20 100 Td /Pattern cs /Checks scn (Clip) Tj ET 0 0.7 0 rg 0 0 400 140 re f",
+    ],
+    ids=["tiling", "shading", "uncoloured", "fill-and-stroke", "stroke", "both-in-patterns", "fill-and-clip"],
+)
+def test_text_in_a_pattern_is_painted_by_the_pattern(engine, tmp_path, content):
+    pdf = make_pdf(tmp_path / "text.pdf", [(content, PAGE)], resources=text_pattern_resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).convert("RGB")
+    colours = image.getcolors(400 * 300)
+    assert not [colour for count, colour in colours if max(colour) < 40], "glyphs drawn in black"
+    assert len(colours) > 10
+
+
 def test_uncoloured_cells_paint_in_the_colour_of_the_operands(engine, tmp_path):
     pdf = make_pdf(tmp_path / "dots.pdf", [(b"/Hatched cs 0 0 1 /Dots scn 0 0 400 300 re f", PAGE)],
                    resources=pattern_resources)
