@@ -377,8 +377,13 @@ void read_type3_procedures(const PdfDocument& document, const PdfDictionary& fon
 
 void read_cid_to_gid_map(const PdfDocument& document, const PdfDictionary* descendant, PdfFontDrawing& out,
                          PdfReadScope* scope) {
-    const PdfObject* map = descendant ? resolved_entry(document.objects, *descendant, "CIDToGIDMap") : nullptr;
-    if (map == nullptr) return;
+    if (descendant == nullptr) return;
+    const PdfObject* map = resolved_entry(document.objects, *descendant, "CIDToGIDMap");
+    if (map == nullptr) {
+        // Without a map a TrueType CID font's glyph ids are its CIDs; writers often leave it out.
+        if (dictionary_name_is(*descendant, "Subtype", "CIDFontType2")) out.glyph_map = GlyphIdMapKind::Identity;
+        return;
+    }
     if (const PdfName* name = map->as_name()) {
         if (name->bytes == "Identity") out.glyph_map = GlyphIdMapKind::Identity;
         return;

@@ -462,6 +462,27 @@ def glyph_id(path: pathlib.Path, letter: str) -> int:
     return int(glyph_string(path, letter)[1:-1], 16)
 
 
+@pytest.mark.parametrize("keep_cmap", [False, True], ids=["program-without-cmap", "program-with-cmap"])
+def test_a_truetype_cid_font_without_a_cid_to_gid_map_draws_its_cids_as_glyph_ids(engine, tmp_path, keep_cmap):
+    # Subsets often carry no cmap, so the glyphs can be found by their ids alone.
+    face = TTFont(str(DEJAVU))
+    if not keep_cmap:
+        del face["cmap"]
+    program = tmp_path / "program.ttf"
+    face.save(str(program))
+
+    def resources(pdf):
+        descriptor = font_descriptor(FontFile2=pdf.make_stream(program.read_bytes()))
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(
+            F1=identity_type0_font(TTFont(str(DEJAVU)), descriptor, pikepdf.Name.CIDFontType2)))
+
+    content = b"BT /F1 24 Tf 20 200 Td %s Tj ET" % glyph_string(DEJAVU, SENTENCE[:20])
+    pdf = make_pdf(tmp_path / "cids.pdf", [(content, (0, 0, 400, 300))], resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).convert("L")
+    assert sum(image.histogram()[:128]) > 300, "the glyphs are not drawn"
+
+
 @pytest.mark.parametrize(
     "layout, dw2, w2",
     [

@@ -125,6 +125,26 @@ TEST(LoadPdfTextFont, Type3GlyphIdsFromTheirDifferencesNames) {
     EXPECT_EQ(drawing_of("[1 /A /g12 /g12345]").glyph_map, GlyphIdMapKind::None);
 }
 
+TEST(LoadPdfTextFont, CidFontGlyphIdsFromTheirCidToGidMap) {
+    const struct {
+        std::string descendant;
+        GlyphIdMapKind map;
+    } cases[] = {
+        {"<< /Subtype /CIDFontType2 /CIDToGIDMap /Identity >>", GlyphIdMapKind::Identity},
+        // Without a map a TrueType CID font's CIDs are its glyph ids.
+        {"<< /Subtype /CIDFontType2 >>", GlyphIdMapKind::Identity},
+        {"<< /Subtype /CIDFontType2 /CIDToGIDMap /Other >>", GlyphIdMapKind::None},
+        {"<< /Subtype /CIDFontType0 >>", GlyphIdMapKind::None},
+    };
+    for (const auto& c : cases) {
+        const PdfDocument document = objects_of({{5, c.descendant}});
+        auto font = load_pdf_text_font(document, test::value_of("<< /Subtype /Type0 /DescendantFonts [5 0 R] >>"),
+                                       nullptr, PdfFontLoad::Drawing);
+        ASSERT_TRUE(font.is_ok()) << c.descendant;
+        EXPECT_EQ(font.value().drawing.glyph_map, c.map) << c.descendant;
+    }
+}
+
 TEST(LoadPdfTextFont, SpaceCodesForWordSpacing) {
     const PdfDocument document = objects_of({
         // A bfchar entry, counting ranges that reach U+0020 (at <0105>, overridden by a later
