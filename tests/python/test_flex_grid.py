@@ -323,6 +323,51 @@ def test_auto_columns_take_their_content_width_and_an_equal_share(tmp_path, labe
         assert extent(value)[0] == pytest.approx(20 + label_width + share + 10, abs=1)
 
 
+# Every row of a grid stands on the same columns: an auto column beside flexible ones is as wide
+# as the widest label of any row, so the values of all rows start at one x. (Content box 20pt to
+# 380pt, 10pt gap.)
+@pytest.mark.parametrize("columns, count, value_column", [
+    ("auto 1fr", 2, 1),
+    ("auto 1fr auto", 3, 1),
+    ("minmax(30pt, 1fr) auto", 2, 1),
+    ("1fr auto 2fr", 3, 2),
+])
+def test_auto_and_flexible_columns_are_shared_by_every_row(tmp_path, columns, count, value_column):
+    rows = [["Name", "Postal address line", "Zip"][r] for r in range(3)]
+    cells = ""
+    for r, label in enumerate(rows):
+        row = [f"<span>c{r}{k}</span>" for k in range(count)]
+        row[value_column - 1] = f"<span>{label}</span>"
+        row[value_column] = f"<span>Value{r}</span>"
+        cells += "".join(row)
+    css = f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+    page = words(render(tmp_path, f"<div class=g>{cells}</div>", css))[0]
+    lefts = [word_box(page, f"Value{r}")[0] for r in range(3)]
+    assert max(lefts) - min(lefts) < 0.5, lefts
+    if columns == "auto 1fr":
+        widest = max(word_box(page, w)[2] for w in ("Name", "line", "Zip"))
+        assert lefts[0] == pytest.approx(widest + 10, abs=1)
+
+
+# A grid with a content-sized column wider than the page and rows whose narrow column breaks its
+# words: the rows are measured at the same columns whole and cut, so pagination goes on page
+# after page and every word is drawn.
+def test_grid_rows_cut_over_pages_at_shared_columns(tmp_path):
+    tall = "<div>" + "<br>".join(f"L{i}" for i in range(40)) + "</div>"
+    wide = "<pre>" + "x" * 80 + "</pre>"
+    rules = "".join(f"<div class=rule>[rule.number{i}.operand-type]</div>" for i in range(6))
+    css = ("main { overflow-wrap: break-word; display: grid;"
+           " grid-template-columns: minmax(30pt, 1fr) auto minmax(30pt, 1fr) }"
+           " main > .rule { grid-column: 1 } body { font-size: 14pt }")
+    path = render(tmp_path, f"<main>{tall}{wide}{rules}</main>", css)
+    drawn = [word[0] for page in words(path) for word in page]
+    assert all(f"L{i}" in drawn for i in range(40))
+    flat = "".join(drawn)
+    for i in range(6):
+        assert f"[rule.number{i}.operand-type]" in flat
+    assert page_count(path.read_bytes()) > 1
+
+
 @pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
 def test_spanning_item_stays_over_its_columns_right_to_left(tmp_path, columns):
     html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"

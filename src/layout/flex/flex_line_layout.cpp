@@ -200,18 +200,21 @@ void size_fractions(LineWork& work, Pt space) {
     for (std::uint32_t k : work.flexible) work.outer[k] = work.main[k];
 }
 
-// The columns' widths from their length tracks and which columns are auto; nothing when a track
-// other than a length or auto/auto (or no track list for every column) leaves the sizing out.
+// The columns' widths from their length tracks, which columns are auto and the fr factor of
+// each flexible one (0 for the others), whose width starts at its minimum length (0 for an auto
+// minimum, which its items raise); nothing when another track (or no track list for every
+// column) leaves the sizing out.
 struct ColumnScan {
     std::vector<Pt> widths;
     std::vector<bool> is_auto;
+    std::vector<float> fr;
 };
 
 std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
     if (!flex.grid_columns || *flex.grid_columns == 0) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
     if (flex.column_tracks.size() < columns || flex.items.empty()) return std::nullopt;
-    ColumnScan scan{std::vector<Pt>(columns), std::vector<bool>(columns, false)};
+    ColumnScan scan{std::vector<Pt>(columns), std::vector<bool>(columns, false), std::vector<float>(columns, 0.0f)};
     for (std::uint32_t c = 0; c < columns; ++c) {
         const GridTrackRecord& track = flex.column_tracks[c];
         if (!track.min) break;
@@ -219,6 +222,12 @@ std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
             scan.widths[c] = pt_nonneg(flex.lengths().resolve(*length, w));
         } else if (breadth_is(track.min, TrackBreadth::Kind::Auto) && breadth_is(track.max, TrackBreadth::Kind::Auto)) {
             scan.is_auto[c] = true;
+        } else if (const std::optional<float> fr = track_fr(track);
+                   fr && (breadth_is(track.min, TrackBreadth::Kind::Auto) ||
+                          breadth_is(track.min, TrackBreadth::Kind::Length))) {
+            scan.fr[c] = *fr;
+            if (track.min->kind == TrackBreadth::Kind::Length)
+                scan.widths[c] = pt_nonneg(flex.lengths().resolve(track.min->length, w));
         } else {
             return std::nullopt;
         }
@@ -248,19 +257,46 @@ Pt share_up_to_limits(std::vector<Pt>& widths, const std::vector<Pt>& limits, st
     return room;
 }
 
-// Column widths of a grid of length and auto columns, sized as CSS sizes tracks: an auto column
-// starts at the largest min-content contribution of its items, grows toward the largest
-// max-content one while there is room (equally with the other auto columns), and then takes an
-// equal share of what is left. A lone auto column is left to the line layout, which gives it
-// the whole width as well.
+// The widths of the fr columns `flexible` (their minimums in `widths`), sharing `room` plus
+// their minimums by factor, as CSS Grid 12.7.1 finds the size of an fr: a column whose minimum
+// exceeds its share keeps its minimum, and the others share what is left.
+void share_by_fr(std::vector<Pt>& widths, const std::vector<float>& fr, std::vector<std::uint32_t> flexible, Pt room) {
+    Pt space = room;
+    for (std::uint32_t c : flexible) space = pt_add(space, widths[c]);
+    // Each pass that goes on drops at least one column.
+    while (!flexible.empty()) {
+        float factors = 0.0f;
+        for (std::uint32_t c : flexible) factors += fr[c];
+        const float unit = 1.0f / std::fmax(factors, 1.0f);
+        const auto share = [&](std::uint32_t c) { return pt_mul_f32(space, fr[c] * unit); };
+        // Those past the split keep their minimums.
+        const auto kept = std::partition(flexible.begin(), flexible.end(),
+                                         [&](std::uint32_t c) { return widths[c] <= share(c); });
+        if (kept == flexible.end()) {
+            for (std::uint32_t c : flexible) widths[c] = share(c);
+            return;
+        }
+        for (auto it = kept; it != flexible.end(); ++it) space = pt_nonneg(pt_sub(space, widths[*it]));
+        flexible.erase(kept, flexible.end());
+    }
+}
+
+// Column widths of a grid of length, auto and fr columns, sized as CSS sizes tracks, every row
+// on the same columns: an auto column starts at the largest min-content contribution of its
+// items and an fr column at its minimum (with an auto minimum, that contribution too); the auto
+// columns grow toward the largest max-content contribution while there is room (equally), and
+// what is left goes to the fr columns by factor or, without any, in equal shares to the auto
+// columns. A lone auto column is left to the line layout, which gives it the whole width as well.
 std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
     std::optional<ColumnScan> scan = scan_column_tracks(flex, w);
     if (!scan || !sizes_auto_columns(*scan)) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
     const std::vector<bool>& is_auto = scan->is_auto;
     std::vector<std::uint32_t> auto_columns;
+    std::vector<std::uint32_t> fr_columns;
     for (std::uint32_t c = 0; c < columns; ++c) {
         if (is_auto[c]) auto_columns.push_back(c);
+        if (scan->fr[c] > 0.0f) fr_columns.push_back(c);
     }
     const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
     std::vector<Pt>& widths = scan->widths;
@@ -269,9 +305,13 @@ std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w
         const Flowable& child = *flex.items[i].child;
         const std::size_t column = i % columns;
         const std::uint32_t span = child.grid_column_span();
-        if (span == 1 && is_auto[column]) {
+        const bool auto_minimum = is_auto[column] || (scan->fr[column] > 0.0f &&
+                                                      breadth_is(flex.column_tracks[column].min, TrackBreadth::Kind::Auto));
+        if (span == 1 && auto_minimum) {
             if (const std::optional<Pt> least = child.min_content_width(content))
                 widths[column] = pt_max(widths[column], pt_nonneg(*least));
+        }
+        if (span == 1 && is_auto[column]) {
             if (const std::optional<Pt> most = child.max_content_width(content))
                 limits[column] = pt_max(limits[column], pt_nonneg(*most));
         } else if (span >= 2 && std::uint64_t{column} + span <= columns &&
@@ -284,7 +324,9 @@ std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w
     Pt used;
     for (Pt width : widths) used = pt_add(used, width);
     const Pt room = share_up_to_limits(widths, limits, auto_columns, pt_nonneg(pt_sub(content, used)));
-    if (Pt{} < room) {
+    if (!fr_columns.empty()) {
+        share_by_fr(widths, scan->fr, std::move(fr_columns), room);
+    } else if (Pt{} < room) {
         const auto count = static_cast<std::int32_t>(auto_columns.size());
         const Pt share = canvas::pt_mul_div(room, 1, count);
         Pt given;
