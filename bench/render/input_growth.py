@@ -4,17 +4,18 @@ Linear work grows about 16 times from 1x to 16x; 256 is the square of the input.
 
     python3 bench/render/input_growth.py [--only NAME] [--scale N] [--timeout SECONDS] [--threads 1,8]
 
-The documents are the shapes that once grew faster than their input: boxes sized from their
+The documents are the shapes that grow, or once grew, faster than their input: boxes sized from their
 content nested in each other, a long paragraph that holds inline elements (at its start, in its
 middle, in other fonts, many of them, in a list item, in columns), short paragraphs in columns
 (also of two lines each, or in a list item or a section across small pages), many inline
 elements in columns (bold words, spans, inline blocks),
 one long paragraph (also in columns), floats with text, floats beside the paragraphs between
-them, many floats in one paragraph (also on both sides), counter names, one long preformatted line, the children of
-a display: contents flex container, list items, a bold or italic element left open over many
+them, many floats in one paragraph (also on both sides, taller than a line, with vertical margins,
+or in columns), footnotes (in one paragraph, or one per paragraph), counter names, one long
+preformatted line, the children of a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns, the
-items of a description list in a grid), whose
+items of a description list in a grid of percentage or auto columns), whose
 peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
 or on small pages) or an inline block taller than the page; and small boxes filtered by colour
 or shadowed by a filter, each of which once cost a raster of the whole page.
@@ -105,6 +106,19 @@ DOCUMENTS = [
                 " .f2 { height: 24pt }")),
     ("floats in one paragraph", 1000, lambda n: (floats_in_a_paragraph(n, "l"), FLOAT_SIDES)),
     ("left and right floats in one paragraph", 1000, lambda n: (floats_in_a_paragraph(n, "lr"), FLOAT_SIDES)),
+    ("floats taller than a line in one paragraph", 500,
+     lambda n: (floats_in_a_paragraph(n, "l"), FLOAT_SIDES + " .l { height: 30pt }")),
+    ("floats with vertical margins in one paragraph", 500,
+     lambda n: (floats_in_a_paragraph(n, "l"), FLOAT_SIDES + " .l { margin: 6pt 0 }")),
+    ("floats taller than a line in one paragraph in two columns", 250,
+     lambda n: ('<div class="c">' + floats_in_a_paragraph(n, "l") + "</div>",
+                FLOAT_SIDES + " .l { height: 30pt } .c { columns: 2 }")),
+    ("footnotes in one paragraph", 250,
+     lambda n: ("<p>" + "".join(f'text {i}<span class="n">note {i}</span> ' for i in range(n)) + "</p>",
+                ".n { float: footnote }")),
+    ("paragraphs with a footnote each", 500,
+     lambda n: ("".join(f'<p>text {i}<span class="n">note {i}</span></p>' for i in range(n)),
+                ".n { float: footnote }")),
     ("counter-reset names", 6000,
      lambda n: ("<p>x</p>", "p { counter-reset: " + " ".join(f"c{i}" for i in range(n)) + " }")),
     ("one long preformatted line", 200000, lambda n: ("<pre>" + "x" * n + "</pre>", "")),
@@ -145,6 +159,10 @@ DOCUMENTS = [
     ("items of a description list in a two-column grid", 500,
      lambda n: ('<dl class="g">' + "".join(f"<dt>item {i}</dt><dd>about item {i}</dd>" for i in range(n)) + "</dl>",
                 ".g { display: grid; grid-template-columns: 33% 67% } dt { grid-column-start: 1 }"
+                " dd { grid-column-start: 2; margin: 0 }")),
+    ("items of a description list in a grid of two auto columns", 500,
+     lambda n: ('<dl class="g">' + "".join(f"<dt>item {i}</dt><dd>about item {i}</dd>" for i in range(n)) + "</dl>",
+                ".g { display: grid; grid-template-columns: auto auto } dt { grid-column-start: 1 }"
                 " dd { grid-column-start: 2; margin: 0 }")),
     ("numbered list items in two columns", 1000,
      lambda n: ('<div class="c"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",

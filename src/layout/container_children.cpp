@@ -329,14 +329,14 @@ BreakHints ChildList::break_hints_of(std::size_t index) const {
 
 std::optional<std::size_t> ChildList::first_with_footnotes() const {
     for (std::size_t i = 0; i < before_.size(); ++i) {
-        if (!before_[i]->footnotes().empty()) return i;
+        if (before_[i]->first_footnote()) return i;
     }
     if (run_) {
         const std::vector<std::size_t> holders = run_->footnote_holders(run_first_, run_first_ + run_count_);
         if (!holders.empty()) return before_.size() + (holders.front() - run_first_);
     }
     for (std::size_t i = 0; i < after_.size(); ++i) {
-        if (!after_[i]->footnotes().empty()) return before_.size() + run_count_ + i;
+        if (after_[i]->first_footnote()) return before_.size() + run_count_ + i;
     }
     return std::nullopt;
 }

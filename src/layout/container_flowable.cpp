@@ -227,6 +227,12 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
     return clone_footnote_entries(*known);
 }
 
+std::optional<FootnoteEntry> ContainerFlowable::first_footnote() const {
+    const std::optional<std::size_t> holder = children.first_with_footnotes();
+    if (!holder) return std::nullopt;
+    return children[*holder]->first_footnote();
+}
+
 void ContainerFlowable::drop_own_layouts(std::vector<const Flowable*>& out) const {
     if (ContainerLayoutCache* cache = layout_cache.existing()) {
         std::lock_guard<std::mutex> guard(cache->lock);

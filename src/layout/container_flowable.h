@@ -355,6 +355,7 @@ public:
     SplitResult split(Pt avail_w, Pt avail_h) const override;
     void draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     std::vector<FootnoteEntry> footnotes() const override;
+    std::optional<FootnoteEntry> first_footnote() const override;
     SplitResult split_at_footnote_call(Pt avail_w) const override;
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     // Its layouts and box models; the answers its parent asks once per child stay.

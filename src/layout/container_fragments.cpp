@@ -92,7 +92,7 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
     const std::optional<std::size_t> holder = children.first_with_footnotes();
     if (!holder) return std::nullopt;
     const std::size_t i = *holder;
-    if (!children[i]->footnotes().front().cut_before_call()) return std::nullopt;
+    if (!children[i]->first_footnote()->cut_before_call()) return std::nullopt;
     SplitResult cut = children[i]->split_at_footnote_call(content_width);
     if (!cut) return std::nullopt;
 

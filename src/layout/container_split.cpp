@@ -303,10 +303,14 @@ struct ChildAtHand {
     Pt offered;
     BreakHints hints;
     WrapSize wrapped;
+    // Its first footnote, and all of them once joined (notes_joined).
+    std::optional<FootnoteEntry> first_note;
     std::vector<FootnoteEntry> notes;
     // The placed footnotes with the child's own joined.
     FootnoteAreaTally notes_with_child;
-    // Its used height plus what its footnotes add to the footnote area.
+    bool notes_joined = false;
+    // Its used height plus what its footnotes add to the footnote area; only the used height
+    // until they are joined.
     Pt needed;
     bool fits = false;
     // It fits, but content overflowing a box of its own height reaches below the space.
@@ -531,6 +535,8 @@ private:
     std::optional<Cut> step(std::size_t i, std::size_t ordinal);
     ChildAtHand start(std::size_t i, std::size_t ordinal) const;
     void measure(ChildAtHand& at) const;
+    // The child's footnotes joined to the placed ones, and what they add to its needed height.
+    void join_notes(ChildAtHand& at) const;
     bool places_float_below(const ChildAtHand& at) const;
 
     // The rules, in the order they are asked.
@@ -661,14 +667,27 @@ ChildAtHand ChildrenSplit::start(std::size_t i, std::size_t ordinal) const {
 
 void ChildrenSplit::measure(ChildAtHand& at) const {
     at.wrapped = at.flowable->wrap(content_width(), at.offered);
-    const Pt used = pt_nonneg(pt_sub(at.wrapped.height, at.collapsed_top));
-    at.notes = at.flowable->footnotes();
-    at.notes_with_child = placed_notes_.with(at.notes, content_width());
-    at.needed = pt_add(used, pt_nonneg(pt_sub(at.notes_with_child.height(), placed_notes_.height())));
+    at.needed = pt_nonneg(pt_sub(at.wrapped.height, at.collapsed_top));
+    at.first_note = at.flowable->first_footnote();
+    // A child taller than the room by more than a small overflow is never placed by what it
+    // needs, so its notes wait until it is placed: gathering and measuring every note of a
+    // long child on every page would cost all of them per page.
+    if (at.needed <= pt_add(remaining_, kSmallOverflow)) join_notes(at);
     at.fits = at.needed <= remaining_ && !places_float_below(at);
     if (!at.fits) return;
     const std::optional<Pt> overflow = at.flowable->overflow_end(content_width(), at.offered);
     at.overflows_space = overflow && *overflow > at.offered;
+}
+
+void ChildrenSplit::join_notes(ChildAtHand& at) const {
+    at.notes_joined = true;
+    if (!at.first_note) {
+        at.notes_with_child = placed_notes_;
+        return;
+    }
+    at.notes = at.flowable->footnotes();
+    at.notes_with_child = placed_notes_.with(at.notes, content_width());
+    at.needed = pt_add(at.needed, pt_nonneg(pt_sub(at.notes_with_child.height(), placed_notes_.height())));
 }
 
 // The child places a float of this formatting context that reaches below the space: it is cut
@@ -769,7 +788,7 @@ std::optional<Cut> ChildrenSplit::forced_break_before(const ChildAtHand& at) con
 
 // A footnote that must stay with its call: the child is cut just before that call.
 std::optional<Cut> ChildrenSplit::cut_before_footnote_call(const ChildAtHand& at) const {
-    if (at.notes.empty() || at.fits) return std::nullopt;
+    if (!at.first_note || at.fits) return std::nullopt;
     SplitResult parts = at.flowable->split_at_footnote_call(content_width());
     if (!parts) return std::nullopt;
     const Pt used = pt_nonneg(pt_sub(parts->first->wrap(content_width(), at.offered).height, at.collapsed_top));
@@ -782,12 +801,12 @@ std::optional<Cut> ChildrenSplit::cut_before_footnote_call(const ChildAtHand& at
 
 // A child whose footnotes fit a whole fragment with it moves there.
 std::optional<Cut> ChildrenSplit::move_with_footnotes(const ChildAtHand& at) const {
-    if (at.notes.empty()) return std::nullopt;
+    if (!at.first_note || at.first_note->cut_before_call()) return std::nullopt;
     const Pt whole_height = at.flowable->wrap(content_width(), frame_.content_height).height;
-    if (pt_add(whole_height, footnote_area_height(at.notes, content_width())) > frame_.content_height ||
-        at.notes.front().cut_before_call()) {
-        return std::nullopt;
-    }
+    if (whole_height > frame_.content_height) return std::nullopt;
+    const Pt notes_height = at.notes_joined ? footnote_area_height(at.notes, content_width())
+                                            : footnote_area_height(at.flowable->footnotes(), content_width());
+    if (pt_add(whole_height, notes_height) > frame_.content_height) return std::nullopt;
     return cut_before(at.index);
 }
 
@@ -923,7 +942,7 @@ void ChildrenSplit::place(SharedFlowable flowable, const ChildAtHand& at) {
     pass_.placed.push_back(std::move(flowable));
     pass_.placed_index.push_back(at.index);
     pass_.placed_hints.push_back(at.hints);
-    placed_notes_ = at.notes_with_child;
+    placed_notes_ = at.notes_joined ? at.notes_with_child : placed_notes_.with(at.flowable->footnotes(), content_width());
 }
 
 void ChildrenSplit::apply(Cut cut) {

@@ -20,6 +20,12 @@ Rect Flowable::draw_origin(Pt x, Pt y, Pt, Pt, Pt size_w, Pt size_h) const {
 
 std::vector<FootnoteEntry> Flowable::footnotes() const { return {}; }
 
+std::optional<FootnoteEntry> Flowable::first_footnote() const {
+    std::vector<FootnoteEntry> entries = footnotes();
+    if (entries.empty()) return std::nullopt;
+    return std::move(entries.front());
+}
+
 SplitResult Flowable::split_at_footnote_call(Pt) const { return std::nullopt; }
 
 SplitResult Flowable::split_overflowing_first(Pt, Pt) const { return std::nullopt; }

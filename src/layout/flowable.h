@@ -96,6 +96,9 @@ public:
 
     // The footnotes whose calls lie inside, in document order. Default: none.
     virtual std::vector<FootnoteEntry> footnotes() const;
+    // The first of them. Default: the front of footnotes(); a long flowable tells it without
+    // cloning the others, which a question asked on every page would make cost all of them.
+    virtual std::optional<FootnoteEntry> first_footnote() const;
     // A cut just before the call whose footnote must stay on its call's page (policy `line`).
     virtual SplitResult split_at_footnote_call(Pt avail_w) const;
 

@@ -43,6 +43,11 @@ std::vector<FootnoteEntry> ForwardingFlowable::footnotes() const {
     return inner_->footnotes();
 }
 
+std::optional<FootnoteEntry> ForwardingFlowable::first_footnote() const {
+    if (!forwards(Question::Footnotes)) return Flowable::first_footnote();
+    return inner_->first_footnote();
+}
+
 SplitResult ForwardingFlowable::split_at_footnote_call(Pt avail_w) const {
     if (!forwards(Question::SplitAtFootnoteCall)) return Flowable::split_at_footnote_call(avail_w);
     return rewrap_split(inner_->split_at_footnote_call(avail_w));

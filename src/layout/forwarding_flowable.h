@@ -168,6 +168,7 @@ public:
     Rect draw_origin(Pt x, Pt y, Pt avail_w, Pt avail_h, Pt size_w, Pt size_h) const override;
 
     std::vector<FootnoteEntry> footnotes() const override;
+    std::optional<FootnoteEntry> first_footnote() const override;
     SplitResult split_at_footnote_call(Pt avail_w) const override;
     SplitResult split_overflowing_first(Pt avail_w, Pt avail_h) const override;
     SplitResult split_beside_floats(Pt avail_w, Pt avail_h) const override;

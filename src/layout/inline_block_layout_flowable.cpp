@@ -321,6 +321,12 @@ std::vector<FootnoteEntry> InlineBlockLayoutFlowable::footnotes() const {
     return out;
 }
 
+std::optional<FootnoteEntry> InlineBlockLayoutFlowable::first_footnote() const {
+    const std::vector<std::size_t> holders = run_.items.footnote_holders();
+    if (holders.empty()) return std::nullopt;
+    return run_.items[holders.front()].flowable->first_footnote();
+}
+
 std::size_t InlineBlockLayoutFlowable::lines_within(const LineView& view, Pt avail_h) {
     std::size_t k = 0;
     while (k < view.size() && view.line_bottom(k) <= avail_h) ++k;

@@ -53,6 +53,7 @@ public:
     void draw_leader(Canvas& canvas, Pt x, Pt y, Pt w, Pt h, Pt) const override { draw(canvas, x, y, w, h); }
 
     std::vector<FootnoteEntry> footnotes() const override;
+    std::optional<FootnoteEntry> first_footnote() const override;
     // Before the line that holds the first footnote, when that line is not the first and the
     // footnote must stay on its call's page.
     SplitResult split_at_footnote_call(Pt avail_w) const override;

@@ -62,7 +62,7 @@ struct CutWithNotes {
 std::optional<CutWithNotes> cut_beside_notes(const Flowable& flowable, const FrameCursor& cursor,
                                              Pt remaining) {
     std::optional<CutWithNotes> shortest;
-    if (flowable.footnotes().empty()) return shortest;
+    if (!flowable.first_footnote()) return shortest;
     Pt split_h = remaining;
     for (int attempt = 0; attempt < kShorterCutAttempts && split_h > Pt{};
          ++attempt, split_h = canvas::pt_half_milli(split_h)) {
@@ -171,7 +171,10 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
-    FrameNotes notes = frame_notes(*flowable, cursor);
+    // The notes of a flowable taller than the room are not placed with it whole, so they are
+    // gathered only when it may fit: a long flowable would otherwise clone all its notes on
+    // every page.
+    FrameNotes notes = size.height <= remaining ? frame_notes(*flowable, cursor) : FrameNotes{};
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
     // Notes carried into the frame take its room as content does.
@@ -267,10 +270,8 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
                      (forced->first->wrap(cursor.width, avail_h).height > Pt{} || overflows_below);
     // Overflow that no cut takes on stays where it is, as it would beside a page's other content.
     if (overflows_below && !cut) return place_whole();
-    if (cut) {
-        record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
-        notes = frame_notes(*forced->first, cursor);
-    }
+    if (cut) record.wrapped_h = forced->first->wrap(cursor.width, avail_h).height;
+    notes = frame_notes(cut ? *forced->first : *flowable, cursor);
     draw_in_page_area(cut ? std::move(forced->first) : std::move(flowable), cursor, page, top, cursor.width,
                       avail_h);
     record.placed = Rect{cursor.x, top, cursor.width, avail_h};

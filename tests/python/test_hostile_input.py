@@ -420,6 +420,8 @@ GRID_ITEMS = 12_000
 GRID_LISTS = [
     ("percent columns", ".g { display: grid; grid-template-columns: 33% 67% }"),
     ("length columns", ".g { display: grid; grid-template-columns: 120pt 300pt }"),
+    ("auto columns", ".g { display: grid; grid-template-columns: auto auto }"),
+    ("an auto and a length column", ".g { display: grid; grid-template-columns: auto 300pt }"),
 ]
 
 
@@ -431,6 +433,36 @@ def test_long_description_list_grid_renders_within_a_cpu_limit(tmp_path, css):
     assert outcome == "rendered"
     terms = re.findall(r"term(\d+)", pdf_text(out))
     assert terms == [str(i) for i in range(GRID_ITEMS)]
+
+
+# Thousands of footnotes called from one paragraph, or from paragraphs of their own: each page
+# gathers and measures the notes it may place, within a CPU limit that taking every note still to
+# come on every page exceeds.
+FOOTNOTES = 16_000
+FOOTNOTE_SECONDS = 6
+
+
+def calls(template: str) -> str:
+    return "".join(template.format(i=i) for i in range(FOOTNOTES))
+
+
+FOOTNOTE_DOCUMENTS = [
+    ("in one paragraph", "<p>" + calls('<span class="n">n{i}</span> w{i} ') + "</p>"),
+    ("one per paragraph", calls('<p><span class="n">n{i}</span> w{i}</p>')),
+    ("one per paragraph in a section", "<section>" + calls('<p><span class="n">n{i}</span> w{i}</p>') + "</section>"),
+]
+
+
+@pytest.mark.parametrize("html", [case[1] for case in FOOTNOTE_DOCUMENTS], ids=[case[0] for case in FOOTNOTE_DOCUMENTS])
+def test_many_footnotes_render_within_a_cpu_limit(tmp_path, html):
+    outcome, out = render_in_child(tmp_path, html, ".n { float: footnote }", FOOTNOTE_SECONDS)
+    assert outcome == "rendered"
+    found = pdf_text(out, "-raw").split()
+    # Every call and every note once, in the order of the text; a note may wait for a later page
+    # but never comes before one called earlier.
+    for letter in "wn":
+        numbers = [int(token[1:]) for token in found if token[0] == letter and token[1:].isdigit()]
+        assert numbers == list(range(FOOTNOTES))
 
 
 # Huge single boxes give a PDF that a strict reader accepts without a warning.
