@@ -7,7 +7,7 @@ validator checks on the file itself, read back with pikepdf alone:
 - tables hold rows (in THead/TBody/TFoot or not) and rows hold cells, TH cells say their Scope, a
   cell's Headers name TH cells of its table, and the rows of a table cover the same columns;
 - lists hold items (and a Caption), items hold Lbl and LBody;
-- figures carry a text alternative, notes an ID;
+- figures carry a text alternative, notes an ID, and no two elements the same ID;
 - the catalog is marked and not suspect, names its language and shows its title; every font is
   embedded and maps its codes to Unicode; a page with annotations has /Tabs /S.
 
@@ -99,7 +99,7 @@ class _Reader:
         self.parent_tree = {int(nums[i]): nums[i + 1] for i in range(0, len(nums), 2)}
         # (content stream, MCID) -> the element that names it.
         self.owners: dict[tuple, object] = {}
-        self.ids: dict[str, object] = {}
+        self.ids: set[str] = set()
         self.elements: list = []
         self.stream_cache: dict[tuple, list[int]] = {}
 
@@ -131,7 +131,9 @@ class _Reader:
             if element.get("/P") is None or element.P.objgen != parent.objgen:
                 self.fault(f"{role}: /P is not its parent")
             if "/ID" in element:
-                self.ids.setdefault(str(element.ID), element)
+                if str(element.ID) in self.ids:
+                    self.fault(f"ID {element.ID} names two structure elements")
+                self.ids.add(str(element.ID))
             page = element.get("/Pg")
             if page is not None and page.objgen not in self.pages:
                 self.fault(f"{role}: /Pg is no page of the document")

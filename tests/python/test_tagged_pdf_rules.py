@@ -158,3 +158,25 @@ def test_the_rules_catch_a_file_that_breaks_them(tmp_path, break_rule, fault):
         out = io.BytesIO()
         pdf.save(out)
     assert fault in broken_rules(out.getvalue())
+
+
+# A batch writes several documents into one file: each keeps its own tables, split ones
+# included, with header identifiers of its own.
+BATCH_TABLES = ["<table><tr><th>A</th></tr><tr><td>1</td></tr></table>",
+                "<table><caption>B</caption><tr><th>B</th><th>C</th></tr><tr><td>2</td><td>3</td></tr></table>",
+                DOCUMENTS["table over pages"]]
+
+
+@pytest.mark.parametrize("method", ["render_pdf_batch", "render_pdf_batch_parallel"])
+def test_each_document_of_a_batch_keeps_its_own_tables(tmp_path, method):
+    htmls = [f"<html lang='en'><head><title>T</title></head><body>{table}<p>after</p></body></html>"
+             for table in BATCH_TABLES * 2]
+    target = tmp_path / "batch.pdf"
+    target.write_bytes(getattr(profile_engine("pdfua1"), method)(htmls, CSS))
+    assert broken_rules(target.read_bytes()) == []
+    with pikepdf.open(target) as pdf:
+        tables = [element for element in structure_elements(pdf) if element.S == "/Table"]
+        rows = [sum(1 for element in structure_elements(pdf) if element.S == "/TR"
+                    and (element.P.objgen == table.objgen or element.P.P.objgen == table.objgen)) for table in tables]
+    assert rows == [2, 2, 91] * 2
+    assert quillmark.verify_pdf_ua_seed(str(target), "error")["ok"] is True
