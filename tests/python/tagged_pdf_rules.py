@@ -5,7 +5,8 @@ validator checks on the file itself, read back with pikepdf alone:
   back to the element that names it with that page as its /Pg; every element's MCID is on its page;
 - structure types are standard (ISO 32000-1 Tables 333-340) or role-mapped to one; /P is the parent;
 - tables hold rows (in THead/TBody/TFoot or not) and rows hold cells, TH cells say their Scope, a
-  cell's Headers name TH cells of its table, and the rows of a table cover the same columns;
+  cell's Headers name TH cells of its table, the rows of a table cover the same columns, and a
+  table's Caption stands inside it;
 - lists hold items (and a Caption), items hold Lbl and LBody;
 - figures carry a text alternative, notes an ID, and no two elements the same ID;
 - the catalog is marked and not suspect, names its language and shows its title; every font is
@@ -185,8 +186,17 @@ class _Reader:
                 if (objgen, mcid) not in self.owners:
                     self.fault(f"MCID {mcid} of a content stream belongs to no structure element")
 
+    def check_captions(self, parent) -> None:
+        """A table's caption is its first or last child, never a sibling beside it."""
+        kids = [self.standard(kid) for kid in _kids(parent) if isinstance(kid, pikepdf.Dictionary) and "/S" in kid]
+        for at, role in enumerate(kids):
+            if role == "Caption" and "Table" in kids[max(at - 1, 0):at] + kids[at + 1:at + 2]:
+                self.fault("Caption beside its Table")
+
     def check_elements(self) -> None:
+        self.check_captions(self.pdf.Root.StructTreeRoot)
         for element in self.elements:
+            self.check_captions(element)
             role = self.standard(element)
             kids = [self.standard(kid) for kid in _kids(element)
                     if isinstance(kid, pikepdf.Dictionary) and "/S" in kid]

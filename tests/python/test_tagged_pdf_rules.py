@@ -180,3 +180,49 @@ def test_each_document_of_a_batch_keeps_its_own_tables(tmp_path, method):
                     and (element.P.objgen == table.objgen or element.P.P.objgen == table.objgen)) for table in tables]
     assert rows == [2, 2, 91] * 2
     assert quillmark.verify_pdf_ua_seed(str(target), "error")["ok"] is True
+
+
+def _unowned_content(pdf):
+    heading = _first(pdf, "/H1")
+    heading.K = pikepdf.Array([])
+
+
+def _no_language(pdf):
+    del pdf.Root["/Lang"]
+
+
+def _unmarked(pdf):
+    pdf.Root.MarkInfo.Marked = False
+
+
+def _caption_beside_its_table(pdf):
+    table = _first(pdf, "/Table")
+    kids = list(table.K)
+    caption = next(kid for kid in kids if kid.S == "/Caption")
+    table.K = pikepdf.Array([kid for kid in kids if kid.objgen != caption.objgen])
+    parent = table.P
+    siblings = list(parent.K)
+    at = next(i for i, kid in enumerate(siblings) if kid.objgen == table.objgen)
+    caption.P = parent
+    parent.K = pikepdf.Array(siblings[:at] + [caption] + siblings[at:])
+
+
+# A file that breaks a rule the audit checks fails that check: the audit never passes it.
+@pytest.mark.parametrize("break_rule, fault, check", [
+    (_unowned_content, "MCID 0 of a content stream belongs to no structure element", "pdf.content.tagged_or_artifact"),
+    (_figure_without_alternative, "Figure without /Alt or /ActualText", "pdf.structure.figure_alt.present"),
+    (_no_language, "catalog without /Lang", "pdf.catalog.lang.present_seed"),
+    (_unmarked, "MarkInfo /Marked is not true", "pdf.mark_info.marked_true"),
+    (_caption_beside_its_table, "Caption beside its Table", "pdf.structure.table_caption.inside_table"),
+])
+def test_the_audit_fails_the_check_of_a_rule_the_file_breaks(tmp_path, break_rule, fault, check):
+    body = (f"<div><h1>A</h1><table><caption>C</caption><tr><th>h</th></tr></table></div>"
+            f"<img src='{PNG_DOT}' alt='d' width=9 height=9>")
+    source = written(tmp_path, body)
+    broken = tmp_path / "broken.pdf"
+    with pikepdf.open(source) as pdf:
+        break_rule(pdf)
+        pdf.save(broken)
+    assert fault in broken_rules(broken.read_bytes())
+    report = quillmark.verify_pdf_ua_seed(str(broken), "error")
+    assert [c["id"] for c in report["checks"] if c["verdict"] == "fail"] == [check] and report["ok"] is False
