@@ -28,6 +28,9 @@ DOCUMENTS = {
     "header row": "<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody><tr><td>1</td><td>2</td></tr></tbody>"
                   "<tfoot><tr><td>f</td><td>g</td></tr></tfoot></table>",
     "scoped headers": "<table><tr><th scope=row>R</th><td>1</td></tr><tr><th scope=col>C</th><td>2</td></tr></table>",
+    # Group headers and a scope HTML does not know still say which cells they head.
+    "scope of groups": "<table><tr><th scope=colgroup colspan=2>G</th><th scope=' ROWGROUP '>R</th></tr>"
+                       "<tr><th scope=sideways>S</th><td>1</td><td>2</td></tr></table>",
     "spans": "<table><tr><th colspan=2>AB</th><th rowspan=2>C</th></tr><tr><td>1</td><td>2</td></tr>"
              "<tr><td rowspan=2>x</td><td>y</td><td>z</td></tr><tr><td>q</td><td>r</td></tr></table>",
     # References to a missing id and to a data cell are dropped; those to header cells kept.
