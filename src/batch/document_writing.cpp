@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/parallel.h"
+#include "pdf/conformance_profile.h"
 #include "pdf/font_names.h"
 #include "raster/writer_rasters.h"
 
@@ -74,7 +75,11 @@ Result<canvas::Document, engine::EngineError> merge_rendered_documents(std::vect
 Result<std::uint64_t, engine::EngineError> write_document_set(const engine::PdfEngine& engine,
                                                              std::vector<RenderedDocument> documents,
                                                              pdf::PdfSink& sink) {
-    if (engine.built.settings.document_options.pdf_profile == pdf::PdfProfile::PdfVt1) {
+    // A PDF/VT job keeps its documents apart, and so does tagged output: each document's
+    // structure (the parts of its split tables, its header identifiers) is its own, and merged
+    // pages would join the tables of different documents into one.
+    const pdf::PdfProfile profile = engine.built.settings.document_options.pdf_profile;
+    if (profile == pdf::PdfProfile::PdfVt1 || pdf::emits_tagged_structure(profile)) {
         if (documents.empty()) return make_err(engine::EngineError{engine::NoDocuments{}});
         StreamingWriter writer = TRY(StreamingWriter::begin(engine, sink, documents.front().document.page_size));
         for (std::size_t i = 0; i < documents.size(); ++i)

@@ -51,6 +51,16 @@ std::optional<std::uint32_t> continue_cell(std::map<MergeKey, CellSeen>& cells,
     return seen.element;
 }
 
+// A header cell says which cells it heads (ISO 32000-1 Table 349: Row, Column or Both; ISO 14289-1
+// 7.5 asks it of every header cell in a table without Headers): a group header heads the rows
+// or columns of its group, and a scope HTML does not know is its auto state, a column header as
+// when none is given.
+std::string_view written_scope(std::string_view scope) {
+    if (scope == "Row" || scope == "RowGroup") return "Row";
+    if (scope == "Both") return "Both";
+    return "Column";
+}
+
 // A wrapper speaks the language of the element it is put in.
 StructureElementRecord created_node(std::string role, std::optional<std::uint32_t> parent, std::uint32_t page_index,
                                     const std::vector<StructureElementRecord>& out) {
@@ -158,8 +168,7 @@ std::vector<StructureElementRecord> build_table_header_map(std::vector<Structure
 std::optional<std::string> format_table_attributes(const StructureElementRecord& node) {
     if (node.role != "TH" && node.role != "TD") return std::nullopt;
     std::string attributes;
-    if (node.role == "TH" && node.scope && (*node.scope == "Column" || *node.scope == "Row" || *node.scope == "Both"))
-        attributes += " /Scope /" + *node.scope;
+    if (node.role == "TH" && node.scope) attributes += " /Scope /" + std::string(written_scope(*node.scope));
     if (node.column_span && *node.column_span >= 2) attributes += " /ColSpan " + std::to_string(*node.column_span);
     if (node.row_span && *node.row_span >= 2) attributes += " /RowSpan " + std::to_string(*node.row_span);
     if (node.table_semantics && node.table_semantics->headers) {

@@ -167,6 +167,21 @@ std::vector<StructureElementRecord> cell_cut_across_three_pages(bool cell_marked
     return nodes;
 }
 
+TEST(StructureTree, EveryHeaderCellSaysWhichCellsItHeads) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Column", "Column"}, {"Row", "Row"},         {"Both", "Both"},
+        {"ColGroup", "Column"}, {"RowGroup", "Row"}, {"sideways", "Column"},
+    };
+    for (const auto& [scope, written] : cases) {
+        StructureElementRecord header;
+        header.role = "TH";
+        header.scope = scope;
+        EXPECT_EQ(format_table_attributes(header), " /A << /O /Table /Scope /" + written + " >>") << scope;
+        header.role = "TD";
+        EXPECT_FALSE(format_table_attributes(header)) << scope;
+    }
+}
+
 // A cell cut across pages is one element: its marked content on later pages continues the
 // first page's element, and what it holds there moves under it. A cell met twice on one page is
 // not a continuation and stays as it was.
