@@ -57,6 +57,25 @@ std::vector<LzToken> tokens_of(const Bytes& chunk, std::uint32_t effort = 64) {
     return deflate_compress_chunk(chunk, effort, 0, chunk.size());
 }
 
+// Counts from 0 in three base-85 digits, the first digit of each count from 0..84, the second
+// from 85..169, the third from 170..254: any three bytes in a row tell where they stand and
+// which count, so none repeat within 1.8 MB and each byte parses as one literal token.
+Bytes counting(std::size_t n) {
+    static constexpr std::size_t kDigitScale[] = {85 * 85, 85, 1};
+    Bytes out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(85 * (i % 3) + i / 3 / kDigitScale[i % 3] % 85);
+    return out;
+}
+
+// `prefix` bytes of counting() then 200 times "xyz", so that matches follow the literals
+// across a block's edge.
+Bytes counting_then_repeats(std::size_t prefix) {
+    Bytes out = counting(prefix);
+    for (int i = 0; i < 200; ++i) out.insert(out.end(), {'x', 'y', 'z'});
+    return out;
+}
+
 TEST(ChunkRanges, CutsFixedRanges) {
     using R = std::vector<std::pair<std::size_t, std::size_t>>;
     EXPECT_EQ(chunk_ranges(0, 10), (R{{0, 0}}));
@@ -311,6 +330,17 @@ TEST(LzTokeniser, SameTokensOnEveryThread) {
     worker.join();
     EXPECT_EQ(here, there);
     EXPECT_EQ(tokens_of(chunk), here);
+}
+
+// The block-edge cases below rely on it: one literal token per byte of counting().
+TEST(LzTokeniser, CountingBytesParseAsLiteralsOnly) {
+    for (const std::uint32_t effort : {1u, 4u, 5u, 64u}) {
+        const Bytes input = counting(kCompressionChunk);
+        const std::vector<LzToken> tokens = tokens_of(input, effort);
+        ASSERT_EQ(tokens.size(), input.size()) << effort;
+        for (std::size_t i = 0; i < tokens.size(); ++i)
+            ASSERT_EQ(tokens[i], LzToken::make_literal(input[i])) << effort << " " << i;
+    }
 }
 
 TEST(ZlibCompress, ExactFraming) {
@@ -578,6 +608,22 @@ TEST(ZlibCompress, StreamsKeepTheirBytes) {
          {{1551255554u, 33167}, {1297317138u, 33171}, {1297317138u, 33171}, {1297317138u, 33171}}},
         {"text then noise over two chunks", mixed,
          {{2909810528u, 30775}, {2669673057u, 28410}, {758636091u, 26605}, {603526739u, 21085}}},
+        // Blocks of 16,384 tokens: literals one short of a block, filling one, one past it, filling
+        // two and filling a chunk; matches right after a block's edge.
+        {"literals one short of a block", counting(16383),
+         {{2714190038u, 11876}, {2714190038u, 11876}, {2714190038u, 11876}, {2714190038u, 11876}}},
+        {"literals filling a block", counting(16384),
+         {{3374040844u, 11877}, {3374040844u, 11877}, {3374040844u, 11877}, {3374040844u, 11877}}},
+        {"literals one past a block", counting(16385),
+         {{878405589u, 11879}, {878405589u, 11879}, {878405589u, 11879}, {878405589u, 11879}}},
+        {"literals filling two blocks", counting(32768),
+         {{3957698784u, 24312}, {3957698784u, 24312}, {3957698784u, 24312}, {3957698784u, 24312}}},
+        {"literals filling a chunk", counting(kCompressionChunk),
+         {{2842837509u, 97624}, {2842837509u, 97624}, {2842837509u, 97624}, {2842837509u, 97624}}},
+        {"matches from the second block's first token", counting_then_repeats(16381),
+         {{106462982u, 11893}, {106462982u, 11893}, {3344657594u, 11889}, {3344657594u, 11889}}},
+        {"a block's edge inside the first repeat", counting_then_repeats(16383),
+         {{2437135522u, 11888}, {2437135522u, 11888}, {888768115u, 11886}, {888768115u, 11886}}},
     };
     for (const auto& c : cases) {
         for (std::size_t e = 0; e < std::size(kEfforts); ++e) {
