@@ -24,13 +24,16 @@ bool has_float_before(const ContainerFlowable& c, std::size_t index) {
     return false;
 }
 
-// A min-height that lets the bottom margin through: automatic, or a length that resolves to 0
-// or less without depending on a percentage base.
+// A length that resolves to 0 or less without depending on a percentage base.
+bool zero_without_base(const ContainerFlowable& c, const CssLength& length) {
+    if (is_auto_like(length) || needs_percentage_base(length)) return false;
+    return css::resolve_length_to_pt(length, canvas::kPtUnbounded, c.record().font_size, c.record().root_font_size) <=
+           Pt{};
+}
+
+// A min-height that lets the bottom margin through: automatic or zero.
 bool min_height_lets_bottom_through(const ContainerFlowable& c) {
-    if (is_auto_like(c.record().min_height)) return true;
-    if (needs_percentage_base(c.record().min_height)) return false;
-    return css::resolve_length_to_pt(c.record().min_height, canvas::kPtUnbounded, c.record().font_size,
-                                     c.record().root_font_size) <= Pt{};
+    return is_auto_like(c.record().min_height) || zero_without_base(c, c.record().min_height);
 }
 
 // The margin that the last in-flow child, `last`, gives the container's bottom: through empty
@@ -131,7 +134,10 @@ Pt sibling_margin_overlap(const AdjoiningMargins& above, const AdjoiningMargins&
 AdjoiningMargins own_margins(const VerticalMargins& margins) { return margins.top.joined(margins.bottom); }
 
 bool container_self_collapses(const ContainerFlowable& c, const SelfCollapseInputs& in) {
-    if (!is_auto_like(c.record().height) && !in.height_automatic) return false;
+    // A zero height lets its margins meet as an automatic one does (CSS 2.1 §8.3.1).
+    if (!is_auto_like(c.record().height) && !in.height_automatic && !zero_without_base(c, c.record().height)) {
+        return false;
+    }
     if (!is_auto_like(c.record().min_height)) {
         if (needs_percentage_base(c.record().min_height) && !is_bounded(in.avail_h)) return false;
         if (css::resolve_length_to_pt(c.record().min_height, in.avail_h, c.record().font_size,

@@ -584,7 +584,9 @@ private:
         if (deferred_.empty()) {
             const bool blank = content_ <= indent_;
             const FloatBox box = floats_.fit(placement.side, placement.size, line_top());
-            if (blank || (box.top == line_top() && room_beside(box) >= content_)) {
+            // The spaces that end the line so far take no room from it: they collapse there.
+            const Pt content = canvas::pt_sub(content_, width_from(current_, hanging_spaces_start(ctx_, current_)));
+            if (blank || (box.top == line_top() && room_beside(box) >= content)) {
                 place_float(placement, index);
                 set_line_room();
                 return;
@@ -769,8 +771,12 @@ private:
                         }
                     }
                 }
-                // A line narrower than the width its text was broken at moves down past the floats.
-                while (canvas::pt_sub(ctx_.line_w, indent_) < cut.width && move_below_floats()) {
+                // A line narrower than the width its text was broken at, or than the word it
+                // starts with, moves down past the floats (CSS 2.1 §9.5).
+                const Pt piece_width = measure(*pieces[i]).width;
+                while ((canvas::pt_sub(ctx_.line_w, indent_) < cut.width ||
+                        canvas::pt_sub(ctx_.line_w, indent_) < piece_width) &&
+                       move_below_floats()) {
                 }
             }
             place_piece(std::shared_ptr<const Flowable>(std::move(pieces[i])),

@@ -1,6 +1,7 @@
 #pragma once
 // The order in which the items of one line box are painted: by stacking level, then positioned
-// items after the others, then in document order (CSS 2.1 Appendix E, within one line).
+// items after the others, then in document order, the absolutely positioned boxes of a relatively
+// positioned inline element after its other items (CSS 2.1 Appendix E, within one line).
 
 #include <compare>
 #include <cstdint>

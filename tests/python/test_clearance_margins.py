@@ -167,6 +167,30 @@ def test_ids_classes_and_clear_leave_margins_collapsing_as_without_them(test, re
     assert differing_pixels(render(test, CSS), render(reference, CSS)) == 0
 
 
+
+# A zero height makes no box of content: its margins meet and join those around it as with an
+# automatic height, between siblings, at the top of its parent and at its bottom.
+@pytest.mark.parametrize("markup", [
+    '<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div {} style="margin: 10pt 0 30pt"></div>'
+    '<div class="c" style="margin-top: 20pt"></div></div>',
+    '<div class="box"><div style="background: #e74c3c"><div {} style="margin: 20pt 0"></div>'
+    '<div class="c" style="margin-top: 20pt"></div></div></div>',
+    '<div class="box"><div style="background: #e74c3c"><div class="c"></div><div {} style="margin: 10pt 0 30pt">'
+    '</div></div><div class="c"></div></div>',
+], ids=["between siblings", "first in its parent", "last in its parent"])
+@pytest.mark.parametrize("height", ["height: 0", "height: 0pt; min-height: 0", "height: 0em"])
+def test_a_box_of_zero_height_collapses_through_as_an_empty_one(markup, height):
+    zero = markup.format('class="empty"')
+    css = CSS + f".empty {{ {height} }}"
+    assert differing_pixels(render(zero, css), render(markup.format(""), CSS)) == 0
+
+
+def test_a_box_with_a_minimum_height_keeps_the_margins_apart():
+    markup = ('<div class="box"><div class="a" style="margin: 0 0 20pt"></div><div style="{}; margin: 20pt 0">'
+              '</div><div class="c" style="margin-top: 20pt"></div></div>')
+    assert differing_pixels(render(markup.format("height: 0; min-height: 1pt"), CSS),
+                            render(markup.format("height: 1pt"), CSS)) == 0
+
 # A box whose aspect ratio gives it a height is not empty: what follows stands below it, whether
 # it holds content or not, and an automatic width gives the height as the width it stretches to.
 @pytest.mark.parametrize("box, height", [

@@ -75,6 +75,38 @@ def test_a_float_met_mid_line_renders_as_one_at_the_start_of_that_line(test):
                             render(reference.format(w=WORDS), PAGE + FLOATS)) == 0
 
 
+
+# The room a float needs is what the line's content leaves before the spaces that end it so far:
+# those collapse at the line's end. A 150pt box, a space and a 50pt float fill a 200pt line.
+@pytest.mark.parametrize("side", ["left", "right"])
+@pytest.mark.parametrize("space", [" ", "  ", " <span> </span>"], ids=["one space", "two spaces", "space in an element"])
+def test_a_float_that_fits_but_for_the_spaces_before_it_stands_on_their_line(side, space):
+    css = (PAGE + f".f {{ float: {side}; width: 50pt; height: 20pt; background: #27ae60 }}"
+           ".b { display: inline-block; width: 150pt; height: 10pt; background: #e74c3c } p { width: 200pt }")
+    pdf = render(f'<p><span class="b"></span>{space}<span class="f"></span>after {WORDS}</p>', css)
+    box, first = colour_box(pdf, GREEN), colour_box(pdf, RED)
+    # At the top of the line, beside the box, which moved over for a left float.
+    assert box.y0 == pytest.approx(LEFT, abs=1) and first.y1 <= box.y1
+    assert (first.x0 >= box.x1 - 0.5) if side == "left" else (first.x1 <= box.x0 + 0.5)
+    after = word(words(pdf), "after")
+    assert after.box.y0 >= first.y1 - 0.5 and not after.box.overlaps(box)
+
+
+# A word wider than the room the floats leave a line, met after a break in its text, moves down
+# to where it fits beside them, not past the line's end over the floats' neighbours.
+@pytest.mark.parametrize("before", ["Alpha ", "Alpha beta "], ids=["one word", "two words"])
+def test_a_word_too_wide_beside_the_floats_moves_down_to_where_it_fits(before):
+    css = (PAGE + "p { width: 200pt } .tall { float: left; width: 20pt; height: 60pt; background: #e74c3c }"
+           ".short { float: left; width: 100pt; height: 28pt; background: #27ae60 }")
+    long_word = "Incomprehensibilities"
+    pdf = render(f'<p><span class="tall"></span><span class="short"></span>{before}{long_word} after {WORDS}</p>', css)
+    tall, short = colour_box(pdf, RED), colour_box(pdf, GREEN)
+    found = words(pdf)
+    placed = word(found, long_word)
+    assert placed.box.y0 >= short.y1 - 0.5 and placed.box.x0 >= tall.x1 - 0.5
+    assert placed.box.x1 <= LEFT + 200 + 0.5
+    assert not any(w.box.overlaps(tall) or w.box.overlaps(short) for w in found)
+
 def test_a_float_too_wide_for_the_rest_of_the_line_goes_just_below_it():
     pdf = render(f'<p>Alpha beta gamma delta epsilon zeta eta theta <span class="wide"></span>iota {WORDS}</p>',
                  PAGE + FLOATS)

@@ -212,6 +212,27 @@ def test_an_absolute_box_in_a_relative_inline_element_stands_on_its_padding_edge
                                                                        abs=1)
 
 
+
+# The element paints as a unit: its absolutely positioned boxes over the text and background of
+# its items, wherever they stand among them, unless a negative z-index puts them below.
+@pytest.mark.parametrize("content, shown", [
+    ('{note}<b style="background: #f00">anchor</b>', True),
+    ('an{note}<b style="background: #f00">chor</b>', True),
+    ('<b style="background: #f00">anchor</b>{note}', True),
+    ('{note}<b style="background: #f00; position: relative">anchor</b>', True),
+    ('<i style="position: absolute; z-index: -1; left: 0; top: 0; width: 20pt; height: 6pt; background: #00f"></i>'
+     '<b style="background: #f00">anchor</b>', False),
+], ids=["first", "between", "last", "before a positioned item", "negative z-index"])
+def test_an_absolute_box_in_a_relative_inline_element_paints_over_its_items(content, shown):
+    note = '<i style="position: absolute; left: 0; top: 0; width: 20pt; height: 6pt; background: #00f"></i>'
+    pdf = render(f'<p>text <span style="position: relative">{content.format(note=note)}</span> more</p>', INLINE_CSS)
+    blue = colour_box(pdf, (0, 0, 255))
+    if not shown:
+        assert blue is None
+        return
+    assert blue is not None and (blue.x1 - blue.x0, blue.y1 - blue.y0) == pytest.approx((20, 6), abs=1)
+    assert colour_box(pdf, (255, 0, 0)).x0 < blue.x1
+
 # A box out of the flow leaves the decorated element that holds it an inline element, set over
 # the lines as its text is, not an inline block around it.
 @pytest.mark.parametrize("own", ["background: #ff0", "padding: 0 6pt", "border: 1pt solid #f00",
