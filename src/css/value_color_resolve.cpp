@@ -21,8 +21,9 @@ bool starts_ci(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ascii_lowercase(text.substr(0, prefix.size())) == prefix;
 }
 
+// currentColor is the color property's value, its alpha included (CSS Color 4 §4.4).
 CssColor current_color(const CustomPropertyView& style) {
-    return CssColor{style.current_color.r, style.current_color.g, style.current_color.b, 1.0f};
+    return CssColor{style.current_color.r, style.current_color.g, style.current_color.b, style.current_alpha};
 }
 
 // Red, green or blue on the 0..255 scale.

@@ -17,7 +17,8 @@
 namespace qm::css {
 
 // Read-only view of a style record's custom-property maps (keys are lower-cased "--names";
-// an absent map is null) and of its current colour.
+// an absent map is null) and of its current colour, whose alpha is 0 when the colour paints
+// nothing and 1 otherwise (a partly transparent colour is held mixed with white).
 struct CustomPropertyView {
     const CustomPropertyMap<CssLength>* lengths = nullptr;
     const CustomPropertyMap<canvas::Color>* colors = nullptr;  // as declared, not flattened
@@ -25,6 +26,7 @@ struct CustomPropertyView {
     const CustomPropertyMap<std::string>* unparsed = nullptr;
     const CustomPropertyMap<std::string>* declared = nullptr;
     canvas::Color current_color{};
+    float current_alpha = 1.0f;
 
     const CssLength* length(std::string_view key) const;
     const canvas::Color* color(std::string_view key) const;
@@ -33,12 +35,14 @@ struct CustomPropertyView {
     const std::string* declared_text(std::string_view key) const;
 };
 
-// The view of any record with the six copy-on-write maps and a `color` field.
+// The view of any record with the six copy-on-write maps and the `color` and
+// `color_transparent` fields.
 template <typename Record>
 CustomPropertyView custom_property_view(const Record& r) {
     auto ptr = [](const auto& cow) { return cow.has_value() ? &*cow : nullptr; };
     return CustomPropertyView{ptr(r.custom_lengths), ptr(r.custom_colors),   ptr(r.custom_alphas),
-                              ptr(r.custom_unparsed), ptr(r.custom_declared), r.color};
+                              ptr(r.custom_unparsed), ptr(r.custom_declared), r.color,
+                              r.color_transparent ? 0.0f : 1.0f};
 }
 
 struct VarReference {

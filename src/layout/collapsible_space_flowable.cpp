@@ -51,7 +51,7 @@ std::string_view CollapsibleSpaceFlowable::type_name() const {
 FlowableBox CollapsibleSpaceFlowable::with_space_collapsed() const {
     SpaceLineMetrics none = metrics_;
     none.width = Pt{};
-    auto out = std::make_unique<CollapsibleSpaceFlowable>(none);
+    auto out = std::make_unique<CollapsibleSpaceFlowable>(none, space_, lang_);
     out->collapsed_ = true;
     return out;
 }
@@ -64,7 +64,6 @@ FlowableBox CollapsibleSpaceFlowable::with_wider_spaces(Pt extra) const {
 }
 
 void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
-    if (collapsed_) return;
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
     if (!space_ || !space_->style->visible) return;
     const text::ParagraphStyle& style = space_->style;

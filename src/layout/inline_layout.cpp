@@ -879,8 +879,8 @@ private:
             const Flowable& item = ctx_.flowable(placed);
             if (item.is_collapsible_space() || !item.holds_collapsible_space()) continue;
             FlowableBox edges = item.with_space_collapsed();
-            const Pt width = edges ? measure(*edges).width : Pt{};
-            if (!(width > Pt{})) continue;
+            if (!edges) continue;
+            const Pt width = measure(*edges).width;
             removed = canvas::pt_add(removed, canvas::pt_sub(placed.width, width));
             placed.width = width;
             placed.piece = static_cast<std::uint32_t>(layout_.pieces.size());

@@ -63,6 +63,48 @@ void end_role(Canvas& canvas, const text::SharedString& role) {
     if (role) canvas::canvas_end_tag(canvas);
 }
 
+void paint_bullet(Canvas& canvas, const ListBullet& b, Pt x, Pt y) {
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_set_fill_color(canvas, b.color);
+    canvas::canvas_set_stroke_color(canvas, b.color);
+    const Pt half_size = pt_half_milli(b.size);
+    const Pt cx = pt_add(x, half_size);
+    const Pt cy = pt_add(pt_add(y, b.offset_y), pt_half_milli(b.height));
+    if (b.kind == static_cast<std::uint8_t>(ListBulletKind::Disc)) {
+        text::append_ellipse_path(canvas, cx, cy, half_size, half_size);
+        canvas::canvas_fill(canvas);
+    } else if (b.kind == static_cast<std::uint8_t>(ListBulletKind::Circle)) {
+        canvas::canvas_set_line_width(canvas, pt_max(b.stroke_width, Pt{}));
+        const Pt radius = pt_max(Pt{}, pt_half_milli(pt_sub(b.size, b.stroke_width)));
+        text::append_ellipse_path(canvas, cx, cy, radius, radius);
+        canvas::canvas_stroke(canvas);
+    } else {
+        canvas::canvas_fill_rect(canvas, x, pt_sub(cy, half_size), b.size, b.size);
+    }
+    canvas::canvas_restore_state(canvas);
+}
+
+// The numeral's bars and comma in a square of side `side` at (x, y).
+void paint_numeral(Canvas& canvas, const CjkDecimalMarker& m, std::span<const NumeralBar> bars, Pt side, Pt x, Pt y) {
+    canvas::canvas_save_state(canvas);
+    canvas::canvas_set_fill_color(canvas, m.color);
+    for (const NumeralBar& bar : bars) {
+        canvas::canvas_fill_rect(canvas, pt_add(x, of_side(side, bar.left)), pt_add(y, of_side(side, bar.top)),
+                                 of_side(side, bar.width), pt_max(of_side(side, bar.height), kMinimumBarHeight));
+    }
+    // The ideographic comma: a short round-capped stroke down and right of the square.
+    canvas::canvas_set_stroke_color(canvas, m.color);
+    const Pt stroke = pt_mul_div(side, 1, 11);
+    canvas::canvas_set_line_width(canvas, stroke);
+    canvas::canvas_set_line_cap(canvas, 1);
+    const Pt x1 = pt_add(pt_add(x, side), stroke);
+    const Pt y1 = pt_add(y, pt_mul_div(side, 59, 66));
+    canvas::canvas_move_to(canvas, x1, y1);
+    canvas::canvas_line_to(canvas, pt_add(x1, pt_mul_div(side, 1, 6)), pt_add(y1, pt_mul_div(side, 2, 11)));
+    canvas::canvas_stroke(canvas);
+    canvas::canvas_restore_state(canvas);
+}
+
 }  // namespace
 
 std::uint64_t ListBulletHash::operator()(const ListBullet& bullet) const {
@@ -82,25 +124,9 @@ WrapSize ListBulletFlowable::wrap(Pt, Pt) const { return WrapSize{bullet_->size,
 void ListBulletFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
     const ListBullet& b = *bullet_;
     if (b.visible != 1) return;
+    // A bullet in a transparent colour paints nothing but still labels its item.
     begin_role(canvas, b.role, b.lang);
-    canvas::canvas_save_state(canvas);
-    canvas::canvas_set_fill_color(canvas, b.color);
-    canvas::canvas_set_stroke_color(canvas, b.color);
-    const Pt half_size = pt_half_milli(b.size);
-    const Pt cx = pt_add(x, half_size);
-    const Pt cy = pt_add(pt_add(y, b.offset_y), pt_half_milli(b.height));
-    if (b.kind == static_cast<std::uint8_t>(ListBulletKind::Disc)) {
-        text::append_ellipse_path(canvas, cx, cy, half_size, half_size);
-        canvas::canvas_fill(canvas);
-    } else if (b.kind == static_cast<std::uint8_t>(ListBulletKind::Circle)) {
-        canvas::canvas_set_line_width(canvas, pt_max(b.stroke_width, Pt{}));
-        const Pt radius = pt_max(Pt{}, pt_half_milli(pt_sub(b.size, b.stroke_width)));
-        text::append_ellipse_path(canvas, cx, cy, radius, radius);
-        canvas::canvas_stroke(canvas);
-    } else {
-        canvas::canvas_fill_rect(canvas, x, pt_sub(cy, half_size), b.size, b.size);
-    }
-    canvas::canvas_restore_state(canvas);
+    if (!b.transparent) paint_bullet(canvas, b, x, y);
     end_role(canvas, b.role);
 }
 
@@ -119,27 +145,10 @@ void CjkDecimalMarkerFlowable::draw(Canvas& canvas, Pt x0, Pt y0, Pt, Pt) const 
     const std::span<const NumeralBar> bars = numeral_bars(m.ordinal);
     if (!m.visible || bars.empty()) return;
     // Every position is taken on the milli-point grid first.
-    const Pt side = *natural_width();
     const Pt x = canvas::pt_from_milli(canvas::pt_to_milli(x0));
     const Pt y = canvas::pt_from_milli(canvas::pt_to_milli(y0));
     begin_role(canvas, m.role, m.lang);
-    canvas::canvas_save_state(canvas);
-    canvas::canvas_set_fill_color(canvas, m.color);
-    for (const NumeralBar& bar : bars) {
-        canvas::canvas_fill_rect(canvas, pt_add(x, of_side(side, bar.left)), pt_add(y, of_side(side, bar.top)),
-                                 of_side(side, bar.width), pt_max(of_side(side, bar.height), kMinimumBarHeight));
-    }
-    // The ideographic comma: a short round-capped stroke down and right of the square.
-    canvas::canvas_set_stroke_color(canvas, m.color);
-    const Pt stroke = pt_mul_div(side, 1, 11);
-    canvas::canvas_set_line_width(canvas, stroke);
-    canvas::canvas_set_line_cap(canvas, 1);
-    const Pt x1 = pt_add(pt_add(x, side), stroke);
-    const Pt y1 = pt_add(y, pt_mul_div(side, 59, 66));
-    canvas::canvas_move_to(canvas, x1, y1);
-    canvas::canvas_line_to(canvas, pt_add(x1, pt_mul_div(side, 1, 6)), pt_add(y1, pt_mul_div(side, 2, 11)));
-    canvas::canvas_stroke(canvas);
-    canvas::canvas_restore_state(canvas);
+    if (!m.transparent) paint_numeral(canvas, m, bars, *natural_width(), x, y);
     end_role(canvas, m.role);
 }
 

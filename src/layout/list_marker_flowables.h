@@ -29,6 +29,8 @@ struct ListBullet {
     canvas::Color color;
     // The bullet draws only when this is exactly 1.
     std::uint8_t visible = 1;
+    // In a transparent colour: tagged, painting nothing.
+    bool transparent = false;
     std::uint8_t kind = 0;
     text::SharedString role;
     text::SharedString lang;  // of the tag, where it differs from the document's
@@ -72,6 +74,8 @@ struct CjkDecimalMarker {
     text::SharedString role;
     text::SharedString lang;  // of the tag, where it differs from the document's
     bool visible = true;
+    // In a transparent colour: tagged, painting nothing.
+    bool transparent = false;
 };
 
 class CjkDecimalMarkerFlowable final : public Flowable {

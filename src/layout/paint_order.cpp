@@ -2,28 +2,43 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <unordered_map>
 
 #include "base/panic.h"
 
 namespace qm::layout {
 
+PaintOrderKey paint_order_key(const Flowable& item, std::uint32_t index) {
+    return PaintOrderKey{item.z_index(), item.is_positioned(), index, false, index};
+}
+
 namespace {
 
-// The relatively positioned inline element whose box contains the item's absolutely positioned
-// boxes, when the item is one of its items.
-const InlineBoxIdentity* containing_inline_element(const Flowable& item) {
-    if (!item.is_positioned()) return nullptr;
-    const std::optional<RelativeInlineBox> box = item.relative_inline_box(Pt{}, Pt{});
-    return box ? box->element : nullptr;
+// Only the items of an inline element that holds absolutely positioned boxes know it: the
+// element's own items start where its first one in the line stands, and the boxes it holds are
+// marked as held.
+void start_at_elements(std::span<const Flowable* const> items, std::vector<PaintOrderKey>& keys) {
+    std::vector<const InlineBoxIdentity*> elements(items.size(), nullptr);
+    std::unordered_map<const InlineBoxIdentity*, std::uint32_t> starts;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!keys[i].positioned) continue;
+        const std::optional<RelativeInlineBox> box = items[i]->relative_inline_box(Pt{}, Pt{});
+        if (!box || box->element == nullptr) continue;
+        if (items[i]->is_out_of_flow()) {
+            keys[i].held = true;
+            continue;
+        }
+        elements[i] = box->element;
+        const auto [found, added] = starts.emplace(box->element, keys[i].index);
+        if (!added) found->second = std::min(found->second, keys[i].index);
+    }
+    if (starts.empty()) return;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (elements[i] != nullptr) keys[i].start = starts.at(elements[i]);
 }
-
-bool is_absolutely_positioned(const Flowable& item) { return item.is_out_of_flow() && item.is_positioned(); }
 
 }  // namespace
-
-PaintOrderKey paint_order_key(const Flowable& item, std::uint32_t index) {
-    return PaintOrderKey{item.z_index(), item.is_positioned(), index};
-}
 
 int compare_paint_order(const PaintOrderKey& a, const PaintOrderKey& b) {
     const auto order = a <=> b;
@@ -39,26 +54,9 @@ std::vector<std::size_t> paint_order(std::span<const Flowable* const> items, std
     std::vector<PaintOrderKey> keys;
     keys.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) keys.push_back(paint_order_key(*items[i], indices[i]));
+    start_at_elements(items, keys);
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return compare_paint_order(keys[a], keys[b]) < 0; });
-    if (std::none_of(items.begin(), items.end(), [](const Flowable* item) { return is_absolutely_positioned(*item); }))
-        return order;
-    // A relatively positioned inline element paints as a unit: its absolutely positioned boxes
-    // after its items in the flow, at the same stacking level (CSS 2.1 Appendix E, step 8).
-    std::vector<const InlineBoxIdentity*> elements;
-    elements.reserve(items.size());
-    for (const Flowable* item : items) elements.push_back(containing_inline_element(*item));
-    for (std::size_t start = 0; start < order.size();) {
-        const InlineBoxIdentity* element = elements[order[start]];
-        std::size_t end = start + 1;
-        while (element && end < order.size() && elements[order[end]] == element &&
-               keys[order[end]].z == keys[order[start]].z)
-            ++end;
-        std::stable_partition(order.begin() + static_cast<std::ptrdiff_t>(start),
-                              order.begin() + static_cast<std::ptrdiff_t>(end),
-                              [&](std::size_t i) { return !is_absolutely_positioned(*items[i]); });
-        start = end;
-    }
     return order;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The order in which the items of one line box are painted: by stacking level, then positioned
-// items after the others, then in document order, the absolutely positioned boxes of a relatively
-// positioned inline element after its other items (CSS 2.1 Appendix E, within one line).
+// items after the others, then in document order (CSS 2.1 Appendix E, within one line). The
+// items of a positioned inline element that holds absolutely positioned boxes paint as that
+// element, where its first item in the line stands; the boxes it holds come after it.
 
 #include <compare>
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace qm::layout {
 struct PaintOrderKey {
     std::int32_t z = 0;
     bool positioned = false;
+    // Where the box the item paints as starts: the item's index, or the first index in the line
+    // of the positioned inline element it belongs to.
+    std::uint32_t start = 0;
+    // An absolutely positioned box held by such an element: after the element's own items.
+    bool held = false;
     // The item's index in its layout's item list.
     std::uint32_t index = 0;
     friend auto operator<=>(const PaintOrderKey&, const PaintOrderKey&) = default;

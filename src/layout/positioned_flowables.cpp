@@ -390,11 +390,6 @@ Rect RelativePositionedFlowable::draw_origin(Pt x, Pt y, Pt avail_w, Pt avail_h,
     return Rect{at.x, at.y, size_w, size_h};
 }
 
-std::int32_t RelativePositionedFlowable::z_index() const {
-    const bool holds_absolute = inner().is_out_of_flow() && inner().is_positioned();
-    return holds_absolute && settings_.z_index == 0 ? inner().z_index() : settings_.z_index;
-}
-
 std::optional<RelativeInlineBox> RelativePositionedFlowable::relative_inline_box(Pt percent_base, Pt height) const {
     std::optional<RelativeInlineBox> box = inner().relative_inline_box(percent_base, height);
     if (!box) {

@@ -141,9 +141,7 @@ public:
 
     bool is_positioned() const override { return true; }
     bool has_percentage_height() const override { return true; }
-    // An absolutely positioned box among the items of an inline element with no stacking level
-    // of its own keeps its own level.
-    std::int32_t z_index() const override;
+    std::int32_t z_index() const override { return settings_.z_index; }
     BreakHints break_hints() const override { return settings_.break_hints; }
 
 private:

@@ -706,7 +706,8 @@ private:
     }
 
     // The backdrop under the region, in the shadow's colour, moved by its offset (whole pixels),
-    // blurred and painted onto the target.
+    // blurred and painted onto the target. Only where the shadow can fall is made: the region
+    // moved by the offset, grown by the blur's reach.
     void draw_backdrop_shadow(const CoverageMask& region, const Pixmap& backdrop, const FilterDropShadowSpec& shadow,
                               float opacity) {
         const RasterTransform d = device();
@@ -714,16 +715,27 @@ private:
         const auto dx = saturating_cast<std::int64_t>(std::round(f(shadow.offset_x) * sx));
         const auto dy = saturating_cast<std::int64_t>(std::round(f(shadow.offset_y) * sy));
         const std::uint32_t packed = filter_color_to_rgb8(shadow.color, false);
-        Pixmap image = Pixmap::transparent(target_.width, target_.height);
+        const float sigma = std::max(f(shadow.blur_radius), 0.0f) * blur_scale(d);
+        const auto reach = static_cast<std::int64_t>(std::min<std::uint64_t>(blur_reach(sigma), target_.width + target_.height));
+        const auto edge = [](std::int64_t v, std::uint32_t limit) {
+            return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, limit));
+        };
+        const PixelBounds area{edge(std::int64_t{region.x} + dx - reach, target_.width),
+                               edge(std::int64_t{region.y} + dy - reach, target_.height),
+                               edge(std::int64_t{region.x} + region.width + dx + reach, target_.width),
+                               edge(std::int64_t{region.y} + region.height + dy + reach, target_.height)};
+        if (area.empty()) return;
+        Pixmap image = Pixmap::transparent(area.x1 - area.x0, area.y1 - area.y0);
         for (std::uint32_t row = 0; row < region.height; ++row) {
             for (std::uint32_t col = 0; col < region.width; ++col) {
                 const std::uint32_t m = region.coverage[std::size_t{row} * region.width + col];
                 const std::uint32_t a = backdrop.bytes[(std::size_t{row} * region.width + col) * 4 + 3];
                 const std::int64_t x = std::int64_t{region.x} + col + dx, y = std::int64_t{region.y} + row + dy;
-                if (m == 0 || a == 0 || x < 0 || y < 0 || x >= target_.width || y >= target_.height) continue;
+                if (m == 0 || a == 0 || x < area.x0 || y < area.y0 || x >= area.x1 || y >= area.y1) continue;
                 const auto covered = static_cast<float>((std::uint64_t{m} * a * 32897) >> 23);
                 const std::uint8_t alpha = unit_to_byte(covered * opacity / 255.0f);
-                std::uint8_t* px = &image.bytes[(static_cast<std::size_t>(y) * target_.width + static_cast<std::size_t>(x)) * 4];
+                std::uint8_t* px = &image.bytes[(static_cast<std::size_t>(y - area.y0) * image.width +
+                                                 static_cast<std::size_t>(x - area.x0)) * 4];
                 if (alpha <= px[3]) continue;
                 px[0] = static_cast<std::uint8_t>(packed & 0xFF);
                 px[1] = static_cast<std::uint8_t>((packed >> 8) & 0xFF);
@@ -731,13 +743,12 @@ private:
                 px[3] = alpha;
             }
         }
-        const float sigma = std::max(f(shadow.blur_radius), 0.0f) * blur_scale(d);
         if (sigma > 0.05f && image.pixel_count() <= codec::kMaxImagePixels)
             image.bytes = codec::gaussian_blur_sampled_rgba8(codec::RgbaImage{std::move(image.bytes), image.width, image.height}, sigma).pixels;
         for (std::size_t i = 0; i + 3 < image.bytes.size(); i += 4)
             for (int c = 0; c < 3; ++c)
                 image.bytes[i + c] = static_cast<std::uint8_t>(div255(std::uint32_t{image.bytes[i + c]} * image.bytes[i + 3]));
-        mark(composite_layer(target_, image, 1.0f, blend_of(state_.blend_mode), clip()));
+        mark(composite_layer_at(target_, image, area.x0, area.y0, 1.0f, blend_of(state_.blend_mode), clip()));
     }
 
     void draw_masked_form(const DrawMaskedForm& cmd) {

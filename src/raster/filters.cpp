@@ -199,6 +199,13 @@ std::uint32_t filter_color_to_rgb8(canvas::Color color, bool linear) {
     return out;
 }
 
+std::uint64_t blur_reach(float sigma) {
+    if (!(sigma > 0.05f)) return 0;
+    const std::uint64_t sampled_radius = std::max<std::uint64_t>(saturating_cast<std::uint64_t>(std::ceil(sigma * 2.0f)), 1);
+    const std::uint64_t box_spread = 2 * std::uint64_t{codec::box_blur_size(sigma)};
+    return std::max(sampled_radius, box_spread) + 2;
+}
+
 Pixmap drop_shadow_image(const Pixmap& layer, const canvas::FilterDropShadowSpec& shadow, float opacity,
                          const RasterTransform& device, bool linear_color, bool box_blur) {
     return drop_shadow_image(layer, PixelBounds{0, 0, layer.width, layer.height}, shadow, opacity, device, linear_color,
@@ -233,11 +240,7 @@ ShadowImage drop_shadow_image(const Pixmap& layer, const PixelBounds& painted, c
                 edge(std::floor(painted.y0 + static_cast<double>(oy)) - 2, layer.height),
                 edge(std::ceil(painted.x1 + static_cast<double>(ox)) + 2, layer.width),
                 edge(std::ceil(painted.y1 + static_cast<double>(oy)) + 2, layer.height)};
-        if (blurred) {
-            const std::uint64_t sampled_radius = std::max<std::uint64_t>(saturating_cast<std::uint64_t>(std::ceil(sigma * 2.0f)), 1);
-            const std::uint64_t box_spread = 2 * std::uint64_t{codec::box_blur_size(sigma)};
-            area = grow_bounds(area, std::max(sampled_radius, box_spread) + 2, layer.width, layer.height);
-        }
+        if (blurred) area = grow_bounds(area, blur_reach(sigma), layer.width, layer.height);
     }
     if (area.empty()) return out;
 

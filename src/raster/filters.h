@@ -64,6 +64,10 @@ ShadowImage drop_shadow_image(const Pixmap& layer, const PixelBounds& painted, c
 
 // The blur scale of a device transform: the mean length of the images of the unit vectors.
 float blur_scale(const RasterTransform& device);
+// How many pixels past the painted ones a blur of `sigma` pixels (0 for none) may reach with
+// either kernel, plus two for rounding: blurring a part with that much transparent border gives
+// the bytes a blur of the whole layer would.
+std::uint64_t blur_reach(float sigma);
 
 // A mask layer's value per pixel (0..255) from its painted layer; only within `wanted` when
 // given, 0 elsewhere.

@@ -58,7 +58,8 @@ std::optional<std::pair<std::unique_ptr<layout::ListBulletFlowable>, Pt>> list_b
     bullet.color = style.color;
     bullet.role = label_role();
     bullet.lang = style.part_lang;
-    bullet.visible = style.visibility == style::Visibility::Visible && !style.color_transparent ? 1 : 0;
+    bullet.visible = style.visibility == style::Visibility::Visible ? 1 : 0;
+    bullet.transparent = style.color_transparent;
     bullet.kind = static_cast<std::uint8_t>(kind);
     const Pt gap = canvas::pt_max(Pt{}, canvas::pt_sub(canvas::pt_mul_div(em, 3, 4), canvas::pt_half_milli(raw)));
     auto flowable = std::make_unique<layout::ListBulletFlowable>(std::move(bullet));
@@ -76,7 +77,8 @@ std::unique_ptr<layout::CjkDecimalMarkerFlowable> cjk_decimal_marker(const Compu
     marker.color = style.color;
     marker.role = label_role();
     marker.lang = style.part_lang;
-    marker.visible = style.visibility == style::Visibility::Visible && !style.color_transparent;
+    marker.visible = style.visibility == style::Visibility::Visible;
+    marker.transparent = style.color_transparent;
     return std::make_unique<layout::CjkDecimalMarkerFlowable>(std::move(marker));
 }
 

@@ -119,15 +119,22 @@ bool makes_anonymous_cell(const html::NodeRef& node, DisplayKind display) {
 }
 
 // A cell of a planned row: a cell element, or an anonymous cell around a run of text and other
-// boxes standing where cells belong.
+// boxes standing where cells belong, which the table's ::before box may lead and its ::after
+// box close.
 struct CellSource {
     html::NodeRef cell;               // null for an anonymous cell
     std::vector<html::NodeRef> run;  // an anonymous cell's nodes
+    bool leads_with_before = false;
+    bool closes_with_after = false;
 };
 
-void add_to_anonymous_cell(std::vector<CellSource>& cells, const html::NodeRef& node) {
+CellSource& open_anonymous_cell(std::vector<CellSource>& cells) {
     if (cells.empty() || cells.back().cell) cells.push_back(CellSource{});
-    cells.back().run.push_back(node);
+    return cells.back();
+}
+
+void add_to_anonymous_cell(std::vector<CellSource>& cells, const html::NodeRef& node) {
+    open_anonymous_cell(cells).run.push_back(node);
 }
 
 // A row element's cells: its cell children, and each run of text and other boxes between them
@@ -291,13 +298,14 @@ class TableBuilder {
 public:
     // `table` is the table element, null for an anonymous table; `parts` its children.
     TableBuilder(const html::NodeRef* table, std::vector<html::NodeRef> parts, const ComputedStyle& table_style,
-                 BuildEnv& env, StoryBuildContext& context)
+                 BuildEnv& env, StoryBuildContext& context, TableGeneratedBoxes generated = {})
         : table_(table),
           table_semantics_(table == nullptr || !has_presentational_role(*table)),
           parts_(std::move(parts)),
           table_style_(table_style),
           env_(env),
           context_(context),
+          generated_(std::move(generated)),
           row_styles_(env.cascade()),
           cell_styles_(env.cascade()) {}
 
@@ -348,8 +356,8 @@ private:
     // A data cell is "TH" or "TD"; in a table only laying out its content it is the paragraph
     // its phrasing content makes, or a neutral group of what it holds.
     std::string_view cell_role(bool header, bool phrasing) const;
-    TableCell anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
-                             const PlannedRow& planned, std::size_t column);
+    TableCell anonymous_cell(const CellSource& source, const ComputedStyle& row_style, const PlannedRow& planned,
+                             std::size_t column);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
     // Likewise one record of each padding and border-width set, and of each border look, that
@@ -374,6 +382,7 @@ private:
     const ComputedStyle& table_style_;
     BuildEnv& env_;
     StoryBuildContext& context_;
+    TableGeneratedBoxes generated_;
 
     std::vector<std::unique_ptr<RowGroup>> groups_;
     std::vector<PlannedRow> plan_;
@@ -472,6 +481,7 @@ void TableBuilder::first_walk() {
         }
         direct.clear();
     };
+    if (!generated_.before.empty()) open_anonymous_cell(pending_cells).leads_with_before = true;
     for (const html::NodeRef& child : parts_) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(pending_cells, child);
@@ -510,6 +520,8 @@ void TableBuilder::first_walk() {
             add_to_anonymous_cell(pending_cells, child);
         }
     }
+    if (generated_.after != nullptr && !generated_.after->items.empty())
+        open_anonymous_cell(pending_cells).closes_with_after = true;
     close_direct_rows();
     plan_.reserve(plan_.size() + header.size() + body.size() + footer.size());
     for (auto* part : {&header, &body, &footer})
@@ -608,9 +620,15 @@ std::string_view TableBuilder::cell_role(bool header, bool phrasing) const {
     return phrasing ? "P" : "Div";
 }
 
-TableCell TableBuilder::anonymous_cell(const std::vector<html::NodeRef>& run, const ComputedStyle& row_style,
+TableCell TableBuilder::anonymous_cell(const CellSource& source, const ComputedStyle& row_style,
                                        const PlannedRow& planned, std::size_t column) {
+    const std::vector<html::NodeRef>& run = source.run;
+    StoryItems before = source.leads_with_before ? std::move(generated_.before) : StoryItems{};
     StoryItems items = collect_run_items(run, row_style, env_, context_);
+    // Built once the run is, so that its counters and quotes come first.
+    StoryItems after =
+        source.closes_with_after ? settle_after_box(*generated_.after, table_style_, env_, context_) : StoryItems{};
+    items = concat_generated_items(std::move(items), std::move(before), std::move(after));
     const bool inline_run =
         std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
     if (inline_run) items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
@@ -761,7 +779,7 @@ TableRow TableBuilder::build_row_cells(const PlannedRow& planned, const std::sha
         ++counters_.cells;
         for (; column < carry_.size() && carry_[column].cell; ++column) place_placeholder(row, *carry_[column].cell);
         if (!source.cell) {
-            row.push_back(anonymous_cell(source.run, style, planned, column));
+            row.push_back(anonymous_cell(source, style, planned, column));
             ++column;
             continue;
         }
@@ -1007,8 +1025,8 @@ layout::TableFlowable TableBuilder::build() {
 }  // namespace
 
 layout::TableFlowable build_html_table(const html::NodeRef& table, const ComputedStyle& table_style, BuildEnv& env,
-                                       StoryBuildContext& context) {
-    return TableBuilder(&table, html::Node::children(table), table_style, env, context).build();
+                                       StoryBuildContext& context, TableGeneratedBoxes generated) {
+    return TableBuilder(&table, html::Node::children(table), table_style, env, context, std::move(generated)).build();
 }
 
 layout::TableFlowable build_anonymous_table(std::vector<html::NodeRef> parts, const ComputedStyle& table_style,

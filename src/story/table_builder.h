@@ -20,13 +20,23 @@
 #include "layout/table/table_flowable.h"
 #include "story/build_context.h"
 #include "story/build_env.h"
+#include "story/generated_content.h"
 #include "style/computed_style.h"
 
 namespace qm::story {
 
+// The table element's ::before and ::after boxes, built ahead of its parts. Each stands in the
+// table as a box that is no table part: in an anonymous cell of an anonymous row (CSS 2.1
+// §17.2.1), with the text beside it.
+struct TableGeneratedBoxes {
+    StoryItems before;
+    AfterBoxAhead* after = nullptr;
+};
+
 // The ancestor list ends with the table's own record. Never fails.
 [[nodiscard]] layout::TableFlowable build_html_table(const html::NodeRef& table, const style::ComputedStyle& table_style,
-                                                     BuildEnv& env, StoryBuildContext& context);
+                                                     BuildEnv& env, StoryBuildContext& context,
+                                                     TableGeneratedBoxes generated = {});
 
 // The anonymous table around a run of table-internal boxes that stand outside a table (CSS 2.1
 // §17.2.1): `parts` are those sibling elements, `table_style` the anonymous table's. The

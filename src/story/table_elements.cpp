@@ -237,7 +237,8 @@ StoryItems table_element_to_story(ElementBuild& element, BuildEnv& env, StoryBui
         add_caption(captions, child, *caption_style, env, context);
     }
 
-    TableFlowable table = build_html_table(element.node, style, env, context);
+    TableFlowable table =
+        build_html_table(element.node, style, env, context, {std::move(element.before), &element.after});
     set_table_box_fields(table, style);
     // A table takes two CSS pixels of spacing unless its own border-spacing, or the cellspacing
     // that stands for it, gives one.

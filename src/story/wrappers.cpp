@@ -97,10 +97,16 @@ StoryItems wrap_relative_positioned(StoryItems items, const ComputedStyle& style
         if (holds_positioned) settings.inline_box = std::make_shared<const layout::InlineBoxIdentity>();
         settings.own_bands = own_bands;
         for (StoryItem& item : items) {
-            // A positioned box stands among the element's items in its line.
-            if (is_absolutely_positioned(item)) item.kind = StoryItem::Kind::Inline;
-            settings.inline_level = item.is_inline();
-            item.box.flowable = std::make_unique<layout::RelativePositionedFlowable>(std::move(item.box.flowable), settings);
+            // A positioned box stands among the element's items in its line, at its own
+            // stacking level.
+            layout::RelativePositionedSettings item_settings = settings;
+            if (is_absolutely_positioned(item)) {
+                item.kind = StoryItem::Kind::Inline;
+                item_settings.z_index = item.box.flowable->z_index();
+            }
+            item_settings.inline_level = item.is_inline();
+            item.box.flowable =
+                std::make_unique<layout::RelativePositionedFlowable>(std::move(item.box.flowable), std::move(item_settings));
         }
         return items;
     }

@@ -187,7 +187,10 @@ void apply_background_color(const BackgroundColorValue& declared, ComputedStyle&
             set_computed_background(style, parent.background, parent.background_color_source, parent.background_alpha);
             break;
         case 3: set_computed_background(style, std::nullopt, std::nullopt, 1.0f); break;
-        case 4: set_computed_background(style, style.color, style.color, 1.0f); break;
+        case 4:
+            if (style.color_transparent) set_computed_background(style, std::nullopt, std::nullopt, 0.0f);
+            else set_computed_background(style, style.color, style.color, 1.0f);
+            break;
         default: break;
     }
 }

@@ -6,8 +6,11 @@ are compared with poppler's and MuPDF's rendering and with QuillMark's own page 
 from __future__ import annotations
 
 import io
+import json
 import pathlib
 import shutil
+import subprocess
+import sys
 
 import pytest
 from PIL import Image
@@ -250,6 +253,30 @@ def test_backdrop_filters_under_transforms_opacity_and_blending_agree(engine, tm
 def test_turned_backdrop_filters_land_where_the_page_image_has_them(engine, tmp_path, wrapper, style):
     assert_matches_peers(engine, f'<div style="{wrapper}">{BACKDROP.format(style=style)}</div>', PAGE, tmp_path)
 
+
+# A backdrop's drop shadow is made where it falls, not over the whole page: a hundred small boxes on a
+# large page stay within a generous CPU limit, each shadow landing beside its box.
+SHADOWED_BACKDROPS = """
+import io, json, resource
+resource.setrlimit(resource.RLIMIT_CPU, (10, 10))
+from PIL import Image
+import quillmark
+box = ('<div style="display: inline-block; margin: 20pt; width: 30pt; height: 30pt;'
+       ' backdrop-filter: drop-shadow(6pt 6pt 3pt #000)"></div>')
+html = '<div style="background: #fc6; font-size: 0">' + box * 100 + '</div>'
+css = "@page { size: 2000pt 2000pt; margin: 0 } body { margin: 0 }"
+page = Image.open(io.BytesIO(quillmark.PdfEngine().render_image_pages(html, css, 72)[0])).convert("RGB")
+print(json.dumps([page.getpixel((35, 35)), page.getpixel((53, 53)), page.getpixel((5, 5))]))
+"""
+
+
+def test_backdrop_shadows_are_made_where_they_fall():
+    done = subprocess.run([sys.executable, "-c", SHADOWED_BACKDROPS], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    inside, shadow, outside = json.loads(done.stdout)
+    # The box shows its backdrop; the shadow darkens what lies past its corner; the page stays.
+    assert inside == outside == [255, 204, 102]
+    assert all(dark < light // 2 for dark, light in zip(shadow, outside))
 
 # --- blurred groups ----------------------------------------------------------------------------
 

@@ -657,3 +657,21 @@ def test_a_box_of_its_own_height_keeps_its_lines_at_their_line_height(name, heig
     tops = [word(fixed, text).box.y0 for text in ("Alpha", "Bravo", "Charlie")]
     assert tops == pytest.approx([word(auto, text).box.y0 for text in ("Alpha", "Bravo", "Charlie")], abs=0.5)
     assert [b - a for a, b in zip(tops, tops[1:])] == pytest.approx([14.0, 14.0], abs=0.5)
+
+
+# A space that ends a line is removed there: an inline element's background stops at its last
+# word, whether a break, the end of the block or a wrap ends the line; a space inside the line
+# keeps its room. The text still reads the words apart.
+@pytest.mark.parametrize("body, painted_chars, text", [
+    ("<span class=bg>aaa </span><br>bbb", 3, ["aaa", "bbb"]),
+    ("<span class=bg>aaa </span>", 3, ["aaa"]),
+    ("<span class=bg>aaaaaaa bb</span>", 7, ["aaaaaaa", "bb"]),
+    ("<span class=bg>aaa </span>bbb", 4, ["aaa", "bbb"]),
+])
+def test_a_background_ends_at_the_last_word_of_a_line(body, painted_chars, text):
+    css = "div { font: 10pt 'DejaVu Sans Mono'; width: 45pt } .bg { background: #00f; color: #fff }"
+    pdf = render(f"<div>{body}</div>", css)
+    band = colour_box(pdf, (0, 0, 255))
+    assert band.x1 - band.x0 == pytest.approx(painted_chars * MONO_CH, abs=1.0)
+    read = subprocess.run(["pdftotext", "-", "-"], input=pdf, capture_output=True, check=True).stdout.decode()
+    assert read.split() == text

@@ -15,6 +15,9 @@ RED, BLUE, GREEN, BLACK, WHITE = (255, 0, 0), (0, 0, 255), (0, 128, 0), (0, 0, 0
 # A full block glyph covers its em box, so a point inside it shows the text.
 SOLID = "\u2588\u2588\u2588"
 FLOAT = '<div style="float:left; width:100pt; height:100pt; background:blue"></div>'
+# An absolutely positioned box over the first line, inside the inline element holding it.
+HELD = ('<span style="position:absolute; z-index:{z}; left:0; top:0; width:200pt; height:20pt;'
+        ' background:green"></span>')
 
 OVERLAPS = {
     # (body, point in pt, colour seen there)
@@ -48,6 +51,16 @@ OVERLAPS = {
         f'<span style="color:black">{SOLID}</span></span></div>'
         '<div style="float:left; margin-top:-30pt; width:200pt; height:10pt; background:blue"></div>',
         (10, 15), BLACK),
+    "a box held by a positioned inline paints over the inline's later text": (
+        f'<div style="color:red"><span style="position:relative">{SOLID}{HELD.format(z="auto")}{SOLID}</span></div>',
+        (50, 10), GREEN),
+    "a box held by a positioned inline inside another paints over both": (
+        f'<div style="color:red"><span style="position:relative">{SOLID}<span style="position:relative">{SOLID}'
+        f'{HELD.format(z="auto")}{SOLID}</span>{SOLID}</span></div>',
+        (90, 10), GREEN),
+    "a held box of negative stacking level paints under the inline's text": (
+        f'<div style="color:red"><span style="position:relative">{SOLID}{HELD.format(z="-1")}{SOLID}</span></div>',
+        (10, 10), RED),
     "lines of a cell spanning a collapsed row stay inside the cell": (
         '<table style="border-spacing:0"><tr><td rowspan="2" style="padding:0">\u2588<br>\u2588<br>\u2588</td>'
         '<td>a</td></tr><tr style="visibility:collapse"><td>b<br>b<br>b</td></tr></table>',

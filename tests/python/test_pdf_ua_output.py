@@ -13,6 +13,7 @@ import subprocess
 
 import pikepdf
 import pytest
+from PIL import Image
 
 import quillmark
 from structure_text import structure_text
@@ -528,6 +529,25 @@ def test_list_content_outside_its_items_is_held_in_items(body, expected):
     pdf = profile_engine("pdfua1", document_lang="en", document_title="T").render_pdf(body, LANGUAGE_CSS)
     assert structure_outline(pdf) == expected
 
+
+# A marker in a transparent colour paints nothing but still labels its item; a hidden one is gone.
+@pytest.mark.parametrize("style, expected", [
+    ("color: transparent", ["L", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("color: rgba(0, 0, 0, 0); list-style-type: square", ["L", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("color: transparent; list-style-type: circle", ["L", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("color: transparent; list-style-type: cjk-decimal", ["L", ".LI", "..Lbl", "..LBody", "...Span"]),
+    ("visibility: hidden", ["L", ".LI", "..LBody"]),
+])
+def test_a_transparent_marker_keeps_its_label(tmp_path, style, expected):
+    body = f"<ul style='{style}'><li>a</li></ul>"
+    path = tmp_path / "list.pdf"
+    profile_engine("pdfua1", document_lang="en", document_title="T").render_pdf_to_file(body, LANGUAGE_CSS, str(path))
+    pdf = path.read_bytes()
+    assert structure_outline(pdf) == expected
+    assert quillmark.verify_pdf_ua_seed(str(path), "error")["ok"] is True
+    # The item's text is transparent too: the page stays blank.
+    subprocess.run(["pdftoppm", "-r", "36", "-png", "-singlefile", str(path), str(tmp_path / "page")], check=True)
+    assert Image.open(tmp_path / "page.png").convert("L").getextrema() == (255, 255)
 
 def test_parts_are_told_apart_from_a_document_language_given_as_an_option():
     html = "<html><head><title>T</title></head><body><p>Bonjour</p><p lang='FR'>Salut</p><p lang='en'>Hi</p></body></html>"

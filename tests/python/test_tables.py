@@ -305,6 +305,37 @@ def test_generated_content_of_a_cell_is_drawn_inside_it(generated_css, cells, li
         assert cell.x0 <= w.box.x0 and w.box.x1 <= cell.x1 and cell.y0 <= w.box.y0 and w.box.y1 <= cell.y1, (w, cell)
 
 
+# The table's own generated boxes stand in anonymous rows of their own, inside the table, before
+# and after its rows.
+@pytest.mark.parametrize(
+    "generated_css, rows, expected",
+    [
+        ("table::before { content: 'Lead' } table::after { content: 'Tail' }", "<tr><td>one</td><td>two</td></tr>",
+         [["Lead"], ["one", "two"], ["Tail"]]),
+        ("table::before { content: 'Lead'; display: block }", "<tr><td>one</td><td>two</td></tr>",
+         [["Lead"], ["one", "two"]]),
+        ("table { counter-reset: n 4 } table::before { counter-increment: n; content: 'Lead ' counter(n) }"
+         " table::after { content: 'Tail ' counter(n) }",
+         "<tr><td>one</td><td>two</td></tr>", [["Lead", "5"], ["one", "two"], ["Tail", "5"]]),
+        # The header still comes first.
+        ("table::before { content: 'Lead' }", "<thead><tr><th>head</th></tr></thead><tr><td>one</td></tr>",
+         [["head"], ["Lead"], ["one"]]),
+    ],
+)
+def test_generated_content_of_a_table_is_drawn_inside_it(generated_css, rows, expected):
+    pdf = probe_render(
+        f"<p>above</p><table>{rows}</table><p>below</p>",
+        BASE_CSS + " @page { size: 300pt 200pt; margin: 10pt } body { margin: 0 }"
+        " table { background: #0000ff; margin-left: 20pt } " + generated_css,
+    )
+    found = words(pdf)
+    assert [[w.text for w in line] for line in lines(found)] == [["above"], *expected, ["below"]]
+    table = colour_box(pdf, (0, 0, 255))
+    for w in found:
+        if w.text not in ("above", "below"):
+            assert table.x0 <= w.box.x0 and w.box.x1 <= table.x1 and table.y0 <= w.box.y0 and w.box.y1 <= table.y1, w
+
+
 # A translucent row is composited as one group: its cells' backgrounds and text fade together,
 # so text in the cells' own colour stays invisible instead of showing darker through them.
 @pytest.mark.parametrize("table_css", ["", "table::before { content: '' }"])

@@ -43,9 +43,12 @@ TEST(PaintOrder, StackingLevelThenPositionedThenDocumentOrder) {
 }
 
 TEST(PaintOrder, CompareKeys) {
-    EXPECT_LT(compare_paint_order(PaintOrderKey{-5, false, 9}, PaintOrderKey{5, false, 0}), 0);
-    EXPECT_GT(compare_paint_order(PaintOrderKey{0, true, 0}, PaintOrderKey{0, false, 1}), 0);
-    EXPECT_EQ(compare_paint_order(PaintOrderKey{1, true, 4}, PaintOrderKey{1, true, 4}), 0);
+    EXPECT_LT(compare_paint_order(PaintOrderKey{-5, false, 9, false, 9}, PaintOrderKey{5, false, 0, false, 0}), 0);
+    EXPECT_GT(compare_paint_order(PaintOrderKey{0, true, 0, false, 0}, PaintOrderKey{0, false, 1, false, 1}), 0);
+    EXPECT_EQ(compare_paint_order(PaintOrderKey{1, true, 4, false, 4}, PaintOrderKey{1, true, 4, false, 4}), 0);
+    // An element's item later in the line paints before a box it holds that stands earlier.
+    EXPECT_LT(compare_paint_order(PaintOrderKey{0, true, 2, false, 5}, PaintOrderKey{0, true, 3, true, 3}), 0);
+    EXPECT_LT(compare_paint_order(PaintOrderKey{0, true, 3, false, 5}, PaintOrderKey{0, true, 3, true, 3}), 0);
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ TEST(StylePendingVarValues, HeldTextsResolveIntoTheirFields) {
          [](const ComputedStyle& s) { return std::to_string(s.transform.has_value() ? s.transform->size() : 0); }, "1"},
         {"border radius", "3pt", "border-radius: var(--v)",
          [](const ComputedStyle& s) { return css_length_text(s.border_radius[2]); }, "3.000pt"},
+        {"shadows in currentcolor of a transparent colour", "", "color: transparent; box-shadow: 1pt 1pt; text-shadow: 1pt 1pt",
+         [](const ComputedStyle& s) {
+             return std::to_string(s.box_shadow->front().alpha) + " " + std::to_string(s.text_shadow->front().alpha);
+         },
+         "0.000000 0.000000"},
+        {"shadow in currentcolor of a translucent colour", "", "color: rgba(255, 0, 0, 0.5); box-shadow: 1pt 1pt",
+         [](const ComputedStyle& s) {
+             return hex_color_text(s.box_shadow->front().color) + " " + std::to_string(s.box_shadow->front().alpha);
+         },
+         "#ff8080 1.000000"},
         {"unresolvable keeps the field", "", "width: var(--missing)",
          [](const ComputedStyle& s) { return css_length_text(s.width) + (s.width_text.has_value() ? " held" : ""); },
          "auto"},
