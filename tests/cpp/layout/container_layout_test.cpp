@@ -369,7 +369,7 @@ TEST(ContainerLayout, OuterHeightsAndSelfCollapse) {
          kUnbounded, 10, 20, 25},
         {"a box of content inside", [](auto&) {}, [&] { return boxes(nested(5, 5, boxes(block("a", 50)))); },
          kUnbounded, 10, 20, 80},
-        {"height 0", [](auto& c) { c.record_mut().height = abs_len(0); }, none, kUnbounded, 10, 20, 30},
+        {"height 0: its margins meet", [](auto& c) { c.record_mut().height = abs_len(0); }, none, kUnbounded, 10, 20, 20},
         {"min-height 5", [](auto& c) { c.record_mut().min_height = abs_len(5); }, none, kUnbounded, 10, 20, 35},
         {"padding-bottom", [](auto& c) { c.record_mut().padding = edges(0, 0, 1, 0); }, none, kUnbounded, 10, 20, 31},
         {"boxed", [](auto& c) {
