@@ -48,11 +48,12 @@ std::string_view CollapsibleSpaceFlowable::type_name() const {
     return flowable_type_name(FlowableKind::CollapsibleSpace);
 }
 
-FlowableBox CollapsibleSpaceFlowable::with_space_collapsed() const {
+FlowableBox CollapsibleSpaceFlowable::with_space_collapsed(SpaceCollapse how) const {
     SpaceLineMetrics none = metrics_;
     none.width = Pt{};
     auto out = std::make_unique<CollapsibleSpaceFlowable>(none, space_, lang_);
     out->collapsed_ = true;
+    out->unread_ = how == SpaceCollapse::Silent;
     return out;
 }
 
@@ -64,6 +65,7 @@ FlowableBox CollapsibleSpaceFlowable::with_wider_spaces(Pt extra) const {
 }
 
 void CollapsibleSpaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) const {
+    if (unread_) return;
     canvas::canvas_meta(canvas, "qm.reading.text", " ");
     if (!space_ || !space_->style->visible) return;
     const text::ParagraphStyle& style = space_->style;

@@ -43,8 +43,9 @@ public:
     const SpaceLineMetrics& metrics() const { return metrics_; }
 
     [[nodiscard]] FlowableBox clone_box() const override;
-    // No room, nothing drawn and nothing to widen, a space still where a line ends.
-    [[nodiscard]] FlowableBox with_space_collapsed() const override;
+    // No room and nothing to widen; removed at a line end it still reads as the break between
+    // words, otherwise nothing of it is drawn.
+    [[nodiscard]] FlowableBox with_space_collapsed(SpaceCollapse how) const override;
     std::string_view type_name() const override;
     // The stored width and height, whatever is available.
     WrapSize wrap(Pt, Pt) const override { return {metrics_.width, metrics_.height}; }
@@ -74,6 +75,8 @@ private:
     std::shared_ptr<const text::Paragraph> space_;
     SharedString lang_;
     bool collapsed_ = false;
+    // Collapsed where something else parts the words already: nothing of it is drawn.
+    bool unread_ = false;
 };
 
 }  // namespace qm::layout

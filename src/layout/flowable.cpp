@@ -81,7 +81,7 @@ bool Flowable::is_collapsible_space() const { return false; }
 
 bool Flowable::holds_collapsible_space() const { return is_collapsible_space(); }
 
-FlowableBox Flowable::with_space_collapsed() const { return nullptr; }
+FlowableBox Flowable::with_space_collapsed(SpaceCollapse) const { return nullptr; }
 
 std::vector<FlowableBox> Flowable::text_line_pieces(std::optional<Pt>, Pt) const { return {}; }
 

@@ -49,6 +49,11 @@ using canvas::Canvas;
 inline constexpr canvas::Pt kOpenClipStart = canvas::pt_from_milli(-1'000'000'000);
 inline constexpr canvas::Pt kOpenClipLength = canvas::pt_from_milli(2'000'000'000);
 
+// Why a collapsible space goes: where another space or a line's start parts the words already
+// (nothing of it is drawn), or removed at a line end, where it still parts them for reading
+// and text extraction.
+enum class SpaceCollapse : std::uint8_t { Silent, KeepsWordBreak };
+
 // How a block in the normal flow meets the floats of its block formatting context beside it.
 struct BesideFloats {
     // False for a box that establishes a formatting context of its own (and for lines and
@@ -155,7 +160,7 @@ public:
     virtual bool holds_collapsible_space() const;
     // What stays where that space collapses: the edges around it, around nothing (no width
     // where there are none). Null when the item holds no such space. Default: null.
-    [[nodiscard]] virtual FlowableBox with_space_collapsed() const;
+    [[nodiscard]] virtual FlowableBox with_space_collapsed(SpaceCollapse how) const;
     // A run of text cut into its lines, one flowable per line, in order: line 0 fitted within
     // first_width (when given) and the others within width. Empty when the item is not text that
     // breaks so, lays out in one line, or its first word does not fit first_width whole.

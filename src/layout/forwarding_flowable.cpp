@@ -149,9 +149,9 @@ bool ForwardingFlowable::holds_collapsible_space() const {
     return inner_->holds_collapsible_space();
 }
 
-FlowableBox ForwardingFlowable::with_space_collapsed() const {
-    if (!forwards(Question::CollapsedSpace)) return Flowable::with_space_collapsed();
-    FlowableBox collapsed = inner_->with_space_collapsed();
+FlowableBox ForwardingFlowable::with_space_collapsed(SpaceCollapse how) const {
+    if (!forwards(Question::CollapsedSpace)) return Flowable::with_space_collapsed(how);
+    FlowableBox collapsed = inner_->with_space_collapsed(how);
     return collapsed ? rewrap(std::move(collapsed)) : nullptr;
 }
 

@@ -195,7 +195,7 @@ public:
     bool is_collapsible_space() const override;
     // The inner flowable's answers, its collapsed copy wrapped again.
     bool holds_collapsible_space() const override;
-    [[nodiscard]] FlowableBox with_space_collapsed() const override;
+    [[nodiscard]] FlowableBox with_space_collapsed(SpaceCollapse how) const override;
     // The inner pieces, each wrapped again.
     [[nodiscard]] std::vector<FlowableBox> text_line_pieces(std::optional<Pt> first_width, Pt width) const override;
     [[nodiscard]] FlowableBox text_continuation(std::optional<Pt> first_width, Pt width, std::size_t index) const override;

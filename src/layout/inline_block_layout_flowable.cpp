@@ -643,7 +643,7 @@ std::optional<Pt> InlineBlockLayoutFlowable::widest_line() const {
         FlowableBox collapsed;
         if (!holds_width && item.holds_collapsible_space()) {
             if (item.is_collapsible_space()) continue;
-            collapsed = item.with_space_collapsed();
+            collapsed = item.with_space_collapsed(SpaceCollapse::Silent);
         }
         if (previous == nullptr) line = indent;
         const std::optional<Pt> item_width = (collapsed ? *collapsed : item).natural_width();

@@ -626,7 +626,7 @@ private:
         FlowableBox collapsed;
         if (entry.flowable->holds_collapsible_space() && holds_only_empty_items()) {
             if (entry.flowable->is_collapsible_space()) return;
-            collapsed = entry.flowable->with_space_collapsed();
+            collapsed = entry.flowable->with_space_collapsed(SpaceCollapse::Silent);
             if (!collapsed || collapsed->natural_width().value_or(Pt{}) <= Pt{}) return;
         }
         const Pt avail_w = ctx_.avail_w;
@@ -878,7 +878,7 @@ private:
             placed.x = canvas::pt_sub(placed.x, removed);
             const Flowable& item = ctx_.flowable(placed);
             if (item.is_collapsible_space() || !item.holds_collapsible_space()) continue;
-            FlowableBox edges = item.with_space_collapsed();
+            FlowableBox edges = item.with_space_collapsed(SpaceCollapse::KeepsWordBreak);
             if (!edges) continue;
             const Pt width = measure(*edges).width;
             removed = canvas::pt_add(removed, canvas::pt_sub(placed.width, width));

@@ -16,8 +16,8 @@ PaintOrderKey paint_order_key(const Flowable& item, std::uint32_t index) {
 namespace {
 
 // Only the items of an inline element that holds absolutely positioned boxes know it: the
-// element's own items start where its first one in the line stands, and the boxes it holds are
-// marked as held.
+// element's items and the boxes it holds start where its first one in the line stands, and the
+// boxes are marked as held.
 void start_at_elements(std::span<const Flowable* const> items, std::vector<PaintOrderKey>& keys) {
     std::vector<const InlineBoxIdentity*> elements(items.size(), nullptr);
     std::unordered_map<const InlineBoxIdentity*, std::uint32_t> starts;
@@ -25,10 +25,8 @@ void start_at_elements(std::span<const Flowable* const> items, std::vector<Paint
         if (!keys[i].positioned) continue;
         const std::optional<RelativeInlineBox> box = items[i]->relative_inline_box(Pt{}, Pt{});
         if (!box || box->element == nullptr) continue;
-        if (items[i]->is_out_of_flow()) {
-            keys[i].held = true;
-            continue;
-        }
+        // A held box standing before the element's first item still paints after its items.
+        keys[i].held = items[i]->is_out_of_flow();
         elements[i] = box->element;
         const auto [found, added] = starts.emplace(box->element, keys[i].index);
         if (!added) found->second = std::min(found->second, keys[i].index);

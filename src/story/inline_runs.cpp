@@ -60,7 +60,7 @@ bool AdjacentSpaceFilter::keeps(StoryItem& item) {
         after_space_ = true;
         if (first || item.box.flowable->is_collapsible_space()) return first;
         // One inside an inline element's edges leaves them where it collapses.
-        FlowableBox edges = item.box.flowable->with_space_collapsed();
+        FlowableBox edges = item.box.flowable->with_space_collapsed(layout::SpaceCollapse::Silent);
         if (!edges || edges->natural_width().value_or(canvas::Pt{}) <= canvas::Pt{}) return false;
         item.box.flowable = std::move(edges);
         return true;

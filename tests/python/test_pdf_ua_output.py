@@ -642,3 +642,20 @@ def test_a_layout_table_over_pages_is_one_group_whose_repeated_header_is_read_on
 ])
 def test_a_quotation_of_paragraphs_is_a_blockquote_holding_them(tmp_path, body, expected, text):
     assert read_aloud(tmp_path, body) == (expected, text)
+
+
+# A space inside a decorated inline element that collapses after another space reads as
+# nothing: pretty-printed markup reads as its compact form. One removed at a line end still
+# parts the words.
+@pytest.mark.parametrize("body, expected", [
+    ("<p>Status: <span class=badge>\n   Paid\n  </span> and <b> <i> nested </i> </b> words.</p>",
+     ["Status: Paid and nested words."]),
+    ("<table><tr><td>\n <span class=badge>\n  Due\n </span></td><td>x</td></tr></table>", ["Due", "x"]),
+    ("<p style='width: 40pt'><span class=bg>aaaa </span>bbbb</p>", ["aaaa bbbb"]),
+])
+def test_collapsed_spaces_in_decorated_elements_read_once(body, expected):
+    css = f"{FONT_CSS} .badge {{ background: #cfc; padding: 2pt 4pt }} .bg {{ background: #ccf }}"
+    engine = profile_engine("pdfua1", document_lang="en", document_title="Spaces")
+    read = structure_text(engine.render_pdf(body, css)).split("\n")
+    assert [line.strip() for line in read] == expected
+    assert all("  " not in line for line in read)
