@@ -161,13 +161,14 @@ std::optional<std::string> name_operand(const std::vector<PdfObject>& operands) 
 
 // The displacement of each code along the text line, in text space: rightwards, or upwards
 // (negative: down the column) in vertical writing, where horizontal scaling does not apply.
-std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& font, std::span<const std::uint16_t> codes) {
+std::vector<float> code_advances(const PdfGraphicsState& state, const PdfFont& font,
+                                 std::span<const pdfread::CharacterCode> codes) {
     std::vector<float> out;
     out.reserve(codes.size());
     const bool vertical = font.metrics.vertical;
-    for (const std::uint16_t code : codes) {
-        const float w = vertical ? pdfread::vertical_glyph_metrics(font.metrics, code).advance
-                                 : std::max(pdfread::code_width(font.metrics, code), 0.0f);
+    for (const pdfread::CharacterCode& code : codes) {
+        const float w = vertical ? pdfread::vertical_glyph_metrics(font.metrics, code.cid).advance
+                                 : std::max(pdfread::code_width(font.metrics, code.cid), 0.0f);
         float a = state.font_size * w / 1000 + state.char_spacing;
         if (pdfread::is_space_code(font.metrics, code)) a += state.word_spacing;
         out.push_back(vertical ? a : a * std::max(state.horizontal_scaling, 0.0f));
@@ -1109,7 +1110,7 @@ private:
         return {pt_from_f32(x), pt_from_f32(top_down ? ctx_.page_height - y : y)};
     }
 
-    PdfRasterResult<bool> draw_glyph_run(const PdfGraphicsState& state, std::span<const std::uint16_t> codes,
+    PdfRasterResult<bool> draw_glyph_run(const PdfGraphicsState& state, std::span<const pdfread::CharacterCode> codes,
                                          std::span<const float> code_widths, const PdfFont* font) {
         if (codes.empty() || font == nullptr || invisible(state.render_mode) || !font->drawing.program) return false;
         const pdfread::PdfFontDrawing& drawing = font->drawing;
@@ -1122,15 +1123,15 @@ private:
         // In vertical writing a glyph hangs from the pen by the position of its vertical origin:
         // each step down the column also moves by the change of that offset.
         const bool vertical = font->metrics.vertical;
-        const auto hang = [&](std::uint16_t code) {
+        const auto hang = [&](const pdfread::CharacterCode& code) {
             const float unit = state.font_size / 1000;
-            const pdfread::VerticalGlyphMetrics glyph = pdfread::vertical_glyph_metrics(font->metrics, code);
+            const pdfread::VerticalGlyphMetrics glyph = pdfread::vertical_glyph_metrics(font->metrics, code.cid);
             return std::array<float, 2>{-glyph.origin_x * unit, -glyph.origin_y * unit};
         };
         for (std::size_t i = 0; i < codes.size(); ++i) {
-            const std::uint16_t code = codes[i];
-            const bool mapped = drawing.glyph_map == pdfread::GlyphIdMapKind::Table && code < drawing.glyph_table.size();
-            ids.push_back(mapped ? drawing.glyph_table[code] : code);
+            const pdfread::CharacterCode& code = codes[i];
+            const bool mapped = drawing.glyph_map == pdfread::GlyphIdMapKind::Table && code.cid < drawing.glyph_table.size();
+            ids.push_back(mapped ? drawing.glyph_table[code.cid] : code.cid);
             if (!vertical) {
                 advances.emplace_back(pt_from_f32(m[0] * code_widths[i]), pt_from_f32(m[1] * code_widths[i]));
                 continue;
@@ -1224,8 +1225,8 @@ private:
     }
 
     // Code by code, each at its own position, for fonts without glyph ids.
-    PdfRasterResult<bool> draw_text_per_code(std::span<const std::uint16_t> codes, std::span<const float> code_widths,
-                                             const PdfFont& font) {
+    PdfRasterResult<bool> draw_text_per_code(std::span<const pdfread::CharacterCode> codes,
+                                             std::span<const float> code_widths, const PdfFont& font) {
         if (codes.empty()) return false;
         PdfGraphicsState copy = state_;
         bool drew = false;
@@ -1242,7 +1243,7 @@ private:
 
     // Type3 glyphs: each code's procedure drawn as a form under the font matrix at the pen, in the
     // font's resources; the invisible modes draw nothing.
-    PdfRasterResult<Unit> draw_type3_glyphs(std::span<const std::uint16_t> codes, std::span<const float> code_widths,
+    PdfRasterResult<Unit> draw_type3_glyphs(std::span<const pdfread::CharacterCode> codes, std::span<const float> code_widths,
                                             const pdfread::PdfFontDrawing& drawing) {
         if (state_.render_mode == 3 || state_.render_mode == 7) return Unit{};
         const PdfMatrix ctm = state_.ctm;
@@ -1251,7 +1252,7 @@ private:
         PdfGraphicsState pen = state_;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::optional<PdfObjectId> procedure =
-                codes[i] < drawing.type3_procedures.size() ? drawing.type3_procedures[codes[i]] : std::nullopt;
+                codes[i].code < drawing.type3_procedures.size() ? drawing.type3_procedures[codes[i].code] : std::nullopt;
             const pdfread::PdfStream* stream = nullptr;
             if (procedure) {
                 if (auto object = pdfread::pdf_get_object(ctx_.document.objects, *procedure); object.is_ok())
@@ -1272,9 +1273,9 @@ private:
     PdfRasterResult<Unit> show_string(const PdfObject& operand) {
         const PdfFont* font = current_font();
         const pdfread::PdfString* string = operand.as_string();
-        std::optional<std::vector<std::uint16_t>> codes;
-        if (string != nullptr) codes = pdfread::split_character_codes(string->bytes, font && font->two_byte_codes);
-        const bool coded = codes && font != nullptr;
+        std::optional<std::vector<pdfread::CharacterCode>> codes;
+        if (string != nullptr && font != nullptr) codes = pdfread::split_character_codes(string->bytes, *font);
+        const bool coded = codes.has_value();
         const std::vector<float> widths = coded ? code_advances(state_, *font, *codes) : std::vector<float>();
         const bool procedures = coded && !font->drawing.type3_procedures.empty();
         if (procedures) TRY(draw_type3_glyphs(*codes, widths, font->drawing));

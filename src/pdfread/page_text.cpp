@@ -269,18 +269,14 @@ private:
         std::string text;
         double pen = 0, end = 0;
         // A two-byte font gives no code for a string of one byte.
-        const bool two_byte = state.font != nullptr && state.font->two_byte_codes;
-        const std::size_t step = two_byte ? 2 : 1;
-        const std::string_view bytes = string->bytes;
-        const bool coded = state.font != nullptr && (!two_byte || bytes.size() >= 2);
-        if (coded && !bytes.empty()) {
+        const auto codes = state.font != nullptr ? split_character_codes(string->bytes, *state.font) : std::nullopt;
+        const bool coded = codes.has_value();
+        if (coded && !codes->empty()) {
             // Letter spacing of more than a third of the size reads as letters spaced apart;
             // tighter tracking keeps the word.
             const bool spaced = state.char_spacing > kSpacedLetters * state.size;
-            for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
-                const auto high = static_cast<std::uint8_t>(bytes[i]);
-                const auto code = static_cast<std::uint16_t>(two_byte ? high << 8 | static_cast<std::uint8_t>(bytes[i + 1]) : high);
-                const double glyph = std::max(code_width(state.font->metrics, code), 0.0f) / 1000.0 * state.size * th;
+            for (const CharacterCode& code : *codes) {
+                const double glyph = std::max(code_width(state.font->metrics, code.cid), 0.0f) / 1000.0 * state.size * th;
                 if (spaced) {
                     const std::string letter = character_code_text(*state.font, code);
                     if (!text.empty() && text.back() != ' ' && letter != " ") text += ' ';

@@ -63,6 +63,38 @@ bool has_multi_byte_codes(const ToUnicodeMap& map) {
     return false;
 }
 
+// How deep UseCMap entries are followed; real CMaps use one predefined CMap at most.
+constexpr int kUseCmapDepth = 4;
+
+// A CMap: an identity one by name, or a stream on top of what its UseCMap entry uses.
+CidCmap read_cid_cmap(const PdfDocument& document, const PdfObject& value, PdfReadScope* scope, int depth) {
+    if (const PdfName* name = value.as_name()) {
+        if (name->bytes == "Identity-H" || name->bytes == "Identity-V") return CidCmap::identity(name->bytes == "Identity-V");
+        return {};
+    }
+    const PdfStream* stream = value.as_stream();
+    if (stream == nullptr) return {};
+    CidCmap base;
+    if (const PdfObject* used = resolved_entry(document.objects, stream->dict, "UseCMap"); used && depth > 0)
+        base.use(read_cid_cmap(document, *used, scope, depth - 1));
+    if (const PdfObject* mode = resolved_entry(document.objects, stream->dict, "WMode")) {
+        const std::int64_t* integer = mode->as_integer();
+        base.vertical = integer != nullptr && *integer == 1;
+    }
+    auto decoded = pdf_decode_stream(*stream, scope);
+    if (decoded.is_err()) return base;
+    return parse_cid_cmap(decoded.value(), std::move(base));
+}
+
+// The font's Encoding when it is an embedded CMap with codespace ranges.
+std::optional<CidCmap> read_embedded_cmap(const PdfDocument& document, const PdfDictionary& font, PdfReadScope* scope) {
+    const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
+    if (encoding == nullptr || encoding->as_stream() == nullptr) return std::nullopt;
+    CidCmap cmap = read_cid_cmap(document, *encoding, scope, kUseCmapDepth);
+    if (!cmap.has_codespaces()) return std::nullopt;
+    return cmap;
+}
+
 bool composite_two_byte_codes(const PdfDocument& document, const PdfDictionary& font, const ToUnicodeMap& map) {
     const PdfObject* encoding = resolved_entry(document.objects, font, "Encoding");
     if (const PdfName* name = encoding ? encoding->as_name() : nullptr) {
@@ -168,15 +200,16 @@ void append_simple_code_text(const PdfTextFont& font, std::uint8_t code, std::st
     }
 }
 
-// A glyph the program's cmap names gives its character; any other code stands for itself.
-void append_two_byte_code_text(const PdfTextFont& font, std::uint16_t code, std::string& out) {
+// A glyph of the CID the program's cmap names gives its character; any other code stands for
+// itself.
+void append_composite_code_text(const PdfTextFont& font, const CharacterCode& code, std::string& out) {
     if (!font.glyph_characters.empty()) {
-        const std::uint16_t glyph = code < font.cid_glyphs.size() ? font.cid_glyphs[code] : code;
+        const std::uint16_t glyph = code.cid < font.cid_glyphs.size() ? font.cid_glyphs[code.cid] : code.cid;
         const auto found = font.glyph_characters.find(glyph);
         append_code_point(out, found != font.glyph_characters.end() ? found->second : char32_t{0});
         return;
     }
-    append_code_point(out, code);
+    if (code.code < 0x110000) append_code_point(out, static_cast<char32_t>(code.code));
 }
 
 std::string simple_font_text(const PdfTextFont& font, std::string_view bytes) {
@@ -573,7 +606,7 @@ void load_metrics(const PdfDocument& document, const PdfDictionary& font, bool c
     PdfFontMetrics& metrics = out.metrics;
     if (composite) {
         metrics.default_width = 1000;
-        metrics.vertical = dictionary_name_is(font, "Encoding", "Identity-V");
+        metrics.vertical = dictionary_name_is(font, "Encoding", "Identity-V") || (out.cid_cmap && out.cid_cmap->vertical);
         if (const PdfDictionary* descendant = first_descendant(document, font)) {
             if (auto dw = width_number(resolved_entry(document.objects, *descendant, "DW"))) metrics.default_width = *dw;
             if (const PdfArray* w = resolved_array_entry(document.objects, *descendant, "W")) read_cid_widths(document, *w, metrics.widths);
@@ -784,40 +817,48 @@ void load_drawing(const PdfDocument& document, const PdfDictionary& font, bool c
     if (!out.program) enter_standard_substitute(document, font, text);
 }
 
-// ToUnicode's text of the code: its entry of the font's code length, else of one byte, else of two.
-std::optional<std::string> to_unicode_text(const PdfTextFont& font, std::uint16_t code) {
-    const std::uint8_t own_length = font.two_byte_codes ? 2 : 1;
-    for (const std::uint8_t length : {own_length, std::uint8_t{1}, std::uint8_t{2}}) {
-        if (auto text = font.to_unicode.lookup(length, code)) return text;
+// ToUnicode's text of the code: its entry of the code's length; without a CMap to give lengths,
+// else of one byte, else of two.
+std::optional<std::string> to_unicode_text(const PdfTextFont& font, const CharacterCode& code) {
+    if (font.cid_cmap) return font.to_unicode.lookup(code.length, code.code);
+    for (const std::uint8_t length : {code.length, std::uint8_t{1}, std::uint8_t{2}}) {
+        if (auto text = font.to_unicode.lookup(length, code.code)) return text;
     }
     return std::nullopt;
 }
 
-// The single-byte code 32 (a byte 32 inside a two-byte code is not one), a single-byte code
-// whose Differences name is a space, or a code whose ToUnicode text is one space.
-bool code_is_space(const PdfTextFont& font, std::uint16_t code) {
-    if (font.two_byte_codes) {
-        const auto text = to_unicode_text(font, code);
-        return text && *text == " ";
+// The single-byte code 32 (a byte 32 inside a longer code is not one), a single-byte code whose
+// Differences name is a space, or a code whose ToUnicode text is one space.
+bool code_is_space(const PdfTextFont& font, const CharacterCode& code) {
+    if (code.length == 1) {
+        if (code.code == 32) return true;
+        const auto found = font.differences.find(static_cast<std::uint8_t>(code.code));
+        if (found != font.differences.end() && found->second == " ") return true;
     }
-    if (code == 32) return true;
-    if (const auto found = font.differences.find(static_cast<std::uint8_t>(code));
-        code < 256 && found != font.differences.end() && found->second == " ")
-        return true;
     const auto text = to_unicode_text(font, code);
     return text && *text == " ";
 }
 
-// Every code the test above holds for, found from the few that can pass it.
-std::vector<std::uint16_t> space_codes(const PdfTextFont& font) {
-    std::vector<std::uint16_t> candidates{32};
-    for (const auto& [code, text] : font.differences) candidates.push_back(code);
-    for (const auto& [length, code] : font.to_unicode.codes_giving_unit(u' ')) {
-        if (length <= 2 && code <= 0xFFFF) candidates.push_back(static_cast<std::uint16_t>(code));
-    }
+// Every code the test above holds for, found from the few that can pass it. Without a CMap
+// every code has the font's one length.
+std::vector<std::pair<std::uint8_t, std::uint32_t>> space_codes(const PdfTextFont& font) {
+    const std::uint8_t own_length = font.two_byte_codes ? 2 : 1;
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> candidates;
+    const auto add = [&](std::uint8_t length, std::uint32_t code) {
+        if (font.cid_cmap) {
+            candidates.emplace_back(length, code);
+        } else if (length <= 2 && code <= 0xFFFF) {
+            candidates.emplace_back(own_length, code);
+        }
+    };
+    add(1, 32);
+    for (const auto& [code, text] : font.differences) add(1, code);
+    for (const auto& [length, code] : font.to_unicode.codes_giving_unit(u' ')) add(length, code);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    std::erase_if(candidates, [&](std::uint16_t code) { return !code_is_space(font, code); });
+    std::erase_if(candidates, [&](const std::pair<std::uint8_t, std::uint32_t>& candidate) {
+        return !code_is_space(font, {candidate.second, candidate.first, 0});
+    });
     return candidates;
 }
 
@@ -832,7 +873,8 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     out.to_unicode = read_to_unicode(document, *dict, scope);
     const bool composite = dictionary_name_is(*dict, "Subtype", "Type0");
     if (composite) {
-        out.two_byte_codes = composite_two_byte_codes(document, *dict, out.to_unicode);
+        out.cid_cmap = read_embedded_cmap(document, *dict, scope);
+        out.two_byte_codes = !out.cid_cmap && composite_two_byte_codes(document, *dict, out.to_unicode);
         if (out.to_unicode.empty()) read_glyph_characters(document, *dict, scope, out);
     } else {
         const GlyphNameList names = glyph_name_list(*dict);
@@ -845,43 +887,49 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     return out;
 }
 
-float code_width(const PdfFontMetrics& metrics, std::uint16_t code) {
-    const auto found = metrics.widths.find(code);
+float code_width(const PdfFontMetrics& metrics, std::uint16_t cid) {
+    const auto found = metrics.widths.find(cid);
     return found != metrics.widths.end() ? found->second : metrics.default_width;
 }
 
-VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t code) {
-    const auto found = metrics.vertical_glyphs.find(code);
+VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t cid) {
+    const auto found = metrics.vertical_glyphs.find(cid);
     if (found != metrics.vertical_glyphs.end()) return found->second;
-    return {metrics.vertical_advance, std::max(code_width(metrics, code), 0.0f) / 2, metrics.vertical_origin_y};
+    return {metrics.vertical_advance, std::max(code_width(metrics, cid), 0.0f) / 2, metrics.vertical_origin_y};
 }
 
-bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code) {
-    return std::binary_search(metrics.space_codes.begin(), metrics.space_codes.end(), code);
+bool is_space_code(const PdfFontMetrics& metrics, const CharacterCode& code) {
+    return std::binary_search(metrics.space_codes.begin(), metrics.space_codes.end(), std::pair{code.length, code.code});
 }
 
-std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes, bool two_byte_codes) {
-    std::vector<std::uint16_t> codes;
-    if (!two_byte_codes) {
+std::optional<std::vector<CharacterCode>> split_character_codes(std::string_view bytes, const PdfTextFont& font) {
+    if (font.cid_cmap) return font.cid_cmap->split(bytes);
+    std::vector<CharacterCode> codes;
+    if (!font.two_byte_codes) {
         codes.reserve(bytes.size());
-        for (const char byte : bytes) codes.push_back(static_cast<std::uint8_t>(byte));
+        for (const char byte : bytes) {
+            const auto code = static_cast<std::uint8_t>(byte);
+            codes.push_back({code, 1, code});
+        }
         return codes;
     }
     if (bytes.size() < 2) return std::nullopt;
     codes.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        codes.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 |
-                                                   static_cast<std::uint8_t>(bytes[i + 1])));
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto code = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) << 8 |
+                                                     static_cast<std::uint8_t>(bytes[i + 1]));
+        codes.push_back({code, 2, code});
+    }
     return codes;
 }
 
-std::string character_code_text(const PdfTextFont& font, std::uint16_t code) {
+std::string character_code_text(const PdfTextFont& font, const CharacterCode& code) {
     if (auto text = to_unicode_text(font, code)) return std::move(*text);
     std::string out;
-    if (font.two_byte_codes) {
-        append_two_byte_code_text(font, code, out);
+    if (font.two_byte_codes || font.cid_cmap) {
+        append_composite_code_text(font, code, out);
     } else {
-        append_simple_code_text(font, static_cast<std::uint8_t>(code), out);
+        append_simple_code_text(font, static_cast<std::uint8_t>(code.code), out);
     }
     return out;
 }
@@ -914,6 +962,11 @@ PdfResult<PdfTextFonts> pdf_page_text_fonts(const PdfDocument& document, PdfObje
 std::optional<std::string> text_operand_unicode(const PdfObject& operand, const PdfTextFont* font) {
     const PdfString* string = operand.as_string();
     if (string != nullptr && font != nullptr) {
+        if (font->cid_cmap) {
+            std::string out;
+            for (const CharacterCode& code : font->cid_cmap->split(string->bytes)) out += character_code_text(*font, code);
+            return out;
+        }
         if (!font->to_unicode.empty()) {
             if (string->bytes.empty()) return std::string();
             if (auto text = to_unicode_text(font->to_unicode, string->bytes)) return text;
@@ -921,8 +974,8 @@ std::optional<std::string> text_operand_unicode(const PdfObject& operand, const 
         if (!font->two_byte_codes) return simple_font_text(*font, string->bytes);
         if (!font->glyph_characters.empty()) {
             std::string out;
-            for (const std::uint16_t code : split_character_codes(string->bytes, true).value_or(std::vector<std::uint16_t>{}))
-                append_two_byte_code_text(*font, code, out);
+            for (const CharacterCode& code : split_character_codes(string->bytes, *font).value_or(std::vector<CharacterCode>{}))
+                append_composite_code_text(*font, code, out);
             return out;
         }
     }

@@ -12,9 +12,11 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdfread/base_encodings.h"
+#include "pdfread/cid_cmap.h"
 #include "pdfread/document.h"
 #include "pdfread/limits.h"
 #include "pdfread/to_unicode.h"
@@ -31,20 +33,20 @@ struct VerticalGlyphMetrics {
 };
 
 // How far each code moves along the line: widths in thousandths of text space (never negative),
-// and the codes word spacing applies to.
+// by CID (a simple font's code), and the codes word spacing applies to.
 struct PdfFontMetrics {
     std::unordered_map<std::uint16_t, float> widths;
     float default_width = 0;
-    // Vertical writing (Identity-V): each glyph moves the pen by vertical_advance down the
+    // Vertical writing (Identity-V, or a CMap of WMode 1): each glyph moves the pen by vertical_advance down the
     // column and hangs from its origin at vertical_origin_y above and half its width left
     // (DW2, in thousandths of the size).
     bool vertical = false;
     float vertical_origin_y = 880;
     float vertical_advance = -1000;
     std::unordered_map<std::uint16_t, VerticalGlyphMetrics> vertical_glyphs;  // W2, where it gives a CID its own
-    // Found once at load, ascending: the single-byte code 32, and codes whose Differences or
-    // ToUnicode text is one space.
-    std::vector<std::uint16_t> space_codes;
+    // Found once at load, ascending (code length, code): the single-byte code 32, and codes whose
+    // Differences or ToUnicode text is one space.
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> space_codes;
 };
 
 // What drawing a font's text needs beyond its text and metrics: names, glyph ids and the
@@ -80,17 +82,21 @@ struct PdfTextFont {
     std::vector<std::uint16_t> cid_glyphs;
     std::map<std::uint8_t, std::string> differences;  // single-byte code -> text of its glyph name
     PdfBaseEncoding base_encoding = PdfBaseEncoding::Standard;
+    // A composite font's embedded CMap, when it has codespace ranges: it splits the strings and
+    // gives the CIDs. Without one, a composite font's codes are two bytes or one (two_byte_codes),
+    // each its own CID.
+    std::optional<CidCmap> cid_cmap;
     bool two_byte_codes = false;
     PdfFontMetrics metrics;
     PdfFontDrawing drawing;
 };
 
-// The code's width: its entry, else the default width.
-[[nodiscard]] float code_width(const PdfFontMetrics& metrics, std::uint16_t code);
-[[nodiscard]] bool is_space_code(const PdfFontMetrics& metrics, std::uint16_t code);
-// In vertical writing: the code's W2 entry, else the DW2 advance and origin height with the
+// The CID's width: its entry, else the default width.
+[[nodiscard]] float code_width(const PdfFontMetrics& metrics, std::uint16_t cid);
+[[nodiscard]] bool is_space_code(const PdfFontMetrics& metrics, const CharacterCode& code);
+// In vertical writing: the CID's W2 entry, else the DW2 advance and origin height with the
 // origin half its width across.
-[[nodiscard]] VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t code);
+[[nodiscard]] VerticalGlyphMetrics vertical_glyph_metrics(const PdfFontMetrics& metrics, std::uint16_t cid);
 
 enum class PdfFontLoad : std::uint8_t { TextOnly, Drawing };
 
@@ -103,14 +109,14 @@ using PdfTextFonts = std::map<std::string, PdfTextFont, std::less<>>;
                                                         PdfReadScope* scope = nullptr,
                                                         PdfFontLoad load = PdfFontLoad::TextOnly);
 
-// A string operand's character codes: one byte each, or two bytes big-endian (an odd last byte
-// is dropped, fewer than two bytes give nothing).
-[[nodiscard]] std::optional<std::vector<std::uint16_t>> split_character_codes(std::string_view bytes,
-                                                                              bool two_byte_codes);
-// The text of one character code: ToUnicode, else a two-byte code's glyph through the program's
-// cmap or the code as a code point, else the Differences, else the base encoding; empty when
-// nothing gives one.
-[[nodiscard]] std::string character_code_text(const PdfTextFont& font, std::uint16_t code);
+// A string operand's character codes in the font: as its CMap splits them, else one byte each,
+// or two bytes big-endian (an odd last byte is dropped, fewer than two bytes give nothing).
+[[nodiscard]] std::optional<std::vector<CharacterCode>> split_character_codes(std::string_view bytes,
+                                                                              const PdfTextFont& font);
+// The text of one character code: ToUnicode, else a composite font's glyph of the CID through
+// the program's cmap or the code as a code point, else the Differences, else the base encoding;
+// empty when nothing gives one.
+[[nodiscard]] std::string character_code_text(const PdfTextFont& font, const CharacterCode& code);
 
 // Fails, with no partial result, when the resources object, its Font, XObject, ColorSpace or
 // ExtGState value, an ExtGState entry or a font object cannot be resolved; anything merely

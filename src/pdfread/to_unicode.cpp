@@ -1,125 +1,12 @@
 #include "pdfread/to_unicode.h"
 
 #include <algorithm>
-#include <queue>
-#include <string_view>
-#include <variant>
 
 #include "base/utf8.h"
-#include "pdfread/lexer.h"
+#include "pdfread/cmap_tokens.h"
 
 namespace qm::pdfread {
 namespace {
-
-struct CmapWord {
-    std::string_view bytes;
-};
-struct CmapHex {
-    std::vector<std::uint8_t> bytes;
-};
-struct CmapArrayOpen {};
-struct CmapArrayClose {};
-using CmapToken = std::variant<CmapWord, CmapHex, CmapArrayOpen, CmapArrayClose>;
-
-// NUL is no white space in a CMap.
-bool cmap_white_space(std::uint8_t byte) {
-    return byte == 9 || byte == 10 || byte == 12 || byte == 13 || byte == 32;
-}
-
-bool cmap_word_end(std::uint8_t byte) {
-    switch (byte) {
-        case '%': case '(': case ')': case '<': case '>': case '[': case ']':
-            return true;
-        default:
-            return cmap_white_space(byte);
-    }
-}
-
-std::size_t skip_literal_string(std::span<const std::uint8_t> bytes, std::size_t pos) {
-    std::size_t depth = 1;
-    ++pos;
-    while (pos < bytes.size() && depth > 0) {
-        const std::uint8_t byte = bytes[pos++];
-        if (byte == '\\') {
-            ++pos;
-        } else if (byte == '(') {
-            ++depth;
-        } else if (byte == ')') {
-            --depth;
-        }
-    }
-    return pos;
-}
-
-std::vector<CmapToken> tokenize_cmap(std::span<const std::uint8_t> bytes) {
-    std::vector<CmapToken> tokens;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::uint8_t byte = bytes[pos];
-        if (cmap_white_space(byte)) {
-            ++pos;
-        } else if (byte == '%') {
-            while (pos < bytes.size() && bytes[pos] != '\n' && bytes[pos] != '\r') ++pos;
-        } else if (byte == '(') {
-            pos = skip_literal_string(bytes, pos);
-        } else if (byte == '[') {
-            tokens.emplace_back(CmapArrayOpen{});
-            ++pos;
-        } else if (byte == ']') {
-            tokens.emplace_back(CmapArrayClose{});
-            ++pos;
-        } else if (byte == '<' && pos + 1 < bytes.size() && bytes[pos + 1] == '<') {
-            pos += 2;
-        } else if (byte == '<') {
-            std::size_t end = pos + 1;
-            while (end < bytes.size() && bytes[end] != '>') ++end;
-            if (end >= bytes.size()) break;
-            std::vector<std::uint8_t> nibbles;
-            bool valid = true;
-            for (std::size_t i = pos + 1; i < end && valid; ++i) {
-                if (cmap_white_space(bytes[i])) continue;
-                const int nibble = pdf_hex_digit_value(bytes[i]);
-                valid = nibble >= 0;
-                nibbles.push_back(static_cast<std::uint8_t>(nibble));
-            }
-            if (valid) {
-                if (nibbles.size() % 2 != 0) nibbles.push_back(0);
-                CmapHex hex;
-                for (std::size_t i = 0; i < nibbles.size(); i += 2) {
-                    hex.bytes.push_back(static_cast<std::uint8_t>(nibbles[i] << 4 | nibbles[i + 1]));
-                }
-                tokens.emplace_back(std::move(hex));
-            }
-            pos = end + 1;
-        } else if (byte == '>' && pos + 1 < bytes.size() && bytes[pos + 1] == '>') {
-            pos += 2;
-        } else if (byte == '>' || byte == ')') {
-            ++pos;
-        } else {
-            const std::size_t start = pos;
-            while (pos < bytes.size() && !cmap_word_end(bytes[pos])) ++pos;
-            tokens.emplace_back(CmapWord{{reinterpret_cast<const char*>(bytes.data() + start), pos - start}});
-        }
-    }
-    return tokens;
-}
-
-bool is_word(const CmapToken& token, std::string_view word) {
-    const auto* found = std::get_if<CmapWord>(&token);
-    return found != nullptr && found->bytes == word;
-}
-
-const std::vector<std::uint8_t>* hex_bytes(const std::vector<CmapToken>& tokens, std::size_t index) {
-    if (index >= tokens.size()) return nullptr;
-    const auto* hex = std::get_if<CmapHex>(&tokens[index]);
-    return hex ? &hex->bytes : nullptr;
-}
-
-std::uint32_t big_endian_code(const std::vector<std::uint8_t>& bytes) {
-    std::uint32_t code = 0;
-    for (const std::uint8_t byte : bytes) code = code << 8 | byte;
-    return code;
-}
 
 bool valid_source_length(std::size_t length) { return length >= 1 && length <= 4; }
 
@@ -137,9 +24,9 @@ std::vector<char16_t> utf16be_units(const std::vector<std::uint8_t>& bytes) {
 // end of the tokens.
 std::size_t read_bfchar(const std::vector<CmapToken>& tokens, std::size_t j, ToUnicodeMap& map) {
     while (j < tokens.size()) {
-        if (is_word(tokens[j], "endbfchar")) return j + 1;
-        const auto* source = hex_bytes(tokens, j);
-        const auto* destination = hex_bytes(tokens, j + 1);
+        if (is_cmap_word(tokens[j], "endbfchar")) return j + 1;
+        const auto* source = cmap_hex_at(tokens, j);
+        const auto* destination = cmap_hex_at(tokens, j + 1);
         if (source == nullptr || destination == nullptr) {
             ++j;
             continue;
@@ -155,9 +42,9 @@ std::size_t read_bfchar(const std::vector<CmapToken>& tokens, std::size_t j, ToU
 
 std::size_t read_bfrange(const std::vector<CmapToken>& tokens, std::size_t j, ToUnicodeMap& map) {
     while (j < tokens.size()) {
-        if (is_word(tokens[j], "endbfrange")) return j + 1;
-        const auto* low = hex_bytes(tokens, j);
-        const auto* high = hex_bytes(tokens, j + 1);
+        if (is_cmap_word(tokens[j], "endbfrange")) return j + 1;
+        const auto* low = cmap_hex_at(tokens, j);
+        const auto* high = cmap_hex_at(tokens, j + 1);
         if (low == nullptr || high == nullptr) {
             ++j;
             continue;
@@ -172,14 +59,14 @@ std::size_t read_bfrange(const std::vector<CmapToken>& tokens, std::size_t j, To
         range.low = big_endian_code(*low);
         range.high = big_endian_code(*high);
         range.code_length = static_cast<std::uint8_t>(low->size());
-        if (const auto* destination = hex_bytes(tokens, j + 2)) {
+        if (const auto* destination = cmap_hex_at(tokens, j + 2)) {
             range.units = utf16be_units(*destination);
             if (!range.units.empty()) map.ranges.push_back(std::move(range));
             j += 3;
         } else if (std::holds_alternative<CmapArrayOpen>(tokens[j + 2])) {
             j += 3;
             for (; j < tokens.size() && !std::holds_alternative<CmapArrayClose>(tokens[j]); ++j) {
-                if (const auto* text = hex_bytes(tokens, j)) range.texts.push_back(utf16be_or_utf8_text(*text));
+                if (const auto* text = cmap_hex_at(tokens, j)) range.texts.push_back(utf16be_or_utf8_text(*text));
             }
             if (j < tokens.size()) ++j;
             if (!range.texts.empty()) map.ranges.push_back(std::move(range));
@@ -218,45 +105,24 @@ std::string utf16be_or_utf8_text(std::span<const std::uint8_t> bytes) {
 
 void ToUnicodeMap::index_ranges() {
     for (std::uint8_t length = 1; length <= 4; ++length) {
-        std::vector<Segment>& segments = segments_[length - 1];
-        segments.clear();
-        std::vector<std::uint32_t> by_low;
-        std::vector<std::uint64_t> points;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> bounds;
+        std::vector<std::uint32_t> indices;
         for (std::uint32_t i = 0; i < ranges.size(); ++i) {
             if (ranges[i].code_length != length) continue;
-            by_low.push_back(i);
-            points.push_back(ranges[i].low);
-            points.push_back(std::uint64_t{ranges[i].high} + 1);
+            bounds.emplace_back(ranges[i].low, ranges[i].high);
+            indices.push_back(i);
         }
-        std::sort(by_low.begin(), by_low.end(), [&](std::uint32_t a, std::uint32_t b) { return ranges[a].low < ranges[b].low; });
-        std::sort(points.begin(), points.end());
-        points.erase(std::unique(points.begin(), points.end()), points.end());
-        // Sweep the stretches between boundaries; the range met last among those open decides.
-        std::priority_queue<std::uint32_t> open;
-        std::size_t next = 0;
-        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-            const std::uint64_t start = points[k];
-            while (next < by_low.size() && ranges[by_low[next]].low <= start) open.push(by_low[next++]);
-            while (!open.empty() && ranges[open.top()].high < start) open.pop();
-            if (open.empty()) continue;
-            const auto high = static_cast<std::uint32_t>(points[k + 1] - 1);
-            if (!segments.empty() && segments.back().range == open.top() && std::uint64_t{segments.back().high} + 1 == start) {
-                segments.back().high = high;
-            } else {
-                segments.push_back({static_cast<std::uint32_t>(start), high, open.top()});
-            }
-        }
+        segments_[length - 1] = last_range_segments(bounds);
+        for (CodeSegment& segment : segments_[length - 1]) segment.range = indices[segment.range];
     }
 }
 
 std::optional<std::string> ToUnicodeMap::lookup(std::uint8_t code_length, std::uint32_t code) const {
     if (const auto found = chars.find({code_length, code}); found != chars.end()) return found->second;
     if (code_length < 1 || code_length > 4) return std::nullopt;
-    const std::vector<Segment>& segments = segments_[code_length - 1];
-    const auto after = std::upper_bound(segments.begin(), segments.end(), code,
-                                        [](std::uint32_t value, const Segment& segment) { return value < segment.low; });
-    if (after == segments.begin() || code > std::prev(after)->high) return std::nullopt;
-    const ToUnicodeRange& range = ranges[std::prev(after)->range];
+    const CodeSegment* segment = find_code_segment(segments_[code_length - 1], code);
+    if (segment == nullptr) return std::nullopt;
+    const ToUnicodeRange& range = ranges[segment->range];
     const std::uint32_t offset = code - range.low;
     if (!range.units.empty()) {
         std::vector<char16_t> units = range.units;
@@ -292,9 +158,9 @@ ToUnicodeMap parse_to_unicode_cmap(std::span<const std::uint8_t> bytes) {
     ToUnicodeMap map;
     std::size_t i = 0;
     while (i < tokens.size()) {
-        if (is_word(tokens[i], "beginbfchar")) {
+        if (is_cmap_word(tokens[i], "beginbfchar")) {
             i = read_bfchar(tokens, i + 1, map);
-        } else if (is_word(tokens[i], "beginbfrange")) {
+        } else if (is_cmap_word(tokens[i], "beginbfrange")) {
             i = read_bfrange(tokens, i + 1, map);
         } else {
             ++i;

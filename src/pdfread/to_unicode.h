@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdfread/cmap_tokens.h"
+
 namespace qm::pdfread {
 
 struct ToUnicodeRange {
@@ -31,17 +33,11 @@ struct ToUnicodeMap {
     // Every (code length, code) whose bfchar entry or range gives the one UTF-16 unit, whether
     // or not that entry decides the code.
     [[nodiscard]] std::vector<std::pair<std::uint8_t, std::uint32_t>> codes_giving_unit(char16_t unit) const;
-    // Finds, once, which range decides each stretch of codes, so that a lookup is a binary search
-    // however many ranges overlap. Called when the ranges are complete.
+    // Finds, once, which range decides each stretch of codes. Called when the ranges are complete.
     void index_ranges();
 
 private:
-    struct Segment {
-        std::uint32_t low;
-        std::uint32_t high;
-        std::uint32_t range;  // index into ranges
-    };
-    std::array<std::vector<Segment>, 4> segments_;  // by code length - 1, ascending and disjoint
+    std::array<std::vector<CodeSegment>, 4> segments_;  // by code length - 1, ascending and disjoint
 };
 
 // Never fails: what does not parse is skipped, an unterminated hex string ends the reading.

@@ -104,6 +104,45 @@ TEST(LoadPdfTextFont, CodeLengthOfCompositeFonts) {
     for (const auto& c : cases) EXPECT_EQ(font_of(document, c.font).two_byte_codes, c.two_byte) << c.font;
 }
 
+TEST(LoadPdfTextFont, EmbeddedCmapsSplitCodesAndGiveCids) {
+    const PdfDocument document = objects_of({
+        {5, test::stream_body("", "begincodespacerange <00> <7F> <8100> <81FF> endcodespacerange "
+                                  "begincidrange <20> <7F> 1 <8100> <81FF> 500 endcidrange")},
+        {6, cmap_stream("beginbfchar <41> <0061> <8102> <0062> endbfchar")},
+        // A CMap on top of Identity-V by its UseCMap entry (its own WMode, 0, stands), and one that
+        // uses itself.
+        {7, test::stream_body("/UseCMap /Identity-V", "begincidchar <0041> 9 endcidchar")},
+        {8, test::stream_body("/UseCMap 8 0 R /WMode 1", "begincodespacerange <00> <FF> endcodespacerange")},
+        {9, test::stream_body("", "begincidrange <00> <FF> 0 endcidrange")},
+    });
+    const struct {
+        std::string font;
+        std::string bytes;
+        std::vector<CharacterCode> codes;
+        std::string text;
+        bool vertical;
+    } cases[] = {
+        // ToUnicode by code and length; the text of a code without an entry is the code.
+        {"<< /Subtype /Type0 /Encoding 5 0 R /ToUnicode 6 0 R /DescendantFonts [<< /W [34 [250] 502 [700]] >>] >>",
+         "A\x81\x02" "B", {{0x41, 1, 34}, {0x8102, 2, 502}, {0x42, 1, 35}}, "abB", false},
+        {"<< /Subtype /Type0 /Encoding 7 0 R >>", std::string("\x00\x41\x00\x42", 4),
+         {{0x41, 2, 9}, {0x42, 2, 0x42}}, "AB", false},
+        {"<< /Subtype /Type0 /Encoding 8 0 R >>", "A", {{0x41, 1, 0}}, "A", true},
+        // Without codespace ranges the CMap gives nothing: the codes are as before.
+        {"<< /Subtype /Type0 /Encoding 9 0 R >>", "AB", {{0x41, 1, 0x41}, {0x42, 1, 0x42}}, "AB", false},
+    };
+    for (const auto& c : cases) {
+        const PdfTextFont font = font_of(document, c.font);
+        EXPECT_EQ(split_character_codes(c.bytes, font), c.codes) << c.font;
+        EXPECT_EQ(text_operand_unicode(string_of(c.bytes), &font), c.text) << c.font;
+        EXPECT_EQ(font.metrics.vertical, c.vertical) << c.font;
+    }
+    // Widths are by CID.
+    const PdfTextFont font = font_of(document, cases[0].font);
+    EXPECT_EQ(code_width(font.metrics, 34), 250);
+    EXPECT_EQ(code_width(font.metrics, 502), 700);
+}
+
 TEST(LoadPdfTextFont, Type3GlyphIdsFromTheirDifferencesNames) {
     const auto drawing_of = [](std::string_view differences) {
         const PdfDocument document = objects_of({{7, "<< /Differences " + std::string(differences) + " >>"}});
@@ -153,17 +192,21 @@ TEST(LoadPdfTextFont, SpaceCodesForWordSpacing) {
                         "<0300> <0301> [<0041> <0020>] <0105> <0105> <0041> <0400> <0402> <001F> endbfrange")},
         {6, cmap_stream("beginbfchar <41> <0020> <42> <00A0> endbfchar")},
         {7, "<< /Differences [128 /space 129 /nbspace 130 /A] >>"},
+        {8, cmap_stream("begincodespacerange <00> <7F> <8100> <81FF> endcodespacerange")},
+        {9, cmap_stream("beginbfchar <8120> <0020> endbfchar")},
     });
     const struct {
         std::string font;
-        std::vector<std::uint16_t> spaces;
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> spaces;  // (code length, code)
     } cases[] = {
         // Two-byte codes: only what ToUnicode makes a space, not the code 32.
-        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>", {3, 0x301, 0x401}},
+        {"<< /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>", {{2, 3}, {2, 0x301}, {2, 0x401}}},
         // Only a text that is one space counts from ToUnicode.
-        {"<< /Subtype /TrueType /ToUnicode 6 0 R >>", {32, 0x41}},
+        {"<< /Subtype /TrueType /ToUnicode 6 0 R >>", {{1, 32}, {1, 0x41}}},
         // Differences names of spaces, no-break ones included.
-        {"<< /Subtype /Type1 /Encoding 7 0 R >>", {32, 128, 129}},
+        {"<< /Subtype /Type1 /Encoding 7 0 R >>", {{1, 32}, {1, 128}, {1, 129}}},
+        // A CMap of one- and two-byte codes: the one-byte 32, and what ToUnicode makes a space.
+        {"<< /Subtype /Type0 /Encoding 8 0 R /ToUnicode 9 0 R >>", {{1, 32}, {2, 0x8120}}},
     };
     for (const auto& c : cases) {
         auto font = load_pdf_text_font(document, test::value_of(c.font), nullptr, PdfFontLoad::Drawing);
