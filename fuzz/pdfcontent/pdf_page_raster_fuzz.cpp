@@ -9,12 +9,16 @@
 #include "../input_budget.h"
 #include "../pdf_fuzz_limits.h"
 #include "base/panic.h"
+#include "base/parallel.h"
 #include "pdfread/document.h"
 #include "pdfread/page_tree.h"
 #include "pdfcontent/page_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm;
+    // Painting and coding on workers beside the calling thread bump the same coverage counters:
+    // a page 250000 pixels wide and 3 high took 4.8 s of user CPU that way against 0.1 s alone.
+    const WorkerCountOverride one_thread(1);
     pdfcontent::PdfRasterOptions options;
     options.dpi = 18;
     options.limits.max_commands = 200000;

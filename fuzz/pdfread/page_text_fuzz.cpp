@@ -12,6 +12,7 @@
 #include "base/panic.h"
 #include "pdfread/content_operations.h"
 #include "pdfread/document.h"
+#include "pdfread/limits.h"
 #include "pdfread/page_text.h"
 #include "pdfread/to_unicode.h"
 
@@ -32,9 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PdfReadScope text_scope(limits);
     for (const auto& [number, id] : pages) {
         const auto entries = pdf_extract_page_text(document, number, &pages, &text_scope);
-        // Exactly one error, or text runs only.
+        // A failed page is one error; otherwise runs of text, with the error of each form that
+        // could not be read where it is drawn. A budget running out ends the page.
         for (const PdfTextEntry& entry : entries) {
-            QM_VERIFY(std::holds_alternative<std::string>(entry) || entries.size() == 1);
+            if (const auto* text = std::get_if<std::string>(&entry)) {
+                QM_VERIFY(!text->empty());
+            } else {
+                QM_VERIFY(entries.size() == 1 || !pdf_budget_exceeded(std::get<PdfReadError>(entry)));
+            }
         }
     }
     return 0;
