@@ -5,6 +5,7 @@
 #include "css/declarations.h"
 #include "css/media_query.h"
 #include "css/scanner.h"
+#include "css/value_length.h"
 
 namespace qm::css {
 
@@ -19,15 +20,33 @@ std::optional<ContainerFeatureName> container_feature_from_name(std::string_view
     return std::nullopt;
 }
 
+namespace {
+
+// em, rem and the other font-relative units, alone or in calc() sums; percentages have no base
+// in a query and other forms are not lengths.
+std::optional<ContainerValue> font_relative_query_length(std::string_view text) {
+    std::optional<CssLength> length = parse_css_length(trim_white_space(text));
+    if (!length || length_has_percentage(*length)) return std::nullopt;
+    switch (length->kind()) {
+        case CssLength::Kind::Em:
+        case CssLength::Kind::Rem:
+        case CssLength::Kind::Calc:
+        case CssLength::Kind::Clamped:
+        case CssLength::Kind::FontRelative: return ContainerValue{std::move(*length)};
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::optional<ContainerValue> parse_container_value(ContainerFeatureName feature, std::string_view text) {
     switch (feature) {
     case ContainerFeatureName::Width:
     case ContainerFeatureName::Height:
     case ContainerFeatureName::InlineSize:
     case ContainerFeatureName::BlockSize: {
-        const auto px = parse_css_absolute_length_px(text);
-        if (!px) return std::nullopt;
-        return ContainerValue{css_px_to_pt(*px)};
+        if (const auto px = parse_css_absolute_length_px(text)) return ContainerValue{css_px_to_pt(*px)};
+        return font_relative_query_length(text);
     }
     case ContainerFeatureName::AspectRatio: {
         const auto ratio = parse_ratio(text);

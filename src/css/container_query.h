@@ -12,6 +12,7 @@
 
 #include "canvas/pt.h"
 #include "css/media_features.h"
+#include "css/value_types.h"
 
 namespace qm::css {
 
@@ -25,8 +26,9 @@ enum class ContainerFeatureName : std::uint8_t {
 };
 
 // Length (width, height, inline-size, block-size), ratio (aspect-ratio) or keyword
-// ("portrait" / "landscape", for orientation).
-using ContainerValue = std::variant<canvas::Pt, float, std::string>;
+// ("portrait" / "landscape", for orientation). A query length in font-relative units (em, rem,
+// ex, ...) waits as a CssLength until it is resolved against the query container's font.
+using ContainerValue = std::variant<canvas::Pt, float, std::string, CssLength>;
 
 struct ContainerFeature {
     enum class Kind : std::uint8_t { Plain = 0, Compare = 1, Range = 2, Boolean = 3 };

@@ -305,7 +305,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     ElementBuild& element = *element_record;
     apply_style_fixups(node, element.style);
     apply_subgrid_tracks(element.style, parent);
-    style::set_container_fields(element.info, element.style);
+    style::set_container_fields(element.info, element.style, env.ancestors());
     env.log_span("story.style.compute", started);
     ComputedStyle& style = element.style;
 

@@ -326,7 +326,7 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
         if (!child->is_element()) continue;
         css::ElementInfo info = env.element_info(child);
         const std::unique_ptr<ComputedStyle> style = env.resolve_element_style_boxed(info, child, list.style);
-        style::set_container_fields(info, *style);
+        style::set_container_fields(info, *style, env.ancestors());
         const bool li = child->is_element_named("li");
         if (li && style->display == DisplayKind::None) continue;
         if (!li && !is_list_item(style->display)) {

@@ -72,7 +72,7 @@ ScopeCount count_reversed_counter_scope(const html::NodeRef& element, const css:
         const auto child_record = env.resolve_element_style_boxed(child_info, child, style);
         const ComputedStyle& child_style = *child_record;
         if (child_style.display == style::DisplayKind::None) continue;
-        style::set_container_fields(child_info, child_style);
+        style::set_container_fields(child_info, child_style, env.ancestors());
         const ScopeCount inner = count_reversed_counter_scope(child, child_info, child_style, name, false, env);
         count.total = saturating_add(count.total, inner.total);
         if (inner.last != 0) count.last = inner.last;

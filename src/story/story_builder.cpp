@@ -92,7 +92,7 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
         const auto started = Clock::now();
         css::ElementInfo info = env.element_info(*html);
         body_parent = env.resolve_style(info, *html, root);
-        style::set_container_fields(info, body_parent);
+        style::set_container_fields(info, body_parent, {});
         (void)apply_element_counters(*html, info, body_parent, env, context);
         env.ancestors().push_back(std::move(info));
         env.log_span("story.style.root", started);
@@ -123,7 +123,7 @@ std::optional<CanvasBackground> html_canvas_background(const html::NodeRef& docu
     css::ElementInfo html_info = style::build_element_info(*html, false);
     const style::ComputedStyle html_style = resolve(cascade, html_info, *html, root, {});
     if (auto background = background_of(html_style)) return background;
-    style::set_container_fields(html_info, html_style);
+    style::set_container_fields(html_info, html_style, {});
     const std::optional<html::NodeRef> body = first_element(document, "body");
     if (!body) return std::nullopt;
     const std::vector<css::ElementInfo> ancestors{std::move(html_info)};

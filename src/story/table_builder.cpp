@@ -501,7 +501,7 @@ void TableBuilder::first_walk() {
                 section = Section::Header;
                 header_seen = true;
             }
-            style::set_container_fields(info, *style);
+            style::set_container_fields(info, *style, {});
             groups_.push_back(std::make_unique<RowGroup>(RowGroup{child, std::move(info), std::move(style)}));
             const RowGroup& group = *groups_.back();
             env_.ancestors().push_back(group.info);
@@ -746,7 +746,7 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     {
         const PhaseTimer timer(timings_.row_style, env_);
         row_style_record = row_style(planned, info);
-        style::set_container_fields(info, *row_style_record);
+        style::set_container_fields(info, *row_style_record, {});
     }
     const ComputedStyle& style = *row_style_record;
 

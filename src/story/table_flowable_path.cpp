@@ -35,7 +35,7 @@ std::vector<bool> collapsed_column_flags(const html::NodeRef& table, const Compu
         if (style->display == DisplayKind::TableColumn) {
             flags.push_back(is_collapsed(*style));
         } else if (style->display == DisplayKind::TableColumnGroup) {
-            style::set_container_fields(info, *style);
+            style::set_container_fields(info, *style, {});
             env.ancestors().push_back(info);
             const std::size_t before = flags.size();
             for (const html::NodeRef& column : child->child_handles()) {
@@ -95,7 +95,7 @@ std::optional<FlowableBox> build_table_row_element(const html::NodeRef& row, con
                                                    BuildEnv& env, StoryBuildContext& context,
                                                    const std::vector<bool>& collapsed_columns) {
     css::ElementInfo info = env.element_info(row);
-    style::set_container_fields(info, row_style);
+    style::set_container_fields(info, row_style, {});
     env.ancestors().push_back(std::move(info));
     std::vector<TableCellSource> cells;
     for (StyledNode& child : styled_children(row, row_style, env)) add_cell_child(cells, std::move(child), row_style);
@@ -273,7 +273,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
             case DisplayKind::TableHeaderGroup:
             case DisplayKind::TableFooterGroup: {
                 const CounterScope group_counters(*child_style, context);
-                style::set_container_fields(info, *child_style);
+                style::set_container_fields(info, *child_style, {});
                 env.ancestors().push_back(std::move(info));
                 std::vector<FlowableBox> rows;
                 // Anything else in the group stands in anonymous rows, as cells.

@@ -1,6 +1,6 @@
 #include "style/container_fields.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "css/value_length.h"
 
@@ -16,32 +16,141 @@ css::ContainerType element_container_type(ContainerTypeKeyword keyword) {
     return css::ContainerType::Normal;
 }
 
-std::optional<I32F32> resolve_length_without_percentage(const CssLength& length, I32F32 font_size,
-                                                        I32F32 root_font_size) {
+namespace {
+
+constexpr std::size_t kTop = 0;
+constexpr std::size_t kRight = 1;
+constexpr std::size_t kBottom = 2;
+constexpr std::size_t kLeft = 3;
+
+// A length that resolves before layout: absolute, font-relative, or with a percentage when a
+// base is known. Keywords (auto, min-content, ...) resolve to nothing.
+std::optional<Pt> resolve_before_layout(const CssLength& length, std::optional<Pt> percentage_base,
+                                        const ComputedStyle& style) {
     using Kind = CssLength::Kind;
     switch (length.kind()) {
-        case Kind::Absolute: return length.absolute_value().value;
-        case Kind::Em: return canvas::pt_mul_f32(Pt{font_size}, length.factor()).value;
-        case Kind::Rem: return canvas::pt_mul_f32(Pt{root_font_size}, length.factor()).value;
-        case Kind::Calc: {
-            const css::CalcLength& sum = length.calc_value();
-            if (std::fabs(sum.percent) > css::kZeroDivisor) return std::nullopt;
-            return css::eval_calc_length(sum, Pt{}, Pt{font_size}, Pt{root_font_size}).value;
-        }
+        case Kind::Absolute:
+        case Kind::Percent:
+        case Kind::Em:
+        case Kind::Rem:
+        case Kind::Calc:
+        case Kind::Clamped:
+        case Kind::FontRelative:
+            if (!percentage_base && css::length_has_percentage(length)) return std::nullopt;
+            return css::resolve_length_to_pt(length, percentage_base.value_or(Pt{}), Pt{style.font_size},
+                                             Pt{style.root_font_size});
         default: return std::nullopt;
     }
 }
 
-void set_container_fields(css::ElementInfo& info, const ComputedStyle& style) {
+std::optional<Pt> border_side(const ComputedStyle& style, std::size_t side) {
+    const BorderStyle line = style.border_style[side];
+    if (line == BorderStyle::None || line == BorderStyle::Hidden) return Pt{};
+    return resolve_before_layout(style.border_width[side], std::nullopt, style);
+}
+
+// Padding plus border across one axis (left and right, or top and bottom); padding
+// percentages refer to the containing block's width.
+std::optional<Pt> padding_and_border(const ComputedStyle& style, std::size_t first, std::size_t second,
+                                     std::optional<Pt> parent_width) {
+    Pt sum{};
+    for (const std::size_t side : {first, second}) {
+        const auto padding = resolve_before_layout(style.padding[side], parent_width, style);
+        const auto border = border_side(style, side);
+        if (!padding || !border) return std::nullopt;
+        sum = canvas::pt_add(sum, canvas::pt_add(*padding, *border));
+    }
+    return sum;
+}
+
+// A declared box size as its content-box size.
+std::optional<Pt> content_size(std::optional<Pt> declared, const ComputedStyle& style, std::optional<Pt> extras) {
+    if (!declared) return std::nullopt;
+    if (style.box_sizing == BoxSizing::ContentBox) return *declared;
+    if (!extras) return std::nullopt;
+    return std::max(Pt{}, canvas::pt_sub(*declared, *extras));
+}
+
+// A declared size without a percentage (a height, or a width across a vertical writing mode)
+// as its content-box size along the axis of the two given sides.
+std::optional<Pt> declared_content_size(const CssLength& size, std::size_t first, std::size_t second,
+                                        const ComputedStyle& style, std::optional<Pt> parent_width) {
+    return content_size(resolve_before_layout(size, std::nullopt, style), style,
+                        padding_and_border(style, first, second, parent_width));
+}
+
+bool fills_parent_width(const ComputedStyle& style) {
+    switch (style.display) {
+        case DisplayKind::Block:
+        case DisplayKind::FlowRoot:
+        case DisplayKind::ListItem:
+        case DisplayKind::Flex:
+        case DisplayKind::Grid: break;
+        default: return false;
+    }
+    return style.float_side == FloatSide::None && style.position != Position::Absolute &&
+           style.position != Position::Fixed;
+}
+
+bool is_block_container(DisplayKind display) {
+    return display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::ListItem;
+}
+
+// The content-box width: declared, or filling the parent's flow width less margins, borders and
+// padding; then held within min-width and max-width. Nothing when any part needs layout.
+std::optional<Pt> content_width(const ComputedStyle& style, std::optional<Pt> parent_width) {
+    const auto extras = padding_and_border(style, kLeft, kRight, parent_width);
+    std::optional<Pt> width;
+    if (!style.width.is(CssLength::Kind::Auto)) {
+        width = content_size(resolve_before_layout(style.width, parent_width, style), style, extras);
+    } else if (parent_width && extras && fills_parent_width(style)) {
+        Pt used = canvas::pt_sub(*parent_width, *extras);
+        for (const std::size_t side : {kLeft, kRight}) {
+            if (style.margin[side].is(CssLength::Kind::Auto)) continue;
+            const auto margin = resolve_before_layout(style.margin[side], parent_width, style);
+            if (!margin) return std::nullopt;
+            used = canvas::pt_sub(used, *margin);
+        }
+        width = std::max(Pt{}, used);
+    }
+    if (!width) return std::nullopt;
+    if (!style.max_width.is(CssLength::Kind::Auto)) {
+        const auto max = content_size(resolve_before_layout(style.max_width, parent_width, style), style, extras);
+        if (!max) return std::nullopt;
+        width = std::min(*width, *max);
+    }
+    if (!style.min_width.is(CssLength::Kind::Auto)) {
+        const auto min = content_size(resolve_before_layout(style.min_width, parent_width, style), style, extras);
+        if (!min) return std::nullopt;
+        width = std::max(*width, *min);
+    }
+    return width;
+}
+
+std::optional<canvas::I32F32> raw_value(std::optional<Pt> length) {
+    if (!length) return std::nullopt;
+    return length->value;
+}
+
+}  // namespace
+
+void set_container_fields(css::ElementInfo& info, const ComputedStyle& style,
+                          std::span<const css::ElementInfo> ancestors) {
     info.container_names = style.container_name.value_or_default();
     info.container_type = element_container_type(style.container_type);
-    const auto width = resolve_length_without_percentage(style.width, style.font_size, style.root_font_size);
-    const auto height = resolve_length_without_percentage(style.height, style.font_size, style.root_font_size);
+    std::optional<Pt> parent_width;
+    if (!ancestors.empty() && ancestors.back().flow_width) parent_width = Pt{*ancestors.back().flow_width};
+    const bool horizontal = style.writing_mode == WritingMode::HorizontalTb;
+    const auto width = raw_value(horizontal ? content_width(style, parent_width)
+                                            : declared_content_size(style.width, kLeft, kRight, style, parent_width));
+    const auto height = raw_value(declared_content_size(style.height, kTop, kBottom, style, parent_width));
     info.container_width = width;
     info.container_height = height;
-    const bool horizontal = style.writing_mode == WritingMode::HorizontalTb;
     info.container_inline_size = horizontal ? width : height;
     info.container_block_size = horizontal ? height : width;
+    info.container_font_size = style.font_size;
+    info.container_root_font_size = style.root_font_size;
+    info.flow_width = horizontal && is_block_container(style.display) ? width : std::nullopt;
 }
 
 }  // namespace qm::style

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "css/scanner.h"
+#include "css/value_length.h"
 #include "css/selector_matcher.h"
 
 namespace qm::style {
@@ -18,6 +19,7 @@ using css::ContainerFeature;
 using css::ContainerFeatureName;
 using css::ContainerType;
 using css::ContainerValue;
+using css::CssLength;
 using css::ElementInfo;
 
 constexpr float kValueTolerance = 1e-4f;
@@ -29,13 +31,20 @@ std::optional<float> numeric_value(const ContainerValue& value) {
     return std::nullopt;
 }
 
+// Keywords ignoring ASCII case; a length still waiting for its font equals nothing.
+bool keywords_equal(const ContainerValue& x, const ContainerValue& y) {
+    const auto* left = std::get_if<std::string>(&x);
+    const auto* right = std::get_if<std::string>(&y);
+    return left && right && css::eq_ignore_ascii_case(*left, *right);
+}
+
 // A plain test "(feature: value)": identical lengths, numbers within the tolerance, keywords
 // ignoring ASCII case.
 bool values_equal(const ContainerValue& x, const ContainerValue& y) {
     if (x.index() != y.index()) return false;
     if (const auto* length = std::get_if<canvas::Pt>(&x)) return *length == std::get<canvas::Pt>(y);
     if (const auto* number = std::get_if<float>(&x)) return std::fabs(*number - std::get<float>(y)) <= kValueTolerance;
-    return css::eq_ignore_ascii_case(std::get<std::string>(x), std::get<std::string>(y));
+    return keywords_equal(x, y);
 }
 
 // A bare "(feature)": true when the container provides a value that is not zero.
@@ -47,18 +56,45 @@ bool value_is_truthy(const ContainerValue& value) {
 
 Tristate tristate(bool value) { return value ? Tristate::True : Tristate::False; }
 
+// A query value as the container compares it: font-relative lengths take the container's font
+// sizes; nothing when the container has none recorded.
+std::optional<ContainerValue> resolved_query_value(const ContainerValue& value, const ElementInfo& container) {
+    const auto* length = std::get_if<CssLength>(&value);
+    if (!length) return value;
+    if (!container.container_font_size || !container.container_root_font_size) return std::nullopt;
+    return ContainerValue{css::resolve_length_to_pt(*length, canvas::Pt{}, canvas::Pt{*container.container_font_size},
+                                                    canvas::Pt{*container.container_root_font_size})};
+}
+
 Tristate eval_feature(const ContainerFeature& feature, const ElementInfo& container) {
     const auto value = container_feature_value(feature.feature, container);
     if (!value) return Tristate::Undecided;
+    if (feature.kind == ContainerFeature::Kind::Boolean) return tristate(value_is_truthy(*value));
+    const bool range = feature.kind == ContainerFeature::Kind::Range;
+    const auto query = resolved_query_value(range ? feature.high : feature.value, container);
+    const auto low = range ? resolved_query_value(feature.low, container) : std::nullopt;
+    if (!query || (range && !low)) return Tristate::Undecided;
     switch (feature.kind) {
-        case ContainerFeature::Kind::Plain: return tristate(values_equal(*value, feature.value));
-        case ContainerFeature::Kind::Compare: return tristate(compare_container_values(feature.op, *value, feature.value));
+        case ContainerFeature::Kind::Plain: return tristate(values_equal(*value, *query));
+        case ContainerFeature::Kind::Compare: return tristate(compare_container_values(feature.op, *value, *query));
         case ContainerFeature::Kind::Range:
-            return tristate(compare_container_values(feature.low_op, feature.low, *value) &&
-                            compare_container_values(feature.high_op, *value, feature.high));
-        case ContainerFeature::Kind::Boolean: return tristate(value_is_truthy(*value));
+            return tristate(compare_container_values(feature.low_op, *low, *value) &&
+                            compare_container_values(feature.high_op, *value, *query));
+        case ContainerFeature::Kind::Boolean: break;
     }
     return Tristate::Undecided;
+}
+
+// Whether the condition tests a feature that only a size container (not an inline-size one)
+// provides.
+bool queries_block_axis(const ContainerCondition& condition) {
+    if (condition.kind != ContainerCondition::Kind::Feature)
+        return std::any_of(condition.children.begin(), condition.children.end(), queries_block_axis);
+    switch (condition.feature.feature) {
+        case ContainerFeatureName::Width:
+        case ContainerFeatureName::InlineSize: return false;
+        default: return true;
+    }
 }
 
 bool has_container_name(const ElementInfo& element, const std::string& name) {
@@ -66,13 +102,18 @@ bool has_container_name(const ElementInfo& element, const std::string& name) {
            element.container_names.end();
 }
 
+// The query container is the nearest ancestor with the name whose container type provides every
+// feature the condition tests; a condition it cannot decide does not hold, so the search never
+// moves past it to a container further out.
 bool container_entry_matches(const css::ContainerContext& entry, std::span<const ElementInfo> ancestors) {
     if (!entry.name && !entry.condition) return false;
+    const bool needs_size = entry.condition && queries_block_axis(*entry.condition);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
         if (entry.name && !has_container_name(*it, *entry.name)) continue;
         if (!entry.condition) return true;
-        const Tristate result = eval_container_condition(*entry.condition, *it);
-        if (result != Tristate::Undecided) return result == Tristate::True;
+        const ContainerType type = it->container_type;
+        if (type == ContainerType::Normal || (needs_size && type != ContainerType::Size)) continue;
+        return eval_container_condition(*entry.condition, *it) == Tristate::True;
     }
     return false;
 }
@@ -135,8 +176,7 @@ std::optional<ContainerValue> container_feature_value(ContainerFeatureName featu
 bool compare_container_values(ComparisonOp op, const ContainerValue& x, const ContainerValue& y) {
     if (x.index() != y.index()) return false;
     const auto a = numeric_value(x);
-    if (!a) return op == ComparisonOp::Equal &&
-                    css::eq_ignore_ascii_case(std::get<std::string>(x), std::get<std::string>(y));
+    if (!a) return op == ComparisonOp::Equal && keywords_equal(x, y);
     const float b = *numeric_value(y);
     switch (op) {
         case ComparisonOp::Equal: return std::fabs(*a - b) <= kValueTolerance;

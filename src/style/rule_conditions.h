@@ -13,9 +13,10 @@ namespace qm::style {
 
 enum class Tristate : std::uint8_t { False = 0, True = 1, Undecided = 2 };
 
-// Every entry must hold. An entry is decided by the nearest ancestor (among those that carry
-// its name, when it names one) for which its condition is not undecided; ancestors are outermost
-// first. A non-empty list never holds without ancestors.
+// Every entry must hold. An entry is decided by its query container: the nearest ancestor
+// (among those that carry its name, when it names one) whose container type provides the
+// features its condition tests; an undecided result there does not hold. Ancestors are
+// outermost first. A non-empty list never holds without ancestors.
 [[nodiscard]] bool container_conditions_match(std::span<const css::ContainerContext> conditions,
                                               std::span<const css::ElementInfo> ancestors);
 

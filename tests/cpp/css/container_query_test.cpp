@@ -12,6 +12,11 @@ namespace {
 std::string value_text(const ContainerValue& v) {
     if (const auto* pt = std::get_if<canvas::Pt>(&v)) return std::to_string(canvas::pt_to_milli(*pt)) + "mpt";
     if (const auto* ratio = std::get_if<float>(&v)) return "r" + std::to_string(*ratio);
+    if (const auto* length = std::get_if<CssLength>(&v)) {
+        if (length->is(CssLength::Kind::Em)) return std::to_string(length->factor()) + "em";
+        if (length->is(CssLength::Kind::Rem)) return std::to_string(length->factor()) + "rem";
+        return "font-relative";
+    }
     return "'" + std::get<std::string>(v) + "'";
 }
 
@@ -81,8 +86,14 @@ TEST(CssContainerQuery, Conditions) {
         {"(inline-size)", "bool inline-size"},
         {"(color)", "none"},
         {"(hover: none)", "none"},
-        {"(width: 10em)", "none"},
+        // Font-relative lengths wait for the query container's font; percentages have no base.
+        {"(width: 10em)", "width: " + std::to_string(10.0f) + "em"},
+        {"(14rem > inline-size)", "inline-size < " + std::to_string(14.0f) + "rem"},
+        {"(width > calc(2em + 10px))", "width > font-relative"},
+        {"(orientation: 10em)", "none"},
         {"(width: 50%)", "none"},
+        {"(width > calc(50% + 1em))", "none"},
+        {"(width: 5cqw)", "none"},
         {"style(--theme: dark)", "unparsed"},
         {"SCROLL-STATE(stuck: top)", "unparsed"},
         {"not style(--x)", "not(unparsed)"},

@@ -8,7 +8,7 @@
 #include "css/selector_parser.h"
 #include "css/value_length.h"
 #include "style/container_fields.h"
-#include "style_test_util.h"
+#include "cascade_test_support.h"
 
 namespace qm::style {
 namespace {
@@ -39,6 +39,7 @@ TEST(StyleContainerConditions, NearestDecidingAncestor) {
     const ElementInfo inline_400 = container(ContainerType::InlineSize, 400, std::nullopt, {"sidebar"});
     const ElementInfo size_square = container(ContainerType::Size, 300, 300, {"card"});
     const ElementInfo size_wide = container(ContainerType::Size, 600, 200);
+    const ElementInfo unsized = container(ContainerType::InlineSize, std::nullopt, std::nullopt);
     const struct Case {
         std::string prelude;
         std::vector<ElementInfo> ancestors;  // outermost first
@@ -67,9 +68,37 @@ TEST(StyleContainerConditions, NearestDecidingAncestor) {
         // not of undecided stays undecided; or of two undecided is undecided.
         {"not (height > 1pt)", {inline_400}, false},
         {"(height > 1pt) or (block-size > 1pt)", {inline_400}, false},
-        {"(height > 1pt) or (width > 1pt)", {inline_400}, true},
+        // A condition that tests height needs a size container even inside "or".
+        {"(height > 1pt) or (width > 1pt)", {inline_400}, false},
+        {"(height > 1pt) or (width > 1pt)", {size_wide}, true},
+        // The nearest size container decides even when its width is not known before layout.
+        {"(width > 100pt)", {inline_400, unsized}, false},
+        {"sidebar (width > 100pt)", {inline_400, unsized}, true},
     };
     for (const Case& c : cases) EXPECT_EQ(holds(c.prelude, c.ancestors), c.expected) << c.prelude;
+}
+
+TEST(StyleContainerConditions, FontRelativeQueryLengths) {
+    ElementInfo box = container(ContainerType::InlineSize, 200, std::nullopt);
+    box.container_font_size = points(16);
+    box.container_root_font_size = points(10);
+    const struct Case {
+        std::string prelude;
+        bool expected;
+    } cases[] = {
+        {"(width < 14em)", true},  // 224pt
+        {"(width < 12em)", false},
+        {"(width >= 20rem)", true},
+        {"(10em < width < 21rem)", true},
+        {"(width: 12.5em)", true},
+        {"(max-width: calc(10em + 10pt))", false},
+        {"(width > 1ex)", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(holds(c.prelude, {box}), c.expected) << c.prelude;
+    // Without recorded font sizes a relative length cannot be decided.
+    const ElementInfo no_font = container(ContainerType::InlineSize, 200, std::nullopt);
+    EXPECT_EQ(eval_container_condition(*css::parse_container_condition("(width < 14em)", 0), no_font),
+              Tristate::Undecided);
 }
 
 TEST(StyleContainerConditions, ThreeValuedLogic) {
@@ -159,7 +188,7 @@ TEST(StyleContainerFields, FromComputedStyle) {
         style.width = *c.width;
         ElementInfo info;
         info.container_names = {"stale"};
-        set_container_fields(info, style);
+        set_container_fields(info, style, {});
         const auto expected = c.expected_milli ? std::optional(canvas::pt_from_milli(*c.expected_milli).value) : std::nullopt;
         EXPECT_EQ(info.container_width, expected);
         EXPECT_EQ(info.container_inline_size, expected);
@@ -171,10 +200,77 @@ TEST(StyleContainerFields, FromComputedStyle) {
     style.writing_mode = WritingMode::VerticalRl;
     style.container_type = ContainerTypeKeyword::ScrollState;
     ElementInfo vertical;
-    set_container_fields(vertical, style);
+    set_container_fields(vertical, style, {});
     EXPECT_EQ(vertical.container_block_size, canvas::pt_from_milli(225000).value);
     EXPECT_EQ(vertical.container_inline_size, std::nullopt);
     EXPECT_EQ(vertical.container_type, ContainerType::Normal);
+}
+
+ElementInfo parent_with_flow_width(std::int64_t points_wide) {
+    ElementInfo parent;
+    parent.flow_width = points(points_wide);
+    return parent;
+}
+
+ComputedStyle computed_from_declarations(const std::string& declarations) {
+    const CascadeContext context = testing::cascade_context("");
+    return resolve_element_style(context, testing::element("div"), root_computed_style(context), declarations, {});
+}
+
+TEST(StyleContainerFields, ContentWidthFromTheParent) {
+    const struct Case {
+        std::string name;
+        std::string declarations;
+        std::optional<std::int64_t> parent_width;
+        std::optional<std::int64_t> expected_points;
+    } cases[] = {
+        {"auto fills the parent", "", 300, 300},
+        {"auto less margins, borders, padding", "margin: 0 10pt; padding: 0 5pt; border: 2pt solid", 300, 266},
+        {"auto margins count as zero", "margin: 0 auto", 300, 300},
+        {"a border without style has no width", "border-width: 20pt", 300, 300},
+        {"percentage of the parent", "width: 50%", 300, 150},
+        {"percentage padding of the parent", "padding: 0 10%", 300, 240},
+        {"border-box takes padding off", "width: 200pt; padding: 0 20pt; box-sizing: border-box", std::nullopt, 160},
+        {"max-width holds it", "max-width: 100pt", 300, 100},
+        {"min-width widens it", "width: 50pt; min-width: 20%", 300, 60},
+        {"no parent width", "", std::nullopt, std::nullopt},
+        {"percentage without parent width", "width: 50%", std::nullopt, std::nullopt},
+        {"a float shrinks to fit", "float: left", 300, std::nullopt},
+        {"absolute positioning", "position: absolute", 300, std::nullopt},
+        {"inline-block shrinks to fit", "display: inline-block", 300, std::nullopt},
+        {"a grid fills the parent", "display: grid", 300, 300},
+        {"fit-content needs layout", "width: fit-content", 300, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ComputedStyle style = computed_from_declarations("display: block; container-type: inline-size; " + c.declarations);
+        std::vector<ElementInfo> ancestors;
+        if (c.parent_width) ancestors.push_back(parent_with_flow_width(*c.parent_width));
+        ElementInfo info;
+        set_container_fields(info, style, ancestors);
+        const auto expected = c.expected_points ? std::optional(points(*c.expected_points)) : std::nullopt;
+        EXPECT_EQ(info.container_width, expected) << c.name;
+        EXPECT_EQ(info.container_inline_size, expected) << c.name;
+    }
+}
+
+TEST(StyleContainerFields, FlowWidthOnlyForBlockContainers) {
+    const std::vector<ElementInfo> ancestors{parent_with_flow_width(300)};
+    const struct Case {
+        std::string declarations;
+        bool passes_width_on;
+    } cases[] = {
+        {"display: block", true},
+        {"display: list-item", true},
+        {"display: flow-root", true},
+        {"display: grid", false},
+        {"display: flex", false},
+        {"display: table", false},
+    };
+    for (const Case& c : cases) {
+        ElementInfo info;
+        set_container_fields(info, computed_from_declarations(c.declarations), ancestors);
+        EXPECT_EQ(info.flow_width.has_value(), c.passes_width_on) << c.declarations;
+    }
 }
 
 }  // namespace
