@@ -456,6 +456,60 @@ def test_html_over_the_input_limit_is_refused_before_rendering():
         make_engine().render_pdf(big, "")
 
 
+LONG_DOC = "<p>" + "word " * 200 + "</p>"
+
+# Calls that must let other Python threads run while they work, each sized to run for a good
+# fraction of a second; they get an engine, a compiled document and an output path.
+LOCK_RELEASING_CALLS = {
+    "render_pdf": lambda engine, compiled, out: engine.render_pdf(LONG_DOC * 3000, ""),
+    "render_pdf_to_file": lambda engine, compiled, out: engine.render_pdf_to_file(LONG_DOC * 3000, "", out),
+    "compile_pdf": lambda engine, compiled, out: engine.compile_pdf(LONG_DOC * 3000, ""),
+    "render_image_pages": lambda engine, compiled, out: engine.render_image_pages(LONG_DOC * 600, "", 72),
+    "render_pdf_batch": lambda engine, compiled, out: engine.render_pdf_batch([LONG_DOC] * 3000, ""),
+    "render_pdf_batch_to_file_parallel": lambda engine, compiled, out: engine.render_pdf_batch_to_file_parallel(
+        [LONG_DOC] * 30000, "", out
+    ),
+    "export_render_time_pagination_trace": lambda engine, compiled, out: engine.export_render_time_pagination_trace(
+        LONG_DOC * 3000, ""
+    ),
+    "compiled render_pdf_bindings": lambda engine, compiled, out: compiled.render_pdf_bindings(
+        {"name": ["x"] * 300000}
+    ),
+    "compiled render_pdf_reflow_bindings_to_file": lambda engine, compiled, out: (
+        compiled.render_pdf_reflow_bindings_to_file({"name": ["x"] * 30000}, out)
+    ),
+}
+
+
+@pytest.mark.parametrize("call", LOCK_RELEASING_CALLS.values(), ids=LOCK_RELEASING_CALLS.keys())
+def test_a_long_call_lets_another_python_thread_run(tmp_path, call):
+    import threading
+
+    engine = make_engine()
+    compiled = make_engine().compile_pdf("<p>{{name}}</p>" + LONG_DOC * 3, "")
+    started = threading.Event()
+    finished = threading.Event()
+
+    def work() -> None:
+        started.set()
+        call(engine, compiled, str(tmp_path / "out.pdf"))
+        finished.set()
+
+    # With a switch interval this long, the interpreter never takes the lock from the worker by
+    # itself: the waiting main thread runs before the call ends only if the call releases it.
+    previous_interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        started.wait()
+        ran_while_the_call_worked = not finished.is_set()
+        worker.join()
+    finally:
+        sys.setswitchinterval(previous_interval)
+    assert finished.is_set()
+    assert ran_while_the_call_worked
+
 def test_renders_release_the_interpreter_lock():
     import threading
 
