@@ -45,7 +45,7 @@ qm::style::ComputedStyle style_element(const qm::style::CascadeContext& context,
                                        const qm::style::ComputedStyle& parent, std::vector<ElementInfo>& ancestors,
                                        std::optional<std::string_view> inline_style) {
     qm::style::ComputedStyle style = qm::style::resolve_element_style(context, info, parent, inline_style, ancestors);
-    qm::style::set_container_fields(info, style);
+    qm::style::set_container_fields(info, style, ancestors);
     for (const auto pseudo : {qm::css::PseudoElement::Before, qm::css::PseudoElement::After,
                               qm::css::PseudoElement::Marker, qm::css::PseudoElement::FirstLetter}) {
         (void)qm::style::pseudo_element_style(context, info, style, ancestors, pseudo, false);
