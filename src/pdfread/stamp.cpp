@@ -51,6 +51,26 @@ bool leaves_state_behind(std::span<const std::uint8_t> content) {
     return depth > 0;
 }
 
+// The page's own XObject dictionary, direct on the page. Resources it inherits or reaches through
+// a reference are copied onto it first, so that what other pages share stays as it was; later
+// stamps of the same page then add to that dictionary in place.
+FinalizeResult<PdfDictionary*> own_xobject_dictionary(PdfDocument& document, PdfObjectId page) {
+    PdfDictionary* dict = TRY(page_dictionary(document, page));
+    auto resources = dict->find("Resources");
+    if (resources == dict->end() || resources->second.as_dictionary() == nullptr) {
+        auto inherited = pdf_page_inherited_resources(document.objects, page);
+        PdfDictionary copy = dictionary_copy(document.objects, inherited.is_ok() ? inherited.value() : nullptr);
+        resources = dict->insert_or_assign("Resources", PdfObject(std::move(copy))).first;
+    }
+    PdfDictionary& own = *resources->second.as_dictionary();
+    auto xobjects = own.find("XObject");
+    if (xobjects == own.end() || xobjects->second.as_dictionary() == nullptr) {
+        PdfDictionary copy = dictionary_copy(document.objects, dictionary_get(own, "XObject"));
+        xobjects = own.insert_or_assign("XObject", PdfObject(std::move(copy))).first;
+    }
+    return xobjects->second.as_dictionary();
+}
+
 PdfResult<std::uint32_t> add_content_stream(PdfDocument& document, std::string_view content) {
     return document.add_object(PdfObject(PdfStream{{}, {content.begin(), content.end()}}));
 }
@@ -67,28 +87,32 @@ bool needs_isolation(const PdfDocument& document, PdfObjectId page) {
 }
 
 // Appends the stamp after the page's content. A page whose content leaves state behind is first
-// bracketed in q … Q, so that its transformation or clip cannot move or cut the stamp.
+// bracketed in q … Q, so that its transformation or clip cannot move or cut the stamp. The contents
+// array grows in place: a page stamped many times is not rebuilt for every stamp.
 FinalizeResult<Unit> append_stamp(PdfDocument& document, PdfObjectId page, std::uint32_t stamp, bool isolate) {
-    PdfArray joined;
-    PdfArray after;
+    std::uint32_t open = 0;
+    std::uint32_t close = 0;
     if (isolate) {
-        joined.push_back(make_reference(TRY(or_compose_error(add_content_stream(document, "q\n")))));
-        after.push_back(make_reference(TRY(or_compose_error(add_content_stream(document, "Q\n")))));
+        open = TRY(or_compose_error(add_content_stream(document, "q\n")));
+        close = TRY(or_compose_error(add_content_stream(document, "Q\n")));
     }
-    after.push_back(make_reference(stamp));
     PdfDictionary* dict = TRY(page_dictionary(document, page));
     const auto contents = dict->find("Contents");
     if (contents == dict->end() || contents->second.is_null()) {
         dict->insert_or_assign("Contents", make_reference(stamp));
         return Unit{};
     }
-    if (PdfArray* array = contents->second.as_array()) {
-        for (PdfObject& part : *array) joined.push_back(std::move(part));
-    } else {
-        joined.push_back(std::move(contents->second));
+    if (contents->second.as_array() == nullptr) {
+        PdfArray single;
+        single.push_back(std::move(contents->second));
+        contents->second = PdfObject(std::move(single));
     }
-    for (PdfObject& part : after) joined.push_back(std::move(part));
-    contents->second = PdfObject(std::move(joined));
+    PdfArray& parts = *contents->second.as_array();
+    if (isolate) {
+        parts.insert(parts.begin(), make_reference(open));
+        parts.push_back(make_reference(close));
+    }
+    parts.push_back(make_reference(stamp));
     return Unit{};
 }
 
@@ -157,14 +181,8 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
         const std::uint32_t form_number = TRY(or_compose_error(document.add_object(std::move(form))));
         const std::string name = "QM_OVL_" + std::to_string(n);
 
-        auto inherited = pdf_page_inherited_resources(document.objects, template_page);
-        PdfDictionary resources = dictionary_copy(document.objects, inherited.is_ok() ? inherited.value() : nullptr);
-        PdfDictionary xobjects = dictionary_copy(document.objects, dictionary_get(resources, "XObject"));
-        xobjects.insert_or_assign(name, make_reference(form_number));
-        resources.insert_or_assign("XObject", PdfObject(std::move(xobjects)));
-
         const bool isolate = checked_pages.insert(template_page).second && needs_isolation(document, template_page);
-        TRY(page_dictionary(document, template_page))->insert_or_assign("Resources", PdfObject(std::move(resources)));
+        TRY(own_xobject_dictionary(document, template_page))->insert_or_assign(name, make_reference(form_number));
 
         const std::uint32_t stamp = TRY(or_compose_error(add_content_stream(document, placed_form_content(name, dx, dy))));
         TRY(append_stamp(document, template_page, stamp, isolate));

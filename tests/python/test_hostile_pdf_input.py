@@ -4,6 +4,7 @@ signal or a hang."""
 
 from __future__ import annotations
 
+import functools
 import pathlib
 import resource
 import subprocess
@@ -35,7 +36,9 @@ RUNNER = textwrap.dedent(
             report = quillmark.extract_pdf_page_texts(path)
             print(report["ok"], [page["text"] for page in report["pages"]])
         elif operation == "stamp":
-            print(quillmark.finalize_stamp_pdf(path, path, path + ".stamped.pdf", None, 0.0, 0.0))
+            # A count stamps the first page onto itself that many times.
+            page_map = [(0, 0)] * int(sys.argv[3]) if len(sys.argv) > 3 else None
+            print(quillmark.finalize_stamp_pdf(path, path, path + ".stamped.pdf", page_map, 0.0, 0.0))
         elif operation == "inspect":
             print(quillmark.inspect_pdf(path)["page_count"], "pages")
     except Exception as error:
@@ -44,18 +47,18 @@ RUNNER = textwrap.dedent(
 )
 
 
-def limit_child() -> None:
+def limit_child(cpu_seconds: int) -> None:
     resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_BYTES, ADDRESS_SPACE_BYTES))
-    resource.setrlimit(resource.RLIMIT_CPU, (SECONDS, SECONDS))
+    resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds))
 
 
-def read_in_child(operation: str, path: pathlib.Path, *options: str) -> str:
+def read_in_child(operation: str, path: pathlib.Path, *options: str, cpu_seconds: int = SECONDS) -> str:
     done = subprocess.run(
         [sys.executable, "-c", RUNNER, operation, str(path), *options],
         capture_output=True,
         text=True,
         timeout=SECONDS,
-        preexec_fn=limit_child,
+        preexec_fn=functools.partial(limit_child, cpu_seconds),
         env={"QUILLMARK_THREADS": "1", "PATH": "/usr/bin:/bin"},
     )
     assert done.returncode == 0, f"ended by signal or failure {done.returncode}: {done.stderr[-2000:]}"
@@ -250,3 +253,22 @@ def test_pages_whose_numbers_ask_for_more_than_the_page_give_their_result(tmp_pa
     path = hostile_page(tmp_path / "hostile.pdf", shape)
     assert path.stat().st_size < 64_000
     assert read_in_child(reader, path).startswith(result)
+
+
+# One page stamped onto the same page tens of thousands of times: each stamp adds its form to the
+# page's resources and contents where they are, within a CPU limit that copying the page's growing
+# resources or contents for every stamp exceeds.
+STAMP_REPEATS = 40_000
+STAMP_SECONDS = 15
+
+
+def test_stamping_one_page_many_times_keeps_every_stamp(tmp_path):
+    path = one_page(tmp_path / "page.pdf", BLUE_PAGE)
+    result = read_in_child("stamp", path, str(STAMP_REPEATS), cpu_seconds=STAMP_SECONDS)
+    assert result == str({"ok": True, "pages_written": STAMP_REPEATS})
+    with pikepdf.open(str(path) + ".stamped.pdf") as pdf:
+        (page,) = pdf.pages
+        names = set(page.obj.Resources.XObject.keys())
+        assert names == {f"/QM_OVL_{n}" for n in range(1, STAMP_REPEATS + 1)}
+        assert len(page.obj.Contents) == STAMP_REPEATS + 1
+        assert page.obj.Contents[-1].read_bytes() == f"q 1 0 0 1 0 0 cm /QM_OVL_{STAMP_REPEATS} Do Q\n".encode()
