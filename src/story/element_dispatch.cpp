@@ -175,15 +175,15 @@ std::optional<std::string_view> container_role(std::string_view tag) {
 
 // The element's counter changes, the list-item counter of a list item included; the names of
 // the counter instances it creates.
-std::vector<std::string> enter_element_counters(const ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
-    const ComputedStyle& style = element.style;
+std::vector<std::string> enter_element_counters(const html::NodeRef& node, const css::ElementInfo& info,
+                                                const ComputedStyle& style, BuildEnv& env, StoryBuildContext& context) {
     if (style.display == DisplayKind::None || style.display == DisplayKind::Contents) return {};
-    std::vector<std::string> scopes = apply_element_counters(element.node, element.info, style, env, context);
+    std::vector<std::string> scopes = apply_element_counters(node, info, style, env, context);
     const auto& increments = style.counter_increment.value_or_default();
     const bool names_list_item = std::any_of(increments.begin(), increments.end(),
                                              [](const style::CounterEntry& e) { return e.name == "list-item"; });
     if (is_list_item(style.display) && !names_list_item) increment_counter("list-item", context, 1);
-    if (const std::optional<std::string_view> id = element.node->attribute("id")) record_counter_targets(*id, context);
+    if (const std::optional<std::string_view> id = node->attribute("id")) record_counter_targets(*id, context);
     return scopes;
 }
 
@@ -337,7 +337,7 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
         return {};
     }
 
-    const std::vector<std::string> scopes = enter_element_counters(element, env, context);
+    const std::vector<std::string> scopes = enter_element_counters(element.node, element.info, style, env, context);
     enter_counter_scope(context);
     auto finish = [&](StoryItems items) {
         env.ancestors().pop_back();
@@ -388,5 +388,13 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     }
     return wrap_reading_layout(finish(std::move(items)));
 }
+
+ElementCounterScope::ElementCounterScope(const html::NodeRef& element, const css::ElementInfo& info,
+                                         const ComputedStyle& style, BuildEnv& env, StoryBuildContext& context)
+    : context_(context), names_(enter_element_counters(element, info, style, env, context)) {
+    enter_counter_scope(context);
+}
+
+ElementCounterScope::~ElementCounterScope() { leave_counter_scope(names_, context_); }
 
 }  // namespace qm::story

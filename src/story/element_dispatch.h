@@ -35,4 +35,20 @@ namespace qm::story {
                                                               const style::ComputedStyle& style, BuildEnv& env,
                                                               StoryBuildContext& context);
 
+// The counter changes of an element whose content its builder walks itself (a table part): they
+// apply on entry, with the element's id recorded for target-counter(), and the instances made
+// inside it end when the scope does, as for any element the dispatcher builds.
+class ElementCounterScope {
+public:
+    ElementCounterScope(const html::NodeRef& element, const css::ElementInfo& info, const style::ComputedStyle& style,
+                        BuildEnv& env, StoryBuildContext& context);
+    ~ElementCounterScope();
+    ElementCounterScope(const ElementCounterScope&) = delete;
+    ElementCounterScope& operator=(const ElementCounterScope&) = delete;
+
+private:
+    StoryBuildContext& context_;
+    std::vector<std::string> names_;
+};
+
 }  // namespace qm::story

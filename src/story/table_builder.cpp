@@ -17,6 +17,7 @@
 #include "layout/table/table_rows.h"
 #include "story/child_walk.h"
 #include "story/dom_text.h"
+#include "story/element_dispatch.h"
 #include "story/image_alternatives.h"
 #include "story/inline_coercion.h"
 #include "story/inline_runs.h"
@@ -389,6 +390,7 @@ private:
     DeclaredColumns columns_;
 
     // Per row group.
+    std::optional<ElementCounterScope> group_counters_;
     std::vector<CarryEntry> carry_;
     style::StyleSharingCache row_styles_;
     style::StyleSharingCache cell_styles_;
@@ -741,6 +743,9 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     if (planned.row) attributes = parse_qm_pairs(planned.row->attribute("data-qm"));
     css::ElementInfo info = row_info(planned, row_index, class_count);
 
+    // A group's counter changes come before its first row and end after its last one.
+    if (planned.group && planned.child_index == 1)
+        group_counters_.emplace(planned.group->node, planned.group->info, *planned.group->style, env_, context_);
     if (planned.group) env_.ancestors().push_back(planned.group->info);
     std::shared_ptr<const ComputedStyle> row_style_record;
     {
@@ -760,10 +765,14 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     });
 
     enter_row(planned, style);
+    std::optional<ElementCounterScope> row_counters;
+    if (planned.row) row_counters.emplace(planned.row, info, style, env_, context_);
     env_.ancestors().push_back(info);
     TableRow row = build_row_cells(planned, row_style_record);
     env_.ancestors().pop_back();
+    row_counters.reset();
     if (planned.group) env_.ancestors().pop_back();
+    if (planned.child_index == planned.child_count) group_counters_.reset();
     store_row(planned, style, std::move(row), std::move(attributes));
 }
 
@@ -857,7 +866,11 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
     const ComputedStyle& cs = *style_record;
     if (cs.display == DisplayKind::None) return std::nullopt;
 
-    CellBody body = cell_body(node, info, cs);
+    CellBody body;
+    {
+        const ElementCounterScope counters(node, info, cs, env_, context_);
+        body = cell_body(node, info, cs);
+    }
     const SideBorders borders = side_borders(cs);
     layout::CellBorderLook look{borders.colours, {}, borders.hidden, borders.styles};
     for (std::size_t side = 0; side < 4; ++side) look.alphas[side] = std::clamp(cs.border_side_alpha[side], 0.0f, 1.0f);

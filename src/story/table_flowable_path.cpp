@@ -6,7 +6,6 @@
 #include "layout/container_flowable.h"
 #include "layout/flex/flex_flowable.h"
 #include "story/child_walk.h"
-#include "story/counters.h"
 #include "story/element_dispatch.h"
 #include "story/inline_runs.h"
 #include "story/style_queries.h"
@@ -103,20 +102,6 @@ std::optional<FlowableBox> build_table_row_element(const html::NodeRef& row, con
     env.ancestors().pop_back();
     return out;
 }
-
-// Counter changes of a row or a group, undone when it ends.
-struct CounterScope {
-    CounterScope(const ComputedStyle& style, StoryBuildContext& context) : context_(context) {
-        if (style.display != DisplayKind::Contents) names_ = apply_counter_changes(style, context);
-    }
-    ~CounterScope() { pop_counter_scopes(names_, context_); }
-    CounterScope(const CounterScope&) = delete;
-    CounterScope& operator=(const CounterScope&) = delete;
-
-private:
-    StoryBuildContext& context_;
-    std::vector<std::string> names_;
-};
 
 StoryItems block_items(std::vector<FlowableBox> flowables) {
     StoryItems items;
@@ -256,7 +241,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
             case DisplayKind::TableColumnGroup:
             case DisplayKind::TableColumn: break;
             case DisplayKind::TableRow: {
-                const CounterScope counters(*child_style, context);
+                const ElementCounterScope counters(child, info, *child_style, env, context);
                 if (is_collapsed(*child_style)) break;
                 if (auto row = build_table_row_element(child, *child_style, env, context, collapsed))
                     body.push_back(std::move(*row));
@@ -272,7 +257,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
             case DisplayKind::TableRowGroup:
             case DisplayKind::TableHeaderGroup:
             case DisplayKind::TableFooterGroup: {
-                const CounterScope group_counters(*child_style, context);
+                const ElementCounterScope group_counters(child, info, *child_style, env, context);
                 style::set_container_fields(info, *child_style, {});
                 env.ancestors().push_back(std::move(info));
                 std::vector<FlowableBox> rows;
@@ -293,7 +278,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                         continue;
                     }
                     close_anonymous_row();
-                    const CounterScope counters(*row.second, context);
+                    const ElementCounterScope counters(row.first, env.element_info(row.first), *row.second, env, context);
                     if (is_collapsed(*child_style) || is_collapsed(*row.second)) continue;
                     if (auto built = build_table_row_element(row.first, *row.second, env, context, collapsed))
                         rows.push_back(std::move(*built));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/decimal_text.h"
+#include "base/keyword_text.h"
 #include "css/value_grid.h"
 #include "css/value_grid_template.h"
 #include "css/value_image.h"
@@ -142,11 +144,37 @@ void resolve_text_values(ComputedStyle& s) {
         if (const auto opacity = css::resolve_number_var(view_of(s), *text, 0)) s.opacity = unit_alpha(*opacity);
 }
 
+bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The text with each currentcolor keyword written as the element's colour, which a gradient
+// stop then reads like any other: fully transparent when that colour paints nothing.
+std::string with_current_color(std::string_view text, const ComputedStyle& style) {
+    constexpr std::string_view kKeyword = "currentcolor";
+    const std::string lowered = ascii_lowercase(text);
+    const auto percent = [](float channel) { return format_fixed_f32(channel * 100.0f, 4) + "%"; };
+    const std::string colour = "rgb(" + percent(style.color.r) + " " + percent(style.color.g) + " " +
+                               percent(style.color.b) + (style.color_transparent ? " / 0)" : ")");
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = lowered.find(kKeyword); at != std::string::npos; at = lowered.find(kKeyword, at + 1)) {
+        const std::size_t end = at + kKeyword.size();
+        if ((at > 0 && is_name_char(lowered[at - 1])) || (end < lowered.size() && is_name_char(lowered[end]))) continue;
+        out.append(text.substr(from, at - from)).append(colour);
+        from = end;
+    }
+    return out.append(text.substr(from));
+}
+
 void resolve_background(ComputedStyle& s) {
     const auto text = take(s.background_text);
     if (!text) return;
-    if (const auto expanded = css::substitute_var_text(view_of(s), *text, 0)) {
-        auto layers = css::parse_image_value(*expanded);
+    // The held text is lowered; one without var() waits only for its currentcolor.
+    std::optional<std::string> expanded = css::substitute_var_text(view_of(s), *text, 0);
+    if (!expanded && text->find("var(") == std::string::npos) expanded = *text;
+    if (expanded) {
+        auto layers = css::parse_image_value(with_current_color(*expanded, s));
         if (!layers.empty()) {
             s.background_paint.set(layers.front());
             s.background_layers.set(std::move(layers));

@@ -138,9 +138,9 @@ void write_images(SpecifiedStyle& s, ImageList images) {
     s.background_image.set(std::move(images));
 }
 
-// A value whose colour the cascade must finish keeps the whole value as the group's raw text.
+// A value whose colour the cascade must finish keeps the whole value as the group's raw text;
+// a background colour read beside the images stays.
 void keep_background_raw(SpecifiedStyle& s, const DeclaredValue& value) {
-    s.background_color = BackgroundColorValue{};
     s.background_color_raw.set(value.lowered());
     clear_flag(s, kFlagBackgroundColor);
 }
@@ -460,6 +460,7 @@ bool set_background_color(std::string_view, std::string_view declared, Specified
     } else if (auto colour = css::parse_css_color(value.text())) {
         write_background_colour(s, background_colour(*colour));
     } else if (css::color_has_var_or_mix(value.text())) {
+        s.background_color = BackgroundColorValue{};
         keep_background_raw(s, value);
     } else {
         return false;

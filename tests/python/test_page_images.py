@@ -332,6 +332,14 @@ def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
     assert_matches_peers(engine, html, css, tmp_path)
 
 
+def ours_and_poppler_pages(engine, html: str, css: str, tmp_path) -> dict[str, Image.Image]:
+    """The first page at 96 dpi as we draw it and as poppler draws our PDF."""
+    pdf = tmp_path / "page.pdf"
+    pdf.write_bytes(engine.render_pdf(html, css))
+    return {"ours": decode(engine.render_image_pages(html, css, 96)[0]).convert("RGB"),
+            "pdftoppm": peer_page("pdftoppm", pdf, 96, 1, tmp_path)}
+
+
 # Stops that meet make a hard edge: the first colour up to it (progress bars, two-tone bands).
 @pytest.mark.parametrize(
     "gradient, first_part, second_part",
@@ -345,15 +353,41 @@ def test_page_images_agree_with_the_peers_on_our_pdf(engine, tmp_path, kind):
 def test_stops_at_one_place_make_a_hard_edge(engine, tmp_path, gradient, first_part, second_part):
     html = f'<div style="width: 150pt; height: 30pt; background: linear-gradient({gradient})"></div>'
     css = "@page { size: 150pt 30pt; margin: 0 } body { margin: 0 }"
-    pdf = tmp_path / "page.pdf"
-    pdf.write_bytes(engine.render_pdf(html, css))
-    pages = {"ours": decode(engine.render_image_pages(html, css, 96)[0]).convert("RGB"),
-             "pdftoppm": peer_page("pdftoppm", pdf, 96, 1, tmp_path)}
+    pages = ours_and_poppler_pages(engine, html, css, tmp_path)
     for name, page in pages.items():
         for point in first_part:
             assert page.getpixel(point) == pytest.approx((0, 0, 255), abs=8), (name, point)
         for point in second_part:
             assert page.getpixel(point) == pytest.approx((255, 136, 0), abs=8), (name, point)
+
+
+# A stop in currentcolor takes the element's colour, a partly transparent one mixed with white as
+# its text is; one that paints nothing lets the background colour beneath show, which stays while
+# the image waits for the element's colour or custom properties. Top half, bottom half.
+@pytest.mark.parametrize(
+    "declarations, top, bottom",
+    [
+        ("color: #00f; background: linear-gradient(currentcolor, currentcolor)", (0, 0, 255), (0, 0, 255)),
+        ("color: #00f; background: linear-gradient(currentColor 50%, #f80 50%)", (0, 0, 255), (255, 136, 0)),
+        ("color: #00f; background: linear-gradient(#f80 50%, currentcolor 50%) #0f0", (255, 136, 0), (0, 0, 255)),
+        ("color: #00f; background: radial-gradient(currentcolor, currentcolor)", (0, 0, 255), (0, 0, 255)),
+        ("color: #00f; background: conic-gradient(currentcolor, currentcolor)", (0, 0, 255), (0, 0, 255)),
+        ("color: rgb(0 0 255 / 0.5); background-image: linear-gradient(currentcolor, currentcolor)",
+         (128, 128, 255), (128, 128, 255)),
+        ("color: transparent; background: #0f0 linear-gradient(currentcolor 50%, #f80 50%)", (0, 255, 0), (255, 136, 0)),
+        ("color: transparent; background-color: #0f0; background-image: linear-gradient(currentcolor 50%, #f80 50%)",
+         (0, 255, 0), (255, 136, 0)),
+        ("--stop: transparent; background-color: #0f0; background-image: linear-gradient(var(--stop) 50%, #f80 50%)",
+         (0, 255, 0), (255, 136, 0)),
+    ],
+)
+def test_currentcolor_stops_take_the_elements_colour(engine, tmp_path, declarations, top, bottom):
+    html = f'<div style="width: 150pt; height: 30pt; {declarations}"></div>'
+    css = "@page { size: 150pt 30pt; margin: 0 } body { margin: 0 }"
+    pages = ours_and_poppler_pages(engine, html, css, tmp_path)
+    for name, page in pages.items():
+        assert page.getpixel((100, 8)) == pytest.approx(top, abs=8), name
+        assert page.getpixel((100, 32)) == pytest.approx(bottom, abs=8), name
 
 
 # Dotted lines are dashes of no length under round caps: table cells, inline boxes, a side of a

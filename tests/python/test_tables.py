@@ -412,3 +412,34 @@ def test_vertical_inline_block_stands_on_the_baseline(mode):
     baseline = baseline_of(baselines(pdf), "ab")
     assert monday.box.y0 < ab.box.y0 - 20
     assert monday.box.y1 == pytest.approx(baseline, abs=2)
+
+
+TWO_GROUPS = "<table><tbody><tr><td>a</td><td>b</td></tr></tbody><tbody><tr><td>c</td><td>d</td></tr></tbody></table>"
+TWO_ROWS = "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td><i>d</i></td></tr></table>"
+
+
+# Counters step through row groups, rows and cells in document order as through blocks, whichever
+# way the table is built (a table with generated content of its own takes the other builder).
+@pytest.mark.parametrize("table_css", ["", "table::before { content: '' }"])
+@pytest.mark.parametrize(
+    "counter_css, html, expected",
+    [
+        ("td { counter-increment: n }", TWO_ROWS, [["a1", "b2"], ["c3", "d4"], ["after", "4"]]),
+        ("tr { counter-increment: n }", TWO_ROWS, [["a1", "b1"], ["c2", "d2"], ["after", "2"]]),
+        # The table's counter stays for its following siblings.
+        ("table { counter-reset: n 5 } td { counter-increment: n }", TWO_ROWS,
+         [["a6", "b7"], ["c8", "d9"], ["after", "9"]]),
+        ("tbody { counter-reset: n } td { counter-increment: n }", TWO_GROUPS,
+         [["a1", "b2"], ["c1", "d2"], ["after", "0"]]),
+        ("tr { counter-reset: n } td { counter-increment: n } td:first-child { counter-set: n 7 }", TWO_ROWS,
+         [["a7", "b8"], ["c7", "d8"], ["after", "0"]]),
+    ],
+)
+def test_counters_follow_table_rows_and_cells(counter_css, html, expected, table_css):
+    pdf = probe_render(
+        html + "<p>after</p>",
+        BASE_CSS + " @page { size: 300pt 120pt; margin: 10pt } body { margin: 0 }"
+        " td::after, p::after { content: counter(n) } p::after { content: ' ' counter(n) } "
+        + counter_css + " " + table_css,
+    )
+    assert [[w.text for w in line] for line in lines(words(pdf))] == expected

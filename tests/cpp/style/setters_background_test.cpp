@@ -89,6 +89,10 @@ TEST(BackgroundLonghands, ListsAppliedOnlyWhenAnItemReads) {
     s = block({{"background-image", "url(a.png)"}, {"background-image", "var(--img)"}});
     EXPECT_EQ(*s.background_image, ImageList{url("a.png")});
     EXPECT_EQ(*s.background_color_raw, "var(--img)");
+    // An image held for the cascade leaves the background colour beside it.
+    s = block({{"background-color", "red"}, {"background-image", "linear-gradient(currentColor, red)"}});
+    EXPECT_EQ(s.background_color.kind, 0);
+    EXPECT_EQ(*s.background_color_raw, "linear-gradient(currentcolor, red)");
 
     // A value with no readable item writes nothing and is reported as not applied.
     expect_refusals_leave_block_unchanged({{"background-attachment", "fixed", "inherit"},
