@@ -19,6 +19,8 @@ namespace {
 // element's items and the boxes it holds start where its first one in the line stands, and the
 // boxes are marked as held.
 void start_at_elements(std::span<const Flowable* const> items, std::vector<PaintOrderKey>& keys) {
+    // Most lines hold no positioned item: they pay nothing here.
+    if (std::none_of(keys.begin(), keys.end(), [](const PaintOrderKey& key) { return key.positioned; })) return;
     std::vector<const InlineBoxIdentity*> elements(items.size(), nullptr);
     std::unordered_map<const InlineBoxIdentity*, std::uint32_t> starts;
     for (std::size_t i = 0; i < items.size(); ++i) {
