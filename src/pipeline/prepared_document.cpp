@@ -186,6 +186,11 @@ th {
 ul, ol, menu, dir {
     padding-inline-start: 40px;
 }
+/* Each list opens its own list-item counter, so that a nested list counts apart from the list
+   around it and counters(list-item, ".") reads 1.2 (HTML, Rendering, "Lists"). */
+ol, ul, menu {
+    counter-reset: list-item;
+}
 /* Markers of nested lists, as HTML's rendering rules give them. */
 :where(ol) {
     list-style-type: decimal;

@@ -186,6 +186,31 @@ def test_counters_and_quotes_of_pseudo_elements_reach_what_follows(tmp_path, bod
     assert " ".join("\n".join(pages_text(path)).split()) == expected
 
 
+# Every list opens a list-item counter of its own: a nested list counts apart from the list
+# around it, and a list that follows another starts again.
+@pytest.mark.parametrize(
+    "body, shown_on, expected",
+    [
+        pytest.param(
+            "<ol><li>a<ol><li>b</li><li>c</li></ol></li><li>d</li></ol>", "li", "[1]a[1.1]b[1.2]c[2]d",
+            id="nested-ordered-lists",
+        ),
+        pytest.param(
+            "<ul><li>a<ul><li>b</li><li>c</li></ul></li><li>d</li></ul>", "li", "[1]a[1.1]b[1.2]c[2]d",
+            id="nested-unordered-lists",
+        ),
+        pytest.param("<ul><li>a</li><li>b</li></ul><ul><li>c</li></ul>", "li", "[1]a[2]b[1]c", id="lists-in-a-row"),
+        pytest.param(
+            "<ol><li>a<ol><li>b</li></ol></li></ol>", "ol, li", "[0][1]a[1.0][1.1]b", id="before-boxes-of-lists"
+        ),
+    ],
+)
+def test_each_list_counts_its_items_in_a_list_item_counter_of_its_own(tmp_path, body, shown_on, expected):
+    selectors = ", ".join(f"{tag}::before" for tag in shown_on.split(", "))
+    css = f"ol, ul {{ list-style: none }} {selectors} {{ content: '[' counters(list-item, '.') ']' }}"
+    assert "".join("".join(pages_text(render(tmp_path, body, css))).split()) == expected
+
+
 def test_a_long_list_shows_every_item_once_in_order_over_several_pages(tmp_path):
     items = "".join(f"<li>item-{i:03d}</li>" for i in range(1, 301))
     path = render(tmp_path, f"<p>Before</p><ol>{items}</ol><p>After</p>")
