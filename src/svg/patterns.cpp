@@ -30,6 +30,13 @@ std::optional<OutlineBox> tiling_box(const std::vector<css::PathSeg>& outline) {
     return OutlineBox{box->min_x, box->min_y, std::max(box->width(), 0.0f), std::max(box->height(), 0.0f)};
 }
 
+// The outline's box in the space a pattern transform maps from; none when it cannot be undone.
+std::optional<OutlineBox> pattern_space_box(const std::vector<css::PathSeg>& outline, const Matrix& pattern_transform) {
+    const std::optional<Matrix> undo = inverse(pattern_transform);
+    if (!undo) return std::nullopt;
+    return tiling_box(map_path_segs(outline, *undo));
+}
+
 std::optional<SvgClip> shape_clip(SvgCompileContext& ctx, std::size_t element, const Matrix& current) {
     const auto value = xml_attribute(ctx.doc, element, "clip-path");
     if (!value || ctx.ids.empty()) return std::nullopt;
@@ -83,16 +90,19 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     const float tile_w = tile_value(xml_attribute(doc, pattern, "width"), user_space, 0.0f, box->width, 0.0f);
     const float tile_h = tile_value(xml_attribute(doc, pattern, "height"), user_space, 0.0f, box->height, 0.0f);
     if (!(tile_w > 0) || !(tile_h > 0) || !std::isfinite(tile_w) || !std::isfinite(tile_h)) return;
-    const float start_x = std::floor((box->min_x - x) / tile_w) * tile_w + x;
-    const float start_y = std::floor((box->min_y - y) / tile_h) * tile_h + y;
-    const std::uint32_t columns = tile_count(box->min_x + box->width - start_x, tile_w);
-    const std::uint32_t rows = tile_count(box->min_y + box->height - start_y, tile_h);
+    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
+    const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
+    // The tiles are laid in the pattern's own space: they cover the outline as that space sees it.
+    const auto grid = pattern_transform == Matrix::identity() ? box : pattern_space_box(outline, pattern_transform);
+    if (!grid) return;
+    const float start_x = std::floor((grid->min_x - x) / tile_w) * tile_w + x;
+    const float start_y = std::floor((grid->min_y - y) / tile_h) * tile_h + y;
+    const std::uint32_t columns = tile_count(grid->min_x + grid->width - start_x, tile_w);
+    const std::uint32_t rows = tile_count(grid->min_y + grid->height - start_y, tile_h);
     if (static_cast<std::uint64_t>(columns) * rows > kMaxPatternTiles) return;
 
     std::optional<ViewBox> view_box;
     if (const auto text = xml_attribute_either(doc, pattern, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
-    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
-    const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
     const auto content_units = xml_attribute_either(doc, pattern, "patternContentUnits", "patterncontentunits");
     const bool content_bounding_box = content_units && is_object_bounding_box(*content_units);
 

@@ -523,3 +523,42 @@ ALL_SVG_PAINTS = SVG_PAINTS + SVG_INHERITED_PAINTS + SVG_ALPHAS + SVG_STOP_COLOU
 def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
     image = first_page_pixels(render(html, "svg { display: block } " + css), tmp_path)
     assert near(pixel(image, 20, 20), colour), pixel(image, 20, 20)
+
+
+
+def svg_page(tmp_path, body: str) -> Image.Image:
+    """A 200 x 200 drawing at 200 pt, drawn in grey at 72 dpi: one pixel a user unit."""
+    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
+    return first_page_pixels(render(svg, "svg { display: block }"), tmp_path).convert("L")
+
+
+SKEWS = {
+    # (drawing body, points that must be black, points that must stay white)
+    "along x a rectangle leans right": (
+        "<rect x='0' y='100' width='50' height='100' fill='black' transform='skewX(45)'/>",
+        [(120, 110), (190, 180)], [(10, 110), (100, 180)]),
+    "along y a rectangle drops to the right": (
+        "<rect x='100' y='0' width='100' height='50' fill='black' transform='skewY(45)'/>",
+        [(110, 120), (180, 190)], [(110, 10), (180, 60)]),
+}
+
+
+@pytest.mark.parametrize("body, black, white", SKEWS.values(), ids=SKEWS.keys())
+def test_svg_skew_transforms(tmp_path, body, black, white):
+    image = svg_page(tmp_path, body)
+    for point in black:
+        assert image.getpixel(point) < 60, point
+    for point in white:
+        assert image.getpixel(point) > 200, point
+
+
+@pytest.mark.parametrize("transform", ["rotate(45)", "rotate(-30) scale(0.5)", "skewX(30)", "translate(-500 700)"])
+def test_transformed_pattern_tiles_cover_the_whole_shape(tmp_path, transform):
+    image = svg_page(tmp_path, "<defs><pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'"
+                               f" patternTransform='{transform}'><rect width='10' height='20' fill='black'/>"
+                               "</pattern></defs><rect width='200' height='200' fill='url(#p)'/>")
+    # Every 25-unit square of the shape shows both stripes and the gaps between them.
+    for left in range(0, 200, 25):
+        for top in range(0, 200, 25):
+            low, high = image.crop((left, top, left + 25, top + 25)).getextrema()
+            assert low < 60 and high > 200, (left, top)
