@@ -37,24 +37,6 @@ std::optional<OutlineBox> pattern_space_box(const std::vector<css::PathSeg>& out
     return tiling_box(map_path_segs(outline, *undo));
 }
 
-std::optional<SvgClip> shape_clip(SvgCompileContext& ctx, std::size_t element, const Matrix& current) {
-    const auto value = xml_attribute(ctx.doc, element, "clip-path");
-    if (!value || ctx.ids.empty()) return std::nullopt;
-    const auto id = parse_svg_url_reference(*value);
-    if (!id || ctx.on_reference_stack(*id)) return std::nullopt;
-    const auto clip_element = ctx.element_by_id(*id);
-    if (!clip_element || xml_local_name(ctx.doc, *clip_element) != "clipPath") return std::nullopt;
-    const auto rule = xml_attribute(ctx.doc, *clip_element, "clip-rule");
-    const bool evenodd = rule && ascii_equal_ignore_case(trim_white_space(*rule), "evenodd");
-    std::vector<css::PathSeg> segs;
-    {
-        SvgReferenceScope reference(ctx, *id);
-        build_svg_clip_geometry(ctx, *clip_element, segs, current);
-    }
-    if (segs.empty()) return std::nullopt;
-    return SvgClip{std::move(segs), evenodd};
-}
-
 // One tile-rectangle value: "n%" of the box extent, or a length that is a fraction of the
 // extent in bounding-box units.
 float tile_value(std::optional<std::string_view> attribute, bool user_space, float origin, float extent,
@@ -141,22 +123,54 @@ bool is_object_bounding_box(std::string_view text) {
     return text.size() == 17 && ascii_equal_ignore_case(text, "objectBoundingBox");
 }
 
+std::optional<SvgClip> svg_clip_path(SvgCompileContext& ctx, std::size_t element, const Matrix& current,
+                                     const std::vector<css::PathSeg>* object) {
+    const auto value = xml_attribute(ctx.doc, element, "clip-path");
+    if (!value || ctx.ids.empty()) return std::nullopt;
+    const auto id = parse_svg_url_reference(*value);
+    if (!id || ctx.on_reference_stack(*id)) return std::nullopt;
+    const auto clip_element = ctx.element_by_id(*id);
+    if (!clip_element || xml_local_name(ctx.doc, *clip_element) != "clipPath") return std::nullopt;
+    Matrix clip_space = current;
+    const auto units = xml_attribute(ctx.doc, *clip_element, "clipPathUnits");
+    if (units && is_object_bounding_box(trim_white_space(*units))) {
+        // Fractions of the clipped object's box: without one the clip is not known.
+        const auto box = object ? tiling_box(*object) : std::nullopt;
+        if (!box || box->width == 0 || box->height == 0) return std::nullopt;
+        clip_space = current * Matrix::translate(box->min_x, box->min_y) * Matrix::scale(box->width, box->height);
+    }
+    const auto rule = xml_attribute(ctx.doc, *clip_element, "clip-rule");
+    const bool evenodd = rule && ascii_equal_ignore_case(trim_white_space(*rule), "evenodd");
+    std::vector<css::PathSeg> segs;
+    {
+        SvgReferenceScope reference(ctx, *id);
+        build_svg_clip_geometry(ctx, *clip_element, segs, clip_space);
+    }
+    if (segs.empty()) return std::nullopt;
+    return SvgClip{std::move(segs), evenodd};
+}
+
 void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
                      const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
-    std::optional<SvgClip> clip = shape_clip(ctx, element, current);
+    std::optional<SvgClip> clip = svg_clip_path(ctx, element, current, &outline);
     const SvgStyle* path_style = &style;
     SvgStyle without_fill;
     if (style.fill.gradient_id && !ctx.ids.empty()) {
         const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
         if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
+            const std::size_t tiles = out.size();
             pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
+            if (clip) clip_svg_nodes_since(out, tiles, *clip);
             without_fill = style;
             without_fill.fill = Paint{};
             path_style = &without_fill;
         }
     }
-    build_svg_path_node(ctx, out, outline, *path_style, current, std::move(clip));
+    // The path node carries its clip itself; the markers after it are cut as a group.
+    build_svg_path_node(ctx, out, outline, *path_style, current, clip);
+    const std::size_t markers = out.size();
     if (!outline.empty()) place_svg_markers(ctx, out, outline, style, current);
+    if (clip) clip_svg_nodes_since(out, markers, *clip);
 }
 
 }  // namespace qm::svg

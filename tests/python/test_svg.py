@@ -562,3 +562,43 @@ def test_transformed_pattern_tiles_cover_the_whole_shape(tmp_path, transform):
         for top in range(0, 200, 25):
             low, high = image.crop((left, top, left + 25, top + 25)).getextrema()
             assert low < 60 and high > 200, (left, top)
+
+
+CIRCLE_CLIP = "<defs><clipPath id='c'><circle cx='100' cy='100' r='50'/></clipPath></defs>"
+BOX_CLIP = ("<defs><clipPath id='c' clipPathUnits='objectBoundingBox'>"
+            "<rect x='0.5' y='0' width='0.5' height='1'/></clipPath></defs>")
+CLIPPED = {
+    # (drawing body); each paints black inside the circle or box of its clip only
+    "a group": CIRCLE_CLIP + "<g clip-path='url(#c)'><rect width='200' height='200'/></g>",
+    "a group under a transform of its own": (
+        "<defs><clipPath id='c'><circle cx='50' cy='50' r='25'/></clipPath></defs>"
+        "<g transform='scale(2)' clip-path='url(#c)'><rect width='100' height='100'/></g>"),
+    "a nested group": CIRCLE_CLIP + "<g clip-path='url(#c)'><g><rect width='200' height='200'/></g></g>",
+    "a use element": CIRCLE_CLIP + "<defs><rect id='r' width='200' height='200'/></defs>"
+                                   "<use href='#r' clip-path='url(#c)'/>",
+    "a translucent group": CIRCLE_CLIP + "<g opacity='0.99' clip-path='url(#c)'><rect width='200' height='200'/></g>",
+    "a shape's pattern fill": CIRCLE_CLIP + (
+        "<defs><pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'>"
+        "<rect width='10' height='10'/></pattern></defs>"
+        "<rect width='200' height='200' fill='url(#p)' clip-path='url(#c)'/>"),
+    "a shape's markers": CIRCLE_CLIP + (
+        "<defs><marker id='m' markerWidth='200' markerHeight='200' refX='100' refY='100'"
+        " markerUnits='userSpaceOnUse'><rect width='200' height='200'/></marker></defs>"
+        "<path d='M100 100 L101 100' stroke='none' marker-start='url(#m)' clip-path='url(#c)'/>"),
+}
+
+
+@pytest.mark.parametrize("body", CLIPPED.values(), ids=CLIPPED.keys())
+def test_clip_paths_cut_groups_and_uses(tmp_path, body):
+    image = svg_page(tmp_path, body)
+    assert image.getpixel((100, 100)) < 60
+    for outside in [(10, 10), (190, 190), (100, 40), (40, 100)]:
+        assert image.getpixel(outside) > 200, outside
+
+
+def test_clip_path_in_bounding_box_units_takes_the_shape_box(tmp_path):
+    image = svg_page(tmp_path, BOX_CLIP + "<rect x='20' y='60' width='160' height='80' clip-path='url(#c)'/>")
+    # The right half of the rectangle only.
+    assert image.getpixel((150, 100)) < 60
+    for outside in [(50, 100), (150, 40), (150, 160)]:
+        assert image.getpixel(outside) > 200, outside
