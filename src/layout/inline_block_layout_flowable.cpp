@@ -263,10 +263,15 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
         const bool reordered = !std::is_sorted(order.begin(), order.end());
         for (const std::size_t position : order) {
             const PlacedInlineItem* placed = &line.items[position];
-            std::optional<canvas::DocumentIndexGuard> document_index;
-            if (reordered) document_index.emplace(canvas, view.item(placed->item_index));
-            const Pt offset = aligned_offset(line, *placed);
             const Flowable* item = &drawn_flowable(run_, layout, *placed, view.first_item);
+            // An absolutely positioned box paints after the in-flow content of its stacking
+            // context, the lines after its own too; a relatively positioned inline stays in its
+            // line, where text is read in order.
+            const bool filed = item->is_out_of_flow() && item->is_positioned() && item->z_index() >= 0 &&
+                               canvas.paints_by_phase();
+            std::optional<canvas::DocumentIndexGuard> document_index;
+            if (reordered || filed) document_index.emplace(canvas, view.item(placed->item_index));
+            const Pt offset = aligned_offset(line, *placed);
             FlowableBox shifted;
             if (line.baseline && placed->baseline) {
                 const Pt shift = pt_sub(*line.baseline, pt_add(offset, *placed->baseline));
@@ -291,15 +296,24 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                         containing_block.emplace(canvas, found->second);
                 }
             const std::size_t entry_mark = canvas::canvas_deferred_entry_count(canvas);
+            // Taking a mark forgets the tracked state: only content that is filed takes one.
+            std::optional<canvas::DeferralMark> deferral;
+            if (filed) deferral = canvas::canvas_deferral_mark(canvas);
             // The constraint is read only while compiled documents record their text.
             if (line.items.size() == 1 && !item->is_out_of_flow())
                 draw_with_text_constraint(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base,
                                           pt_max(pt_sub(w, placed->x), Pt{}));
             else
                 draw_inline_item(*item, canvas, item_x, item_y, item_w, item_h, x, percent_base);
-            // An inline block paints as a whole, its floats and lines inside it.
-            canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Floats,
-                                                canvas::PaintPhase::Inline);
+            if (!deferral) {
+                // An inline block paints as a whole, its floats and lines inside it.
+                canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Floats,
+                                                    canvas::PaintPhase::Inline);
+            } else if (item->z_index() == 0) {
+                canvas::canvas_defer_whole_since(canvas, *deferral, canvas::PaintPhase::Positioned);
+            } else {
+                canvas::canvas_defer_child_since(canvas, *deferral, item->z_index());
+            }
         }
         if (line.ends_with_forced_break != 0) {
             canvas::canvas_meta(canvas, "qm.reading.text", "\n");

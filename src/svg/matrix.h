@@ -2,6 +2,8 @@
 // The 2-D affine matrix of SVG drawings: (x, y) maps to (a·x + c·y + e, b·x + d·y + f), all in
 // single precision. M × N applies N to points first, as SVG transform lists compose.
 
+#include <optional>
+
 namespace qm::svg {
 
 struct Matrix {
@@ -12,6 +14,9 @@ struct Matrix {
     static constexpr Matrix scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
     // Radians, about the origin.
     static Matrix rotate(float radians);
+    // Radians: x moves by tan(angle) · y, or y by tan(angle) · x.
+    static Matrix skew_x(float radians);
+    static Matrix skew_y(float radians);
 
     friend constexpr bool operator==(const Matrix&, const Matrix&) = default;
 };
@@ -24,5 +29,7 @@ struct MappedPoint {
 [[nodiscard]] MappedPoint apply(const Matrix& m, float x, float y);
 // sqrt(|ad − bc|): how lengths scale under the matrix; 0 when that is not a number.
 [[nodiscard]] float length_scale(const Matrix& m);
+// The matrix undoing m; none when m collapses the plane or is not finite.
+[[nodiscard]] std::optional<Matrix> inverse(const Matrix& m);
 
 }  // namespace qm::svg

@@ -30,22 +30,11 @@ std::optional<OutlineBox> tiling_box(const std::vector<css::PathSeg>& outline) {
     return OutlineBox{box->min_x, box->min_y, std::max(box->width(), 0.0f), std::max(box->height(), 0.0f)};
 }
 
-std::optional<SvgClip> shape_clip(SvgCompileContext& ctx, std::size_t element, const Matrix& current) {
-    const auto value = xml_attribute(ctx.doc, element, "clip-path");
-    if (!value || ctx.ids.empty()) return std::nullopt;
-    const auto id = parse_svg_url_reference(*value);
-    if (!id || ctx.on_reference_stack(*id)) return std::nullopt;
-    const auto clip_element = ctx.element_by_id(*id);
-    if (!clip_element || xml_local_name(ctx.doc, *clip_element) != "clipPath") return std::nullopt;
-    const auto rule = xml_attribute(ctx.doc, *clip_element, "clip-rule");
-    const bool evenodd = rule && ascii_equal_ignore_case(trim_white_space(*rule), "evenodd");
-    std::vector<css::PathSeg> segs;
-    {
-        SvgReferenceScope reference(ctx, *id);
-        build_svg_clip_geometry(ctx, *clip_element, segs, current);
-    }
-    if (segs.empty()) return std::nullopt;
-    return SvgClip{std::move(segs), evenodd};
+// The outline's box in the space a pattern transform maps from; none when it cannot be undone.
+std::optional<OutlineBox> pattern_space_box(const std::vector<css::PathSeg>& outline, const Matrix& pattern_transform) {
+    const std::optional<Matrix> undo = inverse(pattern_transform);
+    if (!undo) return std::nullopt;
+    return tiling_box(map_path_segs(outline, *undo));
 }
 
 // One tile-rectangle value: "n%" of the box extent, or a length that is a fraction of the
@@ -83,16 +72,19 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     const float tile_w = tile_value(xml_attribute(doc, pattern, "width"), user_space, 0.0f, box->width, 0.0f);
     const float tile_h = tile_value(xml_attribute(doc, pattern, "height"), user_space, 0.0f, box->height, 0.0f);
     if (!(tile_w > 0) || !(tile_h > 0) || !std::isfinite(tile_w) || !std::isfinite(tile_h)) return;
-    const float start_x = std::floor((box->min_x - x) / tile_w) * tile_w + x;
-    const float start_y = std::floor((box->min_y - y) / tile_h) * tile_h + y;
-    const std::uint32_t columns = tile_count(box->min_x + box->width - start_x, tile_w);
-    const std::uint32_t rows = tile_count(box->min_y + box->height - start_y, tile_h);
+    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
+    const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
+    // The tiles are laid in the pattern's own space: they cover the outline as that space sees it.
+    const auto grid = pattern_transform == Matrix::identity() ? box : pattern_space_box(outline, pattern_transform);
+    if (!grid) return;
+    const float start_x = std::floor((grid->min_x - x) / tile_w) * tile_w + x;
+    const float start_y = std::floor((grid->min_y - y) / tile_h) * tile_h + y;
+    const std::uint32_t columns = tile_count(grid->min_x + grid->width - start_x, tile_w);
+    const std::uint32_t rows = tile_count(grid->min_y + grid->height - start_y, tile_h);
     if (static_cast<std::uint64_t>(columns) * rows > kMaxPatternTiles) return;
 
     std::optional<ViewBox> view_box;
     if (const auto text = xml_attribute_either(doc, pattern, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
-    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
-    const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
     const auto content_units = xml_attribute_either(doc, pattern, "patternContentUnits", "patterncontentunits");
     const bool content_bounding_box = content_units && is_object_bounding_box(*content_units);
 
@@ -131,22 +123,54 @@ bool is_object_bounding_box(std::string_view text) {
     return text.size() == 17 && ascii_equal_ignore_case(text, "objectBoundingBox");
 }
 
+std::optional<SvgClip> svg_clip_path(SvgCompileContext& ctx, std::size_t element, const Matrix& current,
+                                     const std::vector<css::PathSeg>* object) {
+    const auto value = xml_attribute(ctx.doc, element, "clip-path");
+    if (!value || ctx.ids.empty()) return std::nullopt;
+    const auto id = parse_svg_url_reference(*value);
+    if (!id || ctx.on_reference_stack(*id)) return std::nullopt;
+    const auto clip_element = ctx.element_by_id(*id);
+    if (!clip_element || xml_local_name(ctx.doc, *clip_element) != "clipPath") return std::nullopt;
+    Matrix clip_space = current;
+    const auto units = xml_attribute(ctx.doc, *clip_element, "clipPathUnits");
+    if (units && is_object_bounding_box(trim_white_space(*units))) {
+        // Fractions of the clipped object's box: without one the clip is not known.
+        const auto box = object ? tiling_box(*object) : std::nullopt;
+        if (!box || box->width == 0 || box->height == 0) return std::nullopt;
+        clip_space = current * Matrix::translate(box->min_x, box->min_y) * Matrix::scale(box->width, box->height);
+    }
+    const auto rule = xml_attribute(ctx.doc, *clip_element, "clip-rule");
+    const bool evenodd = rule && ascii_equal_ignore_case(trim_white_space(*rule), "evenodd");
+    std::vector<css::PathSeg> segs;
+    {
+        SvgReferenceScope reference(ctx, *id);
+        build_svg_clip_geometry(ctx, *clip_element, segs, clip_space);
+    }
+    if (segs.empty()) return std::nullopt;
+    return SvgClip{std::move(segs), evenodd};
+}
+
 void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
                      const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
-    std::optional<SvgClip> clip = shape_clip(ctx, element, current);
+    std::optional<SvgClip> clip = svg_clip_path(ctx, element, current, &outline);
     const SvgStyle* path_style = &style;
     SvgStyle without_fill;
     if (style.fill.gradient_id && !ctx.ids.empty()) {
         const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
         if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
+            const std::size_t tiles = out.size();
             pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
+            if (clip) clip_svg_nodes_since(out, tiles, *clip);
             without_fill = style;
             without_fill.fill = Paint{};
             path_style = &without_fill;
         }
     }
-    build_svg_path_node(ctx, out, outline, *path_style, current, std::move(clip));
+    // The path node carries its clip itself; the markers after it are cut as a group.
+    build_svg_path_node(ctx, out, outline, *path_style, current, clip);
+    const std::size_t markers = out.size();
     if (!outline.empty()) place_svg_markers(ctx, out, outline, style, current);
+    if (clip) clip_svg_nodes_since(out, markers, *clip);
 }
 
 }  // namespace qm::svg

@@ -4,11 +4,13 @@
 // reach drawing as a paint: each tile's content is walked like any other content.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "svg/compile_context.h"
 #include "svg/model.h"
+#include "svg/path_nodes.h"
 
 namespace qm::svg {
 
@@ -21,5 +23,11 @@ void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<Sv
 
 // Exactly 17 bytes equal to "objectBoundingBox" in any ASCII case; no trimming.
 [[nodiscard]] bool is_object_bounding_box(std::string_view text);
+
+// The clip that an element's "clip-path" names, its clipPath's shapes under `current`; none when
+// it names no clipPath or that gives no geometry. In bounding-box units the clip is laid over the
+// box of `object`, the clipped outline; without one (a group) such a clip is not taken.
+[[nodiscard]] std::optional<SvgClip> svg_clip_path(SvgCompileContext& ctx, std::size_t element, const Matrix& current,
+                                                   const std::vector<css::PathSeg>* object);
 
 }  // namespace qm::svg

@@ -168,6 +168,10 @@ Matrix parse_svg_transform(std::string_view text) {
                     n.f = cy - cx * n.b - cy * n.a;
                 }
             }
+        } else if (name == "skewX") {
+            if (!args.empty()) n = Matrix::skew_x(args[0] * kDegToRad);
+        } else if (name == "skewY") {
+            if (!args.empty()) n = Matrix::skew_y(args[0] * kDegToRad);
         }
         m = m * n;
         rest = trim_white_space(rest.substr(close + 1));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 #include "base/keyword_text.h"
 #include "svg/cascade.h"
@@ -36,16 +37,6 @@ std::optional<Reference> referenced_element(const SvgCompileContext& ctx, std::s
     return Reference{*target, std::move(*id)};
 }
 
-// Moves the nodes appended since `first` into the group, which takes their place; nothing when
-// there are none.
-void gather_since(std::vector<SvgNode>& out, std::size_t first, CompiledGroup group) {
-    if (first == out.size()) return;
-    const auto from = out.begin() + static_cast<std::ptrdiff_t>(first);
-    group.items.assign(std::make_move_iterator(from), std::make_move_iterator(out.end()));
-    out.erase(from, out.end());
-    out.push_back(SvgNode{std::move(group)});
-}
-
 // Where the element's opacity goes: handed back for a group while groups may still nest, else
 // into its paint.
 float* group_opacity_slot(const SvgCompileContext& ctx, float& opacity) {
@@ -71,6 +62,13 @@ bool paints_overlapping_layers(const SvgStyle& style) {
     const bool fills = style.fill.color || style.fill.gradient_id;
     const bool strokes = (style.stroke.color || style.stroke.gradient_id) && style.stroke_width > 0;
     return (fills && strokes) || style.marker_start || style.marker_mid || style.marker_end;
+}
+
+// The elements whose outline paint_svg_shape draws.
+bool is_svg_shape_name(std::string_view name) {
+    for (const std::string_view shape : {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"})
+        if (name == shape) return true;
+    return false;
 }
 
 bool is_data_uri(std::string_view href) {
@@ -140,7 +138,7 @@ void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector
         const TranslucentScope translucent(ctx, group.opacity < 1.0f);
         for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
     }
-    if (group.opacity < 1.0f) gather_since(out, first, std::move(group));
+    if (group.opacity < 1.0f) gather_svg_nodes_since(out, first, std::move(group));
 }
 
 void compile_use(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& out, const Matrix& current,
@@ -196,6 +194,18 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
 
 }  // namespace
 
+void gather_svg_nodes_since(std::vector<SvgNode>& out, std::size_t first, CompiledGroup group) {
+    if (first == out.size()) return;
+    const auto from = out.begin() + static_cast<std::ptrdiff_t>(first);
+    group.items.assign(std::make_move_iterator(from), std::make_move_iterator(out.end()));
+    out.erase(from, out.end());
+    out.push_back(SvgNode{std::move(group)});
+}
+
+void clip_svg_nodes_since(std::vector<SvgNode>& out, std::size_t first, const SvgClip& clip) {
+    gather_svg_nodes_since(out, first, CompiledGroup{{}, {}, CompiledMask{clip.first, clip.second, true}, {}, 1.0f});
+}
+
 void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& current,
                       const SvgStyle& parent_style, bool honour_id) {
     SvgDepthScope scope(ctx);
@@ -222,6 +232,9 @@ void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<S
             mask = CompiledMask{std::move(bright), true, paints};
         }
     }
+    // A shape takes its clip into its own path node; any other element clips all it draws.
+    std::optional<SvgClip> clip;
+    if (!is_svg_shape_name(xml_local_name(doc, element))) clip = svg_clip_path(ctx, element, effect, nullptr);
     std::optional<std::string> source_id;
     if (honour_id)
         if (const auto id = xml_attribute(doc, element, "data-qm-id")) {
@@ -231,8 +244,13 @@ void walk_svg_element(SvgCompileContext& ctx, std::size_t element, std::vector<S
 
     const std::size_t first = out.size();
     const float opacity = dispatch_svg_element(ctx, element, out, current, parent_style);
+    if (clip) {
+        // The filter's result is clipped, so it works inside the clip.
+        if (filter) gather_svg_nodes_since(out, first, CompiledGroup{{}, std::exchange(filter, std::nullopt), {}, {}, 1.0f});
+        clip_svg_nodes_since(out, first, *clip);
+    }
     if (!filter && !mask && !source_id && !(opacity < 1.0f)) return;
-    gather_since(out, first, CompiledGroup{{}, std::move(filter), std::move(mask), std::move(source_id), opacity});
+    gather_svg_nodes_since(out, first, CompiledGroup{{}, std::move(filter), std::move(mask), std::move(source_id), opacity});
 }
 
 }  // namespace qm::svg

@@ -14,10 +14,17 @@
 
 #include "svg/compile_context.h"
 #include "svg/model.h"
+#include "svg/path_nodes.h"
 
 namespace qm::svg {
 
 inline constexpr std::uint32_t kMaxTranslucentNesting = 16;
+
+// Moves the nodes appended since `first` into the group, which takes their place; nothing when
+// there are none.
+void gather_svg_nodes_since(std::vector<SvgNode>& out, std::size_t first, CompiledGroup group);
+// Moves the nodes appended since `first` into a group cut to the clip.
+void clip_svg_nodes_since(std::vector<SvgNode>& out, std::size_t first, const SvgClip& clip);
 
 // Appends the nodes of one element (and its subtree) to `out`. `honour_id` is false only for
 // the root element, whose data-qm-id is not reported.

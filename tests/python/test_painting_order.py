@@ -61,6 +61,32 @@ OVERLAPS = {
     "a held box of negative stacking level paints under the inline's text": (
         f'<div style="color:red"><span style="position:relative">{SOLID}{HELD.format(z="-1")}{SOLID}</span></div>',
         (10, 10), RED),
+    "a box held by a positioned inline paints over the lines after it": (
+        '<div style="color:red"><span style="position:relative">'
+        f'{SOLID}{HELD.format(z="auto").replace("top:0", "top:20pt")}</span><br>{SOLID}</div>',
+        (10, 30), GREEN),
+    "a box held by a positioned inline paints over the inline's text on the lines it wraps onto": (
+        '<div style="color:red"><span style="position:relative">'
+        f'{SOLID}{HELD.format(z="auto").replace("top:0", "top:20pt")}{f" {SOLID}" * 5}</span></div>',
+        (10, 30), GREEN),
+    "a box held by a positioned inline paints over a later block's lines": (
+        '<div><span style="position:relative">'
+        f'{SOLID}{HELD.format(z="auto").replace("top:0", "top:20pt")}</span></div><div style="color:red">{SOLID}</div>',
+        (10, 30), GREEN),
+    "an absolutely positioned box in a line paints over the lines after it": (
+        '<div style="color:red">'
+        f'{SOLID}{HELD.format(z="auto").replace("top:0", "top:20pt")}<br>{SOLID}</div>',
+        (10, 30), GREEN),
+    "a later positioned block of a higher stacking level paints over a held box": (
+        '<div><span style="position:relative">'
+        f'{SOLID}{HELD.format(z="1").replace("top:0", "top:20pt")}</span></div>'
+        f'<div style="position:relative; z-index:2; color:red">{SOLID}</div>',
+        (10, 30), RED),
+    "a held box of a higher stacking level paints over a later positioned block": (
+        '<div><span style="position:relative">'
+        f'{SOLID}{HELD.format(z="2").replace("top:0", "top:20pt")}</span></div>'
+        f'<div style="position:relative; z-index:1; color:red">{SOLID}</div>',
+        (10, 30), GREEN),
     "lines of a cell spanning a collapsed row stay inside the cell": (
         '<table style="border-spacing:0"><tr><td rowspan="2" style="padding:0">\u2588<br>\u2588<br>\u2588</td>'
         '<td>a</td></tr><tr style="visibility:collapse"><td>b<br>b<br>b</td></tr></table>',

@@ -523,3 +523,82 @@ ALL_SVG_PAINTS = SVG_PAINTS + SVG_INHERITED_PAINTS + SVG_ALPHAS + SVG_STOP_COLOU
 def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
     image = first_page_pixels(render(html, "svg { display: block } " + css), tmp_path)
     assert near(pixel(image, 20, 20), colour), pixel(image, 20, 20)
+
+
+
+def svg_page(tmp_path, body: str) -> Image.Image:
+    """A 200 x 200 drawing at 200 pt, drawn in grey at 72 dpi: one pixel a user unit."""
+    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
+    return first_page_pixels(render(svg, "svg { display: block }"), tmp_path).convert("L")
+
+
+SKEWS = {
+    # (drawing body, points that must be black, points that must stay white)
+    "along x a rectangle leans right": (
+        "<rect x='0' y='100' width='50' height='100' fill='black' transform='skewX(45)'/>",
+        [(120, 110), (190, 180)], [(10, 110), (100, 180)]),
+    "along y a rectangle drops to the right": (
+        "<rect x='100' y='0' width='100' height='50' fill='black' transform='skewY(45)'/>",
+        [(110, 120), (180, 190)], [(110, 10), (180, 60)]),
+}
+
+
+@pytest.mark.parametrize("body, black, white", SKEWS.values(), ids=SKEWS.keys())
+def test_svg_skew_transforms(tmp_path, body, black, white):
+    image = svg_page(tmp_path, body)
+    for point in black:
+        assert image.getpixel(point) < 60, point
+    for point in white:
+        assert image.getpixel(point) > 200, point
+
+
+@pytest.mark.parametrize("transform", ["rotate(45)", "rotate(-30) scale(0.5)", "skewX(30)", "translate(-500 700)"])
+def test_transformed_pattern_tiles_cover_the_whole_shape(tmp_path, transform):
+    image = svg_page(tmp_path, "<defs><pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'"
+                               f" patternTransform='{transform}'><rect width='10' height='20' fill='black'/>"
+                               "</pattern></defs><rect width='200' height='200' fill='url(#p)'/>")
+    # Every 25-unit square of the shape shows both stripes and the gaps between them.
+    for left in range(0, 200, 25):
+        for top in range(0, 200, 25):
+            low, high = image.crop((left, top, left + 25, top + 25)).getextrema()
+            assert low < 60 and high > 200, (left, top)
+
+
+CIRCLE_CLIP = "<defs><clipPath id='c'><circle cx='100' cy='100' r='50'/></clipPath></defs>"
+BOX_CLIP = ("<defs><clipPath id='c' clipPathUnits='objectBoundingBox'>"
+            "<rect x='0.5' y='0' width='0.5' height='1'/></clipPath></defs>")
+CLIPPED = {
+    # (drawing body); each paints black inside the circle or box of its clip only
+    "a group": CIRCLE_CLIP + "<g clip-path='url(#c)'><rect width='200' height='200'/></g>",
+    "a group under a transform of its own": (
+        "<defs><clipPath id='c'><circle cx='50' cy='50' r='25'/></clipPath></defs>"
+        "<g transform='scale(2)' clip-path='url(#c)'><rect width='100' height='100'/></g>"),
+    "a nested group": CIRCLE_CLIP + "<g clip-path='url(#c)'><g><rect width='200' height='200'/></g></g>",
+    "a use element": CIRCLE_CLIP + "<defs><rect id='r' width='200' height='200'/></defs>"
+                                   "<use href='#r' clip-path='url(#c)'/>",
+    "a translucent group": CIRCLE_CLIP + "<g opacity='0.99' clip-path='url(#c)'><rect width='200' height='200'/></g>",
+    "a shape's pattern fill": CIRCLE_CLIP + (
+        "<defs><pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'>"
+        "<rect width='10' height='10'/></pattern></defs>"
+        "<rect width='200' height='200' fill='url(#p)' clip-path='url(#c)'/>"),
+    "a shape's markers": CIRCLE_CLIP + (
+        "<defs><marker id='m' markerWidth='200' markerHeight='200' refX='100' refY='100'"
+        " markerUnits='userSpaceOnUse'><rect width='200' height='200'/></marker></defs>"
+        "<path d='M100 100 L101 100' stroke='none' marker-start='url(#m)' clip-path='url(#c)'/>"),
+}
+
+
+@pytest.mark.parametrize("body", CLIPPED.values(), ids=CLIPPED.keys())
+def test_clip_paths_cut_groups_and_uses(tmp_path, body):
+    image = svg_page(tmp_path, body)
+    assert image.getpixel((100, 100)) < 60
+    for outside in [(10, 10), (190, 190), (100, 40), (40, 100)]:
+        assert image.getpixel(outside) > 200, outside
+
+
+def test_clip_path_in_bounding_box_units_takes_the_shape_box(tmp_path):
+    image = svg_page(tmp_path, BOX_CLIP + "<rect x='20' y='60' width='160' height='80' clip-path='url(#c)'/>")
+    # The right half of the rectangle only.
+    assert image.getpixel((150, 100)) < 60
+    for outside in [(50, 100), (150, 40), (150, 160)]:
+        assert image.getpixel(outside) > 200, outside

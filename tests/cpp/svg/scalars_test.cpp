@@ -60,7 +60,7 @@ TEST(SvgScalars, TransformLists) {
         {"translate(5) scale(2", Matrix::translate(5, 0)},
         {"matrix(1 0 0 1 5)", Matrix::identity()},
         {"matrix(1 2 3 4 5 6 7)", {1, 2, 3, 4, 5, 6}},
-        {"skewX(30)", Matrix::identity()},
+        {"skewx(30)", Matrix::identity()},
         {"translate(10), scale(2)", Matrix::translate(10, 0)},
         {"translate(10px, 20)", Matrix::translate(20, 0)},
         {"Scale(3)", Matrix::identity()},
@@ -70,6 +70,12 @@ TEST(SvgScalars, TransformLists) {
     const auto p = apply(parse_svg_transform("translate(10,20) scale(2)"), 1, 1);
     EXPECT_EQ(p.x, 12.0f);
     EXPECT_EQ(p.y, 22.0f);
+    const auto skewed_x = apply(parse_svg_transform("skewX(45)"), 0, 10);
+    EXPECT_NEAR(skewed_x.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(skewed_x.y, 10.0f, 1e-4f);
+    const auto skewed_y = apply(parse_svg_transform("translate(0 5) skewY(-45)"), 10, 0);
+    EXPECT_NEAR(skewed_y.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(skewed_y.y, -5.0f, 1e-4f);
     const auto r = apply(parse_svg_transform("rotate(90 50 50)"), 50, 0);
     EXPECT_NEAR(r.x, 100.0f, 1e-4f);
     EXPECT_NEAR(r.y, 50.0f, 1e-4f);
