@@ -164,6 +164,18 @@ bool inside_svg(const XmlDocument& doc, std::size_t element) {
     return false;
 }
 
+// The child a switch draws: the first that needs no extension and is not foreign content, which
+// drawings never render (so the text written as their fallback is drawn instead).
+std::optional<std::size_t> switch_choice(const XmlDocument& doc, std::size_t element) {
+    for (std::size_t child : doc.elements[element].children) {
+        if (xml_local_name(doc, child) == "foreignObject") continue;
+        const auto extensions = xml_attribute(doc, child, "requiredExtensions");
+        if (extensions && !trim_white_space(*extensions).empty()) continue;
+        return child;
+    }
+    return std::nullopt;
+}
+
 // A length of a nested svg's viewport: 100% of the enclosing viewport when absent.
 float viewport_length(const SvgCompileContext& ctx, std::size_t element, std::string_view name, float whole) {
     return xml_attribute(ctx.doc, element, name) ? length_or_zero(ctx.doc, element, name, ctx.viewport) : whole;
@@ -208,9 +220,11 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
     if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return 1.0f;
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
     const std::string_view name = xml_local_name(doc, element);
-    // The root is found by its name in any case, so an "SVG" root draws like "svg".
-    const bool is_group = name == "g" || ascii_equal_ignore_case(name, "svg");
-    const bool container = is_group || name == "use";
+    // The root is found by its name in any case, so an "SVG" root draws like "svg". A link draws
+    // its content as a group (the PDF gets no link).
+    const bool is_svg = ascii_equal_ignore_case(name, "svg");
+    const bool is_group = name == "g" || name == "a" || is_svg;
+    const bool container = is_group || name == "use" || name == "switch";
     const bool layered = !container && name != "text" && name != "image" && paints_overlapping_layers(style);
     const bool grouped = opacity < 1.0f && (container || layered);
     if (!grouped) {
@@ -218,10 +232,12 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
         style.stroke_opacity *= opacity;
     }
     const TranslucentScope translucent(ctx, grouped);
-    if (is_group && name != "g" && inside_svg(doc, element)) {
+    if (is_svg && inside_svg(doc, element)) {
         compile_nested_svg(ctx, element, out, current, style);
     } else if (is_group) {
         for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
+    } else if (name == "switch") {
+        if (const auto chosen = switch_choice(doc, element)) walk_svg_element(ctx, *chosen, out, current, style, true);
     } else if (name == "use") {
         compile_use(ctx, element, out, current, style);
     } else if (name == "text") {

@@ -636,3 +636,16 @@ NESTED_VIEWPORTS = {
 @pytest.mark.parametrize("body, black, white", NESTED_VIEWPORTS.values(), ids=NESTED_VIEWPORTS.keys())
 def test_nested_svg_elements_open_a_viewport(tmp_path, body, black, white):
     assert_ink(svg_page(tmp_path, body), black, white)
+
+
+def test_links_and_switches_draw_their_content(tmp_path):
+    # A diagram's labels: foreign content first, the text it falls back to after it.
+    body = ("<a href='https://example.org/'><rect width='100' height='100'/></a>"
+            "<switch><foreignObject width='100' height='100'><p xmlns='http://www.w3.org/1999/xhtml'>Label"
+            "</p></foreignObject><text x='110' y='150' font-size='20'>Fallback</text></switch>"
+            "<switch><rect requiredExtensions='http://example.org/ext' x='100' width='100' height='100'/>"
+            "<rect x='150' y='0' width='50' height='50'/></switch>")
+    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
+    pdf = render(svg, "svg { display: block }")
+    assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(50, 50), (175, 25)], [(125, 25), (125, 75)])
+    assert pdf_text(pdf, tmp_path).split() == ["Fallback"]

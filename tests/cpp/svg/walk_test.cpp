@@ -36,8 +36,10 @@ TEST(SvgWalk, ReferencesAreFollowedOnce) {
         {"<symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\" width=\"0\"/>", 0},
         {"<symbol id=\"s\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\"/>", 0},
         {"<symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\"/>", 1},
-        {"<a><rect width=\"1\" height=\"1\"/></a>", 0},
-        {"<switch><rect width=\"1\" height=\"1\"/></switch>", 0},
+        {"<a><rect width=\"1\" height=\"1\"/></a>", 1},
+        {"<switch><rect width=\"1\" height=\"1\"/><rect width=\"2\" height=\"2\"/></switch>", 1},
+        {"<switch><foreignObject><rect width=\"1\" height=\"1\"/></foreignObject>"
+         "<rect requiredExtensions=\"http://example.org/x\" width=\"1\" height=\"1\"/></switch>", 0},
         {"<rect width=\"10\" height=\"0\"/><circle r=\"0\"/><ellipse rx=\"5\"/><polyline points=\"0 0 10\"/>", 0},
         {"<rect width=\"1\" height=\"1\" display=\"none\"/><g style=\"display: none\"><rect width=\"1\" height=\"1\"/></g>", 0},
         {"<g display=\"none\" style=\"display:inline\"><rect width=\"1\" height=\"1\"/></g>", 1},
