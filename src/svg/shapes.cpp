@@ -164,6 +164,12 @@ float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_vi
     return attribute_length(doc, element, name, viewport).value_or(0.0f);
 }
 
+Outline rect_outline(float x, float y, float width, float height) {
+    return Outline{css::PathSeg::move_to(x, y), css::PathSeg::line_to(x + width, y),
+                   css::PathSeg::line_to(x + width, y + height), css::PathSeg::line_to(x, y + height),
+                   css::PathSeg::close()};
+}
+
 Outline ellipse_outline(float cx, float cy, float rx, float ry) {
     constexpr float k = 0.5522848f;
     return {
@@ -190,8 +196,7 @@ std::optional<Outline> svg_shape_outline(const XmlDocument& doc, std::size_t ele
         if (!width || !height) return std::nullopt;
         const float x = length("x");
         const float y = length("y");
-        return Outline{css::PathSeg::move_to(x, y), css::PathSeg::line_to(x + *width, y), css::PathSeg::line_to(x + *width, y + *height),
-                       css::PathSeg::line_to(x, y + *height), css::PathSeg::close()};
+        return rect_outline(x, y, *width, *height);
     }
     if (name == "circle") {
         const auto r = positive_length(doc, element, "r", viewport);

@@ -35,6 +35,8 @@ struct SvgBox {
 // unreadable gives 0.
 [[nodiscard]] float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name,
                                    const SvgViewport& viewport);
+// From (x, y) along the top edge first, then Close.
+[[nodiscard]] Outline rect_outline(float x, float y, float width, float height);
 // Four quarter curves from (cx + rx, cy), through increasing y first, then Close.
 [[nodiscard]] Outline ellipse_outline(float cx, float cy, float rx, float ry);
 // Every point mapped through the matrix, without rounding.

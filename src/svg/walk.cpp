@@ -157,6 +157,58 @@ void compile_use(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& 
         walk_svg_element(ctx, *target, out, matrix, style, true);
 }
 
+// Whether an svg element stands inside another, so that it opens a viewport of its own.
+bool inside_svg(const XmlDocument& doc, std::size_t element) {
+    for (auto parent = doc.elements[element].parent; parent; parent = doc.elements[*parent].parent)
+        if (ascii_equal_ignore_case(xml_local_name(doc, *parent), "svg")) return true;
+    return false;
+}
+
+// The child a switch draws: the first that needs no extension and is not foreign content, which
+// drawings never render (so the text written as their fallback is drawn instead).
+std::optional<std::size_t> switch_choice(const XmlDocument& doc, std::size_t element) {
+    for (std::size_t child : doc.elements[element].children) {
+        if (xml_local_name(doc, child) == "foreignObject") continue;
+        const auto extensions = xml_attribute(doc, child, "requiredExtensions");
+        if (extensions && !trim_white_space(*extensions).empty()) continue;
+        return child;
+    }
+    return std::nullopt;
+}
+
+// A length of a nested svg's viewport: 100% of the enclosing viewport when absent.
+float viewport_length(const SvgCompileContext& ctx, std::size_t element, std::string_view name, float whole) {
+    return xml_attribute(ctx.doc, element, name) ? length_or_zero(ctx.doc, element, name, ctx.viewport) : whole;
+}
+
+// An svg element inside the drawing: a new viewport at (x, y) of its width and height, its
+// viewBox fitted in by preserveAspectRatio, and what it draws cut to the viewport unless its
+// overflow is visible.
+void compile_nested_svg(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& current,
+                        const SvgStyle& style) {
+    const XmlDocument& doc = ctx.doc;
+    const float x = length_or_zero(doc, element, "x", ctx.viewport);
+    const float y = length_or_zero(doc, element, "y", ctx.viewport);
+    const float width = viewport_length(ctx, element, "width", ctx.viewport.width);
+    const float height = viewport_length(ctx, element, "height", ctx.viewport.height);
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+    std::optional<ViewBox> view_box;
+    if (const auto text = xml_attribute_either(doc, element, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
+    const Matrix content =
+        current * Matrix::translate(x, y) *
+        resolve_preserve_aspect_ratio(view_box, width, height,
+                                      xml_attribute_either(doc, element, "preserveAspectRatio", "preserveaspectratio"));
+    const SvgViewport outer = std::exchange(ctx.viewport, view_box ? SvgViewport{view_box->width, view_box->height}
+                                                                   : SvgViewport{width, height});
+    const std::size_t first = out.size();
+    for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, content, style, true);
+    ctx.viewport = outer;
+    const auto overflow = xml_attribute(doc, element, "overflow");
+    const bool visible = overflow && (ascii_equal_ignore_case(trim_white_space(*overflow), "visible") ||
+                                      ascii_equal_ignore_case(trim_white_space(*overflow), "auto"));
+    if (!visible) clip_svg_nodes_since(out, first, SvgClip{map_path_segs(rect_outline(x, y, width, height), current), false});
+}
+
 // Appends the element's nodes and returns the opacity that the caller composites them at as one
 // group: that of a container, or of a shape whose layers overlap; any other element's opacity
 // is in its paint.
@@ -168,9 +220,11 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
     if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return 1.0f;
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
     const std::string_view name = xml_local_name(doc, element);
-    // The root is found by its name in any case, so an "SVG" root draws like "svg".
-    const bool is_group = name == "g" || ascii_equal_ignore_case(name, "svg");
-    const bool container = is_group || name == "use";
+    // The root is found by its name in any case, so an "SVG" root draws like "svg". A link draws
+    // its content as a group (the PDF gets no link).
+    const bool is_svg = ascii_equal_ignore_case(name, "svg");
+    const bool is_group = name == "g" || name == "a" || is_svg;
+    const bool container = is_group || name == "use" || name == "switch";
     const bool layered = !container && name != "text" && name != "image" && paints_overlapping_layers(style);
     const bool grouped = opacity < 1.0f && (container || layered);
     if (!grouped) {
@@ -178,8 +232,12 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
         style.stroke_opacity *= opacity;
     }
     const TranslucentScope translucent(ctx, grouped);
-    if (is_group) {
+    if (is_svg && inside_svg(doc, element)) {
+        compile_nested_svg(ctx, element, out, current, style);
+    } else if (is_group) {
         for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, current, style, true);
+    } else if (name == "switch") {
+        if (const auto chosen = switch_choice(doc, element)) walk_svg_element(ctx, *chosen, out, current, style, true);
     } else if (name == "use") {
         compile_use(ctx, element, out, current, style);
     } else if (name == "text") {

@@ -532,6 +532,13 @@ def svg_page(tmp_path, body: str) -> Image.Image:
     return first_page_pixels(render(svg, "svg { display: block }"), tmp_path).convert("L")
 
 
+def assert_ink(image: Image.Image, black, white) -> None:
+    for point in black:
+        assert image.getpixel(point) < 60, point
+    for point in white:
+        assert image.getpixel(point) > 200, point
+
+
 SKEWS = {
     # (drawing body, points that must be black, points that must stay white)
     "along x a rectangle leans right": (
@@ -545,11 +552,7 @@ SKEWS = {
 
 @pytest.mark.parametrize("body, black, white", SKEWS.values(), ids=SKEWS.keys())
 def test_svg_skew_transforms(tmp_path, body, black, white):
-    image = svg_page(tmp_path, body)
-    for point in black:
-        assert image.getpixel(point) < 60, point
-    for point in white:
-        assert image.getpixel(point) > 200, point
+    assert_ink(svg_page(tmp_path, body), black, white)
 
 
 @pytest.mark.parametrize("transform", ["rotate(45)", "rotate(-30) scale(0.5)", "skewX(30)", "translate(-500 700)"])
@@ -590,15 +593,59 @@ CLIPPED = {
 
 @pytest.mark.parametrize("body", CLIPPED.values(), ids=CLIPPED.keys())
 def test_clip_paths_cut_groups_and_uses(tmp_path, body):
-    image = svg_page(tmp_path, body)
-    assert image.getpixel((100, 100)) < 60
-    for outside in [(10, 10), (190, 190), (100, 40), (40, 100)]:
-        assert image.getpixel(outside) > 200, outside
+    assert_ink(svg_page(tmp_path, body), [(100, 100)], [(10, 10), (190, 190), (100, 40), (40, 100)])
 
 
 def test_clip_path_in_bounding_box_units_takes_the_shape_box(tmp_path):
     image = svg_page(tmp_path, BOX_CLIP + "<rect x='20' y='60' width='160' height='80' clip-path='url(#c)'/>")
     # The right half of the rectangle only.
-    assert image.getpixel((150, 100)) < 60
-    for outside in [(50, 100), (150, 40), (150, 160)]:
-        assert image.getpixel(outside) > 200, outside
+    assert_ink(image, [(150, 100)], [(50, 100), (150, 40), (150, 160)])
+
+
+NESTED_VIEWPORTS = {
+    # (nested svg markup, points that must be black, points that must stay white)
+    "placed at its x and y": (
+        "<svg x='100' y='100' width='100' height='100'><rect width='50' height='50'/></svg>",
+        [(120, 120)], [(20, 20), (170, 170)]),
+    "its view box scaled to its size": (
+        "<svg width='100' height='100' viewBox='0 0 10 10'><rect width='10' height='10'/></svg>",
+        [(90, 90)], [(110, 110)]),
+    "aligned at the end of a wider viewport": (
+        "<svg width='200' height='100' viewBox='0 0 10 10' preserveAspectRatio='xMaxYMid meet'>"
+        "<rect width='10' height='10'/></svg>",
+        [(150, 50)], [(50, 50)]),
+    "cut to its viewport when sliced": (
+        "<svg width='200' height='100' viewBox='0 0 10 10' preserveAspectRatio='xMidYMid slice'>"
+        "<rect width='10' height='10'/></svg>",
+        [(100, 90)], [(100, 110)]),
+    "cut to its viewport": (
+        "<svg width='50' height='50'><rect width='200' height='200'/></svg>",
+        [(40, 40)], [(60, 60)]),
+    "not cut with visible overflow": (
+        "<svg width='50' height='50' overflow='visible'><rect width='200' height='200'/></svg>",
+        [(60, 60)], []),
+    "percentages of its own viewport": (
+        "<svg x='100' width='100' height='100'><rect width='50%' height='50%'/></svg>",
+        [(140, 40)], [(160, 60)]),
+    "the whole viewport without a size": (
+        "<svg viewBox='0 0 1 1'><rect width='1' height='1'/></svg>",
+        [(190, 190)], []),
+}
+
+
+@pytest.mark.parametrize("body, black, white", NESTED_VIEWPORTS.values(), ids=NESTED_VIEWPORTS.keys())
+def test_nested_svg_elements_open_a_viewport(tmp_path, body, black, white):
+    assert_ink(svg_page(tmp_path, body), black, white)
+
+
+def test_links_and_switches_draw_their_content(tmp_path):
+    # A diagram's labels: foreign content first, the text it falls back to after it.
+    body = ("<a href='https://example.org/'><rect width='100' height='100'/></a>"
+            "<switch><foreignObject width='100' height='100'><p xmlns='http://www.w3.org/1999/xhtml'>Label"
+            "</p></foreignObject><text x='110' y='150' font-size='20'>Fallback</text></switch>"
+            "<switch><rect requiredExtensions='http://example.org/ext' x='100' width='100' height='100'/>"
+            "<rect x='150' y='0' width='50' height='50'/></switch>")
+    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
+    pdf = render(svg, "svg { display: block }")
+    assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(50, 50), (175, 25)], [(125, 25), (125, 75)])
+    assert pdf_text(pdf, tmp_path).split() == ["Fallback"]

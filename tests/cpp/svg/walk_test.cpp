@@ -36,8 +36,10 @@ TEST(SvgWalk, ReferencesAreFollowedOnce) {
         {"<symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\" width=\"0\"/>", 0},
         {"<symbol id=\"s\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\"/>", 0},
         {"<symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\"/>", 1},
-        {"<a><rect width=\"1\" height=\"1\"/></a>", 0},
-        {"<switch><rect width=\"1\" height=\"1\"/></switch>", 0},
+        {"<a><rect width=\"1\" height=\"1\"/></a>", 1},
+        {"<switch><rect width=\"1\" height=\"1\"/><rect width=\"2\" height=\"2\"/></switch>", 1},
+        {"<switch><foreignObject><rect width=\"1\" height=\"1\"/></foreignObject>"
+         "<rect requiredExtensions=\"http://example.org/x\" width=\"1\" height=\"1\"/></switch>", 0},
         {"<rect width=\"10\" height=\"0\"/><circle r=\"0\"/><ellipse rx=\"5\"/><polyline points=\"0 0 10\"/>", 0},
         {"<rect width=\"1\" height=\"1\" display=\"none\"/><g style=\"display: none\"><rect width=\"1\" height=\"1\"/></g>", 0},
         {"<g display=\"none\" style=\"display:inline\"><rect width=\"1\" height=\"1\"/></g>", 1},
@@ -46,8 +48,13 @@ TEST(SvgWalk, ReferencesAreFollowedOnce) {
 
     const auto used = compile_nodes(svg("<defs><rect id=\"r\" width=\"1\" height=\"1\"/></defs><use href=\"#r\" x=\"5\"/>"));
     EXPECT_EQ(as<CompiledPath>(used[0]).segs[0], css::PathSeg::move_to(5, 0));
+    // A nested svg moves its content to its x and cuts it to its width.
     const auto nested = compile_nodes(svg("<svg x=\"50\" width=\"10\"><rect width=\"20\" height=\"1\"/></svg>"));
-    EXPECT_EQ(as<CompiledPath>(nested[0]).segs[1], css::PathSeg::line_to(20, 0));
+    ASSERT_EQ(nested.size(), 1u);
+    const auto& viewport = as<CompiledGroup>(nested[0]);
+    ASSERT_TRUE(viewport.mask.has_value());
+    EXPECT_EQ(viewport.mask->segs[1], css::PathSeg::line_to(60, 0));
+    EXPECT_EQ(as<CompiledPath>(viewport.items[0]).segs[1], css::PathSeg::line_to(70, 0));
 }
 
 TEST(SvgWalk, ShapesOutlines) {
@@ -309,7 +316,7 @@ TEST(SvgWalk, OpacityMakesTranslucentGroups) {
         {"<g opacity=\"0.5\"><g opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g></g>", "g0.5[g0.5[p1/1]]"},
         {"<g opacity=\"0.5\" fill-opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></g>", "g0.5[p0.5/1]"},
         {"<g opacity=\"0.5\" data-qm-id=\"x\"><rect width=\"9\" height=\"9\"/></g>", "g0.5#x[p1/1]"},
-        {"<svg opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></svg>", "g0.5[p1/1]"},
+        {"<svg opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></svg>", "g0.5[g1[p1/1]]"},
         {"<defs><rect id=\"r\" width=\"9\" height=\"9\"/></defs><use href=\"#r\" opacity=\"0.5\"/>", "g0.5[p1/1]"},
         {"<symbol id=\"s\" opacity=\"0.5\"><rect width=\"9\" height=\"9\"/></symbol>"
          "<use href=\"#s\" width=\"9\" height=\"9\"/>", "g0.5[p1/1]"},
