@@ -54,6 +54,14 @@ SHAPES = {
     "flex item beside": (f"<div style='display: flex'><div>{WORDS}</div><div>b</div></div>",
                          [("P", "-", [1, 2]), ("P", "-", [1])]),
     "grid item": (f"<div style='display: grid'><div><p>{WORDS}</p></div></div>", [("P", "-", [1, 2])]),
+    "paragraph beside a float": (f"<div style='float: left; width: 9em; height: 2000px'>f</div><p>{WORDS}</p>",
+                                 [("P", "-", [1]), ("P", "-", [1, 2])]),
+    "description over pages": (f"<dl><dt>t</dt><dd>{WORDS}</dd></dl>",
+                               [("L", "-", []), ("LI", "L", []), ("Lbl", "LI", [1]), ("LBody", "LI", [1, 2])]),
+    # The note's body goes on over the next pages, each holding part of it under its one Note.
+    "footnote over pages": (f"<p>a<span style='float: footnote'>{WORDS} {WORDS}</span></p>",
+                            [("P", "-", []), ("Span", "P", [1]), ("Span", "P", [1]), ("Note", "-", []),
+                             ("P", "Note", [2, 3, 4])]),
     "two paragraphs": (f"<p>{WORDS}</p><p>{WORDS}</p>", [("P", "-", [1, 2]), ("P", "-", [2, 3])]),
 }
 
