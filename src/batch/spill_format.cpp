@@ -438,6 +438,7 @@ struct CommandWriter {
         opt_u32(c.table_id);
         opt(c.col_index, [&](std::uint16_t v) { out.u16(v); });
         out.flag(c.group_only);
+        opt_u64(c.fragment_key);
         if (!c.table_semantics && !spanned) return;
         opt_u32(c.column_span);
         opt_u32(c.row_span);
@@ -980,6 +981,7 @@ public:
         begin.table_id = opt_u32();
         begin.col_index = opt([&] { return u16(); });
         begin.group_only = flag();
+        begin.fragment_key = opt_u64();
         if (tag == kBeginTag) return begin;
         begin.column_span = opt_u32();
         begin.row_span = opt_u32();

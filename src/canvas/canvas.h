@@ -390,6 +390,11 @@ void canvas_begin_tag(Canvas& canvas, std::string_view role, std::optional<std::
                       std::optional<std::string> scope, std::optional<std::uint32_t> table_id,
                       std::optional<std::uint16_t> col_index, bool group_only);
 void canvas_begin_group_tag(Canvas& canvas, std::string_view role, const SharedString& lang);
+// The BeginTag the canvas just recorded, to be completed by its caller; null when the canvas
+// leaves structure tags out, since the last command is then someone else's.
+[[nodiscard]] BeginTag* canvas_tag_just_begun(Canvas& canvas);
+// Gives the tag just begun the key of the split element it is a fragment of (BeginTag::fragment_key).
+void canvas_set_fragment_key(Canvas& canvas, std::optional<std::uint64_t> key);
 // Opens an element whose content reads as `actual_text`, under the next marked-content id.
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text);
 void canvas_end_tag(Canvas& canvas);

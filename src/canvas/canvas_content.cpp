@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "canvas/command_walk.h"
 
 namespace qm::canvas {
 
@@ -167,6 +168,17 @@ void canvas_begin_group_tag(Canvas& canvas, std::string_view role, const SharedS
     canvas_begin_tag(canvas, role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, true);
 }
 
+BeginTag* canvas_tag_just_begun(Canvas& canvas) {
+    if (!canvas.records_structure_tags()) return nullptr;
+    CanvasCommand* last = canvas_last_command(canvas);
+    return last != nullptr ? last->get_if<BeginTag>() : nullptr;
+}
+
+void canvas_set_fragment_key(Canvas& canvas, std::optional<std::uint64_t> key) {
+    if (!key) return;
+    if (BeginTag* tag = canvas_tag_just_begun(canvas)) tag->fragment_key = key;
+}
+
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
     if (left_out(canvas)) return;
     const std::uint32_t mcid = canvas_take_mcid(canvas);
@@ -210,23 +222,13 @@ void shift_document_order(std::vector<CanvasCommand>& commands, std::uint32_t ba
         order->sequence = saturating_add(base, order->sequence);
         if (order->parent) order->parent = saturating_add(base, *order->parent);
     };
-    // Forms nest to any depth: their lists wait on a stack rather than deepening the call stack.
-    std::vector<std::vector<CanvasCommand>*> lists{&commands};
-    while (!lists.empty()) {
-        std::vector<CanvasCommand>& list = *lists.back();
-        lists.pop_back();
-        for (CanvasCommand& command : list) {
-            if (auto* tag = command.get_if<BeginTag>()) {
-                shift(tag->document_order);
-            } else if (auto* actual = command.get_if<BeginTagActualText>()) {
-                shift(actual->document_order);
-            } else if (auto* form = command.get_if<DefineForm>()) {
-                lists.push_back(&form->commands);
-            } else if (auto* isolated = command.get_if<DefineIsolatedForm>()) {
-                lists.push_back(&isolated->commands);
-            }
+    change_commands_deep(commands, [&](CanvasCommand& command) {
+        if (auto* tag = command.get_if<BeginTag>()) {
+            shift(tag->document_order);
+        } else if (auto* actual = command.get_if<BeginTagActualText>()) {
+            shift(actual->document_order);
         }
-    }
+    });
 }
 
 void canvas_end_tag(Canvas& canvas) {

@@ -51,6 +51,25 @@ void visit_commands_deep(std::span<const CanvasCommand> commands,
     }
 }
 
+void change_commands_deep(std::span<CanvasCommand> commands, const std::function<void(CanvasCommand&)>& change) {
+    std::vector<std::span<CanvasCommand>> stack{commands};
+    while (!stack.empty()) {
+        std::span<CanvasCommand>& rest = stack.back();
+        if (rest.empty()) {
+            stack.pop_back();
+            continue;
+        }
+        CanvasCommand& command = rest.front();
+        rest = rest.subspan(1);
+        change(command);
+        if (auto* form = command.get_if<DefineForm>()) {
+            stack.emplace_back(form->commands);
+        } else if (auto* isolated = command.get_if<DefineIsolatedForm>()) {
+            stack.emplace_back(isolated->commands);
+        }
+    }
+}
+
 void for_each_command_list(std::span<const std::span<const CanvasCommand>> lists,
                            const std::function<void(std::span<const CanvasCommand>)>& read) {
     std::vector<std::span<const CanvasCommand>> pending(lists.rbegin(), lists.rend());

@@ -35,6 +35,9 @@ struct FormDefinitionView {
 void visit_commands_deep(std::span<const CanvasCommand> commands,
                          const std::function<void(const CanvasCommand&)>& visit);
 
+// Calls `change` for every command in document order, as visit_commands_deep visits them.
+void change_commands_deep(std::span<CanvasCommand> commands, const std::function<void(CanvasCommand&)>& change);
+
 // Calls `read` once for every list: the given lists in order, each followed by the lists of the
 // forms it defines, last defined first, to any depth. For readers that start each list from a
 // fresh state.

@@ -518,7 +518,7 @@ struct CommandWriter {
             .field("lang", c.lang).field("scope", c.scope).field("table_id", c.table_id)
             .field("col_index", c.col_index).field("group_only", c.group_only)
             .field("column_span", c.column_span).field("row_span", c.row_span)
-            .field("table_semantics", c.table_semantics);
+            .field("table_semantics", c.table_semantics).field("fragment", c.fragment_key.has_value());
     }
     void operator()(const BeginTagActualText& c) const {
         Record(out, "BeginTagActualText")

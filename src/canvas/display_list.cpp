@@ -77,7 +77,8 @@ bool operator==(const BeginTag& a, const BeginTag& b) {
     return a.role == b.role && a.mcid == b.mcid && a.alt == b.alt && a.lang == b.lang && a.scope == b.scope &&
            a.table_id == b.table_id && a.col_index == b.col_index &&
            a.group_only == b.group_only && a.column_span == b.column_span &&
-           a.row_span == b.row_span && same_semantics(a.table_semantics, b.table_semantics);
+           a.row_span == b.row_span && same_semantics(a.table_semantics, b.table_semantics) &&
+           a.fragment_key == b.fragment_key;
 }
 
 bool operator==(const BeginTagActualText& a, const BeginTagActualText& b) {

@@ -262,6 +262,9 @@ struct BeginTag {
     std::optional<std::uint32_t> row_span;
     // Shared between commands; compared by value.
     std::shared_ptr<const TableSemanticNode> table_semantics;
+    // Shared by the tags of the fragments of one element split across pages or columns: the
+    // first one met opens the element, the others' content continues it.
+    std::optional<std::uint64_t> fragment_key = std::nullopt;
     // Absent where the canvas does not track it; not part of the command's value.
     std::optional<DocumentOrder> document_order = std::nullopt;
     friend bool operator==(const BeginTag&, const BeginTag&);

@@ -687,6 +687,31 @@ std::vector<FootnoteEntry> CompiledFragmentSurfaceFlowable::footnotes() const {
 
 const LineCutIndex& CompiledFragmentSurfaceFlowable::line_cuts() const { return compiled().line_cuts; }
 
+// A table's own elements are left out: the writer makes its parts one table by their table
+// records. A tag already cut with its element keeps that element's key.
+void CompiledFragmentSurfaceFlowable::key_tags(std::vector<canvas::CanvasCommand>& commands) const {
+    const auto keyed = [](const canvas::CanvasCommand& command) {
+        const auto* tag = command.get_if<canvas::BeginTag>();
+        return tag != nullptr && !tag->table_semantics && !tag->fragment_key;
+    };
+    std::size_t count = 0;
+    canvas::visit_commands_deep(commands, [&](const canvas::CanvasCommand& command) { count += keyed(command); });
+    if (count == 0) return;
+    std::uint64_t key = 0;
+    {
+        const std::lock_guard<std::mutex> lock(compiled_->mutex);
+        // A drawing on another grid with other tags names other elements.
+        if (!compiled_->first_tag_key || compiled_->tag_count != count) {
+            compiled_->first_tag_key = new_fragment_keys(count);
+            compiled_->tag_count = count;
+        }
+        key = *compiled_->first_tag_key;
+    }
+    canvas::change_commands_deep(commands, [&](canvas::CanvasCommand& command) {
+        if (keyed(command)) command.get<canvas::BeginTag>().fragment_key = key++;
+    });
+}
+
 const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable::compiled(std::int64_t phase) const {
     Compiled* drawing = &compiled_->own_grid;
     if (phase != 0) {
@@ -705,6 +730,7 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         content_->draw(canvas, Pt{}, top, width_, full_height_);
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
+        key_tags(drawing->commands);
         const std::vector<ParagraphLineMark> marks = take_paragraph_line_marks(drawing->commands);
         std::vector<FormDrawnOnce> drawn;
         compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,

@@ -751,7 +751,10 @@ void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& paddi
 // The box itself and its children, once no effect group is pending.
 void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
     canvas::canvas_push_deferred_layer(canvas);
-    if (c.record().role) canvas::canvas_begin_group_tag(canvas, *c.record().role, c.record().lang);
+    if (c.record().role) {
+        canvas::canvas_begin_group_tag(canvas, *c.record().role, c.record().lang);
+        canvas::canvas_set_fragment_key(canvas, c.record().fragment_key);
+    }
     const std::shared_ptr<const ContainerLayout> entry = container_layout_entry(c, w, h);
     const ContainerLayout& layout = *entry;
     const Rect border_box = drawn_border_box(c, layout, x, y);

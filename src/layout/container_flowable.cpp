@@ -193,6 +193,13 @@ ContainerFlowable ContainerFlowable::with_children(ChildList new_children) const
     return copy;
 }
 
+void ContainerFlowable::share_element(ContainerFlowable& first, ContainerFlowable& rest) const {
+    if (!record().role) return;
+    const std::uint64_t key = split_fragment_key(record().fragment_key);
+    first.record_mut().fragment_key = key;
+    rest.record_mut().fragment_key = key;
+}
+
 void ContainerFlowable::reset_layout_cache() { layout_cache.renew(); }
 
 FlowableBox ContainerFlowable::clone_box() const { return std::make_unique<ContainerFlowable>(clone()); }

@@ -269,6 +269,8 @@ struct ContainerRecord {
     bool positioned = false;
     // Structure role; "Caption" makes is_caption true.
     std::shared_ptr<const std::string> role;
+    // Set on both parts of a cut: their tags make one element (BeginTag::fragment_key).
+    std::optional<std::uint64_t> fragment_key;
     // The language of the tag where it differs from the document's.
     SharedString lang;
     // column-span: all.
@@ -343,6 +345,8 @@ public:
     [[nodiscard]] std::unique_ptr<ContainerFlowable> heap_clone() const;
     // A copy with other children and a fresh layout cache.
     [[nodiscard]] ContainerFlowable with_children(ChildList new_children) const;
+    // Gives the two parts this box was cut into one structure element.
+    void share_element(ContainerFlowable& first, ContainerFlowable& rest) const;
     // Installs a fresh, empty layout cache (after a change to a layout input).
     void reset_layout_cache();
 

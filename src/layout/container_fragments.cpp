@@ -104,6 +104,7 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
 
     ContainerFlowable first = with_children(std::move(first_children));
     ContainerFlowable second = with_children(std::move(second_children));
+    share_element(first, second);
     for (ContainerFlowable* part : {&first, &second}) {
         part->record_mut().height = CssLength();
         part->record_mut().max_height = CssLength();
@@ -139,6 +140,7 @@ FragmentSplit ContainerFlowable::split_grid_row_fragment(Pt avail_w, Pt avail_h)
     first.record_mut().own_break_hints.break_before = BreakValue::Auto;
     first.record_mut().own_break_hints.break_after = BreakValue::Auto;
     ContainerFlowable second = with_children(content_fits ? ChildList{} : children);
+    share_element(first, second);
     second.record_mut().own_break_hints.break_before = BreakValue::Auto;
     second.record_mut().min_border_box_height.reset();
     cut_decoration_edges(first, second, false);

@@ -230,6 +230,7 @@ SplitResult fixed_height_split(const ContainerFlowable& c, Pt avail_w, Pt avail_
 
     ContainerFlowable first = c.with_children(c.children);
     ContainerFlowable rest = c.with_children({});
+    c.share_element(first, rest);
     rest.record_mut().outer_floats.reset();
     // Both fragments lose their cut edges whatever box-decoration-break says: a box with
     // children reaches this cut only when it is sliced.
@@ -468,6 +469,7 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
 
     ContainerFlowable first = c.with_children(std::move(pass.placed));
     ContainerFlowable rest = c.with_children(std::move(pass.carried));
+    c.share_element(first, rest);
     // The floats beside the box stay with the first fragment.
     rest.record_mut().outer_floats.reset();
     if (overflow_only) {
@@ -1021,6 +1023,7 @@ SplitResult split_top_edge(const ContainerFlowable& c, const SplitFrame& frame) 
     if (through_child) margin = Pt{};
     ContainerFlowable first = c.with_children(through_child ? ChildList(std::move(through_child->first)) : ChildList{});
     ContainerFlowable rest = c.with_children(through_child ? ChildList(std::move(through_child->rest)) : c.children);
+    c.share_element(first, rest);
     rest.record_mut().outer_floats.reset();
     cut_bottom_edges(first);
     cut_top_edges(rest, false);

@@ -1,5 +1,7 @@
 #include "layout/flowable.h"
 
+#include <atomic>
+
 #include "canvas/canvas.h"
 
 namespace qm::layout {
@@ -245,6 +247,13 @@ ChildLayoutsKept::ChildLayoutsKept() { ++child_layout_keepers; }
 ChildLayoutsKept::~ChildLayoutsKept() { --child_layout_keepers; }
 
 bool child_layouts_kept() { return child_layout_keepers > 0; }
+
+std::uint64_t new_fragment_keys(std::size_t count) {
+    static std::atomic<std::uint64_t> next_key{1};
+    return next_key.fetch_add(count, std::memory_order_relaxed);
+}
+
+std::uint64_t split_fragment_key(std::optional<std::uint64_t> cut) { return cut ? *cut : new_fragment_keys(1); }
 
 void drop_kept_layouts(const Flowable& root) {
     // A stack rather than recursion: the tree may be as deep as the document nests.

@@ -403,6 +403,12 @@ public:
 };
 [[nodiscard]] bool child_layouts_kept();
 
+// The key both parts of a cut share, so their tags make one structure element: the key of
+// the fragment cut, or a new one when a whole is cut.
+[[nodiscard]] std::uint64_t split_fragment_key(std::optional<std::uint64_t> cut);
+// The first of `count` new keys in a row, for the tags of a drawing that fragments show.
+[[nodiscard]] std::uint64_t new_fragment_keys(std::size_t count);
+
 // The same flowables in the same order, each copied with its clone_box.
 [[nodiscard]] std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list);
 

@@ -13,7 +13,8 @@ FootnoteEntry FootnoteEntry::clone() const {
                          draw_rule,
                          body ? body->clone_box() : nullptr,
                          footnote_display,
-                         footnote_policy};
+                         footnote_policy,
+                         fragment_key};
 }
 
 namespace {

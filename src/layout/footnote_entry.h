@@ -31,6 +31,8 @@ struct FootnoteEntry {
     FlowableBox body;
     FootnoteDisplay footnote_display = FootnoteDisplay::Block;
     FootnotePolicy footnote_policy = FootnotePolicy::Auto;
+    // Set on both parts of a footnote cut across pages: their Note tags make one element.
+    std::optional<std::uint64_t> fragment_key;
 
     // Every field copied, the body through its clone_box.
     [[nodiscard]] FootnoteEntry clone() const;

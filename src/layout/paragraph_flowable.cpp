@@ -198,6 +198,8 @@ SplitResult ParagraphFlowable::split_overflowing_first(Pt avail_w, Pt avail_h) c
     Fragment& rest_fragment = rest->fragment_.mut();
     rest_fragment.sliced_off = canvas::pt_add(fragment().sliced_off, slice);
     rest_fragment.slice_height.reset();
+    rest_fragment.fragment_key = split_fragment_key(fragment().fragment_key);
+    first->fragment_.mut().fragment_key = rest_fragment.fragment_key;
     return SplitPair{std::move(first), std::move(rest)};
 }
 
@@ -259,6 +261,8 @@ SplitResult ParagraphFlowable::split_after(const LineView& lines, std::size_t k,
     rest_fragment.sliced_off = Pt{};
     rest_fragment.slice_height.reset();
     rest_fragment.column_limit.reset();
+    rest_fragment.fragment_key = split_fragment_key(fragment().fragment_key);
+    first->fragment_.mut().fragment_key = rest_fragment.fragment_key;
     // An initial letter or a ::first-line style shapes the first lines alone, so only then may
     // the rest's own breaking differ from the lines kept.
     if (!paragraph_.initial_letter && !paragraph_.first_line_style_in_force()) {
@@ -282,8 +286,10 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!paragraph_.style->visible) return;
     const canvas::InlineContentGuard inline_content(canvas);
-    if (role_.has_value())
+    if (role_.has_value()) {
         canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
+        canvas::canvas_set_fragment_key(canvas, fragment().fragment_key);
+    }
     if (is_vertical()) {
         draw_vertical(canvas, x, y, w, h);
         if (role_.has_value()) canvas::canvas_end_tag(canvas);

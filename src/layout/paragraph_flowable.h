@@ -201,6 +201,8 @@ private:
         // Vertical text cut to fit a page keeps the column length it was cut at wherever it is
         // wrapped or drawn; its rest is broken again for where it goes on.
         std::optional<Pt> column_limit;
+        // Set on both parts of a cut: their tags make one element (BeginTag::fragment_key).
+        std::optional<std::uint64_t> fragment_key;
     };
     const Fragment& fragment() const { return fragment_.value_or_default(); }
     // A piece of the text or its continuation does not show the lines kept for this one.

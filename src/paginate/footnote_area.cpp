@@ -72,6 +72,7 @@ std::optional<std::pair<FootnoteEntry, FootnoteEntry>> cut_entry(FootnoteEntry& 
     FootnoteEntry rest = std::move(entry);
     first.body = std::move(split->first);
     rest.body = std::move(split->rest);
+    first.fragment_key = rest.fragment_key = layout::split_fragment_key(rest.fragment_key);
     return std::make_pair(std::move(first), std::move(rest));
 }
 
@@ -129,6 +130,7 @@ void draw_footnote_entries(const std::vector<FootnoteEntry>& entries, Canvas& ca
     // Each body, whatever it is made of, reads as one Note element.
     const auto draw_note = [&canvas](const FootnoteEntry& entry, Pt note_x, Pt note_y, Pt note_w, Pt note_h) {
         canvas::canvas_begin_group_tag(canvas, "Note", {});
+        canvas::canvas_set_fragment_key(canvas, entry.fragment_key);
         entry.body->draw(canvas, note_x, note_y, note_w, note_h);
         canvas::canvas_end_tag(canvas);
     };

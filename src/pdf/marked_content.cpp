@@ -90,6 +90,7 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         record.scope = tag->scope;
         record.table_semantics = tag->table_semantics;
         record.document_order = tag->document_order;
+        record.fragment_key = tag->fragment_key;
         open_structure_element(state, std::move(record), figure_without_alternative);
     } else if (const auto* actual = command.get_if<canvas::BeginTagActualText>()) {
         if (!state.tagged || suppressed()) return;

@@ -139,6 +139,8 @@ struct StructureElementRecord {
     // The element's marked content on later pages, for an element cut across pages (a table
     // cell taller than a page); the element's own mcid is its first piece.
     std::vector<MarkedContentPiece> continued_content;
+    // The key the fragments of an element split across pages or columns share.
+    std::optional<std::uint64_t> fragment_key;
 };
 
 // Totals reported when a document is finished; all saturate.

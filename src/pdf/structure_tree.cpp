@@ -51,6 +51,24 @@ std::optional<std::uint32_t> continue_cell(std::map<MergeKey, CellSeen>& cells,
     return seen.element;
 }
 
+// The fragments of an element split across pages or columns make one element: the first one
+// met opens it, and each later one's marked content is one more piece of it (ISO 32000-1
+// §14.7.4.2: an element's content may lie on several pages, each piece referred to with its
+// page). Answers the element continued.
+using FragmentKey = std::pair<std::uint32_t, std::uint64_t>;
+
+std::optional<std::uint32_t> continue_fragment(std::map<FragmentKey, std::uint32_t>& fragments,
+                                               std::vector<StructureElementRecord>& out,
+                                               const StructureElementRecord& node) {
+    if (!node.fragment_key) return std::nullopt;
+    const auto [it, inserted] = fragments.emplace(FragmentKey{node.document_first_element, *node.fragment_key},
+                                                  static_cast<std::uint32_t>(out.size()));
+    if (inserted) return std::nullopt;
+    if (node.mcid)
+        out[it->second].continued_content.push_back(MarkedContentPiece{*node.mcid, node.form_stream, node.page_index});
+    return it->second;
+}
+
 // A header cell says which cells it heads (ISO 32000-1 Table 349: Row, Column or Both; ISO 14289-1
 // 7.5 asks it of every header cell in a table without Headers): a group header heads the rows
 // or columns of its group, and a scope HTML does not know is its auto state, a column header as
@@ -127,10 +145,13 @@ std::vector<StructureElementRecord> build_table_header_map(std::vector<Structure
     std::vector<std::uint32_t> remap(nodes.size());
     std::map<MergeKey, std::uint32_t> merged;
     std::map<MergeKey, CellSeen> cells;
+    std::map<FragmentKey, std::uint32_t> fragments;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         StructureElementRecord& node = nodes[i];
         node.parent = node.parent && *node.parent < i ? std::optional<std::uint32_t>(remap[*node.parent]) : std::nullopt;
-        if (const std::optional<std::uint32_t> continued = continue_cell(cells, out, node)) {
+        std::optional<std::uint32_t> continued = continue_cell(cells, out, node);
+        if (!continued) continued = continue_fragment(fragments, out, node);
+        if (continued) {
             remap[i] = *continued;
             continue;
         }

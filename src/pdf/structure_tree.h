@@ -1,9 +1,9 @@
 #pragma once
 // The structure records of a tagged document made ready for the structure tree: repeated table
-// elements of split tables merged, a cell cut across pages made one element with its content on
-// every page, header cells and notes given identifiers, header references and row
-// spans resolved against what was written (ISO 32000-1 §14.8.5.7), and the list put into tree
-// order with list items repaired.
+// elements of split tables merged, a cell cut across pages and the fragments of any element split
+// across pages or columns each made one element with its content on every page, header cells
+// and notes given identifiers, header references and row spans resolved against what was
+// written (ISO 32000-1 §14.8.5.7), and the list put into tree order with list items repaired.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 reorder buffer, and the spill files of the replay mode. Each case runs in a fresh process,
 since the worker count and the spill settings are read from the environment."""
 
+import io
 import json
 import os
 import re
@@ -10,6 +11,7 @@ import sys
 
 import pikepdf
 
+from test_split_element_structure import WORDS as SPLIT_WORDS, outline
 from test_tagged_groups import structure
 
 SCRIPT = """
@@ -103,19 +105,34 @@ def test_replay_spills_behind_a_slow_document_and_leaves_nothing(tmp_path):
     subprocess.run(["qpdf", "--check", str(spilled_out)], check=True, capture_output=True)
 
 
-def test_spilled_documents_keep_their_structure_order(tmp_path):
-    # The later documents paint their first heading after the second, inside a list item.
-    htmls = slow_first_batch()
-    htmls[1:] = [f"<ul><li><h1 style='position:relative; z-index:1'>A {i}</h1><h2>B</h2></li></ul>"
-                 for i in range(len(htmls) - 1)]
+def tagged_replay_spilled(tmp_path, htmls) -> bytes:
+    """The tagged file of a replay that spilled, once found equal to the one written from memory."""
     tagged = {"jit_mode": "replay", "pdf_profile": "tagged", "jit_log": True, "jit_log_path": str(tmp_path / "jit.log")}
     _, _, spilled_out = run_pipeline(tmp_path, htmls, 2, tagged,
                                      env={"QUILLMARK_JIT_SPILL_DIR": str(tmp_path / "spill")}, name="spilled.pdf")
     assert [line["files"] > 0 for line in log_lines(tmp_path / "jit.log") if line["type"] == "jit.spill"] == [True]
     _, _, memory_out = run_pipeline(tmp_path, htmls, 2, tagged, name="memory.pdf")
     assert spilled_out.read_bytes() == memory_out.read_bytes()
-    roles = [role for _, role in structure(spilled_out.read_bytes()) if role in ("LI", "LBody", "H1", "H2")]
+    return spilled_out.read_bytes()
+
+
+def test_spilled_documents_keep_their_structure_order(tmp_path):
+    # The later documents paint their first heading after the second, inside a list item.
+    htmls = slow_first_batch()
+    htmls[1:] = [f"<ul><li><h1 style='position:relative; z-index:1'>A {i}</h1><h2>B</h2></li></ul>"
+                 for i in range(len(htmls) - 1)]
+    roles = [role for _, role in structure(tagged_replay_spilled(tmp_path, htmls)) if role in ("LI", "LBody", "H1", "H2")]
     assert roles[-4:] == ["LI", "LBody", "H1", "H2"]
+
+
+def test_spilled_documents_keep_their_split_paragraphs_one_element(tmp_path):
+    # The later documents each hold a paragraph cut across two pages (few: the list goes on the command line).
+    htmls = slow_first_batch()[:11]
+    htmls[1:] = [f"<p>{i} {SPLIT_WORDS}</p>" for i in range(len(htmls) - 1)]
+    with pikepdf.open(io.BytesIO(tagged_replay_spilled(tmp_path, htmls))) as pdf:
+        paragraphs = [pages for role, _, pages in outline(pdf) if role == "P"]
+    assert paragraphs[200:] == [[201 + 2 * i, 202 + 2 * i] for i in range(len(htmls) - 1)]
+
 
 def test_replay_without_spilling_writes_a_spill_line_of_nothing(tmp_path):
     jit = tmp_path / "jit.log"

@@ -245,10 +245,14 @@ def test_a_tall_row_is_one_table_with_its_cells_once_in_tagged_output(tmp_path, 
     assert [role for role in outline(elements) if role.lstrip(".") != "P"] == expected
     # The cell's paragraphs are its children on every page.
     assert {role for role in outline(elements) if role.lstrip(".") == "P"} == ({"....P"} if paragraphs else set())
-    # A paragraph stands on the pages its text is on, as one cut across pages outside a table does.
+    # A paragraph cut across pages is one element with its marked content on the pages its text
+    # is on, one after the other, as one cut outside a table is.
     cell_paragraphs = [refs for role, _, refs in elements if role == "P"]
-    assert paragraphs <= len(cell_paragraphs) <= (paragraphs + pages - 1 if paragraphs else 0)
-    assert all(len({page for page, _, _ in refs}) == 1 for refs in cell_paragraphs)
+    assert len(cell_paragraphs) == paragraphs
+    assert not paragraphs or any(len({page for page, _, _ in refs}) > 1 for refs in cell_paragraphs)
+    for refs in cell_paragraphs:
+        on = [page for page, _, _ in refs]
+        assert on == sorted(on) and set(on) == set(range(on[0], on[-1] + 1))
     for role, _, references in elements:
         # Every piece of marked content is found again from its page or form's parent tree.
         assert all(linked for _, _, linked in references), role

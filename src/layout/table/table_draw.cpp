@@ -35,7 +35,7 @@ struct OpenSection {
 void begin_row_group_tag(Canvas& canvas, const TableFlowable& table, std::string_view role,
                          std::span<const TableRow> rows) {
     canvas::canvas_begin_tag(canvas, role, std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
-    canvas::BeginTag* tag = tag_just_begun(canvas);
+    canvas::BeginTag* tag = canvas::canvas_tag_just_begun(canvas);
     if (tag == nullptr) return;
     for (const TableRow& row : rows) {
         for (const TableCell& cell : row) {
@@ -399,7 +399,7 @@ void TableFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt) const {
     const canvas::InlineContentGuard inline_content(canvas);
     if (role) {
         canvas::canvas_begin_tag(canvas, *role, std::nullopt, lang, std::nullopt, std::nullopt, std::nullopt, true);
-        if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = owner;
+        if (canvas::BeginTag* tag = canvas::canvas_tag_just_begun(canvas)) tag->table_semantics = owner;
     }
     TableRowPainter rows(canvas, *this, x, y, w);
     rows.draw_header_rows();

@@ -270,12 +270,6 @@ TableSemanticsRef row_semantics(std::span<const TableCell> cells) {
 
 }  // namespace
 
-canvas::BeginTag* tag_just_begun(Canvas& canvas) {
-    if (!canvas.records_structure_tags()) return nullptr;
-    canvas::CanvasCommand* last = canvas::canvas_last_command(canvas);
-    return last != nullptr ? last->get_if<canvas::BeginTag>() : nullptr;
-}
-
 std::uint32_t pack_border_styles(const SideBytes& styles) {
     return std::uint32_t{styles[0]} | (std::uint32_t{styles[1]} << 8) | (std::uint32_t{styles[2]} << 16) |
            (std::uint32_t{styles[3]} << 24);
@@ -512,7 +506,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
     const bool row_tag = table.has_table_semantics() && !row_collapsed;
     if (row_tag) {
         canvas::canvas_begin_tag(canvas, "TR", std::nullopt, table.lang, std::nullopt, table.id, std::nullopt, true);
-        if (canvas::BeginTag* tag = tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
+        if (canvas::BeginTag* tag = canvas::canvas_tag_just_begun(canvas)) tag->table_semantics = row_semantics(cells);
     }
     const bool centered_collapsed = !table.separate_borders && !table.fixed_layout;
     // Each cell's frame, boxes and own baseline, worked out once for the row's baseline
@@ -558,7 +552,7 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
             const bool groups_tagged_content = static_cast<bool>(cell.content);
             canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.lang, scope, table.id, col_index,
                                      groups_tagged_content);
-            if (canvas::BeginTag* tag = tag_just_begun(canvas)) {
+            if (canvas::BeginTag* tag = canvas::canvas_tag_just_begun(canvas)) {
                 tag->column_span = visible;
                 tag->row_span = draw_logical_row_span(table, cell, row_index, row_heights);
                 tag->table_semantics = cell_tag_semantics(table, cell, row_index);

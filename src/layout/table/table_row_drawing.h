@@ -56,10 +56,6 @@ void draw_table_box_borders(Canvas& canvas, Pt x, Pt y, Pt width, Pt height, con
                             std::uint32_t styles_packed, bool single_pass);
 [[nodiscard]] std::uint32_t pack_border_styles(const SideBytes& styles);
 
-// The BeginTag the canvas just recorded, to be completed with its table record; null when the
-// canvas leaves structure tags out, since the last command is then someone else's.
-[[nodiscard]] canvas::BeginTag* tag_just_begun(Canvas& canvas);
-
 // The record of a row's (keep_row_key) or row group's tag derived from one of its cells': the
 // cell key, header cells, span end and issues cleared, the row key cleared unless kept.
 [[nodiscard]] TableSemanticsRef parent_table_semantics(const TableSemanticsRef& cell_record, bool keep_row_key);

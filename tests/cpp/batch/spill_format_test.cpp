@@ -71,13 +71,16 @@ TEST(SpillFormat, CommandRecordBytes) {
     BeginTag paragraph;
     paragraph.role = "P";
     paragraph.mcid = 3;
+    BeginTag fragment = paragraph;
+    fragment.fragment_key = 5;
     struct Case {
         CanvasCommand command;
         const char* bytes;
     } cases[] = {
         {SetFillColor{{1.0f, 0.0f, 0.0f}}, "07 00 00 80 3f 00 00 00 00 00 00 00 00"},
         {DrawString{pt(10), pt(20), "Hi"}, "1d 10 27 00 00 00 00 00 00 20 4e 00 00 00 00 00 00 02 00 00 00 48 69"},
-        {paragraph, "20 01 00 00 00 50 01 03 00 00 00 00 00 00 00 00 00"},
+        {paragraph, "20 01 00 00 00 50 01 03 00 00 00 00 00 00 00 00 00 00"},
+        {fragment, "20 01 00 00 00 50 01 03 00 00 00 00 00 00 00 00 00 01 05 00 00 00 00 00 00 00"},
         {SetTextRenderingMode{9}, "2f 07"},
         {SetDash{{}, pt(1)}, "0d 00 00 00 00 e8 03 00 00 00 00 00 00"},
         {SetBlendMode{BlendMode::PlusDarker}, "2a 11"},
@@ -302,6 +305,7 @@ TEST(SpillFormat, EveryCommandKindRoundTrips) {
     tag.table_id = 9;
     tag.col_index = 2;
     tag.group_only = true;
+    tag.fragment_key = 12;
     tag.column_span = 3;
     tag.table_semantics = std::make_shared<TableSemanticNode>(
         TableSemanticNode{1, 2, 3, 4, 5,

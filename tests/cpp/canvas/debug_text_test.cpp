@@ -80,7 +80,7 @@ TEST(DebugText, TagWithSharedSemanticsIsWrittenByValue) {
               "table_id: Some(4), col_index: Some(2), group_only: false, column_span: Some(2), row_span: None, "
               "table_semantics: Some(TableSemanticNode { table_key: 1, cell_key: Some(5), row_key: "
               "Some(3), group_key: None, row_span_end: None, header_cells: Some([2]), header_issues: "
-              R"(["missing_header_target"] }) })");
+              R"(["missing_header_target"] }), fragment: false })");
     // Two nodes with equal contents print alike, whoever shares them.
     BeginTag other = tag;
     other.table_semantics = std::make_shared<const TableSemanticNode>(*tag.table_semantics);

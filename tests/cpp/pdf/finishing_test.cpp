@@ -213,6 +213,38 @@ TEST(StructureTree, GroupingCellsCutAcrossPagesContinueOneElement) {
     EXPECT_TRUE(merged[3].continued_content.empty());
 }
 
+// The fragments of a split element are one element whichever elements are opened between them:
+// a quotation cut across two pages holding a paragraph cut there too and, on the first page, a
+// paragraph set beside it after its first fragment; the paragraph's third fragment is in the
+// next column of the second page. The same keys in the next document of a batch are its own.
+TEST(StructureTree, FragmentsOfASplitElementContinueOneElement) {
+    auto fragment = [](std::string role, std::optional<std::uint32_t> parent, std::optional<std::uint32_t> mcid,
+                       std::uint32_t page, std::optional<std::uint64_t> key, std::uint32_t document = 0) {
+        StructureElementRecord node = structure_record(std::move(role), parent, nullptr, mcid);
+        node.page_index = page;
+        node.fragment_key = key;
+        node.document_first_element = document;
+        return node;
+    };
+    const std::vector<StructureElementRecord> nodes{
+        fragment("BlockQuote", std::nullopt, std::nullopt, 0, 1), fragment("P", 0, 0, 0, 2),
+        fragment("P", std::nullopt, 1, 0, std::nullopt),          fragment("BlockQuote", std::nullopt, std::nullopt, 1, 1),
+        fragment("P", 3, 0, 1, 2),                                fragment("P", 3, 1, 1, 2),
+        fragment("P", std::nullopt, 0, 2, 2, 6),
+    };
+    const std::vector<StructureElementRecord> merged = build_table_header_map(nodes);
+    EXPECT_EQ(roles(merged), (std::vector<std::string>{"BlockQuote<-", "P<0", "P<-", "P<-"}));
+    ASSERT_EQ(merged[1].continued_content.size(), 2u);
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(merged[1].continued_content[k].mcid, k);
+        EXPECT_EQ(merged[1].continued_content[k].page_index, 1u);
+    }
+    EXPECT_TRUE(merged[0].continued_content.empty());
+    EXPECT_TRUE(merged[2].continued_content.empty());
+    EXPECT_TRUE(merged[3].continued_content.empty());
+    EXPECT_EQ(merged[3].page_index, 2u);
+}
+
 TEST(StructureTree, TableCaptionsMoveIntoTheirTable) {
     const struct {
         const char* name;
