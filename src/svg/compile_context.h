@@ -55,10 +55,12 @@ struct SvgGradient {
     Spread spread = Spread::Pad;
 };
 
-// The size, in user units, that percentages of lengths in the drawing refer to.
+// What relative lengths in the drawing refer to, in user units: the size percentages take, and
+// the font size of the element being read for em and ex.
 struct SvgViewport {
     float width = 0;
     float height = 0;
+    float font_size = 16.0f;
 };
 
 struct SvgCompileContext {

@@ -674,3 +674,12 @@ def test_radial_gradients_repeat_in_rings(tmp_path):
                                  " spreadMethod='repeat'><stop offset='0.5' stop-color='black'/>"
                                  "<stop offset='1' stop-color='white'/></radialGradient>")
     assert [value > 160 for value in row] == [False, True, False, True, False, True], row
+
+
+@pytest.mark.parametrize("body", [
+    "<rect width='5em' height='5em' x='0.5em' y='1ex' font-size='20'/>",
+    "<g style='font-size: 20px'><rect width='5em' height='10ex' x='10' y='10'/></g>",
+    "<circle cx='3.5em' cy='3.5em' r='3em' font-size='20'/>",
+])
+def test_svg_lengths_in_em_and_ex_follow_the_font_size(tmp_path, body):
+    assert_ink(svg_page(tmp_path, body), [(30, 30), (100, 100)], [(120, 120), (5, 5)])
