@@ -50,12 +50,17 @@ struct SvgGradient {
     GradientCoord x1{0, true}, y1{0, true}, x2{1, true}, y2{0, true};  // linear
     GradientCoord cx{0.5f, true}, cy{0.5f, true}, r{0.5f, true};        // radial
     bool user_space = false;
+    // How the gradient goes on past its ends: its last colours, mirrored periods, or periods.
+    enum class Spread : std::uint8_t { Pad, Reflect, Repeat };
+    Spread spread = Spread::Pad;
 };
 
-// The size, in user units, that percentages of lengths in the drawing refer to.
+// What relative lengths in the drawing refer to, in user units: the size percentages take, and
+// the font size of the element being read for em and ex.
 struct SvgViewport {
     float width = 0;
     float height = 0;
+    float font_size = 16.0f;
 };
 
 struct SvgCompileContext {

@@ -153,6 +153,11 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
     gradient.user_space = xml_attribute(doc, element, "gradientUnits") == std::optional<std::string_view>("userSpaceOnUse");
     if (const auto transform = xml_attribute(doc, element, "gradientTransform"))
         gradient.transform = parse_svg_transform(*transform);
+    if (const auto spread = xml_attribute(doc, element, "spreadMethod")) {
+        const std::string_view method = trim_white_space(*spread);
+        if (method == "reflect") gradient.spread = SvgGradient::Spread::Reflect;
+        else if (method == "repeat") gradient.spread = SvgGradient::Spread::Repeat;
+    }
     for (std::size_t child : doc.elements[element].children) {
         if (xml_local_name(doc, child) != "stop") continue;
         const auto offset_text = xml_attribute(doc, child, "offset");

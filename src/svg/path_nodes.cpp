@@ -1,6 +1,7 @@
 #include "svg/path_nodes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -19,22 +20,85 @@ float resolve_y(const GradientCoord& coord, bool user_space, const SvgBox& box) 
     return user_space && !coord.fraction ? coord.value : box.min_y + coord.value * box.height();
 }
 
+// Periods a reflected or repeated gradient is unrolled into at most; past them it pads.
+constexpr float kMaxSpreadPeriods = 64;
+
+// The stops of the periods first .. first + count - 1 laid one after another over 0..1, odd
+// periods mirrored when the gradient reflects.
+std::vector<canvas::ShadingStop> spread_stops(const std::vector<canvas::ShadingStop>& stops, float first, float count,
+                                              bool reflect) {
+    // One period reaches from 0 to 1, its end colours held out to its edges.
+    std::vector<canvas::ShadingStop> one = stops;
+    if (one.front().offset > 0) one.insert(one.begin(), canvas::ShadingStop{0.0f, one.front().color, one.front().alpha});
+    if (one.back().offset < 1) one.push_back(canvas::ShadingStop{1.0f, one.back().color, one.back().alpha});
+    std::vector<canvas::ShadingStop> out;
+    out.reserve(one.size() * static_cast<std::size_t>(count));
+    for (float period = 0; period < count; ++period) {
+        const bool mirrored = reflect && std::fmod(std::fabs(first + period), 2.0f) == 1.0f;
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            canvas::ShadingStop stop = mirrored ? one[one.size() - 1 - i] : one[i];
+            if (mirrored) stop.offset = 1.0f - stop.offset;
+            stop.offset = (period + stop.offset) / count;
+            out.push_back(stop);
+        }
+    }
+    return out;
+}
+
+// The corners of the painted box in the drawing's space.
+std::array<MappedPoint, 4> drawn_corners(const SvgBox& box, const Matrix& current) {
+    return {apply(current, box.min_x, box.min_y), apply(current, box.max_x, box.min_y),
+            apply(current, box.min_x, box.max_y), apply(current, box.max_x, box.max_y)};
+}
+
 std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBox& box, const Matrix& current) {
     const Matrix m = gradient.transform ? current * *gradient.transform : current;
+    const bool spreads = gradient.spread != SvgGradient::Spread::Pad && gradient.stops.size() > 1;
+    const bool reflect = gradient.spread == SvgGradient::Spread::Reflect;
+    std::vector<canvas::ShadingStop> stops = gradient.stops;
     if (gradient.kind == SvgGradient::Kind::Linear) {
-        const auto p0 = apply(m, resolve_x(gradient.x1, gradient.user_space, box), resolve_y(gradient.y1, gradient.user_space, box));
-        const auto p1 = apply(m, resolve_x(gradient.x2, gradient.user_space, box), resolve_y(gradient.y2, gradient.user_space, box));
+        auto p0 = apply(m, resolve_x(gradient.x1, gradient.user_space, box), resolve_y(gradient.y1, gradient.user_space, box));
+        auto p1 = apply(m, resolve_x(gradient.x2, gradient.user_space, box), resolve_y(gradient.y2, gradient.user_space, box));
+        const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+        const float length2 = dx * dx + dy * dy;
+        if (spreads && length2 > 1e-6f) {
+            // The periods that the box reaches along the axis.
+            float low = std::numeric_limits<float>::infinity(), high = -low;
+            for (const MappedPoint& corner : drawn_corners(box, current)) {
+                const float t = ((corner.x - p0.x) * dx + (corner.y - p0.y) * dy) / length2;
+                low = std::min(low, t);
+                high = std::max(high, t);
+            }
+            const float first = std::floor(low), count = std::ceil(high) - first;
+            if (std::isfinite(first) && count >= 1 && count <= kMaxSpreadPeriods) {
+                stops = spread_stops(gradient.stops, first, count, reflect);
+                const MappedPoint start = p0;
+                p0 = {start.x + first * dx, start.y + first * dy};
+                p1 = {start.x + (first + count) * dx, start.y + (first + count) * dy};
+            }
+        }
         return Shading{Shading::Axial{snap_f32_to_milli_points(p0.x), snap_f32_to_milli_points(p0.y),
-                                      snap_f32_to_milli_points(p1.x), snap_f32_to_milli_points(p1.y), gradient.stops}};
+                                      snap_f32_to_milli_points(p1.x), snap_f32_to_milli_points(p1.y), std::move(stops)}};
     }
     const auto centre =
         apply(m, resolve_x(gradient.cx, gradient.user_space, box), resolve_y(gradient.cy, gradient.user_space, box));
     float r = gradient.user_space && !gradient.r.fraction ? gradient.r.value
                                                            : std::min(box.width(), box.height()) * gradient.r.value;
     r = std::max(r * length_scale(m), 0.0f);
+    if (spreads && r > 1e-3f) {
+        // The rings out to the farthest corner of the box.
+        float farthest = 0;
+        for (const MappedPoint& corner : drawn_corners(box, current))
+            farthest = std::max(farthest, std::hypot(corner.x - centre.x, corner.y - centre.y));
+        const float count = std::ceil(farthest / r);
+        if (count > 1 && count <= kMaxSpreadPeriods) {
+            stops = spread_stops(gradient.stops, 0, count, reflect);
+            r *= count;
+        }
+    }
     const float cx = snap_f32_to_milli_points(centre.x);
     const float cy = snap_f32_to_milli_points(centre.y);
-    return Shading{Shading::Radial{cx, cy, 0.0f, cx, cy, snap_f32_to_milli_points(r), gradient.stops, false}};
+    return Shading{Shading::Radial{cx, cy, 0.0f, cx, cy, snap_f32_to_milli_points(r), std::move(stops), false}};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "base/keyword_text.h"
 #include "svg/cascade.h"
@@ -28,6 +29,12 @@ std::optional<float> attribute_length(const XmlDocument& doc, std::size_t elemen
     const auto value = xml_attribute(doc, element, name);
     if (!value) return std::nullopt;
     const std::string_view trimmed = trim_white_space(*value);
+    for (const auto& [unit, per_font_size] : {std::pair{std::string_view("em"), 1.0f}, std::pair{std::string_view("ex"), 0.5f}})
+        if (trimmed.ends_with(unit)) {
+            const auto number = parse_svg_float(trimmed.substr(0, trimmed.size() - unit.size()));
+            if (!number) return std::nullopt;
+            return *number * per_font_size * viewport.font_size;
+        }
     if (!trimmed.ends_with('%')) return parse_svg_unit_number(trimmed);
     const auto percent = parse_svg_float(trim_white_space(trimmed.substr(0, trimmed.size() - 1)));
     if (!percent) return std::nullopt;

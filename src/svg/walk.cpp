@@ -56,6 +56,20 @@ private:
     std::uint32_t open_;
 };
 
+// Lengths in em and ex read while an element is walked take its font size.
+class FontSizeScope {
+public:
+    FontSizeScope(SvgCompileContext& ctx, float font_size)
+        : ctx_(ctx), outer_(std::exchange(ctx.viewport.font_size, font_size)) {}
+    ~FontSizeScope() { ctx_.viewport.font_size = outer_; }
+    FontSizeScope(const FontSizeScope&) = delete;
+    FontSizeScope& operator=(const FontSizeScope&) = delete;
+
+private:
+    SvgCompileContext& ctx_;
+    float outer_;
+};
+
 // Whether a shape paints layers that overlap one another, a fill under a stroke or markers over
 // the shape, so that an opacity must composite them as one.
 bool paints_overlapping_layers(const SvgStyle& style) {
@@ -198,8 +212,9 @@ void compile_nested_svg(SvgCompileContext& ctx, std::size_t element, std::vector
         current * Matrix::translate(x, y) *
         resolve_preserve_aspect_ratio(view_box, width, height,
                                       xml_attribute_either(doc, element, "preserveAspectRatio", "preserveaspectratio"));
-    const SvgViewport outer = std::exchange(ctx.viewport, view_box ? SvgViewport{view_box->width, view_box->height}
-                                                                   : SvgViewport{width, height});
+    const SvgViewport outer = ctx.viewport;
+    ctx.viewport.width = view_box ? view_box->width : width;
+    ctx.viewport.height = view_box ? view_box->height : height;
     const std::size_t first = out.size();
     for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, content, style, true);
     ctx.viewport = outer;
@@ -219,6 +234,7 @@ float dispatch_svg_element(SvgCompileContext& ctx, std::size_t element, std::vec
     float opacity = 1.0f;
     if (!cascade_svg_style(ctx, element, style, group_opacity_slot(ctx, opacity))) return 1.0f;
     if (const auto transform = xml_attribute(doc, element, "transform")) current = current * parse_svg_transform(*transform);
+    const FontSizeScope font_size(ctx, style.font_size);
     const std::string_view name = xml_local_name(doc, element);
     // The root is found by its name in any case, so an "SVG" root draws like "svg". A link draws
     // its content as a group (the PDF gets no link).

@@ -649,3 +649,37 @@ def test_links_and_switches_draw_their_content(tmp_path):
     pdf = render(svg, "svg { display: block }")
     assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(50, 50), (175, 25)], [(125, 25), (125, 75)])
     assert pdf_text(pdf, tmp_path).split() == ["Fallback"]
+
+
+def gradient_row(tmp_path, gradient: str) -> list[int]:
+    image = svg_page(tmp_path, f"<defs>{gradient}</defs><rect width='200' height='200' fill='url(#g)'/>")
+    return [image.getpixel((x, 100)) for x in (5, 45, 55, 95, 105, 145)]
+
+
+@pytest.mark.parametrize("method, light", [
+    # Period 50 from black to white: which of the samples (5, 45, 55, 95, 105, 145) fall light.
+    ("pad", [False, True, True, True, True, True]),
+    ("reflect", [False, True, True, False, False, True]),
+    ("repeat", [False, True, False, True, False, True]),
+])
+def test_linear_gradients_spread_past_their_ends(tmp_path, method, light):
+    row = gradient_row(tmp_path, f"<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' x2='50'"
+                                 f" spreadMethod='{method}'><stop offset='0' stop-color='black'/>"
+                                 "<stop offset='1' stop-color='white'/></linearGradient>")
+    assert [value > 160 for value in row] == light, row
+
+
+def test_radial_gradients_repeat_in_rings(tmp_path):
+    row = gradient_row(tmp_path, "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='0' cy='100' r='50'"
+                                 " spreadMethod='repeat'><stop offset='0.5' stop-color='black'/>"
+                                 "<stop offset='1' stop-color='white'/></radialGradient>")
+    assert [value > 160 for value in row] == [False, True, False, True, False, True], row
+
+
+@pytest.mark.parametrize("body", [
+    "<rect width='5em' height='5em' x='0.5em' y='1ex' font-size='20'/>",
+    "<g style='font-size: 20px'><rect width='5em' height='10ex' x='10' y='10'/></g>",
+    "<circle cx='3.5em' cy='3.5em' r='3em' font-size='20'/>",
+])
+def test_svg_lengths_in_em_and_ex_follow_the_font_size(tmp_path, body):
+    assert_ink(svg_page(tmp_path, body), [(30, 30), (100, 100)], [(120, 120), (5, 5)])
