@@ -79,9 +79,9 @@ def test_timing_line_only_for_exactly_one(tmp_path):
         assert "parallel pipeline" not in stderr
 
 
-def slow_first_batch():
+def slow_first_batch(long_pages=200):
     """A long first document keeps the writer waiting while the short ones pile up behind it."""
-    first = "".join(f"<p style='break-after: page'>long {i}</p>" for i in range(200))
+    first = "".join(f"<p style='break-after: page'>long {i}</p>" for i in range(long_pages))
     return [first] + [f"<p>short {i}</p>" for i in range(50)]
 
 
@@ -126,12 +126,13 @@ def test_spilled_documents_keep_their_structure_order(tmp_path):
 
 
 def test_spilled_documents_keep_their_split_paragraphs_one_element(tmp_path):
-    # The later documents each hold a paragraph cut across two pages (few: the list goes on the command line).
-    htmls = slow_first_batch()[:11]
+    # The later documents each hold a paragraph cut across two pages (few: the list goes on the
+    # command line, so the first is longer to keep them waiting behind it).
+    htmls = slow_first_batch(long_pages=1000)[:11]
     htmls[1:] = [f"<p>{i} {SPLIT_WORDS}</p>" for i in range(len(htmls) - 1)]
     with pikepdf.open(io.BytesIO(tagged_replay_spilled(tmp_path, htmls))) as pdf:
         paragraphs = [pages for role, _, pages in outline(pdf) if role == "P"]
-    assert paragraphs[200:] == [[201 + 2 * i, 202 + 2 * i] for i in range(len(htmls) - 1)]
+    assert paragraphs[1000:] == [[1001 + 2 * i, 1002 + 2 * i] for i in range(len(htmls) - 1)]
 
 
 def test_replay_without_spilling_writes_a_spill_line_of_nothing(tmp_path):
