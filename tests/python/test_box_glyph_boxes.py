@@ -15,7 +15,7 @@ from box_glyph_font import write_box_glyph_font
 from quillmark import PdfEngine
 
 FAMILY = "BoxGlyph"
-RED, GREEN = (255, 0, 0), (0, 128, 0)
+RED, GREEN, BLUE = (255, 0, 0), (0, 128, 0), (0, 0, 255)
 
 
 @pytest.fixture(scope="module")
@@ -62,3 +62,27 @@ def test_inline_decorations_cover_the_content_area(engine, markup, decoration, l
     if "border" not in decoration:
         assert inked_box(image) == colour_box(image, GREEN)
 
+
+# A cell spanning a collapsed row ends where the last row it spans that is shown ends: the
+# collapsed row takes its spacing with it, and what the cell holds past that is clipped (CSS 2.1
+# §17.5.5). The spanning cell holds an empty line per shown row, a row and its spacing tall, and,
+# when the last row is collapsed, a red one that must not show.
+@pytest.mark.parametrize("rows", [
+    ["shown", "collapsed"],
+    ["shown", "shown", "collapsed"],
+    ["shown", "collapsed", "shown"],
+], ids=["collapsed last", "two shown then collapsed", "collapsed between"])
+def test_a_cell_spanning_a_collapsed_row_ends_at_its_last_shown_row(engine, rows):
+    css = (f"table {{ border-spacing: 4px; font: 20px/1 {FAMILY} }} td {{ padding: 0; width: 20px; height: 20px }}"
+           " .shown td { background: green } .collapsed { visibility: collapse }"
+           " td.span { background: blue; line-height: 24px; vertical-align: top; color: red }")
+    hidden = "X" if rows[-1] == "collapsed" else ""
+    spanning = f"<td class='span' rowspan='{len(rows)}'>{'<br>' * rows.count('shown')}{hidden}</td>"
+    body = "<table>" + "".join(
+        f"<tr class='{kind}'><td></td>{spanning if index == 0 else ''}</tr>" for index, kind in enumerate(rows)
+    ) + "</table>"
+    image = page(engine, body, css)
+    green, blue = colour_box(image, GREEN), colour_box(image, BLUE)
+    assert green is not None and blue is not None
+    assert (blue[1], blue[3]) == (green[1], green[3])
+    assert colour_box(image, RED) is None
