@@ -79,7 +79,7 @@ InlineBoxEdges InlineBoxEdges::resolved_at(Pt base) const {
 Rect inline_background_band(const InlineBackgroundSettings& settings, Pt x, Pt y, WrapSize fragment) {
     Pt height = canvas::pt_max(settings.band_height, Pt{});
     if (settings.snap_to_css_pixels) height = round_up_to_css_pixel(height);
-    const Pt top = pt_add(pt_add(y, canvas::pt_half_milli(pt_sub(fragment.height, height))), settings.band_offset);
+    const Pt top = pt_add(y, canvas::pt_half_milli(pt_sub(fragment.height, height)));
     if (!settings.snap_to_css_pixels) return Rect{x, top, fragment.width, height};
     // Only the top goes on the grid: the sides stay where the fragment's glyphs start and end.
     return Rect{x, pt_snap_to_css_pixel(top), canvas::pt_max(fragment.width, Pt{}), height};

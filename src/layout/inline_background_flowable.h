@@ -66,10 +66,9 @@ struct InlineBackgroundSettings {
     std::vector<css::CssShadow> shadows;
     Pt font_size;
     Pt root_font_size;
-    // The band's height; a negative one draws as 0.
+    // The band's height (the font's content area); a negative one draws as 0. It is centred in
+    // the fragment, as the content area is in its inline box.
     Pt band_height;
-    // The band's shift along y from where it is centred.
-    Pt band_offset;
     // Put the band's top on the CSS pixel grid (its height rounded up to whole pixels).
     bool snap_to_css_pixels = false;
 };

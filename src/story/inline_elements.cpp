@@ -170,15 +170,14 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     const bool flat_box = flat_inline_box(style);
     const bool image = style.background_paint.has_value();
     // An absolutely positioned box keeps its place among the element's items without taking room.
-    auto in_flow_count = static_cast<std::size_t>(
-        std::count_if(items.begin(), items.end(), [](const StoryItem& i) { return !is_absolutely_positioned(i); }));
+    const bool nothing_in_flow =
+        std::all_of(items.begin(), items.end(), [](const StoryItem& i) { return is_absolutely_positioned(i); });
     // An element with nothing in the flow and with edges draws them around nothing on the line,
     // which they leave as tall as its text would; with a background alone it takes no room (CSS
     // 2.1 §9.4.2).
-    if (in_flow_count == 0 && !flat_box && !image && !style.outline_visible) {
+    if (nothing_in_flow && !flat_box && !image && !style.outline_visible) {
         items.push_back(StoryItem::inline_item(strut_paragraph(style, env),
                                                resolve_vertical_align(style, canvas::Pt{style.font_size})));
-        ++in_flow_count;
     }
     const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
         return i.is_inline() || is_absolutely_positioned(i);
@@ -195,9 +194,6 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
         if (style.background) band.color = *style.background;
         band.edges = inline_box_edges(style);
         band.band_height = canvas::pt_max(band_height(style, env), canvas::Pt{});
-        band.band_offset = in_flow_count < 2 && style.white_space != style::WhiteSpace::BreakSpaces
-                               ? canvas::pt_from_milli(-750)
-                               : canvas::Pt{};
         band.snap_to_css_pixels = !run_text_style(style).line_height_normal;
         band.rtl = style.direction == style::Direction::Rtl;
         band.clone = style.box_decoration_break == 1;

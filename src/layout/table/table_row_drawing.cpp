@@ -404,12 +404,15 @@ void for_each_cell_frame(const TableFlowable& table, CollapsedBorderMemo& border
         if (cell.rowspan > 1) {
             const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{row_index} + cell.rowspan, row_heights.size());
             h = Pt{};
+            // Spacing stands only between the spanned rows that are shown: a collapsed row takes
+            // its spacing with it, so the cell ends where its last shown row does.
+            bool row_shown_before = false;
             for (std::uint64_t r = row_index; r < end; ++r) {
-                h = canvas::pt_add(h, row_heights[r]);
-                // No spacing follows a collapsed row.
                 const std::optional<RenderedRow> spanned = rendered_row(table, static_cast<std::uint32_t>(r));
-                if (r + 1 < end && !(spanned && is_collapsed_row(*spanned->row)))
-                    h = canvas::pt_add(h, vertical_spacing);
+                const bool shown = !(spanned && is_collapsed_row(*spanned->row));
+                if (shown && row_shown_before) h = canvas::pt_add(h, vertical_spacing);
+                h = canvas::pt_add(h, row_heights[r]);
+                row_shown_before = row_shown_before || shown;
             }
         }
         f.box = Rect{rtl ? canvas::pt_sub(cursor, w) : cursor, y, w, h};

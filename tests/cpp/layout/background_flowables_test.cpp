@@ -73,7 +73,6 @@ TEST(InlineBackgroundFlowable, BandGeometry) {
     struct Case {
         const char* name;
         Pt band_height;
-        Pt band_offset;
         bool snap;
         Pt y;
         WrapSize fragment;
@@ -82,31 +81,28 @@ TEST(InlineBackgroundFlowable, BandGeometry) {
     // Snapping moves the band's top onto the pixel grid, never its sides off the glyphs at x 10.
     const WrapSize fragment{pts(30), pts(12)};
     const Case cases[] = {
-        {"plain", pts(2), Pt{}, false, pts(20), fragment, {pts(10), pts(25), pts(30), pts(2)}},
-        {"snapped", pts(2), Pt{}, true, pts(20), fragment, {pts(10), mpt(24'750), pts(30), mpt(2'250)}},
-        {"snapped band as wide as its glyphs", pts(2), Pt{}, true, pts(20), {mpt(6'494), pts(12)},
+        {"plain", pts(2), false, pts(20), fragment, {pts(10), pts(25), pts(30), pts(2)}},
+        {"snapped", pts(2), true, pts(20), fragment, {pts(10), mpt(24'750), pts(30), mpt(2'250)}},
+        {"snapped band as wide as its glyphs", pts(2), true, pts(20), {mpt(6'494), pts(12)},
          {pts(10), mpt(24'750), mpt(6'494), mpt(2'250)}},
-        {"negative height", pts(-3), pts(1), false, pts(20), fragment, {pts(10), pts(27), pts(30), Pt{}}},
-        {"thin band centred by its snapped height", mpt(100), Pt{}, true, mpt(20'240), fragment,
+        {"negative height", pts(-3), false, pts(20), fragment, {pts(10), pts(26), pts(30), Pt{}}},
+        {"thin band centred by its snapped height", mpt(100), true, mpt(20'240), fragment,
          {pts(10), mpt(25'500), pts(30), mpt(750)}},
-        {"offset moves the snapped band", pts(2), mpt(1'300), true, pts(20), fragment,
-         {pts(10), mpt(26'250), pts(30), mpt(2'250)}},
-        {"0.0004 pt rounds to nothing", Pt::from_raw(1717986), Pt{}, true, pts(20), fragment,
+        {"0.0004 pt rounds to nothing", Pt::from_raw(1717986), true, pts(20), fragment,
          {pts(10), mpt(26'250), pts(30), Pt{}}},
-        {"0.0005 pt is one pixel", mpt(1) , Pt{}, true, pts(20), fragment,
+        {"0.0005 pt is one pixel", mpt(1) , true, pts(20), fragment,
          {pts(10), mpt(25'500), pts(30), mpt(750)}},
-        {"snapped negative width", pts(2), Pt{}, true, pts(20), {pts(-5), pts(12)},
+        {"snapped negative width", pts(2), true, pts(20), {pts(-5), pts(12)},
          {pts(10), mpt(24'750), Pt{}, mpt(2'250)}},
-        {"unsnapped negative width", pts(2), Pt{}, false, pts(20), {pts(-5), pts(12)},
+        {"unsnapped negative width", pts(2), false, pts(20), {pts(-5), pts(12)},
          {pts(10), pts(25), pts(-5), pts(2)}},
-        {"odd milli-point difference", mpt(1), Pt{}, false, pts(20), {pts(30), mpt(4)},
+        {"odd milli-point difference", mpt(1), false, pts(20), {pts(30), mpt(4)},
          {pts(10), mpt(20'002), pts(30), mpt(1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InlineBackgroundSettings settings;
         settings.band_height = c.band_height;
-        settings.band_offset = c.band_offset;
         settings.snap_to_css_pixels = c.snap;
         EXPECT_EQ(inline_background_band(settings, pts(10), c.y, c.fragment), c.expected);
     }

@@ -1,0 +1,88 @@
+"""Boxes measured against a box-glyph font, whose every glyph fills its em square: a background,
+border or clip that is off by a pixel shows beside the glyphs. Pages are drawn by mutool at 96 dpi,
+so a CSS pixel is a pixel (it sets glyph outlines where they stand, with no hinting)."""
+
+from __future__ import annotations
+
+import pathlib
+import subprocess
+import tempfile
+
+import pytest
+from PIL import Image
+
+from box_glyph_font import write_box_glyph_font
+from quillmark import PdfEngine
+
+FAMILY = "BoxGlyph"
+RED, GREEN, BLUE = (255, 0, 0), (0, 128, 0), (0, 0, 255)
+
+
+@pytest.fixture(scope="module")
+def engine(tmp_path_factory) -> PdfEngine:
+    font = write_box_glyph_font(tmp_path_factory.mktemp("font") / "box_glyph.ttf", FAMILY)
+    return PdfEngine(font_files=[str(font)])
+
+
+def page(engine: PdfEngine, body: str, css: str) -> Image.Image:
+    pdf = engine.render_pdf(body, f"@page {{ size: 300px 200px; margin: 0 }} body {{ margin: 10px }} {css}")
+    with tempfile.TemporaryDirectory() as folder:
+        source, drawn = pathlib.Path(folder, "page.pdf"), pathlib.Path(folder, "page.png")
+        source.write_bytes(pdf)
+        subprocess.run(["mutool", "draw", "-q", "-r", "96", "-o", str(drawn), str(source), "1"], check=True,
+                       capture_output=True)
+        return Image.open(drawn).convert("RGB")
+
+
+def colour_box(image: Image.Image, rgb: tuple[int, int, int]) -> tuple[int, int, int, int] | None:
+    mask = Image.new("L", image.size)
+    mask.putdata([255 if all(abs(a - b) <= 60 for a, b in zip(pixel, rgb)) else 0
+                  for pixel in image.get_flattened_data()])
+    return mask.getbbox()
+
+
+def inked_box(image: Image.Image) -> tuple[int, int, int, int] | None:
+    return Image.eval(image.convert("L"), lambda v: 255 if v < 160 else 0).getbbox()
+
+
+# An inline box's background and borders stand on its content area, which the font's ascent and
+# descent give (CSS 2.1 §10.6.1): with glyphs that fill it, a red background never shows, however
+# many children the element has and whatever line height sets the line.
+@pytest.mark.parametrize("line_height", ["1", "2", "25px", "normal"])
+@pytest.mark.parametrize("markup, decoration", [
+    ("<span class='d'>XXXX</span>", "background: red"),
+    ("<span class='d'>XX<span>XX</span></span>", "background: red"),
+    ("<span class='d'>XXXX</span>", "background: red; border: 3px solid green"),
+    ("<span class='d'>XX<span>XX</span></span>", "background: red; border: 3px solid green"),
+], ids=["background", "background over two children", "bordered", "bordered over two children"])
+def test_inline_decorations_cover_the_content_area(engine, markup, decoration, line_height):
+    css = f"div {{ font: 20px/{line_height} {FAMILY}; color: green; margin-top: 30px }} .d {{ {decoration} }}"
+    image = page(engine, f"<div>{markup}</div>", css)
+    assert colour_box(image, RED) is None
+    if "border" not in decoration:
+        assert inked_box(image) == colour_box(image, GREEN)
+
+
+# A cell spanning a collapsed row ends where the last row it spans that is shown ends: the
+# collapsed row takes its spacing with it, and what the cell holds past that is clipped (CSS 2.1
+# §17.5.5). The spanning cell holds an empty line per shown row, a row and its spacing tall, and,
+# when the last row is collapsed, a red one that must not show.
+@pytest.mark.parametrize("rows", [
+    ["shown", "collapsed"],
+    ["shown", "shown", "collapsed"],
+    ["shown", "collapsed", "shown"],
+], ids=["collapsed last", "two shown then collapsed", "collapsed between"])
+def test_a_cell_spanning_a_collapsed_row_ends_at_its_last_shown_row(engine, rows):
+    css = (f"table {{ border-spacing: 4px; font: 20px/1 {FAMILY} }} td {{ padding: 0; width: 20px; height: 20px }}"
+           " .shown td { background: green } .collapsed { visibility: collapse }"
+           " td.span { background: blue; line-height: 24px; vertical-align: top; color: red }")
+    hidden = "X" if rows[-1] == "collapsed" else ""
+    spanning = f"<td class='span' rowspan='{len(rows)}'>{'<br>' * rows.count('shown')}{hidden}</td>"
+    body = "<table>" + "".join(
+        f"<tr class='{kind}'><td></td>{spanning if index == 0 else ''}</tr>" for index, kind in enumerate(rows)
+    ) + "</table>"
+    image = page(engine, body, css)
+    green, blue = colour_box(image, GREEN), colour_box(image, BLUE)
+    assert green is not None and blue is not None
+    assert (blue[1], blue[3]) == (green[1], green[3])
+    assert colour_box(image, RED) is None
