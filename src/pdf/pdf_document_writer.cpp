@@ -31,10 +31,6 @@ constexpr std::int64_t kPageSizeToleranceMilli = 10;
 // Runs are shaped ahead for this many pages at a time: enough work to share out among the
 // workers, while a long document never holds the shows of all its pages at once.
 constexpr std::size_t kPagesShapedAhead = 16;
-// The pages freed as they are written lie in the heap of the thread that laid them out, where
-// the workers that format the next pages cannot reuse them: they go back to the system this
-// often, so that the writer's peak is what it holds rather than every page ever laid out.
-constexpr std::size_t kPagesBetweenMemoryReturns = 64;
 
 std::string_view header_line(PdfVersion version) {
     switch (version) {
@@ -314,6 +310,9 @@ WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& docume
 WriterResult<Unit> PdfDocumentWriter::write_pages_releasing(canvas::Document& document, std::uint32_t document_index) {
     return write_document_pages(document, document_index, nullptr, [&document](std::size_t page) {
         std::vector<canvas::CanvasCommand>().swap(document.pages[page].commands);
+        // The pages written lie in the heap of the thread that laid them out, where the workers
+        // formatting the next pages cannot reuse them: the writer's peak would be every page
+        // ever laid out rather than what it holds.
         if ((page + 1) % kPagesBetweenMemoryReturns == 0) return_free_heap_pages();
     });
 }
