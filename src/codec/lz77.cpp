@@ -70,9 +70,10 @@ constexpr std::size_t kLzPairedWalkFrom = 16384;
 // at once.
 class StatePool {
 public:
+    // Never destroyed: the pool's worker threads outlive the static objects of the process.
     static StatePool& instance() {
-        static StatePool pool;
-        return pool;
+        static StatePool* const pool = new StatePool();
+        return *pool;
     }
 
     std::unique_ptr<LzMatchState> take() {
