@@ -10,6 +10,10 @@ namespace qm {
 // has no such call.
 void return_free_heap_pages() noexcept;
 
+// A long document gives the memory it has freed back once every this many pages, as they are
+// laid out and as they are written.
+inline constexpr std::size_t kPagesBetweenMemoryReturns = 64;
+
 // Blocks of at least this size get pages of their own, which go back to the system when freed.
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 

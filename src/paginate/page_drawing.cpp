@@ -11,15 +11,6 @@
 
 namespace qm::paginate {
 
-namespace {
-
-// The story's flowables go as their pages are drawn, in pieces too small for the page lists
-// that come after them, so the allocator reuses little of them: a long document would hold its
-// story's peak and all its pages besides. Every so many pages their memory goes back.
-constexpr std::size_t kPagesBetweenMemoryReturns = 64;
-
-}  // namespace
-
 void PageDrawing::meta(std::string_view key, std::string value) {
     add([key = std::string(key), value = std::move(value)](canvas::Canvas& canvas) {
         canvas::canvas_meta(canvas, key, value);
@@ -105,6 +96,9 @@ void PageDrawer::take_oldest() {
     // on, so a long document would hold both its story's peak and all its pages.
     if (page->task) result_.document.pages.push_back(*drawn.page);
     else result_.document.pages.push_back(std::move(*drawn.page));
+    // The story's flowables go as their pages are drawn, in pieces too small for the page lists
+    // that come after them, so the allocator reuses little of them: a long document would hold
+    // its story's peak and all its pages besides.
     if (result_.document.pages.size() % kPagesBetweenMemoryReturns == 0) return_free_heap_pages();
 }
 

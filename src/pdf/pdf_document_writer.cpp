@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/free_memory.h"
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "base/panic.h"
@@ -309,6 +310,10 @@ WriterResult<Unit> PdfDocumentWriter::write_pages(const canvas::Document& docume
 WriterResult<Unit> PdfDocumentWriter::write_pages_releasing(canvas::Document& document, std::uint32_t document_index) {
     return write_document_pages(document, document_index, nullptr, [&document](std::size_t page) {
         std::vector<canvas::CanvasCommand>().swap(document.pages[page].commands);
+        // The pages written lie in the heap of the thread that laid them out, where the workers
+        // formatting the next pages cannot reuse them: the writer's peak would be every page
+        // ever laid out rather than what it holds.
+        if ((page + 1) % kPagesBetweenMemoryReturns == 0) return_free_heap_pages();
     });
 }
 

@@ -58,13 +58,14 @@ canvas::DocumentDeclarations declarations_of(const html::NodeRef& document) {
 }
 
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const SourceTree& source, bool first_pass,
-                         const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
+                         bool structure_tags, const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
                          std::shared_ptr<story::CounterTargets> counter_targets,
                          const std::shared_ptr<assets::AssetTable>& assets, story::BuildLosses& losses) {
     story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
     inputs.counter_targets = std::move(counter_targets);
     inputs.losses = &losses;
+    inputs.structure_tags = structure_tags;
     if (source.parse_ms && inputs.event_log != nullptr) {
         story::log_document_parse(*inputs.event_log, doc_id, source.document, first_pass ? *source.parse_ms : 0.0);
     }
@@ -199,6 +200,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
     const bool targets = styles.uses_target_counter;
     const std::uint32_t pass_limit = layout_pass_limit(settings, targets);
     const bool budget_applies = lazy && !targets;
+    const bool structure_tags = reads_structure_tags(engine, readers);
 
     std::vector<paginate::PageTemplate> templates = page_templates;
     // The html element's background, else the body's, when one shows.
@@ -236,7 +238,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         const SteadyClock::time_point story_start = SteadyClock::now();
         outcome.story_losses = story::BuildLosses{};
         story::Story story =
-            build_story(engine, doc_id, source, pass == 1, styles, pass_report ? &*pass_report : nullptr,
+            build_story(engine, doc_id, source, pass == 1, structure_tags, styles, pass_report ? &*pass_report : nullptr,
                         targets ? previous_targets : nullptr, counter_targets, assets, outcome.story_losses);
         outcome.story_ms += ms_since(story_start);
         // No later pass reads the DOM: a tree this render parsed goes before pagination, which
@@ -254,7 +256,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             const trace::PerfContext::Scope context(doc_id, engine.built.perf_log);
             return paginate::run_pagination(paginate::PaginationInput{
                 static_cast<std::uint32_t>(std::min<std::size_t>(doc_id, UINT32_MAX)), templates, std::move(story),
-                engine.built.jit_log, reads_structure_tags(engine, readers),
+                engine.built.jit_log, structure_tags,
                 pdf::emits_tagged_structure(settings.document_options.pdf_profile)});
         }();
         if (paginated.is_err()) return make_err(engine_error(paginated.error()));

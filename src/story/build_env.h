@@ -64,6 +64,8 @@ struct BuildInputs {
     bool svg_fragments = false;
     // SVG content that needs it is drawn from a raster image.
     bool raster_fallback = false;
+    // Someone reads the pages' structure tags: table cells carry their semantic records.
+    bool structure_tags = true;
     // The pages go to a writer of tagged structure, which reads the spaces between words as
     // glyphs: collapsed spaces and line breaks then keep the text of one.
     bool word_spaces = false;

@@ -80,7 +80,8 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
                             std::shared_ptr<const CrossReferencePages> pages) {
     const SharedStyleParts shared_parts;
     BuildEnv env(inputs);
-    env.set_table_semantics(build_table_semantics(document));
+    env.set_table_semantics(
+        build_table_semantics(document, inputs.structure_tags ? TableRecords::All : TableRecords::TablesOnly));
     const style::ComputedStyle root = style::root_computed_style(env.cascade());
     StoryBuildContext context;
     context.cross_reference_texts = std::make_shared<const CrossReferenceTexts>(cross_reference_texts(document));

@@ -110,7 +110,7 @@ struct IdOwner {
 
 }  // namespace
 
-TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
+TableSemanticsMap build_table_semantics(const html::NodeRef& document, TableRecords kept) {
     // Every element's context rides on a stack beside the walk's, so no element inside a table
     // needs a map entry; ids and headers stay views into the document, which outlives the pass.
     std::unordered_map<std::string_view, IdOwner> ids;
@@ -157,7 +157,7 @@ TableSemanticsMap build_table_semantics(const html::NodeRef& document) {
             record_nodes.push_back(node.get());
             continue;
         }
-        if (!parent.table) continue;
+        if (!parent.table || kept == TableRecords::TablesOnly) continue;
         if (is_group || is_row) {
             canvas::TableSemanticNode record;
             record.table_key = *parent.table;

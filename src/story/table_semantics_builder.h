@@ -29,7 +29,12 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Which elements get a record: every table, row group, row and cell, or only the tables, for
+// pages whose structure tags nobody reads (a cell's record rides only on its tag, a table's
+// also marks its repeated header and footer rows as artifacts).
+enum class TableRecords : std::uint8_t { All, TablesOnly };
+
 // One iterative pass over the document; cannot fail.
-[[nodiscard]] TableSemanticsMap build_table_semantics(const html::NodeRef& document);
+[[nodiscard]] TableSemanticsMap build_table_semantics(const html::NodeRef& document, TableRecords kept);
 
 }  // namespace qm::story

@@ -73,6 +73,18 @@ def test_long_table_repeats_its_header_and_shows_every_row_once(tmp_path):
         assert len(totals) == 1 and totals[0] > last_row, f"footer on page {number}"
 
 
+def test_untagged_output_marks_the_rows_repeated_on_other_pages_as_artifacts():
+    # Without tagged structure only the table keeps a semantic record, and it still tells the
+    # header and footer rows repeated on other pages from the first header and the last footer.
+    pikepdf = pytest.importorskip("pikepdf")
+    engine = PdfEngine(font_dirs=FONT_DIRS)
+    pdf = pikepdf.open(io.BytesIO(engine.render_pdf(f"<html><body>{LONG_TABLE}</body></html>", BASE_CSS)))
+    assert len(pdf.pages) >= 3
+    artifacts = [page.Contents.read_bytes().count(b"/Artifact BMC") for page in pdf.pages]
+    # The footer is repeated on every page but the last, the header on every page but the first.
+    assert artifacts == [1] + [2] * (len(pdf.pages) - 2) + [1]
+
+
 def structure_elements(path: pathlib.Path) -> list:
     pikepdf = pytest.importorskip("pikepdf")
     pdf = pikepdf.open(path)

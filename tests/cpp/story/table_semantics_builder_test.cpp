@@ -13,7 +13,8 @@ namespace {
 struct Parsed {
     html::NodeRef document;
     TableSemanticsMap map;
-    explicit Parsed(std::string_view text) : document(html::parse_html_document(text)), map(build_table_semantics(document)) {}
+    explicit Parsed(std::string_view text, TableRecords kept = TableRecords::All)
+        : document(html::parse_html_document(text)), map(build_table_semantics(document, kept)) {}
     // The record of the element carrying this id.
     const canvas::TableSemanticNode* by_id(std::string_view id) const {
         std::vector<html::NodeRef> stack;
@@ -86,6 +87,22 @@ TEST(TableSemantics, NestedTableCellsBelongToTheInnerTableAndOuterCellsKeepTheir
     EXPECT_EQ(after->header_issues(), std::vector<std::string>{"foreign_table_header"});
     EXPECT_EQ(doc.by_id("og")->row_key, std::nullopt);
     EXPECT_EQ(doc.by_id("or")->group_key, doc.by_id("og")->group_key);
+}
+
+TEST(TableSemantics, TablesOnlyGiveEveryTableItsRecordAndNothingElseOne) {
+    constexpr std::string_view kTables =
+        "<table id=outer><thead id=og><tr id=or><th id=host><table id=inner><tr id=ir>"
+        "<td id=ic headers=host>I</td></tr></table></th></tr></thead></table>";
+    const Parsed all(kTables);
+    const Parsed tables(kTables, TableRecords::TablesOnly);
+    for (const std::string_view id : {"outer", "inner"}) {
+        ASSERT_NE(tables.by_id(id), nullptr) << id;
+        EXPECT_EQ(*tables.by_id(id), *all.by_id(id)) << id;
+    }
+    for (const std::string_view id : {"og", "or", "host", "ir", "ic"}) {
+        EXPECT_NE(all.by_id(id), nullptr) << id;
+        EXPECT_EQ(tables.by_id(id), nullptr) << id;
+    }
 }
 
 }  // namespace
