@@ -122,15 +122,16 @@ std::optional<std::pair<FlexItem, FlexItem>> cut_overflowing_item(const FlexFlow
     return std::pair{item.with_child(std::move(parts->first)), cut_item(item, std::move(parts->rest))};
 }
 
-// The lines of a row laid out in (w, h): each line's item indices with its layout.
-std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const FlexLayout& layout) {
+// The first `limit` lines of a row laid out in (w, h): each line's item indices with its layout.
+std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const FlexLayout& layout, std::size_t limit) {
     std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> lines;
     if (const auto* row = std::get_if<SingleRow>(&layout.shape)) {
         FlexLine all(row->line.main_sizes.size());
         for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::uint32_t>(k);
         lines.emplace_back(std::move(all), &row->line);
     } else if (const auto* rows = std::get_if<WrappedRows>(&layout.shape)) {
-        for (std::size_t k = 0; k < rows->size(); ++k) lines.emplace_back(rows->items(k), &rows->line(k));
+        for (std::size_t k = 0; k < std::min(rows->size(), limit); ++k)
+            lines.emplace_back(rows->items(k), &rows->line(k));
     }
     return lines;
 }
@@ -143,7 +144,9 @@ std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const Fl
 // item stood.
 SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h, std::size_t line_end) {
     const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
-    const auto lines = row_lines(*layout);
+    // The lines up to line_end and the one after them, which tells where their items end: each
+    // page of a long grid looks at its own lines, not at all those still to come.
+    const auto lines = row_lines(*layout, line_end < SIZE_MAX ? line_end + 1 : SIZE_MAX);
     line_end = std::min(line_end, lines.size());
     const std::size_t count = line_end < lines.size() ? lines[line_end].first.front() : flex.items.size();
     std::vector<FlexItem> firsts;
@@ -399,14 +402,16 @@ private:
                                        const std::optional<HorizontalLineLayout>& layout) {
         const std::uint32_t index = line.front();
         const FlexItem& item = flex_.items[index];
-        SplitResult parts = item.child->split(w_, remaining);
-        if (!parts && overflowing_first_ && i == 0) parts = item.child->split_overflowing_first(w_, remaining);
+        // Cut at the width the line gives it, so that its parts keep the lines it was laid out in.
+        const Pt width = item_width(line, 0, line_layout(i));
+        SplitResult parts = item.child->split(width, remaining);
+        if (!parts && overflowing_first_ && i == 0) parts = item.child->split_overflowing_first(width, remaining);
         if (!parts && debug_) {
             write_debug_line("flex row split unsplittable line=" + std::to_string(i) + " natural=" +
-                             debug_text(item.child->wrap(w_, canvas::kPtUnbounded)) +
+                             debug_text(item.child->wrap(width, canvas::kPtUnbounded)) +
                              " fixed_track=" + (fixed ? "true" : "false"));
         }
-        if (!parts && fixed) parts = cut_fixed_row_item(*item.child, w_, remaining, overflowing_first_ && i == 0);
+        if (!parts && fixed) parts = cut_fixed_row_item(*item.child, width, remaining, overflowing_first_ && i == 0);
         if (!parts) return split_before(i);
         if (fixed) {
             return flex_split_row_items(flex_, w_, index, static_cast<std::uint32_t>(i), 1, std::move(parts->first),
@@ -428,14 +433,12 @@ private:
     // Every item of a grid row asked for a grid-row fragment: one that cannot fragment abandons
     // the row, and the row counts as cut only when at least one item was really cut.
     SplitResult fragment_grid_row(std::size_t i, const FlexLine& line, Pt remaining, const HorizontalLineLayout& layout) {
-        const std::optional<std::vector<Pt>>& widths = column_widths();
         std::vector<FlowableBox> firsts;
         std::vector<FlowableBox> rests;
         bool cut = false;
         for (std::size_t k = 0; k < line.size(); ++k) {
             const Flowable& child = *flex_.items[line[k]].child;
-            Pt width = widths ? (*widths)[line[k] % widths->size()] : layout.main_sizes[k];
-            if (child.grid_column_span() >= 2) width = layout.outer_sizes[k];
+            const Pt width = item_width(line, k, layout);
             if (debug_) {
                 write_debug_line("flex grid-row fragment item=" + std::to_string(line[k]) + " width=" +
                                  canvas::debug_text(width) + " basis=" + canvas::debug_text(layout.outer_sizes[k]) +
@@ -455,6 +458,15 @@ private:
             }
         }
         return split_before(i);
+    }
+
+    // The width entry k of a line is laid out at: a flex item's main size; a grid item's column
+    // width, or the width an item spanning columns is measured at.
+    Pt item_width(const FlexLine& line, std::size_t k, const HorizontalLineLayout& layout) {
+        if (!flex_.is_grid()) return layout.main_sizes[k];
+        if (flex_.items[line[k]].child->grid_column_span() >= 2) return layout.outer_sizes[k];
+        const std::optional<std::vector<Pt>>& widths = column_widths();
+        return widths ? (*widths)[line[k] % widths->size()] : layout.main_sizes[k];
     }
 
     // The column widths of a grid with columns: the fragment's own when it has one per column,
