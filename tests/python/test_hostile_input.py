@@ -422,6 +422,8 @@ GRID_LISTS = [
     ("length columns", ".g { display: grid; grid-template-columns: 120pt 300pt }"),
     ("auto columns", ".g { display: grid; grid-template-columns: auto auto }"),
     ("an auto and a length column", ".g { display: grid; grid-template-columns: auto 300pt }"),
+    # Rows of two lines, cut across the page between them.
+    ("narrow auto columns", ".g { display: grid; grid-template-columns: auto auto; width: 110pt }"),
 ]
 
 

@@ -422,8 +422,7 @@ private:
             firsts.push_back(std::move(parts->first));
             std::vector<FlowableBox> rests;
             rests.push_back(std::move(parts->rest));
-            return flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i), widths_or(layout->main_sizes),
-                                   std::move(firsts), std::move(rests), remaining);
+            return cut_row(i, line, widths_or(layout->main_sizes), std::move(firsts), std::move(rests), remaining);
         }
         if (i > 0) return split_before(i);
         // Line 0 holds item 0 alone: the rest of it goes first in the second fragment.
@@ -451,9 +450,8 @@ private:
             rests.push_back(std::move(fragment.rest));
         }
         if (cut) {
-            if (SplitResult result = flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i),
-                                                     widths_or(layout.main_sizes), std::move(firsts),
-                                                     std::move(rests), remaining)) {
+            if (SplitResult result =
+                    cut_row(i, line, widths_or(layout.main_sizes), std::move(firsts), std::move(rests), remaining)) {
                 return result;
             }
         }
@@ -562,10 +560,47 @@ private:
     // lays out nor copies its remaining lines on every page.
     void seed_layout(FlexFlowable& fragment, std::size_t from, std::size_t to) const {
         if (flex_rows_depend_on_each_other(fragment)) return;
-        WrappedRows rows = rows_->lines(from, to);
+        keep_rows(fragment, rows_->lines(from, to));
+    }
+
+    // Row i cut across the page, its items' first parts and rests given.
+    SplitResult cut_row(std::size_t i, const FlexLine& line, std::vector<Pt> widths, std::vector<FlowableBox> firsts,
+                        std::vector<FlowableBox> rests, Pt remaining) {
+        SplitResult parts = flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i), std::move(widths),
+                                            std::move(firsts), std::move(rests), remaining);
+        if (parts) seed_layout_after_cut_row(static_cast<FlexFlowable&>(*parts->rest), i, line.size());
+        return parts;
+    }
+
+    // The second fragment of a grid cut across row i begins with the rests of that row's items, a
+    // line laid out on its own, and goes on with the lines after it, which lay out as they did
+    // where its columns are pinned: a full row (a shorter one would take in items of the next)
+    // above which no item spans rows, whose share of their heights would be lost.
+    void seed_layout_after_cut_row(FlexFlowable& fragment, std::size_t i, std::size_t lead_items) const {
+        if (!flex_.is_grid() || flex_rows_depend_on_each_other(fragment)) return;
+        if (i + 1 < line_count() && lead_items != *flex_.grid_columns) return;
+        for (std::size_t k = 0; k <= i; ++k)
+            for (const std::uint32_t index : line(k))
+                if (flex_.items[index].child->grid_row_span() >= 2) return;
+        FlexLine lead_line(lead_items);
+        for (std::size_t k = 0; k < lead_items; ++k) lead_line[k] = static_cast<std::uint32_t>(k);
+        HorizontalLineLayout laid_out =
+            flex_layout_lines(fragment, flex_line_context(fragment, w_), lead_line, w_, canvas::kPtUnbounded);
+        if (const std::optional<Pt> fixed = flex_fixed_row_height(fragment, 0, canvas::kPtUnbounded))
+            laid_out.line_height = *fixed;
+        WrappedRows rows = rows_->lines(i + 1, line_count());
+        if (!rows.empty()) rows.item_base -= static_cast<std::uint32_t>(lead_items);
+        auto lead = std::make_shared<WrappedRows::Lead>(WrappedRows::Lead{FlexLineLayout{lead_line, std::move(laid_out)}});
+        rows.lead = lead;
+        if (rows.size() > 1) lead->break_after = flex_lines_break_between(fragment, rows.items(0), rows.items(1));
+        keep_rows(fragment, std::move(rows));
+    }
+
+    // The fragment's cache starts with its layout at an unbounded height made of these rows.
+    void keep_rows(FlexFlowable& fragment, WrappedRows rows) const {
         rows.height = flex_unbounded_rows_height(fragment, rows);
         FlexLayout layout;
-        layout.line_count = rows.count;
+        layout.line_count = static_cast<std::uint32_t>(rows.size());
         layout.shape = std::move(rows);
         layout.available_width_milli = flex_cache_key_milli(w_);
         layout.available_height_milli = flex_cache_key_milli(canvas::kPtUnbounded);
