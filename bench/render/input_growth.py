@@ -15,8 +15,8 @@ or in columns), footnotes (in one paragraph, or one per paragraph), counter name
 preformatted line, the children of a display: contents flex container, list items, a bold or italic element left open over many
 lines, ordered lists nested in each other across small pages (also left open, of broken lines); and runs of many small boxes
 (list items, blocks, paragraphs, table rows, list items in a flex column or in columns, the
-items of a description list in a grid of percentage or auto columns), whose
-peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
+items of a description list in a grid of percentage or auto columns, also narrow or inside a grid
+item), whose peak memory is what each box costs; and paragraphs in a table cell (also under a repeated header,
 or on small pages) or an inline block taller than the page; and small boxes filtered by colour
 or shadowed by a filter, each of which once cost a raster of the whole page.
 
@@ -164,6 +164,15 @@ DOCUMENTS = [
      lambda n: ('<dl class="g">' + "".join(f"<dt>item {i}</dt><dd>about item {i}</dd>" for i in range(n)) + "</dl>",
                 ".g { display: grid; grid-template-columns: auto auto } dt { grid-column-start: 1 }"
                 " dd { grid-column-start: 2; margin: 0 }")),
+    ("items of a description list in a narrow grid of two auto columns", 500,
+     lambda n: ('<dl class="g">' + "".join(f"<dt>item {i}</dt><dd>about item {i}</dd>" for i in range(n)) + "</dl>",
+                ".g { display: grid; grid-template-columns: auto auto; width: 110pt } dt { grid-column-start: 1 }"
+                " dd { grid-column-start: 2; margin: 0 }")),
+    ("items of a description list in a grid of two auto columns inside a grid item", 500,
+     lambda n: ('<div class="o"><div><dl class="g">'
+                + "".join(f"<dt>item {i}</dt><dd>about item {i}</dd>" for i in range(n)) + "</dl></div></div>",
+                ".o { display: grid; grid-template-columns: auto } .g { display: grid; grid-template-columns: auto auto }"
+                " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }")),
     ("numbered list items in two columns", 1000,
      lambda n: ('<div class="c"><ul>' + "".join(f"<li>item {i}</li>" for i in range(n)) + "</ul></div>",
                 ".c { columns: 2 }")),

@@ -58,9 +58,12 @@ struct ElementInfo {
     std::optional<canvas::I32F32> container_height;
     std::optional<canvas::I32F32> container_inline_size;
     std::optional<canvas::I32F32> container_block_size;
-    // The content width that the element's in-flow children fill and resolve percentages
-    // against: present only for a block container whose width resolved without layout.
+    // The content width that the element's in-flow children fill: present only for a block
+    // container whose width resolved without layout.
     std::optional<canvas::I32F32> flow_width;
+    // The width its children resolve percentages against: the flow width, or the content width of
+    // a flex container, whose items do not fill it.
+    std::optional<canvas::I32F32> percentage_width;
     // The font sizes that em and rem in the conditions of a query against this container use.
     std::optional<canvas::I32F32> container_font_size;
     std::optional<canvas::I32F32> container_root_font_size;

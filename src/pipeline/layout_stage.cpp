@@ -57,13 +57,27 @@ canvas::DocumentDeclarations declarations_of(const html::NodeRef& document) {
     return {unless_empty(std::move(found.lang)), unless_empty(std::move(found.title))};
 }
 
+// The width of the page templates' content frames, when they all have the same.
+std::optional<canvas::Pt> common_frame_width(const std::vector<paginate::PageTemplate>& templates) {
+    std::optional<canvas::Pt> width;
+    for (const paginate::PageTemplate& page : templates) {
+        for (const canvas::Rect& frame : page.frames) {
+            if (width && *width != frame.width) return std::nullopt;
+            width = frame.width;
+        }
+    }
+    return width;
+}
+
 story::Story build_story(const engine::PdfEngine& engine, std::size_t doc_id, const SourceTree& source, bool first_pass,
                          bool structure_tags, const PreparedStyles& styles, fonts::GlyphReport* glyph_report,
                          std::shared_ptr<const story::CrossReferencePages> target_pages,
                          std::shared_ptr<story::CounterTargets> counter_targets,
-                         const std::shared_ptr<assets::AssetTable>& assets, story::BuildLosses& losses) {
+                         const std::shared_ptr<assets::AssetTable>& assets, story::BuildLosses& losses,
+                         std::optional<canvas::Pt> page_content_width) {
     story::BuildInputs inputs = story_build_inputs(engine, styles, glyph_report, doc_id, assets);
     inputs.counter_targets = std::move(counter_targets);
+    inputs.page_content_width = page_content_width;
     inputs.losses = &losses;
     inputs.structure_tags = structure_tags;
     if (source.parse_ms && inputs.event_log != nullptr) {
@@ -209,6 +223,7 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
             templates, css::CssColor{background->color.r, background->color.g, background->color.b, background->alpha});
     }
     canvas::DocumentDeclarations declared = declarations_of(source.document);
+    const std::optional<canvas::Pt> page_content_width = common_frame_width(templates);
 
     LayoutOutcome outcome;
     // The story stage's time includes the parse of its source.
@@ -239,7 +254,8 @@ Result<LayoutOutcome, engine::EngineError> run_layout_stage(const engine::PdfEng
         outcome.story_losses = story::BuildLosses{};
         story::Story story =
             build_story(engine, doc_id, source, pass == 1, structure_tags, styles, pass_report ? &*pass_report : nullptr,
-                        targets ? previous_targets : nullptr, counter_targets, assets, outcome.story_losses);
+                        targets ? previous_targets : nullptr, counter_targets, assets, outcome.story_losses,
+                        page_content_width);
         outcome.story_ms += ms_since(story_start);
         // No later pass reads the DOM: a tree this render parsed goes before pagination, which
         // holds the whole story and every layout besides.

@@ -80,6 +80,9 @@ struct BuildInputs {
     // The named counters that target-counter() reads; the build records them at element ids
     // here. Null when the stylesheet names none.
     std::shared_ptr<CounterTargets> counter_targets;
+    // The width of the content area of every page, when all pages have one: the root element's
+    // containing block, which container queries about boxes filling it read.
+    std::optional<canvas::Pt> page_content_width;
 };
 
 class BuildEnv {

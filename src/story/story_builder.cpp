@@ -93,7 +93,7 @@ Story build_story_from_html(const html::NodeRef& document, const BuildInputs& in
         const auto started = Clock::now();
         css::ElementInfo info = env.element_info(*html);
         body_parent = env.resolve_style(info, *html, root);
-        style::set_container_fields(info, body_parent, {});
+        style::set_root_container_fields(info, body_parent, inputs.page_content_width);
         (void)apply_element_counters(*html, info, body_parent, env, context);
         env.ancestors().push_back(std::move(info));
         env.log_span("story.style.root", started);

@@ -120,8 +120,8 @@ bool makes_anonymous_cell(const html::NodeRef& node, DisplayKind display) {
 }
 
 // A cell of a planned row: a cell element, or an anonymous cell around a run of text and other
-// boxes standing where cells belong, which the table's ::before box may lead and its ::after
-// box close.
+// boxes standing where cells belong, which the ::before box of the run's parent (the row, else
+// the row group, else the table) may lead and its ::after box close.
 struct CellSource {
     html::NodeRef cell;               // null for an anonymous cell
     std::vector<html::NodeRef> run;  // an anonymous cell's nodes
@@ -138,10 +138,13 @@ void add_to_anonymous_cell(std::vector<CellSource>& cells, const html::NodeRef& 
     open_anonymous_cell(cells).run.push_back(node);
 }
 
-// A row element's cells: its cell children, and each run of text and other boxes between them
-// as one anonymous cell (CSS 2.1 §17.2.1). The ancestor list ends with the row's record.
-std::vector<CellSource> row_cells(const html::NodeRef& row, const ComputedStyle& row_style, BuildEnv& env) {
+// A row element's cells: its cell children, and each run of text and other boxes between them,
+// its ::before and ::after boxes too, as one anonymous cell (CSS 2.1 §17.2.1). The ancestor list
+// ends with the row's record.
+std::vector<CellSource> row_cells(const html::NodeRef& row, const ComputedStyle& row_style, BuildEnv& env,
+                                  const TableGeneratedBoxes& generated) {
     std::vector<CellSource> cells;
+    if (!generated.before.empty()) open_anonymous_cell(cells).leads_with_before = true;
     for (const html::NodeRef& child : row->child_handles()) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(cells, child);
@@ -160,6 +163,7 @@ std::vector<CellSource> row_cells(const html::NodeRef& row, const ComputedStyle&
             cells.push_back(CellSource{child, {}});
         }
     }
+    if (!generated.after->items.empty()) open_anonymous_cell(cells).closes_with_after = true;
     return cells;
 }
 
@@ -359,6 +363,9 @@ private:
     std::string_view cell_role(bool header, bool phrasing) const;
     TableCell anonymous_cell(const CellSource& source, const ComputedStyle& row_style, const PlannedRow& planned,
                              std::size_t column);
+    // The element's ::before box, and its ::after box built ahead, into `boxes`. The ancestor list
+    // does not hold the element.
+    void build_generated_boxes(const css::ElementInfo& info, const ComputedStyle& style, TableGeneratedBoxes& boxes);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
     // Likewise one record of each padding and border-width set, and of each border look, that
@@ -384,6 +391,11 @@ private:
     BuildEnv& env_;
     StoryBuildContext& context_;
     TableGeneratedBoxes generated_;
+    // Those of the row group and of the row being built.
+    AfterBoxAhead group_after_;
+    TableGeneratedBoxes group_generated_{{}, &group_after_};
+    AfterBoxAhead row_after_;
+    TableGeneratedBoxes row_generated_{{}, &row_after_};
 
     std::vector<std::unique_ptr<RowGroup>> groups_;
     std::vector<PlannedRow> plan_;
@@ -431,6 +443,12 @@ void TableBuilder::plan_group_rows(const RowGroup& group, Section section, std::
     std::vector<PlannedRow> rows;
     std::vector<CellSource> pending_cells;
     auto close_anonymous_row = [&] { close_anonymous_row_into(rows, pending_cells); };
+    // The group's generated boxes are built with its rows, once its counters apply; a box it
+    // generates stands in an anonymous row even where its content turns out empty.
+    const auto generates = [&](css::PseudoElement pseudo) {
+        return env_.pseudo_style(group.info, *group.style, pseudo, true).has_value();
+    };
+    if (generates(css::PseudoElement::Before)) open_anonymous_cell(pending_cells).leads_with_before = true;
     for (const html::NodeRef& child : group.node->child_handles()) {
         if (is_visible_text(child)) {
             add_to_anonymous_cell(pending_cells, child);
@@ -453,6 +471,7 @@ void TableBuilder::plan_group_rows(const RowGroup& group, Section section, std::
         planned.row = child;
         rows.push_back(std::move(planned));
     }
+    if (generates(css::PseudoElement::After)) open_anonymous_cell(pending_cells).closes_with_after = true;
     close_anonymous_row();
     const auto count = static_cast<std::uint32_t>(rows.size());
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -625,11 +644,14 @@ std::string_view TableBuilder::cell_role(bool header, bool phrasing) const {
 TableCell TableBuilder::anonymous_cell(const CellSource& source, const ComputedStyle& row_style,
                                        const PlannedRow& planned, std::size_t column) {
     const std::vector<html::NodeRef>& run = source.run;
-    StoryItems before = source.leads_with_before ? std::move(generated_.before) : StoryItems{};
+    // The run stands in the row element, else in the row group, else in the table.
+    TableGeneratedBoxes& generated = planned.row ? row_generated_ : planned.group ? group_generated_ : generated_;
+    const ComputedStyle& parent_style = planned.row ? row_style : planned.group ? *planned.group->style : table_style_;
+    StoryItems before = source.leads_with_before ? std::move(generated.before) : StoryItems{};
     StoryItems items = collect_run_items(run, row_style, env_, context_);
     // Built once the run is, so that its counters and quotes come first.
     StoryItems after =
-        source.closes_with_after ? settle_after_box(*generated_.after, table_style_, env_, context_) : StoryItems{};
+        source.closes_with_after ? settle_after_box(*generated.after, parent_style, env_, context_) : StoryItems{};
     items = concat_generated_items(std::move(items), std::move(before), std::move(after));
     const bool inline_run =
         std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
@@ -646,6 +668,12 @@ TableCell TableBuilder::anonymous_cell(const CellSource& source, const ComputedS
     cell.content = std::move(content);
     cell.has_replaced_content = run_has_replaced_element(run);
     return cell;
+}
+
+void TableBuilder::build_generated_boxes(const css::ElementInfo& info, const ComputedStyle& style,
+                                         TableGeneratedBoxes& boxes) {
+    boxes.before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env_, context_);
+    *boxes.after = build_after_box_ahead(info, style, env_, context_);
 }
 
 void TableBuilder::give_row_context(TableCell& cell) const {
@@ -744,8 +772,10 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
     css::ElementInfo info = row_info(planned, row_index, class_count);
 
     // A group's counter changes come before its first row and end after its last one.
-    if (planned.group && planned.child_index == 1)
+    if (planned.group && planned.child_index == 1) {
         group_counters_.emplace(planned.group->node, planned.group->info, *planned.group->style, env_, context_);
+        build_generated_boxes(planned.group->info, *planned.group->style, group_generated_);
+    }
     if (planned.group) env_.ancestors().push_back(planned.group->info);
     std::shared_ptr<const ComputedStyle> row_style_record;
     {
@@ -766,13 +796,21 @@ void TableBuilder::build_row(const PlannedRow& planned, std::uint64_t row_index,
 
     enter_row(planned, style);
     std::optional<ElementCounterScope> row_counters;
-    if (planned.row) row_counters.emplace(planned.row, info, style, env_, context_);
+    if (planned.row) {
+        row_counters.emplace(planned.row, info, style, env_, context_);
+        build_generated_boxes(info, style, row_generated_);
+    }
     env_.ancestors().push_back(info);
     TableRow row = build_row_cells(planned, row_style_record);
     env_.ancestors().pop_back();
+    // An ::after box that no cell shows still changes its counters and quotes.
+    settle_after_box_changes(row_after_, context_);
     row_counters.reset();
     if (planned.group) env_.ancestors().pop_back();
-    if (planned.child_index == planned.child_count) group_counters_.reset();
+    if (planned.child_index == planned.child_count) {
+        settle_after_box_changes(group_after_, context_);
+        group_counters_.reset();
+    }
     store_row(planned, style, std::move(row), std::move(attributes));
 }
 
@@ -780,7 +818,7 @@ TableRow TableBuilder::build_row_cells(const PlannedRow& planned, const std::sha
     const ComputedStyle& style = *row_style;
     TableRow row;
     std::size_t column = 0;
-    const std::vector<CellSource> cells = planned.row ? row_cells(planned.row, style, env_) : planned.cells;
+    const std::vector<CellSource> cells = planned.row ? row_cells(planned.row, style, env_, row_generated_) : planned.cells;
     // Cells are large: the row gets room for its cells and the columns covered from above
     // at once, rather than moving them as it grows.
     row.reserve(cells.size() + carry_.size());

@@ -25,9 +25,9 @@
 
 namespace qm::story {
 
-// The table element's ::before and ::after boxes, built ahead of its parts. Each stands in the
-// table as a box that is no table part: in an anonymous cell of an anonymous row (CSS 2.1
-// §17.2.1), with the text beside it.
+// The ::before and ::after boxes of a table, row group or row element, built ahead of its parts.
+// Each stands in the element as a box that is no table part: in an anonymous cell (CSS 2.1
+// §17.2.1), with the text beside it, of an anonymous row unless the element is a row.
 struct TableGeneratedBoxes {
     StoryItems before;
     AfterBoxAhead* after = nullptr;

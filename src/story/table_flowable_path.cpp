@@ -78,15 +78,46 @@ std::vector<StyledNode> styled_children(const html::NodeRef& node, const Compute
     return out;
 }
 
+// The anonymous cell the row's cells end with, opened when they end with another.
+TableCellSource& open_anonymous_cell(std::vector<TableCellSource>& cells, const ComputedStyle& row_style) {
+    if (cells.empty() || !cells.back().anonymous) cells.push_back(TableCellSource{{}, anonymous_cell_style(row_style), true, {}, nullptr});
+    return cells.back();
+}
+
 // Adds a child to the row's cells: a table part keeps a cell of its own, text and other boxes
 // join the anonymous cell they follow or open one.
 void add_cell_child(std::vector<TableCellSource>& cells, StyledNode child, const ComputedStyle& row_style) {
     if (child.first->is_element() && is_table_part(child.second->display)) {
-        cells.push_back(TableCellSource{{std::move(child.first)}, std::move(child.second), false});
+        cells.push_back(TableCellSource{{std::move(child.first)}, std::move(child.second), false, {}, nullptr});
         return;
     }
-    if (cells.empty() || !cells.back().anonymous) cells.push_back(TableCellSource{{}, anonymous_cell_style(row_style), true});
-    cells.back().nodes.push_back(std::move(child.first));
+    open_anonymous_cell(cells, row_style).nodes.push_back(std::move(child.first));
+}
+
+// A row or row group's ::before box and its ::after box built ahead, which stand in anonymous
+// cells among its children. The ancestor list does not hold the element.
+struct GeneratedBoxes {
+    StoryItems before;
+    AfterBoxAhead after;
+};
+
+GeneratedBoxes build_generated_boxes(const css::ElementInfo& info, const ComputedStyle& style, BuildEnv& env,
+                                     StoryBuildContext& context) {
+    GeneratedBoxes boxes;
+    boxes.before = build_pseudo_element_items(info, style, css::PseudoElement::Before, env, context);
+    boxes.after = build_after_box_ahead(info, style, env, context);
+    return boxes;
+}
+
+// The cells of an element's children, led by its ::before box and closed by its ::after box.
+std::vector<TableCellSource> cells_with_generated_boxes(GeneratedBoxes& boxes, const ComputedStyle& style) {
+    std::vector<TableCellSource> cells;
+    if (!boxes.before.empty()) open_anonymous_cell(cells, style).before = std::move(boxes.before);
+    return cells;
+}
+
+void close_with_after_box(std::vector<TableCellSource>& cells, GeneratedBoxes& boxes, const ComputedStyle& style) {
+    if (!boxes.after.items.empty()) open_anonymous_cell(cells, style).after = &boxes.after;
 }
 
 // A row element: its cells, and the runs of other children between them in anonymous cells.
@@ -95,11 +126,14 @@ std::optional<FlowableBox> build_table_row_element(const html::NodeRef& row, con
                                                    const std::vector<bool>& collapsed_columns) {
     css::ElementInfo info = env.element_info(row);
     style::set_container_fields(info, row_style, {});
+    GeneratedBoxes generated = build_generated_boxes(info, row_style, env, context);
     env.ancestors().push_back(std::move(info));
-    std::vector<TableCellSource> cells;
+    std::vector<TableCellSource> cells = cells_with_generated_boxes(generated, row_style);
     for (StyledNode& child : styled_children(row, row_style, env)) add_cell_child(cells, std::move(child), row_style);
+    close_with_after_box(cells, generated, row_style);
     std::optional<FlowableBox> out = build_table_cell_row(std::move(cells), row_style, env, context, collapsed_columns);
     env.ancestors().pop_back();
+    settle_after_box_changes(generated.after, context);
     return out;
 }
 
@@ -149,11 +183,15 @@ std::optional<FlowableBox> build_table_cell_row(std::vector<TableCellSource> cel
     std::vector<layout::FlexItemInput> inputs;
     for (std::size_t i = 0; i < n; ++i) {
         if (i < collapsed_columns.size() && collapsed_columns[i]) continue;
-        const std::vector<html::NodeRef>& nodes = cells[i].nodes;
-        const ComputedStyle& cell_style = *cells[i].style;
-        std::vector<FlowableBox> flowables = wrap_inline_runs(
-            nodes.size() == 1 ? html_element_to_story(nodes.front(), row_style, env, context)
-                              : collect_run_items(nodes, row_style, env, context));
+        TableCellSource& source = cells[i];
+        const std::vector<html::NodeRef>& nodes = source.nodes;
+        const ComputedStyle& cell_style = *source.style;
+        StoryItems items = nodes.size() == 1 ? html_element_to_story(nodes.front(), row_style, env, context)
+                                             : collect_run_items(nodes, row_style, env, context);
+        // Built once the run is, so that its counters and quotes come first.
+        StoryItems after = source.after ? settle_after_box(*source.after, row_style, env, context) : StoryItems{};
+        std::vector<FlowableBox> flowables =
+            wrap_inline_runs(concat_generated_items(std::move(items), std::move(source.before), std::move(after)));
         FlowableBox content;
         if (flowables.size() == 1) {
             content = std::move(flowables.front());
@@ -233,7 +271,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
         }
         flush_loose();
         if (display == DisplayKind::TableCell) {
-            pending.push_back(TableCellSource{{child}, std::move(child_style), false});
+            pending.push_back(TableCellSource{{child}, std::move(child_style), false, {}, nullptr});
             continue;
         }
         flush();
@@ -259,10 +297,11 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
             case DisplayKind::TableFooterGroup: {
                 const ElementCounterScope group_counters(child, info, *child_style, env, context);
                 style::set_container_fields(info, *child_style, {});
+                GeneratedBoxes generated = build_generated_boxes(info, *child_style, env, context);
                 env.ancestors().push_back(std::move(info));
                 std::vector<FlowableBox> rows;
                 // Anything else in the group stands in anonymous rows, as cells.
-                std::vector<TableCellSource> group_cells;
+                std::vector<TableCellSource> group_cells = cells_with_generated_boxes(generated, *child_style);
                 auto close_anonymous_row = [&] {
                     std::vector<TableCellSource> cells = std::move(group_cells);
                     group_cells.clear();
@@ -283,8 +322,10 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                     if (auto built = build_table_row_element(row.first, *row.second, env, context, collapsed))
                         rows.push_back(std::move(*built));
                 }
+                close_with_after_box(group_cells, generated, *child_style);
                 close_anonymous_row();
                 env.ancestors().pop_back();
+                settle_after_box_changes(generated.after, context);
                 if (rows.empty()) break;
                 const std::string_view role = display == DisplayKind::TableHeaderGroup   ? "THead"
                                               : display == DisplayKind::TableFooterGroup ? "TFoot"

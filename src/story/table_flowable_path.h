@@ -23,11 +23,15 @@ namespace qm::story {
 using StyledNode = std::pair<html::NodeRef, std::unique_ptr<style::ComputedStyle>>;
 
 // What one cell of a row holds: a cell element, or the run of text and other boxes that one
-// anonymous cell wraps (CSS 2.1 §17.2.1), with the cell's style.
+// anonymous cell wraps (CSS 2.1 §17.2.1), with the cell's style; the run may open with the
+// ::before box of its parent (the row, the row group or the table) and close with its ::after
+// box built ahead.
 struct TableCellSource {
     std::vector<html::NodeRef> nodes;
     std::unique_ptr<style::ComputedStyle> style;
     bool anonymous = false;
+    StoryItems before;
+    AfterBoxAhead* after = nullptr;
 };
 
 // The element's items on this path: one block or inline item, or none.

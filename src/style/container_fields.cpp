@@ -96,15 +96,23 @@ bool is_block_container(DisplayKind display) {
     return display == DisplayKind::Block || display == DisplayKind::FlowRoot || display == DisplayKind::ListItem;
 }
 
+// The width a parent gives its children: the flow width they fill, and the width their
+// percentages resolve against.
+struct ParentWidths {
+    std::optional<Pt> flow;
+    std::optional<Pt> percentage;
+};
+
 // The content-box width: declared, or filling the parent's flow width less margins, borders and
 // padding; then held within min-width and max-width. Nothing when any part needs layout.
-std::optional<Pt> content_width(const ComputedStyle& style, std::optional<Pt> parent_width) {
+std::optional<Pt> content_width(const ComputedStyle& style, ParentWidths parent) {
+    const std::optional<Pt> parent_width = parent.percentage;
     const auto extras = padding_and_border(style, kLeft, kRight, parent_width);
     std::optional<Pt> width;
     if (!style.width.is(CssLength::Kind::Auto)) {
         width = content_size(resolve_before_layout(style.width, parent_width, style), style, extras);
-    } else if (parent_width && extras && fills_parent_width(style)) {
-        Pt used = canvas::pt_sub(*parent_width, *extras);
+    } else if (parent.flow && extras && fills_parent_width(style)) {
+        Pt used = canvas::pt_sub(*parent.flow, *extras);
         for (const std::size_t side : {kLeft, kRight}) {
             if (style.margin[side].is(CssLength::Kind::Auto)) continue;
             const auto margin = resolve_before_layout(style.margin[side], parent_width, style);
@@ -132,16 +140,13 @@ std::optional<canvas::I32F32> raw_value(std::optional<Pt> length) {
     return length->value;
 }
 
-}  // namespace
-
-void set_container_fields(css::ElementInfo& info, const ComputedStyle& style,
-                          std::span<const css::ElementInfo> ancestors) {
+// The record's fields for an element of a parent giving these widths.
+void fill_container_fields(css::ElementInfo& info, const ComputedStyle& style, ParentWidths parent) {
     info.container_names = style.container_name.value_or_default();
     info.container_type = element_container_type(style.container_type);
-    std::optional<Pt> parent_width;
-    if (!ancestors.empty() && ancestors.back().flow_width) parent_width = Pt{*ancestors.back().flow_width};
     const bool horizontal = style.writing_mode == WritingMode::HorizontalTb;
-    const auto width = raw_value(horizontal ? content_width(style, parent_width)
+    const std::optional<Pt> parent_width = parent.percentage;
+    const auto width = raw_value(horizontal ? content_width(style, parent)
                                             : declared_content_size(style.width, kLeft, kRight, style, parent_width));
     const auto height = raw_value(declared_content_size(style.height, kTop, kBottom, style, parent_width));
     info.container_width = width;
@@ -151,6 +156,25 @@ void set_container_fields(css::ElementInfo& info, const ComputedStyle& style,
     info.container_font_size = style.font_size;
     info.container_root_font_size = style.root_font_size;
     info.flow_width = horizontal && is_block_container(style.display) ? width : std::nullopt;
+    const bool flex = style.display == DisplayKind::Flex || style.display == DisplayKind::InlineFlex;
+    info.percentage_width = horizontal && (flex || is_block_container(style.display)) ? width : std::nullopt;
+}
+
+}  // namespace
+
+void set_container_fields(css::ElementInfo& info, const ComputedStyle& style,
+                          std::span<const css::ElementInfo> ancestors) {
+    ParentWidths parent;
+    if (!ancestors.empty()) {
+        const css::ElementInfo& record = ancestors.back();
+        if (record.flow_width) parent.flow = Pt{*record.flow_width};
+        if (record.percentage_width) parent.percentage = Pt{*record.percentage_width};
+    }
+    fill_container_fields(info, style, parent);
+}
+
+void set_root_container_fields(css::ElementInfo& info, const ComputedStyle& style, std::optional<Pt> page_width) {
+    fill_container_fields(info, style, ParentWidths{page_width, page_width});
 }
 
 }  // namespace qm::style

@@ -11,6 +11,8 @@ from layout_probes import render, word, words
 # The subject paragraph says HIDDEN when a rule hides it; otherwise it shows SHOWN.
 SUBJECT = "<p class=t>SHOWN</p>"
 HIDE = "{.t{display:none}}"
+# Pages of 280pt of content width inside the body's margins.
+PAGE = "@page{size:400pt 300pt;margin:50pt} body{margin:10pt} "
 
 CASES = [
     # name, markup around the subject, style sheet, whether the rule applies
@@ -44,6 +46,23 @@ CASES = [
     ("height needs a size container", "<div class=a style='width:100pt;height:300pt'>"
      "<div class=b style='width:100pt'>{}</div></div>",
      ".a{container-type:size}.b{container-type:inline-size} @container (height > 200pt)" + HIDE, True),
+    # The page's content area holds the root: boxes of automatic width fill it, less the margins.
+    ("auto width in the body", "<div class=c>{}</div>", PAGE + ".c{container-type:inline-size} @container (width: 280pt)" + HIDE,
+     True),
+    ("auto width in the body, too narrow", "<div class=c>{}</div>",
+     PAGE + ".c{container-type:inline-size} @container (width > 280pt)" + HIDE, False),
+    ("the body as the container", "{}", PAGE + "body{container-type:inline-size} @container (width: 280pt)" + HIDE, True),
+    ("percentage inside the body", "<section><div class=c style='width:50%'>{}</div></section>",
+     PAGE + ".c{container-type:inline-size} @container (width: 140pt)" + HIDE, True),
+    # A flex item's percentage is of its container's width; a grid item's, of its grid area.
+    ("percentage of a flex container", "<div style='display:flex;width:300pt'><div class=c style='width:50%'>{}</div></div>",
+     ".c{container-type:inline-size} @container (width: 150pt)" + HIDE, True),
+    ("percentage of a grid area",
+     "<div style='display:grid;width:300pt;grid-template-columns:100pt'><div class=c style='width:50%'>{}</div></div>",
+     ".c{container-type:inline-size} @container (width: 150pt)" + HIDE, False),
+    # Pages of content areas of different widths leave the body's width to layout.
+    ("pages of different widths", "<div class=c>{}</div>",
+     PAGE + "@page :first{margin-left:100pt} .c{container-type:inline-size} @container (width < 1000pt)" + HIDE, False),
     # The nearest container's width needs layout: the outer one must not answer for it.
     ("undecided nearest container", "<div class=a style='width:400px'><div class=b style='float:left'>{}</div></div>",
      ".a,.b{container-type:inline-size} @container (width > 300px)" + HIDE, False),

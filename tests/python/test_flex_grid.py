@@ -423,6 +423,24 @@ def test_grid_split_over_pages_keeps_its_columns(tmp_path):
     assert max(w[1] for w in second) - min(w[1] for w in second) < 0.5
 
 
+# A grid inside a grid item cut over pages keeps the width of the item's column on every page:
+# its second column starts at one x, inside the outer column (left of the item beside it, if any).
+@pytest.mark.parametrize("outer_columns, right_edge", [("150pt", 170), ("150pt 1fr", 170), ("auto 100pt", None)])
+def test_grid_in_a_grid_item_cut_over_pages_keeps_the_item_width(tmp_path, outer_columns, right_edge):
+    rows = "".join(f"<div>t{i}</div><div>v{i}</div>" for i in range(120))
+    css = (f".outer {{ display: grid; grid-template-columns: {outer_columns} }}"
+           " .inner { display: grid; grid-template-columns: auto auto }")
+    pages = words(render(tmp_path, f"<div class=outer><div><div class=inner>{rows}</div></div><div>side</div></div>",
+                         css))
+    assert len(pages) >= 3
+    values = [w for page in pages for w in page if re.fullmatch(r"v\d+", w[0])]
+    assert [w[0] for w in values] == [f"v{i}" for i in range(120)]
+    assert max(w[1] for w in values) - min(w[1] for w in values) < 0.5
+    if right_edge is None:
+        right_edge = word_box(pages[0], "side")[0]
+    assert max(w[3] for w in values) <= right_edge
+
+
 # The second form leaves the row's third slot empty; in the third the long item spans two
 # columns (its second slot held by an empty cell) and the short one takes the third.
 @pytest.mark.parametrize("columns, span, right", [

@@ -422,17 +422,35 @@ GRID_LISTS = [
     ("length columns", ".g { display: grid; grid-template-columns: 120pt 300pt }"),
     ("auto columns", ".g { display: grid; grid-template-columns: auto auto }"),
     ("an auto and a length column", ".g { display: grid; grid-template-columns: auto 300pt }"),
+    # Rows of two lines, cut across the page between them.
+    ("narrow auto columns", ".g { display: grid; grid-template-columns: auto auto; width: 110pt }"),
 ]
+
+
+def assert_description_list_grid_renders(tmp_path, css: str, items: int, around: tuple[str, str] = ("", "")) -> None:
+    html = '<dl class="g">' + "".join(f"<dt>term{i}</dt><dd>about item {i}</dd>" for i in range(items)) + "</dl>"
+    placement = " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }"
+    outcome, out = render_in_child(tmp_path, around[0] + html + around[1], css + placement, GRID_SECONDS)
+    assert outcome == "rendered"
+    terms = re.findall(r"term(\d+)", pdf_text(out))
+    assert terms == [str(i) for i in range(items)]
 
 
 @pytest.mark.parametrize("css", [case[1] for case in GRID_LISTS], ids=[case[0] for case in GRID_LISTS])
 def test_long_description_list_grid_renders_within_a_cpu_limit(tmp_path, css):
-    html = '<dl class="g">' + "".join(f"<dt>term{i}</dt><dd>about item {i}</dd>" for i in range(GRID_ITEMS)) + "</dl>"
-    placement = " dt { grid-column-start: 1 } dd { grid-column-start: 2; margin: 0 }"
-    outcome, out = render_in_child(tmp_path, html, css + placement, GRID_SECONDS)
-    assert outcome == "rendered"
-    terms = re.findall(r"term(\d+)", pdf_text(out))
-    assert terms == [str(i) for i in range(GRID_ITEMS)]
+    assert_description_list_grid_renders(tmp_path, css, GRID_ITEMS)
+
+
+# The same list in an item of an outer grid: each page neither measures nor lays out the rest of
+# the inner grid again, which the outer grid's rest asks for its item's width and height.
+NESTED_GRID_ITEMS = 24_000
+
+
+@pytest.mark.parametrize("outer_columns", ["auto", "200pt", "auto 100pt"])
+def test_description_list_grid_in_a_grid_item_renders_within_a_cpu_limit(tmp_path, outer_columns):
+    css = f".o {{ display: grid; grid-template-columns: {outer_columns} }} .g {{ display: grid; grid-template-columns: auto auto }}"
+    assert_description_list_grid_renders(tmp_path, css, NESTED_GRID_ITEMS,
+                                         ('<div class="o"><div>', "</div><div>side</div></div>"))
 
 
 # Thousands of footnotes called from one paragraph, or from paragraphs of their own: each page

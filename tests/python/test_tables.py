@@ -335,17 +335,70 @@ def test_generated_content_of_a_cell_is_drawn_inside_it(generated_css, cells, li
     ],
 )
 def test_generated_content_of_a_table_is_drawn_inside_it(generated_css, rows, expected):
+    assert_lines_inside_table(generated_css, rows, expected)
+
+
+def assert_lines_inside_table(generated_css: str, rows: str, expected: list[list[str]],
+                              table: tuple[str, str] = ("<table>", "</table>")) -> None:
+    """The table of these rows between two paragraphs reads as `expected`, every word inside it."""
     pdf = probe_render(
-        f"<p>above</p><table>{rows}</table><p>below</p>",
+        f"<p>above</p>{table[0]}{rows}{table[1]}<p>below</p>",
         BASE_CSS + " @page { size: 300pt 200pt; margin: 10pt } body { margin: 0 }"
-        " table { background: #0000ff; margin-left: 20pt } " + generated_css,
+        " table, .t { background: #0000ff; margin-left: 20pt } " + generated_css,
     )
     found = words(pdf)
-    assert [[w.text for w in line] for line in lines(found)] == [["above"], *expected, ["below"]]
+    # An anonymous cell's baseline need not be its neighbours': each line read left to right.
+    read = [[w.text for w in sorted(line, key=lambda w: w.box.x0)] for line in lines(found)]
+    assert read == [["above"], *expected, ["below"]]
+    # The background is found to the pixel, a point at this resolution.
     table = colour_box(pdf, (0, 0, 255))
     for w in found:
         if w.text not in ("above", "below"):
-            assert table.x0 <= w.box.x0 and w.box.x1 <= table.x1 and table.y0 <= w.box.y0 and w.box.y1 <= table.y1, w
+            assert table.x0 - 1 <= w.box.x0 and w.box.x1 <= table.x1 + 1, w
+            assert table.y0 - 1 <= w.box.y0 and w.box.y1 <= table.y1 + 1, w
+
+
+TWO_BODY_ROWS = "<tr><td>one</td><td>two</td></tr><tr><td>three</td><td>four</td></tr>"
+
+
+# A row's generated boxes stand in anonymous cells of the row, beside its cells; those of a row
+# group in anonymous rows of the group, before and after its rows; each counts where it stands.
+@pytest.mark.parametrize(
+    "generated_css, rows, expected",
+    [
+        ("tr::before { content: 'Pre' } tr::after { content: 'Post' }", "<tr><td>one</td><td>two</td></tr>",
+         [["Pre", "one", "two", "Post"]]),
+        ("tbody { counter-reset: r } tr { counter-increment: r }"
+         " tr::before { content: counter(r) '.'; display: table-cell }", TWO_BODY_ROWS,
+         [["1.", "one", "two"], ["2.", "three", "four"]]),
+        ("tbody::before { content: 'Start' } tbody::after { content: 'End' }", f"<tbody>{TWO_BODY_ROWS}</tbody>",
+         [["Start"], ["one", "two"], ["three", "four"], ["End"]]),
+        ("tbody { counter-reset: n 2 } tr { counter-increment: n }"
+         " tbody::before { counter-increment: n; content: 'Lead ' counter(n) } tbody::after { content: 'Tail ' counter(n) }",
+         f"<tbody>{TWO_BODY_ROWS}</tbody>", [["Lead", "3"], ["one", "two"], ["three", "four"], ["Tail", "5"]]),
+        # The header's and footer's boxes stay in their groups, wherever those are drawn.
+        ("thead::after { content: 'under head' } tfoot::before { content: 'over foot' }",
+         "<tfoot><tr><td>foot</td></tr></tfoot><thead><tr><th>head</th></tr></thead><tr><td>one</td></tr>",
+         [["head"], ["under", "head"], ["one"], ["over", "foot"], ["foot"]]),
+        ("tr::before, tbody::after { content: none }", f"<tbody>{TWO_BODY_ROWS}</tbody>",
+         [["one", "two"], ["three", "four"]]),
+    ],
+)
+def test_generated_content_of_rows_and_row_groups_is_drawn_inside_the_table(generated_css, rows, expected):
+    assert_lines_inside_table(generated_css, rows, expected)
+
+
+# The same in a CSS table, also one with generated content of its own, which is assembled from
+# rows of cells set side by side.
+@pytest.mark.parametrize("table_css, lead", [("", []), (".t::before { content: 'Lead' }", [["Lead"]])])
+def test_generated_content_of_css_table_rows_and_groups_is_drawn_inside_the_table(table_css, lead):
+    row = "<div class=r><div class=c>{}</div></div>"
+    rows = row.format("one") + "<div class=g>" + row.format("two") + "</div>"
+    css = (".t { display: table; border-spacing: 4pt } .r { display: table-row } .c { display: table-cell }"
+           " .g { display: table-row-group } .r::before { content: 'Pre' } .r::after { content: 'Post' }"
+           " .g::before { content: 'Start' } .g::after { content: 'End' } " + table_css)
+    expected = [*lead, ["Pre", "one", "Post"], ["Start"], ["Pre", "two", "Post"], ["End"]]
+    assert_lines_inside_table(css, rows, expected, ("<div class=t>", "</div>"))
 
 
 # A translucent row is composited as one group: its cells' backgrounds and text fade together,

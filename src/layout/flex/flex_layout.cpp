@@ -338,39 +338,53 @@ Pt flex_unbounded_rows_height(const FlexFlowable& flex, const WrappedRows& rows)
     return flex.is_grid() && flex.row_tracks.all_auto() ? canvas::pt_snap_to_css_pixel(total) : total;
 }
 
+const FlexLineLayout& WrappedRows::stored(std::size_t k) const {
+    QM_VERIFY(k >= lead_lines() && k < size());
+    return store->lines[first + (k - lead_lines())];
+}
+
 const HorizontalLineLayout& WrappedRows::line(std::size_t k) const {
-    QM_VERIFY(k < count);
-    return store->lines[first + k].line;
+    if (lead && k == 0) return lead->line.line;
+    return stored(k).line;
 }
 
 FlexLine WrappedRows::items(std::size_t k) const {
-    QM_VERIFY(k < count);
-    FlexLine indices = store->lines[first + k].item_indices;
+    if (lead && k == 0) return lead->line.item_indices;
+    FlexLine indices = stored(k).item_indices;
     for (std::uint32_t& index : indices) index -= item_base;
     return indices;
 }
 
 std::uint32_t WrappedRows::first_item(std::size_t k) const {
-    QM_VERIFY(k < count && !store->lines[first + k].item_indices.empty());
-    return store->lines[first + k].item_indices.front() - item_base;
+    if (lead && k == 0) {
+        QM_VERIFY(!lead->line.item_indices.empty());
+        return lead->line.item_indices.front();
+    }
+    const FlexLineLayout& line = stored(k);
+    QM_VERIFY(!line.item_indices.empty());
+    return line.item_indices.front() - item_base;
 }
 
 Pt WrappedRows::line_heights() const {
-    if (count == 0) return Pt{};
-    return canvas::pt_from_milli(store->heights_before[first + count] - store->heights_before[first]);
+    const Pt lead_height = lead ? lead->line.line.line_height : Pt{};
+    if (count == 0) return lead_height;
+    return pt_add(lead_height, canvas::pt_from_milli(store->heights_before[first + count] - store->heights_before[first]));
 }
 
 std::uint32_t WrappedRows::forced_breaks() const {
     if (count == 0) return 0;
-    return store->forced_before[first + count - 1] - store->forced_before[first];
+    const std::uint32_t after_lead = lead && lead->break_after ? 1 : 0;
+    return after_lead + store->forced_before[first + count - 1] - store->forced_before[first];
 }
 
 WrappedRows WrappedRows::lines(std::size_t from, std::size_t to) const {
-    QM_VERIFY(from <= to && to <= count);
+    QM_VERIFY(from <= to && to <= size());
     WrappedRows part;
     part.store = store;
-    part.first = first + static_cast<std::uint32_t>(from);
-    part.count = static_cast<std::uint32_t>(to - from);
+    if (lead && from == 0 && to > 0) part.lead = lead;
+    const std::size_t store_from = from - std::min(from, lead_lines());
+    part.first = first + static_cast<std::uint32_t>(store_from);
+    part.count = static_cast<std::uint32_t>(to - std::min(to, lead_lines()) - store_from);
     part.item_base = from < to ? item_base + first_item(from) : item_base;
     return part;
 }

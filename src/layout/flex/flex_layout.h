@@ -72,18 +72,27 @@ struct FlexRowLines {
     mutable std::vector<std::optional<std::uint32_t>> widest_from;
 };
 
-// Lines [first, first + count) of a shared FlexRowLines. Their item indices count from the
-// first item of the container that laid them out; `item_base` is where this container's item 0
-// stands there.
+// Lines [first, first + count) of a shared FlexRowLines, after a lead line of its own when there
+// is one. The store's item indices count from the first item of the container that laid them
+// out; `item_base` is where this container's item 0 stands there (the lead line's items are the
+// container's first, ahead of it).
 struct WrappedRows {
+    // The rest of a row cut across a page, laid out on its own, and whether a forced page break
+    // parts it from the store's first line.
+    struct Lead {
+        FlexLineLayout line;
+        bool break_after = false;
+    };
+
     std::shared_ptr<const FlexRowLines> store;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
     std::uint32_t item_base = 0;
     Pt height;
+    std::shared_ptr<const Lead> lead;
 
-    std::size_t size() const { return count; }
-    bool empty() const { return count == 0; }
+    std::size_t size() const { return lead_lines() + count; }
+    bool empty() const { return size() == 0; }
     const HorizontalLineLayout& line(std::size_t k) const;
     // The indices of line k's items in this container.
     FlexLine items(std::size_t k) const;
@@ -94,6 +103,11 @@ struct WrappedRows {
     std::uint32_t forced_breaks() const;
     // Lines [from, to) of these, for a container whose items start at line `from`'s first item.
     WrappedRows lines(std::size_t from, std::size_t to) const;
+
+private:
+    std::size_t lead_lines() const { return lead ? 1 : 0; }
+    // The store's line that line k (past the lead) is.
+    const FlexLineLayout& stored(std::size_t k) const;
 };
 struct SingleColumn {
     std::vector<WrapSize> item_sizes;

@@ -2,6 +2,7 @@
 
 #include "base/panic.h"
 #include "layout/flex/flex_layout.h"
+#include "layout/flex/flex_line_layout.h"
 #include "layout/length_kinds.h"
 
 namespace qm::layout {
@@ -177,6 +178,13 @@ std::vector<FlexLine> flex_measure_items(const FlexFlowable& flex, Pt w, Pt h) {
 std::optional<Pt> flex_intrinsic_width(const FlexFlowable& flex, Pt w, IntrinsicWidth kind) {
     const std::size_t n = flex.items.size();
     if (n == 0) return Pt{};
+    // A fragment of a grid whose columns the whole grid sized is laid out in those columns, and
+    // measuring its items would walk all the rows still to come on every page.
+    if (const std::vector<Pt>* pinned = flex_pinned_column_widths(flex)) {
+        Pt columns;
+        for (const Pt width : *pinned) columns = pt_add(columns, width);
+        return pt_add(columns, flex_total_gap(flex_resolve_horizontal_gap(flex, w), pinned->size()));
+    }
     QM_VERIFY(flex.layout_cache != nullptr);
     return flex.layout_cache->intrinsic_widths.answer(kind, w, [&]() -> std::optional<Pt> {
         const bool summed =

@@ -122,15 +122,16 @@ std::optional<std::pair<FlexItem, FlexItem>> cut_overflowing_item(const FlexFlow
     return std::pair{item.with_child(std::move(parts->first)), cut_item(item, std::move(parts->rest))};
 }
 
-// The lines of a row laid out in (w, h): each line's item indices with its layout.
-std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const FlexLayout& layout) {
+// The first `limit` lines of a row laid out in (w, h): each line's item indices with its layout.
+std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const FlexLayout& layout, std::size_t limit) {
     std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> lines;
     if (const auto* row = std::get_if<SingleRow>(&layout.shape)) {
         FlexLine all(row->line.main_sizes.size());
         for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::uint32_t>(k);
         lines.emplace_back(std::move(all), &row->line);
     } else if (const auto* rows = std::get_if<WrappedRows>(&layout.shape)) {
-        for (std::size_t k = 0; k < rows->size(); ++k) lines.emplace_back(rows->items(k), &rows->line(k));
+        for (std::size_t k = 0; k < std::min(rows->size(), limit); ++k)
+            lines.emplace_back(rows->items(k), &rows->line(k));
     }
     return lines;
 }
@@ -143,7 +144,9 @@ std::vector<std::pair<FlexLine, const HorizontalLineLayout*>> row_lines(const Fl
 // item stood.
 SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h, std::size_t line_end) {
     const std::shared_ptr<const FlexLayout> layout = flex_layout_cached(flex, w, h);
-    const auto lines = row_lines(*layout);
+    // The lines up to line_end and the one after them, which tells where their items end: each
+    // page of a long grid looks at its own lines, not at all those still to come.
+    const auto lines = row_lines(*layout, line_end < SIZE_MAX ? line_end + 1 : SIZE_MAX);
     line_end = std::min(line_end, lines.size());
     const std::size_t count = line_end < lines.size() ? lines[line_end].first.front() : flex.items.size();
     std::vector<FlexItem> firsts;
@@ -399,14 +402,16 @@ private:
                                        const std::optional<HorizontalLineLayout>& layout) {
         const std::uint32_t index = line.front();
         const FlexItem& item = flex_.items[index];
-        SplitResult parts = item.child->split(w_, remaining);
-        if (!parts && overflowing_first_ && i == 0) parts = item.child->split_overflowing_first(w_, remaining);
+        // Cut at the width the line gives it, so that its parts keep the lines it was laid out in.
+        const Pt width = item_width(line, 0, line_layout(i));
+        SplitResult parts = item.child->split(width, remaining);
+        if (!parts && overflowing_first_ && i == 0) parts = item.child->split_overflowing_first(width, remaining);
         if (!parts && debug_) {
             write_debug_line("flex row split unsplittable line=" + std::to_string(i) + " natural=" +
-                             debug_text(item.child->wrap(w_, canvas::kPtUnbounded)) +
+                             debug_text(item.child->wrap(width, canvas::kPtUnbounded)) +
                              " fixed_track=" + (fixed ? "true" : "false"));
         }
-        if (!parts && fixed) parts = cut_fixed_row_item(*item.child, w_, remaining, overflowing_first_ && i == 0);
+        if (!parts && fixed) parts = cut_fixed_row_item(*item.child, width, remaining, overflowing_first_ && i == 0);
         if (!parts) return split_before(i);
         if (fixed) {
             return flex_split_row_items(flex_, w_, index, static_cast<std::uint32_t>(i), 1, std::move(parts->first),
@@ -417,8 +422,7 @@ private:
             firsts.push_back(std::move(parts->first));
             std::vector<FlowableBox> rests;
             rests.push_back(std::move(parts->rest));
-            return flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i), widths_or(layout->main_sizes),
-                                   std::move(firsts), std::move(rests), remaining);
+            return cut_row(i, line, widths_or(layout->main_sizes), std::move(firsts), std::move(rests), remaining);
         }
         if (i > 0) return split_before(i);
         // Line 0 holds item 0 alone: the rest of it goes first in the second fragment.
@@ -428,14 +432,12 @@ private:
     // Every item of a grid row asked for a grid-row fragment: one that cannot fragment abandons
     // the row, and the row counts as cut only when at least one item was really cut.
     SplitResult fragment_grid_row(std::size_t i, const FlexLine& line, Pt remaining, const HorizontalLineLayout& layout) {
-        const std::optional<std::vector<Pt>>& widths = column_widths();
         std::vector<FlowableBox> firsts;
         std::vector<FlowableBox> rests;
         bool cut = false;
         for (std::size_t k = 0; k < line.size(); ++k) {
             const Flowable& child = *flex_.items[line[k]].child;
-            Pt width = widths ? (*widths)[line[k] % widths->size()] : layout.main_sizes[k];
-            if (child.grid_column_span() >= 2) width = layout.outer_sizes[k];
+            const Pt width = item_width(line, k, layout);
             if (debug_) {
                 write_debug_line("flex grid-row fragment item=" + std::to_string(line[k]) + " width=" +
                                  canvas::debug_text(width) + " basis=" + canvas::debug_text(layout.outer_sizes[k]) +
@@ -448,13 +450,21 @@ private:
             rests.push_back(std::move(fragment.rest));
         }
         if (cut) {
-            if (SplitResult result = flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i),
-                                                     widths_or(layout.main_sizes), std::move(firsts),
-                                                     std::move(rests), remaining)) {
+            if (SplitResult result =
+                    cut_row(i, line, widths_or(layout.main_sizes), std::move(firsts), std::move(rests), remaining)) {
                 return result;
             }
         }
         return split_before(i);
+    }
+
+    // The width entry k of a line is laid out at: a flex item's main size; a grid item's column
+    // width, or the width an item spanning columns is measured at.
+    Pt item_width(const FlexLine& line, std::size_t k, const HorizontalLineLayout& layout) {
+        if (!flex_.is_grid()) return layout.main_sizes[k];
+        if (flex_.items[line[k]].child->grid_column_span() >= 2) return layout.outer_sizes[k];
+        const std::optional<std::vector<Pt>>& widths = column_widths();
+        return widths ? (*widths)[line[k] % widths->size()] : layout.main_sizes[k];
     }
 
     // The column widths of a grid with columns: the fragment's own when it has one per column,
@@ -550,10 +560,47 @@ private:
     // lays out nor copies its remaining lines on every page.
     void seed_layout(FlexFlowable& fragment, std::size_t from, std::size_t to) const {
         if (flex_rows_depend_on_each_other(fragment)) return;
-        WrappedRows rows = rows_->lines(from, to);
+        keep_rows(fragment, rows_->lines(from, to));
+    }
+
+    // Row i cut across the page, its items' first parts and rests given.
+    SplitResult cut_row(std::size_t i, const FlexLine& line, std::vector<Pt> widths, std::vector<FlowableBox> firsts,
+                        std::vector<FlowableBox> rests, Pt remaining) {
+        SplitResult parts = flex_split_rows(flex_, w_, line, static_cast<std::uint32_t>(i), std::move(widths),
+                                            std::move(firsts), std::move(rests), remaining);
+        if (parts) seed_layout_after_cut_row(static_cast<FlexFlowable&>(*parts->rest), i, line.size());
+        return parts;
+    }
+
+    // The second fragment of a grid cut across row i begins with the rests of that row's items, a
+    // line laid out on its own, and goes on with the lines after it, which lay out as they did
+    // where its columns are pinned: a full row (a shorter one would take in items of the next)
+    // above which no item spans rows, whose share of their heights would be lost.
+    void seed_layout_after_cut_row(FlexFlowable& fragment, std::size_t i, std::size_t lead_items) const {
+        if (!flex_.is_grid() || flex_rows_depend_on_each_other(fragment)) return;
+        if (i + 1 < line_count() && lead_items != *flex_.grid_columns) return;
+        for (std::size_t k = 0; k <= i; ++k)
+            for (const std::uint32_t index : line(k))
+                if (flex_.items[index].child->grid_row_span() >= 2) return;
+        FlexLine lead_line(lead_items);
+        for (std::size_t k = 0; k < lead_items; ++k) lead_line[k] = static_cast<std::uint32_t>(k);
+        HorizontalLineLayout laid_out =
+            flex_layout_lines(fragment, flex_line_context(fragment, w_), lead_line, w_, canvas::kPtUnbounded);
+        if (const std::optional<Pt> fixed = flex_fixed_row_height(fragment, 0, canvas::kPtUnbounded))
+            laid_out.line_height = *fixed;
+        WrappedRows rows = rows_->lines(i + 1, line_count());
+        if (!rows.empty()) rows.item_base -= static_cast<std::uint32_t>(lead_items);
+        auto lead = std::make_shared<WrappedRows::Lead>(WrappedRows::Lead{FlexLineLayout{lead_line, std::move(laid_out)}});
+        rows.lead = lead;
+        if (rows.size() > 1) lead->break_after = flex_lines_break_between(fragment, rows.items(0), rows.items(1));
+        keep_rows(fragment, std::move(rows));
+    }
+
+    // The fragment's cache starts with its layout at an unbounded height made of these rows.
+    void keep_rows(FlexFlowable& fragment, WrappedRows rows) const {
         rows.height = flex_unbounded_rows_height(fragment, rows);
         FlexLayout layout;
-        layout.line_count = rows.count;
+        layout.line_count = static_cast<std::uint32_t>(rows.size());
         layout.shape = std::move(rows);
         layout.available_width_milli = flex_cache_key_milli(w_);
         layout.available_height_milli = flex_cache_key_milli(canvas::kPtUnbounded);

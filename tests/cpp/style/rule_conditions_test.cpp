@@ -206,9 +206,11 @@ TEST(StyleContainerFields, FromComputedStyle) {
     EXPECT_EQ(vertical.container_type, ContainerType::Normal);
 }
 
-ElementInfo parent_with_flow_width(std::int64_t points_wide) {
+// A block parent this wide: its children fill it and take percentages of it.
+ElementInfo block_parent(std::int64_t points_wide) {
     ElementInfo parent;
     parent.flow_width = points(points_wide);
+    parent.percentage_width = parent.flow_width;
     return parent;
 }
 
@@ -244,7 +246,7 @@ TEST(StyleContainerFields, ContentWidthFromTheParent) {
     for (const Case& c : cases) {
         const ComputedStyle style = computed_from_declarations("display: block; container-type: inline-size; " + c.declarations);
         std::vector<ElementInfo> ancestors;
-        if (c.parent_width) ancestors.push_back(parent_with_flow_width(*c.parent_width));
+        if (c.parent_width) ancestors.push_back(block_parent(*c.parent_width));
         ElementInfo info;
         set_container_fields(info, style, ancestors);
         const auto expected = c.expected_points ? std::optional(points(*c.expected_points)) : std::nullopt;
@@ -254,22 +256,45 @@ TEST(StyleContainerFields, ContentWidthFromTheParent) {
 }
 
 TEST(StyleContainerFields, FlowWidthOnlyForBlockContainers) {
-    const std::vector<ElementInfo> ancestors{parent_with_flow_width(300)};
+    const std::vector<ElementInfo> ancestors{block_parent(300)};
     const struct Case {
         std::string declarations;
         bool passes_width_on;
+        bool passes_percentage_base_on;
     } cases[] = {
-        {"display: block", true},
-        {"display: list-item", true},
-        {"display: flow-root", true},
-        {"display: grid", false},
-        {"display: flex", false},
-        {"display: table", false},
+        {"display: block", true, true},
+        {"display: list-item", true, true},
+        {"display: flow-root", true, true},
+        {"display: grid", false, false},
+        {"display: flex", false, true},
+        {"display: table", false, false},
     };
     for (const Case& c : cases) {
         ElementInfo info;
         set_container_fields(info, computed_from_declarations(c.declarations), ancestors);
         EXPECT_EQ(info.flow_width.has_value(), c.passes_width_on) << c.declarations;
+        EXPECT_EQ(info.percentage_width.has_value(), c.passes_percentage_base_on) << c.declarations;
+    }
+}
+
+// The items of a flex container take percentages of its width but do not fill it.
+TEST(StyleContainerFields, FlexItemsTakePercentagesOfTheirContainer) {
+    ElementInfo flex;
+    set_container_fields(flex, computed_from_declarations("display: flex; width: 300pt"), {});
+    const std::vector<ElementInfo> ancestors{flex};
+    const struct Case {
+        std::string declarations;
+        std::optional<std::int64_t> expected_points;
+    } cases[] = {
+        {"width: 50%", 150},
+        {"width: 100pt; padding: 0 10%; box-sizing: border-box", 40},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ElementInfo info;
+        set_container_fields(info, computed_from_declarations("container-type: inline-size; " + c.declarations), ancestors);
+        const auto expected = c.expected_points ? std::optional(points(*c.expected_points)) : std::nullopt;
+        EXPECT_EQ(info.container_width, expected) << c.declarations;
     }
 }
 
