@@ -39,8 +39,12 @@ bool is_arabic_number_character(char32_t c) noexcept {
 }  // namespace
 
 bool shapes_right_to_left(std::string_view text) {
+    // No ASCII character decides, so the walk starts at the first byte past ASCII and stops at
+    // the first character that decides.
+    const auto past_ascii =
+        std::find_if(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    text.remove_prefix(static_cast<std::size_t>(past_ascii - text.begin()));
     bool right_to_left = false;
-    // The walk stops at the first character that decides.
     every_char(text, [&](char32_t c, std::size_t, std::size_t) {
         if (is_arabic_number_character(c)) return true;
         if (c == 0x202A || c == 0x202D || c == 0x2066) return false;
