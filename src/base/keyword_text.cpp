@@ -5,6 +5,8 @@
 namespace qm {
 
 bool is_breaking_white_space(char32_t cp) noexcept {
+    // Asked for every character of a text, which is mostly ASCII.
+    if (cp < 0x80) return cp == 0x20 || (cp >= 0x09 && cp <= 0x0D);
     return cp != 0xA0 && cp != 0x2007 && cp != 0x202F && is_unicode_white_space(cp);
 }
 

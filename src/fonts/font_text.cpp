@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 namespace qm::fonts {
@@ -40,16 +39,23 @@ bool is_arabic_number_character(char32_t c) noexcept {
 }  // namespace
 
 bool shapes_right_to_left(std::string_view text) {
-    std::optional<bool> decided;
-    for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        if (decided || is_arabic_number_character(c)) return;
-        if (c == 0x202A || c == 0x202D || c == 0x2066) decided = false;
-        else if (c == 0x202B || c == 0x202E || c == 0x2067) decided = true;
-        else if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) ||
-                 (c >= 0x1EE00 && c <= 0x1EEFF))
-            decided = true;
+    // No ASCII character decides, so the walk starts at the first byte past ASCII and stops at
+    // the first character that decides.
+    const auto past_ascii =
+        std::find_if(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    text.remove_prefix(static_cast<std::size_t>(past_ascii - text.begin()));
+    bool right_to_left = false;
+    every_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        if (is_arabic_number_character(c)) return true;
+        if (c == 0x202A || c == 0x202D || c == 0x2066) return false;
+        if (c == 0x202B || c == 0x202E || c == 0x2067 || (c >= 0x0590 && c <= 0x08FF) ||
+            (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFC) || (c >= 0x1EE00 && c <= 0x1EEFF)) {
+            right_to_left = true;
+            return false;
+        }
+        return true;
     });
-    return decided.value_or(false);
+    return right_to_left;
 }
 
 }  // namespace qm::fonts

@@ -36,12 +36,12 @@ SharedShapedRun ShapedWordCache::find(const ShapedWordProbe& probe) const {
 void ShapedWordCache::keep(const ShapedWordProbe& probe, SharedShapedRun run) {
     Shard& shard = shard_of(probe);
     const auto lock = lock_spinning(shard.lock);
-    if (shard.runs.find(probe) != shard.runs.end()) return;
-    ShapedWordKey key{std::string(probe.text), probe.face_index};
-    shard.order.push_back(key);
-    shard.runs.emplace(std::move(key), std::move(run));
+    const auto [kept, inserted] =
+        shard.runs.emplace(ShapedWordKey{std::string(probe.text), probe.face_index}, std::move(run));
+    if (!inserted) return;
+    shard.order.push_back(&kept->first);
     while (shard.runs.size() > kShapedWordCacheLimit / kShapedWordCacheShards && !shard.order.empty()) {
-        shard.runs.erase(shard.order.front());
+        shard.runs.erase(shard.runs.find(*shard.order.front()));
         shard.order.pop_front();
     }
 }

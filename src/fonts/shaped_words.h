@@ -70,7 +70,8 @@ private:
     struct Shard {
         mutable std::mutex lock;
         std::unordered_map<ShapedWordKey, SharedShapedRun, ShapedWordKeyHash, ShapedWordKeyEqual> runs;
-        std::deque<ShapedWordKey> order;
+        // The keys of `runs` from the oldest: a map's keys stay where they are until erased.
+        std::deque<const ShapedWordKey*> order;
     };
     Shard& shard_of(const ShapedWordProbe& probe) const;
 

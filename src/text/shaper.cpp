@@ -210,21 +210,20 @@ RunDirection detect_run_direction(std::string_view text) {
 RunProperties detect_run_script(std::string_view text) {
     RunProperties run;
     run.script = fonts::make_tag("DFLT");
-    bool decided = false;
-    fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) {
-        if (decided || c < 0x41) return;
+    // The walk stops at the first character that decides.
+    fonts::every_char(text, [&](char32_t c, std::size_t, std::size_t) {
+        if (c < 0x41) return true;
         // Latin letters lie in no other script's ranges: most runs are decided at once.
         if (c <= 0x024F) {
             run.script = fonts::make_tag("latn");
-            decided = true;
-            return;
+            return false;
         }
         for (const ScriptRanges& s : kScriptRanges) {
             if (!in_ranges(c, std::span<const CodePointRange>(s.ranges.data(), s.count))) continue;
             run.script = fonts::make_tag(s.tag);
-            decided = true;
-            return;
+            return false;
         }
+        return true;
     });
     run.arabic = run.script == fonts::make_tag("arab");
     run.devanagari = run.script == fonts::make_tag("dev2");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace qm {
@@ -27,6 +28,15 @@ TEST(KeywordText, TrimsUnicodeWhiteSpaceOnly) {
     for (const auto& row : rows) {
         EXPECT_EQ(trim_white_space(row.input), row.expected) << row.input;
     }
+}
+
+TEST(KeywordText, BreakingWhiteSpaceLeavesOutTheNoBreakSpaces) {
+    for (char32_t c : {U' ', U'\t', U'\n', char32_t{0x0B}, char32_t{0x0C}, U'\r', char32_t{0x85}, char32_t{0x2003},
+                       char32_t{0x3000}})
+        EXPECT_TRUE(is_breaking_white_space(c)) << static_cast<std::uint32_t>(c);
+    for (char32_t c : {U'a', char32_t{0x08}, char32_t{0x0E}, char32_t{0x1F}, char32_t{0x7F}, char32_t{0xA0},
+                       char32_t{0x2007}, char32_t{0x202F}, char32_t{0x200B}})
+        EXPECT_FALSE(is_breaking_white_space(c)) << static_cast<std::uint32_t>(c);
 }
 
 TEST(KeywordText, LowersAsciiLettersOnly) {

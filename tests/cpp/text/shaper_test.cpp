@@ -139,6 +139,7 @@ TEST(RunDirection, FirstDecidingCharacterWins) {
     } cases[] = {
         {"abc", RunDirection::LeftToRight},
         {"abc \xD7\x90", RunDirection::RightToLeft},            // a Hebrew letter after Latin
+        {"12 \xE2\x80\xAD\xD7\x90", RunDirection::LeftToRight},  // LRO after ASCII, before Hebrew
         {"\xE2\x80\xAD\xD7\x90", RunDirection::LeftToRight},   // LRO first
         {"\xE2\x80\xAE" "abc", RunDirection::RightToLeft},     // RLO
         {"\xE2\x80\xAC\xE2\x81\xA8" "abc", RunDirection::LeftToRight},  // PDF and FSI pass over
