@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/keyword_text.h"
+#include "pdfread/optional_content.h"
+#include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 
 namespace qm::pdfread {
@@ -58,6 +60,57 @@ FinalizeResult<Unit> check_page_count(std::string_view id, const ComposeCatalogE
                                               std::to_string(count)));
     }
     return Unit{};
+}
+
+// The optional content of the files drawn on the output pages: all their groups, and a default
+// configuration that turns off what each file's own turned off. Without it every group would
+// show, a template's hidden layers among them.
+class MergedOptionalContent {
+public:
+    void add(const PdfObjectTable& objects, const PdfObject& catalog) {
+        const PdfObject* resolved = resolve_or_null(objects, catalog);
+        const PdfDictionary* catalog_dict = resolved ? resolved->as_dictionary() : nullptr;
+        const PdfDictionary* properties =
+            catalog_dict ? resolved_dictionary_entry(objects, *catalog_dict, "OCProperties") : nullptr;
+        if (properties == nullptr) return;
+        if (const PdfArray* groups = resolved_array_entry(objects, *properties, "OCGs")) {
+            for (const PdfObject& group : *groups) {
+                const PdfObjectId* id = group.as_reference();
+                if (id != nullptr && listed_.insert(*id).second) groups_.push_back(group);
+            }
+        }
+        off_.merge(pdf_default_off_groups(objects, *properties));
+    }
+
+    // The catalog's OCProperties; nothing when no file had optional content.
+    [[nodiscard]] std::optional<PdfDictionary> properties() const {
+        if (groups_.empty()) return std::nullopt;
+        PdfArray off;
+        for (const PdfObjectId& id : off_) off.push_back(PdfObject(id));
+        PdfDictionary defaults;
+        defaults.insert_or_assign("Order", PdfObject(groups_));
+        defaults.insert_or_assign("OFF", PdfObject(std::move(off)));
+        PdfDictionary out;
+        out.insert_or_assign("OCGs", PdfObject(groups_));
+        out.insert_or_assign("D", PdfObject(std::move(defaults)));
+        return out;
+    }
+
+private:
+    PdfArray groups_;
+    std::set<PdfObjectId> listed_;
+    std::set<PdfObjectId> off_;
+};
+
+// The template page's inherited Rotate, when it is an integer other than 0: the output page is
+// viewed as the template page was.
+std::optional<PdfObject> page_rotation(const PdfObjectTable& objects, PdfObjectId page) {
+    auto rotate = pdf_page_inherited_rotate(objects, page);
+    if (rotate.is_err()) return std::nullopt;
+    const PdfObject* value = resolve_or_null(objects, *rotate.value());
+    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
+    if (degrees == nullptr || *degrees == 0) return std::nullopt;
+    return PdfObject(*degrees);
 }
 
 }  // namespace
@@ -118,20 +171,24 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     }
     PdfDocument document = PdfDocument::empty("1.7");
     std::map<std::string, std::vector<PdfObjectId>, std::less<>> templates;
+    std::map<std::string, PdfObject, std::less<>> template_catalogs;
     for (const auto& [id, entry] : catalog) {
         const PdfInspection inspection = TRY(preflight_pdf_input(entry.path, "template"));
         TRY(check_page_count(id, entry, inspection.page_count));
         auto bytes = read_pdf_file(entry.path);
         if (bytes.is_err()) return make_err(compose_error_from_read_error(PdfReadError::io(bytes.error())));
         PdfDocument parsed = TRY(or_compose_error(PdfDocument::parse(bytes.value())));
-        std::vector<PdfObjectId> pages = TRY(or_compose_error(import_pdf_document(document, std::move(parsed))));
-        TRY(check_page_count(id, entry, static_cast<std::uint32_t>(pages.size())));
-        templates.emplace(id, std::move(pages));
+        ImportedPdf imported = TRY(or_compose_error(import_pdf_document(document, std::move(parsed))));
+        TRY(check_page_count(id, entry, static_cast<std::uint32_t>(imported.pages.size())));
+        templates.emplace(id, std::move(imported.pages));
+        template_catalogs.emplace(id, std::move(imported.catalog));
     }
     TRY(preflight_pdf_input(source_path, "overlay"));
     PdfDocument source = TRY(or_compose_error(pdf_open_file(source_path)));
-    const std::vector<PdfObjectId> source_pages =
-        TRY(or_compose_error(import_pdf_document(document, std::move(source))));
+    const ImportedPdf imported_source = TRY(or_compose_error(import_pdf_document(document, std::move(source))));
+    const std::vector<PdfObjectId>& source_pages = imported_source.pages;
+    MergedOptionalContent optional_content;
+    optional_content.add(document.objects, imported_source.catalog);
     for (std::uint32_t index = 0; index < plan.size(); ++index) {
         TRY(check_plan(plan[index], index, templates, static_cast<std::uint32_t>(source_pages.size())));
     }
@@ -145,6 +202,7 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
         const PdfObjectId template_page = templates.find(item.template_id)->second[item.template_page];
         const PdfObjectId source_page = source_pages[item.overlay_page];
         const PdfDictionary template_dict = *TRY(page_dictionary(document, template_page));
+        optional_content.add(document.objects, template_catalogs.find(item.template_id)->second);
         std::vector<std::uint8_t> template_content = TRY(finalize_page_content(document, template_page, scope));
         std::vector<std::uint8_t> source_content = TRY(finalize_page_content(document, source_page, scope));
         std::vector<PdfObject> template_box = page_display_box(document.objects, template_page);
@@ -173,6 +231,7 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
         page_dict.insert_or_assign("Contents", make_reference(content_number));
         page_dict.insert_or_assign("Resources", PdfObject(PdfDictionary{{"XObject", PdfObject(std::move(xobjects))}}));
         page_dict.insert_or_assign("MediaBox", PdfObject(std::move(template_box)));
+        if (auto rotate = page_rotation(document.objects, template_page)) page_dict.insert_or_assign("Rotate", std::move(*rotate));
         if (auto annots = TRY(carry_page_annotations(document, template_dict, page, mode))) {
             page_dict.insert_or_assign("Annots", PdfObject(std::move(*annots)));
         }
@@ -187,6 +246,7 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     PdfDictionary catalog_dict;
     catalog_dict.insert_or_assign("Type", make_name("Catalog"));
     catalog_dict.insert_or_assign("Pages", make_reference(root));
+    if (auto properties = optional_content.properties()) catalog_dict.insert_or_assign("OCProperties", PdfObject(std::move(*properties)));
     const std::uint32_t catalog_number = TRY(or_compose_error(document.add_dictionary(std::move(catalog_dict))));
     document.trailer.insert_or_assign("Root", make_reference(catalog_number));
     TRY(finish_and_write_pdf(document, output_path));

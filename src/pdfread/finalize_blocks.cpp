@@ -25,14 +25,15 @@ FinalizeResult<PdfInspection> preflight_pdf_input(const std::string& path, std::
     return std::move(inspection).value();
 }
 
-PdfResult<std::vector<PdfObjectId>> import_pdf_document(PdfDocument& target, PdfDocument&& source) {
+PdfResult<ImportedPdf> import_pdf_document(PdfDocument& target, PdfDocument&& source) {
     if (target.max_object_number == kMaxU32) return make_err(PdfReadError::parse("PDF object number space exhausted"));
     TRY(pdf_renumber_objects(source, target.max_object_number + 1));
-    std::vector<PdfObjectId> pages;
-    for (const auto& [number, id] : pdf_collect_pages(source)) pages.push_back(id);
+    ImportedPdf imported;
+    for (const auto& [number, id] : pdf_collect_pages(source)) imported.pages.push_back(id);
+    if (const PdfObject* root = dictionary_get(source.trailer, "Root")) imported.catalog = *root;
     target.max_object_number = std::max(target.max_object_number, source.max_object_number);
     for (auto& [id, object] : source.objects) target.objects.insert_or_assign(id, std::move(object));
-    return pages;
+    return imported;
 }
 
 std::vector<PdfObject> page_display_box(const PdfObjectTable& objects, PdfObjectId page) {

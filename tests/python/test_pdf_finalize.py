@@ -9,6 +9,7 @@ import pikepdf
 import pytest
 
 import quillmark
+from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, optional_content_pdf
 
 FONT = dict(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica,
             Encoding=pikepdf.Name.WinAnsiEncoding)
@@ -344,6 +345,50 @@ def test_composing_carries_template_annotations(mode, carried, overlay, tmp_path
         annots = list(page.obj.get("/Annots", []))
         assert [a.Subtype for a in annots] == carried
         assert all(a.P.objgen == page.obj.objgen for a in annots)
+
+
+def test_composed_pages_are_turned_as_their_template_pages(overlay, tmp_path):
+    """Rotate, on the page or inherited from the page tree, comes along with the template page."""
+    template = make_pdf(tmp_path / "turned.pdf", [words_page(f"Turned{n}") for n in range(1, 4)])
+    with pikepdf.open(template, allow_overwriting_input=True) as pdf:
+        pdf.Root.Pages.Rotate = 90
+        pdf.Root.Pages.Kids[1].Rotate = 270
+        pdf.Root.Pages.Kids[2].Rotate = 0
+        pdf.save(template)
+    out = tmp_path / "out.pdf"
+    quillmark.finalize_compose_pdf([("t", str(template))], [("t", i, 0, 0.0, 0.0) for i in range(3)], str(overlay),
+                                   str(out), None)
+    qpdf_check(out)
+    with pikepdf.open(out) as pdf:
+        assert [page.obj.get("/Rotate") for page in pdf.pages] == [90, 270, None]
+    sizes = subprocess.run(["pdfinfo", "-f", "1", "-l", "3", str(out)], capture_output=True, text=True, check=True).stdout
+    assert re.findall(r"Page +\d rot: +(\d+)", sizes) == ["90", "270", "0"]
+
+
+@pytest.mark.parametrize("content, base_off", [OPTIONAL_CONTENT[i] for i in (0, 2, 3, 5)],
+                         ids=[OPTIONAL_CONTENT_IDS[i] for i in (0, 2, 3, 5)])
+def test_composed_pages_keep_what_the_template_hides(content, base_off, tmp_path):
+    """The optional content the template's default configuration hides stays hidden, beside a
+    template without optional content."""
+    template = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
+    plain = make_pdf(tmp_path / "plain.pdf", [words_page("Plain", 10, 40)], size=(200, 100))
+    blank = make_pdf(tmp_path / "blank.pdf", [None], size=(200, 100))
+    out = tmp_path / "out.pdf"
+    quillmark.finalize_compose_pdf([("oc", str(template)), ("plain", str(plain))],
+                                   [("oc", 0, 0, 0.0, 0.0), ("plain", 0, 0, 0.0, 0.0)], str(blank), str(out), None)
+    qpdf_check(out)
+    engine = quillmark.PdfEngine()
+    for page, source in ((1, template), (2, plain)):
+        assert pdftoppm_pixels(out, page) == pdftoppm_pixels(source, 1)
+        assert (engine.render_finalized_pdf_image_pages(str(out), 72)[page - 1]
+                == engine.render_finalized_pdf_image_pages(str(source), 72)[0])
+
+
+def pdftoppm_pixels(path, page):
+    root = path.with_name(f"{path.stem}-{page}")
+    subprocess.run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-singlefile", str(path), str(root)],
+                   check=True)
+    return root.with_suffix(".ppm").read_bytes()
 
 
 @pytest.mark.parametrize(

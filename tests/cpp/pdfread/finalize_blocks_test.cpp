@@ -79,9 +79,10 @@ TEST(ImportPdfDocument, RenumbersAfterTheTarget) {
     source.set_object({1, 0}, dict({{"Pages", make_reference(2)}}));
     source.set_object({2, 0}, dict({{"Kids", PdfObject(PdfArray{make_reference(3)})}}));
     source.set_object({3, 0}, dict({{"Type", make_name("Page")}, {"Dangling", make_reference(99)}}));
-    auto pages = import_pdf_document(target, std::move(source));
-    ASSERT_TRUE(pages.is_ok());
-    EXPECT_EQ(pages.value(), (std::vector<PdfObjectId>{{7, 0}}));
+    auto imported = import_pdf_document(target, std::move(source));
+    ASSERT_TRUE(imported.is_ok());
+    EXPECT_EQ(imported.value().pages, (std::vector<PdfObjectId>{{7, 0}}));
+    EXPECT_EQ(imported.value().catalog, make_reference(5));
     EXPECT_EQ(target.max_object_number, 7u);
     // A reference to a missing object cannot come to name an object of the target.
     EXPECT_TRUE(dictionary_get(*target.objects.at({7, 0}).as_dictionary(), "Dangling")->is_null());
