@@ -347,6 +347,68 @@ def test_composing_carries_template_annotations(mode, carried, overlay, tmp_path
         assert all(a.P.objgen == page.obj.objgen for a in annots)
 
 
+def linked_template(path, destination, action):
+    """Three pages Page1..Page3; the first links to the third through `destination` (made from
+    the pdf and the third page's object), as Dest or in a GoTo action, beside a URI link."""
+    pdf = pikepdf.new()
+    for n in range(1, 4):
+        page = pdf.add_blank_page(page_size=(300, 200))
+        page.obj.Contents = pdf.make_stream(f"0 0 1 rg {n * 20} 20 50 50 re f".encode())
+    target = destination(pdf, pdf.pages[2].obj)
+    link = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[10, 10, 60, 60])
+    if action:
+        link.A = pikepdf.Dictionary(S=pikepdf.Name.GoTo, D=target)
+    else:
+        link.Dest = target
+    uri = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[100, 10, 160, 60],
+                             A=pikepdf.Dictionary(S=pikepdf.Name.URI, URI=pikepdf.String("https://example.org/")))
+    pdf.pages[0].obj.Annots = pdf.make_indirect(pikepdf.Array([pdf.make_indirect(link), pdf.make_indirect(uri)]))
+    pdf.save(path)
+    return path
+
+
+def named_in_dests(pdf, page):
+    pdf.Root.Dests = pikepdf.Dictionary(Third=pikepdf.Array([page, pikepdf.Name.XYZ, 0, 150, 0]))
+    return pikepdf.Name.Third
+
+
+def named_in_tree(pdf, page):
+    """A name tree of two levels whose leaf gives the place as a dictionary with D."""
+    leaf = pdf.make_indirect(pikepdf.Dictionary(
+        Limits=[pikepdf.String("a"), pikepdf.String("z")],
+        Names=[pikepdf.String("other"), pikepdf.Array([page, pikepdf.Name.Fit]),
+               pikepdf.String("third"), pikepdf.Dictionary(D=pikepdf.Array([page, pikepdf.Name.XYZ, 0, 150, 0]))]))
+    pdf.Root.Names = pikepdf.Dictionary(Dests=pikepdf.Dictionary(Kids=[leaf]))
+    return pikepdf.String("third")
+
+
+@pytest.mark.parametrize("destination", [
+    pytest.param(lambda pdf, page: pikepdf.Array([page, pikepdf.Name.XYZ, 0, 150, 0]), id="explicit"),
+    pytest.param(named_in_dests, id="named"),
+    pytest.param(named_in_tree, id="name-tree"),
+])
+@pytest.mark.parametrize("action", [False, True], ids=["dest", "goto"])
+def test_composed_links_lead_to_the_output_pages_that_draw_their_targets(destination, action, overlay, tmp_path):
+    """A link to a template page goes to the first output page drawing it, at the same place; a
+    link to a template page no output page draws is left out, and the page with it."""
+    template = linked_template(tmp_path / "linked.pdf", destination, action)
+    out = tmp_path / "out.pdf"
+    plan = [("t", 0, 0, 0.0, 0.0), ("t", 2, 0, 0.0, 0.0), ("t", 2, 0, 0.0, 0.0)]
+    quillmark.finalize_compose_pdf([("t", str(template))], plan, str(overlay), str(out), None)
+    qpdf_check(out)
+    with pikepdf.open(out) as pdf:
+        link, uri = pdf.pages[0].obj.Annots
+        place = link.A.D if action else link.Dest
+        assert place[0].objgen == pdf.pages[1].obj.objgen
+        assert list(place)[1:] == [pikepdf.Name.XYZ, 0, 150, 0]
+        assert uri.A.URI == "https://example.org/"
+    quillmark.finalize_compose_pdf([("t", str(template))], [("t", 0, 0, 0.0, 0.0), ("t", 1, 0, 0.0, 0.0)],
+                                   str(overlay), str(out), None)
+    with pikepdf.open(out) as pdf:
+        assert [a.A.S for a in pdf.pages[0].obj.Annots] == [pikepdf.Name.URI]
+        assert sum(1 for o in pdf.objects if isinstance(o, pikepdf.Dictionary) and o.get("/Type") == "/Page") == 2
+
+
 def test_composed_pages_are_turned_as_their_template_pages(overlay, tmp_path):
     """Rotate, on the page or inherited from the page tree, comes along with the template page."""
     template = make_pdf(tmp_path / "turned.pdf", [words_page(f"Turned{n}") for n in range(1, 4)])
