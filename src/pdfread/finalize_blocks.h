@@ -53,8 +53,8 @@ struct ImportedPdf {
 [[nodiscard]] pdfread::PdfResult<ImportedPdf> import_pdf_document(pdfread::PdfDocument& target,
                                                                   pdfread::PdfDocument&& source);
 
-// The elements of the page's nearest CropBox, else its inherited MediaBox, else 0 0 612 792; only
-// a direct array counts as a box.
+// The page's visible box (`pdf_page_visible_box`): the elements of its CropBox or its MediaBox as
+// written where that box is the visible one, else the visible box's four numbers.
 [[nodiscard]] std::vector<pdfread::PdfObject> page_display_box(const pdfread::PdfObjectTable& objects,
                                                                pdfread::PdfObjectId page);
 

@@ -409,6 +409,29 @@ def test_composed_links_lead_to_the_output_pages_that_draw_their_targets(destina
         assert sum(1 for o in pdf.objects if isinstance(o, pikepdf.Dictionary) and o.get("/Type") == "/Page") == 2
 
 
+@pytest.mark.parametrize("crop, shown", [
+    ([-50, -50, 500, 400], [0, 0, 400, 300]),
+    ([200, 100, 600, 500], [200, 100, 400, 300]),
+    ([500, 500, 600, 600], [0, 0, 400, 300]),
+    ([20, 10, 300, 250], [20, 10, 300, 250]),
+], ids=["beyond", "partly-outside", "outside", "inside"])
+def test_composed_pages_show_what_the_template_page_shows(crop, shown, tmp_path):
+    """The crop box counts within the media box, as viewers cut it."""
+    template = make_pdf(tmp_path / "cropped.pdf", ["0 0 1 rg 0 0 400 300 re f 1 0 0 rg 150 100 100 100 re f"],
+                        size=(400, 300))
+    with pikepdf.open(template, allow_overwriting_input=True) as pdf:
+        pdf.pages[0].obj.CropBox = crop
+        pdf.save(template)
+    blank = make_pdf(tmp_path / "blank.pdf", [None], size=(400, 300))
+    out = tmp_path / "out.pdf"
+    quillmark.finalize_compose_pdf([("t", str(template))], [("t", 0, 0, 0.0, 0.0)], str(blank), str(out), None)
+    qpdf_check(out)
+    with pikepdf.open(out) as pdf:
+        assert [float(v) for v in pdf.pages[0].obj.MediaBox] == shown
+    engine = quillmark.PdfEngine()
+    assert engine.render_finalized_pdf_image_pages(str(out), 72) == engine.render_finalized_pdf_image_pages(str(template), 72)
+
+
 def test_composed_pages_are_turned_as_their_template_pages(overlay, tmp_path):
     """Rotate, on the page or inherited from the page tree, comes along with the template page."""
     template = make_pdf(tmp_path / "turned.pdf", [words_page(f"Turned{n}") for n in range(1, 4)])
