@@ -324,6 +324,7 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     const std::vector<PdfObjectId>& source_pages = imported_source.pages;
     MergedOptionalContent optional_content;
     optional_content.add(document.objects, imported_source.catalog);
+    std::set<std::string_view> drawn_templates;
     for (std::uint32_t index = 0; index < plan.size(); ++index) {
         TRY(check_plan(plan[index], index, templates, static_cast<std::uint32_t>(source_pages.size())));
     }
@@ -339,7 +340,10 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
         const PdfObjectId template_page = templates.find(item.template_id)->second[item.template_page];
         const PdfObjectId source_page = source_pages[item.overlay_page];
         const PdfDictionary template_dict = *TRY(page_dictionary(document, template_page));
-        optional_content.add(document.objects, template_catalogs.find(item.template_id)->second);
+        // Each template's optional content is read once, however many pages it gives.
+        if (drawn_templates.insert(item.template_id).second) {
+            optional_content.add(document.objects, template_catalogs.find(item.template_id)->second);
+        }
         std::vector<std::uint8_t> template_content = TRY(finalize_page_content(document, template_page, scope));
         std::vector<std::uint8_t> source_content = TRY(finalize_page_content(document, source_page, scope));
         std::vector<PdfObject> template_box = page_display_box(document.objects, template_page);
