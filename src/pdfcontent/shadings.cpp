@@ -652,8 +652,13 @@ void paint_pdf_shading(raster::Pixmap& target, const PdfShading& s, const raster
     }
     const std::optional<ShadingColorTable> table =
         s.type == 1 ? std::nullopt : std::optional<ShadingColorTable>(ShadingColorTable(s));
+    // A function-based shading runs its function at each pixel, sharp where the function jumps
+    // (repeated stripes), while that costs no more than the lattice of the costliest program.
+    const std::uint64_t pixels = std::uint64_t{box.x1 - box.x0} * (box.y1 - box.y0);
+    const bool per_pixel = s.function && pixels * pdf_function_set_cost(*s.function) <=
+                                             kShadingLatticeNodes * kShadingLatticeNodes * kMaxCalculatorOperators;
     const std::optional<ShadingColorLattice> lattice =
-        s.type == 1 ? std::optional<ShadingColorLattice>(ShadingColorLattice(s)) : std::nullopt;
+        s.type == 1 && !per_pixel ? std::optional<ShadingColorLattice>(ShadingColorLattice(s)) : std::nullopt;
     const std::optional<raster::RasterTransform> matrix_inverse = inverse(s.matrix);
     const raster::RasterTransform to_domain = matrix_inverse ? concat(*matrix_inverse, *to_shading) : *to_shading;
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
@@ -669,7 +674,7 @@ void paint_pdf_shading(raster::Pixmap& target, const PdfShading& s, const raster
                 if (t) color = table->at_value(*t);
             } else {
                 const auto [u, v] = apply(to_domain, x + 0.5f, y + 0.5f);
-                color = lattice->at(u, v);
+                color = lattice ? lattice->at(u, v) : function_based_color(s, u, v);
             }
             if (!color && background) color = s.background;
             if (!color) continue;
