@@ -1736,6 +1736,17 @@ PdfRasterResult<const PdfDictionary*> category(const pdfread::PdfDocument& docum
     return resolved.value()->as_dictionary();
 }
 
+// A CIDFontType0 font finds its glyphs by CID: through the charset of a CID-keyed CFF program,
+// else its CIDs are glyph ids (ISO 32000-1 §9.7.4.2).
+void map_glyphs_by_cid(const fonts::SfntTableDirectory& dir, pdfread::PdfFontDrawing& drawing) {
+    if (auto by_cid = fonts::cff_glyph_ids_by_cid(dir)) {
+        drawing.glyph_map = pdfread::GlyphIdMapKind::Table;
+        drawing.glyph_table = std::move(*by_cid);
+    } else {
+        drawing.glyph_map = pdfread::GlyphIdMapKind::Identity;
+    }
+}
+
 // A CID font's bare CFF program as a face of its own, its glyphs found by CID; false when the
 // program is something else.
 bool enter_bare_cff(pdfread::PdfFontDrawing& drawing) {
@@ -1744,12 +1755,7 @@ bool enter_bare_cff(pdfread::PdfFontDrawing& drawing) {
     if (!face) return false;
     const auto dir = fonts::parse_sfnt_face_tables(*face, 0);
     if (dir.is_err()) return false;
-    if (auto by_cid = fonts::cff_glyph_ids_by_cid(dir.value())) {
-        drawing.glyph_map = pdfread::GlyphIdMapKind::Table;
-        drawing.glyph_table = std::move(*by_cid);
-    } else {
-        drawing.glyph_map = pdfread::GlyphIdMapKind::Identity;
-    }
+    map_glyphs_by_cid(dir.value(), drawing);
     drawing.program = std::make_shared<const std::vector<std::uint8_t>>(std::move(*face));
     return true;
 }
@@ -1759,9 +1765,15 @@ void enter_program(EmbeddedFonts& fonts, PdfFont& font) {
     pdfread::PdfFontDrawing& drawing = font.drawing;
     // Only sfnt programs and CID fonts' bare CFF register: the glyph ids of any other would be
     // drawn in another face, so its text is drawn as Unicode text instead.
-    if (drawing.program && fonts::parse_sfnt_face_tables(*drawing.program, 0).is_err() && !enter_bare_cff(drawing)) {
-        drawing.program.reset();
-        drawing.name = drawing.face_name;
+    if (drawing.program) {
+        const auto sfnt = fonts::parse_sfnt_face_tables(*drawing.program, 0);
+        if (sfnt.is_ok() && drawing.cid_font_type0) {
+            // An OpenType program of a CIDFontType0 font (FontFile3 /OpenType).
+            map_glyphs_by_cid(sfnt.value(), drawing);
+        } else if (sfnt.is_err() && !enter_bare_cff(drawing)) {
+            drawing.program.reset();
+            drawing.name = drawing.face_name;
+        }
     }
     if (drawing.program) {
         if (fonts.by_name.emplace(drawing.name, drawing.program).second) {

@@ -671,6 +671,27 @@ Result<PdfFunctionSet, std::string> parse_pdf_function_set(const PdfDocument& do
     return set;
 }
 
+namespace {
+
+std::uint64_t function_cost(const PdfFunction& function) {
+    if (const auto* program = std::get_if<CalculatorFunction>(&function.kind)) return std::max<std::uint64_t>(program->program.size(), 1);
+    if (std::holds_alternative<SampledFunction>(function.kind)) return std::uint64_t{1} << std::min(function.inputs, kMaxSampledInputs);
+    if (const auto* stitching = std::get_if<StitchingFunction>(&function.kind)) {
+        std::uint64_t most = 0;
+        for (const PdfFunctionRef& piece : stitching->functions) most = std::max(most, function_cost(*piece));
+        return most + 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::uint64_t pdf_function_set_cost(const PdfFunctionSet& set) {
+    std::uint64_t cost = 0;
+    for (const PdfFunctionRef& function : set.functions) cost += function_cost(*function);
+    return std::max<std::uint64_t>(cost, 1);
+}
+
 void evaluate_pdf_function_set(const PdfFunctionSet& set, std::span<const float> in, std::span<float> out) {
     if (set.functions.size() == 1) {
         evaluate_pdf_function(*set.functions.front(), in, out);

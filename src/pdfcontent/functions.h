@@ -101,5 +101,8 @@ struct PdfFunctionSet {
                                                                          const pdfread::PdfObject& object,
                                                                          pdfread::PdfReadScope* scope = nullptr);
 void evaluate_pdf_function_set(const PdfFunctionSet& set, std::span<const float> in, std::span<float> out);
+// At most how many steps one evaluation takes: a calculator program's length, the samples a
+// sampled function blends, one for an exponential; a stitching function adds its pieces' most.
+[[nodiscard]] std::uint64_t pdf_function_set_cost(const PdfFunctionSet& set);
 
 }  // namespace qm::pdfcontent

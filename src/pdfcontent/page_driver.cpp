@@ -21,30 +21,7 @@ namespace {
 
 using pdfread::PdfObject;
 
-constexpr std::array<float, 4> kLetterBox{0, 0, 612, 792};
-
 Err<PdfRasterError> read_failure(const pdfread::PdfReadError& error) { return make_err(pdf_raster_read_error(error)); }
-
-// A box entry as [x0 y0 x1 y1] with x0 <= x1 and y0 <= y1: four finite numbers, else nothing.
-std::optional<std::array<float, 4>> box_entry(const pdfread::PdfDocument& document,
-                                               const pdfread::PdfResult<const PdfObject*>& found) {
-    if (found.is_err()) return std::nullopt;
-    const auto numbers = pdf_leading_numbers<4>(document, *found.value());
-    if (!numbers || !std::ranges::all_of(*numbers, [](float n) { return std::isfinite(n); })) return std::nullopt;
-    const std::array<float, 4>& v = *numbers;
-    return std::array<float, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
-}
-
-// The visible box: the CropBox within the MediaBox, else the MediaBox, else US Letter.
-std::array<float, 4> visible_box(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
-    const auto media = box_entry(document, pdfread::pdf_page_inherited_media_box(document.objects, page)).value_or(kLetterBox);
-    const auto crop = box_entry(document, pdfread::pdf_page_inherited_crop_box(document.objects, page));
-    if (!crop) return media;
-    const std::array<float, 4> both{std::max(media[0], (*crop)[0]), std::max(media[1], (*crop)[1]),
-                                    std::min(media[2], (*crop)[2]), std::min(media[3], (*crop)[3])};
-    // A crop outside the media shows nothing useful: the media stays.
-    return both[0] < both[2] && both[1] < both[3] ? both : media;
-}
 
 // Clockwise quarter turns of the page's Rotate: a multiple of 90, else none.
 int quarter_turns(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
@@ -104,7 +81,7 @@ PdfRasterResult<Unit> draw_annotation(PdfPageContext& context, const pdfread::Pd
 
 PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page) {
     const pdfread::PdfDocument& document = context.document;
-    const auto box = visible_box(document, page);
+    const auto box = pdfread::pdf_page_visible_box(document.objects, page);
     const int turns = quarter_turns(document, page);
     const float unit = user_unit(document, page);
     const PdfMatrix shown = page_matrix(box, unit, turns);

@@ -20,6 +20,8 @@ Err<std::string> shading_error(std::string message) { return make_err(std::move(
 
 // Colours of a 1-input shading precomputed along its domain; the function runs once per entry.
 inline constexpr std::size_t kShadingTableSize = 1024;
+// Stitching bounds given stops of their own; the painter searches the stops for every pixel.
+inline constexpr std::size_t kMaxShadingBounds = 256;
 
 bool valid_bits(float bits, std::initializer_list<int> allowed) {
     return std::any_of(allowed.begin(), allowed.end(), [&](int b) { return bits == static_cast<float>(b); });
@@ -587,13 +589,34 @@ std::optional<std::array<float, 4>> pdf_shading_extent(const PdfShading& s) {
 
 std::vector<canvas::ShadingStop> pdf_shading_stops(const PdfShading& s, std::uint32_t count) {
     count = std::max<std::uint32_t>(count, 2);
+    const float t0 = s.domain[0], t1 = s.domain[1];
+    const auto stop_at = [&](float offset, float t) {
+        const std::optional<canvas::Color> color = shading_color(s, std::span<const float>(&t, 1));
+        return canvas::ShadingStop{offset, color.value_or(canvas::Color{}), color ? 1.0f : 0.0f};
+    };
+    // The bounds of stitching functions inside the domain: offset and value, by offset.
+    std::vector<std::pair<float, float>> bounds;
+    for (const PdfFunctionRef& function : s.function ? s.function->functions : std::vector<PdfFunctionRef>{}) {
+        const auto* stitching = std::get_if<StitchingFunction>(&function->kind);
+        for (const float bound : stitching ? stitching->bounds : std::vector<float>{}) {
+            const float offset = (bound - t0) / (t1 - t0);
+            if (offset > 0 && offset < 1 && bounds.size() < kMaxShadingBounds) bounds.emplace_back(offset, bound);
+        }
+    }
+    std::sort(bounds.begin(), bounds.end());
     std::vector<canvas::ShadingStop> stops;
-    stops.reserve(count);
+    stops.reserve(count + 2 * bounds.size());
+    auto bound = bounds.begin();
     for (std::uint32_t i = 0; i < count; ++i) {
         const float offset = static_cast<float>(i) / static_cast<float>(count - 1);
-        const float t = s.domain[0] + offset * (s.domain[1] - s.domain[0]);
-        const std::optional<canvas::Color> color = shading_color(s, std::span<const float>(&t, 1));
-        stops.push_back(canvas::ShadingStop{offset, color.value_or(canvas::Color{}), color ? 1.0f : 0.0f});
+        // A bound gets the values just either side of it at its one offset: where the pieces
+        // do not meet (a repeated or reflected gradient) the colour jumps there, not across
+        // the samples around it.
+        for (; bound != bounds.end() && bound->first <= offset; ++bound) {
+            stops.push_back(stop_at(bound->first, std::nextafter(bound->second, t0)));
+            stops.push_back(stop_at(bound->first, std::nextafter(bound->second, t1)));
+        }
+        stops.push_back(stop_at(offset, t0 + offset * (t1 - t0)));
     }
     return stops;
 }
@@ -629,8 +652,13 @@ void paint_pdf_shading(raster::Pixmap& target, const PdfShading& s, const raster
     }
     const std::optional<ShadingColorTable> table =
         s.type == 1 ? std::nullopt : std::optional<ShadingColorTable>(ShadingColorTable(s));
+    // A function-based shading runs its function at each pixel, sharp where the function jumps
+    // (repeated stripes), while that costs no more than the lattice of the costliest program.
+    const std::uint64_t pixels = std::uint64_t{box.x1 - box.x0} * (box.y1 - box.y0);
+    const bool per_pixel = s.function && pixels * pdf_function_set_cost(*s.function) <=
+                                             kShadingLatticeNodes * kShadingLatticeNodes * kMaxCalculatorOperators;
     const std::optional<ShadingColorLattice> lattice =
-        s.type == 1 ? std::optional<ShadingColorLattice>(ShadingColorLattice(s)) : std::nullopt;
+        s.type == 1 && !per_pixel ? std::optional<ShadingColorLattice>(ShadingColorLattice(s)) : std::nullopt;
     const std::optional<raster::RasterTransform> matrix_inverse = inverse(s.matrix);
     const raster::RasterTransform to_domain = matrix_inverse ? concat(*matrix_inverse, *to_shading) : *to_shading;
     for (std::uint32_t y = box.y0; y < box.y1; ++y) {
@@ -646,7 +674,7 @@ void paint_pdf_shading(raster::Pixmap& target, const PdfShading& s, const raster
                 if (t) color = table->at_value(*t);
             } else {
                 const auto [u, v] = apply(to_domain, x + 0.5f, y + 0.5f);
-                color = lattice->at(u, v);
+                color = lattice ? lattice->at(u, v) : function_based_color(s, u, v);
             }
             if (!color && background) color = s.background;
             if (!color) continue;

@@ -80,8 +80,9 @@ struct PdfShading {
 [[nodiscard]] std::optional<std::array<float, 4>> pdf_shading_extent(const PdfShading& shading);
 
 // Stops for a display-list gradient along an axial or radial shading: its colours sampled at
-// `count` (at least 2) evenly spaced points of the domain. Display-list gradients always pad,
-// so a shading without Extend needs a clip to its ends.
+// `count` (at least 2) evenly spaced points of the domain, and on either side of each bound of a
+// stitching function. Display-list gradients always pad, so a shading without Extend needs a
+// clip to its ends.
 [[nodiscard]] std::vector<canvas::ShadingStop> pdf_shading_stops(const PdfShading& shading, std::uint32_t count);
 
 struct ShadingPaintOptions {

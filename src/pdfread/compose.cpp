@@ -1,8 +1,14 @@
 #include "pdfread/compose.h"
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <span>
+#include <vector>
 
 #include "base/keyword_text.h"
+#include "pdfread/optional_content.h"
+#include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 
 namespace qm::pdfread {
@@ -58,6 +64,188 @@ FinalizeResult<Unit> check_page_count(std::string_view id, const ComposeCatalogE
                                               std::to_string(count)));
     }
     return Unit{};
+}
+
+// The optional content of the files drawn on the output pages: all their groups, and a default
+// configuration that turns off what each file's own turned off. Without it every group would
+// show, a template's hidden layers among them.
+class MergedOptionalContent {
+public:
+    void add(const PdfObjectTable& objects, const PdfObject& catalog) {
+        const PdfObject* resolved = resolve_or_null(objects, catalog);
+        const PdfDictionary* catalog_dict = resolved ? resolved->as_dictionary() : nullptr;
+        const PdfDictionary* properties =
+            catalog_dict ? resolved_dictionary_entry(objects, *catalog_dict, "OCProperties") : nullptr;
+        if (properties == nullptr) return;
+        if (const PdfArray* groups = resolved_array_entry(objects, *properties, "OCGs")) {
+            for (const PdfObject& group : *groups) {
+                const PdfObjectId* id = group.as_reference();
+                if (id != nullptr && listed_.insert(*id).second) groups_.push_back(group);
+            }
+        }
+        off_.merge(pdf_default_off_groups(objects, *properties));
+    }
+
+    // The catalog's OCProperties; nothing when no file had optional content.
+    [[nodiscard]] std::optional<PdfDictionary> properties() const {
+        if (groups_.empty()) return std::nullopt;
+        PdfArray off;
+        for (const PdfObjectId& id : off_) off.push_back(PdfObject(id));
+        PdfDictionary defaults;
+        defaults.insert_or_assign("Order", PdfObject(groups_));
+        defaults.insert_or_assign("OFF", PdfObject(std::move(off)));
+        PdfDictionary out;
+        out.insert_or_assign("OCGs", PdfObject(groups_));
+        out.insert_or_assign("D", PdfObject(std::move(defaults)));
+        return out;
+    }
+
+private:
+    PdfArray groups_;
+    std::set<PdfObjectId> listed_;
+    std::set<PdfObjectId> off_;
+};
+
+// The named destinations of a template (ISO 32000-1 §12.3.2.3): the catalog's Dests dictionary
+// by name, and the Dests name tree of its Names dictionary by string, read once.
+class NamedDestinations {
+public:
+    NamedDestinations(const PdfObjectTable& objects, const PdfObject& catalog) {
+        const PdfObject* resolved = resolve_or_null(objects, catalog);
+        catalog_ = resolved ? resolved->as_dictionary() : nullptr;
+    }
+
+    [[nodiscard]] const PdfObject* find(const PdfObjectTable& objects, const PdfObject& key) {
+        if (catalog_ == nullptr) return nullptr;
+        if (const PdfName* name = key.as_name()) {
+            const PdfDictionary* dests = resolved_dictionary_entry(objects, *catalog_, "Dests");
+            const PdfObject* entry = dests ? dictionary_get(*dests, name->bytes) : nullptr;
+            return entry ? resolve_or_null(objects, *entry) : nullptr;
+        }
+        const PdfString* string = key.as_string();
+        if (string == nullptr) return nullptr;
+        if (!by_string_) by_string_ = read_tree(objects);
+        const auto found = by_string_->find(string->bytes);
+        return found == by_string_->end() ? nullptr : resolve_or_null(objects, *found->second);
+    }
+
+private:
+    // Every leaf of the tree; a node met twice (a cycle) is read once.
+    std::map<std::string, const PdfObject*, std::less<>> read_tree(const PdfObjectTable& objects) const {
+        std::map<std::string, const PdfObject*, std::less<>> out;
+        const PdfDictionary* names = resolved_dictionary_entry(objects, *catalog_, "Names");
+        const PdfDictionary* root = names ? resolved_dictionary_entry(objects, *names, "Dests") : nullptr;
+        std::vector<const PdfDictionary*> pending;
+        if (root != nullptr) pending.push_back(root);
+        std::set<PdfObjectId> seen;
+        while (!pending.empty()) {
+            const PdfDictionary* node = pending.back();
+            pending.pop_back();
+            if (const PdfArray* leaves = resolved_array_entry(objects, *node, "Names")) {
+                for (std::size_t i = 0; i + 1 < leaves->size(); i += 2) {
+                    const PdfObject* key = resolve_or_null(objects, (*leaves)[i]);
+                    const PdfString* text = key ? key->as_string() : nullptr;
+                    if (text != nullptr) out.try_emplace(text->bytes, &(*leaves)[i + 1]);
+                }
+            }
+            const PdfArray* kids = resolved_array_entry(objects, *node, "Kids");
+            for (const PdfObject& kid : kids ? *kids : PdfArray{}) {
+                const PdfObjectId* id = kid.as_reference();
+                if (id != nullptr && !seen.insert(*id).second) continue;
+                const PdfObject* resolved = resolve_or_null(objects, kid);
+                if (const PdfDictionary* dict = resolved ? resolved->as_dictionary() : nullptr) pending.push_back(dict);
+            }
+        }
+        return out;
+    }
+
+    const PdfDictionary* catalog_ = nullptr;
+    std::optional<std::map<std::string, const PdfObject*, std::less<>>> by_string_;
+};
+
+// The explicit destination an entry of a link stands for: an array, or a name or string the
+// template defines, whose value is the array or a dictionary holding it under D.
+std::optional<PdfArray> explicit_destination(const PdfObjectTable& objects, const PdfObject& entry,
+                                             NamedDestinations& named) {
+    const PdfObject* value = resolve_or_null(objects, entry);
+    if (value != nullptr && (value->as_name() || value->as_string())) value = named.find(objects, *value);
+    if (const PdfDictionary* dict = value ? value->as_dictionary() : nullptr) value = resolved_entry(objects, *dict, "D");
+    const PdfArray* array = value ? value->as_array() : nullptr;
+    if (array == nullptr) return std::nullopt;
+    return *array;
+}
+
+// A carried link that goes to a place in its template goes to the first output page drawing that
+// template page instead; the output page's space is the template page's, so the position on it
+// holds. Nothing when the output has no such place (a page no output page draws, a name the
+// template does not define): the link would lead nowhere, and would keep the template's whole
+// page tree in the file. Other links are carried as they are.
+std::optional<PdfDictionary> retarget_link(const PdfObjectTable& objects, PdfDictionary link, NamedDestinations& named,
+                                           const std::map<PdfObjectId, std::uint32_t>& output_pages) {
+    if (!pdf_name_matches(objects, *dictionary_get(link, "Subtype"), "Link")) return link;
+    const PdfObject* action_entry = dictionary_get(link, "A");
+    const PdfObject* action_value = action_entry ? resolve_or_null(objects, *action_entry) : nullptr;
+    const PdfDictionary* action = action_value ? action_value->as_dictionary() : nullptr;
+    const bool go_to = action != nullptr && dictionary_name_is(*action, "S", "GoTo");
+    const PdfObject* destination = go_to ? dictionary_get(*action, "D") : dictionary_get(link, "Dest");
+    if (destination == nullptr) return link;
+    std::optional<PdfArray> place = explicit_destination(objects, *destination, named);
+    const PdfObjectId* page = place && !place->empty() ? place->front().as_reference() : nullptr;
+    const auto output = page ? output_pages.find(*page) : output_pages.end();
+    if (output == output_pages.end()) return std::nullopt;
+    place->front() = make_reference(output->second);
+    if (go_to) {
+        PdfDictionary moved = *action;
+        moved.insert_or_assign("D", PdfObject(std::move(*place)));
+        link.insert_or_assign("A", PdfObject(std::move(moved)));
+    } else {
+        link.insert_or_assign("Dest", PdfObject(std::move(*place)));
+    }
+    return link;
+}
+
+// An output page that carries annotations of a page of this template.
+struct CarriedAnnotations {
+    std::uint32_t page;
+    std::string_view template_id;
+};
+
+// Every carried link retargeted once all output pages are known: a link may lead to a page
+// drawn later.
+void retarget_links(PdfDocument& document, std::span<const CarriedAnnotations> pages,
+                    const std::map<PdfObjectId, std::uint32_t>& output_pages,
+                    const std::map<std::string, PdfObject, std::less<>>& template_catalogs) {
+    std::map<std::string_view, NamedDestinations> named;
+    for (const CarriedAnnotations& carried : pages) {
+        auto names = named.try_emplace(carried.template_id, document.objects,
+                                       template_catalogs.find(carried.template_id)->second).first;
+        PdfDictionary& page = *document.objects.at({carried.page, 0}).as_dictionary();
+        PdfArray kept;
+        for (const PdfObject& reference : *dictionary_get(page, "Annots")->as_array()) {
+            const PdfObjectId id = *reference.as_reference();
+            auto link = retarget_link(document.objects, *document.objects.at(id).as_dictionary(), names->second,
+                                      output_pages);
+            if (!link) continue;
+            document.set_object(id, PdfObject(std::move(*link)));
+            kept.push_back(reference);
+        }
+        if (kept.empty()) {
+            page.erase("Annots");
+        } else {
+            page.insert_or_assign("Annots", PdfObject(std::move(kept)));
+        }
+    }
+}
+
+// The template page's inherited Rotate, when it is an integer other than 0: the output page is
+// viewed as the template page was.
+std::optional<PdfObject> page_rotation(const PdfObjectTable& objects, PdfObjectId page) {
+    auto rotate = pdf_page_inherited_rotate(objects, page);
+    if (rotate.is_err()) return std::nullopt;
+    const PdfObject* value = resolve_or_null(objects, *rotate.value());
+    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
+    if (degrees == nullptr || *degrees == 0) return std::nullopt;
+    return PdfObject(*degrees);
 }
 
 }  // namespace
@@ -118,20 +306,25 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     }
     PdfDocument document = PdfDocument::empty("1.7");
     std::map<std::string, std::vector<PdfObjectId>, std::less<>> templates;
+    std::map<std::string, PdfObject, std::less<>> template_catalogs;
     for (const auto& [id, entry] : catalog) {
         const PdfInspection inspection = TRY(preflight_pdf_input(entry.path, "template"));
         TRY(check_page_count(id, entry, inspection.page_count));
         auto bytes = read_pdf_file(entry.path);
         if (bytes.is_err()) return make_err(compose_error_from_read_error(PdfReadError::io(bytes.error())));
         PdfDocument parsed = TRY(or_compose_error(PdfDocument::parse(bytes.value())));
-        std::vector<PdfObjectId> pages = TRY(or_compose_error(import_pdf_document(document, std::move(parsed))));
-        TRY(check_page_count(id, entry, static_cast<std::uint32_t>(pages.size())));
-        templates.emplace(id, std::move(pages));
+        ImportedPdf imported = TRY(or_compose_error(import_pdf_document(document, std::move(parsed))));
+        TRY(check_page_count(id, entry, static_cast<std::uint32_t>(imported.pages.size())));
+        templates.emplace(id, std::move(imported.pages));
+        template_catalogs.emplace(id, std::move(imported.catalog));
     }
     TRY(preflight_pdf_input(source_path, "overlay"));
     PdfDocument source = TRY(or_compose_error(pdf_open_file(source_path)));
-    const std::vector<PdfObjectId> source_pages =
-        TRY(or_compose_error(import_pdf_document(document, std::move(source))));
+    const ImportedPdf imported_source = TRY(or_compose_error(import_pdf_document(document, std::move(source))));
+    const std::vector<PdfObjectId>& source_pages = imported_source.pages;
+    MergedOptionalContent optional_content;
+    optional_content.add(document.objects, imported_source.catalog);
+    std::set<std::string_view> drawn_templates;
     for (std::uint32_t index = 0; index < plan.size(); ++index) {
         TRY(check_plan(plan[index], index, templates, static_cast<std::uint32_t>(source_pages.size())));
     }
@@ -140,11 +333,17 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     const PdfReadLimits limits;
     PdfReadScope scope(limits);
     PdfArray kids;
+    std::map<PdfObjectId, std::uint32_t> output_pages;  // each template page's first output page
+    std::vector<CarriedAnnotations> carried;
     for (std::uint32_t n = 1; n <= plan.size(); ++n) {
         const ComposePlanItem& item = plan[n - 1];
         const PdfObjectId template_page = templates.find(item.template_id)->second[item.template_page];
         const PdfObjectId source_page = source_pages[item.overlay_page];
         const PdfDictionary template_dict = *TRY(page_dictionary(document, template_page));
+        // Each template's optional content is read once, however many pages it gives.
+        if (drawn_templates.insert(item.template_id).second) {
+            optional_content.add(document.objects, template_catalogs.find(item.template_id)->second);
+        }
         std::vector<std::uint8_t> template_content = TRY(finalize_page_content(document, template_page, scope));
         std::vector<std::uint8_t> source_content = TRY(finalize_page_content(document, source_page, scope));
         std::vector<PdfObject> template_box = page_display_box(document.objects, template_page);
@@ -173,12 +372,16 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
         page_dict.insert_or_assign("Contents", make_reference(content_number));
         page_dict.insert_or_assign("Resources", PdfObject(PdfDictionary{{"XObject", PdfObject(std::move(xobjects))}}));
         page_dict.insert_or_assign("MediaBox", PdfObject(std::move(template_box)));
+        if (auto rotate = page_rotation(document.objects, template_page)) page_dict.insert_or_assign("Rotate", std::move(*rotate));
         if (auto annots = TRY(carry_page_annotations(document, template_dict, page, mode))) {
             page_dict.insert_or_assign("Annots", PdfObject(std::move(*annots)));
+            carried.push_back({page, item.template_id});
         }
+        output_pages.try_emplace(template_page, page);
         document.set_object({page, 0}, PdfObject(std::move(page_dict)));
         kids.push_back(make_reference(page));
     }
+    retarget_links(document, carried, output_pages, template_catalogs);
     PdfDictionary pages;
     pages.insert_or_assign("Type", make_name("Pages"));
     pages.insert_or_assign("Kids", PdfObject(std::move(kids)));
@@ -187,6 +390,7 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
     PdfDictionary catalog_dict;
     catalog_dict.insert_or_assign("Type", make_name("Catalog"));
     catalog_dict.insert_or_assign("Pages", make_reference(root));
+    if (auto properties = optional_content.properties()) catalog_dict.insert_or_assign("OCProperties", PdfObject(std::move(*properties)));
     const std::uint32_t catalog_number = TRY(or_compose_error(document.add_dictionary(std::move(catalog_dict))));
     document.trailer.insert_or_assign("Root", make_reference(catalog_number));
     TRY(finish_and_write_pdf(document, output_path));

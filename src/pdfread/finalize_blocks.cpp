@@ -1,7 +1,10 @@
 #include "pdfread/finalize_blocks.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 
+#include "base/numeric.h"
 #include "pdfread/graph_edits.h"
 #include "pdfread/page_text.h"
 #include "pdfread/page_tree.h"
@@ -25,26 +28,30 @@ FinalizeResult<PdfInspection> preflight_pdf_input(const std::string& path, std::
     return std::move(inspection).value();
 }
 
-PdfResult<std::vector<PdfObjectId>> import_pdf_document(PdfDocument& target, PdfDocument&& source) {
+PdfResult<ImportedPdf> import_pdf_document(PdfDocument& target, PdfDocument&& source) {
     if (target.max_object_number == kMaxU32) return make_err(PdfReadError::parse("PDF object number space exhausted"));
     TRY(pdf_renumber_objects(source, target.max_object_number + 1));
-    std::vector<PdfObjectId> pages;
-    for (const auto& [number, id] : pdf_collect_pages(source)) pages.push_back(id);
+    ImportedPdf imported;
+    for (const auto& [number, id] : pdf_collect_pages(source)) imported.pages.push_back(id);
+    if (const PdfObject* root = dictionary_get(source.trailer, "Root")) imported.catalog = *root;
     target.max_object_number = std::max(target.max_object_number, source.max_object_number);
     for (auto& [id, object] : source.objects) target.objects.insert_or_assign(id, std::move(object));
-    return pages;
+    return imported;
 }
 
 std::vector<PdfObject> page_display_box(const PdfObjectTable& objects, PdfObjectId page) {
-    if (auto crop = pdf_page_inherited_crop_box(objects, page); crop.is_ok()) {
-        if (const PdfArray* box = crop.value()->as_array()) return *box;
+    const std::array<float, 4> visible = pdf_page_visible_box(objects, page);
+    for (const auto& found : {pdf_page_inherited_crop_box(objects, page), pdf_page_inherited_media_box(objects, page)}) {
+        if (found.is_err() || pdf_box_numbers(objects, *found.value()) != visible) continue;
+        if (const PdfObject* box = resolve_or_null(objects, *found.value()); box && box->as_array()) return *box->as_array();
     }
-    auto media = pdf_page_inherited_media_box(objects, page);
-    if (media.is_ok()) {
-        if (const PdfArray* box = media.value()->as_array()) return *box;
+    std::vector<PdfObject> box;
+    for (const float v : visible) {
+        // Whole numbers as integers, as writers give them.
+        const bool whole = v == std::trunc(v) && std::fabs(v) < 2147483648.0f;
+        box.push_back(whole ? PdfObject(saturating_cast<std::int64_t>(v)) : PdfObject(v));
     }
-    return {PdfObject(std::int64_t{0}), PdfObject(std::int64_t{0}), PdfObject(std::int64_t{612}),
-            PdfObject(std::int64_t{792})};
+    return box;
 }
 
 PdfObject page_resources_copy(const PdfObjectTable& objects, PdfObjectId page) {

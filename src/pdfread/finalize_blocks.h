@@ -41,13 +41,20 @@ template <typename T>
 [[nodiscard]] FinalizeResult<pdfread::PdfInspection> preflight_pdf_input(const std::string& path,
                                                                          std::string_view label);
 
-// Moves every object of the source into the target under numbers after the target's, and gives
-// the source's pages in page order. The source's version and trailer are dropped.
-[[nodiscard]] pdfread::PdfResult<std::vector<pdfread::PdfObjectId>> import_pdf_document(pdfread::PdfDocument& target,
-                                                                                        pdfread::PdfDocument&& source);
+// A document moved into another: its pages in page order and its catalog (the Root of its
+// trailer, renumbered; null when it has none).
+struct ImportedPdf {
+    std::vector<pdfread::PdfObjectId> pages;
+    pdfread::PdfObject catalog;
+};
 
-// The elements of the page's nearest CropBox, else its inherited MediaBox, else 0 0 612 792; only
-// a direct array counts as a box.
+// Moves every object of the source into the target under numbers after the target's. The
+// source's version and trailer are dropped.
+[[nodiscard]] pdfread::PdfResult<ImportedPdf> import_pdf_document(pdfread::PdfDocument& target,
+                                                                  pdfread::PdfDocument&& source);
+
+// The page's visible box (`pdf_page_visible_box`): the elements of its CropBox or its MediaBox as
+// written where that box is the visible one, else the visible box's four numbers.
 [[nodiscard]] std::vector<pdfread::PdfObject> page_display_box(const pdfread::PdfObjectTable& objects,
                                                                pdfread::PdfObjectId page);
 

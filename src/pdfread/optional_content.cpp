@@ -20,22 +20,25 @@ std::set<PdfObjectId> references_in(const PdfArray* array) {
 
 }  // namespace
 
+std::set<PdfObjectId> pdf_default_off_groups(const PdfObjectTable& objects, const PdfDictionary& properties) {
+    const PdfDictionary* defaults = resolved_dictionary_entry(objects, properties, "D");
+    if (defaults == nullptr) return {};
+    // BaseState /OFF starts every group off; ON and OFF then name the exceptions.
+    if (!dictionary_name_is(*defaults, "BaseState", "OFF")) return references_in(resolved_array_entry(objects, *defaults, "OFF"));
+    std::set<PdfObjectId> off = references_in(resolved_array_entry(objects, properties, "OCGs"));
+    for (const PdfObjectId& on : references_in(resolved_array_entry(objects, *defaults, "ON"))) off.erase(on);
+    return off;
+}
+
 PdfHiddenContent::PdfHiddenContent(const PdfDocument& document) {
     const PdfObject* root = dictionary_get(document.trailer, "Root");
     const PdfObject* catalog = root ? resolve_or_null(document.objects, *root) : nullptr;
     const PdfDictionary* catalog_dict = catalog ? catalog->as_dictionary() : nullptr;
     const PdfDictionary* properties =
         catalog_dict ? resolved_dictionary_entry(document.objects, *catalog_dict, "OCProperties") : nullptr;
-    const PdfDictionary* defaults = properties ? resolved_dictionary_entry(document.objects, *properties, "D") : nullptr;
-    if (defaults == nullptr) return;
+    if (properties == nullptr || resolved_dictionary_entry(document.objects, *properties, "D") == nullptr) return;
     document_ = &document;
-    // BaseState /OFF starts every group off; ON and OFF then name the exceptions.
-    if (dictionary_name_is(*defaults, "BaseState", "OFF")) {
-        off_ = references_in(resolved_array_entry(document.objects, *properties, "OCGs"));
-        for (const PdfObjectId& on : references_in(resolved_array_entry(document.objects, *defaults, "ON"))) off_.erase(on);
-    } else {
-        off_ = references_in(resolved_array_entry(document.objects, *defaults, "OFF"));
-    }
+    off_ = pdf_default_off_groups(document.objects, *properties);
 }
 
 bool PdfHiddenContent::group_off(const PdfObject& group) const {

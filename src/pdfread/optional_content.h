@@ -10,6 +10,9 @@
 
 namespace qm::pdfread {
 
+// The groups an OCProperties dictionary's default configuration turns off.
+[[nodiscard]] std::set<PdfObjectId> pdf_default_off_groups(const PdfObjectTable& objects, const PdfDictionary& properties);
+
 class PdfHiddenContent {
 public:
     PdfHiddenContent() = default;  // nothing hidden

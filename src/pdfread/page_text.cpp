@@ -329,6 +329,7 @@ private:
             gap = along > word_gap * (1 + 1e-4) || along < -kBackStep * size;
             if (!new_line && single && last_single_ && along >= 0 && em > 0) letter_gap = along / em;
         }
+        const std::optional<double> previous_letter_gap = std::exchange(previous_letter_gap_, letter_gap);
         const bool font_change = std::exchange(font_change_, false);
         if (new_line && font_change) {
             finish_run();
@@ -336,8 +337,11 @@ private:
             end_line();
         } else if (letter_gap) {
             // Glyphs placed one by one: whether the gap is a space is known once the line shows
-            // how far apart its letters stand.
-            tightest_letter_gap_ = std::min(tightest_letter_gap_.value_or(*letter_gap), *letter_gap);
+            // how far apart its letters stand. Only three or more in a row show tracking: two
+            // alone side by side are as often a one-letter word before a kerned letter.
+            if (previous_letter_gap) {
+                tightest_letter_gap_ = std::min({tightest_letter_gap_.value_or(*letter_gap), *previous_letter_gap, *letter_gap});
+            }
             if (gap) letter_gaps_.push_back(LetterGap{run_.size(), *letter_gap});
         } else if (gap && !run_.empty() && run_.back() != ' ' && text.front() != ' ') {
             run_ += ' ';
@@ -440,6 +444,7 @@ private:
     };
     std::vector<LetterGap> letter_gaps_;
     std::optional<double> tightest_letter_gap_;
+    std::optional<double> previous_letter_gap_;  // of the last pair when it was placed one by one
     bool last_single_ = false;
     std::vector<PdfTextEntry> runs_;
     // The text an open ActualText sequence stands for, until its first string takes it.

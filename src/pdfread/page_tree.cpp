@@ -1,9 +1,12 @@
 #include "pdfread/page_tree.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_set>
 #include <vector>
 
+#include "pdfread/content_tokens.h"
 #include "pdfread/resolve.h"
 
 namespace qm::pdfread {
@@ -107,6 +110,35 @@ PdfResult<const PdfObject*> pdf_page_inherited_crop_box(const PdfObjectTable& ob
 
 PdfResult<const PdfObject*> pdf_page_inherited_rotate(const PdfObjectTable& objects, PdfObjectId page) {
     return inherited_attribute(objects, page, "Rotate");
+}
+
+std::optional<std::array<float, 4>> pdf_box_numbers(const PdfObjectTable& objects, const PdfObject& box) {
+    const PdfObject* value = resolve_or_null(objects, box);
+    const PdfArray* array = value ? value->as_array() : nullptr;
+    if (array == nullptr || array->size() < 4) return std::nullopt;
+    std::array<float, 4> v{};
+    for (std::size_t i = 0; i < array->size(); ++i) {
+        const PdfObject* element = resolve_or_null(objects, (*array)[i]);
+        const std::optional<float> number = element ? pdf_operand_to_f32(*element) : std::nullopt;
+        if (!number) return std::nullopt;
+        if (i < 4) v[i] = *number;
+    }
+    if (!std::ranges::all_of(v, [](float n) { return std::isfinite(n); })) return std::nullopt;
+    return std::array<float, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
+}
+
+std::array<float, 4> pdf_page_visible_box(const PdfObjectTable& objects, PdfObjectId page) {
+    constexpr std::array<float, 4> kLetterBox{0, 0, 612, 792};
+    const auto box_of = [&](const PdfResult<const PdfObject*>& found) {
+        return found.is_ok() ? pdf_box_numbers(objects, *found.value()) : std::nullopt;
+    };
+    const auto media = box_of(pdf_page_inherited_media_box(objects, page)).value_or(kLetterBox);
+    const auto crop = box_of(pdf_page_inherited_crop_box(objects, page));
+    if (!crop) return media;
+    const std::array<float, 4> both{std::max(media[0], (*crop)[0]), std::max(media[1], (*crop)[1]),
+                                    std::min(media[2], (*crop)[2]), std::min(media[3], (*crop)[3])};
+    // A crop outside the media shows nothing useful: the media stays.
+    return both[0] < both[2] && both[1] < both[3] ? both : media;
 }
 
 }  // namespace qm::pdfread

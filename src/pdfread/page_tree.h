@@ -2,6 +2,7 @@
 // Which objects are a document's pages, in order, and what MediaBox and Resources a page inherits
 // from its ancestors (ISO 32000-1 §7.7.3).
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,5 +29,14 @@ using PdfPageMap = std::map<std::uint32_t, PdfObjectId>;
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_resources(const PdfObjectTable& objects, PdfObjectId page);
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_crop_box(const PdfObjectTable& objects, PdfObjectId page);
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_rotate(const PdfObjectTable& objects, PdfObjectId page);
+
+// A box as x0 y0 x1 y1 with x0 <= x1 and y0 <= y1: an array (or a reference to one) of finite
+// numbers, at least four, of which the first four count; nothing for anything else.
+[[nodiscard]] std::optional<std::array<float, 4>> pdf_box_numbers(const PdfObjectTable& objects, const PdfObject& box);
+
+// What a viewer shows of the page (ISO 32000-1 §14.11.2): its CropBox within its MediaBox; the
+// MediaBox where the CropBox is missing, unreadable or outside it; US Letter without a usable
+// MediaBox.
+[[nodiscard]] std::array<float, 4> pdf_page_visible_box(const PdfObjectTable& objects, PdfObjectId page);
 
 }  // namespace qm::pdfread

@@ -163,7 +163,7 @@ FinalizeResult<std::uint32_t> stamp_pdf_overlay(const std::string& template_path
     }
 
     const std::vector<PdfObjectId> overlay_pages =
-        TRY(or_compose_error(import_pdf_document(document, std::move(overlay))));
+        TRY(or_compose_error(import_pdf_document(document, std::move(overlay)))).pages;
     if (template_pages.size() != template_count || overlay_pages.size() != overlay_count) {
         // The inspection counts with the same page collection; a file changed between the two reads.
         return make_err(finalize_error("pdf compose error: input PDF changed while it was read"));

@@ -759,17 +759,37 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
     drawing.standard_substitute = true;
 }
 
-// Each glyph's first character in the program's first Unicode cmap subtable.
+// The character of each glyph a name-keyed bare CFF program names; its glyph ids are the CIDs.
+void read_cff_name_characters(const std::vector<std::uint8_t>& cff, PdfTextFont& out) {
+    const auto names = fonts::cff_glyph_names(cff);
+    if (!names) return;
+    for (std::size_t glyph = 1; glyph < std::min<std::size_t>(names->glyph_names.size(), 0x10000); ++glyph) {
+        const auto text = glyph_name_to_text(names->glyph_names[glyph]);
+        if (!text || text->empty()) continue;
+        const DecodedCodePoint c = decode_utf8_lossy_at(*text, 0);
+        if (c.length == text->size()) out.glyph_characters.try_emplace(static_cast<std::uint16_t>(glyph), c.code_point);
+    }
+}
+
+// Each glyph's first character in the program's first Unicode cmap subtable: of the TrueType
+// program of a CIDFontType2 font, or the OpenType one of a CIDFontType0 font; a CIDFontType0
+// font's bare CFF program by its glyph names.
 void read_glyph_characters(const PdfDocument& document, const PdfDictionary& font, PdfReadScope* scope,
                            PdfTextFont& out) {
     const PdfDictionary* descendant = first_descendant(document, font);
-    if (descendant == nullptr || !dictionary_name_is(*descendant, "Subtype", "CIDFontType2")) return;
+    if (descendant == nullptr) return;
+    const bool truetype = dictionary_name_is(*descendant, "Subtype", "CIDFontType2");
+    if (!truetype && !dictionary_name_is(*descendant, "Subtype", "CIDFontType0")) return;
     const PdfDictionary* descriptor = font_descriptor(document, font, true);
     if (descriptor == nullptr) return;
     const EmbeddedProgram program = read_embedded_font_program(document, *descriptor, scope);
-    if (!program.bytes || program.key != EmbeddedProgramKey::FontFile2) return;
+    const EmbeddedProgramKey key = truetype ? EmbeddedProgramKey::FontFile2 : EmbeddedProgramKey::FontFile3;
+    if (!program.bytes || program.key != key) return;
     auto dir = fonts::parse_sfnt_face_tables(*program.bytes, 0);
-    if (dir.is_err()) return;
+    if (dir.is_err()) {
+        if (!truetype) read_cff_name_characters(*program.bytes, out);
+        return;
+    }
     for (const fonts::CmapSubtable& sub : fonts::parse_cmap_subtables(dir.value())) {
         if (!fonts::is_unicode_cmap_subtable(sub)) continue;
         std::uint32_t budget = fonts::kCodePointEnd;  // ranges may overlap; read at most this many
@@ -782,6 +802,11 @@ void read_glyph_characters(const PdfDocument& document, const PdfDictionary& fon
             }
         }
         break;
+    }
+    if (!truetype) {
+        // CIDs are glyph ids unless the CFF program is CID-keyed.
+        if (auto by_cid = fonts::cff_glyph_ids_by_cid(dir.value())) out.cid_glyphs = std::move(*by_cid);
+        return;
     }
     PdfFontDrawing map;
     read_cid_to_gid_map(document, descendant, map, scope);

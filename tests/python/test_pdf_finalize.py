@@ -9,6 +9,7 @@ import pikepdf
 import pytest
 
 import quillmark
+from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, optional_content_pdf
 
 FONT = dict(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica,
             Encoding=pikepdf.Name.WinAnsiEncoding)
@@ -344,6 +345,135 @@ def test_composing_carries_template_annotations(mode, carried, overlay, tmp_path
         annots = list(page.obj.get("/Annots", []))
         assert [a.Subtype for a in annots] == carried
         assert all(a.P.objgen == page.obj.objgen for a in annots)
+
+
+def linked_template(path, destination, action):
+    """Three pages Page1..Page3; the first links to the third through `destination` (made from
+    the pdf and the third page's object), as Dest or in a GoTo action, beside a URI link."""
+    pdf = pikepdf.new()
+    for n in range(1, 4):
+        page = pdf.add_blank_page(page_size=(300, 200))
+        page.obj.Contents = pdf.make_stream(f"0 0 1 rg {n * 20} 20 50 50 re f".encode())
+    target = destination(pdf, pdf.pages[2].obj)
+    link = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[10, 10, 60, 60])
+    if action:
+        link.A = pikepdf.Dictionary(S=pikepdf.Name.GoTo, D=target)
+    else:
+        link.Dest = target
+    uri = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[100, 10, 160, 60],
+                             A=pikepdf.Dictionary(S=pikepdf.Name.URI, URI=pikepdf.String("https://example.org/")))
+    pdf.pages[0].obj.Annots = pdf.make_indirect(pikepdf.Array([pdf.make_indirect(link), pdf.make_indirect(uri)]))
+    pdf.save(path)
+    return path
+
+
+def named_in_dests(pdf, page):
+    pdf.Root.Dests = pikepdf.Dictionary(Third=pikepdf.Array([page, pikepdf.Name.XYZ, 0, 150, 0]))
+    return pikepdf.Name.Third
+
+
+def named_in_tree(pdf, page):
+    """A name tree of two levels whose leaf gives the place as a dictionary with D."""
+    leaf = pdf.make_indirect(pikepdf.Dictionary(
+        Limits=[pikepdf.String("a"), pikepdf.String("z")],
+        Names=[pikepdf.String("other"), pikepdf.Array([page, pikepdf.Name.Fit]),
+               pikepdf.String("third"), pikepdf.Dictionary(D=pikepdf.Array([page, pikepdf.Name.XYZ, 0, 150, 0]))]))
+    pdf.Root.Names = pikepdf.Dictionary(Dests=pikepdf.Dictionary(Kids=[leaf]))
+    return pikepdf.String("third")
+
+
+@pytest.mark.parametrize("destination", [
+    pytest.param(lambda pdf, page: pikepdf.Array([page, pikepdf.Name.XYZ, 0, 150, 0]), id="explicit"),
+    pytest.param(named_in_dests, id="named"),
+    pytest.param(named_in_tree, id="name-tree"),
+])
+@pytest.mark.parametrize("action", [False, True], ids=["dest", "goto"])
+def test_composed_links_lead_to_the_output_pages_that_draw_their_targets(destination, action, overlay, tmp_path):
+    """A link to a template page goes to the first output page drawing it, at the same place; a
+    link to a template page no output page draws is left out, and the page with it."""
+    template = linked_template(tmp_path / "linked.pdf", destination, action)
+    out = tmp_path / "out.pdf"
+    plan = [("t", 0, 0, 0.0, 0.0), ("t", 2, 0, 0.0, 0.0), ("t", 2, 0, 0.0, 0.0)]
+    quillmark.finalize_compose_pdf([("t", str(template))], plan, str(overlay), str(out), None)
+    qpdf_check(out)
+    with pikepdf.open(out) as pdf:
+        link, uri = pdf.pages[0].obj.Annots
+        place = link.A.D if action else link.Dest
+        assert place[0].objgen == pdf.pages[1].obj.objgen
+        assert list(place)[1:] == [pikepdf.Name.XYZ, 0, 150, 0]
+        assert uri.A.URI == "https://example.org/"
+    quillmark.finalize_compose_pdf([("t", str(template))], [("t", 0, 0, 0.0, 0.0), ("t", 1, 0, 0.0, 0.0)],
+                                   str(overlay), str(out), None)
+    with pikepdf.open(out) as pdf:
+        assert [a.A.S for a in pdf.pages[0].obj.Annots] == [pikepdf.Name.URI]
+        assert sum(1 for o in pdf.objects if isinstance(o, pikepdf.Dictionary) and o.get("/Type") == "/Page") == 2
+
+
+@pytest.mark.parametrize("crop, shown", [
+    ([-50, -50, 500, 400], [0, 0, 400, 300]),
+    ([200, 100, 600, 500], [200, 100, 400, 300]),
+    ([500, 500, 600, 600], [0, 0, 400, 300]),
+    ([20, 10, 300, 250], [20, 10, 300, 250]),
+], ids=["beyond", "partly-outside", "outside", "inside"])
+def test_composed_pages_show_what_the_template_page_shows(crop, shown, tmp_path):
+    """The crop box counts within the media box, as viewers cut it."""
+    template = make_pdf(tmp_path / "cropped.pdf", ["0 0 1 rg 0 0 400 300 re f 1 0 0 rg 150 100 100 100 re f"],
+                        size=(400, 300))
+    with pikepdf.open(template, allow_overwriting_input=True) as pdf:
+        pdf.pages[0].obj.CropBox = crop
+        pdf.save(template)
+    blank = make_pdf(tmp_path / "blank.pdf", [None], size=(400, 300))
+    out = tmp_path / "out.pdf"
+    quillmark.finalize_compose_pdf([("t", str(template))], [("t", 0, 0, 0.0, 0.0)], str(blank), str(out), None)
+    qpdf_check(out)
+    with pikepdf.open(out) as pdf:
+        assert [float(v) for v in pdf.pages[0].obj.MediaBox] == shown
+    engine = quillmark.PdfEngine()
+    assert engine.render_finalized_pdf_image_pages(str(out), 72) == engine.render_finalized_pdf_image_pages(str(template), 72)
+
+
+def test_composed_pages_are_turned_as_their_template_pages(overlay, tmp_path):
+    """Rotate, on the page or inherited from the page tree, comes along with the template page."""
+    template = make_pdf(tmp_path / "turned.pdf", [words_page(f"Turned{n}") for n in range(1, 4)])
+    with pikepdf.open(template, allow_overwriting_input=True) as pdf:
+        pdf.Root.Pages.Rotate = 90
+        pdf.Root.Pages.Kids[1].Rotate = 270
+        pdf.Root.Pages.Kids[2].Rotate = 0
+        pdf.save(template)
+    out = tmp_path / "out.pdf"
+    quillmark.finalize_compose_pdf([("t", str(template))], [("t", i, 0, 0.0, 0.0) for i in range(3)], str(overlay),
+                                   str(out), None)
+    qpdf_check(out)
+    with pikepdf.open(out) as pdf:
+        assert [page.obj.get("/Rotate") for page in pdf.pages] == [90, 270, None]
+    sizes = subprocess.run(["pdfinfo", "-f", "1", "-l", "3", str(out)], capture_output=True, text=True, check=True).stdout
+    assert re.findall(r"Page +\d rot: +(\d+)", sizes) == ["90", "270", "0"]
+
+
+@pytest.mark.parametrize("content, base_off", [OPTIONAL_CONTENT[i] for i in (0, 2, 3, 5)],
+                         ids=[OPTIONAL_CONTENT_IDS[i] for i in (0, 2, 3, 5)])
+def test_composed_pages_keep_what_the_template_hides(content, base_off, tmp_path):
+    """The optional content the template's default configuration hides stays hidden, beside a
+    template without optional content."""
+    template = optional_content_pdf(tmp_path / "oc.pdf", content, base_off)
+    plain = make_pdf(tmp_path / "plain.pdf", [words_page("Plain", 10, 40)], size=(200, 100))
+    blank = make_pdf(tmp_path / "blank.pdf", [None], size=(200, 100))
+    out = tmp_path / "out.pdf"
+    quillmark.finalize_compose_pdf([("oc", str(template)), ("plain", str(plain))],
+                                   [("oc", 0, 0, 0.0, 0.0), ("plain", 0, 0, 0.0, 0.0)], str(blank), str(out), None)
+    qpdf_check(out)
+    engine = quillmark.PdfEngine()
+    for page, source in ((1, template), (2, plain)):
+        assert pdftoppm_pixels(out, page) == pdftoppm_pixels(source, 1)
+        assert (engine.render_finalized_pdf_image_pages(str(out), 72)[page - 1]
+                == engine.render_finalized_pdf_image_pages(str(source), 72)[0])
+
+
+def pdftoppm_pixels(path, page):
+    root = path.with_name(f"{path.stem}-{page}")
+    subprocess.run(["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-singlefile", str(path), str(root)],
+                   check=True)
+    return root.with_suffix(".ppm").read_bytes()
 
 
 @pytest.mark.parametrize(

@@ -403,11 +403,13 @@ def truetype_font(pdf, path: pathlib.Path, composite: bool):
                               Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
 
 
-def bare_cff_font(pdf, path: pathlib.Path):
-    """A Type0 font whose CIDFontType0 embeds the face's CFF table as a bare program
-    (CIDFontType0C); the program is name-keyed, so codes are glyph ids."""
+def cff_cid_font(pdf, path: pathlib.Path, wrapped: bool):
+    """A Type0 font whose CIDFontType0 embeds the face's CFF program: its CFF table bare
+    (CIDFontType0C), or the whole OpenType file (OpenType); the program is name-keyed, so codes
+    are glyph ids."""
     font = TTFont(str(path))
-    program = pdf.make_stream(font.reader["CFF "], Subtype=pikepdf.Name.CIDFontType0C)
+    program = (pdf.make_stream(path.read_bytes(), Subtype=pikepdf.Name.OpenType) if wrapped
+               else pdf.make_stream(font.reader["CFF "], Subtype=pikepdf.Name.CIDFontType0C))
     return identity_type0_font(font, font_descriptor(FontFile3=program), pikepdf.Name.CIDFontType0)
 
 
@@ -551,9 +553,10 @@ def test_text_clip_modes_agree_with_the_peers(engine, tmp_path, composite, layou
     ],
     ids=["plain", "rotated", "stroked"],
 )
-def test_bare_cff_programs_of_cid_fonts_agree_with_the_peers(engine, tmp_path, layout):
+@pytest.mark.parametrize("wrapped", [False, True], ids=["bare", "opentype"])
+def test_cff_programs_of_cid_fonts_agree_with_the_peers(engine, tmp_path, layout, wrapped):
     def resources(pdf):
-        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=bare_cff_font(pdf, NIMBUS_SANS)))
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=cff_cid_font(pdf, NIMBUS_SANS, wrapped)))
 
     text = glyph_string(NIMBUS_SANS, "The quick brown fox")
     content = layout.replace("{s}", "%s").encode() % ((text,) * layout.count("{s}"))

@@ -165,6 +165,45 @@ def test_shadings_with_packed_samples_agree_with_the_peers(engine, tmp_path, con
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+def repeated_ramp(pdf):
+    """A red-to-blue ramp repeated every 50 points across the page, as a stitching function of
+    eight pieces (as writers repeat a gradient)."""
+    function = pikepdf.Dictionary(FunctionType=3, Domain=[0, 8], Bounds=list(range(1, 8)), Encode=[0, 1] * 8,
+                                  Functions=[ramp((1, 0, 0), (0, 0, 1))] * 8)
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Ramps=pikepdf.Dictionary(
+        ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[0, 0, 400, 0], Domain=[0, 8], Function=function)))
+
+
+def test_a_stitched_shading_jumps_at_its_bounds(engine, tmp_path):
+    """The colour follows the ramp up to the last pixel before each bound and starts over on the
+    next. (MuPDF draws shadings through a table of 256 colours, so it bands: not compared.)"""
+    pdf = make_pdf(tmp_path / "ramps.pdf", [(b"/Ramps sh", PAGE)], resources=repeated_ramp)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for x in range(400):
+        blue = ((x + 0.5) % 50) / 50 * 255
+        r, _, b, _ = image.getpixel((x, 150))
+        assert abs(b - blue) <= 2 and abs(r - (255 - blue)) <= 2, (x, r, b)
+
+
+def striped_function(pdf):
+    """A function-based shading of stripes 25 points wide, red then blue, from a calculator
+    program (as a browser writes a repeating gradient)."""
+    function = pdf.make_stream(b"{ pop dup truncate sub 0.5 le { 1 0 0 } { 0 0 1 } ifelse }", FunctionType=4,
+                               Domain=[0, 8, 0, 1], Range=[0, 1, 0, 1, 0, 1])
+    return pikepdf.Dictionary(Shading=pikepdf.Dictionary(Stripes=pikepdf.Dictionary(
+        ShadingType=1, ColorSpace=pikepdf.Name.DeviceRGB, Domain=[0, 8, 0, 1], Matrix=[50, 0, 0, 300, 0, 0],
+        Function=function)))
+
+
+def test_a_function_based_shading_keeps_the_jumps_of_its_function(engine, tmp_path):
+    pdf = make_pdf(tmp_path / "stripes.pdf", [(b"/Stripes sh", PAGE)], resources=striped_function)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
+    for x in range(400):
+        red = (x + 0.5) % 50 <= 25
+        assert image.getpixel((x, 150)) == ((255, 0, 0, 255) if red else (0, 0, 255, 255)), x
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 def test_a_radial_shading_without_extend_leaves_the_page_outside_its_circles(engine, tmp_path):
     pdf = make_pdf(tmp_path / "inner.pdf", [(b"/Inner sh", PAGE)], resources=shading_kinds)
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])

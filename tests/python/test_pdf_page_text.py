@@ -15,8 +15,9 @@ import pytest
 from fontTools.ttLib import TTFont
 
 import quillmark
-from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, annotated_pdf,
-                                  optional_content_pdf, truetype_font, type1_font)
+from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, NIMBUS_SANS, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS,
+                                  annotated_pdf, cff_cid_font, glyph_string, optional_content_pdf, truetype_font,
+                                  type1_font)
 
 
 def helvetica(pdf, base_font="Helvetica"):
@@ -205,6 +206,19 @@ def test_truetype_cid_fonts_without_to_unicode_read_their_programs_cmap(tmp_path
     page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td <%s> Tj ET" % "".join(f"{c:04X}" for c in codes).encode())
     pdf.save(tmp_path / "cid.pdf")
     assert our_text(tmp_path / "cid.pdf") == text
+
+
+@pytest.mark.parametrize("wrapped", [False, True], ids=["bare", "opentype"])
+def test_cff_cid_fonts_without_to_unicode_read_their_programs_glyphs(tmp_path, wrapped):
+    """The glyph names of a bare CFF program, or the cmap of an OpenType one, give the text of
+    glyph-id codes."""
+    text = "Quarterly report: fix 12% été"
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(612, 792))
+    page.obj.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=cff_cid_font(pdf, NIMBUS_SANS, wrapped)))
+    page.obj.Contents = pdf.make_stream(b"BT /F1 18 Tf 72 700 Td %s Tj ET" % glyph_string(NIMBUS_SANS, text))
+    pdf.save(tmp_path / "cff.pdf")
+    assert our_text(tmp_path / "cff.pdf") == text
 
 
 def type3_letters_file(path: pathlib.Path, glyph_unit: float) -> pathlib.Path:

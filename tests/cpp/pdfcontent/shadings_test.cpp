@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,24 @@ TEST(PdfShadings, StopsForDisplayListGradients) {
     EXPECT_EQ(stops[1], (canvas::ShadingStop{0.5f, {0, 0, 1}, 1}));
     EXPECT_EQ(stops[2], (canvas::ShadingStop{1, {0, 0, 1}, 1}));
     EXPECT_EQ(pdf_shading_stops(s, 0).size(), 2u);
+
+    // A ramp repeated twice: at the bound the colour jumps from blue back to red at one offset,
+    // whatever the sample count.
+    const PdfShading repeated = shading_of(
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] /Domain [0 2] /Function << /FunctionType 3 "
+        "/Domain [0 2] /Bounds [1] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] "
+        "/C1 [0 0 1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>] >> >>");
+    for (const std::uint32_t count : {2u, 3u, 64u}) {
+        const std::vector<canvas::ShadingStop> jump = pdf_shading_stops(repeated, count);
+        ASSERT_EQ(jump.size(), count + 2) << count;
+        const auto bound = std::find_if(jump.begin(), jump.end(), [](const auto& stop) { return stop.offset == 0.5f; });
+        ASSERT_NE(bound, jump.end()) << count;
+        EXPECT_NEAR(bound[0].color.b, 1, 1e-5f) << count;
+        EXPECT_EQ(bound[1].offset, 0.5f) << count;
+        EXPECT_NEAR(bound[1].color.r, 1, 1e-5f) << count;
+        EXPECT_TRUE(std::is_sorted(jump.begin(), jump.end(),
+                                   [](const auto& a, const auto& b) { return a.offset < b.offset; })) << count;
+    }
 }
 
 TEST(PdfShadings, RadialColoursBetweenTheCircles) {

@@ -35,6 +35,10 @@ TEST(FormatOffset, ShortestFixedForm) {
     EXPECT_EQ(placed_form_content("QM_OVL_1", 10.0f, -20.5f), "q 1 0 0 1 10 -20.5 cm /QM_OVL_1 Do Q\n");
 }
 
+std::vector<PdfObject> numbers(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    return {PdfObject(a), PdfObject(b), PdfObject(c), PdfObject(d)};
+}
+
 TEST(PageDisplayBox, CropBoxThenMediaBoxThenLetter) {
     const PdfObjectId page{1, 0};
     const struct {
@@ -49,10 +53,22 @@ TEST(PageDisplayBox, CropBoxThenMediaBoxThenLetter) {
         {"inherited media box",
          {{{1, 0}, dict({{"Parent", make_reference(2)}})}, {{2, 0}, dict({{"MediaBox", box(0, 0, 9, 9)}})}},
          {PdfObject(std::int64_t{0}), PdfObject(std::int64_t{0}), PdfObject(std::int64_t{9}), PdfObject(std::int64_t{9})}},
-        {"an indirect media box counts as none",
-         {{{1, 0}, dict({{"MediaBox", make_reference(3)}})}, {{3, 0}, box(0, 0, 9, 9)}},
-         {PdfObject(std::int64_t{0}), PdfObject(std::int64_t{0}), PdfObject(std::int64_t{612}),
-          PdfObject(std::int64_t{792})}},
+        {"an indirect media box is read through its reference",
+         {{{1, 0}, dict({{"MediaBox", make_reference(3)}})}, {{3, 0}, box(0, 0, 9, 9)}}, numbers(0, 0, 9, 9)},
+        {"no box", {{{1, 0}, dict({{"Type", make_name("Page")}})}}, numbers(0, 0, 612, 792)},
+        // The crop box counts within the media box only.
+        {"a crop box beyond the media box",
+         {{{1, 0}, dict({{"MediaBox", box(0, 0, 400, 300)}, {"CropBox", box(-50, -50, 500, 400)}})}},
+         numbers(0, 0, 400, 300)},
+        {"a crop box partly outside the media box",
+         {{{1, 0}, dict({{"MediaBox", box(0, 0, 400, 300)}, {"CropBox", box(200, 100, 600, 500)}})}},
+         numbers(200, 100, 400, 300)},
+        {"a crop box outside the media box",
+         {{{1, 0}, dict({{"MediaBox", box(0, 0, 400, 300)}, {"CropBox", box(500, 500, 600, 600)}})}},
+         numbers(0, 0, 400, 300)},
+        {"a fractional cut", {{{1, 0}, dict({{"MediaBox", box(0, 0, 400, 300)}, {"CropBox", PdfObject(PdfArray{
+             PdfObject(10.5f), PdfObject(std::int64_t{-5}), PdfObject(std::int64_t{100}), PdfObject(std::int64_t{50})})}})}},
+         {PdfObject(10.5f), PdfObject(std::int64_t{0}), PdfObject(std::int64_t{100}), PdfObject(std::int64_t{50})}},
         {"a parent cycle ends the crop box walk",
          {{{1, 0}, dict({{"Parent", make_reference(1)}, {"MediaBox", box(0, 0, 2, 2)}})}},
          {PdfObject(std::int64_t{0}), PdfObject(std::int64_t{0}), PdfObject(std::int64_t{2}), PdfObject(std::int64_t{2})}},
@@ -79,9 +95,10 @@ TEST(ImportPdfDocument, RenumbersAfterTheTarget) {
     source.set_object({1, 0}, dict({{"Pages", make_reference(2)}}));
     source.set_object({2, 0}, dict({{"Kids", PdfObject(PdfArray{make_reference(3)})}}));
     source.set_object({3, 0}, dict({{"Type", make_name("Page")}, {"Dangling", make_reference(99)}}));
-    auto pages = import_pdf_document(target, std::move(source));
-    ASSERT_TRUE(pages.is_ok());
-    EXPECT_EQ(pages.value(), (std::vector<PdfObjectId>{{7, 0}}));
+    auto imported = import_pdf_document(target, std::move(source));
+    ASSERT_TRUE(imported.is_ok());
+    EXPECT_EQ(imported.value().pages, (std::vector<PdfObjectId>{{7, 0}}));
+    EXPECT_EQ(imported.value().catalog, make_reference(5));
     EXPECT_EQ(target.max_object_number, 7u);
     // A reference to a missing object cannot come to name an object of the target.
     EXPECT_TRUE(dictionary_get(*target.objects.at({7, 0}).as_dictionary(), "Dangling")->is_null());

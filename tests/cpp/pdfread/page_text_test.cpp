@@ -152,6 +152,10 @@ TEST(PdfExtractPageText, RunsFollowTheOperators) {
          "BILL TO"},
         // Tracking is the line's own; letters as far apart as a space are not tracked.
         {"BT /F1 8 Tf (B) Tj 6.336 0 Td (I) Tj 7.224 0 Td (T) Tj 0 -10 Td (L) Tj 6.848 0 Td (L) Tj ET", "BI T\nL L"},
+        // Two letters alone side by side, a word gap apart, are words: a one-letter word before a
+        // kerned letter, as typesetters write a justified line.
+        {"BT /F1 10 Tf [(contain) -231 (a) -231 (l) 1 (ist) -231 (of)] TJ ET", "contain a list of"},
+        {"BT /F1 10 Tf [(R) 40 (O) 40 (X) 54 (s) -240 (e) 15 (xt)] TJ ET", "ROXs ext"},
         // Superscripts raised by less than half the size stay on their line.
         {"BT /F1 12 Tf (x) Tj 4 Ts 6 5 Td /F1 8 Tf (2) Tj ET", "x2"},
         // ' and " move to the next line and start a new one even without leading.
