@@ -368,6 +368,35 @@ def test_grid_rows_cut_over_pages_at_shared_columns(tmp_path):
     assert page_count(path.read_bytes()) > 1
 
 
+# A label column sized by a content keyword serves every row: the values of all rows start at one
+# x, past the widest label as the keyword measures it (whole, its longest word, or the
+# fit-content() length between the two). (Content box from 20pt, 10pt gap.)
+@pytest.mark.parametrize("columns, label_width", [
+    ("max-content 1fr", "whole"),
+    ("max-content max-content", "whole"),
+    ("max-content auto", "whole"),
+    ("min-content 1fr", "word"),
+    ("fit-content(90pt) 1fr", 90.0),
+    ("fit-content(20pt) 100pt", "word"),
+    ("1fr min-content", None),
+])
+def test_content_keyword_columns_are_shared_by_every_row(tmp_path, columns, label_width):
+    labels = ["Date", "Apologies received", "Chair"]
+    cells = "".join(f"<span>{label}</span><span>Value{r}</span>" for r, label in enumerate(labels))
+    css = f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+    page = words(render(tmp_path, f"<div class=g>{cells}</div>", css))[0]
+    lefts = [word_box(page, f"Value{r}")[0] for r in range(3)]
+    assert max(lefts) - min(lefts) < 0.5, lefts
+    if label_width == "whole":
+        assert lefts[0] == pytest.approx(word_box(page, "received")[2] + 10, abs=1)
+    elif label_width == "word":
+        assert word_box(page, "received")[1] > word_box(page, "Apologies")[1]
+        widest = max(word_box(page, w)[2] for w in ("Apologies", "received"))
+        assert lefts[0] == pytest.approx(widest + 10, abs=1)
+    elif label_width is not None:
+        assert lefts[0] == pytest.approx(20 + label_width + 10, abs=1)
+
+
 @pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
 def test_spanning_item_stays_over_its_columns_right_to_left(tmp_path, columns):
     html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"
