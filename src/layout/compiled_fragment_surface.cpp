@@ -15,6 +15,7 @@
 #include "layout/flowable_kinds.h"
 #include "layout/meta_flowable.h"
 #include "layout/running_element_marker.h"
+#include "trace/pagination_marks.h"
 
 namespace qm::layout {
 
@@ -79,6 +80,19 @@ bool marks_scroll_extent(const canvas::CanvasCommand& command) {
     const auto* meta = command.get_if<canvas::Meta>();
     return meta != nullptr && (meta->key == canvas::kMetaScrollableTop || meta->key == canvas::kMetaScrollableRight ||
                                meta->key == canvas::kMetaScrollableBottom);
+}
+
+// The farthest right edge that the drawing's own commands mark, and at least `width`; the
+// forms' marks stand in their own coordinates.
+Pt marked_right_reach(std::span<const canvas::CanvasCommand> commands, Pt width) {
+    Pt reach = width;
+    for (const canvas::CanvasCommand& command : commands) {
+        const auto* meta = command.get_if<canvas::Meta>();
+        if (meta == nullptr || meta->key != canvas::kMetaScrollableRight) continue;
+        if (const std::optional<std::int64_t> right = trace::parse_marker_integer(meta->value))
+            reach = canvas::pt_max(reach, canvas::pt_from_milli(*right));
+    }
+    return reach;
 }
 
 // Where a command draws a form, and which; none for other commands.
@@ -731,6 +745,7 @@ const CompiledFragmentSurfaceFlowable::Compiled& CompiledFragmentSurfaceFlowable
         canvas::Document document = canvas::canvas_finish(std::move(canvas));
         if (!document.pages.empty()) drawing->commands = std::move(document.pages.front().commands);
         key_tags(drawing->commands);
+        drawing->reach_right = marked_right_reach(drawing->commands, width_);
         const std::vector<ParagraphLineMark> marks = take_paragraph_line_marks(drawing->commands);
         std::vector<FormDrawnOnce> drawn;
         compile_spans(drawing->commands, top, drawing->line_spans, drawing->image_boxes, drawing->paint_runs,
@@ -918,6 +933,7 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
     const Compiled& drawing = compiled(phase);
     const Pt drawing_top = canvas::pt_from_milli(phase);
     const Pt drawing_height = pt_add(full_height_, drawing_top);
+    const Pt shown_width = drawing.reach_right;
     // Each form holds only the lines of its band: text clipped away would still be
     // read out and extracted from every page the surface runs over.
     for (Band& band : bands) {
@@ -933,15 +949,18 @@ void CompiledFragmentSurfaceFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt, Pt) c
             }
         }
         band.form_id = canvas::form_id_with_digest(*label_, commands);
-        canvas::canvas_define_form(canvas, band.form_id, width_, drawing_height, std::move(commands));
+        canvas::canvas_define_form(canvas, band.form_id, shown_width, drawing_height, std::move(commands));
     }
+    // Content reaching past the width is shown there, as it would be uncut, and its page is
+    // shrunk to hold it.
+    if (width_ < shown_width) canvas::canvas_mark_scrollable_right(canvas, pt_add(x, shown_width));
     Pt top = y;
     for (const Band& band : bands) {
         const bool artifact = band.repeated && tagged_;
         if (artifact) canvas::canvas_begin_artifact(canvas, std::nullopt);
         canvas::canvas_save_state(canvas);
-        canvas::canvas_clip_rect(canvas, x, top, width_, band.height);
-        canvas::canvas_draw_form(canvas, x, pt_sub(pt_sub(top, band.from), drawing_top), width_, drawing_height,
+        canvas::canvas_clip_rect(canvas, x, top, shown_width, band.height);
+        canvas::canvas_draw_form(canvas, x, pt_sub(pt_sub(top, band.from), drawing_top), shown_width, drawing_height,
                                  band.form_id);
         canvas::canvas_restore_state(canvas);
         if (artifact) canvas::canvas_end_marked_content(canvas);

@@ -135,6 +135,9 @@ private:
         // their outlines any of its strokes may paint.
         std::vector<CompiledPaintRun> paint_runs;
         Pt paint_reach;
+        // How far right of its left edge the content reaches, as its own commands mark it (a
+        // table whose columns outgrow its width): at least the surface's width.
+        Pt reach_right;
         // What each band may pass over, and where cuts fall between the lines.
         BandSkipIndex skips;
         LineCutIndex line_cuts;

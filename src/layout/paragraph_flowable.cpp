@@ -403,6 +403,14 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
                                     style.letter_spacing, style.word_spacing, style.css_derived,
                                     static_cast<std::uint8_t>(alignment));
     text::bidi_reorder_runs(canvas, dp, line_x, text_y, line.text);
+    // A line that no break could fit in the width (text that may not wrap, or one run without
+    // spaces) runs on past it: its page is shrunk to show it.
+    const Pt line_end = canvas::pt_add(line_x, line.width);
+    if (canvas::pt_add(x, w) < line_end) {
+        const std::string_view text = line.text;
+        const bool one_run = text.substr(0, text.find_last_not_of(' ') + 1).find(' ') == std::string_view::npos;
+        if (paragraph_.no_wrap || one_run) canvas::canvas_mark_scrollable_right(canvas, line_end);
+    }
     if (word_break_after && canvas.draws_word_spaces()) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }

@@ -220,11 +220,14 @@ void add_cell_hints(const css::ElementInfo& element, std::span<const css::Elemen
 
 // How the nearest ancestor that aligns its descendants (a center element, or one whose align
 // attribute takes the text-align hint) places a table that has no align of its own: centred or
-// against the right, through auto margins that take the room the table leaves.
+// against the right, through auto margins that take the room the table leaves. The alignment
+// moves the table, not its text: the table's lines start at the start side again, as they do
+// in browsers (an e-mail's centred wrapper cell does not centre every paragraph inside it), and
+// so do the tables inside it: an aligner beyond the nearest table around it no longer counts.
 void add_aligned_table_hints(const css::ElementInfo& element, std::span<const css::ElementInfo> ancestors,
                              std::vector<css::Declaration>& declarations) {
     if (element.tag != "table" || element.attributes.contains("align")) return;
-    for (auto ancestor = ancestors.rbegin(); ancestor != ancestors.rend(); ++ancestor) {
+    for (auto ancestor = ancestors.rbegin(); ancestor != ancestors.rend() && ancestor->tag != "table"; ++ancestor) {
         std::optional<std::string> side;
         if (ancestor->tag == "center") side = "center";
         else if (const auto align = ancestor->attributes.find("align");
@@ -233,6 +236,7 @@ void add_aligned_table_hints(const css::ElementInfo& element, std::span<const cs
         if (!side) continue;
         if (*side == "center" || *side == "right") declarations.push_back(css::Declaration{"margin-left", "auto", 0});
         if (*side == "center") declarations.push_back(css::Declaration{"margin-right", "auto", 0});
+        if (*side != "justify") declarations.push_back(css::Declaration{"text-align", "start", 0});
         return;
     }
 }

@@ -368,6 +368,35 @@ def test_grid_rows_cut_over_pages_at_shared_columns(tmp_path):
     assert page_count(path.read_bytes()) > 1
 
 
+# A label column sized by a content keyword serves every row: the values of all rows start at one
+# x, past the widest label as the keyword measures it (whole, its longest word, or the
+# fit-content() length between the two). (Content box from 20pt, 10pt gap.)
+@pytest.mark.parametrize("columns, label_width", [
+    ("max-content 1fr", "whole"),
+    ("max-content max-content", "whole"),
+    ("max-content auto", "whole"),
+    ("min-content 1fr", "word"),
+    ("fit-content(90pt) 1fr", 90.0),
+    ("fit-content(20pt) 100pt", "word"),
+    ("1fr min-content", None),
+])
+def test_content_keyword_columns_are_shared_by_every_row(tmp_path, columns, label_width):
+    labels = ["Date", "Apologies received", "Chair"]
+    cells = "".join(f"<span>{label}</span><span>Value{r}</span>" for r, label in enumerate(labels))
+    css = f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
+    page = words(render(tmp_path, f"<div class=g>{cells}</div>", css))[0]
+    lefts = [word_box(page, f"Value{r}")[0] for r in range(3)]
+    assert max(lefts) - min(lefts) < 0.5, lefts
+    if label_width == "whole":
+        assert lefts[0] == pytest.approx(word_box(page, "received")[2] + 10, abs=1)
+    elif label_width == "word":
+        assert word_box(page, "received")[1] > word_box(page, "Apologies")[1]
+        widest = max(word_box(page, w)[2] for w in ("Apologies", "received"))
+        assert lefts[0] == pytest.approx(widest + 10, abs=1)
+    elif label_width is not None:
+        assert lefts[0] == pytest.approx(20 + label_width + 10, abs=1)
+
+
 @pytest.mark.parametrize("columns", ["100pt 1fr", "100pt 100pt 1fr", "auto auto"])
 def test_spanning_item_stays_over_its_columns_right_to_left(tmp_path, columns):
     html = "<div class=g><div class=hd>Head</div><div>Cell</div><div>Cell</div><div>Cell</div></div>"
@@ -443,16 +472,18 @@ def test_grid_in_a_grid_item_cut_over_pages_keeps_the_item_width(tmp_path, outer
 
 # The second form leaves the row's third slot empty; in the third the long item spans two
 # columns (its second slot held by an empty cell) and the short one takes the third.
+# An item avoiding breaks inside is cut all the same when no page holds it.
 @pytest.mark.parametrize("columns, span, right", [
     ("1fr 1fr", 1, 195),
     ("1fr 1fr 1fr", 1, 133.3),
     ("1fr 1fr 1fr", 2, 256.7),
 ])
-def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, span, right):
+@pytest.mark.parametrize("inside", ["auto", "avoid"])
+def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, span, right, inside):
     long_text = " ".join(f"w{i:03d}" for i in range(900))
     html = (f"<div class=g><div class=long>{long_text}</div><div>Short side</div></div><p>After</p>")
     css = (f".g {{ display: grid; grid-template-columns: {columns}; column-gap: 10pt }}"
-           f" .long {{ grid-column: span {span} }}")
+           f" .long {{ grid-column: span {span}; break-inside: {inside} }}")
     pages = words(render(tmp_path, html, css))
     assert len(pages) >= 3
     seen = []
@@ -466,6 +497,31 @@ def test_grid_row_taller_than_a_page_is_cut_between_pages(tmp_path, columns, spa
     cut = [w for page in pages for w in page if re.fullmatch(r"w\d{3}", w[0])]
     assert min(w[1] for w in cut) == pytest.approx(20, abs=1)
     assert right - 40 < max(w[3] for w in cut) <= right + 1
+
+
+# Cards that avoid breaks inside, in rows or a column: the one that does not fit the rest of the
+# page goes on whole to the next (the blue ones are last), so no card stands on two pages.
+@pytest.mark.parametrize("container, cards", [
+    ("display: grid; grid-template-columns: repeat(3, 1fr); gap: 8pt", 9),
+    ("display: grid; grid-template-columns: 1fr; gap: 8pt", 3),
+    ("display: flex; flex-wrap: wrap; gap: 8pt", 9),
+    ("display: flex; flex-direction: column; gap: 8pt", 3),
+])
+def test_cards_that_avoid_breaks_inside_go_on_whole(container, cards):
+    last = cards - 3 if cards == 9 else cards - 1
+    body = "".join(f"<div class='card{' last' if i >= last else ''}'><div class=pic></div><p>Card{i}</p>"
+                   f"<p>line{i}</p></div>" for i in range(cards))
+    css = ("@page { size: 300pt 300pt; margin: 20pt } body { margin: 0; font-family: 'DejaVu Sans' }"
+           f" .c {{ {container} }} .c > .card {{ flex: 0 0 28% }} .pic {{ height: 60pt }} p {{ margin: 0 }}"
+           " .card { break-inside: avoid; border: 2pt solid rgb(255, 0, 0) } .card.last { border-color: rgb(0, 0, 255) }")
+    pdf = probe_render(f"<div class=c>{body}</div>", css)
+    assert page_count(pdf) == 2
+    assert colour_box(pdf, (0, 0, 255), 1) is None
+    blue = colour_box(pdf, (0, 0, 255), 2)
+    assert blue is not None and blue.y0 == pytest.approx(20, abs=1)
+    drawn = probe_words(pdf)
+    assert {w.page for w in drawn if w.text.endswith(str(cards - 1))} == {2}
+    assert sorted(w.text for w in drawn) == sorted([f"Card{i}" for i in range(cards)] + [f"line{i}" for i in range(cards)])
 
 
 # A one-column grid whose item stands in fixed rows 300 pt tall in all, on pages with 200 pt of

@@ -11,7 +11,7 @@ import subprocess
 import pytest
 from PIL import Image
 
-from layout_probes import Word, colour_box, lines, page_count, word, words
+from layout_probes import Word, colour_box, lines, page_count, page_left_unshrunk, word, words
 from quillmark import PdfEngine
 
 FONT_DIRS = ["/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto"]
@@ -432,18 +432,38 @@ def test_a_pre_element_follows_the_white_space_of_its_style(white_space, wraps, 
     pdf = render(f"<pre>{PRE_TEXT}</pre>", css)
     rows = lines(words(pdf))
     drawn = [w.text for row in rows for w in row]
-    if wraps:
-        # Every word is drawn, inside the page's content box.
-        assert drawn == PRE_TEXT.split()
-        assert all(w.box.x1 <= RIGHT + 0.5 for row in rows for w in row)
-    else:
-        # One line as written: it runs past the page's edge, where it is cut.
-        assert drawn[0] == "w0" and len(rows) == 2
+    # Every word is drawn: inside the page's content box, or as one line as written that the
+    # page is shrunk to hold.
+    assert drawn == PRE_TEXT.split()
+    assert all(w.box.x1 <= RIGHT + 0.5 for row in rows for w in row)
+    assert (len(rows) == 2) != wraps
     if white_space != "normal":
-        # The line feed starts a line; only preserved spaces keep the gap of three.
+        # The line feed starts a line; only preserved spaces keep the gap of three characters.
         second = next(row for row in rows if row[0].text == "indented")
+        character = (second[1].box.x1 - second[1].box.x0) / len("second")
         gap = second[1].box.x0 - second[0].box.x1
-        assert (gap > 12) == kept_spaces
+        assert (gap > 2 * character) == kept_spaces
+
+
+# A line that no break could fit, running past the page's edge, shrinks the page to show it, as a
+# wide table does; one that runs past its box but not the page, or that its box clips, leaves the
+# page as it is.
+LONG_WORD = "Supercalifragilistic" * 2
+
+
+@pytest.mark.parametrize("body, shrinks", [
+    ("<pre>" + "x" * 80 + "</pre>", True),
+    (f"<p>{LONG_WORD * 2}</p>", True),
+    (f"<div style='width: 100pt'><p>{LONG_WORD}</p></div>", False),
+    ("<div style='overflow: hidden'><pre>" + "x" * 80 + "</pre></div>", False),
+    (f"<div style='columns: 2; column-gap: 0'><p>{LONG_WORD}</p><p>b</p></div>", False),
+    # Lines the breaking fitted: spaces hanging at their ends, letters spaced out.
+    ("<p style='white-space: pre-wrap'>" + ("word " * 12 + " " * 10) * 6 + "</p>", False),
+    ("<p style='letter-spacing: 3pt'>" + "word " * 200 + "</p>", False),
+])
+def test_a_line_past_the_page_edge_shrinks_the_page(body, shrinks):
+    css = PAGE_CSS + " body { font: 10pt 'DejaVu Sans' } pre { font: 10pt 'DejaVu Sans Mono' }"
+    assert page_left_unshrunk(body, css) != shrinks
 
 
 # A tab moves the pen to the next stop, tab-size spaces apart: text that ends on a stop, measured

@@ -738,15 +738,17 @@ def jit_records(tmp_path, body: str, css: str) -> list[dict]:
 
 
 @pytest.mark.parametrize("body, outside_page, clipped", [
-    # Words past the page's right edge: a line that may not wrap, a word longer than the page.
-    ("<pre style='margin: 0'>" + "x" * 80 + "</pre>", 1, 0),
-    ("<p>" + "Supercalifragilistic" * 4 + "</p>", 1, 0),
+    # Words past the page's left edge, where no shrinking of the page shows them.
+    ("<p style='margin-left: -150pt'>gone left</p>", 1, 0),
     # Lines cut away by a box that hides its overflow.
     ("<div style='height: 12pt; overflow: hidden'><p>one</p><p>two</p><p>three</p></div>", 0, 2),
     ("<div style='width: 30pt; overflow: clip; white-space: nowrap'>a line far wider than its box</div>", 0, 1),
     # Nothing is lost: text within the page, an ellipsis, text only for screen readers.
     ("<p>Hello world</p><table><tr><td>cell</td><td>text</td></tr></table>", 0, 0),
-    # Tables wider than the page shrink with every page to fit it, their words kept.
+    # Lines and tables wider than the page shrink it with every page to fit, their words kept: a
+    # line that may not wrap, a word longer than the page, a table's columns.
+    ("<pre style='margin: 0'>" + "x" * 80 + "</pre>", 0, 0),
+    ("<p>" + "Supercalifragilistic" * 4 + "</p>", 0, 0),
     ("<table style='table-layout: fixed; width: 400pt'><tr><td>alpha</td><td>beta</td><td>gamma</td>"
      "<td>omega</td></tr></table>", 0, 0),
     ("<table><tr><td style='white-space: nowrap'>alpha beta gamma delta epsilon</td>"

@@ -95,6 +95,29 @@ def test_an_aligning_element_places_its_tables(markup, left):
     assert (box.x0, box.x1 - box.x0) == pytest.approx((left, 75), abs=1)
 
 
+# The alignment moves the tables, not the text in them: an e-mail's centred wrapper cell leaves
+# the paragraphs of its inner table at the start of their cells, while its own text and a table
+# aligned by CSS keep the alignment they inherit. (A 200px (150pt) table centred on the 280pt line.)
+CARD = "<table width='200'><tr><td>Card</td></tr></table>"
+
+
+@pytest.mark.parametrize("markup, css, text, side, expected", [
+    (WIDE.format(f"<td align='center'>{CARD}</td>"), "", "Card", "left", CENTRE - 75),
+    (WIDE.format(f"<td align='center'><div>{CARD}</div></td>"), "", "Card", "left", CENTRE - 75),
+    (f"<center>{CARD}</center>", "", "Card", "left", CENTRE - 75),
+    (f"<div align='right'>{CARD}</div>", "", "Card", "left", RIGHT - 150),
+    (WIDE.format(f"<td align='center'>{CARD}</td>"), "table { text-align: center }", "Card", "centre", CENTRE),
+    (f"<div style='text-align: center'>{CARD}</div>", "", "Card", "centre", LEFT + 75),
+    (WIDE.format("<td align='center'><p>Title</p></td>"), "", "Title", "centre", CENTRE),
+    # A table inside the aligned one stands at the start of its cell.
+    (WIDE.format("<td align='center'><table width='200'><tr><td>{}</td></tr></table></td>".format(
+        "<table width='50'><tr><td>Nested</td></tr></table>")), "", "Nested", "left", CENTRE - 75),
+], ids=["wrapper cell", "through a div", "center element", "right", "author rule", "text-align alone",
+        "own text", "nested table"])
+def test_aligned_tables_start_their_text_again(markup, css, text, side, expected):
+    assert edge(render(markup, PAGE + css), text, side) == pytest.approx(expected, abs=1)
+
+
 RED_IMAGE = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ"
              "/pLvAAAAAElFTkSuQmCC")
 

@@ -80,6 +80,28 @@ def test_tall_row_runs_on_across_pages_every_word_once(body, runs, least_pages):
     assert min(w.box.y1 - w.box.y0 for w in found) > 6
 
 
+# A preformatted line wider than its column in a row taller than the page: the row's pieces show
+# it whole, as a short row does, the pages shrunk to hold it, rather than clipped at the
+# table's edge and lost past the page's.
+WIDE_LINE = "left0 " + "-" * 150 + " right0"
+TALL_TEXT = f"<p>{run('w', 3000)}</p>"
+
+
+@pytest.mark.parametrize("cells", [
+    f"<td><pre>{WIDE_LINE}</pre>{TALL_TEXT}</td>",
+    f"<td>{TALL_TEXT}<pre>{WIDE_LINE}</pre></td>",
+    f"<td>side</td><td>{TALL_TEXT}<pre>{WIDE_LINE}</pre></td>",
+])
+def test_tall_row_shows_a_line_wider_than_its_column(cells):
+    pdf = render(f"<table><tr>{cells}</tr></table><p>after</p>", CSS)
+    assert page_count(pdf) >= 2
+    drawn = words(pdf)
+    right_ends = [w.box.x1 for w in drawn if w.text in ("left0", "right0")]
+    assert len(right_ends) == 2
+    assert max(right_ends) <= 595.28
+    assert_run_shown_once_in_order(sorted(drawn, key=lambda w: (w.page, w.box.y0, w.box.x0)), "w", 3000)
+
+
 # However the cells of a tall row are aligned, one taller than the page starts at the top of the
 # row's first piece, level with its neighbour, rather than being pushed down into the pages
 # after: every word shown whole, on as many pages as the row takes aligned at the top. A short

@@ -200,21 +200,35 @@ void size_fractions(LineWork& work, Pt space) {
     for (std::uint32_t k : work.flexible) work.outer[k] = work.main[k];
 }
 
-// The columns' widths from their length tracks, which columns are auto and the fr factor of
-// each flexible one (0 for the others), whose width starts at its minimum length (0 for an auto
-// minimum, which its items raise); nothing when another track (or no track list for every
-// column) leaves the sizing out.
+// The columns' widths from their length tracks, which columns are auto, the fr factor of each
+// flexible one (0 for the others), whose width starts at its minimum length (0 for an auto
+// minimum, which its items raise), and the keyword of each min-content, max-content or
+// fit-content() column; nothing when another track (or no track list for every column) leaves
+// the sizing out.
 struct ColumnScan {
     std::vector<Pt> widths;
     std::vector<bool> is_auto;
     std::vector<float> fr;
+    std::vector<std::optional<TrackBreadth>> content_keyword;
 };
+
+// The keyword of a track sized by its items' content alone: min-content, max-content (as both
+// entries) or fit-content() (over an auto minimum).
+std::optional<TrackBreadth> content_keyword_of(const GridTrackRecord& track) {
+    if (!track.min || !track.max) return std::nullopt;
+    const TrackBreadth::Kind kind = track.max->kind;
+    if ((kind == TrackBreadth::Kind::MinContent || kind == TrackBreadth::Kind::MaxContent) && track.min->kind == kind)
+        return track.max;
+    if (kind == TrackBreadth::Kind::FitContent && track.min->kind == TrackBreadth::Kind::Auto) return track.max;
+    return std::nullopt;
+}
 
 std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
     if (!flex.grid_columns || *flex.grid_columns == 0) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
     if (flex.column_tracks.size() < columns || flex.items.empty()) return std::nullopt;
-    ColumnScan scan{std::vector<Pt>(columns), std::vector<bool>(columns, false), std::vector<float>(columns, 0.0f)};
+    ColumnScan scan{std::vector<Pt>(columns), std::vector<bool>(columns, false), std::vector<float>(columns, 0.0f),
+                    std::vector<std::optional<TrackBreadth>>(columns)};
     for (std::uint32_t c = 0; c < columns; ++c) {
         const GridTrackRecord& track = flex.column_tracks[c];
         if (!track.min) break;
@@ -228,6 +242,8 @@ std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
             scan.fr[c] = *fr;
             if (track.min->kind == TrackBreadth::Kind::Length)
                 scan.widths[c] = pt_nonneg(flex.lengths().resolve(track.min->length, w));
+        } else if (const std::optional<TrackBreadth> keyword = content_keyword_of(track)) {
+            scan.content_keyword[c] = keyword;
         } else {
             return std::nullopt;
         }
@@ -235,9 +251,13 @@ std::optional<ColumnScan> scan_column_tracks(const FlexFlowable& flex, Pt w) {
     return scan;
 }
 
-// Whether the items size the scanned columns: at least two columns and one of them auto.
-bool sizes_auto_columns(const ColumnScan& scan) {
-    return scan.is_auto.size() >= 2 && std::ranges::find(scan.is_auto, true) != scan.is_auto.end();
+// Whether the items size the scanned columns: at least two columns and one of them auto or sized
+// by a content keyword.
+bool sizes_content_columns(const ColumnScan& scan) {
+    if (scan.is_auto.size() < 2) return false;
+    for (std::size_t c = 0; c < scan.is_auto.size(); ++c)
+        if (scan.is_auto[c] || scan.content_keyword[c]) return true;
+    return false;
 }
 
 // Shares `room` equally among `columns`, none growing past its limit: the ones with the least
@@ -281,21 +301,28 @@ void share_by_fr(std::vector<Pt>& widths, const std::vector<float>& fr, std::vec
     }
 }
 
-// Column widths of a grid of length, auto and fr columns, sized as CSS sizes tracks, every row
-// on the same columns: an auto column starts at the largest min-content contribution of its
-// items and an fr column at its minimum (with an auto minimum, that contribution too); the auto
-// columns grow toward the largest max-content contribution while there is room (equally), and
-// what is left goes to the fr columns by factor or, without any, in equal shares to the auto
-// columns. A lone auto column is left to the line layout, which gives it the whole width as well.
+// Column widths of a grid of length, auto, fr and content-keyword columns, sized as CSS sizes
+// tracks, every row on the same columns: an auto or fit-content() column starts at the largest
+// min-content contribution of its items and an fr column at its minimum (with an auto minimum,
+// that contribution too); a min-content or max-content column is the largest such contribution.
+// The auto columns grow toward the largest max-content contribution while there is room, the
+// fit-content() ones toward that clamped by their length (equally), and what is left goes to the
+// fr columns by factor or, without any, in equal shares to the auto columns. A lone auto column
+// is left to the line layout, which gives it the whole width as well.
 std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w, Pt gap) {
     std::optional<ColumnScan> scan = scan_column_tracks(flex, w);
-    if (!scan || !sizes_auto_columns(*scan)) return std::nullopt;
+    if (!scan || !sizes_content_columns(*scan)) return std::nullopt;
     const std::uint32_t columns = *flex.grid_columns;
     const std::vector<bool>& is_auto = scan->is_auto;
+    const auto keyword_is = [&](std::size_t c, TrackBreadth::Kind kind) {
+        return breadth_is(scan->content_keyword[c], kind);
+    };
     std::vector<std::uint32_t> auto_columns;
+    std::vector<std::uint32_t> growing_columns;
     std::vector<std::uint32_t> fr_columns;
     for (std::uint32_t c = 0; c < columns; ++c) {
         if (is_auto[c]) auto_columns.push_back(c);
+        if (is_auto[c] || keyword_is(c, TrackBreadth::Kind::FitContent)) growing_columns.push_back(c);
         if (scan->fr[c] > 0.0f) fr_columns.push_back(c);
     }
     const Pt content = pt_nonneg(pt_sub(w, flex_total_gap(gap, columns)));
@@ -305,15 +332,27 @@ std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w
         const Flowable& child = *flex.items[i].child;
         const std::size_t column = i % columns;
         const std::uint32_t span = child.grid_column_span();
-        const bool auto_minimum = is_auto[column] || (scan->fr[column] > 0.0f &&
-                                                      breadth_is(flex.column_tracks[column].min, TrackBreadth::Kind::Auto));
-        if (span == 1 && auto_minimum) {
-            if (const std::optional<Pt> least = child.min_content_width(content))
-                widths[column] = pt_max(widths[column], pt_nonneg(*least));
-        }
-        if (span == 1 && is_auto[column]) {
-            if (const std::optional<Pt> most = child.max_content_width(content))
-                limits[column] = pt_max(limits[column], pt_nonneg(*most));
+        const bool fit_content = keyword_is(column, TrackBreadth::Kind::FitContent);
+        const bool max_content = keyword_is(column, TrackBreadth::Kind::MaxContent);
+        const bool auto_minimum = is_auto[column] || fit_content ||
+                                  (scan->fr[column] > 0.0f &&
+                                   breadth_is(flex.column_tracks[column].min, TrackBreadth::Kind::Auto));
+        if (span == 1) {
+            if (auto_minimum || keyword_is(column, TrackBreadth::Kind::MinContent)) {
+                if (const std::optional<Pt> least = child.min_content_width(content))
+                    widths[column] = pt_max(widths[column], pt_nonneg(*least));
+            }
+            if (!is_auto[column] && !fit_content && !max_content) continue;
+            const std::optional<Pt> most = child.max_content_width(content);
+            if (!most) continue;
+            if (max_content) {
+                widths[column] = pt_max(widths[column], pt_nonneg(*most));
+            } else {
+                const Pt grown = fit_content ? pt_min(pt_nonneg(*most), pt_nonneg(flex.lengths().resolve(
+                                                                             scan->content_keyword[column]->length, w)))
+                                             : pt_nonneg(*most);
+                limits[column] = pt_max(limits[column], grown);
+            }
         } else if (span >= 2 && std::uint64_t{column} + span <= columns &&
                    std::all_of(is_auto.begin() + column, is_auto.begin() + column + span, [](bool a) { return a; })) {
             // An item spanning auto columns asks its room of the last of them.
@@ -323,10 +362,10 @@ std::optional<std::vector<Pt>> grid_column_widths(const FlexFlowable& flex, Pt w
     }
     Pt used;
     for (Pt width : widths) used = pt_add(used, width);
-    const Pt room = share_up_to_limits(widths, limits, auto_columns, pt_nonneg(pt_sub(content, used)));
+    const Pt room = share_up_to_limits(widths, limits, growing_columns, pt_nonneg(pt_sub(content, used)));
     if (!fr_columns.empty()) {
         share_by_fr(widths, scan->fr, std::move(fr_columns), room);
-    } else if (Pt{} < room) {
+    } else if (Pt{} < room && !auto_columns.empty()) {
         const auto count = static_cast<std::int32_t>(auto_columns.size());
         const Pt share = canvas::pt_mul_div(room, 1, count);
         Pt given;
@@ -355,7 +394,7 @@ const std::vector<Pt>* flex_pinned_column_widths(const FlexFlowable& flex) {
 bool flex_rows_depend_on_each_other(const FlexFlowable& flex) {
     if (flex_pinned_column_widths(flex)) return false;
     const std::optional<ColumnScan> scan = scan_column_tracks(flex, Pt{});
-    return scan && sizes_auto_columns(*scan);
+    return scan && sizes_content_columns(*scan);
 }
 
 FlexLineContext flex_line_context(const FlexFlowable& flex, Pt w) {

@@ -25,6 +25,7 @@ using canvas::pt_sub;
 
 bool breaks_after(const Flowable& child) { return forces_page_break(child.break_hints().break_after); }
 bool breaks_before(const Flowable& child) { return forces_page_break(child.break_hints().break_before); }
+bool avoids_cut(const Flowable& child) { return avoids_break_inside_page(child.break_hints().break_inside); }
 
 Pt less_floored(Pt value, Pt amount) { return pt_nonneg(pt_sub(value, amount)); }
 
@@ -219,7 +220,8 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
             remaining = less_floored(remaining, gap);
             continue;
         }
-        cut = item.child->split(w, remaining);
+        // One that avoids breaks inside goes on whole below the others; as the first, it is cut.
+        if (k == 0 || !avoids_cut(*item.child)) cut = item.child->split(w, remaining);
         break;
     }
     std::vector<FlexItem> first;
@@ -375,6 +377,11 @@ private:
     SplitResult split_line(std::size_t i, const FlexLine& line, Pt remaining, std::optional<Pt> fixed,
                            const std::optional<HorizontalLineLayout>& layout) {
         if (!(Pt{} < remaining)) return split_before(i);
+        // A line with an item that avoids breaks inside goes on whole, unless it starts the page.
+        if (!(overflowing_first_ && i == 0) &&
+            std::ranges::any_of(line, [&](std::uint32_t index) { return avoids_cut(*flex_.items[index].child); })) {
+            return split_before(i);
+        }
         // Overflow of the lines above reaching past the space goes on first; the line follows it.
         if (i > 0) {
             if (SplitResult cut = split_overflowing_row_items(flex_, w_, h_, i)) return cut;
