@@ -172,8 +172,14 @@ std::optional<SvgSize> svg_intrinsic_size(std::string_view text) {
     for (std::size_t i = 0; i < doc.elements.size() && !root; ++i)
         if (ascii_equal_ignore_case(xml_local_name(doc, i), "svg")) root = i;
     if (!root) return std::nullopt;
-    const auto width = parse_html_length_attr(xml_attribute(doc, *root, "width"));
-    const auto height = parse_html_length_attr(xml_attribute(doc, *root, "height"));
+    // The root's size is a length in any absolute unit, a number alone counting as pixels.
+    const auto length = [&](std::string_view name) -> std::optional<canvas::Pt> {
+        const auto text = xml_attribute(doc, *root, name);
+        const auto pixels = text ? parse_svg_unit_number(*text) : std::nullopt;
+        return pixels ? std::optional(canvas::pt_from_f32(*pixels * 0.75f)) : std::nullopt;
+    };
+    const auto width = length("width");
+    const auto height = length("height");
     const auto view_box = parse_viewbox_size(xml_attribute_either(doc, *root, "viewBox", "viewbox"));
     if (width && height) return SvgSize{*width, *height};
     if (!width && !height) return view_box;

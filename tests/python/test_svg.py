@@ -683,3 +683,13 @@ def test_radial_gradients_repeat_in_rings(tmp_path):
 ])
 def test_svg_lengths_in_em_and_ex_follow_the_font_size(tmp_path, body):
     assert_ink(svg_page(tmp_path, body), [(30, 30), (100, 100)], [(120, 120), (5, 5)])
+
+
+@pytest.mark.parametrize("width, height", [("100mm", "50mm"), ("4in", "2in"), ("288pt", "144pt"), ("24pc", "12pc")])
+def test_svg_images_sized_in_absolute_units_take_that_size(tmp_path, width, height):
+    drawing = (f"<svg xmlns='http://www.w3.org/2000/svg' width='{width}' height='{height}' viewBox='0 0 10 5'>"
+               "<rect width='10' height='5' fill='red'/></svg>")
+    uri = "data:image/svg+xml;base64," + base64.b64encode(drawing.encode()).decode()
+    box = red_box(first_page_pixels(render(f"<img src='{uri}' style='display: block'>"), tmp_path))
+    expected = {"100mm": 283, "4in": 288, "288pt": 288, "24pc": 288}[width]
+    assert_box(box, 0, 0, expected, expected / 2)

@@ -119,6 +119,10 @@ TEST(InlineSvg, IntrinsicSizes) {
         {"<svg viewBox=\"0 0 100 50\"/>", SvgSize{pt_from_f32(75), pt_from_f32(37.5f)}},
         {"<svg width=\"10\" height=\"20\" viewBox=\"0 0 100 50\"/>", SvgSize{pt_from_f32(7.5f), pt_from_f32(15)}},
         {"<svg width=\"200\"/>", std::nullopt},
+        // Lengths in absolute units, as drawing programs write a page-sized root.
+        {"<svg width=\"2in\" height=\"36pt\" viewBox=\"0 0 1 1\"/>", SvgSize{pt_from_f32(144), pt_from_f32(36)}},
+        {"<svg width=\"25.4MM\" viewBox=\"0 0 2 1\"/>", SvgSize{pt_from_f32(72), pt_from_f32(36)}},
+        {"<svg width=\"50%\" height=\"10em\" viewBox=\"0 0 100 50\"/>", SvgSize{pt_from_f32(75), pt_from_f32(37.5f)}},
         {"<x:svg xmlns:x=\"u\" width=\"4\" height=\"4\"/>", SvgSize{pt_from_f32(3), pt_from_f32(3)}},
         {"<svg width=\"4\"", std::nullopt},
         {"<g width=\"4\" height=\"4\"/>", std::nullopt},
