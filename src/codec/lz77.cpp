@@ -70,10 +70,9 @@ constexpr std::size_t kLzPairedWalkFrom = 16384;
 // at once.
 class StatePool {
 public:
-    // Never destroyed: the pool's worker threads outlive the static objects of the process.
     static StatePool& instance() {
-        static StatePool* const pool = new StatePool();
-        return *pool;
+        static StatePool pool;
+        return pool;
     }
 
     std::unique_ptr<LzMatchState> take() {
