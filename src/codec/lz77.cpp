@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "base/panic.h"
 
@@ -37,7 +36,7 @@ constexpr std::int32_t kLzChunkGap = kLzMaxDistance + 1;
 // there as at any candidate out of reach, without testing for it.
 constexpr std::uint16_t kLzNoLink = UINT16_MAX;
 
-// A match state, reused by the chunks tokenised with it one after another.
+// The match state of one thread, reused by every chunk it tokenises.
 struct LzMatchState {
     // Per hash value, the newest chunk position with that hash plus the chunk's base, at least
     // kLzChunkGap less than the base for none; small chunks use only the start of the table.
@@ -57,6 +56,7 @@ struct LzMatchState {
         std::uint16_t two = 0;
     };
     LinkBuffer<LinkPair> pairs;
+    bool in_use = false;
 };
 
 // Walks of more candidates than this fetch two per step, in chunks longer than
@@ -64,63 +64,23 @@ struct LzMatchState {
 constexpr std::uint32_t kLzPairedWalkAbove = 4;
 constexpr std::size_t kLzPairedWalkFrom = 16384;
 
-// Match states lent to one chunk at a time and kept for the next, whichever thread tokenises
-// it: a state per thread would stay resident for the thread's lifetime, beside that of every
-// other thread that ever compressed, while the pool holds only as many as chunks were tokenised
-// at once.
-class StatePool {
-public:
-    static StatePool& instance() {
-        static StatePool pool;
-        return pool;
-    }
-
-    std::unique_ptr<LzMatchState> take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                std::unique_ptr<LzMatchState> state = std::move(idle_.back());
-                idle_.pop_back();
-                return state;
-            }
-        }
-        auto state = std::make_unique<LzMatchState>();
-        // Room among the idle for every state lent, so that giving one back never allocates.
-        const std::lock_guard lock(mutex_);
-        idle_.reserve(lent_ + 1);
-        ++lent_;
-        return state;
-    }
-
-    void give_back(std::unique_ptr<LzMatchState> state) noexcept {
-        const std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(state));
-    }
-
-    // The room among the idle stays for the states still lent.
-    void release_idle() noexcept {
-        const std::lock_guard lock(mutex_);
-        lent_ -= idle_.size();
-        idle_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<LzMatchState>> idle_;
-    std::size_t lent_ = 0;  // states made and not released, idle or in use
-};
+LzMatchState& thread_match_state() {
+    thread_local LzMatchState state;
+    return state;
+}
 
 class StateLease {
 public:
-    StateLease() : state_(StatePool::instance().take()) {}
-    ~StateLease() { StatePool::instance().give_back(std::move(state_)); }
+    explicit StateLease(LzMatchState& state) : state_(state) {
+        QM_VERIFY(!state_.in_use);
+        state_.in_use = true;
+    }
+    ~StateLease() { state_.in_use = false; }
     StateLease(const StateLease&) = delete;
     StateLease& operator=(const StateLease&) = delete;
 
-    LzMatchState& state() { return *state_; }
-
 private:
-    std::unique_ptr<LzMatchState> state_;
+    LzMatchState& state_;
 };
 
 inline std::uint32_t load32(const std::uint8_t* p) {
@@ -346,8 +306,8 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
     // Room for the chunk and the gaps before and after it in the positions of the head table.
     QM_VERIFY(length <= INT32_MAX - 2 * static_cast<std::size_t>(kLzChunkGap));
 
-    StateLease lease;
-    LzMatchState& state = lease.state();
+    LzMatchState& state = thread_match_state();
+    StateLease lease(state);
     const std::uint8_t* chunk = input.data() + start;
     const auto L = static_cast<std::int32_t>(length);
     if (std::int64_t{state.base} + L + kLzChunkGap > INT32_MAX) {
@@ -367,7 +327,5 @@ std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input,
         tokenise<false, false>(state, base, chunk, L, candidates, tokens);
     return tokens;
 }
-
-void release_idle_match_states() { StatePool::instance().release_idle(); }
 
 }  // namespace qm::codec

@@ -56,13 +56,10 @@ inline constexpr std::uint32_t kLzGoodLength = 4;
 inline constexpr std::uint32_t kLzLazyFarDistance = 4096;
 
 // Tokenises input[start, end) with at most min(effort, 64) chain candidates per position
-// (lazily above kLzGreedyUpTo in chunks up to kLzLazyChunkUpTo), with match tables lent from
-// a process-wide pool. The tokens depend only on the chunk's bytes and effort.
+// (lazily above kLzGreedyUpTo in chunks up to kLzLazyChunkUpTo), using the calling thread's
+// match state. The tokens depend only on the chunk's bytes and
+// effort.
 std::vector<LzToken> deflate_compress_chunk(std::span<const std::uint8_t> input, std::uint32_t effort,
                                             std::size_t start, std::size_t end);
-
-// Frees the match tables the pool keeps for later chunks, down to those lent now: a writer calls
-// it once a phase of compressing is over, so that what comes after can reuse their memory.
-void release_idle_match_states();
 
 }  // namespace qm::codec

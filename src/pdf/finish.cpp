@@ -9,7 +9,6 @@
 
 #include "base/numeric.h"
 #include "base/panic.h"
-#include "codec/lz77.h"
 #include "pdf/document_identifier.h"
 #include "pdf/pdf_document_writer.h"
 #include "pdf/pdf_format.h"
@@ -403,14 +402,12 @@ void PdfDocumentWriter::write_link_records(std::uint64_t started_ns, bool metada
 WriterResult<std::uint64_t> PdfDocumentWriter::finish() && {
     const std::uint64_t started = now_ns();
     TRY(encode_pages_parallel());
-    codec::release_idle_match_states();
     if (open_page_tree_node_) {
         page_tree_nodes_.push_back(std::move(*open_page_tree_node_));
         open_page_tree_node_.reset();
     }
     write_font_usage_record();
     TRY(write_font_objects());
-    codec::release_idle_match_states();
     for (const std::string& group : optional_content_groups_) {
         const std::uint32_t object = next_object_number();
         TRY(write_object(object, "<< /Type /OCG /Name " + pdf_text_string(group) +

@@ -332,39 +332,6 @@ TEST(LzTokeniser, SameTokensOnEveryThread) {
     EXPECT_EQ(tokens_of(chunk), here);
 }
 
-// Match tables go from thread to thread and are freed between phases while other threads
-// still hold theirs: every chunk must still parse as on its own, whatever the tables served before.
-TEST(LzTokeniser, SameTokensWhileThreadsShareAndReleaseTables) {
-    const struct {
-        Bytes input;
-        std::uint32_t effort;
-    } cases[] = {
-        {text_like(90000, 61), 64},  // paired links
-        {text_like(9000, 62), 64},   // lazy parse
-        {text_like(60000, 63), 4},   // single links, greedy
-        {text_like(300, 64), 64},
-    };
-    std::vector<std::vector<LzToken>> expected;
-    for (const auto& c : cases) expected.push_back(plain_tokens(c.input, c.effort));
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 30;
-    std::vector<int> mismatches(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < kRounds; ++round) {
-                const std::size_t k = static_cast<std::size_t>(t + round) % std::size(cases);
-                if (tokens_of(cases[k].input, cases[k].effort) != expected[k]) ++mismatches[t];
-                if (round % 7 == t) release_idle_match_states();
-            }
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
-    release_idle_match_states();
-    EXPECT_EQ(tokens_of(cases[0].input, cases[0].effort), expected[0]);
-}
-
 // The block-edge cases below rely on it: one literal token per byte of counting().
 TEST(LzTokeniser, CountingBytesParseAsLiteralsOnly) {
     for (const std::uint32_t effort : {1u, 4u, 5u, 64u}) {
