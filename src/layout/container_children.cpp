@@ -327,17 +327,18 @@ BreakHints ChildList::break_hints_of(std::size_t index) const {
     return (*this)[index]->break_hints();
 }
 
-std::optional<std::size_t> ChildList::first_with_footnotes() const {
-    for (std::size_t i = 0; i < before_.size(); ++i) {
-        if (before_[i]->first_footnote()) return i;
-    }
+std::optional<ChildList::FirstFootnote> ChildList::first_footnote() const {
+    for (std::size_t i = 0; i < before_.size(); ++i)
+        if (std::optional<FootnoteEntry> entry = before_[i]->first_footnote()) return FirstFootnote{i, std::move(*entry)};
     if (run_) {
         const std::vector<std::size_t> holders = run_->footnote_holders(run_first_, run_first_ + run_count_);
-        if (!holders.empty()) return before_.size() + (holders.front() - run_first_);
+        if (!holders.empty())
+            if (std::optional<FootnoteEntry> entry = (*run_)[holders.front()]->first_footnote())
+                return FirstFootnote{before_.size() + (holders.front() - run_first_), std::move(*entry)};
     }
-    for (std::size_t i = 0; i < after_.size(); ++i) {
-        if (after_[i]->first_footnote()) return before_.size() + run_count_ + i;
-    }
+    for (std::size_t i = 0; i < after_.size(); ++i)
+        if (std::optional<FootnoteEntry> entry = after_[i]->first_footnote())
+            return FirstFootnote{before_.size() + run_count_ + i, std::move(*entry)};
     return std::nullopt;
 }
 

@@ -172,8 +172,13 @@ public:
     [[nodiscard]] std::vector<FootnoteEntry> footnotes() const;
     // The break hints of child `index`, through the run's when the run holds it.
     [[nodiscard]] BreakHints break_hints_of(std::size_t index) const;
-    // The first child that has footnotes.
-    [[nodiscard]] std::optional<std::size_t> first_with_footnotes() const;
+    // The first child that has footnotes, and its first footnote; each child before it is asked
+    // once.
+    struct FirstFootnote {
+        std::size_t child = 0;
+        FootnoteEntry entry;
+    };
+    [[nodiscard]] std::optional<FirstFootnote> first_footnote() const;
 
     // Where the shared run lies: it holds the children [before_count(), before_count() +
     // run_count()) of this list.

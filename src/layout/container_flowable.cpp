@@ -235,9 +235,9 @@ std::vector<FootnoteEntry> ContainerFlowable::footnotes() const {
 }
 
 std::optional<FootnoteEntry> ContainerFlowable::first_footnote() const {
-    const std::optional<std::size_t> holder = children.first_with_footnotes();
-    if (!holder) return std::nullopt;
-    return children[*holder]->first_footnote();
+    std::optional<ChildList::FirstFootnote> first = children.first_footnote();
+    if (!first) return std::nullopt;
+    return std::move(first->entry);
 }
 
 void ContainerFlowable::drop_own_layouts(std::vector<const Flowable*>& out) const {

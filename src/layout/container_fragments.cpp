@@ -89,10 +89,9 @@ SplitResult ContainerFlowable::split_at_footnote_call(Pt avail_w) const {
     }
     const Pt content_width = resolve_container_box_model(*this, avail_w).content_width;
     // The cut falls in the first child with footnotes, or nowhere.
-    const std::optional<std::size_t> holder = children.first_with_footnotes();
-    if (!holder) return std::nullopt;
-    const std::size_t i = *holder;
-    if (!children[i]->first_footnote()->cut_before_call()) return std::nullopt;
+    const std::optional<ChildList::FirstFootnote> holder = children.first_footnote();
+    if (!holder || !holder->entry.cut_before_call()) return std::nullopt;
+    const std::size_t i = holder->child;
     SplitResult cut = children[i]->split_at_footnote_call(content_width);
     if (!cut) return std::nullopt;
 

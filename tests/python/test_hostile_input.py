@@ -468,6 +468,10 @@ FOOTNOTE_DOCUMENTS = [
     ("in one paragraph", "<p>" + calls('<span class="n">n{i}</span> w{i} ') + "</p>"),
     ("one per paragraph", calls('<p><span class="n">n{i}</span> w{i}</p>')),
     ("one per paragraph in a section", "<section>" + calls('<p><span class="n">n{i}</span> w{i}</p>') + "</section>"),
+    # Each block cut over pages keeps the piece of its child before the rest: a block asked for
+    # its first note asks each such piece once, not once per level above it.
+    ("one per paragraph in 30 nested blocks",
+     "<div>" * 30 + calls('<p><span class="n">n{i}</span> w{i}</p>') + "</div>" * 30),
 ]
 
 
