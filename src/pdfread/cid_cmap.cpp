@@ -175,6 +175,8 @@ CidCmap parse_cid_cmap(std::span<const std::uint8_t> bytes, CidCmap base) {
             i = read_cid_block(tokens, i + 1, "endcidchar", 1, add_cids);
         } else if (is_cmap_word(tokens[i], "beginnotdefrange")) {
             i = read_cid_block(tokens, i + 1, "endnotdefrange", 2, add_notdefs);
+        } else if (is_cmap_word(tokens[i], "beginnotdefchar")) {
+            i = read_cid_block(tokens, i + 1, "endnotdefchar", 1, add_notdefs);
         } else if (is_cmap_word(tokens[i], "usecmap") && i > 0) {
             if (is_cmap_word(tokens[i - 1], "/Identity-H") || is_cmap_word(tokens[i - 1], "/Identity-V"))
                 map.use(CidCmap::identity(false));

@@ -47,6 +47,9 @@ TEST(ParseCidCmap, SplitsStringsByCodespaceAndMapsCids) {
         {"begincodespacerange <00> <FF> endcodespacerange beginnotdefrange <00> <1F> 5 endnotdefrange "
          "begincidchar <20> 9 endcidchar",
          std::string("\x10\x20\x30", 3), {{0x10, 1, 5}, {0x20, 1, 9}, {0x30, 1, 0}}},
+        // A notdef char is the one-code form of a notdef range.
+        {"begincodespacerange <00> <FF> endcodespacerange beginnotdefchar <10> 7 endnotdefchar",
+         std::string("\x10\x11", 2), {{0x10, 1, 7}, {0x11, 1, 0}}},
         // CIDs past 65535 are no CIDs.
         {"begincodespacerange <0000> <FFFF> endcodespacerange begincidrange <0000> <FFFF> 65530 endcidrange",
          std::string("\x00\x05\x00\x06", 4), {{5, 2, 65535}, {6, 2, 0}}},
