@@ -220,21 +220,12 @@ StoryItems wrap_element_items(StoryItems items, const ElementBuild& element, con
     // A flex or grid item holds its floats and its children's margins, as a flow-root does.
     if (flex_item)
         for (StoryItem& item : items) item.box.flowable = item.box.flowable->as_formatting_context_root();
-    const bool out_of_flow = style.position == style::Position::Absolute || style.position == style::Position::Fixed;
-    if (out_of_flow) {
-        items = wrap_absolute_positioned(std::move(items), style);
-    } else if (style.position == style::Position::Relative ||
-               (!flex_item && image_overflows(env, element.node, element.info, style))) {
-        items = wrap_relative_positioned(std::move(items), style);
-    } else if (!flex_item) {
-        items = wrap_float(std::move(items), style);
-    }
-    if (!flex_item) items = wrap_clear(std::move(items), style);
-    items = apply_named_strings_and_running(element.node, style, std::move(items));
+    items = place_element_box(std::move(items), element.node, element.info, style, flex_item, env);
     if (flex_item) apply_flex_item_values(items, style, *item_basis);
     attach_owner_metadata(items, metadata);
     const bool inline_level_box = style.display == DisplayKind::InlineBlock || style.display == DisplayKind::InlineTable ||
                                   style.display == DisplayKind::InlineFlex || style.display == DisplayKind::InlineGrid;
+    const bool out_of_flow = style.position == style::Position::Absolute || style.position == style::Position::Fixed;
     if (inline_level_box && !out_of_flow && style.float_side == style::FloatSide::None && !flex_item)
         set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{style.font_size}));
     return items;
@@ -382,11 +373,28 @@ StoryItems html_element_to_story(const html::NodeRef& node, const ComputedStyle&
     }
 
     items = wrap_element_items(std::move(items), element, flex_item ? &item_basis : nullptr, metadata, env);
-    if (style.position == style::Position::Fixed && !style.running_element_name) {
-        env.hoist_fixed(wrap_reading_layout(finish(std::move(items))));
-        return {};
+    items = wrap_reading_layout(finish(std::move(items)));
+    if (hoists_fixed_box(items, style, env)) return {};
+    return items;
+}
+
+StoryItems place_element_box(StoryItems items, const html::NodeRef& node, const css::ElementInfo& info,
+                             const ComputedStyle& style, bool flex_item, BuildEnv& env) {
+    if (style.position == style::Position::Absolute || style.position == style::Position::Fixed) {
+        items = wrap_absolute_positioned(std::move(items), style);
+    } else if (style.position == style::Position::Relative || (!flex_item && image_overflows(env, node, info, style))) {
+        items = wrap_relative_positioned(std::move(items), style);
+    } else if (!flex_item) {
+        items = wrap_float(std::move(items), style);
     }
-    return wrap_reading_layout(finish(std::move(items)));
+    if (!flex_item) items = wrap_clear(std::move(items), style);
+    return apply_named_strings_and_running(node, style, std::move(items));
+}
+
+bool hoists_fixed_box(StoryItems& items, const ComputedStyle& style, BuildEnv& env) {
+    if (style.position != style::Position::Fixed || style.running_element_name) return false;
+    env.hoist_fixed(std::move(items));
+    return true;
 }
 
 ElementCounterScope::ElementCounterScope(const html::NodeRef& element, const css::ElementInfo& info,

@@ -22,6 +22,14 @@ namespace qm::story {
                                                BuildEnv& env, StoryBuildContext& context, bool* table_part = nullptr,
                                                std::unique_ptr<style::ComputedStyle> resolved = nullptr);
 
+// The wrappers that place an element's box, for a builder that walks its children itself as
+// the dispatcher would: absolute or relative positioning, else its float (a flex or grid item
+// neither floats nor clears), then its clearance, named strings and running element.
+[[nodiscard]] StoryItems place_element_box(StoryItems items, const html::NodeRef& node, const css::ElementInfo& info,
+                                           const style::ComputedStyle& style, bool flex_item, BuildEnv& env);
+// A box fixed to the page (and not a running element) leaves the flow for every page: its items
+// move to the engine's fixed boxes and true is returned; any other keeps its items.
+[[nodiscard]] bool hoists_fixed_box(StoryItems& items, const style::ComputedStyle& style, BuildEnv& env);
 // The flex basis of a flex or grid item: its flex-basis when definite, else its height in a
 // column flex container (its width otherwise) when that is definite.
 [[nodiscard]] std::optional<css::CssLength> flex_item_basis(const style::ComputedStyle& style,

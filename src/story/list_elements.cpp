@@ -184,7 +184,8 @@ std::optional<FlowableBox> item_body(ItemInput& in, BuildEnv& env, StoryBuildCon
     std::vector<FlowableBox> children =
         wrap_inline_runs(std::move(items), InlineRunOptions::of(in.style));
     if (children.empty()) {
-        if (in.in_list) return std::nullopt;
+        // An empty item of a list goes unless its own box shows: sized, spaced or painted.
+        if (in.in_list && is_plain_box(in.style)) return std::nullopt;
         return std::make_unique<layout::Spacer>(layout::BreakHints{}, Pt{});
     }
     auto body = std::make_unique<layout::ContainerFlowable>(std::move(children), Pt{in.style.font_size},
@@ -220,7 +221,8 @@ std::optional<FlowableBox> item_flowable(ItemInput& in, BuildEnv& env, StoryBuil
                                                       marker.inside, in.style.direction == style::Direction::Rtl);
 }
 
-// The "LI" box around the item's line box, as an inline item for an inline-level item.
+// The "LI" box around the item's line box, as an inline item for an inline-level item that
+// does not float.
 StoryItems li_box_items(FlowableBox line_box, const ComputedStyle& style) {
     StoryItem inner = StoryItem::block(std::move(line_box));
     inner.box.flex_basis = definite_flex_basis(style);
@@ -229,7 +231,8 @@ StoryItems li_box_items(FlowableBox line_box, const ComputedStyle& style) {
     std::optional<FlowableBox> container = build_styled_container(style, std::move(wrapped), "LI", false);
     StoryItems out;
     if (!container) return out;
-    if (is_inline_level(style.display) || style.display == DisplayKind::InlineListItem) {
+    const bool floats = style.float_side == style::FloatSide::Left || style.float_side == style::FloatSide::Right;
+    if (!floats && (is_inline_level(style.display) || style.display == DisplayKind::InlineListItem)) {
         out.push_back(StoryItem::inline_item(std::move(*container), resolve_vertical_align(style, Pt{style.font_size})));
     } else {
         StoryItem item = StoryItem::block(std::move(*container));
@@ -288,6 +291,7 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     ItemInput in{node,          item_style, marker_style.get(), std::move(marker_content), std::move(before),
                  std::move(after), numbering.ordered, number, true};
     std::optional<FlowableBox> flowable = item_flowable(in, env, context);
+    info = std::move(env.ancestors().back());
     env.ancestors().pop_back();
     settle_after_box_changes(in.after, context);
     leave_counter_scope(scopes, context);
@@ -295,7 +299,10 @@ void build_list_child_item(const html::NodeRef& node, css::ElementInfo info, con
     const bool round = (marker_style && item_style.font_size < marker_style->font_size) || first_of_nested;
     FlowableBox line_box = std::make_unique<layout::CssLineBoxFlowable>(std::move(*flowable), layout::LineBoxFlags{round, false});
     if (has_list_child(node)) line_box = std::make_unique<layout::CssPixelHeightFlowable>(std::move(line_box));
-    for (StoryItem& item : li_box_items(std::move(line_box), item_style)) out.push_back(std::move(item));
+    // An item floats, clears and is positioned as any other box of the list's flow.
+    StoryItems placed = place_element_box(li_box_items(std::move(line_box), item_style), node, info, item_style, false, env);
+    if (hoists_fixed_box(placed, item_style, env)) return;
+    for (StoryItem& item : placed) out.push_back(std::move(item));
 }
 
 }  // namespace

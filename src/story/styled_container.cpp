@@ -32,16 +32,6 @@ bool sizes_are_auto(const ComputedStyle& s) {
            is_auto(s.min_height) && is_auto(s.max_height);
 }
 
-// Nothing the element's own box would paint or change.
-bool is_plain_box(const ComputedStyle& s) {
-    return sizes_are_auto(s) && all_zero(s.margin) && all_zero(s.padding) && !s.background &&
-           !s.background_paint.has_value() && !s.clip_path && !s.clip && s.box_shadow.value_or_default().empty() &&
-           !s.paint_filter.has_value() && !s.backdrop_filter.has_value() && !s.will_change_backdrop_root &&
-           !s.mask_backdrop_root && s.mix_blend_mode == canvas::BlendMode::Normal && !s.isolation &&
-           !(s.opacity < kOpaqueThreshold) && all_zero(s.border_radius) && !s.outline_visible &&
-           all_zero(s.border_width);
-}
-
 bool is_relative_factor(const CssLength& length) {
     switch (length.kind()) {
         case Kind::Percent: return std::fabs(length.factor()) > kZeroFactor;
@@ -271,6 +261,15 @@ std::vector<FlowableBox> group_into_columns(const ComputedStyle& s, std::vector<
 }
 
 }  // namespace
+
+bool is_plain_box(const ComputedStyle& s) {
+    return sizes_are_auto(s) && all_zero(s.margin) && all_zero(s.padding) && !s.background &&
+           !s.background_paint.has_value() && !s.clip_path && !s.clip && s.box_shadow.value_or_default().empty() &&
+           !s.paint_filter.has_value() && !s.backdrop_filter.has_value() && !s.will_change_backdrop_root &&
+           !s.mask_backdrop_root && s.mix_blend_mode == canvas::BlendMode::Normal && !s.isolation &&
+           !(s.opacity < kOpaqueThreshold) && all_zero(s.border_radius) && !s.outline_visible &&
+           all_zero(s.border_width);
+}
 
 std::array<canvas::Color, 4> border_colors(const ComputedStyle& s) {
     const std::optional<canvas::Color> sides[4] = {s.border_top_color, s.border_right_color, s.border_bottom_color,
