@@ -102,6 +102,7 @@ public:
           first_width_(first_width),
           indent_(indent),
           may_break_inside_(may_break_inside_words(paragraph.style)),
+          breaks_between_letters_(breaks_between_letters(paragraph.style)),
           rest_memo_(paragraph),
           first_memo_(first_line != nullptr ? std::make_unique<WidthMemo>(*first_line) : nullptr),
           first_text_(first_text) {}
@@ -288,13 +289,15 @@ private:
         return true;
     }
 
-    // A word with breaks between its characters (ideographs, kana, Hangul) fills the remaining
-    // room with its leading characters, as the space before it does not have to end the line.
+    // A word with breaks between its characters (ideographs, kana, Hangul, or any letters under
+    // break-all) fills the remaining room with its leading characters, as the space before it
+    // does not have to end the line.
     bool place_character_run(std::string_view word, Pt remaining) {
         if (remaining <= Pt{}) return false;
         const std::string_view form = shown(word, index());
-        if (!word_allows_character_breaks(form, paragraph_.style->word_break, false)) return false;
-        const std::vector<std::string> parts = break_word_by_characters(memo().paragraph(), form, remaining, false);
+        if (!word_allows_character_breaks(form, paragraph_.style->word_break, breaks_between_letters_)) return false;
+        const std::vector<std::string> parts =
+            break_word_by_characters(memo().paragraph(), form, remaining, breaks_between_letters_);
         if (parts.size() < 2) return false;
         const std::size_t source_bytes = source_bytes_shown(word, consumed_bytes(form, parts.front()));
         const std::string_view first = shown(word.substr(0, source_bytes), index());
@@ -419,6 +422,8 @@ private:
                 at = next;
                 continue;
             }
+            // Under break-all the boundary before this character is the last opportunity.
+            if (over && breaks_between_letters_ && !space) opportunity.reset();
             if (over) {
                 if (opportunity && on_first_line()) {
                     // What follows the opportunity leaves line 0: it is walked again in the
@@ -495,6 +500,7 @@ private:
     bool first_word_missed_ = false;
     Pt indent_;
     bool may_break_inside_;
+    bool breaks_between_letters_;
     WidthMemo rest_memo_;
     std::unique_ptr<WidthMemo> first_memo_;
     const TransformedText* first_text_;

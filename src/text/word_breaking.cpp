@@ -148,6 +148,10 @@ bool may_break_inside_words(const ParagraphStyle& s) {
            s.line_break == style::LineBreak::Anywhere;
 }
 
+bool breaks_between_letters(const ParagraphStyle& s) {
+    return s.word_break == style::WordBreak::BreakAll || s.line_break == style::LineBreak::Anywhere;
+}
+
 bool has_cjk_characters(std::string_view text) {
     bool cjk = false;
     fonts::for_each_char(text, [&](char32_t c, std::size_t, std::size_t) { cjk = cjk || in_cjk_ranges(c); });

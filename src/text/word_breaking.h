@@ -35,6 +35,10 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
                                                                                canvas::Pt avail);
 // Whether the style lets a line break inside a word, between any two characters.
 [[nodiscard]] bool may_break_inside_words(const ParagraphStyle& style);
+// Whether every letter boundary is a break opportunity (word-break: break-all, line-break:
+// anywhere), so that a word fills the rest of a line rather than only breaking on a line of its
+// own.
+[[nodiscard]] bool breaks_between_letters(const ParagraphStyle& style);
 // Whether the text holds a CJK or Hangul character.
 [[nodiscard]] bool has_cjk_characters(std::string_view text);
 // Whether the word may be cut between characters: always with the flag, otherwise when not

@@ -89,6 +89,12 @@ const BreakCase kBreakCases[] = {
      "\xEA\xB0\x80 \xEB\x82\x98\xEB\x8B\xA4\xEB\x9D\xBC\xE3\x80\x82\xEB\xA7\x88", 30000,
      {"\xEA\xB0\x80 \xEB\x82\x98\xEB\x8B\xA4", "\xEB\x9D\xBC\xE3\x80\x82\xEB\xA7\x88"}},
     {"break_all_latin", "abcdefgh", 18000, {"abc", "def", "gh"}, false, false, style::WordBreak::BreakAll},
+    // Under break-all a word after a space fills the line; break-word only cuts a word alone.
+    {"break_all_fills_the_line", "ab cdefgh", 30000, {"ab cd", "efgh"}, false, false, style::WordBreak::BreakAll},
+    {"break_all_fills_kept_spaces", "ab cdefgh", 30000, {"ab cd", "efgh"}, true, false, style::WordBreak::BreakAll},
+    {"break_word_moves_the_word", "ab cdefgh", 30000, {"ab", "cdefg", "h"}, false, false, style::WordBreak::BreakWord},
+    {"break_word_kept_spaces_moves_the_word", "ab cdefgh", 30000, {"ab ", "cdefg", "h"}, true, false,
+     style::WordBreak::BreakWord},
     // No-break spaces glue their neighbours and keep their own width.
     {"no_break_space_joins_words", "aa\xC2\xA0" "bb cc", 36000, {"aa\xC2\xA0" "bb", "cc"}},
     {"no_break_spaces_kept", "a\xC2\xA0\xC2\xA0" "b", 60000, {"a\xC2\xA0\xC2\xA0" "b"}},
