@@ -263,7 +263,7 @@ struct ContainerRecord {
     // visibility: the box's own decoration is painted; its children are drawn either way.
     bool paints_decoration = true;
     // The containing block of its positioned descendants: they stay inside it (extraction and
-    // splits keep them) and its draw pushes its content box for them.
+    // splits keep them) and its draw pushes its padding box for them.
     bool contains_positioned = false;
     // Painting order: a positioned (or transformed) box.
     bool positioned = false;

@@ -74,21 +74,27 @@ def test_percentage_heights_take_half_of_the_containing_block(outer, inner):
 # A 300 x 200pt containing block at (50, 50): each absolutely positioned blue box and the border
 # box it must take. Margins, borders and paddings sit between the insets and the box; with both
 # insets and the size set, auto margins share the free room (the left one stays 0 when there is
-# none across) or, alone, take all of it.
-@pytest.mark.parametrize("box, expected", [
-    ("left: 0; right: 0; width: 100pt; height: 50pt; margin: 0 auto", (150, 50, 250, 100)),
-    ("top: 0; right: 0; bottom: 0; left: 0; width: 100pt; height: 50pt; padding: 10pt; margin: auto",
+# none across) or, alone, take all of it. A block with padding and a border of its own holds the
+# box in its padding box (CSS 2.1 §10.1), here 320 x 220pt at (60, 60).
+PADDED = "padding: 10pt; border: 10pt solid #ff0000"
+
+
+@pytest.mark.parametrize("block, box, expected", [
+    ("", "left: 0; right: 0; width: 100pt; height: 50pt; margin: 0 auto", (150, 50, 250, 100)),
+    ("", "top: 0; right: 0; bottom: 0; left: 0; width: 100pt; height: 50pt; padding: 10pt; margin: auto",
      (140, 115, 260, 185)),
-    ("left: 100pt; right: 100pt; width: 100pt; height: 50pt; margin: 0 100pt 0 auto", (50, 50, 150, 100)),
-    ("right: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-right: 20pt", (200, 50, 320, 120)),
-    ("bottom: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-bottom: 20pt", (50, 150, 170, 220)),
-    ("right: 10pt; bottom: 10pt; padding: 10pt; margin: 5pt", (255, 195, 335, 235)),
-    ("left: 0; right: 0; width: 350pt; height: 20pt; margin: 0 auto", (50, 50, 400, 70)),
-    ("top: 0; bottom: 0; left: 0; width: 50pt; height: 250pt; margin: auto 0", (50, 25, 100, 275)),
+    ("", "left: 100pt; right: 100pt; width: 100pt; height: 50pt; margin: 0 100pt 0 auto", (50, 50, 150, 100)),
+    ("", "right: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-right: 20pt", (200, 50, 320, 120)),
+    ("", "bottom: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-bottom: 20pt", (50, 150, 170, 220)),
+    ("", "right: 10pt; bottom: 10pt; padding: 10pt; margin: 5pt", (255, 195, 335, 235)),
+    ("", "left: 0; right: 0; width: 350pt; height: 20pt; margin: 0 auto", (50, 50, 400, 70)),
+    ("", "top: 0; bottom: 0; left: 0; width: 50pt; height: 250pt; margin: auto 0", (50, 25, 100, 275)),
+    (PADDED, "left: 0; top: 0; width: 20pt; height: 10pt", (60, 60, 80, 70)),
+    (PADDED, "right: 0; bottom: 0; width: 50%; height: 10%", (220, 258, 380, 280)),
 ])
-def test_absolute_box_margin_box_fills_the_insets(box, expected):
+def test_absolute_box_margin_box_fills_the_insets(block, box, expected):
     css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
-           ".cb { position: relative; width: 300pt; height: 200pt; margin: 50pt 0 0 50pt }"
+           f".cb {{ position: relative; width: 300pt; height: 200pt; margin: 50pt 0 0 50pt; {block} }}"
            f".a {{ position: absolute; background: #0000ff; {box} }} .a div {{ width: 60pt; height: 20pt }}")
     found = colour_box(render('<div class="cb"><div class="a"><div></div></div></div>', css), (0, 0, 255))
     assert found is not None
