@@ -438,6 +438,16 @@ std::optional<Pt> uniform_border_width(const ContainerFlowable& c, const Decorat
     return w.top;
 }
 
+// A uniform border hides the colour beneath it only when it is opaque and leaves no gaps: the
+// colour shows through a transparent or translucent one and between dots and dashes.
+bool border_covers_background(const ContainerFlowable& c) {
+    const css::BorderStyle style = border_styles(c.record().border_styles)[0];
+    if (style == css::BorderStyle::Dotted || style == css::BorderStyle::Dashed || style == css::BorderStyle::Double)
+        return false;
+    const std::array<float, 4>& alphas = c.record().border_alphas;
+    return std::all_of(alphas.begin(), alphas.end(), [](float alpha) { return alpha >= 1.0f; });
+}
+
 void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const DecorationGeometry& g) {
     const float alpha = std::clamp(c.record().background_alpha, 0.0f, 1.0f);
     const bool translucent = alpha < 1.0f;
@@ -451,11 +461,11 @@ void paint_background_color(Canvas& canvas, const ContainerFlowable& c, const De
                                                 g.content_width, g.content_height);
     CornerRadii radii = paint::background_clip_radii(clip, g.radii, g.borders, g.paddings);
     if (clip == paint::VisualBox::BorderBox) {
-        // The colour is not painted under a uniform border: a double one's gap shows the page,
-        // any other covers the colour's edge.
+        // The colour is not painted under a uniform border that covers it, so that its edge
+        // does not show beside the border's; an opaque double one keeps it under its outer line.
         std::optional<Pt> inset = paint::uniform_double_border_inset(border_styles(c.record().border_styles), c.record().border_colors,
                                                                      c.record().border_alphas, g.borders);
-        if (!inset) inset = uniform_border_width(c, g);
+        if (!inset && border_covers_background(c)) inset = uniform_border_width(c, g);
         if (inset) {
             const Pt twice = canvas::pt_mul_f32(*inset, 2.0f);
             area = Rect{pt_add(area.x, *inset), pt_add(area.y, *inset), pt_nonneg(pt_sub(area.width, twice)),
