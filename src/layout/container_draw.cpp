@@ -784,7 +784,7 @@ void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h
     }
     {
         std::optional<canvas::ContainingBlockGuard> containing_block;
-        if (c.record().contains_positioned) containing_block.emplace(canvas, content_box);
+        if (c.record().contains_positioned) containing_block.emplace(canvas, padding_box);
         std::optional<canvas::PerspectiveGuard> perspective;
         if (const auto entry_perspective = container_perspective(c, border_box)) {
             perspective.emplace(canvas, *entry_perspective);

@@ -751,9 +751,11 @@ bool ChildrenSplit::cut_positioned() {
     const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c_, frame_.avail_w, frame_.avail_h);
     std::vector<std::pair<std::size_t, SharedFlowable>> kept;
     bool cut_any = false;
+    const PositionedBlock block = positioned_block(*layout);
     for (auto& [index, flowable] : pass_.out_of_flow) {
-        SplitResult parts = flowable->split_positioned(layout->content_width, layout->used_height,
-                                                       layout->child_offsets[index], frame_.content_height);
+        SplitResult parts = flowable->split_positioned(block.width, block.height,
+                                                       pt_add(block.content_top, layout->child_offsets[index]),
+                                                       pt_add(block.content_top, frame_.content_height));
         if (!parts) {
             kept.emplace_back(index, std::move(flowable));
             continue;

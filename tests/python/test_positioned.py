@@ -71,6 +71,15 @@ def test_percentage_heights_take_half_of_the_containing_block(outer, inner):
     assert box is not None and box.y1 - box.y0 == pytest.approx(50, abs=1)
 
 
+def blue_box_edges(block: str, box: str, html: str) -> tuple[float, float, float, float]:
+    """The edges of the blue box .a placed in the positioned block .cb, on a page without margins."""
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           f".cb {{ position: relative; {block} }} .a {{ position: absolute; background: #0000ff; {box} }}")
+    found = colour_box(render(html, css), (0, 0, 255))
+    assert found is not None
+    return found.x0, found.y0, found.x1, found.y1
+
+
 # A 300 x 200pt containing block at (50, 50): each absolutely positioned blue box and the border
 # box it must take. Margins, borders and paddings sit between the insets and the box; with both
 # insets and the size set, auto margins share the free room (the left one stays 0 when there is
@@ -87,12 +96,9 @@ def test_percentage_heights_take_half_of_the_containing_block(outer, inner):
     ("top: 0; bottom: 0; left: 0; width: 50pt; height: 250pt; margin: auto 0", (50, 25, 100, 275)),
 ])
 def test_absolute_box_margin_box_fills_the_insets(box, expected):
-    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
-           ".cb { position: relative; width: 300pt; height: 200pt; margin: 50pt 0 0 50pt }"
-           f".a {{ position: absolute; background: #0000ff; {box} }} .a div {{ width: 60pt; height: 20pt }}")
-    found = colour_box(render('<div class="cb"><div class="a"><div></div></div></div>', css), (0, 0, 255))
-    assert found is not None
-    assert (found.x0, found.y0, found.x1, found.y1) == pytest.approx(expected, abs=1)
+    html = '<div class="cb"><div class="a"><div style="width: 60pt; height: 20pt"></div></div></div>'
+    edges = blue_box_edges("width: 300pt; height: 200pt; margin: 50pt 0 0 50pt", box, html)
+    assert edges == pytest.approx(expected, abs=1)
 
 
 # Percentages of an absolutely positioned box's width, its width limits and paddings are of its
@@ -125,6 +131,49 @@ def test_absolute_box_split_over_pages_keeps_its_percentage_width():
     parts = [colour_box(pdf, (0, 0, 255), page) for page in (1, 2)]
     for part in parts:
         assert (part.x0, part.x1, part.y1 - part.y0) == pytest.approx((0, 150, 50), abs=1)
+
+
+
+# A positioned block with a 5pt border and paddings of 10, 20, 30 and 40pt: its padding box, the
+# containing block of its absolutely positioned children, spans x 25..285 and y 25..165, and
+# each 20 x 10pt blue box stands against those edges, not against the content box inside them.
+@pytest.mark.parametrize("box, expected", [
+    ("top: 0; left: 0", (25, 25, 45, 35)),
+    ("top: 0; right: 0", (265, 25, 285, 35)),
+    ("bottom: 0; left: 0", (25, 155, 45, 165)),
+    ("bottom: 0; right: 0", (265, 155, 285, 165)),
+    ("top: 10%; left: 50%", (155, 39, 175, 49)),
+    ("top: 0; left: 0; width: 50%", (25, 25, 155, 35)),
+    ("top: 0; bottom: 0; left: 0; height: auto", (25, 25, 45, 165)),
+])
+def test_absolute_boxes_stand_on_the_padding_edges_of_a_padded_block(box, expected):
+    block = ("width: 200pt; height: 100pt; margin: 20pt 0 0 20pt; padding: 10pt 20pt 30pt 40pt;"
+             " border: 5pt solid #f00")
+    html = '<div class="cb">text<div class="a"></div></div>'
+    edges = blue_box_edges(block, f"width: 20pt; height: 10pt; {box}", html)
+    assert edges == pytest.approx(expected, abs=1)
+
+
+def test_clause_numbers_placed_at_a_padded_items_left_edge_stand_beside_its_text():
+    css = ("@page { size: 400pt 300pt; margin: 20pt } body { margin: 0; font: 10pt 'DejaVu Sans' }"
+           "ol { list-style: none; padding: 0; margin: 0; counter-reset: c }"
+           "li { counter-increment: c; position: relative; padding-left: 40pt }"
+           "li::before { content: '1.' counter(c); position: absolute; left: 0 }")
+    found = words(render("<ol><li>Scope of the work</li><li>Payment terms</li></ol>", css))
+    for number, first in (("1.1", "Scope"), ("1.2", "Payment")):
+        mark, text = word(found, number).box, word(found, first).box
+        assert mark.x0 == pytest.approx(20, abs=1) and mark.x1 < text.x0
+        assert text.x0 == pytest.approx(60, abs=1) and mark.y0 == pytest.approx(text.y0, abs=1)
+
+
+def test_absolute_box_in_a_padded_block_is_cut_where_it_stands_on_the_page():
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           ".cb { position: relative; width: 300pt; padding-top: 40pt }"
+           " .a { position: absolute; top: 250pt; width: 50%; background: #0000ff } .a div { height: 100pt }")
+    pdf = render('<div class="cb"><div class="a"><div></div></div></div>', css)
+    first, rest = (colour_box(pdf, (0, 0, 255), page) for page in (1, 2))
+    assert (first.y0, first.y1) == pytest.approx((250, 300), abs=1)
+    assert (rest.y0, rest.y1, rest.x1 - rest.x0) == pytest.approx((0, 50, 150), abs=1)
 
 
 # A z-index past the 32-bit integers is clamped to them, not dropped: the blue box, before or
