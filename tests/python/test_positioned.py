@@ -176,6 +176,35 @@ def test_absolute_box_in_a_padded_block_is_cut_where_it_stands_on_the_page():
     assert (rest.y0, rest.y1, rest.x1 - rest.x0) == pytest.approx((0, 50, 150), abs=1)
 
 
+# A box without a vertical inset stands where the flow puts it, also when the block holding it is
+# cut over pages: beside the first line of the text that follows it, not at the first page's end.
+@pytest.mark.parametrize("block", ["position: relative", "position: static"])
+def test_absolute_box_without_a_vertical_inset_keeps_its_place_in_a_block_cut_over_pages(block):
+    css = ("@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 10pt/15pt 'DejaVu Sans' }"
+           f"p {{ margin: 0 }} .cb {{ {block}; padding-left: 40pt }} .mark {{ position: absolute; left: 200pt }}")
+    filler = "<br>".join(f"filler {i}" for i in range(5))
+    text = " ".join(f"w{i}" for i in range(130))
+    html = f'<p>{filler}</p><div class="cb"><span class="mark">MARK</span><p>{text}</p><p>after</p></div>'
+    found = words(render(html, css))
+    mark, first = word(found, "MARK"), word(found, "w0")
+    assert (mark.page, mark.box.y0) == (first.page, pytest.approx(first.box.y0, abs=1))
+    assert word(found, "after").page > first.page
+
+
+def test_clause_numbers_of_items_cut_over_pages_stay_beside_their_first_lines():
+    css = ("@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 10pt/15pt 'DejaVu Sans' }"
+           "p { margin: 0 } ol { list-style: none; padding: 0; margin: 0; counter-reset: c }"
+           "li { counter-increment: c; position: relative; padding-left: 40pt }"
+           "li::before { content: 'N' counter(c); position: absolute; left: 0 }")
+    filler = "<br>".join(f"filler {i}" for i in range(5))
+    long_text = " ".join(f"w{i}" for i in range(60))
+    html = f"<p>{filler}</p><ol><li>short</li><li><p>begins {long_text}</p><p>ends</p></li><li>last</li></ol>"
+    found = words(render(html, css))
+    for number, first in (("N1", "short"), ("N2", "begins"), ("N3", "last")):
+        mark, text = word(found, number), word(found, first)
+        assert (mark.page, mark.box.y0) == (text.page, pytest.approx(text.box.y0, abs=1))
+        assert mark.box.x1 < text.box.x0
+
 # A z-index past the 32-bit integers is clamped to them, not dropped: the blue box, before or
 # after the red one (z-index 0) in the document, stands beneath or above it as its sign says.
 @pytest.mark.parametrize("blue_first, z_index, top", [
