@@ -218,7 +218,10 @@ std::optional<Pt> ContainerFlowable::overflow_end_uncached(Pt avail_w, Pt avail_
             child_end = children[i]->overflow_end(layout.content_width, layout.specified_height);
             if (child_end) child_end = pt_add(layout.child_offsets[i], *child_end);
         } else if (record().contains_positioned) {
-            child_end = children[i]->positioned_end(layout.content_width, layout.used_height, layout.child_offsets[i]);
+            const PositionedBlock block = positioned_block(layout);
+            child_end = children[i]->positioned_end(block.width, block.height,
+                                                    pt_add(block.content_top, layout.child_offsets[i]));
+            if (child_end) child_end = pt_sub(*child_end, block.content_top);
         }
         if (child_end) end = pt_max(end, pt_add(content_top, *child_end));
     }

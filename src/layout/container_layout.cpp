@@ -137,6 +137,11 @@ ContainerLayout container_wrap_uncached(const ContainerFlowable& c, Pt avail_w, 
     return layout;
 }
 
+PositionedBlock positioned_block(const ContainerLayout& layout) {
+    return PositionedBlock{pt_sum({layout.padding.left, layout.content_width, layout.padding.right}),
+                           pt_sum({layout.padding.top, layout.used_height, layout.padding.bottom}), layout.padding.top};
+}
+
 std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlowable& c, Pt avail_w, Pt avail_h) {
     const std::int64_t key_w = canvas::pt_to_milli(avail_w);
     const std::int64_t key_h = canvas::pt_to_milli(avail_h);

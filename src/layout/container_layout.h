@@ -168,6 +168,15 @@ struct ContainerLayoutCache {
     std::optional<LastOverflowEnd> last_overflow_end;
 };
 
+// The containing block of the absolutely positioned children: the padding box, its top
+// `content_top` above the content box's.
+struct PositionedBlock {
+    Pt width;
+    Pt height;
+    Pt content_top;
+};
+PositionedBlock positioned_block(const ContainerLayout& layout);
+
 // The container's layout at (avail_w, avail_h), from its cache when the key matches. A layout
 // never changes once made, so a hit shares it instead of copying it.
 std::shared_ptr<const ContainerLayout> container_layout_entry(const ContainerFlowable& container, Pt avail_w,

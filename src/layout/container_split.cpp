@@ -418,6 +418,29 @@ void continue_overflow_only(ContainerFlowable& first, ContainerFlowable& rest) {
     record.own_break_hints.break_before = BreakValue::Auto;
 }
 
+// Puts each (child index, flowable) entry, in index order, before the first placed child of a
+// higher index.
+void merge_by_index(ChildrenPass& pass, std::vector<std::pair<std::size_t, SharedFlowable>> entries) {
+    if (entries.empty()) return;
+    std::vector<SharedFlowable> merged;
+    std::vector<std::size_t> merged_index;
+    merged.reserve(pass.placed.size() + entries.size());
+    merged_index.reserve(merged.capacity());
+    auto entry = entries.begin();
+    for (std::size_t k = 0; k <= pass.placed.size(); ++k) {
+        const bool at_end = k == pass.placed.size();
+        for (; entry != entries.end() && (at_end || entry->first < pass.placed_index[k]); ++entry) {
+            merged.push_back(std::move(entry->second));
+            merged_index.push_back(entry->first);
+        }
+        if (at_end) break;
+        merged.push_back(std::move(pass.placed[k]));
+        merged_index.push_back(pass.placed_index[k]);
+    }
+    pass.placed = std::move(merged);
+    pass.placed_index = std::move(merged_index);
+}
+
 // The two fragment containers from the lists of the children pass.
 SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame, ChildrenPass pass,
                             const SplitDebugLines& debug) {
@@ -427,45 +450,45 @@ SplitResult build_fragments(const ContainerFlowable& c, const SplitFrame& frame,
     const Pt cut_height =
         c.record().box_sizing_border_box ? pt_nonneg(pt_sub(frame.avail_h, box.margin.top)) : frame.content_height;
 
-    if (!pass.floats.empty()) {
-        std::vector<SharedFlowable> merged;
-        auto next_float = pass.floats.begin();
-        const auto floats_before = [&](std::size_t index) {
-            for (; next_float != pass.floats.end() && *next_float < index; ++next_float) {
-                const auto cut = std::find_if(pass.cut_floats.begin(), pass.cut_floats.end(),
-                                              [&](const auto& part) { return part.first == *next_float; });
-                merged.push_back(cut != pass.cut_floats.end() ? std::move(cut->second) : c.children[*next_float]);
-            }
-        };
-        for (std::size_t k = 0; k < pass.placed.size(); ++k) {
-            floats_before(std::min(pass.placed_index[k], pass.carried_from));
-            merged.push_back(std::move(pass.placed[k]));
-        }
-        floats_before(pass.carried_from);
-        pass.placed = std::move(merged);
+    // The floats before the cut stay in the first fragment, in their place among the children.
+    std::vector<std::pair<std::size_t, SharedFlowable>> kept_floats;
+    for (const std::size_t index : pass.floats) {
+        if (index >= pass.carried_from) break;
+        const auto cut = std::find_if(pass.cut_floats.begin(), pass.cut_floats.end(),
+                                      [&](const auto& part) { return part.first == index; });
+        kept_floats.emplace_back(index, cut != pass.cut_floats.end() ? std::move(cut->second) : c.children[index]);
     }
+    merge_by_index(pass, std::move(kept_floats));
     // The containing block of its positioned descendants keeps them out of the first fragment:
     // they are placed against the remainder.
     if (c.record().contains_positioned && !overflow_only) {
         std::vector<SharedFlowable> kept;
-        for (const SharedFlowable& flowable : pass.placed) {
-            PositionedExtraction extraction = flowable->extract_positioned();
-            if (extraction.remaining) kept.push_back(share(std::move(extraction.remaining)));
+        std::vector<std::size_t> kept_index;
+        for (std::size_t k = 0; k < pass.placed.size(); ++k) {
+            PositionedExtraction extraction = pass.placed[k]->extract_positioned();
+            if (extraction.remaining) {
+                kept.push_back(share(std::move(extraction.remaining)));
+                kept_index.push_back(pass.placed_index[k]);
+            }
             for (FlowableBox& taken : extraction.extracted) pass.carried.push_back(share(std::move(taken)));
         }
         pass.placed = std::move(kept);
+        pass.placed_index = std::move(kept_index);
     }
-    for (auto& entry : pass.out_of_flow) {
-        SharedFlowable& flowable = entry.second;
+    // The positioned children of the first fragment keep their place among its children too: one
+    // without an inset stands where the flow puts it.
+    std::vector<std::pair<std::size_t, SharedFlowable>> kept_positioned;
+    for (auto& [index, flowable] : pass.out_of_flow) {
         if (flowable->is_fixed_position()) {
-            pass.placed.push_back(flowable);
+            kept_positioned.emplace_back(index, flowable);
             pass.carried.push_back(std::move(flowable));
         } else if (flowable->is_bottom_anchored() && !overflow_only) {
             pass.carried.push_back(std::move(flowable));
         } else {
-            pass.placed.push_back(std::move(flowable));
+            kept_positioned.emplace_back(index, std::move(flowable));
         }
     }
+    merge_by_index(pass, std::move(kept_positioned));
 
     ContainerFlowable first = c.with_children(std::move(pass.placed));
     ContainerFlowable rest = c.with_children(std::move(pass.carried));
@@ -751,9 +774,11 @@ bool ChildrenSplit::cut_positioned() {
     const std::shared_ptr<const ContainerLayout> layout = container_layout_entry(c_, frame_.avail_w, frame_.avail_h);
     std::vector<std::pair<std::size_t, SharedFlowable>> kept;
     bool cut_any = false;
+    const PositionedBlock block = positioned_block(*layout);
     for (auto& [index, flowable] : pass_.out_of_flow) {
-        SplitResult parts = flowable->split_positioned(layout->content_width, layout->used_height,
-                                                       layout->child_offsets[index], frame_.content_height);
+        SplitResult parts = flowable->split_positioned(block.width, block.height,
+                                                       pt_add(block.content_top, layout->child_offsets[index]),
+                                                       pt_add(block.content_top, frame_.content_height));
         if (!parts) {
             kept.emplace_back(index, std::move(flowable));
             continue;

@@ -48,8 +48,9 @@ private:
 };
 
 // Steps shared by the keyword resolvers after their own parser refused the trimmed text: a
-// whole var() reference (its name, then its fallback, one level deeper each), or a bare name
-// (a cycle gives nothing).
+// whole var() reference (its name, then its fallback, one level deeper each), a bare name (a
+// cycle gives nothing), or a value with references inside it, such as calc(var(--size) * 1.2),
+// read again once each reference is replaced by its text.
 template <typename T, typename Again>
 std::optional<T> keyword_reference(std::string_view trimmed, const ComputedStyle& style, unsigned depth, Again again) {
     if (const auto reference = css::parse_var_reference(trimmed)) {
@@ -57,7 +58,12 @@ std::optional<T> keyword_reference(std::string_view trimmed, const ComputedStyle
         if (!result && reference->fallback) result = again(*reference->fallback, depth + 1);
         return result;
     }
-    if (!is_bare_name(trimmed)) return std::nullopt;
+    if (!is_bare_name(trimmed)) {
+        const std::optional<std::string> substituted =
+            css::substitute_var_text(css::custom_property_view(style), trimmed, depth);
+        if (!substituted) return std::nullopt;
+        return again(*substituted, depth + 1);
+    }
     std::string name = ascii_lowercase(trimmed);
     NameStack& names = keyword_names_in_progress;
     if (std::find(names.begin(), names.end(), name) != names.end()) return std::nullopt;

@@ -54,11 +54,11 @@ fonts::SharedName uncached_variant_name(const fonts::FontRegistry* registry, con
             return own;
         }
     }
-    // A standard-14 name that already names a variant stays; the plain family names Helvetica and
-    // Courier take the variant of the weight and slant like any other family.
+    // A standard-14 name that already names a variant stays; the regular faces Helvetica, Courier
+    // and Times-Roman name their families and take the variant of the weight and slant.
     if (fonts::standard14_font_name_match(name)) {
         const std::string key = fonts::compact_font_key(name);
-        if (key != "helvetica" && key != "courier") return family_storage(family);
+        if (key != "helvetica" && key != "courier" && key != "timesroman") return family_storage(family);
     }
     return base14_variant(base14_family_of(name), weight >= 700, font_style.kind != css::FontStyle::Kind::Normal);
 }

@@ -145,3 +145,25 @@ def test_without_registered_faces_a_family_list_falls_back_to_its_own_base14_fac
     target = tmp_path / "doc.pdf"
     PdfEngine().render_pdf_to_file("<p>text</p>", f"p {{ font-family: {family} }}", str(target))
     assert base_names(pdf_fonts(target)) == {expected}
+
+
+SVG_TEXT = "<svg width='200' height='40'><text y='20' {}>text</text></svg>"
+
+
+# The regular faces of the standard families name their families: bold and slanted text in them,
+# in HTML or in SVG text (whose serif names map to Times-Roman), takes the family's own variant.
+# A name of another variant stays as it is.
+@pytest.mark.parametrize("html, expected", [
+    ("<p style='font-family: Times-Roman'><b>text</b></p>", "Times-Bold"),
+    ("<p style='font-family: Times-Roman'><i>text</i></p>", "Times-Italic"),
+    ("<p style='font-family: Helvetica'><b><i>text</i></b></p>", "Helvetica-BoldOblique"),
+    ("<p style='font-family: Times-Italic'><b>text</b></p>", "Times-Italic"),
+    (SVG_TEXT.format("font-family='serif' font-weight='bold'"), "Times-Bold"),
+    (SVG_TEXT.format("font-family='Times New Roman' font-style='italic'"), "Times-Italic"),
+    (SVG_TEXT.format("font-family='times' style='font-weight: bold; font-style: italic'"), "Times-BoldItalic"),
+    (SVG_TEXT.format("font-family='serif'"), "Times-Roman"),
+])
+def test_a_standard_familys_regular_face_takes_the_variant_of_its_weight_and_slant(tmp_path, html, expected):
+    target = tmp_path / "doc.pdf"
+    PdfEngine().render_pdf_to_file(html, "", str(target))
+    assert base_names(pdf_fonts(target)) == {expected}

@@ -71,34 +71,34 @@ def test_percentage_heights_take_half_of_the_containing_block(outer, inner):
     assert box is not None and box.y1 - box.y0 == pytest.approx(50, abs=1)
 
 
+def blue_box_edges(block: str, box: str, html: str) -> tuple[float, float, float, float]:
+    """The edges of the blue box .a placed in the positioned block .cb, on a page without margins."""
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           f".cb {{ position: relative; {block} }} .a {{ position: absolute; background: #0000ff; {box} }}")
+    found = colour_box(render(html, css), (0, 0, 255))
+    assert found is not None
+    return found.x0, found.y0, found.x1, found.y1
+
+
 # A 300 x 200pt containing block at (50, 50): each absolutely positioned blue box and the border
 # box it must take. Margins, borders and paddings sit between the insets and the box; with both
 # insets and the size set, auto margins share the free room (the left one stays 0 when there is
-# none across) or, alone, take all of it. A block with padding and a border of its own holds the
-# box in its padding box (CSS 2.1 §10.1), here 320 x 220pt at (60, 60).
-PADDED = "padding: 10pt; border: 10pt solid #ff0000"
-
-
-@pytest.mark.parametrize("block, box, expected", [
-    ("", "left: 0; right: 0; width: 100pt; height: 50pt; margin: 0 auto", (150, 50, 250, 100)),
-    ("", "top: 0; right: 0; bottom: 0; left: 0; width: 100pt; height: 50pt; padding: 10pt; margin: auto",
+# none across) or, alone, take all of it.
+@pytest.mark.parametrize("box, expected", [
+    ("left: 0; right: 0; width: 100pt; height: 50pt; margin: 0 auto", (150, 50, 250, 100)),
+    ("top: 0; right: 0; bottom: 0; left: 0; width: 100pt; height: 50pt; padding: 10pt; margin: auto",
      (140, 115, 260, 185)),
-    ("", "left: 100pt; right: 100pt; width: 100pt; height: 50pt; margin: 0 100pt 0 auto", (50, 50, 150, 100)),
-    ("", "right: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-right: 20pt", (200, 50, 320, 120)),
-    ("", "bottom: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-bottom: 20pt", (50, 150, 170, 220)),
-    ("", "right: 10pt; bottom: 10pt; padding: 10pt; margin: 5pt", (255, 195, 335, 235)),
-    ("", "left: 0; right: 0; width: 350pt; height: 20pt; margin: 0 auto", (50, 50, 400, 70)),
-    ("", "top: 0; bottom: 0; left: 0; width: 50pt; height: 250pt; margin: auto 0", (50, 25, 100, 275)),
-    (PADDED, "left: 0; top: 0; width: 20pt; height: 10pt", (60, 60, 80, 70)),
-    (PADDED, "right: 0; bottom: 0; width: 50%; height: 10%", (220, 258, 380, 280)),
+    ("left: 100pt; right: 100pt; width: 100pt; height: 50pt; margin: 0 100pt 0 auto", (50, 50, 150, 100)),
+    ("right: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-right: 20pt", (200, 50, 320, 120)),
+    ("bottom: 10pt; width: 100pt; height: 50pt; padding: 10pt; margin-bottom: 20pt", (50, 150, 170, 220)),
+    ("right: 10pt; bottom: 10pt; padding: 10pt; margin: 5pt", (255, 195, 335, 235)),
+    ("left: 0; right: 0; width: 350pt; height: 20pt; margin: 0 auto", (50, 50, 400, 70)),
+    ("top: 0; bottom: 0; left: 0; width: 50pt; height: 250pt; margin: auto 0", (50, 25, 100, 275)),
 ])
-def test_absolute_box_margin_box_fills_the_insets(block, box, expected):
-    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
-           f".cb {{ position: relative; width: 300pt; height: 200pt; margin: 50pt 0 0 50pt; {block} }}"
-           f".a {{ position: absolute; background: #0000ff; {box} }} .a div {{ width: 60pt; height: 20pt }}")
-    found = colour_box(render('<div class="cb"><div class="a"><div></div></div></div>', css), (0, 0, 255))
-    assert found is not None
-    assert (found.x0, found.y0, found.x1, found.y1) == pytest.approx(expected, abs=1)
+def test_absolute_box_margin_box_fills_the_insets(box, expected):
+    html = '<div class="cb"><div class="a"><div style="width: 60pt; height: 20pt"></div></div></div>'
+    edges = blue_box_edges("width: 300pt; height: 200pt; margin: 50pt 0 0 50pt", box, html)
+    assert edges == pytest.approx(expected, abs=1)
 
 
 # Percentages of an absolutely positioned box's width, its width limits and paddings are of its
@@ -132,6 +132,78 @@ def test_absolute_box_split_over_pages_keeps_its_percentage_width():
     for part in parts:
         assert (part.x0, part.x1, part.y1 - part.y0) == pytest.approx((0, 150, 50), abs=1)
 
+
+
+# A positioned block with a 5pt border and paddings of 10, 20, 30 and 40pt: its padding box, the
+# containing block of its absolutely positioned children, spans x 25..285 and y 25..165, and
+# each 20 x 10pt blue box stands against those edges, not against the content box inside them.
+@pytest.mark.parametrize("box, expected", [
+    ("top: 0; left: 0", (25, 25, 45, 35)),
+    ("top: 0; right: 0", (265, 25, 285, 35)),
+    ("bottom: 0; left: 0", (25, 155, 45, 165)),
+    ("bottom: 0; right: 0", (265, 155, 285, 165)),
+    ("top: 10%; left: 50%", (155, 39, 175, 49)),
+    ("top: 0; left: 0; width: 50%", (25, 25, 155, 35)),
+    ("top: 0; bottom: 0; left: 0; height: auto", (25, 25, 45, 165)),
+])
+def test_absolute_boxes_stand_on_the_padding_edges_of_a_padded_block(box, expected):
+    block = ("width: 200pt; height: 100pt; margin: 20pt 0 0 20pt; padding: 10pt 20pt 30pt 40pt;"
+             " border: 5pt solid #f00")
+    html = '<div class="cb">text<div class="a"></div></div>'
+    edges = blue_box_edges(block, f"width: 20pt; height: 10pt; {box}", html)
+    assert edges == pytest.approx(expected, abs=1)
+
+
+def test_clause_numbers_placed_at_a_padded_items_left_edge_stand_beside_its_text():
+    css = ("@page { size: 400pt 300pt; margin: 20pt } body { margin: 0; font: 10pt 'DejaVu Sans' }"
+           "ol { list-style: none; padding: 0; margin: 0; counter-reset: c }"
+           "li { counter-increment: c; position: relative; padding-left: 40pt }"
+           "li::before { content: '1.' counter(c); position: absolute; left: 0 }")
+    found = words(render("<ol><li>Scope of the work</li><li>Payment terms</li></ol>", css))
+    for number, first in (("1.1", "Scope"), ("1.2", "Payment")):
+        mark, text = word(found, number).box, word(found, first).box
+        assert mark.x0 == pytest.approx(20, abs=1) and mark.x1 < text.x0
+        assert text.x0 == pytest.approx(60, abs=1) and mark.y0 == pytest.approx(text.y0, abs=1)
+
+
+def test_absolute_box_in_a_padded_block_is_cut_where_it_stands_on_the_page():
+    css = ("@page { size: 400pt 300pt; margin: 0 } body { margin: 0 }"
+           ".cb { position: relative; width: 300pt; padding-top: 40pt }"
+           " .a { position: absolute; top: 250pt; width: 50%; background: #0000ff } .a div { height: 100pt }")
+    pdf = render('<div class="cb"><div class="a"><div></div></div></div>', css)
+    first, rest = (colour_box(pdf, (0, 0, 255), page) for page in (1, 2))
+    assert (first.y0, first.y1) == pytest.approx((250, 300), abs=1)
+    assert (rest.y0, rest.y1, rest.x1 - rest.x0) == pytest.approx((0, 50, 150), abs=1)
+
+
+# A box without a vertical inset stands where the flow puts it, also when the block holding it is
+# cut over pages: beside the first line of the text that follows it, not at the first page's end.
+@pytest.mark.parametrize("block", ["position: relative", "position: static"])
+def test_absolute_box_without_a_vertical_inset_keeps_its_place_in_a_block_cut_over_pages(block):
+    css = ("@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 10pt/15pt 'DejaVu Sans' }"
+           f"p {{ margin: 0 }} .cb {{ {block}; padding-left: 40pt }} .mark {{ position: absolute; left: 200pt }}")
+    filler = "<br>".join(f"filler {i}" for i in range(5))
+    text = " ".join(f"w{i}" for i in range(130))
+    html = f'<p>{filler}</p><div class="cb"><span class="mark">MARK</span><p>{text}</p><p>after</p></div>'
+    found = words(render(html, css))
+    mark, first = word(found, "MARK"), word(found, "w0")
+    assert (mark.page, mark.box.y0) == (first.page, pytest.approx(first.box.y0, abs=1))
+    assert word(found, "after").page > first.page
+
+
+def test_clause_numbers_of_items_cut_over_pages_stay_beside_their_first_lines():
+    css = ("@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font: 10pt/15pt 'DejaVu Sans' }"
+           "p { margin: 0 } ol { list-style: none; padding: 0; margin: 0; counter-reset: c }"
+           "li { counter-increment: c; position: relative; padding-left: 40pt }"
+           "li::before { content: 'N' counter(c); position: absolute; left: 0 }")
+    filler = "<br>".join(f"filler {i}" for i in range(5))
+    long_text = " ".join(f"w{i}" for i in range(60))
+    html = f"<p>{filler}</p><ol><li>short</li><li><p>begins {long_text}</p><p>ends</p></li><li>last</li></ol>"
+    found = words(render(html, css))
+    for number, first in (("N1", "short"), ("N2", "begins"), ("N3", "last")):
+        mark, text = word(found, number), word(found, first)
+        assert (mark.page, mark.box.y0) == (text.page, pytest.approx(text.box.y0, abs=1))
+        assert mark.box.x1 < text.box.x0
 
 # A z-index past the 32-bit integers is clamped to them, not dropped: the blue box, before or
 # after the red one (z-index 0) in the document, stands beneath or above it as its sign says.

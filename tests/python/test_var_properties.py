@@ -129,3 +129,28 @@ def test_text_declaration_through_var_places_words_like_the_literal_one(through_
     direct = word_boxes(f"p {{ {literal} }}")
     assert direct != word_boxes("")
     assert via == direct
+
+
+def placed_words(css: str) -> list[tuple[str, float, float, float]]:
+    pdf = render('<p id="i">alpha beta<br>gamma</p>', f"{PAGE} {TEXT} {css}")
+    return [(w.text, round(w.box.x1, 2), round(w.box.y0, 2), round(w.box.y1, 2)) for w in words(pdf)]
+
+
+# Font sizes and line heights with references inside a larger value, as fluid type scales write
+# them, size and space the words as the value written out; a reference that cannot be replaced
+# leaves the element with its parent's font size, as any other value that is invalid then.
+@pytest.mark.parametrize("through_var, literal", [
+    ("font-size: calc(var(--size) * 1.5)", "font-size: 18pt"),
+    ("font-size: calc(var(--size) + var(--step))", "font-size: 16pt"),
+    ("font-size: calc(var(--ratio) * 1em)", "font-size: 24pt"),
+    ("font-size: calc(var(--missing, 9pt) * 2)", "font-size: 18pt"),
+    ("font-size: calc(var(--missing) * 2)", "font-size: inherit"),
+    ("line-height: calc(var(--size) + var(--step))", "line-height: 16pt"),
+    ("line-height: calc(var(--ratio) * 1em)", "line-height: 24pt"),
+])
+def test_font_size_and_line_height_with_references_inside_a_value_set_the_words_like_the_literal(
+        through_var, literal):
+    custom = "#i { --size: 12pt; --step: 4pt; --ratio: 2 }"
+    via = placed_words(f"p {{ {through_var} }} {custom}")
+    direct = placed_words(f"p {{ {literal} }}")
+    assert via == direct

@@ -254,7 +254,7 @@ TEST(ContainerDraw, ContainingBlockAndPerspective) {
     c.draw(canvas, pt(10), pt(20), pt(600), pt(800));
     const auto seen = metas(canvas.commands());
     ASSERT_EQ(seen.size(), 1u);
-    // The padding box, not the content box, is the containing block.
+    // The containing block is the padding box: the 10 pt high content and its 5 pt paddings.
     EXPECT_EQ(seen[0].second, "block " + canvas::debug_text(Rect{pt(10), pt(20), pt(600), pt(20)}) + " perspective " +
                                   canvas::debug_text(pt(100)));
     // Every stack is popped when the draw ends.

@@ -508,8 +508,9 @@ TEST(ContainerSplit, OutOfFlowChildrenAreDistributed) {
         boxes(block("fixed", fixed), block("a", 60), block("anchored", anchored), block("float", floating), block("b", 60)));
     SplitResult cut = c.split(pt(400), pt(100));
     ASSERT_TRUE(cut);
-    // A float keeps its place among the children; positioned boxes are placed against the fragments.
-    EXPECT_EQ(child_labels(cut->first), "a;float;fixed;");
+    // A float and the positioned boxes of the first fragment keep their place among its children;
+    // the bottom-anchored box and a copy of the fixed one are placed against the remainder.
+    EXPECT_EQ(child_labels(cut->first), "fixed;a;float;");
     EXPECT_EQ(child_labels(cut->rest), "b;fixed;anchored;");
 }
 

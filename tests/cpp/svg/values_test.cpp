@@ -133,8 +133,8 @@ TEST(SvgValues, FacesResolveLikeParagraphText) {
     const Case cases[] = {
         {"'Courier New', serif", 400, FontStyle{}, "Courier"},
         {"'Courier New', serif", 700, italic, "Courier-BoldOblique"},
-        // Mapped to "Times-Roman", which already names one face of the family.
-        {"Times New Roman", 700, FontStyle{}, "Times-Roman"},
+        // Mapped to "Times-Roman", the family's regular face, which takes the bold one.
+        {"Times New Roman", 700, FontStyle{}, "Times-Bold"},
         {" , serif", 400, italic, "Helvetica-Oblique"},
         {"Unregistered Face", 700, FontStyle{}, "Helvetica-Bold"},
     };

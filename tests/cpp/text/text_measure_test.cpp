@@ -268,8 +268,8 @@ TEST(FontResolution, RegisteredNamesStayStandardNamesPassOthersMapToBase14Varian
         {"Courier", 400, italic, "Courier-Oblique"},      {"Helvetica-Bold", 400, normal, "Helvetica-Bold"},
         {"serif", 400, italic, "Times-Italic"},           {"Courier New", 700, italic, "Courier-BoldOblique"},
         {"monospace", 400, normal, "Courier"},            {"sans-serif", 400, italic, "Helvetica-Oblique"},
-        {"Times-Roman", 700, normal, "Times-Roman"},      {"ZapfDingbats", 400, normal, "ZapfDingbats"},
-        {"Unknown Face", 400, normal, "Helvetica"},
+        {"Times-Roman", 700, normal, "Times-Bold"},       {"ZapfDingbats", 400, normal, "ZapfDingbats"},
+        {"Unknown Face", 400, normal, "Helvetica"},       {"Times-Italic", 700, normal, "Times-Italic"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(*resolve_font_variant_name(nullptr, SharedString(std::string(c.family)), c.weight, c.style), c.expected)
