@@ -31,6 +31,16 @@ constexpr std::int64_t kPageSizeToleranceMilli = 10;
 // Runs are shaped ahead for this many pages at a time: enough work to share out among the
 // workers, while a long document never holds the shows of all its pages at once.
 constexpr std::size_t kPagesShapedAhead = 16;
+// Each worker shaping and writing a part takes at least this many of its pages: with one page
+// each the writing thread, which prepares them one after another, is no faster, and every
+// further worker keeps a heap of its own, most of it from shaping the part's runs.
+constexpr std::size_t kPartPagesPerWorker = 2;
+
+// The workers that write a part of `pages` pages: at most the caller's own count.
+std::uint32_t part_worker_count(std::size_t pages) {
+    const std::size_t wanted = std::max<std::size_t>((pages + kPartPagesPerWorker - 1) / kPartPagesPerWorker, 1);
+    return static_cast<std::uint32_t>(std::min<std::size_t>(wanted, spawn_worker_count()));
+}
 
 std::string_view header_line(PdfVersion version) {
     switch (version) {
@@ -330,8 +340,9 @@ WriterResult<Unit> PdfDocumentWriter::write_document_pages(const canvas::Documen
     count_document_runs(pages, kPagesShapedAhead, preshaped);
     // A stop request ends the document early; the caller reports it and discards the output.
     for (std::size_t first = 0; first < pages.size() && !stop_requested(); first += kPagesShapedAhead) {
-        shape_document_runs(first / kPagesShapedAhead);
         const std::span<const canvas::Page> part = pages.subspan(first, std::min(kPagesShapedAhead, pages.size() - first));
+        const WorkerCountOverride workers(part_worker_count(part.size()));
+        shape_document_runs(first / kPagesShapedAhead);
         const std::vector<PageScan> scans = scan_pages(part);
         if (formats_on_workers(scans)) {
             TRY(write_pages_on_workers(part, scans, first, page_rendered));

@@ -337,6 +337,32 @@ def test_images_and_shadows_identical_for_one_and_eight_threads(tmp_path):
     assert len([size for size in sizes if size[2]]) == 2
 
 
+# Pages of one card, image and paragraph each: the writer shares the pages of a long document
+# out in parts, and a part of a few pages has fewer workers than the process, down to none.
+@pytest.mark.parametrize("pages", [2, 17, 19])
+def test_parts_written_by_fewer_workers_identical_for_one_and_eight_threads(pages):
+    script = textwrap.dedent(
+        f"""
+        import sys
+        sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})
+        from test_render import IMAGE_CSS, image_uri, make_engine
+        body = "".join(
+            f"<h2 style='break-before: page'>Part {{i}}</h2><div class='card'>Card {{i}}</div>"
+            f"<img src='{{image_uri(60, 40, 100 + i % 5)}}' width='60' height='40'><p>{{'words ' * 50}}</p>"
+            for i in range({pages}))
+        sys.stdout.buffer.write(make_engine().render_pdf("<html><body>" + body + "</body></html>", IMAGE_CSS))
+        """
+    )
+    outputs = outputs_for_one_and_eight_threads(script)
+    assert outputs[0] == outputs[1]
+    pikepdf = pytest.importorskip("pikepdf")
+    document = pikepdf.open(io.BytesIO(outputs[0]))
+    assert len(document.pages) == pages
+    images = {name for page in document.pages for name, xobject in page.resources.get("/XObject", {}).items()
+              if xobject.get("/Subtype") == "/Image" and "/SMask" not in xobject}
+    assert len(images) == min(pages, 5)
+
+
 def test_hash_file_holds_the_digest_of_the_returned_bytes(tmp_path):
     html_text, css = example("letter")
     hash_path = tmp_path / "letter.sha256"
