@@ -1376,11 +1376,14 @@ ANNOTATIONS = [
      ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "OC": "off-group"}, {None: RED_BOX}),
      ({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.Gone}, {"On": RED_BOX}),
      ({"Subtype": pikepdf.Name.Square, "Rect": [130, 30, 190, 90], "F": 4}, {None: BLUE_BOX})],
+    # NoRotate: on a turned page the box stays upright, turned about the rectangle's upper-left corner.
+    [({"Subtype": pikepdf.Name.Stamp, "Rect": [70, 40, 120, 60], "F": 16 + 4},
+      {None: (b"0 0 1 rg 0 0 50 20 re f 0 1 0 rg 0 10 10 10 re f", {"BBox": [0, 0, 50, 20]})})],
 ]
 
 
-@pytest.mark.parametrize("turns", [0, 1])
-@pytest.mark.parametrize("annotations", ANNOTATIONS, ids=["scaled", "own-matrix", "states", "left-out"])
+@pytest.mark.parametrize("turns", [0, 1, 2, 3])
+@pytest.mark.parametrize("annotations", ANNOTATIONS, ids=["scaled", "own-matrix", "states", "left-out", "no-rotate"])
 def test_annotation_appearances_agree_with_the_peers(engine, tmp_path, annotations, turns):
     pdf = annotated_pdf(tmp_path / "annotated.pdf", annotations, turns)
     colours = {colour for _, colour in pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).getcolors(1 << 16)}
