@@ -32,6 +32,13 @@ std::optional<std::array<double, N>> numbers_entry(const PdfDocument& document, 
     return out;
 }
 
+// A pop-up is the viewer's window for its parent's note, shown by the viewer itself, not part of the page.
+bool is_popup(const PdfDocument& document, const PdfDictionary& annotation) {
+    const PdfObject* subtype = resolved_entry(document.objects, annotation, "Subtype");
+    const PdfName* name = subtype ? subtype->as_name() : nullptr;
+    return name != nullptr && name->bytes == "Popup";
+}
+
 // The normal appearance: the N entry's stream, or with states the one the AS entry names.
 std::optional<PdfObjectId> normal_appearance(const PdfDocument& document, const PdfDictionary& annotation) {
     const PdfDictionary* ap = resolved_dictionary_entry(document.objects, annotation, "AP");
@@ -92,7 +99,7 @@ std::vector<PdfAnnotationAppearance> pdf_page_annotation_appearances(const PdfDo
         if (annotation == nullptr) continue;
         const PdfObject* flags = resolved_entry(document.objects, *annotation, "F");
         const std::int64_t* bits = flags ? flags->as_integer() : nullptr;
-        if (bits && (*bits & (kHiddenFlag | kNoViewFlag))) continue;
+        if ((bits && (*bits & (kHiddenFlag | kNoViewFlag))) || is_popup(document, *annotation)) continue;
         if (const PdfObject* oc = dictionary_get(*annotation, "OC"); oc && hidden.hides(*oc)) continue;
         const auto form = normal_appearance(document, *annotation);
         const auto rect = numbers_entry<4>(document, *annotation, "Rect");

@@ -15,7 +15,7 @@ import pytest
 from fontTools.ttLib import TTFont
 
 import quillmark
-from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, NIMBUS_SANS, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS,
+from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, NIMBUS_SANS, NOTE, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS,
                                   annotated_pdf, cff_cid_font, glyph_string, optional_content_pdf, truetype_font,
                                   type1_font)
 
@@ -273,6 +273,8 @@ def test_annotation_appearances_read_after_the_content_unless_hidden(tmp_path):
         (square, {None: appearance_text(b"Approved by the board")}),
         ({**square, "F": 2}, {None: appearance_text(b"Hidden flag")}),
         ({**square, "OC": "off-group"}, {None: appearance_text(b"Hidden layer")}),
+        ({"Subtype": pikepdf.Name.Popup, "Rect": [10, 40, 110, 60], "Open": True, "Parent": NOTE},
+         {None: appearance_text(b"Hidden popup")}),
         ({**square, "Rect": [10, 70, 110, 90], "AS": pikepdf.Name.Yes},
          {"Yes": appearance_text(b"Checked"), "Off": appearance_text(b"Hidden state")}),
     ])
