@@ -96,8 +96,10 @@ def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, form
         # Codes below the base encoding's range, and codes the base encoding gives other letters.
         ([1, "/eacute", "/Euro"], b"caf\\001 5\\002", "caf\u00e9 5\u20ac"),
         ([200, "/Zcaron", "/ccedilla", "/alpha"], b"\\310 gar\\311on \\312", "\u017d gar\u00e7on \u03b1"),
+        # Ligatures named by their letters joined with underscores.
+        ([1, "/f_f_i", "/T_h", "/c_t.liga"], b"o\\001ce \\002e a\\003", "office The act"),
     ],
-    ids=["low-codes", "over-base-encoding"],
+    ids=["low-codes", "over-base-encoding", "ligature-names"],
 )
 def test_differences_names_give_their_letters(tmp_path, differences, codes, text):
     pdf = pikepdf.new()
