@@ -23,15 +23,6 @@ using pdfread::PdfObject;
 
 Err<PdfRasterError> read_failure(const pdfread::PdfReadError& error) { return make_err(pdf_raster_read_error(error)); }
 
-// Clockwise quarter turns of the page's Rotate: a multiple of 90, else none.
-int quarter_turns(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
-    const auto found = pdfread::pdf_page_inherited_rotate(document.objects, page);
-    const PdfObject* value = found.is_ok() ? pdfread::resolve_or_null(document.objects, *found.value()) : nullptr;
-    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
-    if (degrees == nullptr || *degrees % 90 != 0) return 0;
-    return static_cast<int>(((*degrees / 90) % 4 + 4) % 4);
-}
-
 // The size of the page's unit in points: its UserUnit where that is a positive number, else 1.
 float user_unit(const pdfread::PdfDocument& document, pdfread::PdfObjectId page) {
     const auto found = pdfread::pdf_get_object(document.objects, page);
@@ -82,7 +73,7 @@ PdfRasterResult<Unit> draw_annotation(PdfPageContext& context, const pdfread::Pd
 PdfRasterResult<RasterPage> interpret_pdf_page(PdfPageContext& context, pdfread::PdfObjectId page) {
     const pdfread::PdfDocument& document = context.document;
     const auto box = pdfread::pdf_page_visible_box(document.objects, page);
-    const int turns = quarter_turns(document, page);
+    const int turns = pdfread::pdf_page_quarter_turns(document.objects, page);
     const float unit = user_unit(document, page);
     const PdfMatrix shown = page_matrix(box, unit, turns);
     float width = extent(box[0], box[2], unit), height = extent(box[1], box[3], unit);

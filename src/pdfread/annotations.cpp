@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pdfread/content_tokens.h"
+#include "pdfread/page_tree.h"
 #include "pdfread/resolve.h"
 
 namespace qm::pdfread {
@@ -12,6 +13,7 @@ namespace qm::pdfread {
 namespace {
 
 constexpr std::int64_t kHiddenFlag = 1 << 1;
+constexpr std::int64_t kNoRotateFlag = 1 << 4;
 constexpr std::int64_t kNoViewFlag = 1 << 5;
 
 // The first N entries of the array under the key as finite numbers; none when one is not.
@@ -28,6 +30,13 @@ std::optional<std::array<double, N>> numbers_entry(const PdfDocument& document, 
         out[i] = *v;
     }
     return out;
+}
+
+// A pop-up is the viewer's window for its parent's note, shown by the viewer itself, not part of the page.
+bool is_popup(const PdfDocument& document, const PdfDictionary& annotation) {
+    const PdfObject* subtype = resolved_entry(document.objects, annotation, "Subtype");
+    const PdfName* name = subtype ? subtype->as_name() : nullptr;
+    return name != nullptr && name->bytes == "Popup";
 }
 
 // The normal appearance: the N entry's stream, or with states the one the AS entry names.
@@ -65,6 +74,15 @@ std::optional<std::array<double, 6>> fitting_matrix(const PdfDocument& document,
     return std::array<double, 6>{sx, 0, 0, sy, rx0 - x0 * sx, ry0 - y0 * sy};
 }
 
+// The matrix followed by counter-clockwise quarter turns about the rectangle's upper-left corner,
+// which undo the page's clockwise turns: the appearance shows upright from that corner.
+std::array<double, 6> upright_on_turned_page(std::array<double, 6> m, const std::array<double, 4>& rect, int turns) {
+    const double px = std::min(rect[0], rect[2]), py = std::max(rect[1], rect[3]);
+    for (int turn = 0; turn < turns; ++turn)
+        m = {-m[1], m[0], -m[3], m[2], px + py - m[5], py - px + m[4]};
+    return m;
+}
+
 }  // namespace
 
 std::vector<PdfAnnotationAppearance> pdf_page_annotation_appearances(const PdfDocument& document, PdfObjectId page,
@@ -74,20 +92,21 @@ std::vector<PdfAnnotationAppearance> pdf_page_annotation_appearances(const PdfDo
     const PdfDictionary* page_dict = page_object ? page_object->as_dictionary() : nullptr;
     const PdfArray* annots = page_dict ? resolved_array_entry(document.objects, *page_dict, "Annots") : nullptr;
     if (annots == nullptr) return out;
+    const int turns = pdf_page_quarter_turns(document.objects, page);
     for (const PdfObject& entry : *annots) {
         const PdfObject* resolved = resolve_or_null(document.objects, entry);
         const PdfDictionary* annotation = resolved ? resolved->as_dictionary() : nullptr;
         if (annotation == nullptr) continue;
         const PdfObject* flags = resolved_entry(document.objects, *annotation, "F");
         const std::int64_t* bits = flags ? flags->as_integer() : nullptr;
-        if (bits && (*bits & (kHiddenFlag | kNoViewFlag))) continue;
+        if ((bits && (*bits & (kHiddenFlag | kNoViewFlag))) || is_popup(document, *annotation)) continue;
         if (const PdfObject* oc = dictionary_get(*annotation, "OC"); oc && hidden.hides(*oc)) continue;
         const auto form = normal_appearance(document, *annotation);
         const auto rect = numbers_entry<4>(document, *annotation, "Rect");
         if (!form || !rect) continue;
         const PdfObject* stream = resolve_or_null(document.objects, PdfObject(*form));
         if (const auto matrix = fitting_matrix(document, stream->as_stream()->dict, *rect))
-            out.push_back({*form, *matrix});
+            out.push_back({*form, bits && (*bits & kNoRotateFlag) ? upright_on_turned_page(*matrix, *rect, turns) : *matrix});
     }
     return out;
 }

@@ -15,8 +15,9 @@ struct PdfAnnotationAppearance {
     std::array<double, 6> matrix;   // from the form's space, after its own Matrix, to page space
 };
 
-// In the order of the page's Annots. Annotations flagged Hidden or NoView, hidden by optional
-// content, or without a normal appearance stream (for their state, when they have states) show
+// In the order of the page's Annots. On a turned page an annotation flagged NoRotate stays upright,
+// turned about its rectangle's upper-left corner. Pop-ups, annotations flagged Hidden or NoView, hidden by
+// optional content, or without a normal appearance stream (for their state, when they have states) show
 // nothing and are left out.
 [[nodiscard]] std::vector<PdfAnnotationAppearance> pdf_page_annotation_appearances(const PdfDocument& document,
                                                                                     PdfObjectId page,

@@ -106,6 +106,20 @@ void uppercase_ascii(std::string& text) {
     }
 }
 
+// A ligature's name joins the names of its letters with underscores (f_f_i, T_h): their texts in
+// order, or nothing when a component is empty or unknown.
+std::optional<std::string> ligature_components(std::string_view name, GlyphNameList list) {
+    std::string out;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('_', start), name.size());
+        const auto component = end > start ? glyph_name_to_text(name.substr(start, end - start), list) : std::nullopt;
+        if (!component) return std::nullopt;
+        out += *component;
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> glyph_name_to_text(std::string_view name, GlyphNameList list) {
@@ -117,6 +131,9 @@ std::optional<std::string> glyph_name_to_text(std::string_view name, GlyphNameLi
             if (trimmed.ends_with(".sc")) uppercase_ascii(*base);
             return base;
         }
+    }
+    if (trimmed.size() > 1 && trimmed.find('_') != std::string_view::npos) {
+        if (auto letters = ligature_components(trimmed, list)) return letters;
     }
     if (list == GlyphNameList::Dingbats) {
         if (auto dingbat = listed_name(kDingbatNames, trimmed)) return dingbat;

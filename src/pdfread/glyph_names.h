@@ -1,7 +1,7 @@
 #pragma once
 // The Unicode text of a PostScript glyph name as a simple font's Differences array writes it:
-// a small table of common names, then the Adobe Glyph List For New Fonts, the uniXXXX and uXXXX[XX] forms, single characters and
-// suffixes after a period.
+// a small table of common names, then the Adobe Glyph List For New Fonts, the uniXXXX and uXXXX[XX] forms, single characters,
+// suffixes after a period and ligatures of names joined by underscores.
 
 #include <cstdint>
 #include <optional>

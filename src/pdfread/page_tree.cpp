@@ -112,6 +112,14 @@ PdfResult<const PdfObject*> pdf_page_inherited_rotate(const PdfObjectTable& obje
     return inherited_attribute(objects, page, "Rotate");
 }
 
+int pdf_page_quarter_turns(const PdfObjectTable& objects, PdfObjectId page) {
+    const auto found = pdf_page_inherited_rotate(objects, page);
+    const PdfObject* value = found.is_ok() ? resolve_or_null(objects, *found.value()) : nullptr;
+    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
+    if (degrees == nullptr || *degrees % 90 != 0) return 0;
+    return static_cast<int>(((*degrees / 90) % 4 + 4) % 4);
+}
+
 std::optional<std::array<float, 4>> pdf_box_numbers(const PdfObjectTable& objects, const PdfObject& box) {
     const PdfObject* value = resolve_or_null(objects, box);
     const PdfArray* array = value ? value->as_array() : nullptr;

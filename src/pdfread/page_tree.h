@@ -30,6 +30,9 @@ using PdfPageMap = std::map<std::uint32_t, PdfObjectId>;
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_crop_box(const PdfObjectTable& objects, PdfObjectId page);
 [[nodiscard]] PdfResult<const PdfObject*> pdf_page_inherited_rotate(const PdfObjectTable& objects, PdfObjectId page);
 
+// Clockwise quarter turns of the page's inherited Rotate, 0 to 3: 0 when it is no multiple of 90.
+[[nodiscard]] int pdf_page_quarter_turns(const PdfObjectTable& objects, PdfObjectId page);
+
 // A box as x0 y0 x1 y1 with x0 <= x1 and y0 <= y1: an array (or a reference to one) of finite
 // numbers, at least four, of which the first four count; nothing for anything else.
 [[nodiscard]] std::optional<std::array<float, 4>> pdf_box_numbers(const PdfObjectTable& objects, const PdfObject& box);

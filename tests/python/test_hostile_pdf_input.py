@@ -272,3 +272,86 @@ def test_stamping_one_page_many_times_keeps_every_stamp(tmp_path):
         assert names == {f"/QM_OVL_{n}" for n in range(1, STAMP_REPEATS + 1)}
         assert len(page.obj.Contents) == STAMP_REPEATS + 1
         assert page.obj.Contents[-1].read_bytes() == f"q 1 0 0 1 0 0 cm /QM_OVL_{STAMP_REPEATS} Do Q\n".encode()
+
+
+# --- Objects that lead back to themselves ---------------------------------------------------------
+# Each page draws a shape through a loop and then the text "After": every reader ends, and the
+# text after the loop is still read.
+
+AFTER = b" BT /F1 14 Tf 20 260 Td (After) Tj ET"
+
+
+def looping_page(path: pathlib.Path, shape: str) -> pathlib.Path:
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(400, 300))
+    resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)))
+    if shape == "pattern filling with itself":
+        pattern = pdf.make_stream(b"1 0 0 rg 0 0 10 10 re f /Pattern cs /P scn 10 10 10 10 re f", PatternType=1, PaintType=1,
+                                  TilingType=1, BBox=[0, 0, 20, 20], XStep=20, YStep=20)
+        pattern.Resources = pikepdf.Dictionary(Pattern=pikepdf.Dictionary(P=pattern))
+        content, resources.Pattern = b"/Pattern cs /P scn 20 20 300 200 re f", pikepdf.Dictionary(P=pattern)
+    elif shape == "soft mask whose group sets it":
+        state = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.ExtGState))
+        group = pdf.make_stream(b"/G gs 1 g 0 0 400 300 re f", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                BBox=[0, 0, 400, 300], Group=pikepdf.Dictionary(S=pikepdf.Name.Transparency),
+                                Resources=pikepdf.Dictionary(ExtGState=pikepdf.Dictionary(G=state)))
+        state.SMask = pikepdf.Dictionary(S=pikepdf.Name.Luminosity, G=group)
+        content, resources.ExtGState = b"/G gs 0 0 1 rg 20 20 300 200 re f", pikepdf.Dictionary(G=state)
+    elif shape == "stitching function listing itself":
+        function = pdf.make_indirect(pikepdf.Dictionary(FunctionType=3, Domain=[0, 1], Bounds=[], Encode=[0, 1]))
+        function.Functions = pikepdf.Array([function])
+        shading = pikepdf.Dictionary(ShadingType=2, ColorSpace=pikepdf.Name.DeviceRGB, Coords=[0, 0, 400, 0], Function=function)
+        content, resources.Shading = b"/Sh sh", pikepdf.Dictionary(Sh=shading)
+    elif shape == "calculator function nested 5,000 deep":
+        program = b"{ dup dup " + b"true { " * 5000 + b" } if" * 5000 + b" }"
+        function = pdf.make_stream(program, FunctionType=4, Domain=[0, 1], Range=[0, 1, 0, 1, 0, 1])
+        separation = pikepdf.Array([pikepdf.Name.Separation, pikepdf.Name("/Ink"), pikepdf.Name.DeviceRGB, function])
+        content, resources.ColorSpace = b"/CS cs 0.5 scn 20 20 200 200 re f", pikepdf.Dictionary(CS=separation)
+    elif shape == "outline items in a ring":
+        first, second = (pdf.make_indirect(pikepdf.Dictionary(Title=pikepdf.String(title), Dest=[page.obj, pikepdf.Name.Fit]))
+                         for title in ("One", "Two"))
+        first.Next = first.Prev = second
+        second.Next = second.Prev = first
+        pdf.Root.Outlines = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Outlines, First=first, Last=second, Count=2))
+        first.Parent = second.Parent = pdf.Root.Outlines
+        content = b"0 0 1 rg 20 20 300 200 re f"
+    page.obj.Resources = resources
+    page.obj.Contents = pdf.make_stream(content + AFTER)
+    pdf.save(path)
+    return path
+
+
+def looping_tree(path: pathlib.Path, shape: str) -> pathlib.Path:
+    """A page tree written by hand, since a writer would not keep the loop."""
+    pages = {"Kids listing their own node": b"<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 2 >>",
+             "Parent of the root naming itself": b"<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 2 0 R "
+                                                 b"/Resources << /Font << /F1 4 0 R >> >> /MediaBox [0 0 400 300] >>"}[shape]
+    content = AFTER.strip()
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", pages, b"<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content)]
+    data = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    table = len(data)
+    data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    data += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table)
+    path.write_bytes(bytes(data))
+    return path
+
+
+LOOPS = [(looping_page, shape) for shape in ("pattern filling with itself", "soft mask whose group sets it",
+                                             "stitching function listing itself", "calculator function nested 5,000 deep",
+                                             "outline items in a ring")]
+LOOPS += [(looping_tree, shape) for shape in ("Kids listing their own node", "Parent of the root naming itself")]
+
+
+@pytest.mark.parametrize("make, shape", LOOPS, ids=[shape for _, shape in LOOPS])
+@pytest.mark.parametrize("reader, result", [("page images", "1 images"), ("page texts", "True ['After']"),
+                                            ("stamp", "{'ok': True, 'pages_written': 1}"), ("inspect", "1 pages")])
+def test_objects_leading_back_to_themselves_end_and_keep_the_rest_of_the_page(tmp_path, make, shape, reader, result):
+    path = make(tmp_path / "loop.pdf", shape)
+    assert read_in_child(reader, path, cpu_seconds=20).startswith(result)

@@ -1359,6 +1359,8 @@ def annotated_pdf(path: pathlib.Path, annotations, turns: int = 0) -> pathlib.Pa
     return path
 
 
+# The note a pop-up window belongs to.
+NOTE = pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Text, Rect=[0, 0, 10, 10])
 BLUE_BOX = (b"0 0 1 rg 0 0 50 20 re f", {"BBox": [0, 0, 50, 20]})
 RED_BOX = (b"1 0 0 rg 0 0 50 20 re f", {"BBox": [0, 0, 50, 20]})
 ANNOTATIONS = [
@@ -1370,17 +1372,21 @@ ANNOTATIONS = [
     # The appearance state picks among the normal appearances.
     [({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.On},
       {"On": BLUE_BOX, "Off": RED_BOX})],
-    # Hidden, not viewed, and hidden by optional content; an annotation without its state shows nothing.
+    # Hidden, not viewed, and hidden by optional content; an annotation without its state and a pop-up show nothing.
     [({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "F": 2}, {None: RED_BOX}),
      ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "F": 32}, {None: RED_BOX}),
      ({"Subtype": pikepdf.Name.Square, "Rect": [20, 30, 120, 90], "OC": "off-group"}, {None: RED_BOX}),
      ({"Subtype": pikepdf.Name.Stamp, "Rect": [20, 30, 120, 90], "AS": pikepdf.Name.Gone}, {"On": RED_BOX}),
+     ({"Subtype": pikepdf.Name.Popup, "Rect": [20, 30, 120, 90], "Open": True, "Parent": NOTE}, {None: RED_BOX}),
      ({"Subtype": pikepdf.Name.Square, "Rect": [130, 30, 190, 90], "F": 4}, {None: BLUE_BOX})],
+    # NoRotate: on a turned page the box stays upright, turned about the rectangle's upper-left corner.
+    [({"Subtype": pikepdf.Name.Stamp, "Rect": [70, 40, 120, 60], "F": 16 + 4},
+      {None: (b"0 0 1 rg 0 0 50 20 re f 0 1 0 rg 0 10 10 10 re f", {"BBox": [0, 0, 50, 20]})})],
 ]
 
 
-@pytest.mark.parametrize("turns", [0, 1])
-@pytest.mark.parametrize("annotations", ANNOTATIONS, ids=["scaled", "own-matrix", "states", "left-out"])
+@pytest.mark.parametrize("turns", [0, 1, 2, 3])
+@pytest.mark.parametrize("annotations", ANNOTATIONS, ids=["scaled", "own-matrix", "states", "left-out", "no-rotate"])
 def test_annotation_appearances_agree_with_the_peers(engine, tmp_path, annotations, turns):
     pdf = annotated_pdf(tmp_path / "annotated.pdf", annotations, turns)
     colours = {colour for _, colour in pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0]).getcolors(1 << 16)}

@@ -15,7 +15,7 @@ import pytest
 from fontTools.ttLib import TTFont
 
 import quillmark
-from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, NIMBUS_SANS, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS,
+from test_pdf_page_images import (DEJAVU, GARBLED_DEFLATE, NIMBUS_SANS, NOTE, OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS,
                                   annotated_pdf, cff_cid_font, glyph_string, optional_content_pdf, truetype_font,
                                   type1_font)
 
@@ -96,8 +96,10 @@ def test_page_text_keeps_pdftotexts_words_on_their_lines(tmp_path, content, form
         # Codes below the base encoding's range, and codes the base encoding gives other letters.
         ([1, "/eacute", "/Euro"], b"caf\\001 5\\002", "caf\u00e9 5\u20ac"),
         ([200, "/Zcaron", "/ccedilla", "/alpha"], b"\\310 gar\\311on \\312", "\u017d gar\u00e7on \u03b1"),
+        # Ligatures named by their letters joined with underscores.
+        ([1, "/f_f_i", "/T_h", "/c_t.liga"], b"o\\001ce \\002e a\\003", "office The act"),
     ],
-    ids=["low-codes", "over-base-encoding"],
+    ids=["low-codes", "over-base-encoding", "ligature-names"],
 )
 def test_differences_names_give_their_letters(tmp_path, differences, codes, text):
     pdf = pikepdf.new()
@@ -273,6 +275,8 @@ def test_annotation_appearances_read_after_the_content_unless_hidden(tmp_path):
         (square, {None: appearance_text(b"Approved by the board")}),
         ({**square, "F": 2}, {None: appearance_text(b"Hidden flag")}),
         ({**square, "OC": "off-group"}, {None: appearance_text(b"Hidden layer")}),
+        ({"Subtype": pikepdf.Name.Popup, "Rect": [10, 40, 110, 60], "Open": True, "Parent": NOTE},
+         {None: appearance_text(b"Hidden popup")}),
         ({**square, "Rect": [10, 70, 110, 90], "AS": pikepdf.Name.Yes},
          {"Yes": appearance_text(b"Checked"), "Off": appearance_text(b"Hidden state")}),
     ])

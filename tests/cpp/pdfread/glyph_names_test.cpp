@@ -28,6 +28,9 @@ TEST(GlyphNameToText, Forms) {
         // Past the fixed table, the glyph list: accented letters, currency, Greek.
         {"Aacute", "\u00C1"}, {"eacute", "\u00E9"}, {"Euro", "\u20AC"}, {"alpha", "\u03B1"},
         {"Zcaron", "\u017D"}, {"eacute.sc", "\u00E9"}, {"Eacute.alt", "\u00C9"}, {"eacutex", std::nullopt},
+        // Ligatures named by their letters joined with underscores; a lone underscore is itself.
+        {"f_f_i", "ffi"}, {"T_h", "Th"}, {"f_f_i.liga", "ffi"}, {"f_i.sc", "FI"}, {"uni0041_uni0042", "AB"},
+        {"c_t", "ct"}, {"_", "_"}, {"f__i", std::nullopt}, {"f_", std::nullopt}, {"f_foo", std::nullopt},
         {std::string("\xFF\xFE"), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(glyph_name_to_text(c.name), c.text) << c.name;

@@ -126,5 +126,31 @@ TEST(PdfInheritedAttributes, WalksParentsWithinLimits) {
     EXPECT_TRUE(pdf_page_inherited_media_box(own.objects, {1, 0}).is_ok());
 }
 
+TEST(PdfPageQuarterTurns, ReadsInheritedMultiplesOfNinety) {
+    const struct {
+        std::string page, parent;
+        int turns;
+    } cases[] = {
+        {"<< /Rotate 90 >>", "<< >>", 1},
+        {"<< /Rotate -90 >>", "<< >>", 3},
+        {"<< /Rotate 540 >>", "<< >>", 2},
+        {"<< /Rotate -630 >>", "<< >>", 1},
+        {"<< /Parent 2 0 R >>", "<< /Rotate 270 >>", 3},
+        {"<< /Rotate 3 0 R /Parent 2 0 R >>", "<< /Rotate 90 >>", 2},  // the page's own, followed to 180
+        // Not a multiple of 90, not an integer, or nowhere: upright.
+        {"<< /Rotate 45 >>", "<< >>", 0},
+        {"<< /Rotate 90.0 >>", "<< >>", 0},
+        {"<< /Parent 2 0 R >>", "<< >>", 0},
+        {"<< /Parent 1 0 R >>", "<< >>", 0},
+    };
+    for (const auto& c : cases) {
+        PdfDocument document = PdfDocument::empty("1.7");
+        document.set_object({1, 0}, test::value_of(c.page));
+        document.set_object({2, 0}, test::value_of(c.parent));
+        document.set_object({3, 0}, PdfObject(std::int64_t{180}));
+        EXPECT_EQ(pdf_page_quarter_turns(document.objects, {1, 0}), c.turns) << c.page << " under " << c.parent;
+    }
+}
+
 }  // namespace
 }  // namespace qm::pdfread
