@@ -12,7 +12,7 @@ import subprocess
 
 import pytest
 
-from layout_probes import colour_box, page_count, page_left_unshrunk
+from layout_probes import colour_box, page_count, page_image, page_left_unshrunk
 from layout_probes import render as probe_render
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
@@ -49,10 +49,7 @@ def word_box(page: list, text: str) -> tuple[float, float, float, float]:
 
 def first_page_pixels(path: pathlib.Path):
     """Page 1 at 72 dpi (a pixel is a point): its size and its RGB pixels."""
-    image_module = pytest.importorskip("PIL.Image")
-    png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
-                         capture_output=True).stdout
-    image = image_module.open(io.BytesIO(png)).convert("RGB")
+    image = page_image(path.read_bytes())
     return image.size, image.load()
 
 
@@ -704,8 +701,7 @@ def test_lines_of_a_wrapping_flex_container_of_definite_height_stretch():
 def test_z_index_stacks_flex_and_grid_items_without_position(markup, css, points):
     base = "@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 } .r { background: #f00 } .b { background: #00f }"
     pdf = probe_render(markup, base + css)
-    png = subprocess.run(["pdftoppm", "-r", "72", "-png", "-"], input=pdf, check=True, capture_output=True).stdout
-    image = pytest.importorskip("PIL.Image").open(io.BytesIO(png)).convert("RGB")
+    image = page_image(pdf)
     names = {(255, 0, 0): "r", (0, 0, 255): "b"}
     assert {point: names.get(image.getpixel(point)) for point in points} == points
 
