@@ -12,12 +12,11 @@ import subprocess
 
 import pytest
 
-from layout_probes import colour_box, page_count, page_image, page_left_unshrunk
+from layout_probes import FONT_DIRS, colour_box, page_count, page_image, page_left_unshrunk
 from layout_probes import render as probe_render
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 BASE_CSS = "@page { size: 400pt 500pt; margin: 20pt } body { margin: 0; font-family: 'DejaVu Sans'; font-size: 10pt }"
 
 WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
@@ -566,7 +565,6 @@ def test_inline_child_of_a_flex_row_takes_its_auto_margin(tmp_path, first, pushe
     assert word_box(page, "Pushed")[2] == pytest.approx(320, abs=1)
 
 
-
 @pytest.mark.parametrize("markup", [
     "<h1 class=f><span>Left</span><span>Right</span></h1>",
     "<h2 class=f><span>Left</span><span>Right</span></h2>",
@@ -819,7 +817,6 @@ def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
     assert page_left_unshrunk(grid, OFF_GRID_PAGE)
 
 
-
 @pytest.mark.parametrize("columns, extra, items, per_row, second_left", [
     # An auto-width grid in a 280pt box: three 86.67pt columns.
     ("repeat(auto-fill, minmax(80pt, 1fr))", "", 6, 3, 116.67),
@@ -1034,7 +1031,6 @@ def test_percentage_basis_of_a_column_stretched_in_a_row_is_its_content(tmp_path
     line = first[3] - first[1]
     assert second[1] - first[1] == pytest.approx(line, abs=2)
     assert after[1] - second[1] == pytest.approx(line, abs=2)
-
 
 
 def red_png_uri(width: int, height: int) -> str:

@@ -18,9 +18,9 @@ import pytest
 from PIL import Image
 
 import layout_probes as probes
+from layout_probes import FONT_DIRS
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 CSS = "body{font-family:'DejaVu Sans';font-size:12pt} .c{text-align:center} .r{text-align:right}"
 PROBE = (
     "<p>A long paragraph with <em>emphasis</em> that should wrap over more than one line so that we can see "

@@ -17,11 +17,10 @@ import pytest
 from PIL import Image
 
 from layout_probes import render as probe_render
-from layout_probes import page_count, red_mask
+from layout_probes import FONT_DIRS, page_count, red_mask
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 BASE_CSS = "body { font-family: 'DejaVu Sans'; font-size: 10pt; margin: 0 }"
 PAGE_CSS = "@page { size: 400pt 500pt; margin: 40pt }"
 

@@ -11,11 +11,10 @@ import subprocess
 import pytest
 from PIL import Image
 
-from layout_probes import baseline_of, baselines, colour_box, lines, page_image, words
+from layout_probes import FONT_DIRS, baseline_of, baselines, colour_box, lines, page_image, words
 from layout_probes import render as probe_render
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 # Tagged output embeds every font.
 BASE_CSS = "body { font-family: 'DejaVu Sans'; font-size: 10pt }"
 
