@@ -52,6 +52,9 @@ std::optional<CssImage> parse_css_url_or_none(std::string_view text) {
     if (lower == "none" || lower.size() < 4 || !lower.starts_with("url(") || t.back() != ')') return std::nullopt;
     std::string_view rest = trim_white_space(t.substr(4, t.size() - 5));
     if (rest.empty()) return std::nullopt;
+    // The address, or the string holding it, ends the url(): text after it is not part of one.
+    const std::size_t held_end = held_text_ranges(t).front().second;
+    if (held_end < t.size() && trim_white_space(t.substr(held_end)) != ")") return std::nullopt;
     if (rest.size() >= 2 && (rest.front() == '\'' || rest.front() == '"') && rest.back() == rest.front())
         rest = trim_white_space(rest.substr(1, rest.size() - 2));
     if (rest.empty()) return std::nullopt;

@@ -117,4 +117,77 @@ std::vector<std::string> split_unicode_whitespace(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool is_name_byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// One past the end of the run that opens at `at` with `close`, a backslash escaping the byte
+// after it; the text's end when it is left open.
+std::size_t end_of_run(std::string_view text, std::size_t at, char close) {
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == close) return i + 1;
+    }
+    return text.size();
+}
+
+bool opens_url(std::string_view text, std::size_t at) {
+    if (at > 0 && is_name_byte(text[at - 1])) return false;
+    return text.size() - at >= 4 && ascii_lowercase(text.substr(at, 4)) == "url(";
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> held_text_ranges(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"' || text[i] == '\'') {
+            const std::size_t end = end_of_run(text, i + 1, text[i]);
+            ranges.emplace_back(i, end);
+            i = end;
+        } else if (opens_url(text, i)) {
+            std::size_t address = i + 4;
+            while (address < text.size() && is_ascii_ws(static_cast<char32_t>(static_cast<unsigned char>(text[address])))) ++address;
+            // A quoted address is a string, found as one.
+            if (address < text.size() && (text[address] == '"' || text[address] == '\'')) {
+                i = address;
+                continue;
+            }
+            const std::size_t end = end_of_run(text, address, ')');
+            const std::size_t address_end = end > address && text[end - 1] == ')' ? end - 1 : end;
+            ranges.emplace_back(address, address_end);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return ranges;
+}
+
+std::string lowered_outside_held_text(std::string_view text) {
+    std::string out = ascii_lowercase(text);
+    for (const auto& [first, second] : held_text_ranges(text))
+        out.replace(first, second - first, text.substr(first, second - first));
+    return out;
+}
+
+std::vector<std::size_t> keyword_offsets(std::string_view text, std::string_view keyword) {
+    const std::string lowered = ascii_lowercase(text);
+    const std::vector<std::pair<std::size_t, std::size_t>> held = held_text_ranges(text);
+    std::vector<std::size_t> found;
+    auto range = held.begin();
+    for (std::size_t at = lowered.find(keyword); at != std::string::npos; at = lowered.find(keyword, at + 1)) {
+        while (range != held.end() && range->second <= at) ++range;
+        if (range != held.end() && range->first <= at) continue;
+        const std::size_t end = at + keyword.size();
+        if ((at > 0 && is_name_byte(lowered[at - 1])) || (end < lowered.size() && is_name_byte(lowered[end]))) continue;
+        found.push_back(at);
+    }
+    return found;
+}
+
 }  // namespace qm::css

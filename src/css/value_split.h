@@ -4,6 +4,7 @@
 // nest (a stray closing bracket is an ordinary character); components are trimmed of Unicode
 // white space.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,14 @@ using StringPair = std::pair<std::string_view, std::string_view>;
 
 // Words between runs of Unicode white space, brackets not considered.
 [[nodiscard]] std::vector<std::string> split_unicode_whitespace(std::string_view text);
+
+// The text a value holds as written, whatever its keywords' case: each quoted string, quotes
+// included, and the address of each unquoted url(); as [first, second) offsets, in order.
+[[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>> held_text_ranges(std::string_view text);
+// The text with its ASCII letters lowered but those of its held text.
+[[nodiscard]] std::string lowered_outside_held_text(std::string_view text);
+// Where the identifier `keyword` (lowercase) stands in the text, in any case, outside its held
+// text and not within a longer name.
+[[nodiscard]] std::vector<std::size_t> keyword_offsets(std::string_view text, std::string_view keyword);
 
 }  // namespace qm::css

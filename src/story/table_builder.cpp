@@ -399,6 +399,14 @@ private:
 
     std::vector<std::unique_ptr<RowGroup>> groups_;
     std::vector<PlannedRow> plan_;
+    // The row groups without rows, by the index of the planned row they stand before (in their
+    // section until the plan is made): their counter changes apply there all the same.
+    struct EmptyGroup {
+        std::size_t before_row = 0;
+        Section section = Section::Body;
+        const RowGroup* group = nullptr;
+    };
+    std::vector<EmptyGroup> empty_groups_;
     DeclaredColumns columns_;
 
     // Per row group.
@@ -473,6 +481,7 @@ void TableBuilder::plan_group_rows(const RowGroup& group, Section section, std::
     }
     if (generates(css::PseudoElement::After)) open_anonymous_cell(pending_cells).closes_with_after = true;
     close_anonymous_row();
+    if (rows.empty()) empty_groups_.push_back(EmptyGroup{out.size(), section, &group});
     const auto count = static_cast<std::uint32_t>(rows.size());
     for (std::uint32_t i = 0; i < count; ++i) {
         rows[i].child_index = i + 1;
@@ -544,6 +553,11 @@ void TableBuilder::first_walk() {
     if (generated_.after != nullptr && !generated_.after->items.empty())
         open_anonymous_cell(pending_cells).closes_with_after = true;
     close_direct_rows();
+    for (EmptyGroup& empty : empty_groups_) {
+        if (empty.section != Section::Header) empty.before_row += header.size();
+        if (empty.section == Section::Footer) empty.before_row += body.size();
+    }
+    std::ranges::stable_sort(empty_groups_, {}, &EmptyGroup::before_row);
     plan_.reserve(plan_.size() + header.size() + body.size() + footer.size());
     for (auto* part : {&header, &body, &footer})
         for (PlannedRow& planned : *part) plan_.push_back(std::move(planned));
@@ -653,9 +667,12 @@ TableCell TableBuilder::anonymous_cell(const CellSource& source, const ComputedS
     StoryItems after =
         source.closes_with_after ? settle_after_box(*generated.after, parent_style, env_, context_) : StoryItems{};
     items = concat_generated_items(std::move(items), std::move(before), std::move(after));
+    // Nothing but collapsible spaces, as an empty generated box, makes no line box, nor a row as
+    // tall as one (CSS 2.1 §9.4.2).
+    if (std::all_of(items.begin(), items.end(), is_inline_space)) items.clear();
     const bool inline_run =
         std::all_of(items.begin(), items.end(), [](const StoryItem& item) { return item.is_inline(); });
-    if (inline_run) items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
+    if (inline_run && !items.empty()) items = coerce_inline_items(std::move(items), VerticalAlign{}, row_style, env_, false);
     layout::CellContent content = cell_box(std::move(items), row_style);
     TableCell cell = TableCell::make({}, text_styles_.share(run_text_style(row_style)), table_cell_text_align(row_style),
                                      layout_alignment(VerticalAlign{}), layout::kZeroSideLengths,
@@ -1035,10 +1052,20 @@ layout::TableFlowable TableBuilder::build() {
     row_keep_ranges_.reserve(other_count);
     std::uint64_t header_index = 0;
     std::uint64_t other_index = 0;
-    for (const PlannedRow& planned : plan_) {
+    auto empty_group = empty_groups_.begin();
+    const auto pass_empty_groups = [&](std::size_t before_row) {
+        for (; empty_group != empty_groups_.end() && empty_group->before_row <= before_row; ++empty_group) {
+            const RowGroup& group = *empty_group->group;
+            const ElementCounterScope counters(group.node, group.info, *group.style, env_, context_);
+        }
+    };
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        pass_empty_groups(i);
+        const PlannedRow& planned = plan_[i];
         const bool header = planned.section == Section::Header;
         build_row(planned, header ? ++header_index : ++other_index, header ? header_count : other_count);
     }
+    pass_empty_groups(plan_.size());
 
     if (body_rows_.empty() && !header_rows_.empty()) {
         body_rows_ = std::move(header_rows_);

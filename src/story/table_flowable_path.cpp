@@ -120,11 +120,14 @@ void close_with_after_box(std::vector<TableCellSource>& cells, GeneratedBoxes& b
     if (!boxes.after.items.empty()) open_anonymous_cell(cells, style).after = &boxes.after;
 }
 
-// A row element: its cells, and the runs of other children between them in anonymous cells.
+// A row element: its cells, and the runs of other children between them in anonymous cells. Its
+// counter changes apply whether it is drawn or not; nothing when it, or its group, is collapsed.
 std::optional<FlowableBox> build_table_row_element(const html::NodeRef& row, const ComputedStyle& row_style,
                                                    BuildEnv& env, StoryBuildContext& context,
-                                                   const std::vector<bool>& collapsed_columns) {
+                                                   const std::vector<bool>& collapsed_columns, bool group_collapsed) {
     css::ElementInfo info = env.element_info(row);
+    const ElementCounterScope counters(row, info, row_style, env, context);
+    if (group_collapsed || is_collapsed(row_style)) return std::nullopt;
     style::set_container_fields(info, row_style, {});
     GeneratedBoxes generated = build_generated_boxes(info, row_style, env, context);
     env.ancestors().push_back(std::move(info));
@@ -279,9 +282,7 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
             case DisplayKind::TableColumnGroup:
             case DisplayKind::TableColumn: break;
             case DisplayKind::TableRow: {
-                const ElementCounterScope counters(child, info, *child_style, env, context);
-                if (is_collapsed(*child_style)) break;
-                if (auto row = build_table_row_element(child, *child_style, env, context, collapsed))
+                if (auto row = build_table_row_element(child, *child_style, env, context, collapsed, false))
                     body.push_back(std::move(*row));
                 break;
             }
@@ -317,9 +318,8 @@ StoryItems build_flowable_table(ElementBuild& element, BuildEnv& env, StoryBuild
                         continue;
                     }
                     close_anonymous_row();
-                    const ElementCounterScope counters(row.first, env.element_info(row.first), *row.second, env, context);
-                    if (is_collapsed(*child_style) || is_collapsed(*row.second)) continue;
-                    if (auto built = build_table_row_element(row.first, *row.second, env, context, collapsed))
+                    if (auto built = build_table_row_element(row.first, *row.second, env, context, collapsed,
+                                                             is_collapsed(*child_style)))
                         rows.push_back(std::move(*built));
                 }
                 close_with_after_box(group_cells, generated, *child_style);

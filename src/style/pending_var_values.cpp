@@ -9,6 +9,7 @@
 #include "css/value_grid_template.h"
 #include "css/value_image.h"
 #include "css/value_keywords.h"
+#include "css/value_split.h"
 #include "css/value_var.h"
 #include "style/box_sides.h"
 #include "style/computed_stages.h"
@@ -144,25 +145,19 @@ void resolve_text_values(ComputedStyle& s) {
         if (const auto opacity = css::resolve_number_var(view_of(s), *text, 0)) s.opacity = unit_alpha(*opacity);
 }
 
-bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
 // The text with each currentcolor keyword written as the element's colour, which a gradient
-// stop then reads like any other: fully transparent when that colour paints nothing.
+// stop then reads like any other: fully transparent when that colour paints nothing. The
+// keyword's letters in a string or an address stay as they are.
 std::string with_current_color(std::string_view text, const ComputedStyle& style) {
     constexpr std::string_view kKeyword = "currentcolor";
-    const std::string lowered = ascii_lowercase(text);
     const auto percent = [](float channel) { return format_fixed_f32(channel * 100.0f, 4) + "%"; };
     const std::string colour = "rgb(" + percent(style.color.r) + " " + percent(style.color.g) + " " +
                                percent(style.color.b) + (style.color_transparent ? " / 0)" : ")");
     std::string out;
     std::size_t from = 0;
-    for (std::size_t at = lowered.find(kKeyword); at != std::string::npos; at = lowered.find(kKeyword, at + 1)) {
-        const std::size_t end = at + kKeyword.size();
-        if ((at > 0 && is_name_char(lowered[at - 1])) || (end < lowered.size() && is_name_char(lowered[end]))) continue;
+    for (const std::size_t at : css::keyword_offsets(text, kKeyword)) {
         out.append(text.substr(from, at - from)).append(colour);
-        from = end;
+        from = at + kKeyword.size();
     }
     return out.append(text.substr(from));
 }
@@ -170,7 +165,8 @@ std::string with_current_color(std::string_view text, const ComputedStyle& style
 void resolve_background(ComputedStyle& s) {
     const auto text = take(s.background_text);
     if (!text) return;
-    // The held text is lowered; one without var() waits only for its currentcolor.
+    // The held text is lowered but for its strings and addresses; one without var() waits only
+    // for its currentcolor.
     std::optional<std::string> expanded = css::substitute_var_text(view_of(s), *text, 0);
     if (!expanded && text->find("var(") == std::string::npos) expanded = *text;
     if (expanded) {

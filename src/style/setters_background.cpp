@@ -138,10 +138,10 @@ void write_images(SpecifiedStyle& s, ImageList images) {
     s.background_image.set(std::move(images));
 }
 
-// A value whose colour the cascade must finish keeps the whole value as the group's raw text;
-// a background colour read beside the images stays.
+// A value whose colour the cascade must finish keeps the whole value as the group's raw text,
+// its strings and addresses as written; a background colour read beside the images stays.
 void keep_background_raw(SpecifiedStyle& s, const DeclaredValue& value) {
-    s.background_color_raw.set(value.lowered());
+    s.background_color_raw.set(css::lowered_outside_held_text(value.text()));
     clear_flag(s, kFlagBackgroundColor);
 }
 

@@ -95,6 +95,13 @@ def page_image(pdf: bytes, page: int = 1) -> Image.Image:
     return Image.open(io.BytesIO(png)).convert("RGB")
 
 
+def red_mask(pdf: bytes, page: int = 1) -> Image.Image:
+    """A mask of the clearly red pixels of a page at 72 dpi: red above 200, green below 80."""
+    red, green, _ = page_image(pdf, page).split()
+    return Image.composite(Image.eval(red, lambda v: 255 if v > 200 else 0), Image.new("L", red.size),
+                           Image.eval(green, lambda v: 255 if v < 80 else 0))
+
+
 def differing_pixels(pdf: bytes, reference: bytes) -> int:
     """How many pixels of the first pages differ: 0 when the two render alike."""
     a, b = page_image(pdf), page_image(reference)

@@ -3,38 +3,30 @@ border of a box, checked on the page rendered to pixels with pdftoppm."""
 
 from __future__ import annotations
 
-import io
-import pathlib
-import subprocess
-
 import pytest
 
 import quillmark
+from layout_probes import FONT_DIRS, page_image
 from quillmark import PdfEngine
 
 Image = pytest.importorskip("PIL.Image")
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 PAGE_CSS = "@page { size: 200pt 150pt; margin: 0 } body { margin: 0 }"
 # A 100 x 50 pt content box under 10 pt borders: the border box is 120 x 70 at the page corner.
 BOX = "width: 100pt; height: 50pt; border: 10pt solid black"
 
 
-def page_pixels(tmp_path: pathlib.Path, engine: PdfEngine, body: str) -> "Image.Image":
-    path = tmp_path / "page.pdf"
-    path.write_bytes(engine.render_pdf(f"<html><body>{body}</body></html>", PAGE_CSS))
-    png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
-                         capture_output=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB")
+def page_pixels(engine: PdfEngine, body: str) -> "Image.Image":
+    return page_image(engine.render_pdf(f"<html><body>{body}</body></html>", PAGE_CSS))
 
 
 def near(pixel: tuple[int, int, int], colour: tuple[int, int, int], tolerance: int = 40) -> bool:
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
-def test_gradient_border_image_replaces_the_border(tmp_path):
+def test_gradient_border_image_replaces_the_border():
     engine = PdfEngine(font_dirs=FONT_DIRS)
-    image = page_pixels(tmp_path, engine,
+    image = page_pixels(engine,
                         f'<div style="{BOX}; border-image: linear-gradient(red, blue) 10"></div>')
     # Red at the top, blue at the bottom, a mix half way down the sides; no black border.
     assert near(image.getpixel((60, 2)), (255, 0, 0), 60)
@@ -61,12 +53,12 @@ def test_png_border_image_from_the_bundle(tmp_path):
     bundle.add_file(str(source), "image", "frame.png")
     engine.register_bundle(bundle)
 
-    image = page_pixels(tmp_path, engine, f'<div style="{BOX}; border-image: url(frame.png) 1"></div>')
+    image = page_pixels(engine, f'<div style="{BOX}; border-image: url(frame.png) 1"></div>')
     for corner in ((3, 3), (116, 3), (3, 66), (116, 66)):
         assert near(image.getpixel(corner), green), corner
     for edge in ((60, 4), (60, 65), (4, 35), (115, 35)):
         assert near(image.getpixel(edge), blue), edge
     assert image.getpixel((60, 35)) == (255, 255, 255)
 
-    filled = page_pixels(tmp_path, engine, f'<div style="{BOX}; border-image: url(frame.png) 1 fill"></div>')
+    filled = page_pixels(engine, f'<div style="{BOX}; border-image: url(frame.png) 1 fill"></div>')
     assert near(filled.getpixel((60, 35)), red)

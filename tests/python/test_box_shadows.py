@@ -3,28 +3,21 @@
 from __future__ import annotations
 
 import io
-import subprocess
 
 import pytest
 from PIL import Image
 
+from layout_probes import page_image
 from test_render import make_engine
 
 
-def page_image(pdf: bytes, tmp_path) -> Image.Image:
-    (tmp_path / "page.pdf").write_bytes(pdf)
-    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(tmp_path / "page.pdf"), str(tmp_path / "page")],
-                   check=True)
-    return Image.open(tmp_path / "page.png").convert("RGB")
-
-
 @pytest.mark.parametrize("blur", ["0", "4pt"])
-def test_outer_shadow_shows_outside_a_box_without_background(blur, tmp_path):
+def test_outer_shadow_shows_outside_a_box_without_background(blur):
     css = (
         "@page { size: 300pt 200pt; margin: 0 }"
         f"div {{ margin: 40pt; width: 100pt; height: 60pt; border: 1pt solid black; box-shadow: 12pt 12pt {blur} #000 }}"
     )
-    image = page_image(make_engine().render_pdf("<div></div>", css), tmp_path)
+    image = page_image(make_engine().render_pdf("<div></div>", css))
     # The middle of the box, where the shadow lies under it, stays the paper's white.
     assert image.getpixel((90, 70)) == (255, 255, 255)
     # Below and to the right of the box, the shadow shows.
@@ -46,9 +39,9 @@ GREEN_PAGE = "@page { size: 200pt 200pt; margin: 0 } html { background: #0f0 } b
     ("box-shadow: 20pt 20pt 0 0 var(--undefined, currentcolor)", (65, 65)),
     ("background-color: currentcolor", (25, 25)),
 ])
-def test_current_colour_keeps_the_alpha_of_the_colour(colour, expected, declaration, point, tmp_path):
+def test_current_colour_keeps_the_alpha_of_the_colour(colour, expected, declaration, point):
     html = f'<div style="width: 50pt; height: 50pt; color: {colour}; {declaration}"></div>'
     engine = make_engine()
-    assert page_image(engine.render_pdf(html, GREEN_PAGE), tmp_path).getpixel(point) == expected
+    assert page_image(engine.render_pdf(html, GREEN_PAGE)).getpixel(point) == expected
     png = Image.open(io.BytesIO(engine.render_image_pages(html, GREEN_PAGE, 72)[0])).convert("RGB")
     assert png.getpixel(point) == expected

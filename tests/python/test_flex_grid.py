@@ -12,12 +12,11 @@ import subprocess
 
 import pytest
 
-from layout_probes import colour_box, page_count, page_left_unshrunk
+from layout_probes import FONT_DIRS, colour_box, page_count, page_image, page_left_unshrunk
 from layout_probes import render as probe_render
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 BASE_CSS = "@page { size: 400pt 500pt; margin: 20pt } body { margin: 0; font-family: 'DejaVu Sans'; font-size: 10pt }"
 
 WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
@@ -49,10 +48,7 @@ def word_box(page: list, text: str) -> tuple[float, float, float, float]:
 
 def first_page_pixels(path: pathlib.Path):
     """Page 1 at 72 dpi (a pixel is a point): its size and its RGB pixels."""
-    image_module = pytest.importorskip("PIL.Image")
-    png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
-                         capture_output=True).stdout
-    image = image_module.open(io.BytesIO(png)).convert("RGB")
+    image = page_image(path.read_bytes())
     return image.size, image.load()
 
 
@@ -569,7 +565,6 @@ def test_inline_child_of_a_flex_row_takes_its_auto_margin(tmp_path, first, pushe
     assert word_box(page, "Pushed")[2] == pytest.approx(320, abs=1)
 
 
-
 @pytest.mark.parametrize("markup", [
     "<h1 class=f><span>Left</span><span>Right</span></h1>",
     "<h2 class=f><span>Left</span><span>Right</span></h2>",
@@ -704,8 +699,7 @@ def test_lines_of_a_wrapping_flex_container_of_definite_height_stretch():
 def test_z_index_stacks_flex_and_grid_items_without_position(markup, css, points):
     base = "@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 } .r { background: #f00 } .b { background: #00f }"
     pdf = probe_render(markup, base + css)
-    png = subprocess.run(["pdftoppm", "-r", "72", "-png", "-"], input=pdf, check=True, capture_output=True).stdout
-    image = pytest.importorskip("PIL.Image").open(io.BytesIO(png)).convert("RGB")
+    image = page_image(pdf)
     names = {(255, 0, 0): "r", (0, 0, 255): "b"}
     assert {point: names.get(image.getpixel(point)) for point in points} == points
 
@@ -821,7 +815,6 @@ OFF_GRID_PAGE = "@page { size: A4; margin: 36pt } body { margin: 0; font: 9pt 'D
 )
 def test_grid_items_on_the_pixel_grid_leave_the_page_unshrunk(grid):
     assert page_left_unshrunk(grid, OFF_GRID_PAGE)
-
 
 
 @pytest.mark.parametrize("columns, extra, items, per_row, second_left", [
@@ -1038,7 +1031,6 @@ def test_percentage_basis_of_a_column_stretched_in_a_row_is_its_content(tmp_path
     line = first[3] - first[1]
     assert second[1] - first[1] == pytest.approx(line, abs=2)
     assert after[1] - second[1] == pytest.approx(line, abs=2)
-
 
 
 def red_png_uri(width: int, height: int) -> str:

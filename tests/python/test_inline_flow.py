@@ -18,9 +18,9 @@ import pytest
 from PIL import Image
 
 import layout_probes as probes
+from layout_probes import FONT_DIRS
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 CSS = "body{font-family:'DejaVu Sans';font-size:12pt} .c{text-align:center} .r{text-align:right}"
 PROBE = (
     "<p>A long paragraph with <em>emphasis</em> that should wrap over more than one line so that we can see "
@@ -145,11 +145,7 @@ INLINE_BOXES = {
 
 def red_box(path: pathlib.Path) -> tuple[int, int, int, int]:
     """The bounding box (left, top, right, bottom) of the red pixels of page 1 at 72 dpi."""
-    png = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(path)], check=True,
-                         capture_output=True).stdout
-    red, green, _ = Image.open(io.BytesIO(png)).convert("RGB").split()
-    mask = Image.eval(red, lambda v: 255 if v > 200 else 0)
-    box = Image.composite(mask, Image.new("L", mask.size), Image.eval(green, lambda v: 255 if v < 80 else 0)).getbbox()
+    box = probes.red_mask(path.read_bytes()).getbbox()
     assert box is not None, "nothing red was drawn"
     return box
 

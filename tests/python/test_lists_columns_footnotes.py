@@ -17,11 +17,10 @@ import pytest
 from PIL import Image
 
 from layout_probes import render as probe_render
-from layout_probes import page_count
+from layout_probes import FONT_DIRS, page_count, red_mask
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 BASE_CSS = "body { font-family: 'DejaVu Sans'; font-size: 10pt; margin: 0 }"
 PAGE_CSS = "@page { size: 400pt 500pt; margin: 40pt }"
 
@@ -236,17 +235,6 @@ def test_a_two_column_article_fills_both_columns_in_text_order(tmp_path):
     assert column_of == sorted(column_of)
 
 
-def red_pixels(path: pathlib.Path, page: int = 1) -> Image.Image:
-    """A mask of the clearly red pixels of a page at 72 dpi, one pixel a point."""
-    png = subprocess.run(
-        ["pdftoppm", "-r", "72", "-f", str(page), "-l", str(page), "-png", str(path)], check=True, capture_output=True
-    ).stdout
-    rendered = Image.open(io.BytesIO(png)).convert("RGB")
-    red = rendered.point(lambda v: 255 if v > 200 else 0).split()[0]
-    not_red = rendered.point(lambda v: 255 if v < 80 else 0).split()[1]
-    return Image.composite(red, Image.new("L", rendered.size), not_red)
-
-
 def red_columns(mask: Image.Image) -> list[tuple[int, int]]:
     """The runs [left, right) of pixel columns that hold red, runs at most 2 px apart joined."""
     lit = [x for x in range(mask.width) if any(mask.getpixel((x, y)) for y in range(mask.height))]
@@ -273,7 +261,7 @@ LOREM = " ".join(f"word{i:02d} lorem ipsum" for i in range(40))
 )
 def test_column_rules_stand_between_the_columns_as_high_as_the_content(tmp_path, columns, rule, centres):
     path = render(tmp_path, f"<div style='{columns}; column-rule: {rule}'><p>{LOREM}</p></div><p>After</p>")
-    mask = red_pixels(path)
+    mask = red_mask(path.read_bytes())
     runs = red_columns(mask)
     assert len(runs) == len(centres), runs
     for (left, right), centre in zip(runs, centres):
@@ -376,7 +364,7 @@ def test_columns_overflowing_a_box_of_definite_height_keep_their_rules(tmp_path,
            f" height: 60pt; width: 120pt; direction: {direction}; margin-left: {0 if direction == 'ltr' else 130}pt }}")
     path = tmp_path / "columns.pdf"
     path.write_bytes(probe_render(f"<div class=c>{text}</div>", css))
-    runs = red_columns(red_pixels(path))
+    runs = red_columns(red_mask(path.read_bytes()))
     # Right to left the columns run on leftwards from the box, which then stands 130 pt further right.
     assert [(left + right) / 2 for left, right in runs] == pytest.approx(centres, abs=1.5)
 
@@ -675,7 +663,7 @@ def test_an_svg_list_style_image_is_drawn_as_the_marker(tmp_path):
     mark = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'><rect width='4' height='4' fill='red'/></svg>"
     uri = "data:image/svg+xml;base64," + base64.b64encode(mark.encode()).decode()
     path = render(tmp_path, "<ul><li>Marked item</li></ul>", f"ul {{ list-style-image: url('{uri}') }}")
-    box = red_pixels(path).getbbox()
+    box = red_mask(path.read_bytes()).getbbox()
     assert box is not None, "no marker was drawn"
     left, top, right, bottom = box
     text_x, text_y = next((x, y) for _, word, x, y in words(path) if word == "Marked")

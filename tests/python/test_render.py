@@ -20,12 +20,12 @@ import zlib
 import pytest
 
 import quillmark
+from layout_probes import FONT_DIRS
 from quillmark import PdfEngine, _dispatch
 from test_tagged_groups import structure
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = ROOT / "examples"
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 
 
 def make_engine(**options) -> PdfEngine:

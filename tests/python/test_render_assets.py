@@ -4,6 +4,7 @@ in the JIT event log."""
 
 from __future__ import annotations
 
+import base64
 import io
 import json
 import pathlib
@@ -12,12 +13,12 @@ import subprocess
 import pytest
 
 import quillmark
+from layout_probes import FONT_DIRS, page_image
 from quillmark import PdfEngine
 
 Image = pytest.importorskip("PIL.Image")
 pikepdf = pytest.importorskip("pikepdf")
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 PAGE_CSS = "@page { size: 200pt 150pt; margin: 0 } body { margin: 0 } "
 BLOCKED = "ASSET_FILESYSTEM_BLOCKED: Supply asset bytes in the bundle or a data URI"
 
@@ -43,6 +44,16 @@ def known_losses(path: pathlib.Path) -> list[tuple[str, str, str, str]]:
             for line in log_lines(path) if line["type"] == "jit.known_loss" and "source_uri" in line]
 
 
+def engine_with_image(path: pathlib.Path, colour: tuple[int, int, int], name: str) -> PdfEngine:
+    """An engine whose bundle holds a 40 x 20 pixel image of one colour, written to `path`, by `name`."""
+    path.write_bytes(png(colour, (40, 20)))
+    engine = PdfEngine(font_dirs=FONT_DIRS)
+    bundle = quillmark.AssetBundle()
+    bundle.add_file(str(path), "image", name)
+    engine.register_bundle(bundle)
+    return engine
+
+
 @pytest.mark.parametrize("background", [
     "background: url(red.png) no-repeat",
     "background-image: url(red.png); background-repeat: no-repeat",
@@ -52,27 +63,38 @@ def known_losses(path: pathlib.Path) -> list[tuple[str, str, str, str]]:
 def test_a_bundle_image_draws_as_a_background(tmp_path, background):
     # 40 x 20 pixels: 30 x 15 pt at its natural size in the top left corner of a larger box.
     path = tmp_path / "red.png"
-    path.write_bytes(png((255, 0, 0), (40, 20)))
-    engine = PdfEngine(font_dirs=FONT_DIRS)
-    bundle = quillmark.AssetBundle()
-    bundle.add_file(str(path), "image", "red.png")
-    engine.register_bundle(bundle)
+    engine = engine_with_image(path, (255, 0, 0), "red.png")
     css = PAGE_CSS + ".box { width: 100pt; height: 50pt; " + background.format(path=path) + " }"
-    target = tmp_path / "page.pdf"
-    target.write_bytes(engine.render_pdf("<div class=box></div>", css))
+    target = engine.render_pdf("<div class=box></div>", css)
 
-    with pikepdf.open(target) as pdf:
+    with pikepdf.open(io.BytesIO(target)) as pdf:
         xobjects = pdf.pages[0].Resources.XObject
         images = [xobjects[name] for name in xobjects.keys() if xobjects[name].Subtype == "/Image"]
         assert [(int(image.Width), int(image.Height)) for image in images] == [(40, 20)]
-    rendered = subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-png", str(target)], check=True,
-                              capture_output=True).stdout
-    pixels = Image.open(io.BytesIO(rendered)).convert("RGB")
+    pixels = page_image(target)
     assert pixels.getpixel((5, 5)) == (255, 0, 0)
     assert pixels.getpixel((28, 13)) == (255, 0, 0)
     # Beyond its natural size the box stays white.
     assert pixels.getpixel((34, 5)) == (255, 255, 255)
     assert pixels.getpixel((5, 18)) == (255, 255, 255)
+
+
+# A background whose colour the cascade finishes (currentcolor) keeps its image's address and
+# data as written: neither the keyword within them nor their letters' case changes.
+@pytest.mark.parametrize("background, beside", [
+    ("background: url(Icons/CurrentColor.png) no-repeat currentcolor", (255, 0, 0)),
+    ("background: url('Icons/CurrentColor.png') no-repeat currentcolor", (255, 0, 0)),
+    ("background-image: url(Icons/CurrentColor.png); background-repeat: no-repeat", (255, 255, 255)),
+    ("background: url(data:image/png;base64,{data}) no-repeat currentcolor", (255, 0, 0)),
+], ids=["unquoted", "quoted", "image alone", "data"])
+def test_a_background_image_keeps_its_address_as_written_beside_currentcolor(tmp_path, background, beside):
+    path = tmp_path / "icon.png"
+    engine = engine_with_image(path, (0, 0, 255), "Icons/CurrentColor.png")
+    data = base64.b64encode(path.read_bytes()).decode()
+    css = PAGE_CSS + ".box { width: 100pt; height: 50pt; color: #ff0000; " + background.format(data=data) + " }"
+    pixels = page_image(engine.render_pdf("<div class=box></div>", css))
+    assert pixels.getpixel((5, 5)) == (0, 0, 255)
+    assert pixels.getpixel((60, 30)) == beside
 
 
 def test_references_that_give_no_image_are_reported_once_with_their_reason(tmp_path):

@@ -14,9 +14,9 @@ import pytest
 from PIL import Image
 
 import quillmark
+from layout_probes import FONT_DIRS
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 PAGE_CSS = "@page { size: 300pt 300pt; margin: 0 } body { margin: 0 }"
 RED_SQUARE = (
     "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"

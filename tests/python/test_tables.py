@@ -11,11 +11,10 @@ import subprocess
 import pytest
 from PIL import Image
 
-from layout_probes import baseline_of, baselines, colour_box, lines, page_image, words
+from layout_probes import FONT_DIRS, baseline_of, baselines, colour_box, lines, page_image, words
 from layout_probes import render as probe_render
 from quillmark import PdfEngine
 
-FONT_DIRS = ["/usr/share/fonts/truetype/dejavu"]
 # Tagged output embeds every font.
 BASE_CSS = "body { font-family: 'DejaVu Sans'; font-size: 10pt }"
 
@@ -386,6 +385,50 @@ TWO_BODY_ROWS = "<tr><td>one</td><td>two</td></tr><tr><td>three</td><td>four</td
 )
 def test_generated_content_of_rows_and_row_groups_is_drawn_inside_the_table(generated_css, rows, expected):
     assert_lines_inside_table(generated_css, rows, expected)
+
+
+# A row group without rows still changes the counters where it stands, before the rows after it,
+# as any element does: an empty body, an empty header, one of several groups.
+COUNTED_CELL = "<tr><td class=c>x</td></tr>"
+
+
+@pytest.mark.parametrize(
+    "groups, css, expected",
+    [
+        (f"<tbody class=a></tbody><tbody class=a>{COUNTED_CELL}</tbody>", ".a { counter-increment: g }", "2."),
+        (f"<tbody class=a><tr><td>y</td></tr></tbody><tbody class=a></tbody><tbody class=a>{COUNTED_CELL}</tbody>",
+         ".a { counter-increment: g }", "3."),
+        (f"<thead class=a></thead><tbody class=a>{COUNTED_CELL}</tbody>", ".a { counter-increment: g }", "2."),
+        (f"<tbody class=a></tbody><tbody>{COUNTED_CELL}</tbody>", "table { counter-reset: g 5 } .a { counter-set: g 10 }",
+         "10."),
+        (f"<tbody class=a> </tbody><tbody class=a></tbody>{COUNTED_CELL}", ".a { counter-increment: g 2 }", "4."),
+    ],
+    ids=["empty body first", "empty body between", "empty header", "counter-set", "before rows in the table"],
+)
+def test_row_groups_without_rows_change_counters(groups, css, expected):
+    pdf = probe_render(f"<table>{groups}</table>", BASE_CSS + " td.c::before { content: counter(g) '.' } " + css)
+    assert [w.text for w in words(pdf)][-1] == expected + "x"
+
+
+# An empty generated box of a row group stands in an anonymous row of an empty cell, which holds
+# no line: the table is as tall as without it. One with edges of its own holds a line.
+@pytest.mark.parametrize(
+    "generated_css, grows",
+    [
+        ("tbody::after { content: '' }", False),
+        ("tbody::before { content: '' }", False),
+        ("tbody::after { content: ' ' }", False),
+        ("tbody::after { content: ''; display: table-row }", False),
+        (".e::after { content: '' }", False),
+        ("tbody::after { content: ''; padding: 3pt }", True),
+    ],
+)
+def test_empty_generated_boxes_of_row_groups_add_no_line(generated_css, grows):
+    css = BASE_CSS + " table { border-spacing: 0; background: #0000ff } td { padding: 0 } "
+    rows = "<tbody><tr><td>x</td></tr></tbody><tbody class=e></tbody>"
+    plain = colour_box(probe_render(f"<table>{rows}</table>", css), (0, 0, 255))
+    generated = colour_box(probe_render(f"<table>{rows}</table>", css + generated_css), (0, 0, 255))
+    assert (generated.y1 - generated.y0 > plain.y1 - plain.y0 + 5) == grows
 
 
 # The same in a CSS table, also one with generated content of its own, which is assembled from

@@ -8,11 +8,10 @@ from __future__ import annotations
 import html
 import io
 import re
-import subprocess
 
 import pytest
-from PIL import Image, ImageChops
 
+from layout_probes import differing_pixels
 from quillmark import PdfEngine
 from structure_text import structure_text
 from test_tagged_groups import CSS, DEJAVU, check, render, structure
@@ -69,24 +68,16 @@ def test_the_structure_reads_the_words_of_the_document(body, tmp_path):
         assert read == expected
 
 
-def pixels(pdf_bytes: bytes, tmp_path, name: str) -> Image.Image:
-    (tmp_path / f"{name}.pdf").write_bytes(pdf_bytes)
-    subprocess.run(["pdftoppm", "-r", "72", "-png", "-singlefile", str(tmp_path / f"{name}.pdf"),
-                    str(tmp_path / name)], check=True)
-    return Image.open(tmp_path / f"{name}.png").convert("RGB")
-
-
 @pytest.mark.parametrize("body", [KEEPS_ITS_WORDS["wrapped lines with inline markup"],
                                   '<p style="text-align:justify; width:60pt">alpha <u>beta</u> '
                                   'gamma delta epsilon zeta eta</p>',
                                   KEEPS_ITS_WORDS["right to left"],
                                   KEEPS_ITS_WORDS["a line break in an element with a background"],
                                   KEEPS_ITS_WORDS["right to left line breaks"]])
-def test_the_spaces_leave_the_page_as_it_looks_untagged(body, tmp_path):
+def test_the_spaces_leave_the_page_as_it_looks_untagged(body):
     tagged = render(body)
     plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)
-    assert ImageChops.difference(pixels(tagged, tmp_path, "tagged"), pixels(plain, tmp_path, "plain")).getbbox() \
-        is None
+    assert differing_pixels(tagged, plain) == 0
 
 
 def test_untagged_pages_draw_no_spaces_even_where_tags_are_recorded(tmp_path):

@@ -4,13 +4,9 @@ the word boxes of pdftotext. The custom properties come from a later, more speci
 
 from __future__ import annotations
 
-import io
-import subprocess
-
 import pytest
-from PIL import Image
 
-from layout_probes import colour_box, render, words
+from layout_probes import colour_box, differing_pixels, render, words
 
 PAGE = "@page { size: 200pt 200pt; margin: 0 }"
 BOX = ("p { margin: 0; width: 80pt; height: 40pt; background: #0000ff; border: 0 solid #ff0000;"
@@ -18,11 +14,6 @@ BOX = ("p { margin: 0; width: 80pt; height: 40pt; background: #0000ff; border: 0
 CUSTOM = ("#i { --w: 6pt; --pair: 6pt 20pt; --side: 6pt dashed #ff0000; --style: dashed;"
           " --colours: #ff0000 #00ff00; --magenta: #ff00ff; --r: 20pt }")
 COLOURS = [(255, 0, 0), (0, 0, 255), (0, 255, 0)]
-
-
-def pixels(pdf: bytes) -> bytes:
-    png = subprocess.run(["pdftoppm", "-r", "72", "-png", "-"], input=pdf, check=True, capture_output=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB").tobytes()
 
 
 def drawn_box(declarations: str) -> bytes:
@@ -61,9 +52,9 @@ def drawn_box(declarations: str) -> bytes:
 ])
 def test_box_declaration_through_var_draws_like_the_literal_one(through_var, literal):
     via, direct, without = drawn_box(through_var), drawn_box(literal), drawn_box("")
-    assert pixels(direct) != pixels(without)
+    assert differing_pixels(direct, without) > 0
     assert [colour_box(via, rgb) for rgb in COLOURS] == [colour_box(direct, rgb) for rgb in COLOURS]
-    assert pixels(via) == pixels(direct)
+    assert differing_pixels(via, direct) == 0
 
 
 @pytest.mark.parametrize("through_var, literal", [
@@ -74,7 +65,7 @@ def test_box_declaration_through_var_draws_like_the_literal_one(through_var, lit
 ])
 def test_held_declaration_keeps_its_place_and_is_unset_when_invalid(through_var, literal):
     via, direct = drawn_box(through_var), drawn_box(literal)
-    assert pixels(via) == pixels(direct)
+    assert differing_pixels(via, direct) == 0
 
 
 def test_a_later_rule_overrides_a_held_declaration():

@@ -27,6 +27,9 @@ TEST(ImageValues, UrlAndNone) {
         {"url('')", std::nullopt},
         {"URL(A.PNG)", image("A.PNG")},
         {"url(a.png) x", std::nullopt},
+        {"url(a.png) rgb(1 2 3)", std::nullopt},
+        {"url('a.png') rgb(1 2 3)", std::nullopt},
+        {"url( \"a.png\" )", image("a.png")},
         {"url(a\\).png)", image("a\\).png")},
         {"", std::nullopt},
     };

@@ -127,6 +127,28 @@ TEST(FunctionArgs, Extract) {
     for (const auto& c : cases) EXPECT_EQ(extract_function_args(c.value, c.name), c.want) << c.value;
 }
 
+// The keyword stands outside strings and url() addresses, as a whole name; the held text keeps
+// its letters' case while the rest is lowered.
+TEST(HeldText, KeywordsAndLowering) {
+    struct Case {
+        const char* value;
+        std::vector<std::size_t> keywords;
+        const char* lowered;
+    } cases[] = {
+        {"CurrentColor", {0}, "currentcolor"},
+        {"url(Dir/currentcolor.PNG) currentColor", {26}, "url(Dir/currentcolor.PNG) currentcolor"},
+        {"URL( 'A currentcolor' ) Red", {}, "url( 'A currentcolor' ) red"},
+        {"\"x\\\" currentcolor\" currentcolor", {19}, "\"x\\\" currentcolor\" currentcolor"},
+        {"url(a\\)currentcolor) b", {}, "url(a\\)currentcolor) b"},
+        {"my-currentcolor currentcolor2 nourl(currentcolor)", {36}, "my-currentcolor currentcolor2 nourl(currentcolor)"},
+        {"url(Open currentcolor", {}, "url(Open currentcolor"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(keyword_offsets(c.value, "currentcolor"), c.keywords) << c.value;
+        EXPECT_EQ(lowered_outside_held_text(c.value), c.lowered) << c.value;
+    }
+}
+
 TEST(GroupResetKeywords, Codes) {
     EXPECT_EQ(parse_inherit_initial_unset(" Inherit "), 0);
     EXPECT_EQ(parse_inherit_initial_unset("INITIAL"), 1);
