@@ -67,6 +67,21 @@ DOCUMENTS = {
     "positioned": "<div style='position: relative; height: 40px'><div style='position: absolute; top: 5px'>abs</div>"
                   "</div><div style='position: fixed; bottom: 0'>fixed</div>",
     "empty body": "",
+    "layout tables": "<table role=presentation><tr><td><h2>L</h2></td><td><p>R</p></td></tr></table>"
+                     "<table role=none><tr><td>a</td><td>b</td></tr></table>",
+    "header matrix": "<table><tr><td></td><th id=c1>Mon</th><th id=c2>Tue</th></tr><tr><th id=r1>AM</th>"
+                     "<td headers='r1 c1'>a</td><td headers='r1 c2'>b</td></tr></table>",
+    "row headers in groups": "<table><caption>S</caption><thead><tr><th scope=col>R</th><th scope=col>Q</th></tr>"
+                             "</thead><tbody><tr><th scope=row>N</th><td>1</td></tr></tbody>"
+                             "<tfoot><tr><th scope=row>T</th><td>1</td></tr></tfoot></table>",
+    "languages of items and cells": "<ul><li lang=fr>Bonjour</li><li>Hello</li></ul>"
+                                    "<table><tr><td lang=de>Hallo</td><td>Hi</td></tr></table>",
+    "reordered flex and grid": "<div style='display: flex'><p style='order: 2'>a</p><p style='order: 1'>b</p></div>"
+                               "<div style='display: grid; grid-template-areas: \"y x\"'><p style='grid-area: x'>c</p>"
+                               "<p style='grid-area: y'>d</p></div>",
+    "right to left": "<p dir=rtl lang=ar>مرحبا بالعالم</p><p>Mixed <bdi lang=he>עברית</bdi> text</p>",
+    "list markers": "".join(f"<ol style='list-style-type: {kind}'><li>x</li></ol>"
+                            for kind in ("lower-roman", "upper-alpha", "lower-greek", "none", "'\\2192  '")),
 }
 
 
