@@ -80,6 +80,8 @@ DOCUMENTS = {
                                "<div style='display: grid; grid-template-areas: \"y x\"'><p style='grid-area: x'>c</p>"
                                "<p style='grid-area: y'>d</p></div>",
     "right to left": "<p dir=rtl lang=ar>مرحبا بالعالم</p><p>Mixed <bdi lang=he>עברית</bdi> text</p>",
+    "lists without a box": "<ul style='display: contents'><li>a</li><li>b</li></ul>"
+                           "<ol><li>c<ul style='display: contents'><li>d</li></ul></li></ol>",
     "list markers": "".join(f"<ol style='list-style-type: {kind}'><li>x</li></ol>"
                             for kind in ("lower-roman", "upper-alpha", "lower-greek", "none", "'\\2192  '")),
 }
