@@ -319,7 +319,8 @@ std::vector<std::optional<std::string>> written_languages(const std::vector<Stru
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const auto parent = nodes[i].parent;
         const std::string_view inherited = parent && *parent < i ? read_as[*parent] : document;
-        const std::string_view own = nodes[i].lang ? std::string_view(*nodes[i].lang) : document;
+        // Blanks around a tag are no part of it.
+        const std::string_view own = nodes[i].lang ? trim_white_space(*nodes[i].lang) : document;
         // Language tags ignore case; an empty one is unknown and says nothing.
         const bool differs = !own.empty() && !ascii_equal_ignore_case(own, inherited);
         if (differs) written[i] = std::string(own);

@@ -8,7 +8,8 @@ validator checks on the file itself, read back with pikepdf alone:
   cell's Headers name TH cells of its table, the rows of a table cover the same columns, and a
   table's Caption stands inside it;
 - lists hold items (and a Caption), items hold Lbl and LBody;
-- figures carry a text alternative, notes an ID, and no two elements the same ID;
+- figures carry a text alternative, notes an ID, and no two elements the same ID; a /Lang is a
+  language tag (subtags of letters and digits joined by hyphens, no blanks);
 - the catalog is marked and not suspect, names its language and shows its title; every font is
   embedded and maps every code the pages show with it to Unicode; a page with annotations has
   /Tabs /S, and each annotation (a popup aside) names by /StructParent the element whose OBJR
@@ -43,6 +44,7 @@ LIST_KIDS = {"LI", "Caption"}
 ITEM_KIDS = {"Lbl", "LBody"}
 SCOPES = {"/Row", "/Column", "/Both"}
 MAX_DEPTH = 300
+LANGUAGE_TAG = re.compile(r"[A-Za-z0-9]+(-[A-Za-z0-9]+)*")
 
 
 def _kids(element) -> list:
@@ -168,6 +170,8 @@ class _Reader:
                 if str(element.ID) in self.ids:
                     self.fault(f"ID {element.ID} names two structure elements")
                 self.ids.add(str(element.ID))
+            if "/Lang" in element and not LANGUAGE_TAG.fullmatch(str(element.Lang)):
+                self.fault(f"{role}: /Lang {str(element.Lang)!r} is no language tag")
             page = element.get("/Pg")
             if page is not None and page.objgen not in self.pages:
                 self.fault(f"{role}: /Pg is no page of the document")
@@ -314,6 +318,8 @@ class _Reader:
             return
         if not str(root.get("/Lang", "")).strip():
             self.fault("catalog without /Lang")
+        elif not LANGUAGE_TAG.fullmatch(str(root.Lang)):
+            self.fault(f"catalog /Lang {str(root.Lang)!r} is no language tag")
         if root.get("/ViewerPreferences", {}).get("/DisplayDocTitle") is not True:
             self.fault("DisplayDocTitle is not true")
         with self.pdf.open_metadata() as meta:

@@ -74,6 +74,7 @@ DOCUMENTS = {
     "row headers in groups": "<table><caption>S</caption><thead><tr><th scope=col>R</th><th scope=col>Q</th></tr>"
                              "</thead><tbody><tr><th scope=row>N</th><td>1</td></tr></tbody>"
                              "<tfoot><tr><th scope=row>T</th><td>1</td></tr></tfoot></table>",
+    "languages with blanks": "<p lang=' fr '>Bonjour</p><p lang=' '>Hello</p><p lang='en '>Hi</p>",
     "languages of items and cells": "<ul><li lang=fr>Bonjour</li><li>Hello</li></ul>"
                                     "<table><tr><td lang=de>Hallo</td><td>Hi</td></tr></table>",
     "reordered flex and grid": "<div style='display: flex'><p style='order: 2'>a</p><p style='order: 1'>b</p></div>"
@@ -153,6 +154,10 @@ def _wrong_page(pdf):
     _first(pdf, "/H1").Pg = pdf.pages[1].obj
 
 
+def _blank_language(pdf):
+    _first(pdf, "/P").Lang = " fr"
+
+
 def _not_shown_title(pdf):
     pdf.Root.ViewerPreferences.DisplayDocTitle = False
 
@@ -206,6 +211,7 @@ def _link_without_tab_order(pdf):
     (_wrong_page, "H1: the ParentTree does not lead MCID 0 back to its element"),
     (_not_shown_title, "DisplayDocTitle is not true"),
     (_unmapped_codes, "maps no Unicode for codes"),
+    (_blank_language, "P: /Lang ' fr' is no language tag"),
     (_link_held_by_a_paragraph, "page 1: Link annotation held by P, not by Link"),
     (_link_without_description, "page 1: Link annotation without /Contents"),
     (_link_outside_the_tree, "page 1: Link annotation without /StructParent"),

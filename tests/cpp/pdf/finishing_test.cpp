@@ -332,6 +332,8 @@ TEST(StructureTree, LanguageIsWrittenWhereItDiffersFromTheInheritedOne) {
         {"unknown says nothing and hides nothing",
          {speaking(std::nullopt, "fr"), speaking(0, ""), speaking(1, "fr"), speaking(1, std::nullopt)}, en,
          {"fr", std::nullopt, std::nullopt, "en"}},
+        {"blanks around a tag", {speaking(std::nullopt, " fr "), speaking(0, "fr"), speaking(std::nullopt, " \t"),
+                                 speaking(std::nullopt, "en ")}, en, {"fr", std::nullopt, std::nullopt, std::nullopt}},
         {"no document language", {speaking(std::nullopt, std::nullopt), speaking(std::nullopt, "de")}, std::nullopt,
          {std::nullopt, "de"}},
     };
