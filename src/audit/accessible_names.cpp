@@ -20,17 +20,6 @@ std::string_view non_blank(std::optional<std::string_view> value) {
     return is_blank(value) ? std::string_view{} : *value;
 }
 
-// An svg's title child (SVG Accessibility API Mappings, name computation).
-std::string svg_title(const NodeRef& svg) {
-    for (const NodeRef& child : Node::children(svg)) {
-        if (!child->is_element() || ascii_lowercase(child->local_name()) != "title") continue;
-        std::string text;
-        Node::text_content(child, text);
-        return text;
-    }
-    return {};
-}
-
 // The text alternative an image element contributes, or nothing.
 std::string image_alternative(const NodeRef& element, std::string_view tag) {
     if (std::string_view label = non_blank(element->attribute("aria-label")); !label.empty()) return std::string(label);
@@ -51,6 +40,16 @@ bool has_aria_naming(const Node& element) {
 }
 
 }  // namespace
+
+std::string svg_title(const NodeRef& svg) {
+    for (const NodeRef& child : Node::children(svg)) {
+        if (!child->is_element() || ascii_lowercase(child->local_name()) != "title") continue;
+        std::string text;
+        Node::text_content(child, text);
+        return text;
+    }
+    return {};
+}
 
 std::string name_from_content(const NodeRef& element) {
     std::string name;

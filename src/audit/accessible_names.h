@@ -10,6 +10,10 @@
 
 namespace qm::audit {
 
+// The text of an svg element's title child, its name (SVG Accessibility API Mappings), or
+// nothing when it has none.
+[[nodiscard]] std::string svg_title(const html::NodeRef& svg);
+
 // accname 1.1 §4.3.2 step 2F, name from content: the element's text with the text alternative
 // of each image in it (alt, else aria-label, else title; an svg's title child) and the
 // aria-label of a labelled descendant in place of its content; subtrees hidden with

@@ -197,7 +197,7 @@ void count_image(const NodeRef& ref, DomA11ySignals& out) {
         if (!is_blank(element.attribute("title"))) {
             ++out.image_title_only_count;
             keep("title_only");
-        } else {
+        } else if (is_blank(svg_title(ref))) {
             ++out.image_missing_alt_count;
             keep("missing_alt");
         }

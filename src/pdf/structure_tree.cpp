@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <variant>
 
 #include "base/keyword_text.h"
@@ -230,9 +231,15 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
     std::vector<Task> tasks;
     tasks.emplace_back(EmitChildren{roots, std::nullopt, ""});
     auto is_list_part = [&](std::uint32_t i) { return nodes[i].role == "Lbl" || nodes[i].role == "LBody"; };
+    auto is_item = [&](std::uint32_t i) { return nodes[i].role == "LI"; };
     // A list holds items and a caption only.
-    auto is_loose_in_list = [&](std::uint32_t i) {
-        return !is_list_part(i) && nodes[i].role != "LI" && nodes[i].role != "Caption";
+    auto is_loose_in_list = [&](std::uint32_t i) { return !is_list_part(i) && !is_item(i) && nodes[i].role != "Caption"; };
+    // Item parts need an item around them, items a list (a list element that made no box of its
+    // own, display: contents, leaves its items without one).
+    auto needs_wrapping = [&](std::uint32_t i, std::string_view parent_role) {
+        if (parent_role == "L") return is_list_part(i);
+        if (parent_role == "LI") return is_item(i);
+        return is_list_part(i) || is_item(i);
     };
     while (!tasks.empty()) {
         Task task = std::move(tasks.back());
@@ -252,12 +259,12 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
                     ordered.emplace_back(EmitItem{std::move(run), *kids->parent, true});
                     continue;
                 }
-                if (!is_list_part(kids->kids[k]) || kids->role == "LI") {
+                if (!needs_wrapping(kids->kids[k], kids->role)) {
                     ordered.emplace_back(EmitNode{kids->kids[k++], kids->parent});
                     continue;
                 }
                 std::vector<std::uint32_t> run;
-                while (k < kids->kids.size() && is_list_part(kids->kids[k])) run.push_back(kids->kids[k++]);
+                while (k < kids->kids.size() && needs_wrapping(kids->kids[k], kids->role)) run.push_back(kids->kids[k++]);
                 if (kids->role == "L") ordered.emplace_back(EmitItems{std::move(run), *kids->parent});
                 else ordered.emplace_back(EmitList{std::move(run), kids->parent});
             }
@@ -267,17 +274,26 @@ std::vector<StructureElementRecord> order_structure_nodes(std::vector<StructureE
             out.push_back(created_node("L", list->parent, nodes[list->run.front()].page_index, out));
             tasks.emplace_back(EmitItems{std::move(list->run), index});
         } else if (auto* items = std::get_if<EmitItems>(&task)) {
-            std::vector<std::vector<std::uint32_t>> groups;
+            // Items stay as they are; the parts between them are grouped into new ones.
+            std::vector<Task> ordered;
+            std::vector<std::uint32_t> group;
             bool body_seen = false;
+            auto close_group = [&] {
+                if (!group.empty()) ordered.emplace_back(EmitItem{std::exchange(group, {}), items->list});
+                body_seen = false;
+            };
             for (std::uint32_t node : items->run) {
-                if (groups.empty() || (nodes[node].role == "Lbl" && body_seen)) {
-                    groups.emplace_back();
-                    body_seen = false;
+                if (is_item(node)) {
+                    close_group();
+                    ordered.emplace_back(EmitNode{node, items->list});
+                    continue;
                 }
-                groups.back().push_back(node);
+                if (nodes[node].role == "Lbl" && body_seen) close_group();
+                group.push_back(node);
                 body_seen = body_seen || nodes[node].role == "LBody";
             }
-            for (auto it = groups.rbegin(); it != groups.rend(); ++it) tasks.emplace_back(EmitItem{std::move(*it), items->list});
+            close_group();
+            for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) tasks.push_back(std::move(*it));
         } else {
             auto& item = std::get<EmitItem>(task);
             const auto index = static_cast<std::uint32_t>(out.size());
@@ -303,7 +319,8 @@ std::vector<std::optional<std::string>> written_languages(const std::vector<Stru
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const auto parent = nodes[i].parent;
         const std::string_view inherited = parent && *parent < i ? read_as[*parent] : document;
-        const std::string_view own = nodes[i].lang ? std::string_view(*nodes[i].lang) : document;
+        // Blanks around a tag are no part of it.
+        const std::string_view own = nodes[i].lang ? trim_white_space(*nodes[i].lang) : document;
         // Language tags ignore case; an empty one is unknown and says nothing.
         const bool differs = !own.empty() && !ascii_equal_ignore_case(own, inherited);
         if (differs) written[i] = std::string(own);

@@ -45,8 +45,8 @@ struct ContainerItem {
     FlowableBox flowable;
     // The slot in a grid, else the smallest CSS order.
     std::int64_t sort_key = 0;
-    // Document order: leading generated content first, trailing last.
-    std::uint32_t doc_key = 0;
+    // Document order: leading generated content first, trailing last; none for an empty slot.
+    std::optional<std::uint32_t> doc_key;
     float grow = 0.0f;
     float shrink = 0.0f;
     std::int32_t order = 0;
@@ -423,6 +423,7 @@ ContainerItem overlay_of(std::vector<ContainerItem> group) {
     out.grow = lead.grow;
     out.shrink = lead.shrink;
     out.sort_key = lead.sort_key;
+    out.doc_key = lead.doc_key;
     out.align_self = lead.align_self;
     out.justify_self = lead.justify_self;
     std::stable_sort(group.begin(), group.end(), [&](const ContainerItem& a, const ContainerItem& b) {
@@ -563,7 +564,7 @@ std::unique_ptr<FlexFlowable> make_flex(const ComputedStyle& s, std::vector<Cont
     inputs.reserve(items.size());
     for (ContainerItem& item : items)
         inputs.push_back(layout::FlexItemInput{item.basis, std::move(item.flowable), item.grow, item.shrink, item.align_self,
-                                               item.z_index, item.justify_self});
+                                               item.z_index, item.justify_self, item.doc_key});
     const bool multi_line = grid || s.flex_wrap != style::FlexWrap::NoWrap;
     std::unique_ptr<FlexFlowable> flex = FlexFlowable::make(
         std::move(inputs), axes.main_vertical, main_distribution(s.justify_content, axes),

@@ -209,6 +209,7 @@ std::optional<FlowableBox> build_table_cell_row(std::vector<TableCellSource> cel
         layout::FlexItemInput item;
         item.child = std::move(content);
         item.shrink = 1.0f;
+        item.document_position = static_cast<std::uint32_t>(inputs.size());
         if (cell_style.width.is(Kind::Auto)) {
             item.basis = CssLength::percent(share);
             item.grow = some_collapsed ? 0.0f : 1.0f;

@@ -36,7 +36,11 @@ void draw_tabbed(canvas::Canvas& canvas, const Paragraph& paragraph, Pt x, Pt y,
     for (bool first = true;; first = false) {
         const std::size_t end = text.find('\t', start);
         const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!first) pen = next_tab_stop(x, pen, tab, min_distance);
+        if (!first) {
+            // A tab parts words as a space does: tagged text says so where the pen jumps.
+            if (canvas.draws_word_spaces()) draw_runs_with_font_fallback(canvas, paragraph, pen, y, " ", DrawDirection::None);
+            pen = next_tab_stop(x, pen, tab, min_distance);
+        }
         if (!piece.empty()) {
             draw_runs_with_font_fallback(canvas, paragraph, pen, y, piece, direction);
             pen = canvas::pt_add(pen, measure_text_segment(paragraph, piece));

@@ -8,9 +8,12 @@ validator checks on the file itself, read back with pikepdf alone:
   cell's Headers name TH cells of its table, the rows of a table cover the same columns, and a
   table's Caption stands inside it;
 - lists hold items (and a Caption), items hold Lbl and LBody;
-- figures carry a text alternative, notes an ID, and no two elements the same ID;
+- figures carry a text alternative, notes an ID, and no two elements the same ID; a /Lang is a
+  language tag (subtags of letters and digits joined by hyphens, no blanks);
 - the catalog is marked and not suspect, names its language and shows its title; every font is
-  embedded and maps its codes to Unicode; a page with annotations has /Tabs /S.
+  embedded and maps every code the pages show with it to Unicode; a page with annotations has
+  /Tabs /S, and each annotation (a popup aside) names by /StructParent the element whose OBJR
+  holds it, a link a Link element, and a link says what it does in /Contents.
 
     python3 tagged_pdf_rules.py FILE.pdf     # prints the broken rules
 """
@@ -18,6 +21,7 @@ validator checks on the file itself, read back with pikepdf alone:
 from __future__ import annotations
 
 import io
+import re
 import sys
 from collections import Counter
 
@@ -40,6 +44,7 @@ LIST_KIDS = {"LI", "Caption"}
 ITEM_KIDS = {"Lbl", "LBody"}
 SCOPES = {"/Row", "/Column", "/Both"}
 MAX_DEPTH = 300
+LANGUAGE_TAG = re.compile(r"[A-Za-z0-9]+(-[A-Za-z0-9]+)*")
 
 
 def _kids(element) -> list:
@@ -73,6 +78,36 @@ def _content_mcids(stream) -> list[int]:
                 and "/MCID" in operands[1]:
             found.append(int(operands[1].MCID))
     return found
+
+
+def _unicode_codes(to_unicode) -> set[int]:
+    """The codes a ToUnicode CMap maps, from its bfchar and bfrange sections."""
+    text = to_unicode.read_bytes().decode("latin-1")
+    codes = set()
+    for section in re.findall(r"beginbfchar(.*?)endbfchar", text, re.S):
+        codes.update(int(code, 16) for code in re.findall(r"<([0-9A-Fa-f]+)>\s*<[0-9A-Fa-f]*>", section))
+    for section in re.findall(r"beginbfrange(.*?)endbfrange", text, re.S):
+        for first, last in re.findall(r"<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*[<\[]", section):
+            codes.update(range(int(first, 16), int(last, 16) + 1))
+    return codes
+
+
+def _shown_codes(stream, fonts, width_of, found: dict) -> None:
+    """The codes each font of `fonts` shows in one content stream, added to found[font objgen]."""
+    font = None
+    for operands, operator in pikepdf.parse_content_stream(stream):
+        op = str(operator)
+        if op == "Tf":
+            font = fonts.get(str(operands[0]))
+        elif op in ("Tj", "TJ", "'", '"') and font is not None:
+            shown = operands[-1] if op != "TJ" else operands[0]
+            strings = [shown] if isinstance(shown, pikepdf.String) else [
+                item for item in shown if isinstance(item, pikepdf.String)]
+            width = width_of(font)
+            codes = found.setdefault(font.objgen, set())
+            for string in strings:
+                data = bytes(string)
+                codes.update(int.from_bytes(data[at:at + width], "big") for at in range(0, len(data), width))
 
 
 def _forms_with_structure(resources, found: dict, depth: int = 0) -> None:
@@ -135,6 +170,8 @@ class _Reader:
                 if str(element.ID) in self.ids:
                     self.fault(f"ID {element.ID} names two structure elements")
                 self.ids.add(str(element.ID))
+            if "/Lang" in element and not LANGUAGE_TAG.fullmatch(str(element.Lang)):
+                self.fault(f"{role}: /Lang {str(element.Lang)!r} is no language tag")
             page = element.get("/Pg")
             if page is not None and page.objgen not in self.pages:
                 self.fault(f"{role}: /Pg is no page of the document")
@@ -281,6 +318,8 @@ class _Reader:
             return
         if not str(root.get("/Lang", "")).strip():
             self.fault("catalog without /Lang")
+        elif not LANGUAGE_TAG.fullmatch(str(root.Lang)):
+            self.fault(f"catalog /Lang {str(root.Lang)!r} is no language tag")
         if root.get("/ViewerPreferences", {}).get("/DisplayDocTitle") is not True:
             self.fault("DisplayDocTitle is not true")
         with self.pdf.open_metadata() as meta:
@@ -294,11 +333,53 @@ class _Reader:
             number = self.pages[page.obj.objgen]
             if page.obj.get("/Annots") and page.obj.get("/Tabs") != "/S":
                 self.fault(f"page {number} has annotations but no /Tabs /S")
+            for annotation in page.obj.get("/Annots", []):
+                self.check_annotation(number, annotation)
+
+    def check_annotation(self, number: int, annotation) -> None:
+        subtype = str(annotation.get("/Subtype", "/?"))[1:]
+        if subtype == "Popup":
+            return
+        if subtype == "Link" and not str(annotation.get("/Contents", "")).strip():
+            self.fault(f"page {number}: Link annotation without /Contents")
+        if "/StructParent" not in annotation:
+            self.fault(f"page {number}: {subtype} annotation without /StructParent")
+            return
+        element = self.parent_tree.get(int(annotation.StructParent))
+        holds = isinstance(element, pikepdf.Dictionary) and any(
+            isinstance(kid, pikepdf.Dictionary) and kid.get("/Type") == "/OBJR" and kid.get("/Obj") is not None
+            and kid.Obj.objgen == annotation.objgen for kid in _kids(element))
+        if not holds:
+            self.fault(f"page {number}: the ParentTree leads a {subtype} annotation to no element that holds it")
+        elif subtype == "Link" and self.standard(element) != "Link":
+            self.fault(f"page {number}: Link annotation held by {self.standard(element)}, not by Link")
 
     def check_fonts(self) -> None:
         seen = set()
         for page in self.pdf.pages:
             self.fonts_of(page.obj.get("/Resources"), seen, 0)
+        shown: dict = {}
+        for page in self.pdf.pages:
+            self.codes_shown(page.obj, page.obj.get("/Resources"), shown, set(), 0)
+        for objgen, codes in shown.items():
+            font = self.pdf.get_object(objgen)
+            if "/ToUnicode" not in font:
+                continue
+            unmapped = sorted(codes - _unicode_codes(font.ToUnicode))
+            if unmapped:
+                name = str(font.get("/BaseFont", "?"))
+                self.fault(f"font {name} maps no Unicode for codes {unmapped[:8]}")
+
+    def codes_shown(self, stream, resources, shown: dict, seen: set, depth: int) -> None:
+        """The codes shown with each font in a content stream and in the forms it draws."""
+        if resources is None or depth > 32:
+            return
+        fonts = {str(name): font for name, font in resources.get("/Font", {}).items()}
+        _shown_codes(stream, fonts, lambda font: 2 if font.get("/Subtype") == "/Type0" else 1, shown)
+        for _, xobject in resources.get("/XObject", {}).items():
+            if xobject.get("/Subtype") == "/Form" and xobject.objgen not in seen:
+                seen.add(xobject.objgen)
+                self.codes_shown(xobject, xobject.get("/Resources"), shown, seen, depth + 1)
 
     def fonts_of(self, resources, seen: set, depth: int) -> None:
         if resources is None or depth > 32:

@@ -190,6 +190,22 @@ def test_seed_rule_fires_exactly_on_its_fault(tmpdir_env, html, expected):
     assert flagged_seed_rules(verify(html, mode="warn")) == expected
 
 
+# An svg's title child names it as an alt names an img (and as the tagged output carries it).
+IMAGE_ALTERNATIVES = {
+    "svg title": ('<svg width="9" height="9"><title>Chart</title><rect width="9" height="9"/></svg>', "pass"),
+    "svg title in a link": ('<a href="/home"><svg width="9" height="9"><title>Home</title></svg></a>', "pass"),
+    "blank svg title": ('<svg width="9" height="9"><title> </title></svg>', "fail"),
+    "svg description only": ('<svg width="9" height="9"><desc>Bars</desc></svg>', "fail"),
+    "img with a title child": ('<img src="a.png"><title>x</title>', "fail"),
+}
+
+
+@pytest.mark.parametrize("body,verdict", IMAGE_ALTERNATIVES.values(), ids=IMAGE_ALTERNATIVES.keys())
+def test_an_image_fails_only_without_a_text_alternative(tmpdir_env, body, verdict):
+    finding = findings_of(verify(document(body), mode="warn"), "qm.a11y.images.alt_or_decorative")[0]
+    assert finding["verdict"] == verdict
+
+
 def test_clean_document_flags_no_seed_rule(tmpdir_env):
     assert flagged_seed_rules(verify(document("Hello"))) == set()
 

@@ -33,6 +33,17 @@ PAINTED_OUT_OF_ORDER = {
     "positioned inline block": ('<p>x <span style="display:inline-block; position:relative; z-index:2">'
                                 '<h1>A</h1></span> <span style="display:inline-block"><h2>B</h2></span></p>',
                                 "P Span Span H1 H2"),
+    # The order property and grid placement move boxes, not what a reader meets first.
+    "flex order": ('<div style="display:flex"><h1 style="order:2">A</h1><h2 style="order:1">B</h2><h3>C</h3></div>',
+                   "H1 H2 H3"),
+    "flex order over wrapped rows": ('<div style="display:flex; flex-wrap:wrap"><h1 style="order:1; width:100%">A</h1>'
+                                     '<h2 style="width:100%">B</h2></div>', "H1 H2"),
+    "grid placement": ('<div style="display:grid; grid-template-columns:1fr 1fr"><h1 style="grid-column:2; grid-row:1">'
+                       'A</h1><h2 style="grid-column:1; grid-row:1">B</h2></div>', "H1 H2"),
+    "grid areas": ('<div style="display:grid; grid-template-areas:\'b a\'"><h1 style="grid-area:a">A</h1>'
+                   '<h2 style="grid-area:b">B</h2></div>', "H1 H2"),
+    "grid order with empty slots": ('<div style="display:grid; grid-template-columns:1fr 1fr 1fr 1fr"><h1 style="order:1">'
+                                    'A</h1><h2 style="grid-row:1; grid-column:4">B</h2><h3>C</h3></div>', "H1 H2 H3"),
     "across pages": ('<h1 style="position:relative; z-index:1">A</h1><h2 style="break-before:page">B</h2>'
                      '<h3 style="position:relative; z-index:1">C</h3><h4>D</h4>', "H1 H2 H3 H4"),
 }
@@ -71,9 +82,13 @@ def test_content_painted_later_stays_in_its_element(body, tmp_path):
     same_as_without_styles(body, tmp_path)
 
 
-def test_painting_keeps_the_css_order():
+@pytest.mark.parametrize("body", [
     # The heading under the negative z-index is drawn before the one above it in the HTML.
-    pdf_bytes = render('<h1>A</h1><h2 style="position:relative; z-index:-1">B</h2>')
+    '<h1>A</h1><h2 style="position:relative; z-index:-1">B</h2>',
+    '<div style="display:flex"><h1 style="order:1">A</h1><h2>B</h2></div>',
+], ids=["z-index", "flex order"])
+def test_painting_keeps_the_css_order(body):
+    pdf_bytes = render(body)
     assert [role for _, role in structure(pdf_bytes)] == ["H1", "H2"]
     with pikepdf.open(io.BytesIO(pdf_bytes)) as pdf:
         opened = [str(operands[0]) for operands, operator in pikepdf.parse_content_stream(pdf.pages[0].obj)

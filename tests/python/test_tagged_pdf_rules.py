@@ -67,6 +67,24 @@ DOCUMENTS = {
     "positioned": "<div style='position: relative; height: 40px'><div style='position: absolute; top: 5px'>abs</div>"
                   "</div><div style='position: fixed; bottom: 0'>fixed</div>",
     "empty body": "",
+    "layout tables": "<table role=presentation><tr><td><h2>L</h2></td><td><p>R</p></td></tr></table>"
+                     "<table role=none><tr><td>a</td><td>b</td></tr></table>",
+    "header matrix": "<table><tr><td></td><th id=c1>Mon</th><th id=c2>Tue</th></tr><tr><th id=r1>AM</th>"
+                     "<td headers='r1 c1'>a</td><td headers='r1 c2'>b</td></tr></table>",
+    "row headers in groups": "<table><caption>S</caption><thead><tr><th scope=col>R</th><th scope=col>Q</th></tr>"
+                             "</thead><tbody><tr><th scope=row>N</th><td>1</td></tr></tbody>"
+                             "<tfoot><tr><th scope=row>T</th><td>1</td></tr></tfoot></table>",
+    "languages with blanks": "<p lang=' fr '>Bonjour</p><p lang=' '>Hello</p><p lang='en '>Hi</p>",
+    "languages of items and cells": "<ul><li lang=fr>Bonjour</li><li>Hello</li></ul>"
+                                    "<table><tr><td lang=de>Hallo</td><td>Hi</td></tr></table>",
+    "reordered flex and grid": "<div style='display: flex'><p style='order: 2'>a</p><p style='order: 1'>b</p></div>"
+                               "<div style='display: grid; grid-template-areas: \"y x\"'><p style='grid-area: x'>c</p>"
+                               "<p style='grid-area: y'>d</p></div>",
+    "right to left": "<p dir=rtl lang=ar>مرحبا بالعالم</p><p>Mixed <bdi lang=he>עברית</bdi> text</p>",
+    "lists without a box": "<ul style='display: contents'><li>a</li><li>b</li></ul>"
+                           "<ol><li>c<ul style='display: contents'><li>d</li></ul></li></ol>",
+    "list markers": "".join(f"<ol style='list-style-type: {kind}'><li>x</li></ol>"
+                            for kind in ("lower-roman", "upper-alpha", "lower-greek", "none", "'\\2192  '")),
 }
 
 
@@ -136,8 +154,50 @@ def _wrong_page(pdf):
     _first(pdf, "/H1").Pg = pdf.pages[1].obj
 
 
+def _blank_language(pdf):
+    _first(pdf, "/P").Lang = " fr"
+
+
 def _not_shown_title(pdf):
     pdf.Root.ViewerPreferences.DisplayDocTitle = False
+
+
+def _unmapped_codes(pdf):
+    font = next(iter(pdf.pages[0].Resources.Font.values()))
+    font.ToUnicode = pdf.make_stream(b"begincmap\n1 beginbfchar\n<FFFF> <0041>\nendbfchar\nendcmap\n")
+
+
+def _link(pdf, role: str, contents: str = "Go to the site"):
+    """A link annotation on the first page, held by a new element of `role` through an OBJR."""
+    root = pdf.Root.StructTreeRoot
+    annotation = pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[0, 0, 9, 9], Contents=contents,
+        StructParent=len(pdf.pages)))
+    element = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.StructElem, S=pikepdf.Name(role), P=root,
+                                                   Pg=pdf.pages[0].obj))
+    element.K = pikepdf.Array([pikepdf.Dictionary(Type=pikepdf.Name.OBJR, Obj=annotation, Pg=pdf.pages[0].obj)])
+    root.K = pikepdf.Array(list(root.K) + [element]) if isinstance(root.K, pikepdf.Array) else \
+        pikepdf.Array([root.K, element])
+    root.ParentTree.Nums = pikepdf.Array(list(root.ParentTree.Nums) + [len(pdf.pages), element])
+    pdf.pages[0].obj.Annots = pdf.make_indirect(pikepdf.Array([annotation]))
+    return annotation
+
+
+def _link_held_by_a_paragraph(pdf):
+    _link(pdf, "/P")
+
+
+def _link_without_description(pdf):
+    _link(pdf, "/Link", contents=" ")
+
+
+def _link_outside_the_tree(pdf):
+    del _link(pdf, "/Link")["/StructParent"]
+
+
+def _link_without_tab_order(pdf):
+    _link(pdf, "/Link")
+    del pdf.pages[0].obj["/Tabs"]
 
 
 # The rules themselves catch a file that breaks them.
@@ -150,6 +210,12 @@ def _not_shown_title(pdf):
     (_figure_without_alternative, "Figure without /Alt or /ActualText"),
     (_wrong_page, "H1: the ParentTree does not lead MCID 0 back to its element"),
     (_not_shown_title, "DisplayDocTitle is not true"),
+    (_unmapped_codes, "maps no Unicode for codes"),
+    (_blank_language, "P: /Lang ' fr' is no language tag"),
+    (_link_held_by_a_paragraph, "page 1: Link annotation held by P, not by Link"),
+    (_link_without_description, "page 1: Link annotation without /Contents"),
+    (_link_outside_the_tree, "page 1: Link annotation without /StructParent"),
+    (_link_without_tab_order, "page 1 has annotations but no /Tabs /S"),
 ])
 def test_the_rules_catch_a_file_that_breaks_them(tmp_path, break_rule, fault):
     body = (f"<h1>A</h1><ul><li>i</li></ul><table><tr><th>h</th></tr></table>"
@@ -160,7 +226,16 @@ def test_the_rules_catch_a_file_that_breaks_them(tmp_path, break_rule, fault):
         break_rule(pdf)
         out = io.BytesIO()
         pdf.save(out)
-    assert fault in broken_rules(out.getvalue())
+    assert any(fault in rule for rule in broken_rules(out.getvalue()))
+
+
+def test_a_link_held_by_its_link_element_keeps_the_rules(tmp_path):
+    target = written(tmp_path, "<p>See the site</p>")
+    with pikepdf.open(target) as pdf:
+        _link(pdf, "/Link")
+        out = io.BytesIO()
+        pdf.save(out)
+    assert broken_rules(out.getvalue()) == []
 
 
 # A batch writes several documents into one file: each keeps its own tables, split ones

@@ -35,6 +35,8 @@ KEEPS_ITS_WORDS = {
     "line breaks in a list item with inline markup": "<ul><li>first<br>second <b>third</b></li></ul>",
     "line breaks in an inline block": '<p><span style="display:inline-block">first<br>second <b>third</b>'
                                       "</span></p>",
+    "tabs in preformatted text": "<pre>first\tsecond\t\tthird</pre>",
+    "tabs among inline markup": '<p style="white-space:pre">first\t<b>second</b>\tthird</p>',
     "preserved line feeds among inline markup": '<p style="white-space:pre-line">first\nsecond <b>third</b></p>',
     "right to left line breaks": '<p dir="rtl">שלום<br>עולם <b>טוב</b></p>',
     "list item bodies": f"<ul><li {NARROW}>one <b>two</b> three four five six</li><li>seven <i>eight</i></li></ul>",
@@ -73,7 +75,8 @@ def test_the_structure_reads_the_words_of_the_document(body, tmp_path):
                                   'gamma delta epsilon zeta eta</p>',
                                   KEEPS_ITS_WORDS["right to left"],
                                   KEEPS_ITS_WORDS["a line break in an element with a background"],
-                                  KEEPS_ITS_WORDS["right to left line breaks"]])
+                                  KEEPS_ITS_WORDS["right to left line breaks"],
+                                  KEEPS_ITS_WORDS["tabs among inline markup"]])
 def test_the_spaces_leave_the_page_as_it_looks_untagged(body):
     tagged = render(body)
     plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)

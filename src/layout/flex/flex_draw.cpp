@@ -600,12 +600,24 @@ void flex_draw(const FlexFlowable& flex, Canvas& canvas, Pt x, Pt y, Pt w, Pt h)
     std::stable_sort(records.begin(), records.end(), [&](const FlexDrawRecord& a, const FlexDrawRecord& b) {
         return compare_flex_order(flex, a, b) < 0;
     });
-    const bool reordered = !std::is_sorted(records.begin(), records.end(), [](const FlexDrawRecord& a, const FlexDrawRecord& b) {
-        return a.item_index < b.item_index;
-    });
+    // Readers follow the document, whatever order the items are painted in; an empty grid slot
+    // has no place in it.
+    const auto document_position = [&](const FlexDrawRecord& record) {
+        return flex.items[record.item_index].document_position;
+    };
+    std::optional<std::uint32_t> previous;
+    bool reordered = false;
+    for (const FlexDrawRecord& record : records) {
+        const std::optional<std::uint32_t> position = document_position(record);
+        if (!position) continue;
+        reordered = reordered || (previous && *position < *previous);
+        previous = position;
+    }
     for (const FlexDrawRecord& record : records) {
         std::optional<canvas::DocumentIndexGuard> document_index;
-        if (reordered) document_index.emplace(canvas, record.item_index);
+        if (reordered)
+            if (const std::optional<std::uint32_t> position = document_position(record))
+                document_index.emplace(canvas, *position);
         paint_record(flex, canvas, record, w);
     }
     text::finish_layout_timer("layout.flex.draw", start);

@@ -90,6 +90,7 @@ std::unique_ptr<FlexFlowable> FlexFlowable::make(std::vector<FlexItemInput> inpu
         item.align_self = input.align_self;
         item.order = input.order;
         item.justify_self = input.justify_self;
+        item.document_position = input.document_position;
         items.push_back(std::move(item));
     }
     flex->items = std::move(items);

@@ -48,6 +48,7 @@ struct FlexItemInput {
     // Paint order (the z-index) and justify-self, as FlexItem holds them.
     std::int32_t order = 0;
     std::uint8_t justify_self = kAlignAuto;
+    std::optional<std::uint32_t> document_position = std::nullopt;
 };
 
 // A column track of a grid whose width the build did not know.

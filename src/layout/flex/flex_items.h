@@ -44,6 +44,9 @@ struct FlexItem {
     std::uint8_t align_self = kAlignAuto;
     // Inline-axis alignment in its grid slot.
     std::uint8_t justify_self = kAlignAuto;
+    // Where the item's element stands among its siblings in the document, which `order` and grid
+    // placement may not follow; none for a grid's empty slot.
+    std::optional<std::uint32_t> document_position;
 
     // The item's fields around another child.
     FlexItem with_child(FlowableBox other) const;

@@ -283,7 +283,8 @@ TEST(StructureTree, TreeOrderAndListRepair) {
          {"Div<-", "P<0", "L<0", "LI<2", "Lbl<3", "LBody<3", "P<0"}},
         {{structure_record("LBody", std::nullopt), structure_record("Lbl", std::nullopt), structure_record("LBody", std::nullopt)},
          {"L<-", "LI<0", "LBody<1", "LI<0", "Lbl<3", "LBody<3"}},
-        {{structure_record("LI", std::nullopt), structure_record("Lbl", 0), structure_record("LBody", 0)}, {"LI<-", "Lbl<0", "LBody<0"}},
+        {{structure_record("LI", std::nullopt), structure_record("Lbl", 0), structure_record("LBody", 0)},
+         {"L<-", "LI<0", "Lbl<1", "LBody<1"}},
         // Content of a list that is no item: each run of it in an item's body of its own, in place.
         {{structure_record("L", std::nullopt), structure_record("P", 0), structure_record("Table", 0), structure_record("LI", 0),
           structure_record("L", 0), structure_record("Caption", 0)},
@@ -292,6 +293,13 @@ TEST(StructureTree, TreeOrderAndListRepair) {
          {"L<-", "LI<0", "Lbl<1", "LBody<1", "LI<0", "LBody<4", "P<5"}},
         // Elsewhere they stay where they are.
         {{structure_record("LBody", std::nullopt), structure_record("P", 0)}, {"L<-", "LI<0", "LBody<1", "P<2"}},
+        // Items without a list get one around each run of them, the parts between them items of their own.
+        {{structure_record("Div", std::nullopt), structure_record("LI", 0), structure_record("Lbl", 0), structure_record("LBody", 0),
+          structure_record("LI", 0), structure_record("P", 0), structure_record("LI", 0)},
+         {"Div<-", "L<0", "LI<1", "LI<1", "Lbl<3", "LBody<3", "LI<1", "P<0", "L<0", "LI<8"}},
+        {{structure_record("LI", std::nullopt), structure_record("LI", std::nullopt)}, {"L<-", "LI<0", "LI<0"}},
+        {{structure_record("LI", std::nullopt), structure_record("LBody", 0), structure_record("LI", 0)},
+         {"L<-", "LI<0", "LBody<1", "L<1", "LI<3"}},
     };
     for (const auto& c : cases) EXPECT_EQ(roles(order_structure_nodes(c.nodes)), c.expected);
     // Deep nesting is walked without recursion.
@@ -324,6 +332,8 @@ TEST(StructureTree, LanguageIsWrittenWhereItDiffersFromTheInheritedOne) {
         {"unknown says nothing and hides nothing",
          {speaking(std::nullopt, "fr"), speaking(0, ""), speaking(1, "fr"), speaking(1, std::nullopt)}, en,
          {"fr", std::nullopt, std::nullopt, "en"}},
+        {"blanks around a tag", {speaking(std::nullopt, " fr "), speaking(0, "fr"), speaking(std::nullopt, " \t"),
+                                 speaking(std::nullopt, "en ")}, en, {"fr", std::nullopt, std::nullopt, std::nullopt}},
         {"no document language", {speaking(std::nullopt, std::nullopt), speaking(std::nullopt, "de")}, std::nullopt,
          {std::nullopt, "de"}},
     };
