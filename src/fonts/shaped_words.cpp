@@ -2,20 +2,21 @@
 
 #include <functional>
 
-#include "base/fnv1a.h"
 #include "base/spin_wait.h"
 #include "fonts/face_tables.h"
 #include "fonts/registry.h"
 
 namespace qm::fonts {
 
-std::size_t ShapedWordKeyHash::operator()(const ShapedWordProbe& probe) const noexcept {
-    Fnv1a64 hash;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        hash.update_byte(static_cast<std::uint8_t>(probe.face_index >> shift));
-    hash.update(probe.text);
-    return static_cast<std::size_t>(hash.digest());
+ShapedWordProbe::ShapedWordProbe(std::string_view word, std::uint32_t face) noexcept
+    : text(word), face_index(face) {
+    // The standard string hash takes eight bytes a step; the face's share reaches the high bits,
+    // which pick the shard.
+    constexpr std::uint64_t kFaceMix = 0x9E3779B97F4A7C15ull;
+    hash = std::hash<std::string_view>{}(word) ^ static_cast<std::size_t>((std::uint64_t{face} + 1) * kFaceMix);
 }
+
+std::size_t ShapedWordKeyHash::operator()(const ShapedWordProbe& probe) const noexcept { return probe.hash; }
 
 std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexcept {
     return (*this)(ShapedWordProbe{key.text, key.face_index});
@@ -23,7 +24,7 @@ std::size_t ShapedWordKeyHash::operator()(const ShapedWordKey& key) const noexce
 
 ShapedWordCache::Shard& ShapedWordCache::shard_of(const ShapedWordProbe& probe) const {
     // The high bits, which the buckets of a shard's map hardly depend on.
-    return shards_[(ShapedWordKeyHash{}(probe) >> 56) % kShapedWordCacheShards];
+    return shards_[(probe.hash >> 56) % kShapedWordCacheShards];
 }
 
 SharedShapedRun ShapedWordCache::find(const ShapedWordProbe& probe) const {

@@ -27,10 +27,13 @@ struct ShapedWordKey {
     friend bool operator==(const ShapedWordKey&, const ShapedWordKey&) = default;
 };
 
-// A key as looked up, without copying its text.
+// A key as looked up, without copying its text. Its hash is worked out once: the shard and
+// the shard's map both need it, and long lines are looked up too.
 struct ShapedWordProbe {
+    ShapedWordProbe(std::string_view word, std::uint32_t face) noexcept;
     std::string_view text;
     std::uint32_t face_index = 0;
+    std::size_t hash = 0;
 };
 
 struct ShapedWordKeyHash {
