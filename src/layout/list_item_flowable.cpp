@@ -198,6 +198,24 @@ std::vector<FootnoteEntry> ListItemFlowable::footnotes() const {
     return entries;
 }
 
+std::optional<Pt> ListItemFlowable::natural_width() const {
+    return with_inside_marker(body_->natural_width(), canvas::kPtUnbounded);
+}
+
+std::optional<Pt> ListItemFlowable::min_content_width(Pt avail_w) const {
+    return with_inside_marker(body_->min_content_width(avail_w), avail_w);
+}
+
+std::optional<Pt> ListItemFlowable::max_content_width(Pt avail_w) const {
+    return with_inside_marker(body_->max_content_width(avail_w), avail_w);
+}
+
+std::optional<Pt> ListItemFlowable::with_inside_marker(std::optional<Pt> body_width, Pt avail_w) const {
+    if (!body_width || !marker_inside_) return body_width;
+    const Measure m = measure(avail_w, canvas::kPtUnbounded);
+    return pt_add(pt_add(m.marker_width, marker_gap_), pt_max(*body_width, kMinimumBodyWidth));
+}
+
 std::optional<Pt> ListItemFlowable::first_baseline(Pt avail_w) const {
     const Measure m = measure(avail_w, canvas::kPtUnbounded);
     if (m.marker_baseline && m.body_baseline) {

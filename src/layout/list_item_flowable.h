@@ -77,6 +77,11 @@ public:
     // The body's top margins where the body stands at the item's top, its bottom ones where it
     // ends the item: there they adjoin the item's parent as a block's child margins do.
     std::optional<VerticalMargins> vertical_margins(Pt avail_w) const override;
+    // An outside marker hangs beside the item and adds nothing to its widths; an inside one
+    // stands before the body with its gap.
+    std::optional<Pt> natural_width() const override;
+    std::optional<Pt> min_content_width(Pt avail_w) const override;
+    std::optional<Pt> max_content_width(Pt avail_w) const override;
     std::optional<Pt> first_baseline(Pt avail_w) const override;
     std::optional<Pt> last_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
     std::optional<Pt> inline_baseline(Pt avail_w) const override { return first_baseline(avail_w); }
@@ -91,6 +96,8 @@ private:
     using MeasureCache = text::GuardedCache<RecentValues<MeasureKey, Measure, kKeptMeasures>>;
 
     Measure measure_uncached(Pt avail_w, Pt height_allowance) const;
+    // A body's intrinsic width with an inside marker and its gap before it.
+    std::optional<Pt> with_inside_marker(std::optional<Pt> body_width, Pt avail_w) const;
     // Where the body's box stands in the item's.
     Pt body_x(const Measure& m) const;
     // The body cut by `cut` below the marker's offset, the marker staying with the first part.

@@ -98,6 +98,22 @@ def test_cell_at_its_max_content_width_keeps_its_text_on_one_line(cell, font_siz
     assert len(lines(found)) == 1
 
 
+# A list's items give a cell their own intrinsic widths, an outside marker hanging beside them and
+# an inside one standing before the text: an auto-width cell keeps each item on one line.
+@pytest.mark.parametrize("cell, items", [
+    ("<ol><li>Aaaa bbbb cccc<li>Dddd eeee ffff</ol>", 2),
+    ("<ul><li>Aaaa bbbb cccc<li>Dddd eeee ffff</ul>", 2),
+    ("<ol style='list-style-position: inside'><li>Aaaa bbbb cccc<li>Dddd eeee ffff</ol>", 2),
+    ("<div style='display: list-item; margin-left: 20pt'>Aaaa bbbb cccc</div>", 1),
+    ("<ol><li>Aaaa bbbb cccc<ol><li>Dddd eeee ffff</ol></ol>", 2),
+], ids=["ordered", "bulleted", "inside markers", "list-item display", "nested"])
+@pytest.mark.parametrize("row", ["<tr><td>{}</td></tr>", "<tr><td>Label</td><td>{}</td></tr>"],
+                         ids=["alone", "beside a cell"])
+def test_cell_holding_a_list_keeps_each_item_on_one_line(cell, items, row):
+    found = words(render(f"<table>{row.format(cell)}</table>", PAGE + " td { vertical-align: top }"))
+    assert len(lines(found)) == items
+
+
 def word_columns(body: str, css: str) -> list[tuple[str, float, float]]:
     return [(w.text, round(w.box.x0, 1), round(w.box.y0, 1)) for w in words(render(body, PAGE + css))]
 
