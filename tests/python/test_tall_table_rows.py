@@ -303,7 +303,7 @@ TALL_LINES = {
     "block inside an inline": (f"<div><span>before <div>{LINE_PARAGRAPHS}</div> after</span></div>",
                                f"<div>before<div>{LINE_PARAGRAPHS}</div>after</div>", ("P", 0), 1),
     "list in an inline-block": (f"<div>before <span style='display: inline-block'>{LINE_LIST}</span> after</div>",
-                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3), 1),
+                                f"<div>before<div>{LINE_LIST}</div>after</div>", ("Span", 3), 0),
 }
 
 
