@@ -213,6 +213,10 @@ ContainerBoxMetrics compute_box_model(const ContainerFlowable& c, Pt avail_w) {
         } else {
             box.margin.right = free;
         }
+    } else if (c.record().rtl_containing_block && is_bounded(avail_w)) {
+        // Over-constrained (CSS 2.1 §10.3.3): the margin at the end of the containing block's
+        // direction gives way.
+        box.margin.left = pt_sub(pt_sub(avail_w, box.border_box_width), box.margin.right);
     }
 
     box.collapsed_children = collapsed_first_child_top_margin(

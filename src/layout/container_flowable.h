@@ -188,6 +188,9 @@ struct ContainerRecord {
     // Preferred width divided by height; used only when positive and finite.
     std::optional<float> aspect_ratio;
     bool box_sizing_border_box = false;
+    // The containing block runs right to left: with no auto margin, the left margin gives way
+    // when the width and margins do not fill the line, so the box keeps to the right.
+    bool rtl_containing_block = false;
     // The em and rem bases of every length.
     Pt font_size;
     Pt root_font_size;

@@ -169,6 +169,7 @@ void set_box_fields(layout::ContainerRecord& c, const ComputedStyle& s) {
     c.min_height = s.min_height;
     c.max_height = s.max_height;
     c.box_sizing_border_box = s.box_sizing == style::BoxSizing::BorderBox;
+    c.rtl_containing_block = s.parent_direction == style::Direction::Rtl;
     if (s.aspect_ratio && std::isfinite(*s.aspect_ratio) && *s.aspect_ratio > 0) c.aspect_ratio = s.aspect_ratio;
 }
 

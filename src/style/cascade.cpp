@@ -148,6 +148,7 @@ ComputedStyle seed_style(const ComputedStyle& initial, const ComputedStyle& pare
     s.root_font_size = parent.root_font_size;
     s.root_line_height = parent.root_line_height;
     s.parent_vertical_align = parent.vertical_align;
+    s.parent_direction = parent.direction;
     return s;
 }
 

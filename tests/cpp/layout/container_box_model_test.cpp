@@ -224,6 +224,36 @@ TEST(ContainerBoxModel, AutoMargins) {
     EXPECT_EQ(box.margin.right, canvas::pt_from_milli(1));
 }
 
+// In a right-to-left containing block the left margin gives way when nothing is auto; an auto
+// margin still takes the free space, and a measurement at the unbounded width moves nothing.
+TEST(ContainerBoxModel, RightToLeftContainingBlockGivesWayOnTheLeft) {
+    struct Case {
+        CssLength left, right;
+        double width, max_width;
+        double avail;
+        double margin_left, margin_right;
+    };
+    const CssLength automatic;
+    const Case cases[] = {
+        {abs_len(50), abs_len(50), 100, 0, 500, 350, 50},
+        {abs_len(0), abs_len(30), 600, 0, 500, -130, 30},
+        {abs_len(10), abs_len(20), 0, 100, 500, 380, 20},
+        {automatic, abs_len(50), 100, 0, 500, 350, 50},
+        {abs_len(50), automatic, 100, 0, 500, 50, 350},
+        {abs_len(50), abs_len(50), 100, 0, 1e9, 50, 50},
+    };
+    for (const Case& test_case : cases) {
+        ContainerFlowable c = container({});
+        c.record_mut().rtl_containing_block = true;
+        if (test_case.width > 0) c.record_mut().width = abs_len(test_case.width);
+        if (test_case.max_width > 0) c.record_mut().max_width = abs_len(test_case.max_width);
+        c.record_mut().margin = {abs_len(0), test_case.right, abs_len(0), test_case.left};
+        const ContainerBoxMetrics box = resolve_container_box_model(c, pt(test_case.avail));
+        EXPECT_EQ(box.margin.left, pt(test_case.margin_left)) << test_case.width << " " << test_case.avail;
+        EXPECT_EQ(box.margin.right, pt(test_case.margin_right)) << test_case.width << " " << test_case.avail;
+    }
+}
+
 // A negative padding (only calc() gives one) counts as 0 wherever the container resolves it.
 TEST(ContainerBoxModel, NegativePaddingsCountAsZero) {
     css::CalcLength negative;
