@@ -75,7 +75,9 @@ struct LineHeightValue {
     struct Initial {
         friend bool operator==(const Initial&, const Initial&) = default;
     };
-    std::variant<Normal, Number, Length, FontScale, LinearLength, Inherit, Initial> value =
+    // A CssLength is a value with min(), max() or clamp(), percentages and em against the
+    // element's own font size.
+    std::variant<Normal, Number, Length, FontScale, LinearLength, css::CssLength, Inherit, Initial> value =
         Normal{};
     friend bool operator==(const LineHeightValue&, const LineHeightValue&) = default;
 };

@@ -93,8 +93,8 @@ constexpr std::string_view kDroppedPrefixWords[] = {"small-caps",    "ultra-cond
                                                     "expanded",      "extra-expanded",  "ultra-expanded"};
 
 // min(), max() and clamp() through the length grammar every other length property uses; a
-// unitless result is no size.
-std::optional<FontSizeValue> math_function_font_size(std::string_view text) {
+// unitless result is no length.
+std::optional<CssLength> math_function_length(std::string_view text) {
     auto length = parse_css_length_strict(text);
     if (!length) return std::nullopt;
     switch (length->kind()) {
@@ -103,7 +103,7 @@ std::optional<FontSizeValue> math_function_font_size(std::string_view text) {
         case CssLength::Kind::Em:
         case CssLength::Kind::Rem:
         case CssLength::Kind::Calc:
-        case CssLength::Kind::Clamped: return FontSizeValue{*std::move(length)};
+        case CssLength::Kind::Clamped: return length;
         default: return std::nullopt;
     }
 }
@@ -141,7 +141,11 @@ std::optional<FontSizeValue> parse_font_size(std::string_view text) {
     if (t == "smaller") return FontSizeValue{FontSizeValue::ParentScale{kSmallerFactor}};
     bool function_form = t.find('(') != std::string::npos;
     auto sum = parse_calc_length_sum(t);
-    if (!sum && function_form) return math_function_font_size(t);
+    if (!sum && function_form) {
+        auto length = math_function_length(t);
+        if (!length) return std::nullopt;
+        return FontSizeValue{*std::move(length)};
+    }
     if (!sum || !all_finite(*sum)) return std::nullopt;
     if (!function_form && !all_non_negative(*sum)) return std::nullopt;
     if (no_font_relative(*sum)) {
@@ -175,9 +179,15 @@ std::optional<LineHeightValue> parse_line_height(std::string_view text) {
         if (!(*n >= 0)) return std::nullopt;
         return L{L::Number{*n}};
     }
+    const bool function_form = t.find('(') != std::string::npos;
     auto sum = parse_calc_length_sum(t);
+    if (!sum && function_form) {
+        auto length = math_function_length(t);
+        if (!length) return std::nullopt;
+        return L{*std::move(length)};
+    }
     if (!sum || !all_finite(*sum) || !no_font_relative(*sum)) return std::nullopt;
-    if (t.find('(') != std::string::npos) return L{linear_length_from_calc_sum(*sum)};
+    if (function_form) return L{linear_length_from_calc_sum(*sum)};
     if (!all_non_negative(*sum)) return std::nullopt;
     if (t.ends_with("%")) return L{L::FontScale{i32f32_from_f32(sum->percent)}};
     if (ends_with_em(t)) return L{L::FontScale{i32f32_from_f32(sum->em)}};

@@ -86,6 +86,24 @@ TEST(FontSize, MathFunctions) {
     EXPECT_EQ(parse_shorthand_font_size("MIN(10PT, 1EM)"), parse_font_size("min(10pt, 1em)"));
 }
 
+// A line height with min(), max() or clamp() resolves against the element's own font size.
+TEST(LineHeight, MathFunctions) {
+    const struct Case {
+        const char* text;
+        std::optional<Pt> want;  // with a 20 pt font size; nothing: no line height
+    } cases[] = {
+        {"min(30pt, 25pt)", pt(25)},
+        {"max(1.5em, 12pt)", pt(30)},
+        {"clamp(12pt, 120%, 40pt)", pt(24)},
+        {"min(1em, 2s)", std::nullopt},
+        {"min(12pt, 1.5)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_line_height(c.text);
+        EXPECT_EQ(parsed ? std::optional<Pt>(line_height_to_pt(*parsed, pt(20))) : std::nullopt, c.want) << c.text;
+    }
+}
+
 TEST(LineHeight, Table) {
     LengthSum calc_sum;
     calc_sum.em = 1;
