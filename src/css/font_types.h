@@ -46,7 +46,9 @@ struct FontSizeValue {
     struct Initial {
         friend bool operator==(const Initial&, const Initial&) = default;
     };
-    std::variant<Pt, ParentScale, LinearLength, css::FontRelativeLength, Inherit, Initial> value =
+    // A CssLength is a value with min(), max() or clamp(), resolved as other lengths are, with
+    // percentages and em against the parent's size.
+    std::variant<Pt, ParentScale, LinearLength, css::FontRelativeLength, css::CssLength, Inherit, Initial> value =
         Pt{};
     friend bool operator==(const FontSizeValue&, const FontSizeValue&) = default;
 };
@@ -73,7 +75,9 @@ struct LineHeightValue {
     struct Initial {
         friend bool operator==(const Initial&, const Initial&) = default;
     };
-    std::variant<Normal, Number, Length, FontScale, LinearLength, Inherit, Initial> value =
+    // A CssLength is a value with min(), max() or clamp(), percentages and em against the
+    // element's own font size.
+    std::variant<Normal, Number, Length, FontScale, LinearLength, css::CssLength, Inherit, Initial> value =
         Normal{};
     friend bool operator==(const LineHeightValue&, const LineHeightValue&) = default;
 };

@@ -8,6 +8,7 @@
 #include "css/value_color.h"
 #include "css/value_font.h"
 #include "css/value_length.h"
+#include "css/value_list_style.h"
 #include "css/value_split.h"
 
 namespace qm::css {
@@ -44,7 +45,9 @@ std::optional<MarginContentItem> parse_running_reference(MarginContentItem::Kind
     if (args.empty() || args.size() > 2) return std::nullopt;
     for (const auto& arg : args)
         if (arg.empty()) return std::nullopt;
-    MarginContentItem item{kind, std::move(args[0]), RunningPick::First};
+    MarginContentItem item;
+    item.kind = kind;
+    item.text = std::move(args[0]);
     if (args.size() == 2) {
         const auto pick = parse_running_pick(args[1]);
         if (!pick) return std::nullopt;
@@ -53,17 +56,31 @@ std::optional<MarginContentItem> parse_running_reference(MarginContentItem::Kind
     return item;
 }
 
+// counter(page) and counter(pages), with an optional counter style read as counter() reads it in
+// element content: one that does not parse leaves decimal digits, later arguments are ignored.
+std::optional<MarginContentItem> page_counter_item(std::string_view arguments) {
+    const std::vector<std::string> parts = split_top_level_commas(arguments);
+    if (parts.empty()) return std::nullopt;
+    const std::string counter = ascii_lowercase(trim_white_space(parts[0]));
+    MarginContentItem item;
+    if (counter == "page") item.kind = MarginContentItem::Kind::PageNumber;
+    else if (counter == "pages") item.kind = MarginContentItem::Kind::PageCount;
+    else return std::nullopt;
+    if (parts.size() > 1)
+        if (auto style = parse_counter_style_argument(parts[1])) item.counter_style = std::move(*style);
+    return item;
+}
+
 std::optional<MarginContentItem> content_item(const ValueToken& token) {
     using Kind = MarginContentItem::Kind;
-    if (token.kind == ValueTokenKind::String) return MarginContentItem{Kind::Text, token.text, RunningPick::First};
+    if (token.kind == ValueTokenKind::String) {
+        MarginContentItem text;
+        text.text = token.text;
+        return text;
+    }
     if (token.kind != ValueTokenKind::Function) return std::nullopt;
     const std::string name = ascii_lowercase(token.text);
-    if (name == "counter") {
-        const std::string argument = ascii_lowercase(trim_white_space(token.arguments));
-        if (argument == "page") return MarginContentItem{Kind::PageNumber, {}, RunningPick::First};
-        if (argument == "pages") return MarginContentItem{Kind::PageCount, {}, RunningPick::First};
-        return std::nullopt;
-    }
+    if (name == "counter") return page_counter_item(token.arguments);
     if (name == "string") return parse_running_reference(Kind::RunningString, token.arguments);
     if (name == "element") return parse_running_reference(Kind::RunningElement, token.arguments);
     return std::nullopt;

@@ -14,6 +14,7 @@
 #include "canvas/page_info.h"
 #include "canvas/pt.h"
 #include "css/color_types.h"
+#include "css/value_types.h"
 
 namespace qm::css {
 
@@ -34,6 +35,7 @@ struct MarginContentItem {
     Kind kind = Kind::Text;
     std::string text;  // Text: the string; RunningElement, RunningString: the name as written
     RunningPick pick = RunningPick::First;  // RunningElement, RunningString
+    ListStyleType counter_style;            // PageNumber, PageCount: Auto shows decimal digits
     friend bool operator==(const MarginContentItem&, const MarginContentItem&) = default;
 };
 

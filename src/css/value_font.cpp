@@ -92,6 +92,22 @@ constexpr std::string_view kDroppedPrefixWords[] = {"small-caps",    "ultra-cond
                                                     "condensed",     "semi-condensed",  "semi-expanded",
                                                     "expanded",      "extra-expanded",  "ultra-expanded"};
 
+// min(), max() and clamp() through the length grammar every other length property uses; a
+// unitless result is no length.
+std::optional<CssLength> math_function_length(std::string_view text) {
+    auto length = parse_css_length_strict(text);
+    if (!length) return std::nullopt;
+    switch (length->kind()) {
+        case CssLength::Kind::Absolute:
+        case CssLength::Kind::Percent:
+        case CssLength::Kind::Em:
+        case CssLength::Kind::Rem:
+        case CssLength::Kind::Calc:
+        case CssLength::Kind::Clamped: return length;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool calc_sum_has_only_absolute_part(const LengthSum& s) {
@@ -123,9 +139,14 @@ std::optional<FontSizeValue> parse_font_size(std::string_view text) {
         if (t == k.text) return FontSizeValue{canvas::pt_from_f32(k.points)};
     if (t == "larger") return FontSizeValue{FontSizeValue::ParentScale{kLargerFactor}};
     if (t == "smaller") return FontSizeValue{FontSizeValue::ParentScale{kSmallerFactor}};
-    auto sum = parse_calc_length_sum(t);
-    if (!sum || !all_finite(*sum)) return std::nullopt;
     bool function_form = t.find('(') != std::string::npos;
+    auto sum = parse_calc_length_sum(t);
+    if (!sum && function_form) {
+        auto length = math_function_length(t);
+        if (!length) return std::nullopt;
+        return FontSizeValue{*std::move(length)};
+    }
+    if (!sum || !all_finite(*sum)) return std::nullopt;
     if (!function_form && !all_non_negative(*sum)) return std::nullopt;
     if (no_font_relative(*sum)) {
         if (!function_form) {
@@ -158,9 +179,15 @@ std::optional<LineHeightValue> parse_line_height(std::string_view text) {
         if (!(*n >= 0)) return std::nullopt;
         return L{L::Number{*n}};
     }
+    const bool function_form = t.find('(') != std::string::npos;
     auto sum = parse_calc_length_sum(t);
+    if (!sum && function_form) {
+        auto length = math_function_length(t);
+        if (!length) return std::nullopt;
+        return L{*std::move(length)};
+    }
     if (!sum || !all_finite(*sum) || !no_font_relative(*sum)) return std::nullopt;
-    if (t.find('(') != std::string::npos) return L{linear_length_from_calc_sum(*sum)};
+    if (function_form) return L{linear_length_from_calc_sum(*sum)};
     if (!all_non_negative(*sum)) return std::nullopt;
     if (t.ends_with("%")) return L{L::FontScale{i32f32_from_f32(sum->percent)}};
     if (ends_with_em(t)) return L{L::FontScale{i32f32_from_f32(sum->em)}};
@@ -434,6 +461,8 @@ std::optional<Pt> resolve_style_length(const FontSizeValue& value, Pt parent, Pt
         result = canvas::pt_add(result, canvas::pt_mul_f32(refs.cap, f->cap));
         result = canvas::pt_add(result, canvas::pt_mul_f32(refs.lh, f->lh));
         result = canvas::pt_add(result, canvas::pt_mul_f32(refs.rlh, f->rlh));
+    } else if (const auto* length = std::get_if<CssLength>(&value.value)) {
+        result = resolve_length_to_pt(*length, parent, parent, root);
     } else if (std::holds_alternative<FontSizeValue::Inherit>(value.value)) {
         result = parent;
     } else {

@@ -79,6 +79,8 @@ Pt line_height_to_pt(const LineHeightValue& value, Pt font_size) {
         return Pt{canvas::i32f32_mul_floor(s->factor, font_size.value)};
     if (const auto* lin = std::get_if<LinearLength>(&value.value))
         return canvas::resolve_calc_length(*lin, font_size, font_size, Pt{}, Pt{});
+    if (const auto* length = std::get_if<CssLength>(&value.value))
+        return resolve_length_to_pt(*length, font_size, font_size, font_size);
     // Normal, Inherit and Initial: 6/5 of the font size on the milli-point grid, where a divisor
     // of 5 never meets a tie.
     return canvas::pt_mul_div(font_size, 6, 5);

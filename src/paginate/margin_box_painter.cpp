@@ -1,11 +1,11 @@
 #include "paginate/margin_box_painter.h"
 
-#include <charconv>
 #include <utility>
 
 #include "canvas/canvas.h"
 #include "layout/paragraph_flowable.h"
 #include "style/computed_values.h"
+#include "style/counter_styles.h"
 #include "text/paragraph.h"
 
 namespace qm::paginate {
@@ -65,12 +65,6 @@ text::TextAlignment paragraph_alignment(TextAlignCode align) {
 }
 
 }  // namespace
-
-std::string format_i32_decimal(std::int32_t value) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string(digits, end);
-}
 
 text::ParagraphStyle margin_box_text_style(const css::MarginBoxStyle& box, const css::PageStyle& page,
                                            const text::ParagraphStyle& base_style,
@@ -162,8 +156,12 @@ void MarginBoxPainter::paint(Canvas& canvas, const PageContext& context) const {
     for (const MarginContentItem& item : fields_.content) {
         switch (item.kind) {
             case MarginContentItem::Kind::Text: joined += item.text; break;
-            case MarginContentItem::Kind::PageNumber: joined += format_i32_decimal(context.page_counter); break;
-            case MarginContentItem::Kind::PageCount: joined += std::to_string(context.page_count); break;
+            case MarginContentItem::Kind::PageNumber:
+                joined += style::counter_representation(item.counter_style, context.page_counter);
+                break;
+            case MarginContentItem::Kind::PageCount:
+                joined += style::counter_representation(item.counter_style, context.page_count);
+                break;
             case MarginContentItem::Kind::RunningElement: {
                 auto entry = context.running_elements.find(item.text);
                 if (entry == context.running_elements.end()) break;

@@ -77,7 +77,4 @@ private:
                                                    const text::ParagraphStyle& base_style,
                                                    const css::NumberOrLength& base_line_height);
 
-// Decimal digits with a leading "-" for a negative number.
-[[nodiscard]] std::string format_i32_decimal(std::int32_t value);
-
 }  // namespace qm::paginate

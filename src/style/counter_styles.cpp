@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "base/numeric.h"
 #include "base/utf8.h"
 
 namespace qm::style {
@@ -731,25 +732,24 @@ std::optional<std::string> format_counter_text(const ComputedStyle& style, bool 
     return with_suffix(predefined_representation(kind, ordinal == 0 ? 1 : ordinal), kSuffix);
 }
 
-std::string counter_representation(const css::ListStyleType& type, std::int32_t value) {
+std::string counter_representation(const css::ListStyleType& type, std::int64_t value) {
     const ListStyleKind kind = type.kind;
     switch (kind) {
         case ListStyleKind::Auto:
         case ListStyleKind::Decimal: return decimal(value);
         case ListStyleKind::None: return {};
-        case ListStyleKind::DecimalLeadingZero: {
-            const std::int64_t wide = value;
-            return (wide < 0 ? "-" : "") + leading_zero_text(static_cast<std::uint64_t>(wide < 0 ? -wide : wide));
-        }
+        case ListStyleKind::DecimalLeadingZero:
+            return (value < 0 ? "-" : "") + leading_zero_text(static_cast<std::uint64_t>(value < 0 ? -value : value));
         case ListStyleKind::CustomString: return type.marker ? *type.marker : decimal(value);
         case ListStyleKind::CustomCounterStyleName:
         case ListStyleKind::AnonymousSymbols:
-            return type.symbols ? custom_counter_style_text(*type.symbols, value, false) : decimal(value);
+            return type.symbols ? custom_counter_style_text(*type.symbols, clamp_i128<std::int32_t>(value), false)
+                                : decimal(value);
         default: break;
     }
     if (is_bullet(kind)) return std::string(bullet(kind));
     if (value < 1) return decimal(value);
-    return predefined_representation(kind, static_cast<std::uint32_t>(value));
+    return predefined_representation(kind, saturating_u32(static_cast<std::uint64_t>(value)));
 }
 
 }  // namespace qm::style

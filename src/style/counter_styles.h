@@ -22,8 +22,9 @@ namespace qm::style {
 [[nodiscard]] std::optional<std::string> format_counter_text(const ComputedStyle& style, bool ordered,
                                                              std::uint32_t ordinal);
 
-// The representation of a signed counter value without prefix or suffix.
-[[nodiscard]] std::string counter_representation(const css::ListStyleType& type, std::int32_t value);
+// The representation of a counter value without prefix or suffix; wide enough for an unsigned
+// 32-bit page count.
+[[nodiscard]] std::string counter_representation(const css::ListStyleType& type, std::int64_t value);
 
 // The representation in a resolved counter-style definition; `with_affixes` adds its prefix and
 // suffix.

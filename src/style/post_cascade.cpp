@@ -73,6 +73,10 @@ void absolutize_line_height(ComputedStyle& style, Pt viewport_width, Pt viewport
         const Pt resolved = canvas::resolve_calc_length(*sum, Pt{style.font_size}, Pt{style.root_font_size},
                                                         viewport_width, viewport_height);
         if (resolved.raw() >= 0) absolute = resolved;
+    } else if (const auto* length = std::get_if<css::CssLength>(&style.line_height.value)) {
+        const Pt resolved = css::resolve_length_to_pt(*length, Pt{style.font_size}, Pt{style.font_size},
+                                                      Pt{style.root_font_size});
+        if (resolved.raw() >= 0) absolute = resolved;
     }
     if (absolute) style.line_height = L{L::Length{*absolute}};
 }

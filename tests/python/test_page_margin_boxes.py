@@ -68,3 +68,33 @@ def test_a_named_page_shows_its_own_margin_boxes_and_other_pages_the_base_ones(t
     assert len(pages) == 2
     assert "Preface" in pages[0] and "Front 1" in pages[0] and "Page" not in pages[0]
     assert "Page 2" in pages[1] and "Preface" not in pages[1] and "Front" not in pages[1]
+
+
+FOUR_PAGES = "".join(f"<div style='break-before: page'>Page{n}</div>" for n in ("A", "B", "C", "D"))
+
+
+@pytest.mark.parametrize(
+    "content, shown",
+    [
+        ("counter(page, lower-roman)", ["i", "ii", "iii", "iv"]),
+        ("'p. ' counter(page, upper-roman) ' / ' counter(pages, lower-alpha)", ["p. I / d", "p. II / d", "p. III / d", "p. IV / d"]),
+        ("counter(page, decimal-leading-zero) '-' counter(pages, upper-alpha)", ["01-D", "02-D", "03-D", "04-D"]),
+        ("counter(page, lower-greek)", ["α", "β", "γ", "δ"]),
+        ("counter(page, 'x')", ["x", "x", "x", "x"]),
+        ("counter(page, no-such-style)", ["1", "2", "3", "4"]),
+    ],
+)
+def test_page_counters_show_in_their_counter_style(tmp_path, content, shown):
+    css = "@page { size: 150mm 60mm; margin: 18mm 8mm; @bottom-center { content: %s } }" % content + BODY_CSS
+    pages = page_texts(render(tmp_path, FOUR_PAGES, css))
+    assert pages == [f"Page{n} {text}" for n, text in zip("ABCD", shown)]
+
+
+def test_front_matter_numbers_in_roman_then_the_body_in_decimal(tmp_path):
+    css = (
+        "@page { size: 150mm 60mm; margin: 18mm 8mm; @bottom-center { content: counter(page) } }"
+        "@page front { @bottom-center { content: 'Front ' counter(page, lower-roman) } }"
+        ".front { page: front }" + BODY_CSS
+    )
+    body = "<div class='front'>Preface</div><div class='front' style='break-before: page'>Foreword</div><div>Chapter</div>"
+    assert page_texts(render(tmp_path, body, css)) == ["Preface Front i", "Foreword Front ii", "Chapter 3"]

@@ -110,3 +110,50 @@ def test_spacing_in_font_units_follows_the_elements_font(tmp_path, css, size, ex
     (_, _, a_right, _), (_, b_left, _, _) = words(pdf, tmp_path)
     expected = space * size + extra_pt + extra_ex * x_height * size
     assert b_left - a_right == pytest.approx(expected, abs=0.3)
+
+
+def dejavu_pdf(body: str, css: str) -> bytes:
+    return PdfEngine(font_dirs=["/usr/share/fonts/truetype/dejavu"]).render_pdf(body, PAGE_CSS + css)
+
+
+@pytest.mark.parametrize(
+    "declaration, plain",
+    [
+        ("font-size: min(30pt, 25pt)", "font-size: 25pt"),
+        ("font-size: max(1.25em, 12pt)", "font-size: 25pt"),
+        ("font-size: clamp(12pt, 3em, 40pt)", "font-size: 40pt"),
+        ("font-size: clamp(12pt, 75%, 40pt)", "font-size: 15pt"),
+        ("font-size: calc(min(1em, 14pt) + 2pt)", "font-size: 16pt"),
+        ("font: max(0.5em, 18pt) 'DejaVu Sans'", "font: 18pt 'DejaVu Sans'"),
+    ],
+)
+def test_math_functions_size_text_like_the_size_they_compute(tmp_path, declaration, plain):
+    """Every expected size differs from the parent's 20 pt, so a refused declaration shows."""
+    def width(css: str) -> float:
+        pdf = dejavu_pdf("<div style='font-size: 20pt'><p>Sized</p></div>", "body { font-family: 'DejaVu Sans' } p { %s }" % css)
+        [(text, x_min, x_max, _)] = words(pdf, tmp_path)
+        assert text == "Sized"
+        return x_max - x_min
+
+    sized = width(declaration)
+    assert sized == pytest.approx(width(plain), abs=0.05)
+    assert sized != pytest.approx(width(""), abs=0.5)  # not the inherited 20 pt
+
+
+@pytest.mark.parametrize(
+    "declaration, plain",
+    [
+        ("line-height: min(40pt, 30pt)", "line-height: 30pt"),
+        ("line-height: max(2.5em, 10pt)", "line-height: 30pt"),
+        ("line-height: clamp(10pt, 300%, 24pt)", "line-height: 24pt"),
+    ],
+)
+def test_math_function_line_heights_space_lines_like_the_height_they_compute(tmp_path, declaration, plain):
+    def line_gap(css: str) -> float:
+        pdf = dejavu_pdf("<p>First<br>Second</p>", "body { font: 12pt 'DejaVu Sans' } p { %s }" % css)
+        tops = {text: y_min for text, _, _, y_min in words(pdf, tmp_path)}
+        return tops["Second"] - tops["First"]
+
+    gap = line_gap(declaration)
+    assert gap == pytest.approx(line_gap(plain), abs=0.05)
+    assert gap > line_gap("") + 5  # well above the normal line height of 12 pt text

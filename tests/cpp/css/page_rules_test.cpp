@@ -202,7 +202,7 @@ TEST(CssPageRules, MarginBoxesAndFootnoteArea) {
     ASSERT_EQ(all.margin_boxes.size(), 2u);
     EXPECT_EQ(all.margin_boxes[0].box, MarginBoxId::TopCenter);
     EXPECT_EQ(all.margin_boxes[0].content,
-              (std::vector<MarginContentItem>{{MarginContentItem::Kind::Text, "x", RunningPick::First}}));
+              (std::vector<MarginContentItem>{{MarginContentItem::Kind::Text, "x", RunningPick::First, {}}}));
     EXPECT_EQ(all.margin_boxes[0].width, milli(10000));  // merged: the later box adds its width
     EXPECT_EQ(all.margin_boxes[1].box, MarginBoxId::BottomRightCorner);
     EXPECT_EQ(all.margin_boxes[1].color, (CssColor{1, 0, 0, 1}));
@@ -224,13 +224,13 @@ TEST(CssMarginBoxDeclarations, Content) {
         Items expected;
     } cases[] = {
         {"'Page ' counter(page) ' of ' COUNTER(pages)",
-         Items{{{K::Text, "Page ", RunningPick::First}, {K::PageNumber, "", RunningPick::First},
-                {K::Text, " of ", RunningPick::First}, {K::PageCount, "", RunningPick::First}}}},
+         Items{{{K::Text, "Page ", RunningPick::First, {}}, {K::PageNumber, "", RunningPick::First, {}},
+                {K::Text, " of ", RunningPick::First, {}}, {K::PageCount, "", RunningPick::First, {}}}}},
         {"'a' counter(page) ident", std::nullopt},
         {"counter(chapter)", std::nullopt},
-        {"string(title, first-except)", Items{{{K::RunningString, "title", RunningPick::FirstExcept}}}},
-        {"element(Header, START)", Items{{{K::RunningElement, "Header", RunningPick::Start}}}},
-        {"element(\"h\")", Items{{{K::RunningElement, "h", RunningPick::First}}}},
+        {"string(title, first-except)", Items{{{K::RunningString, "title", RunningPick::FirstExcept, {}}}}},
+        {"element(Header, START)", Items{{{K::RunningElement, "Header", RunningPick::Start, {}}}}},
+        {"element(\"h\")", Items{{{K::RunningElement, "h", RunningPick::First, {}}}}},
         {"string(a, last, x)", std::nullopt},
         {"string(a, middle)", std::nullopt},
         {"string(\"\")", std::nullopt},
@@ -244,6 +244,36 @@ TEST(CssMarginBoxDeclarations, Content) {
         apply_margin_box_declaration(box, Declaration{"content", c.value, 0});
         EXPECT_EQ(box.content, c.expected) << c.value;
     }
+}
+
+TEST(CssMarginBoxDeclarations, PageCountersWithACounterStyle) {
+    using K = MarginContentItem::Kind;
+    using L = ListStyleKind;
+    const struct Case {
+        std::string value;
+        K kind;
+        L style;
+    } cases[] = {
+        {"counter(page, lower-roman)", K::PageNumber, L::LowerRoman},
+        {"counter( PAGES , Upper-Alpha )", K::PageCount, L::UpperAlpha},
+        {"counter(page, cjk-ideographic)", K::PageNumber, L::TradChineseInformal},
+        {"counter(page, \"*\")", K::PageNumber, L::CustomString},
+        {"counter(page, decimal-leading-zero, ignored)", K::PageNumber, L::DecimalLeadingZero},
+        // A style that does not parse leaves decimal digits, as counter() does in element content.
+        {"counter(page, 12)", K::PageNumber, L::Auto},
+        {"counter(page,)", K::PageNumber, L::Auto},
+    };
+    for (const Case& c : cases) {
+        MarginBoxStyle box;
+        apply_margin_box_declaration(box, Declaration{"content", "'p. ' " + c.value + " '.'", 0});
+        ASSERT_TRUE(box.content.has_value()) << c.value;
+        ASSERT_EQ(box.content->size(), 3u) << c.value;
+        EXPECT_EQ((*box.content)[1].kind, c.kind) << c.value;
+        EXPECT_EQ((*box.content)[1].counter_style.kind, c.style) << c.value;
+    }
+    MarginBoxStyle box;
+    apply_margin_box_declaration(box, Declaration{"content", "counter(chapter, lower-roman)", 0});
+    EXPECT_EQ(box.content, std::nullopt);
 }
 
 TEST(CssMarginBoxDeclarations, FieldsAndMerge) {

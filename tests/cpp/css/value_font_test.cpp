@@ -53,12 +53,55 @@ TEST(FontSize, Table) {
         {"12pt", FS{pt(12)}},
         {"revert-layer", FS{FS::Inherit{}}},
         {"initial", FS{FS::Initial{}}},
-        {"min(1em, 2px)", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_font_size(c.text), c.want) << c.text;
     EXPECT_FALSE(parse_shorthand_font_size("0").has_value());
     EXPECT_EQ(parse_shorthand_font_size("12PX"), (FS{pt(9)}));
+}
+
+// min(), max() and clamp() resolve against the parent's size (percentages and em) and the root's
+// (rem), as the same values do in other length properties.
+TEST(FontSize, MathFunctions) {
+    const FontRelativeRefs refs{};
+    const struct Case {
+        const char* text;
+        std::optional<Pt> want;  // with a 20 pt parent and a 10 pt root; nothing: no size
+    } cases[] = {
+        {"min(30pt, 25pt)", pt(25)},
+        {"MAX(1em, 12pt)", pt(20)},
+        {"max(150%, 12pt)", pt(30)},
+        {"clamp(12pt, 3em, 40pt)", pt(40)},
+        {"clamp(12pt, 0.5em, 40pt)", pt(12)},
+        {"calc(min(1em, 15pt) * 2)", pt(30)},
+        {"max(-5pt, -3pt)", std::nullopt},  // parsed, but a negative size is no size
+        {"min(12, 14)", std::nullopt},
+        {"min(1em, 2s)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_font_size(c.text);
+        const auto size = parsed ? resolve_style_length(*parsed, pt(20), pt(10), pt(800), pt(600), refs) : std::nullopt;
+        EXPECT_EQ(size, c.want) << c.text;
+    }
+    EXPECT_EQ(parse_shorthand_font_size("MIN(10PT, 1EM)"), parse_font_size("min(10pt, 1em)"));
+}
+
+// A line height with min(), max() or clamp() resolves against the element's own font size.
+TEST(LineHeight, MathFunctions) {
+    const struct Case {
+        const char* text;
+        std::optional<Pt> want;  // with a 20 pt font size; nothing: no line height
+    } cases[] = {
+        {"min(30pt, 25pt)", pt(25)},
+        {"max(1.5em, 12pt)", pt(30)},
+        {"clamp(12pt, 120%, 40pt)", pt(24)},
+        {"min(1em, 2s)", std::nullopt},
+        {"min(12pt, 1.5)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_line_height(c.text);
+        EXPECT_EQ(parsed ? std::optional<Pt>(line_height_to_pt(*parsed, pt(20))) : std::nullopt, c.want) << c.text;
+    }
 }
 
 TEST(LineHeight, Table) {

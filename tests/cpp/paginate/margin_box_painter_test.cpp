@@ -24,9 +24,9 @@ using test::rect;
 using test::pts;
 using Kind = MarginContentItem::Kind;
 
-MarginContentItem text_item(std::string text) { return {Kind::Text, std::move(text), css::RunningPick::First}; }
+MarginContentItem text_item(std::string text) { return {Kind::Text, std::move(text), css::RunningPick::First, {}}; }
 MarginContentItem item(Kind kind, std::string name = {}, css::RunningPick pick = css::RunningPick::First) {
-    return {kind, std::move(name), pick};
+    return {kind, std::move(name), pick, {}};
 }
 
 css::MarginBoxStyle box_style(css::MarginBoxId id, std::vector<MarginContentItem> content) {
@@ -387,10 +387,30 @@ TEST(MarginBoxPaint, PreviousPainterFirst) {
     EXPECT_EQ(drawn_text(paint(MarginBoxPainter(second), page_context(1, 1, 1))), "onetwo");
 }
 
-TEST(MarginBoxPaint, DecimalText) {
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0"}, {7, "7"}, {-7, "-7"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(format_i32_decimal(value), text);
+TEST(MarginBoxPaint, NumbersInTheirCounterStyle) {
+    const auto styled = [](Kind kind, css::ListStyleKind style) {
+        MarginContentItem counter = item(kind);
+        counter.counter_style.kind = style;
+        return counter;
+    };
+    const struct Case {
+        css::ListStyleKind style;
+        std::int32_t counter;
+        const char* text;
+    } cases[] = {
+        {css::ListStyleKind::LowerRoman, 4, "iv/xii"},
+        {css::ListStyleKind::UpperRoman, 9, "IX/XII"},
+        {css::ListStyleKind::LowerAlpha, 28, "ab/l"},
+        {css::ListStyleKind::DecimalLeadingZero, 3, "03/12"},
+        {css::ListStyleKind::LowerGreek, 2, "β/μ"},
+        {css::ListStyleKind::Decimal, -2147483647 - 1, "-2147483648/12"},
+        {css::ListStyleKind::None, 1, "/"},
+    };
+    for (const Case& c : cases) {
+        const MarginBoxPainter painter(top_center_fields(
+            {styled(Kind::PageNumber, c.style), text_item("/"), styled(Kind::PageCount, c.style)}));
+        EXPECT_EQ(drawn_text(paint(painter, page_context(1, 12, c.counter))), c.text);
+    }
 }
 
 }  // namespace
