@@ -234,6 +234,13 @@ BResult<double> f64_arg(PyObject* object, const ArgPlace& place) {
 
 BResult<float> f32_arg(PyObject* object, const ArgPlace& place) { return nearest_float(TRY(f64_arg(object, place))); }
 
+BResult<float> finite_f32_arg(PyObject* object, const ArgPlace& place) {
+    const float value = TRY(f32_arg(object, place));
+    if (std::isfinite(value)) return value;
+    return make_err(BoundaryError::argument_error(BoundaryError::Kind::ValueError,
+                                                  place.text() + " must be a finite number"));
+}
+
 BResult<std::int64_t> i64_arg(PyObject* object, const ArgPlace& place) {
     const long long value = PyLong_AsLongLong(object);
     if (value == -1 && PyErr_Occurred() != nullptr) {

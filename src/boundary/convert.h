@@ -78,6 +78,8 @@ private:
 // Anything CPython converts to a float, ints included.
 [[nodiscard]] BResult<double> f64_arg(PyObject* object, const ArgPlace& place);
 [[nodiscard]] BResult<float> f32_arg(PyObject* object, const ArgPlace& place);
+// As f32_arg, refusing NaN and the infinities (also a double too large for a float) with a ValueError.
+[[nodiscard]] BResult<float> finite_f32_arg(PyObject* object, const ArgPlace& place);
 [[nodiscard]] BResult<std::int64_t> i64_arg(PyObject* object, const ArgPlace& place);
 // A negative value, or one of 2^64 or more, is an OverflowError; one from 2^32 (2^8) on a
 // ValueError.
