@@ -78,6 +78,10 @@ BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name)
     PyRef item = TRY(get_item(args, index));
     return f32_arg(item.get(), ArgPlace(name));
 }
+BResult<float> finite_f32_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return finite_f32_arg(item.get(), ArgPlace(name));
+}
 BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name) {
     PyRef item = TRY(get_item(args, index));
     return u32_arg(item.get(), ArgPlace(name));

@@ -39,6 +39,7 @@ struct BorrowedText {
 [[nodiscard]] BResult<std::string> path_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<float> finite_f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index,
                                                                      std::string_view name);
