@@ -78,6 +78,10 @@ BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name)
     PyRef item = TRY(get_item(args, index));
     return f32_arg(item.get(), ArgPlace(name));
 }
+BResult<float> finite_f32_item(PyObject* args, Py_ssize_t index, std::string_view name) {
+    PyRef item = TRY(get_item(args, index));
+    return finite_f32_arg(item.get(), ArgPlace(name));
+}
 BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name) {
     PyRef item = TRY(get_item(args, index));
     return u32_arg(item.get(), ArgPlace(name));
@@ -233,6 +237,13 @@ BResult<double> f64_arg(PyObject* object, const ArgPlace& place) {
 }
 
 BResult<float> f32_arg(PyObject* object, const ArgPlace& place) { return nearest_float(TRY(f64_arg(object, place))); }
+
+BResult<float> finite_f32_arg(PyObject* object, const ArgPlace& place) {
+    const float value = TRY(f32_arg(object, place));
+    if (std::isfinite(value)) return value;
+    return make_err(BoundaryError::argument_error(BoundaryError::Kind::ValueError,
+                                                  place.text() + " must be a finite number"));
+}
 
 BResult<std::int64_t> i64_arg(PyObject* object, const ArgPlace& place) {
     const long long value = PyLong_AsLongLong(object);

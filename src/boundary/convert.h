@@ -39,6 +39,7 @@ struct BorrowedText {
 [[nodiscard]] BResult<std::string> path_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<bool> bool_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<float> f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
+[[nodiscard]] BResult<float> finite_f32_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<std::uint32_t> u32_item(PyObject* args, Py_ssize_t index, std::string_view name);
 [[nodiscard]] BResult<std::optional<std::int64_t>> optional_i64_item(PyObject* args, Py_ssize_t index,
                                                                      std::string_view name);
@@ -78,6 +79,8 @@ private:
 // Anything CPython converts to a float, ints included.
 [[nodiscard]] BResult<double> f64_arg(PyObject* object, const ArgPlace& place);
 [[nodiscard]] BResult<float> f32_arg(PyObject* object, const ArgPlace& place);
+// As f32_arg, refusing NaN and the infinities (also a double too large for a float) with a ValueError.
+[[nodiscard]] BResult<float> finite_f32_arg(PyObject* object, const ArgPlace& place);
 [[nodiscard]] BResult<std::int64_t> i64_arg(PyObject* object, const ArgPlace& place);
 // A negative value, or one of 2^64 or more, is an OverflowError; one from 2^32 (2^8) on a
 // ValueError.

@@ -148,7 +148,7 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
     items.header_text_last = TRY(optional_text(args, 23));
 
     items.header_font_name = TRY(optional_text(args, 26));
-    items.header_font_size = TRY(optional_option(args, 27, f32_arg));
+    items.header_font_size = TRY(optional_option(args, 27, finite_f32_arg));
     items.header_color = TRY(optional_text(args, 28));
     items.header_html_first = TRY(optional_text(args, 29));
     items.header_html = TRY(optional_text(args, 30));
@@ -158,16 +158,16 @@ BResult<EngineOptionItems> convert_items(PyObject* args) {
     items.footer_text = TRY(optional_text(args, 37));
     items.footer_text_last = TRY(optional_text(args, 38));
     items.footer_font_name = TRY(optional_text(args, 41));
-    items.footer_font_size = TRY(optional_option(args, 42, f32_arg));
+    items.footer_font_size = TRY(optional_option(args, 42, finite_f32_arg));
     items.footer_color = TRY(optional_text(args, 43));
 
     items.watermark_text = TRY(optional_text(args, 45));
     items.watermark_html = TRY(optional_text(args, 46));
     items.watermark_image = TRY(optional_path(args, 47));
-    items.watermark_opacity = TRY(option_item(args, 50, f32_arg));
-    items.watermark_rotation_deg = TRY(option_item(args, 51, f32_arg));
+    items.watermark_opacity = TRY(option_item(args, 50, finite_f32_arg));
+    items.watermark_rotation_deg = TRY(option_item(args, 51, finite_f32_arg));
     items.watermark_font_name = TRY(optional_text(args, 52));
-    items.watermark_font_size = TRY(optional_option(args, 53, f32_arg));
+    items.watermark_font_size = TRY(optional_option(args, 53, finite_f32_arg));
     items.watermark_color = TRY(optional_text(args, 54));
 
     items.paginated_context = TRY(optional_option(args, 55, text_map_arg));
@@ -243,10 +243,10 @@ BResult<std::optional<engine::WatermarkSpec>> watermark_spec_from_py(PyObject* o
     spec.value = TRY(required("value", str_arg));
     spec.layer = TRY(required("layer", str_arg));
     spec.semantics = TRY(optional("semantics", str_arg));
-    spec.opacity = TRY(required("opacity", f32_arg));
-    spec.rotation_deg = TRY(required("rotation_deg", f32_arg));
+    spec.opacity = TRY(required("opacity", finite_f32_arg));
+    spec.rotation_deg = TRY(required("rotation_deg", finite_f32_arg));
     spec.font_name = TRY(optional("font_name", str_arg));
-    spec.font_size = TRY(optional("font_size", f32_arg));
+    spec.font_size = TRY(optional("font_size", finite_f32_arg));
     spec.color = TRY(optional("color", str_arg));
     return Spec(std::move(spec));
 }

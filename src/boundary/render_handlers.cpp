@@ -300,8 +300,8 @@ BResult<PyRef> plan_template_compose(engine::PdfEngine& engine, PyObject* args) 
     const BorrowedText html = TRY(borrowed_text_item(args, 0, "html"));
     const std::string css = TRY(text_item(args, 1, "css"));
     const TextPairs items = TRY(name_path_pairs_item(args, 2, "template_catalog"));
-    const float dx = TRY(f32_item(args, 3, "dx"));
-    const float dy = TRY(f32_item(args, 4, "dy"));
+    const float dx = TRY(finite_f32_item(args, 3, "dx"));
+    const float dy = TRY(finite_f32_item(args, 4, "dy"));
     const std::vector<TemplateCatalogInfo> catalog = TRY(read_template_catalog(items));
     std::map<std::string, std::uint32_t, std::less<>> template_pages;
     for (const TemplateCatalogInfo& entry : catalog) {

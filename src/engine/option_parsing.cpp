@@ -16,12 +16,13 @@ Pt points(float value) { return canvas::pt_from_f32(value); }
 
 bool any_present(const OptionalText& a, const OptionalText& b, const OptionalText& c) { return a || b || c; }
 
-Result<float, OptionError> dimension_or(const OptionalValue& item, float fallback) {
+Result<float, OptionError> dimension_or(const OptionalValue& item, float fallback, std::string_view option) {
     const std::optional<float> value = TRY(page_dimension_from_py(item));
-    return value.value_or(fallback);
+    return finite_length(option, value.value_or(fallback));
 }
 
 struct TextBandItems {
+    std::string_view band;  // "header" or "footer", the prefix of its option names
     OptionalText& text_first;
     OptionalText& text;
     OptionalText& text_last;
@@ -34,8 +35,9 @@ struct TextBandItems {
 
 // The text form of a band. Its lengths are read and checked even when no text is given.
 Result<std::optional<TextBand>, OptionError> read_text_band(TextBandItems items, float default_x, float default_y) {
-    const float x = TRY(dimension_or(items.x, default_x));
-    const float y = TRY(dimension_or(items.y, default_y));
+    const std::string prefix(items.band);
+    const float x = TRY(dimension_or(items.x, default_x, prefix + "_x"));
+    const float y = TRY(dimension_or(items.y, default_y, prefix + "_y"));
     if (!any_present(items.text_first, items.text, items.text_last)) return std::optional<TextBand>();
     TextBand band;
     band.font_name = items.font_name ? std::move(*items.font_name) : std::string(kDefaultBandFont);
@@ -55,21 +57,21 @@ Result<std::optional<TextBand>, OptionError> read_text_band(TextBandItems items,
 Result<Unit, OptionError> read_bands(EngineOptions& options, EngineOptionItems& items) {
     if (any_present(items.header_html_first, items.header_html, items.header_html_last)) {
         HtmlBand band;
-        band.x = points(TRY(dimension_or(items.header_html_x, 36.0f)));
-        band.y = points(TRY(dimension_or(items.header_html_y, 18.0f)));
-        band.width = points(TRY(dimension_or(items.header_html_width, 540.0f)));
-        band.height = points(TRY(dimension_or(items.header_html_height, 42.0f)));
+        band.x = points(TRY(dimension_or(items.header_html_x, 36.0f, "header_html_x")));
+        band.y = points(TRY(dimension_or(items.header_html_y, 18.0f, "header_html_y")));
+        band.width = points(TRY(dimension_or(items.header_html_width, 540.0f, "header_html_width")));
+        band.height = points(TRY(dimension_or(items.header_html_height, 42.0f, "header_html_height")));
         band.html_first = std::move(items.header_html_first);
         band.html = std::move(items.header_html);
         band.html_last = std::move(items.header_html_last);
         options.header_html = std::move(band);
     } else {
-        options.header = TRY(read_text_band({items.header_text_first, items.header_text, items.header_text_last,
+        options.header = TRY(read_text_band({"header", items.header_text_first, items.header_text, items.header_text_last,
                                              items.header_x, items.header_y, items.header_font_name,
                                              items.header_font_size, items.header_color},
                                             36.0f, 18.0f));
     }
-    options.footer = TRY(read_text_band({items.footer_text_first, items.footer_text, items.footer_text_last,
+    options.footer = TRY(read_text_band({"footer", items.footer_text_first, items.footer_text, items.footer_text_last,
                                          items.footer_x, items.footer_y, items.footer_font_name,
                                          items.footer_font_size, items.footer_color},
                                         36.0f, 24.0f));

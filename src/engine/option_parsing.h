@@ -147,8 +147,12 @@ struct EngineOptionItems {
 [[nodiscard]] std::optional<float> parse_length_points(std::string_view text);
 // A number, an integer or a length text, in points; absent stays absent.
 [[nodiscard]] Result<std::optional<float>, OptionError> page_dimension_from_py(const OptionalValue& item);
-// A number or length on all four sides, or a dict of "top", "right", "bottom", "left".
-[[nodiscard]] Result<PageMargins, OptionError> page_margins_from_py(const OptionValue& value);
+// A number or length on all four sides, or a dict of "top", "right", "bottom", "left". A side
+// that is NaN or infinite fails, named after `option`.
+[[nodiscard]] Result<PageMargins, OptionError> page_margins_from_py(const OptionValue& value, std::string_view option);
+// The points themselves, or the error of an `option` that is NaN or infinite: drawn, such a length
+// would silently become 0.
+[[nodiscard]] Result<float, OptionError> finite_length(std::string_view option, float points);
 // The page_width/page_height, page_margin and page_margins steps.
 [[nodiscard]] Result<Unit, OptionError> read_page_size(EngineOptions& options, const OptionalValue& width,
                                                        const OptionalValue& height);

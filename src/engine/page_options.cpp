@@ -198,9 +198,14 @@ Result<std::optional<float>, OptionError> page_dimension_from_py(const OptionalV
     return std::optional<float>(TRY(std::move(*points)));
 }
 
-Result<PageMargins, OptionError> page_margins_from_py(const OptionValue& value) {
+Result<float, OptionError> finite_length(std::string_view option, float points) {
+    if (std::isfinite(points)) return points;
+    return make_err(OptionError{std::string(option) + " must be a finite length, got " + format_fixed_f32(points, 3)});
+}
+
+Result<PageMargins, OptionError> page_margins_from_py(const OptionValue& value, std::string_view option) {
     if (auto points = scalar_points(value)) {
-        const float side = TRY(std::move(*points));
+        const float side = TRY(finite_length(option, TRY(std::move(*points))));
         return uniform_margins(canvas::pt_from_f32(side));
     }
     if (value.dict) {
@@ -209,7 +214,7 @@ Result<PageMargins, OptionError> page_margins_from_py(const OptionValue& value) 
         constexpr std::string_view kKeys[] = {"top", "right", "bottom", "left"};
         for (std::size_t i = 0; i < 4; ++i) {
             const std::optional<float> side = TRY(page_dimension_item(value, kKeys[i]));
-            *sides[i] = canvas::pt_from_f32(side.value_or(0.0f));
+            *sides[i] = canvas::pt_from_f32(TRY(finite_length(option, side.value_or(0.0f))));
         }
         return margins;
     }
@@ -233,7 +238,7 @@ Result<Unit, OptionError> read_page_size(EngineOptions& options, const OptionalV
 
 Result<Unit, OptionError> read_page_margin(EngineOptions& options, const OptionalValue& margin) {
     if (!margin) return Unit{};
-    options.page_margin = TRY(page_margins_from_py(*margin));
+    options.page_margin = TRY(page_margins_from_py(*margin, "page_margin"));
     options.page_margin_given = true;
     return Unit{};
 }
@@ -258,7 +263,7 @@ Result<Unit, OptionError> read_page_margins(EngineOptions& options, const Option
             return make_err(OptionError{"page_margins key must be an int page number or 'n'/'each', got " +
                                         quoted_text(key.normalized)});
         }
-        options.page_margins.insert_or_assign(key.page, TRY(page_margins_from_py(entry.value)));
+        options.page_margins.insert_or_assign(key.page, TRY(page_margins_from_py(entry.value, "page_margins")));
         options.page_margin_given = true;
         if (is_each_key(entry.key)) options.page_margins_repeat_last = true;
     }

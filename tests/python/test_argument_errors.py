@@ -53,6 +53,11 @@ WRONG_ARGUMENTS = [
      "render_image_pages_to_dir() argument 'prefix' must be str or None, not int"),
     (lambda: ENGINE.plan_template_compose("<p/>", "", [], "0"), TypeError,
      "plan_template_compose() argument 'dx' must be a number, not str"),
+    # A plan shifted by no number could never be composed.
+    (lambda: ENGINE.plan_template_compose("<p/>", "", [], float("nan")), ValueError,
+     "plan_template_compose() argument 'dx' must be a finite number"),
+    (lambda: ENGINE.plan_template_compose("<p/>", "", [], 0, 1e300), ValueError,
+     "plan_template_compose() argument 'dy' must be a finite number"),
     (lambda: ENGINE.emit_html("<p/>", "x.html", 1), TypeError, "emit_html() argument 'wrap' must be bool, not int"),
     (lambda: ENGINE.register_bundle(1), TypeError, "register_bundle() argument 'bundle' must be AssetBundle, not int"),
     (lambda: AssetBundle().add("a.css"), TypeError, "add() argument 'asset' must be Asset, not str"),

@@ -84,6 +84,18 @@ ITEM_CONVERSION_ERRORS = [
     ({"watermark": {"kind": "text", "value": "x"}}, ValueError, "missing required field layer"),
     ({"watermark": dict(SPEC, opacity="0.5")}, TypeError, "PdfEngine() argument 'watermark[\"opacity\"]' must be a number, not str"),
     ({"watermark": dict(SPEC, kind=None)}, TypeError, "PdfEngine() argument 'watermark[\"kind\"]' must be str, not NoneType"),
+    # A number that is no number would be drawn as nothing: an invisible band text or watermark.
+    ({"header_font_size": float("nan")}, ValueError, "PdfEngine() argument 'header_font_size' must be a finite number"),
+    ({"footer_font_size": float("inf")}, ValueError, "PdfEngine() argument 'footer_font_size' must be a finite number"),
+    ({"watermark_opacity": float("nan")}, ValueError, "PdfEngine() argument 'watermark_opacity' must be a finite number"),
+    ({"watermark_rotation_deg": float("-inf")}, ValueError,
+     "PdfEngine() argument 'watermark_rotation_deg' must be a finite number"),
+    # beyond the single-precision range
+    ({"watermark_font_size": 1e300}, ValueError, "PdfEngine() argument 'watermark_font_size' must be a finite number"),
+    ({"watermark": dict(SPEC, opacity=float("nan"))}, ValueError,
+     "PdfEngine() argument 'watermark[\"opacity\"]' must be a finite number"),
+    ({"watermark": dict(SPEC, font_size=float("inf"))}, ValueError,
+     "PdfEngine() argument 'watermark[\"font_size\"]' must be a finite number"),
     # Conversion order decides between conversion errors.
     ({"page_width": [1], "lazy_max_passes": -1}, OverflowError, "PdfEngine() argument 'lazy_max_passes' must be an int from 0 to 4294967295"),
     ({"font_files": 5, "document_flag_a": 1}, TypeError,
@@ -165,6 +177,14 @@ REJECTED = [
     ({"page_margin": [1]}, MARGIN_VALUE),
     ({"page_margin": "wide"}, 'Invalid length: "wide"'),
     ({"page_margins": [1]}, MARGINS_DICT),
+    # A length that is no number would be laid out as 0.
+    ({"page_margin": float("nan")}, "page_margin must be a finite length, got nan"),
+    ({"page_margin": {"top": 10, "left": float("-inf")}}, "page_margin must be a finite length, got -inf"),
+    ({"page_margins": {2: {"bottom": 1e39}}}, "page_margins must be a finite length, got inf"),
+    ({"header_x": float("nan")}, "header_x must be a finite length, got nan"),
+    ({"footer_y": float("inf")}, "footer_y must be a finite length, got inf"),
+    ({"header_html": "<b/>", "header_html_height": float("nan")}, "header_html_height must be a finite length, got nan"),
+    ({"header_html": "<b/>", "header_html_x": float("-inf")}, "header_html_x must be a finite length, got -inf"),
     ({"page_margins": {-1: 5}}, MARGIN_KEYS),
     ({"page_margins": {1.5: 5}}, MARGIN_KEYS),
     ({"page_margins": {"X ": 5}}, "page_margins key must be an int page number or 'n'/'each', got \"x\""),

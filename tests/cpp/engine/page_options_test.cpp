@@ -149,10 +149,15 @@ TEST(PageMarginStep, NumbersTextsAndDicts) {
         {OptionValue::dictionary({entry(text("right"), text("wide"))}), "Invalid length: \"wide\""},
         {OptionValue::opaque(), kMarginValueMessage},
         {text("1e3"), "Invalid length: \"1e3\""},
+        {OptionValue::real(std::numeric_limits<double>::quiet_NaN()), "page_margin must be a finite length, got nan"},
+        {OptionValue::dictionary({entry(text("left"), OptionValue::real(-std::numeric_limits<double>::infinity()))}),
+         "page_margin must be a finite length, got -inf"},
+        {OptionValue::real(1e39), "page_margin must be a finite length, got inf"},
     };
     for (const auto& e : errors) {
         EngineOptions options;
         EXPECT_EQ(read_page_margin(options, e.value).error().message, e.message);
+        EXPECT_FALSE(options.page_margin_given);
     }
     EngineOptions untouched;
     ASSERT_TRUE(read_page_margin(untouched, std::nullopt).is_ok());
