@@ -125,7 +125,6 @@ Marker choose_marker(const ItemInput& in, BuildEnv& env, std::optional<std::stri
     Marker marker;
     const ComputedStyle& marker_style = in.marker_style != nullptr ? *in.marker_style : in.style;
     const bool inside = in.style.list_style_position == style::ListStylePosition::Inside;
-    if (is_inline_level(in.style.display)) return marker;
     if (std::optional<std::string> content = in.marker_content) {
         if (content->empty()) return marker;
         text = *content;
@@ -221,7 +220,7 @@ std::optional<FlowableBox> item_flowable(ItemInput& in, BuildEnv& env, StoryBuil
                                                       marker.inside, in.style.direction == style::Direction::Rtl);
 }
 
-// The "LI" box around the item's line box, as an inline item for an inline-level item that
+// The "LI" box around the item's line box, as an inline item for an inline list item that
 // does not float.
 StoryItems li_box_items(FlowableBox line_box, const ComputedStyle& style) {
     StoryItem inner = StoryItem::block(std::move(line_box));
@@ -232,7 +231,7 @@ StoryItems li_box_items(FlowableBox line_box, const ComputedStyle& style) {
     StoryItems out;
     if (!container) return out;
     const bool floats = style.float_side == style::FloatSide::Left || style.float_side == style::FloatSide::Right;
-    if (!floats && (is_inline_level(style.display) || style.display == DisplayKind::InlineListItem)) {
+    if (!floats && style.display == DisplayKind::InlineListItem) {
         out.push_back(StoryItem::inline_item(std::move(*container), resolve_vertical_align(style, Pt{style.font_size})));
     } else {
         StoryItem item = StoryItem::block(std::move(*container));
@@ -336,22 +335,22 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
         style::set_container_fields(info, *style, env.ancestors());
         const bool li = child->is_element_named("li");
         if (li && style->display == DisplayKind::None) continue;
-        if (!li && !is_list_item(style->display)) {
+        // A list-item display makes an item, as does an li's block display (the default
+        // stylesheet's); an li shown inline, inline-block, flex, grid or as a table part is that
+        // box, with no marker and no number.
+        const bool li_contents = li && style->display == DisplayKind::Contents;
+        const bool item = is_list_item(style->display) || (li && style->display == DisplayKind::Block);
+        if (!li_contents && !item) {
             loose.push_back(child);
             continue;
         }
         close_loose();
-        if (li && style->display == DisplayKind::Contents) {
+        if (li_contents) {
             env.ancestors().push_back(std::move(info));
             for (const html::NodeRef& grandchild : child->child_handles())
                 for (StoryItem& item : html_element_to_story(grandchild, *style, env, context))
                     items.push_back(std::move(item));
             env.ancestors().pop_back();
-            continue;
-        }
-        // A flex or grid item of a list is that container, not a list item with a marker.
-        if (li && is_flex_or_grid(style->display)) {
-            for (StoryItem& item : html_element_to_story(child, list.style, env, context)) items.push_back(std::move(item));
             continue;
         }
         build_list_child_item(child, std::move(info), *style, numbering, nested && index == 0, env, context, items);

@@ -1017,3 +1017,38 @@ def test_paragraphs_whose_bottom_margins_meet_column_ends_render_every_word_in_o
     assert [w.text for w in read] == [f"a{i}x{j}" for i in range(paragraphs) for j in range(words)]
     # No line hangs below the page area.
     assert max(w.box.y1 for w in found) <= 380
+
+
+def page_lines(path: pathlib.Path) -> list[str]:
+    return [line.strip() for line in pages_text(path)[0].splitlines() if line.strip()]
+
+
+@pytest.mark.parametrize(
+    ("body", "expected"),
+    [
+        # Inline items share a line, the space between them kept, and carry no marker.
+        ("<ul><li style='display:inline'>Home</li> <li style='display:inline'>About</li></ul>", ["Home About"]),
+        ("<ol><li style='display:inline'>Home</li> <li style='display:inline'>About</li></ol>", ["Home About"]),
+        # Boxes that are not list items take no number: the real items around them count on.
+        ("<ol><li>one</li><li style='display:inline'>Home</li><li>two</li></ol>", ["1. one", "Home", "2. two"]),
+        ("<ol><li style='display:flex'>Flex</li><li>one</li></ol>", ["Flex", "1. one"]),
+        ("<ol><li style='display:flow-root'>Root</li><li>one</li></ol>", ["Root", "1. one"]),
+        ("<ol><li style='display:inline-block'>Box</li><li>one</li></ol>", ["Box", "1. one"]),
+        ("<ol start='4'><li style='display:inline-table'>Tab</li><li>four</li><li>five</li></ol>",
+         ["Tab", "4. four", "5. five"]),
+        # An inline list item keeps its marker and its number.
+        ("<ol><li style='display:inline list-item'>p</li> <li style='display:inline list-item'>q</li></ol>",
+         ["1. p", "2. q"]),
+    ],
+)
+def test_list_children_that_are_not_list_items_are_ordinary_boxes(tmp_path, body, expected):
+    assert page_lines(render(tmp_path, body)) == expected
+
+
+def test_space_between_inline_block_items_is_kept_as_between_spans(tmp_path):
+    boxes = "<{0} style='display:inline-block'>a</{0}> <{0} style='display:inline-block'>b</{0}>"
+    in_list = words(render(tmp_path, f"<ul style='padding:0'>{boxes.format('li')}</ul>", name="list.pdf"))
+    in_div = words(render(tmp_path, f"<div>{boxes.format('span')}</div>", name="div.pdf"))
+    assert [word for _, word, _, _ in in_list] == ["a", "b"]
+    assert in_list[0][3] == in_list[1][3]
+    assert [x for _, _, x, _ in in_list] == pytest.approx([x for _, _, x, _ in in_div], abs=0.01)
