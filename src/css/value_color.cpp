@@ -355,8 +355,9 @@ std::optional<canvas::Color> parse_rgb_triplet(std::string_view text) {
 
 bool color_needs_cascade(std::string_view text) {
     std::string t = ascii_lowercase(text);
-    return t.find("var(") != std::string::npos || !keyword_offsets(text, "currentcolor").empty() ||
-           t.find("color-mix(") != std::string::npos;
+    // The keyword counts only outside strings and url() addresses; most values hold neither.
+    return t.find("var(") != std::string::npos || t.find("color-mix(") != std::string::npos ||
+           (t.find("currentcolor") != std::string::npos && !keyword_offsets(text, "currentcolor").empty());
 }
 
 bool color_has_var_or_mix(std::string_view text) {

@@ -214,7 +214,8 @@ Result<PageMargins, OptionError> page_margins_from_py(const OptionValue& value, 
         constexpr std::string_view kKeys[] = {"top", "right", "bottom", "left"};
         for (std::size_t i = 0; i < 4; ++i) {
             const std::optional<float> side = TRY(page_dimension_item(value, kKeys[i]));
-            *sides[i] = canvas::pt_from_f32(TRY(finite_length(option, side.value_or(0.0f))));
+            const std::string named_side = std::string(option) + "[\"" + std::string(kKeys[i]) + "\"]";
+            *sides[i] = canvas::pt_from_f32(TRY(finite_length(named_side, side.value_or(0.0f))));
         }
         return margins;
     }

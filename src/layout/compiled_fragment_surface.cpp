@@ -715,11 +715,9 @@ void CompiledFragmentSurfaceFlowable::key_tags(std::vector<canvas::CanvasCommand
     {
         const std::lock_guard<std::mutex> lock(compiled_->mutex);
         // A drawing on another grid with other tags names other elements.
-        if (!compiled_->first_tag_key || compiled_->tag_count != count) {
-            compiled_->first_tag_key = new_fragment_keys(count);
-            compiled_->tag_count = count;
-        }
-        key = *compiled_->first_tag_key;
+        auto [found, made] = compiled_->first_tag_keys.try_emplace(count, 0);
+        if (made) found->second = new_fragment_keys(count);
+        key = found->second;
     }
     canvas::change_commands_deep(commands, [&](canvas::CanvasCommand& command) {
         if (keyed(command)) command.get<canvas::BeginTag>().fragment_key = key++;

@@ -150,10 +150,10 @@ private:
         Compiled own_grid;
         std::mutex mutex;
         std::map<std::int64_t, std::unique_ptr<Compiled>> by_phase;
-        // The keys the tags of the content take (BeginTag::fragment_key), the first and how many:
-        // each tag's copies in every fragment, on whichever grid, then make one element.
-        std::optional<std::uint64_t> first_tag_key;
-        std::size_t tag_count = 0;
+        // The first of the keys the tags of the content take (BeginTag::fragment_key), by how many
+        // tags a drawing holds: each tag's copies in every fragment, on whichever grid, then make
+        // one element, and a drawing on another grid with other tags never renames them.
+        std::map<std::size_t, std::uint64_t> first_tag_keys;
     };
     // Gives each tag of a drawing of the content its key.
     void key_tags(std::vector<canvas::CanvasCommand>& commands) const;

@@ -239,15 +239,6 @@ void retarget_links(PdfDocument& document, std::span<const CarriedAnnotations> p
 
 // The template page's inherited Rotate, when it is an integer other than 0: the output page is
 // viewed as the template page was.
-std::optional<PdfObject> page_rotation(const PdfObjectTable& objects, PdfObjectId page) {
-    auto rotate = pdf_page_inherited_rotate(objects, page);
-    if (rotate.is_err()) return std::nullopt;
-    const PdfObject* value = resolve_or_null(objects, *rotate.value());
-    const std::int64_t* degrees = value ? value->as_integer() : nullptr;
-    if (degrees == nullptr || *degrees == 0) return std::nullopt;
-    return PdfObject(*degrees);
-}
-
 }  // namespace
 
 std::string_view annotation_mode_name(AnnotationMode mode) {
@@ -372,7 +363,9 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
         page_dict.insert_or_assign("Contents", make_reference(content_number));
         page_dict.insert_or_assign("Resources", PdfObject(PdfDictionary{{"XObject", PdfObject(std::move(xobjects))}}));
         page_dict.insert_or_assign("MediaBox", PdfObject(std::move(template_box)));
-        if (auto rotate = page_rotation(document.objects, template_page)) page_dict.insert_or_assign("Rotate", std::move(*rotate));
+        // The template's turn as readers take it, an inherited one included; an invalid one is none.
+        if (const int turns = pdf_page_quarter_turns(document.objects, template_page))
+            page_dict.insert_or_assign("Rotate", PdfObject(static_cast<std::int64_t>(turns) * 90));
         if (auto annots = TRY(carry_page_annotations(document, template_dict, page, mode))) {
             page_dict.insert_or_assign("Annots", PdfObject(std::move(*annots)));
             carried.push_back({page, item.template_id});

@@ -188,7 +188,7 @@ ul, ol, menu, dir {
 }
 /* Each list opens its own list-item counter, so that a nested list counts apart from the list
    around it and counters(list-item, ".") reads 1.2 (HTML, Rendering, "Lists"). */
-ol, ul, menu {
+ol, ul, menu, dir {
     counter-reset: list-item;
 }
 /* Markers of nested lists, as HTML's rendering rules give them. */

@@ -63,11 +63,6 @@ std::optional<Outline> points_outline(const XmlDocument& doc, std::size_t elemen
     return out;
 }
 
-bool is_shape_name(std::string_view name) {
-    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
-           name == "polyline" || name == "polygon";
-}
-
 // Follows a use inside clip or mask content: its id is pushed while the target is handled.
 template <typename Handle>
 void follow_use(SvgCompileContext& ctx, std::size_t use, const Matrix& matrix, Handle&& handle) {
@@ -106,7 +101,7 @@ void clip_geometry(SvgCompileContext& ctx, std::size_t element, Outline& out, co
         follow_use(ctx, element, matrix, [&](std::size_t target, const Matrix& placed) {
             clip_geometry(ctx, target, out, placed, depth + 1);
         });
-    } else if (is_shape_name(name)) {
+    } else if (is_svg_shape_name(name)) {
         if (const auto outline = svg_shape_outline(doc, element, ctx.viewport))
             append_mapped(ctx, *outline, matrix, out);
     }
@@ -135,7 +130,7 @@ void mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& cu
         follow_use(ctx, element, matrix, [&](std::size_t target, const Matrix& placed) {
             mask_geometry(ctx, target, placed, style, bright, dark, depth + 1);
         });
-    } else if (is_shape_name(name)) {
+    } else if (is_svg_shape_name(name)) {
         if (const auto outline = svg_shape_outline(doc, element, ctx.viewport)) {
             const bool is_bright = fill_luminance(style) * style.fill_opacity >= 0.5f;
             append_mapped(ctx, *outline, matrix, is_bright ? bright : dark);
@@ -144,6 +139,11 @@ void mask_geometry(SvgCompileContext& ctx, std::size_t element, const Matrix& cu
 }
 
 }  // namespace
+
+bool is_svg_shape_name(std::string_view name) {
+    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
+           name == "polyline" || name == "polygon";
+}
 
 std::optional<SvgBox> outline_box(const Outline& outline) {
     SvgBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};

@@ -21,6 +21,10 @@ struct SvgBox {
     friend bool operator==(const SvgBox&, const SvgBox&) = default;
 };
 
+// Whether an element of this local name is a shape: path, rect, circle, ellipse, line, polyline
+// or polygon.
+[[nodiscard]] bool is_svg_shape_name(std::string_view name);
+
 // The box of an outline's points: MoveTo and LineTo ends and all three CurveTo points. None
 // without points or with a coordinate that is not finite.
 [[nodiscard]] std::optional<SvgBox> outline_box(const Outline& outline);

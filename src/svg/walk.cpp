@@ -78,13 +78,6 @@ bool paints_overlapping_layers(const SvgStyle& style) {
     return (fills && strokes) || style.marker_start || style.marker_mid || style.marker_end;
 }
 
-// The elements whose outline paint_svg_shape draws.
-bool is_svg_shape_name(std::string_view name) {
-    for (const std::string_view shape : {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"})
-        if (name == shape) return true;
-    return false;
-}
-
 bool is_data_uri(std::string_view href) {
     return href.size() >= 5 && ascii_equal_ignore_case(href.substr(0, 5), "data:");
 }

@@ -179,8 +179,8 @@ REJECTED = [
     ({"page_margins": [1]}, MARGINS_DICT),
     # A length that is no number would be laid out as 0.
     ({"page_margin": float("nan")}, "page_margin must be a finite length, got nan"),
-    ({"page_margin": {"top": 10, "left": float("-inf")}}, "page_margin must be a finite length, got -inf"),
-    ({"page_margins": {2: {"bottom": 1e39}}}, "page_margins must be a finite length, got inf"),
+    ({"page_margin": {"top": 10, "left": float("-inf")}}, 'page_margin["left"] must be a finite length, got -inf'),
+    ({"page_margins": {2: {"bottom": 1e39}}}, 'page_margins["bottom"] must be a finite length, got inf'),
     ({"header_x": float("nan")}, "header_x must be a finite length, got nan"),
     ({"footer_y": float("inf")}, "footer_y must be a finite length, got inf"),
     ({"header_html": "<b/>", "header_html_height": float("nan")}, "header_html_height must be a finite length, got nan"),

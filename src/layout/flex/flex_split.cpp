@@ -377,14 +377,14 @@ private:
     SplitResult split_line(std::size_t i, const FlexLine& line, Pt remaining, std::optional<Pt> fixed,
                            const std::optional<HorizontalLineLayout>& layout) {
         if (!(Pt{} < remaining)) return split_before(i);
+        // Overflow of the lines above reaching past the space goes on first; the line follows it.
+        if (i > 0) {
+            if (SplitResult cut = split_overflowing_row_items(flex_, w_, h_, i)) return cut;
+        }
         // A line with an item that avoids breaks inside goes on whole, unless it starts the page.
         if (!(overflowing_first_ && i == 0) &&
             std::ranges::any_of(line, [&](std::uint32_t index) { return avoids_cut(*flex_.items[index].child); })) {
             return split_before(i);
-        }
-        // Overflow of the lines above reaching past the space goes on first; the line follows it.
-        if (i > 0) {
-            if (SplitResult cut = split_overflowing_row_items(flex_, w_, h_, i)) return cut;
         }
         if (line.size() == 1) return split_single_item_line(i, line, remaining, fixed, layout);
         if (flex_.is_grid() && !fixed) return fragment_grid_row(i, line, remaining, *layout);

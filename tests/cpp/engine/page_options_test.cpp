@@ -151,7 +151,7 @@ TEST(PageMarginStep, NumbersTextsAndDicts) {
         {text("1e3"), "Invalid length: \"1e3\""},
         {OptionValue::real(std::numeric_limits<double>::quiet_NaN()), "page_margin must be a finite length, got nan"},
         {OptionValue::dictionary({entry(text("left"), OptionValue::real(-std::numeric_limits<double>::infinity()))}),
-         "page_margin must be a finite length, got -inf"},
+         "page_margin[\"left\"] must be a finite length, got -inf"},
         {OptionValue::real(1e39), "page_margin must be a finite length, got inf"},
     };
     for (const auto& e : errors) {
