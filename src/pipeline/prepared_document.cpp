@@ -124,9 +124,14 @@ img {
     display: inline-block;
 }
 html, body, div, p, section, article, header, footer, aside, nav, main, blockquote, figure, figcaption,
-h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, li, table, thead, tbody, tfoot, tr, td, th, pre, hr, center,
+h1, h2, h3, h4, h5, h6, ul, ol, menu, dir, dl, dt, dd, table, thead, tbody, tfoot, tr, td, th, pre, hr, center,
 address, form, fieldset, legend, details, summary, hgroup, search, dialog {
     display: block;
+}
+/* An li is a list item by its display alone (HTML, Rendering, "Lists"): given another display it
+   is that box, with no marker. */
+li {
+    display: list-item;
 }
 /* The align attribute of images and tables (HTML, Rendering, "Attributes for embedded content
    and images", "Tables"): left and right float them, the other keywords align an image in its line,

@@ -60,16 +60,21 @@ StoryItems single_paragraph_form(ElementBuild& element, const FlowRoles& roles, 
                                  element.parent_difference);
 }
 
+// A box of no style of its own that tags the items with `role`.
+StoryItem role_box(StoryItems items, const ComputedStyle& style, std::string_view role) {
+    const InlineRunOptions runs = InlineRunOptions::of(style);
+    layout::ContainerFlowable box(wrap_inline_runs(std::move(items), runs), canvas::Pt{style.font_size},
+                                  canvas::Pt{style.root_font_size});
+    box.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
+    box.with_role(role);
+    box.record_mut().lang = style.part_lang;
+    return StoryItem::block(std::make_unique<layout::ContainerFlowable>(std::move(box)));
+}
+
 // One "LI" box around a group of terms and descriptions.
 void close_group(StoryItems& group, const ComputedStyle& style, StoryItems& out) {
     if (group.empty()) return;
-    const InlineRunOptions runs = InlineRunOptions::of(style);
-    layout::ContainerFlowable box(wrap_inline_runs(std::move(group), runs), canvas::Pt{style.font_size},
-                                  canvas::Pt{style.root_font_size});
-    box.record_mut().paints_decoration = style.visibility == style::Visibility::Visible;
-    box.with_role("LI");
-    box.record_mut().lang = style.part_lang;
-    out.push_back(StoryItem::block(std::make_unique<layout::ContainerFlowable>(std::move(box))));
+    out.push_back(role_box(std::move(group), style, "LI"));
     group.clear();
 }
 
@@ -113,6 +118,12 @@ StoryItems container_form(ElementBuild& element, StoryItems children, bool inlin
     const bool paragraph = inline_only && !roles.container_box &&
                            (display == DisplayKind::Block || display == DisplayKind::FlowRoot) &&
                            is_phrasing_text(element.node);
+    // An li that is no list item has no marker, and its content is the body of its "LI".
+    if (element.info.tag == "li" && !items.empty()) {
+        StoryItem body = role_box(std::move(items), element.style, "LBody");
+        items.clear();
+        items.push_back(std::move(body));
+    }
     return styled_container_item(std::move(items), element.style, paragraph ? roles.text : roles.container_box,
                                  element.parent_difference);
 }

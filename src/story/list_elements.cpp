@@ -335,11 +335,10 @@ StoryItems build_list_element(ElementBuild& list, BuildEnv& env, StoryBuildConte
         style::set_container_fields(info, *style, env.ancestors());
         const bool li = child->is_element_named("li");
         if (li && style->display == DisplayKind::None) continue;
-        // A list-item display makes an item, as does an li's block display (the default
-        // stylesheet's); an li shown inline, inline-block, flex, grid or as a table part is that
-        // box, with no marker and no number.
+        // A list-item display makes an item; an li shown as a block, inline, inline-block, flex,
+        // grid or a table part is that box, with no marker and no number.
         const bool li_contents = li && style->display == DisplayKind::Contents;
-        const bool item = is_list_item(style->display) || (li && style->display == DisplayKind::Block);
+        const bool item = is_list_item(style->display);
         if (!li_contents && !item) {
             loose.push_back(child);
             continue;

@@ -219,9 +219,8 @@ bool declares_font_weight(const SpecifiedStyle& block) {
     return !block.font_weight.is_unset() || block.font_weight_raw.has_value() || block.all_keyword != kUnsetKeyword;
 }
 
-bool is_list_item(const ComputedStyle& style, const ElementInfo& element) {
-    return style.display == DisplayKind::ListItem || style.display == DisplayKind::InlineListItem ||
-           css::eq_ignore_ascii_case(element.tag, "li");
+bool is_list_item(const ComputedStyle& style) {
+    return style.display == DisplayKind::ListItem || style.display == DisplayKind::InlineListItem;
 }
 
 // The one element or pseudo-element whose style is being computed. Declarations held for var()
@@ -688,7 +687,7 @@ std::optional<ComputedStyle> pseudo_element_style(const CascadeContext& context,
                                                   const ComputedStyle& originating,
                                                   std::span<const ElementInfo> ancestors, PseudoElement pseudo,
                                                   bool keep_marker) {
-    if (pseudo == PseudoElement::Marker && !is_list_item(originating, element)) return std::nullopt;
+    if (pseudo == PseudoElement::Marker && !is_list_item(originating)) return std::nullopt;
     if (!context.styles().has_rules_for(pseudo)) return std::nullopt;
     // Matched before the record is seeded: most elements have no rule for most pseudo-elements.
     std::vector<const CompiledStyleRule*> rules;

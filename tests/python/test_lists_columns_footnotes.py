@@ -20,6 +20,7 @@ from layout_probes import render as probe_render
 from layout_probes import FONT_DIRS, page_count, red_mask
 from layout_probes import words as probe_words
 from quillmark import PdfEngine
+from tagged_pdf_rules import broken_rules
 
 BASE_CSS = "body { font-family: 'DejaVu Sans'; font-size: 10pt; margin: 0 }"
 PAGE_CSS = "@page { size: 400pt 500pt; margin: 40pt }"
@@ -590,6 +591,14 @@ def test_structure_tree_holds_lists_items_labels_and_bodies(tmp_path):
         assert [role for d, role in inside if d == 2] == ["Lbl", "LBody"] * len(items)
 
 
+# An li that is no list item is still an item of its list: its blocks stand in a list body.
+@pytest.mark.parametrize("display", ["block", "flow-root", "inline-block"])
+def test_an_li_that_is_no_list_item_holds_its_blocks_in_a_list_body(tmp_path, display):
+    path = render(tmp_path, f"<ul><li>One</li><li style='display: {display}'><p>Two</p></li></ul>")
+    assert broken_rules(path.read_bytes()) == []
+    assert structure_roles(path)[-3:] == [(2, "LI"), (3, "LBody"), (4, "P")]
+
+
 LONG_ITEM = " ".join(f"w{i:02d}" for i in range(1, 41))
 
 
@@ -1032,6 +1041,7 @@ def page_lines(path: pathlib.Path) -> list[str]:
         # Boxes that are not list items take no number: the real items around them count on.
         ("<ol><li>one</li><li style='display:inline'>Home</li><li>two</li></ol>", ["1. one", "Home", "2. two"]),
         ("<ol><li style='display:flex'>Flex</li><li>one</li></ol>", ["Flex", "1. one"]),
+        ("<ol><li style='display:block'>Block</li><li>one</li></ol>", ["Block", "1. one"]),
         ("<ol><li style='display:flow-root'>Root</li><li>one</li></ol>", ["Root", "1. one"]),
         ("<ol><li style='display:inline-block'>Box</li><li>one</li></ol>", ["Box", "1. one"]),
         ("<ol start='4'><li style='display:inline-table'>Tab</li><li>four</li><li>five</li></ol>",
@@ -1043,6 +1053,25 @@ def page_lines(path: pathlib.Path) -> list[str]:
 )
 def test_list_children_that_are_not_list_items_are_ordinary_boxes(tmp_path, body, expected):
     assert page_lines(render(tmp_path, body)) == expected
+
+
+# An li is a list item by its display: given another, even block, by the author's style sheet it
+# has no marker; as a list item it keeps its marker in flex and grid lists, in a list that
+# shows only its contents and outside any list.
+@pytest.mark.parametrize(
+    ("body", "css", "expected"),
+    [
+        ("<ol><li>one</li><li>two</li></ol>", "li { display: block }", ["one", "two"]),
+        ("<ol><li>one</li></ol>", "li { display: block } li::marker { content: 'x' }", ["one"]),
+        ("<ol><li>one</li><li>two</li></ol>", "ol { display: flex; gap: 40pt }", ["1. one 2. two"]),
+        ("<ol><li>one</li><li>two</li></ol>", "ol { display: grid }", ["1. one", "2. two"]),
+        ("<ol><li>one</li><li>two</li></ol>", "ol { display: contents }", ["1. one", "2. two"]),
+        ("<li>stray</li><p>text</p><li>next</li>", "li { list-style-type: decimal }", ["1. stray", "text", "2. next"]),
+    ],
+)
+def test_an_li_shows_a_marker_exactly_when_it_is_a_list_item(tmp_path, body, css, expected):
+    lines = page_lines(render(tmp_path, body, "ol, ul { margin: 0 } p { margin: 0 }" + css))
+    assert [line.split() for line in lines] == [line.split() for line in expected]
 
 
 def test_space_between_inline_block_items_is_kept_as_between_spans(tmp_path):

@@ -684,12 +684,14 @@ TEST(StyleCascade, PseudoElementStyles) {
         {"no rule at all", "p{color:red}", "p", css::PseudoElement::After, false, false},
         {"after rule does not serve before", "p::after{content:'x'}", "p", css::PseudoElement::Before, false, false},
         {"first-letter needs no content", "p::first-letter{color:red}", "p", css::PseudoElement::FirstLetter, false, true},
-        {"marker of a list item kept", "li::marker{color:red}", "li", css::PseudoElement::Marker, true, true},
-        {"marker without content and not kept", "li::marker{color:red}", "li", css::PseudoElement::Marker, false, false},
-        {"marker with declared content", "li::marker{content:'*'}", "li", css::PseudoElement::Marker, false, true},
-        {"marker content none still declares", "li::marker{content:none}", "li", css::PseudoElement::Marker, false, true},
-        {"marker content normal does not", "li::marker{content:normal}", "li", css::PseudoElement::Marker, false, false},
+        {"marker of a list item kept", "li{display:list-item} li::marker{color:red}", "li", css::PseudoElement::Marker, true, true},
+        {"marker without content and not kept", "li{display:list-item} li::marker{color:red}", "li", css::PseudoElement::Marker, false, false},
+        {"marker with declared content", "li{display:list-item} li::marker{content:'*'}", "li", css::PseudoElement::Marker, false, true},
+        {"marker content none still declares", "li{display:list-item} li::marker{content:none}", "li", css::PseudoElement::Marker, false, true},
+        {"marker content normal does not", "li{display:list-item} li::marker{content:normal}", "li", css::PseudoElement::Marker, false, false},
         {"marker of a non-list element", "div::marker{content:'*'}", "div", css::PseudoElement::Marker, true, false},
+        {"marker of an li shown as a block", "li::marker{content:'*'}", "li", css::PseudoElement::Marker, true, false},
+        {"marker of another list item", "div{display:list-item} div::marker{color:red}", "div", css::PseudoElement::Marker, true, true},
     };
     for (const Case& c : cases) {
         const CascadeContext context = cascade_context(c.author);
