@@ -187,6 +187,9 @@ struct ContainerRecord {
     CssLength max_height;
     // Preferred width divided by height; used only when positive and finite.
     std::optional<float> aspect_ratio;
+    // The width is a replaced element's natural width standing for an automatic one: a height
+    // imposed on the box gives the width through the aspect ratio instead.
+    bool width_follows_ratio = false;
     bool box_sizing_border_box = false;
     // The containing block runs right to left: with no auto margin, the left margin gives way
     // when the width and margins do not fill the line, so the box keeps to the right.
@@ -369,6 +372,7 @@ public:
     void drop_own_layouts(std::vector<const Flowable*>& children) const override;
     void draw_stretched_height(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const override;
     bool has_auto_height() const override;
+    std::optional<RatioWidth> width_through_ratio(Pt outer_height, Pt avail_w) const override;
     std::optional<MarginSet> margins(Pt avail_w) const override;
     Pt horizontal_extras(Pt avail_w) const override;
     Pt outer_width(Pt width, Pt avail_w) const override;

@@ -270,6 +270,19 @@ std::optional<Pt> ContainerFlowable::outer_max_width(Pt avail_w) const {
     return outer_width_of_length(*this, value, extras, margins_sum);
 }
 
+std::optional<RatioWidth> ContainerFlowable::width_through_ratio(Pt outer_height, Pt avail_w) const {
+    if (!record().width_follows_ratio || !record().aspect_ratio || !has_auto_height()) return std::nullopt;
+    const ContainerBoxMetrics box = resolve_container_box_model(*this, avail_w);
+    // A natural ratio is the content box's, whatever the box sizing.
+    const Pt height = pt_sub(outer_height, pt_sum({box.margin.top, box.margin.bottom, box.border.top,
+                                                   box.border.bottom, box.padding.top, box.padding.bottom}));
+    const Pt width = canvas::pt_from_f32(*record().aspect_ratio * canvas::pt_to_f32(pt_nonneg(height)));
+    const Pt outer = pt_add(pt_nonneg(width), horizontal_edges(*this, avail_w).total());
+    // Its automatic minimum is the width the ratio transfers, not its content's.
+    if (is_auto_like(record().min_width)) return RatioWidth{outer, outer};
+    return RatioWidth{outer, outer_min_width(avail_w).value_or(Pt{})};
+}
+
 std::optional<Pt> ContainerFlowable::outer_min_width(Pt avail_w) const {
     const std::optional<MarginSet> set = margins(avail_w);
     const Pt margins_sum = pt_add(set->right.value_or(Pt{}), set->left.value_or(Pt{}));

@@ -25,6 +25,7 @@ constexpr QuestionSet kLineBoxForwards = QuestionSet::all().without({
     Question::WithFixedSize,
     Question::DrawStretchedHeight,
     Question::HasAutoHeight,
+    Question::WidthThroughRatio,
     Question::WrapStretched,
     Question::WrapStretchedWithBasis,
     Question::DrawStretched,

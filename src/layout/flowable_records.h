@@ -84,6 +84,13 @@ struct MarginSet {
     friend bool operator==(const MarginSet&, const MarginSet&) = default;
 };
 
+// The margin-box width a box takes through its aspect ratio from an imposed height, and the least
+// width a flex line may shrink it to: its min-width, or without one that same width.
+struct RatioWidth {
+    Pt width;
+    Pt minimum;
+};
+
 // Side codes of a float placement (not the style's float codes).
 enum class FloatPlacementSide : std::uint8_t { Left = 0, Right = 1, None = 2 };
 

@@ -79,6 +79,11 @@ bool ForwardingFlowable::has_auto_height() const {
     return inner_->has_auto_height();
 }
 
+std::optional<RatioWidth> ForwardingFlowable::width_through_ratio(Pt outer_height, Pt avail_w) const {
+    if (!forwards(Question::WidthThroughRatio)) return Flowable::width_through_ratio(outer_height, avail_w);
+    return inner_->width_through_ratio(outer_height, avail_w);
+}
+
 std::optional<MarginSet> ForwardingFlowable::margins(Pt avail_w) const {
     if (!forwards(Question::Margins)) return Flowable::margins(avail_w);
     return inner_->margins(avail_w);

@@ -160,8 +160,10 @@ ImageBoxSize size_image_box(const style::ComputedStyle& style, std::optional<std
     }
     out.ratio = style.aspect_ratio ? *style.aspect_ratio : intrinsic_ratio.value_or(kDefaultRatio);
 
-    if (is_auto_like(out.effective_width) && is_auto_like(out.effective_height))
+    if (is_auto_like(out.effective_width) && is_auto_like(out.effective_height)) {
         out.effective_width = CssLength::absolute(intrinsic ? intrinsic->first : canvas::pt_mul_f32(fonts.size, 4.0f));
+        out.width_follows_ratio = intrinsic_ratio.has_value() || style.aspect_ratio.has_value();
+    }
 
     // Definite sizes at story time.
     std::optional<Pt> width;

@@ -23,6 +23,9 @@ struct ImageBoxSize {
     css::CssLength effective_width;   // the box lengths layout resolves
     css::CssLength effective_height;
     float ratio = 0;                  // width over height
+    // effective_width is the natural width standing for an automatic one: an imposed height
+    // gives the width through the ratio instead.
+    bool width_follows_ratio = false;
     Pt final_width;                   // the image's own size, at least 1 pt each
     Pt final_height;
 };

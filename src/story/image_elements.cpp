@@ -45,14 +45,17 @@ CssLength component_length(const css::PositionComponent& component) {
     return component.offset;
 }
 
-// The element's style for the container of a wrapped image: the box's lengths and ratio.
-style::ComputedStyle boxed_image_style(const style::ComputedStyle& style, const ImageBoxSize& box) {
+// The container of a wrapped image: the element's style with the box's lengths and ratio.
+StoryItems boxed_image_item(StoryItems items, const style::ComputedStyle& style, const ImageBoxSize& box) {
     style::ComputedStyle boxed = style;
     boxed.width = box.effective_width;
     boxed.height = box.effective_height;
     boxed.aspect_ratio = box.ratio;
     clip_replaced_content_to_corners(boxed);
-    return boxed;
+    std::optional<layout::ContainerFlowable> container = styled_container(boxed, std::move(items), std::nullopt, false);
+    if (!container) return {};
+    container->record_mut().width_follows_ratio = box.width_follows_ratio;
+    return container_item(std::move(*container), boxed);
 }
 
 }  // namespace
@@ -122,7 +125,7 @@ StoryItems build_svg_image(ElementBuild& element, BuildEnv& env, std::string tex
     fields.stretch = true;
     items.push_back(StoryItem::block(
         std::make_unique<layout::SvgFlowable>(layout::SvgFlowable(std::move(fields)).with_role(std::string(role)))));
-    return styled_container_item(std::move(items), boxed_image_style(style, box), std::nullopt, false);
+    return boxed_image_item(std::move(items), style, box);
 }
 
 }  // namespace
@@ -169,7 +172,7 @@ StoryItems build_image_element(ElementBuild& element, BuildEnv& env) {
     }
     items.push_back(StoryItem::block(
         std::make_unique<layout::ImageFlowable>(layout::ImageFlowable(std::move(settings)).with_role(std::string(role)))));
-    return styled_container_item(std::move(items), boxed_image_style(style, box), std::nullopt, false);
+    return boxed_image_item(std::move(items), style, box);
 }
 
 }  // namespace qm::story

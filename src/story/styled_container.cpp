@@ -289,8 +289,8 @@ bool creates_stacking_context(const ComputedStyle& s) {
            s.clip_path != nullptr;
 }
 
-std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, StoryItems items,
-                                                  std::optional<std::string_view> role, bool no_replaced_scan) {
+std::optional<ContainerFlowable> styled_container(const ComputedStyle& style, StoryItems items,
+                                                 std::optional<std::string_view> role, bool no_replaced_scan) {
     if (items.empty() && is_plain_box(style) && !style.mask_border.source) {
         const bool forced_break = style.break_before != style::BreakValue::Auto ||
                                   style.break_after != style::BreakValue::Auto;
@@ -298,7 +298,7 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
         ContainerFlowable carrier({}, canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
         set_positioning_fields(carrier.record_mut(), style);
         if (role) carrier.with_role(*role);
-        return boxed(std::move(carrier));
+        return carrier;
     }
     InlineRunOptions runs = InlineRunOptions::of(style);
     runs.no_wrap = style.white_space == style::WhiteSpace::Pre || style.white_space == style::WhiteSpace::NoWrap ||
@@ -312,7 +312,14 @@ std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, St
     ContainerFlowable container(std::move(children), canvas::Pt{style.font_size}, canvas::Pt{style.root_font_size});
     apply_element_box_style(container, style);
     if (role) container.with_role(*role);
-    return boxed(std::move(container));
+    return container;
+}
+
+std::optional<FlowableBox> build_styled_container(const ComputedStyle& style, StoryItems items,
+                                                  std::optional<std::string_view> role, bool no_replaced_scan) {
+    std::optional<ContainerFlowable> container = styled_container(style, std::move(items), role, no_replaced_scan);
+    if (!container) return std::nullopt;
+    return boxed(std::move(*container));
 }
 
 void apply_element_box_style(ContainerFlowable& container, const ComputedStyle& style) {
@@ -325,11 +332,15 @@ void apply_element_box_style(ContainerFlowable& container, const ComputedStyle& 
 
 StoryItems styled_container_item(StoryItems items, const ComputedStyle& style, std::optional<std::string_view> role,
                                  bool no_replaced_scan) {
-    std::optional<FlowableBox> container = build_styled_container(style, std::move(items), role, no_replaced_scan);
+    std::optional<ContainerFlowable> container = styled_container(style, std::move(items), role, no_replaced_scan);
+    if (!container) return {};
+    return container_item(std::move(*container), style);
+}
+
+StoryItems container_item(ContainerFlowable container, const ComputedStyle& style) {
     StoryItems out;
-    if (!container) return out;
     StoryItem item;
-    item.box = element_item_box(style, std::move(*container), 0);
+    item.box = element_item_box(style, boxed(std::move(container)), 0);
     out.push_back(std::move(item));
     return out;
 }

@@ -7,13 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "layout/container_flowable.h"
 #include "layout/flowable.h"
 #include "story/story_items.h"
 #include "style/computed_style.h"
-
-namespace qm::layout {
-class ContainerFlowable;
-}
 
 namespace qm::story {
 
@@ -36,6 +33,11 @@ namespace qm::story {
 [[nodiscard]] std::optional<FlowableBox> build_styled_container(const style::ComputedStyle& style, StoryItems items,
                                                                 std::optional<std::string_view> role,
                                                                 bool no_replaced_scan);
+// The same container before it is boxed, for a builder that sets more of its record.
+[[nodiscard]] std::optional<layout::ContainerFlowable> styled_container(const style::ComputedStyle& style,
+                                                                        StoryItems items,
+                                                                        std::optional<std::string_view> role,
+                                                                        bool no_replaced_scan);
 
 // The element's box model, decoration, effects and text fields, as build_styled_container
 // copies them into its container.
@@ -45,6 +47,8 @@ void apply_element_box_style(layout::ContainerFlowable& container, const style::
 // when no container is built.
 [[nodiscard]] StoryItems styled_container_item(StoryItems items, const style::ComputedStyle& style,
                                                std::optional<std::string_view> role, bool no_replaced_scan);
+// The container as that item.
+[[nodiscard]] StoryItems container_item(layout::ContainerFlowable container, const style::ComputedStyle& style);
 
 // The wrapper builders' container around several items: the element's font sizes, visible when
 // the element is, and the containing block of positioned descendants.

@@ -520,6 +520,27 @@ def test_cards_that_avoid_breaks_inside_go_on_whole(container, cards):
     assert sorted(w.text for w in drawn) == sorted([f"Card{i}" for i in range(cards)] + [f"line{i}" for i in range(cards)])
 
 
+# A container starting low on the page whose first item avoids breaks inside: that item goes on
+# whole to the next page when it fits there, and is cut only when no page holds it; no line is
+# lost or shown twice.
+@pytest.mark.parametrize("container", [
+    "display: flex; flex-direction: column",
+    "display: flex; flex-wrap: wrap",
+    "display: flex",
+    "display: grid; grid-template-columns: 1fr 1fr",
+])
+@pytest.mark.parametrize("lines, whole", [(8, True), (40, False)], ids=["fits a page", "taller than a page"])
+def test_first_item_that_avoids_breaks_inside_moves_whole(container, lines, whole):
+    item = "<div style='break-inside: avoid'>" + "<br>".join(f"a{k}" for k in range(lines)) + "</div>"
+    body = f"<div style='height: 150pt'></div><div style='{container}'>{item}<div>b0</div></div>"
+    css = "@page { size: 300pt 220pt; margin: 10pt } body { margin: 0; font: 10pt 'DejaVu Sans' }"
+    drawn = probe_words(probe_render(body, css))
+    item_words = [w for w in drawn if w.text.startswith("a")]
+    assert [w.text for w in item_words] == [f"a{k}" for k in range(lines)]
+    assert item_words[0].page == 2
+    assert ({w.page for w in item_words} == {2}) == whole
+
+
 # A one-column grid whose item stands in fixed rows 300 pt tall in all, on pages with 200 pt of
 # room: the item's box goes on over the next page, its short content drawn once, and what
 # follows the grid starts below it.
@@ -1059,6 +1080,39 @@ def test_percentage_sized_images_fit_their_cards(container, sizing):
     red = colour_box(probe_render(body, page), (255, 0, 0))
     assert red is not None and red.x0 >= 10 and red.x1 <= 290
     assert red.x1 - red.x0 > 240
+
+
+SVG_40_BY_20 = ("data:image/svg+xml;base64," + base64.b64encode(
+    b'<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">'
+    b'<rect width="40" height="20" fill="#f00"/></svg>').decode())
+
+
+# An image stretched across a row of definite height takes its width through its ratio, so it
+# keeps its proportions however narrow the row; one that does not stretch, or whose width or
+# height is set, is the control. Its natural size is 30 x 15 pt.
+@pytest.mark.parametrize("row, image, size", [
+    ("height: 45pt", "", (90, 45)),
+    ("height: 45pt; width: 50pt", "", (90, 45)),
+    ("height: 45pt", "border: 5pt solid #00f", (70, 35)),
+    ("height: 45pt", "box-sizing: border-box; border: 5pt solid #00f", (70, 35)),
+    ("height: 45pt", "min-width: 10pt; flex-shrink: 0", (90, 45)),
+    ("height: 45pt; width: 50pt", "min-width: 10pt", (50, 45)),
+    ("height: 45pt", "max-width: 60pt", (60, 45)),
+    ("height: 45pt; align-items: center", "", (30, 15)),
+    ("height: 45pt", "height: 30pt", (60, 30)),
+    ("height: 45pt", "width: 30pt", (30, 45)),
+    ("height: 45pt; flex-wrap: wrap", "", (30, 45)),
+], ids=["stretched", "narrow row", "border", "border box", "min-width, no shrink", "min-width lets it shrink",
+        "max-width", "centred", "height set", "width set", "wrapping row"])
+@pytest.mark.parametrize("source", ["png", "svg"])
+def test_image_stretched_across_a_row_keeps_its_ratio(row, image, size, source):
+    uri = red_png_uri(40, 20) if source == "png" else SVG_40_BY_20
+    body = f"<div style='display: flex; {row}'><img style='{image}' src='{uri}'></div>"
+    red = colour_box(probe_render(body, "@page { size: 300pt 200pt; margin: 0 } body { margin: 0 }"), (255, 0, 0))
+    assert red is not None
+    # The edge pixels of a scaled raster blend with what is around them.
+    assert red.x1 - red.x0 == pytest.approx(size[0], abs=1.5)
+    assert red.y1 - red.y0 == pytest.approx(size[1], abs=1.5)
 
 
 # Long description lists laid out as two-column grids over many pages: later pages go on from

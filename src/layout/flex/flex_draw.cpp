@@ -316,14 +316,14 @@ private:
         // Width and flag.
         bool flexed;
         if (!item.wrapping) {
-            flexed = flex_item_width_changed(flex_.items, i, size.width, o, w_);
+            flexed = flex_item_width_changed(flex_, i, size.width, o, w_, flex_effective_height(flex_, h_));
             records_.push_back({i, x, y, flexed ? m : o, item.s, stretched, flexed});
             return;
         }
         if (flex_.is_grid()) {
             flexed = flex_grid_item_stretches(flex_, i, w_) && m <= size.width;
         } else {
-            flexed = flex_item_width_changed(flex_.items, i, size.width, o, w_);
+            flexed = flex_item_width_changed(flex_, i, size.width, o, w_, flex_effective_height(flex_, h_));
         }
         const Pt width = flexed && child.grid_column_span() <= 1 ? m : o;
         records_.push_back({i, x, y, width, item.s, stretched, flexed});
@@ -500,7 +500,9 @@ Pt flex_place_item_for_draw(const FlexFlowable& flex, std::uint32_t i, WrapSize 
                             bool last) {
     QM_VERIFY(i < flex.items.size());
     const Flowable& child = *flex.items[i].child;
-    const Pt reference = flex_item_width_changed(flex.items, i, size.width, outer, w) ? main : outer;
+    // An item aligned by its baseline does not stretch: no row height gives it a width.
+    const Pt reference =
+        flex_item_width_changed(flex, i, size.width, outer, w, canvas::kPtUnbounded) ? main : outer;
     const std::optional<Pt> baseline = last ? child.last_baseline(reference) : child.first_baseline(reference);
     if (baseline) return *baseline;
     const std::optional<MarginSet> margins = child.margins(w);

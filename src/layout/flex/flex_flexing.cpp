@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/panic.h"
+#include "layout/flex/flex_measure.h"
 
 namespace qm::layout {
 
@@ -165,7 +166,7 @@ std::vector<std::uint32_t> flex_shrink_line(const FlexFlowable& flex, std::span<
 }
 
 void flex_resolve_flexible_lengths(const FlexFlowable& flex, std::span<const std::uint32_t> line,
-                                   std::vector<Pt>& sizes, Pt target, Pt base) {
+                                   std::vector<Pt>& sizes, Pt target, Pt base, Pt h) {
     if (sizes.size() != line.size() || line.empty()) return;
     std::vector<EntryBounds> bounds;
     bounds.reserve(line.size());
@@ -176,7 +177,10 @@ void flex_resolve_flexible_lengths(const FlexFlowable& flex, std::span<const std
             const std::size_t column = line[k] % flex.column_count();
             fixed = column < flex.column_tracks.size() && length_pair_second(flex.column_tracks[column]);
         }
-        bounds.push_back(make_bounds(child.outer_min_width(base), child.outer_max_width(base), fixed));
+        std::optional<Pt> min = child.outer_min_width(base);
+        if (const std::optional<RatioWidth> ratio = flex_stretched_ratio_width(flex, line[k], base, h))
+            min = ratio->minimum;
+        bounds.push_back(make_bounds(min, child.outer_max_width(base), fixed));
     }
     for (std::size_t k = 0; k < line.size(); ++k) {
         if (!bounds[k].fixed) sizes[k] = clamp_to(sizes[k], bounds[k]);

@@ -57,6 +57,8 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
                 basis = pt_nonneg(flex.lengths().resolve(*item.basis, w));
             }
         }
+        if (!basis)
+            if (const std::optional<RatioWidth> ratio = flex_stretched_ratio_width(flex, i, w, h)) basis = ratio->width;
         if (item.grow > 0.0f) {
             const Pt size = pt_nonneg(basis ? *basis : grid ? Pt{} : flex_content_width(child, w, h));
             main[k] = size;
@@ -89,7 +91,7 @@ SingleRow layout_single_row(const FlexFlowable& flex, Pt w, Pt h) {
     Pt total;
     for (Pt size : main) total = pt_add(total, size);
     const std::vector<Pt> before = main;
-    flex_resolve_flexible_lengths(flex, in_flow, main, total, w);
+    flex_resolve_flexible_lengths(flex, in_flow, main, total, w, h);
     for (std::uint32_t k = 0; k < main.size(); ++k) {
         if (main[k] != before[k]) resized(k);
         line.main_sizes[in_flow[k]] = main[k];

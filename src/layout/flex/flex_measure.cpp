@@ -95,6 +95,15 @@ std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, cons
     return pt_nonneg(*size);
 }
 
+std::optional<RatioWidth> flex_stretched_ratio_width(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h) {
+    if (flex.main_axis_vertical || flex.is_grid() || flex.multi_line || !is_fillable(h)) return std::nullopt;
+    if (flex.item_alignment(i) != kAlignStretch) return std::nullopt;
+    const Flowable& child = *item_at(flex.items, i).child;
+    const MarginSet margins = flex_item_margins(child, w);
+    if (!margins.top || !margins.bottom) return std::nullopt;
+    return child.width_through_ratio(h, w);
+}
+
 std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i, Pt w) {
     const FlexItem& item = item_at(flex.items, i);
     if (!item.basis) return std::nullopt;
@@ -225,11 +234,11 @@ Pt flex_item_inner_width(const FlexItems& items, std::uint32_t i, Pt size, Pt ba
     return pt_nonneg(pt_sub(size, side_margins(*item_at(items, i).child, base_w)));
 }
 
-bool flex_item_width_changed(const FlexItems& items, std::uint32_t i, Pt size, Pt current,
-                             Pt base_w) {
-    const FlexItem& item = item_at(items, i);
+bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt current, Pt base_w, Pt h) {
+    const FlexItem& item = item_at(flex.items, i);
     if (item.basis && !is_auto_like(*item.basis)) return true;
     if (item.grow > 0.0f || item.shrink > 0.0f) return true;
+    if (flex_stretched_ratio_width(flex, i, base_w, h)) return true;
     return pt_sub(size, side_margins(*item.child, base_w)) != current;
 }
 

@@ -34,6 +34,10 @@ std::optional<Pt> flex_fit_content_width(const Flowable& child, Pt avail);
 // The flex base size of item i for `basis` at width w; nothing for auto-like bases and for
 // content keywords the child cannot answer. Never negative.
 std::optional<Pt> flex_base_size(const FlexFlowable& flex, std::uint32_t i, const CssLength& basis, Pt w);
+// The margin-box width item i takes through its aspect ratio when it stretches across a single
+// row of definite height h, which counts as its definite cross size (CSS Flexbox 9.2 step 3B,
+// 9.8); nothing for any other item.
+std::optional<RatioWidth> flex_stretched_ratio_width(const FlexFlowable& flex, std::uint32_t i, Pt w, Pt h);
 // The item's own base size: nothing without a basis.
 std::optional<Pt> flex_item_base_size(const FlexFlowable& flex, std::uint32_t i, Pt w);
 
@@ -74,9 +78,9 @@ Pt flex_item_outer_width(const FlexItems& items, std::uint32_t i, Pt main, Pt w)
 // size - the item's right and left margins at base_w, floored at 0.
 Pt flex_item_inner_width(const FlexItems& items, std::uint32_t i, Pt size, Pt base_w);
 // Whether the flex sizing may have given the item a width other than `current`: always for an
-// item with a definite basis, grow or shrink; else (size - side margins) != current.
-bool flex_item_width_changed(const FlexItems& items, std::uint32_t i, Pt size, Pt current,
-                             Pt base_w);
+// item with a definite basis, grow or shrink, or a width through its ratio from the row's
+// height h; else (size - side margins) != current.
+bool flex_item_width_changed(const FlexFlowable& flex, std::uint32_t i, Pt size, Pt current, Pt base_w, Pt h);
 
 // The margins of a child with "no margin information" read as four present zero margins.
 MarginSet flex_item_margins(const Flowable& child, Pt avail_w);

@@ -200,8 +200,10 @@ SplitResult split_overflowing_row_items(const FlexFlowable& flex, Pt w, Pt h, st
 
 // The items of a column placed while they fit, and the first that does not, cut where it can be.
 // Placed items whose content overflows them past the space are cut there: their overflow begins
-// the second fragment, as what follows them stays in the first.
-SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
+// the second fragment, as what follows them stays in the first. An item that avoids breaks
+// inside goes on whole below the others; as the first, it is cut only at the top of a page
+// (overflowing_first), so that elsewhere the whole container moves on.
+SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap, bool overflowing_first) {
     const std::size_t n = flex.items.size();
     Pt remaining = h;
     std::size_t k = 0;
@@ -220,8 +222,7 @@ SplitResult split_single_column(const FlexFlowable& flex, Pt w, Pt h, Pt gap) {
             remaining = less_floored(remaining, gap);
             continue;
         }
-        // One that avoids breaks inside goes on whole below the others; as the first, it is cut.
-        if (k == 0 || !avoids_cut(*item.child)) cut = item.child->split(w, remaining);
+        if (!avoids_cut(*item.child) || (k == 0 && overflowing_first)) cut = item.child->split(w, remaining);
         break;
     }
     std::vector<FlexItem> first;
@@ -644,7 +645,7 @@ SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
     if (!(Pt{} < avail_h)) return std::nullopt;
     if (flex.main_axis_vertical) {
         if (flex.multi_line || flex.items.empty()) return std::nullopt;
-        return split_single_column(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h));
+        return split_single_column(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h), false);
     }
     if (!flex.multi_line && flex.items.size() == 1) return split_single_item_row(flex, avail_w, avail_h, false);
     if (flex.wrap(avail_w, avail_h).height <= avail_h) {
@@ -656,7 +657,11 @@ SplitResult flex_split(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
 }
 
 SplitResult flex_split_overflowing_first(const FlexFlowable& flex, Pt avail_w, Pt avail_h) {
-    if (!(Pt{} < avail_h) || flex.main_axis_vertical || flex.items.empty()) return std::nullopt;
+    if (!(Pt{} < avail_h) || flex.items.empty()) return std::nullopt;
+    if (flex.main_axis_vertical) {
+        if (flex.multi_line) return std::nullopt;
+        return split_single_column(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h), true);
+    }
     if (flex.multi_line) {
         return RowSplitter(flex, avail_w, avail_h, flex_resolve_vertical_gap(flex, avail_h), true).run();
     }
