@@ -106,7 +106,7 @@ struct Trial {
         });
         return std::any_of(columns.begin(), columns.end(), [&](const ColumnByHeight& column) {
             const Flowable& last = fill.fragments[column.last].in(children);
-            return height < (uneven ? less_bottom_margin(column.extent, last, col_w) : column.extent);
+            return height < (uneven ? height_at_break(last, col_w, column.extent) : column.extent);
         });
     }
     ColumnPlacement placement(const ColumnChildren& children) && {

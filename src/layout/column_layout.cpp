@@ -64,8 +64,7 @@ WrapSize column_piece_size(const Flowable& child, Pt col_w, Pt avail_h) {
 
 ColumnHeights column_heights(const Flowable& child, Pt col_w, Pt avail_h) {
     const Pt whole = pt_nonneg(column_piece_size(child, col_w, avail_h).height);
-    const std::optional<VerticalMargins> margins = child.vertical_margins(col_w);
-    return ColumnHeights{whole, margins ? pt_nonneg(pt_sub(whole, pt_nonneg(margins->bottom.collapsed()))) : whole};
+    return ColumnHeights{whole, height_at_break(child, col_w, whole)};
 }
 
 ColumnGeometry resolve_column_geometry(const ColumnStyle& style, Pt available) {
@@ -146,11 +145,6 @@ std::vector<ColumnByHeight> columns_by_height(const RunningSums& before, std::ui
         start = end;
     }
     return columns;
-}
-
-Pt less_bottom_margin(Pt column_height, const Flowable& last, Pt col_w) {
-    const std::optional<VerticalMargins> margins = last.vertical_margins(col_w);
-    return margins ? pt_nonneg(pt_sub(column_height, pt_nonneg(margins->bottom.collapsed()))) : column_height;
 }
 
 std::vector<std::uint32_t> balanced_columns(std::span<const Pt> extents, std::uint32_t count) {

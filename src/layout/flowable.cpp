@@ -274,6 +274,12 @@ std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list) 
     return copies;
 }
 
+Pt height_at_break(const Flowable& flowable, Pt avail_w, Pt height) {
+    const std::optional<VerticalMargins> margins = flowable.vertical_margins(avail_w);
+    if (!margins) return height;
+    return canvas::pt_max(canvas::pt_sub(height, canvas::pt_max(margins->bottom.collapsed(), Pt{})), Pt{});
+}
+
 Pt hanging_floats_end(const Flowable& flowable, Pt avail_w, Pt avail_h) {
     Pt end;
     for (const FloatBox& box : flowable.placed_floats(avail_w, avail_h)) end = canvas::pt_max(end, box.bottom);

@@ -415,6 +415,9 @@ public:
 // The same flowables in the same order, each copied with its clone_box.
 [[nodiscard]] std::vector<FlowableBox> clone_flowable_list(std::span<const FlowableBox> list);
 
+// A height of the flowable, `height` tall with its margins, less the bottom margin that a break
+// right after it truncates (CSS Fragmentation 3 §5.2): what it needs at the end of a page.
+[[nodiscard]] Pt height_at_break(const Flowable& flowable, Pt avail_w, Pt height);
 // Where the floats hanging out of a flowable's box end, below its top; 0 without any.
 [[nodiscard]] Pt hanging_floats_end(const Flowable& flowable, Pt avail_w, Pt avail_h);
 // The flowable's height at (avail_w, avail_h), down to the end of the floats hanging out of it.

@@ -326,8 +326,8 @@ std::optional<Pt> MultiColumnFlowable::filled_share_height(const ColumnGeometry&
     std::vector<i128> before{0};
     before.reserve(items.size() + 1);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        before.push_back(before.back() + canvas::pt_to_milli(less_bottom_margin(pt_nonneg(sizes[i].height), *items[i],
-                                                                                geometry.width)));
+        before.push_back(before.back() + canvas::pt_to_milli(height_at_break(*items[i], geometry.width,
+                                                                             pt_nonneg(sizes[i].height))));
     }
     const std::uint64_t search = running_balanced_search();
     const std::int64_t width_milli = canvas::pt_to_milli(geometry.width);
@@ -459,7 +459,7 @@ Pt MultiColumnFlowable::tallest_by_height(const ColumnGeometry& geometry, Pt ava
     Pt height;
     for (const ColumnByHeight& column : columns) {
         // A column's last bottom margin does not count towards its height.
-        height = pt_max(height, uneven ? less_bottom_margin(column.extent, *children()[column.last], geometry.width)
+        height = pt_max(height, uneven ? height_at_break(*children()[column.last], geometry.width, column.extent)
                                        : column.extent);
     }
     return height;
@@ -491,7 +491,7 @@ Pt MultiColumnFlowable::tallest_column(const ColumnContent& content, const Colum
     // A column's last bottom margin does not count towards its height.
     if (content.placement || column_assignments_ || uneven) {
         for (std::uint32_t c = 0; c < count; ++c) {
-            if (last[c]) heights[c] = less_bottom_margin(heights[c], *pieces[*last[c]], geometry.width);
+            if (last[c]) heights[c] = height_at_break(*pieces[*last[c]], geometry.width, heights[c]);
         }
     }
     Pt height;

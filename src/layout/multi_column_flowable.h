@@ -415,8 +415,6 @@ struct ColumnByHeight {
     std::size_t last = 0;
 };
 [[nodiscard]] std::vector<ColumnByHeight> columns_by_height(const RunningSums& before, std::uint32_t count);
-// A column's height less the bottom margin of its last piece, which the break after it truncates.
-[[nodiscard]] Pt less_bottom_margin(Pt column_height, const Flowable& last, Pt col_w);
 
 // The pieces placed into `count` columns of one size, in order, and what did not fit.
 struct ColumnFill {

@@ -27,11 +27,12 @@ std::optional<Pt> resolve_optional(const std::optional<css::CssLength>& length, 
     return lengths.resolve(*length, base);
 }
 
-// The containing block of a positioned box being drawn, its size floored at 0. A fixed box
-// stands in the page area (CSS 2.1 §10.1), the page box when no page area is known.
+// The containing block of a positioned box being drawn, its size floored at 0. A fixed box, and
+// an absolute one that no positioned ancestor holds, stands in the page area, which is the initial
+// containing block of paged media (CSS 2.1 §10.1); the page box serves when no page area is known.
 Rect containing_block(const Canvas& canvas, bool fixed) {
-    std::optional<Rect> block =
-        fixed ? canvas::canvas_top_page_area(canvas) : canvas::canvas_top_containing_block(canvas);
+    std::optional<Rect> block = fixed ? std::nullopt : canvas::canvas_top_containing_block(canvas);
+    if (!block) block = canvas::canvas_top_page_area(canvas);
     if (!block) block = Rect{Pt{}, Pt{}, canvas.page_size().width, canvas.page_size().height};
     block->width = floor_zero(block->width);
     block->height = floor_zero(block->height);

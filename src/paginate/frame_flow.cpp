@@ -171,16 +171,18 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
     const layout::WrapSize size = flowable->wrap(cursor.width, avail_h);
     record.wrapped_w = size.width;
     record.wrapped_h = size.height;
+    // Its bottom margin, where the frame ends under it, is truncated by the break there.
+    const Pt needed_h = layout::height_at_break(*flowable, cursor.width, size.height);
     // The notes of a flowable taller than the room are not placed with it whole, so they are
     // gathered only when it may fit: a long flowable would otherwise clone all its notes on
     // every page.
-    FrameNotes notes = size.height <= remaining ? frame_notes(*flowable, cursor) : FrameNotes{};
+    FrameNotes notes = needed_h <= remaining ? frame_notes(*flowable, cursor) : FrameNotes{};
     const Pt content_h = pt_max(pt_sub(remaining, notes.height), Pt{});
 
     // Notes carried into the frame take its room as content does.
     const bool empty = cursor.cursor_y <= Pt{} && cursor.footnote_height <= Pt{};
-    const bool fits_frame = size.height <= cursor.height;
-    const bool short_of_room = size.height > content_h;
+    const bool fits_frame = needed_h <= cursor.height;
+    const bool short_of_room = needed_h > content_h;
     if (short_of_room && !empty && fits_frame) {
         if (flowable->is_replaced()) return overflow(kReasonMonolithicReplacedMove);
         if (hints.break_inside == BreakInsideValue::Avoid ||
@@ -232,7 +234,8 @@ PlacementOutcome place_in_frame(FrameCursor& cursor, FlowableBox flowable, PageD
         }
         // A remainder that is only overflow takes no room: its first part may take none either,
         // and the remainder goes on with less of it however tall it stands.
-        if ((first.height > Pt{} || overflows_below) && first.height <= first_avail &&
+        if ((first.height > Pt{} || overflows_below) &&
+            layout::height_at_break(*split->first, cursor.width, first.height) <= first_avail &&
             !(empty && !overflows_below && stands_still(*split->rest, *flowable, cursor.width, avail_h, size.height))) {
             outcome.forced_break = cut_at_forced_break(*split);
             draw_with_notes(std::move(split->first), first, pt_max(first_avail, Pt{}), first_notes, cursor, page,

@@ -365,11 +365,20 @@ StoryItems build_text_block(ElementBuild& element, BuildEnv& env, StoryBuildCont
 
 StoryItems build_preformatted_text(ElementBuild& element, BuildEnv& env, StoryBuildContext& context) {
     const ComputedStyle& style = element.style;
+    // Children styled apart from the text (highlighted code, links, emphasis) keep their styles:
+    // the text is laid out as the box's inline content, its spaces and line breaks kept by the
+    // box's white-space.
+    ChildStyles child_styles;
+    if (!children_are_plain_text(env, element.node, style, &child_styles)) {
+        return container_form(element, "Code", env, context, child_styles);
+    }
     auto started = env.span_start();
     // The built-in stylesheet gives `white-space: pre`; the document's CSS may wrap it.
     std::string text = element_text_with_white_space(element.node, style.white_space);
     env.log_span("story.text.extract", started);
     text = text_with_generated(element, std::move(text), env, context);
+    // A line feed that ends the block opens no line of its own, as in the inline form above.
+    if (text.ends_with('\n')) text.pop_back();
     if (text.empty()) return styled_container_item({}, style, std::nullopt, false);
     started = env.span_start();
     text = apply_text_transform(text, style);

@@ -6,8 +6,10 @@ moves without breaking its line, and a list item displayed as flex keeps its gap
 from __future__ import annotations
 
 import io
+import re
 import subprocess
 
+import pikepdf
 import pytest
 from PIL import Image
 
@@ -443,6 +445,41 @@ def test_a_pre_element_follows_the_white_space_of_its_style(white_space, wraps, 
         character = (second[1].box.x1 - second[1].box.x0) / len("second")
         gap = second[1].box.x0 - second[0].box.x1
         assert (gap > 2 * character) == kept_spaces
+
+
+# Highlighted code: spans styled apart from the text keep their colours and weights, and the text
+# keeps the lines and spaces of the plain block.
+HIGHLIGHTED = ('<span class="k">def</span> area(r):\n    <span class="k">return</span> 3.14 * r * r'
+               '   <span class="c"># the   circle</span>')
+
+
+@pytest.mark.parametrize("white_space", ["pre", "pre-wrap"])
+def test_highlighted_spans_in_a_pre_element_keep_their_styles(white_space):
+    css = (f"pre {{ white-space: {white_space}; font: 9pt/12pt 'DejaVu Sans Mono'; margin: 0 }}"
+           " .k { color: #00a000 } .c { color: #0000c0 }")
+    pdf = render(f"<pre>{HIGHLIGHTED}</pre>", css)
+    plain = render("<pre>" + re.sub(r"<[^>]+>", "", HIGHLIGHTED) + "</pre>", css)
+    found, expected = words(pdf), words(plain)
+    assert [w.text for w in found] == [w.text for w in expected]
+    for got, want in zip(found, expected):
+        assert got.box.x0 == pytest.approx(want.box.x0, abs=0.05) and got.box.y0 == pytest.approx(want.box.y0, abs=0.6)
+    assert {(0, 160, 0), (0, 0, 192)} <= fill_colours(pdf)
+    assert fill_colours(plain) == {(0, 0, 0)}
+
+
+# A line feed that ends a pre block opens no line of its own; a second one leaves an empty line.
+@pytest.mark.parametrize("content", ["a{}", "<b>a</b>{}", "<code>a{}</code>"], ids=["plain", "styled", "code"])
+def test_a_line_feed_ending_a_pre_element_opens_no_line(content):
+    css = "pre { font: 10pt/12pt 'DejaVu Sans Mono'; margin: 0 } p { margin: 0 }"
+    tops = [word(words(render(f"<pre>{content.format(tail)}</pre><p>after</p>", css)), "after").box.y0
+            for tail in ["", "\n", "\n\n"]]
+    assert tops[1] == pytest.approx(tops[0], abs=0.01) and tops[2] == pytest.approx(tops[0] + 12, abs=0.01)
+
+
+def fill_colours(pdf: bytes) -> set[tuple[int, ...]]:
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        return {tuple(round(float(v) * 255) for v in operands)
+                for operands, op in pikepdf.parse_content_stream(document.pages[0]) if str(op) == "rg"}
 
 
 # A line that no break could fit, running past the page's edge, shrinks the page to show it, as a

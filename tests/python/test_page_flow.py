@@ -840,6 +840,27 @@ def test_a_top_margin_at_a_break_no_rule_forced_is_dropped(body, top):
     assert top - 1 <= moved.box.y0 <= top + 3
 
 
+# Boxes of 40 pt with 30 pt bottom margins on a 180 pt page area: the third ends at 180 pt and
+# only its margin reaches past the page. A break after it truncates the margin, so it stays on
+# the first page and only what follows it moves on.
+@pytest.mark.parametrize("body, first_page", [
+    ("<div class=b>A</div><div class=b>B</div><div class=b>C</div>", "ABC"),
+    ("<div class=b>A</div><div class=b>B</div><div class=b>C</div><p>D</p>", "ABC"),
+    ("<div class=b>A</div><div class=b>B</div><div class='b k'>C</div><p>D</p>", "ABC"),
+    ("<div><div class=b>A</div><div class=b>B</div><div class=b>C</div></div>", "ABC"),
+    ("<div class=b>A</div><div class=b>B</div><div class=b style='display: flex'>C</div><p>D</p>", "ABC"),
+    ("<div class=b>A</div><div class=b>B</div><div class=b>C</div><div class=b>D</div>", "ABC"),
+    # Past the page by more than its margin, the box moves on.
+    ("<div class=b>A</div><div class=b>B</div><div class='b k' style='height: 45pt'>C</div>", "AB"),
+], ids=["last", "followed", "avoiding-breaks", "in-a-box", "flex", "boxes-after", "taller"])
+def test_a_bottom_margin_at_the_end_of_a_page_is_truncated(body, first_page):
+    css = ("@page { size: 200pt 200pt; margin: 10pt } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 }"
+           " p { margin: 0 } .b { height: 40pt; margin: 0 0 30pt } .k { break-inside: avoid }")
+    found = words(render(body, css))
+    assert "".join(w.text for w in found if w.page == 1) == first_page
+    assert [w.text for w in found] == re.findall(r">(\w)<", body)
+
+
 SMALL_PAGE = "@page { size: 100mm 60mm; margin: 8mm } body { font: 10pt/12pt 'DejaVu Sans'; margin: 0 } p { margin: 0 }"
 PARAGRAPHS = "".join(f"<p>p{i}</p>" for i in range(60))
 

@@ -44,6 +44,25 @@ def test_absolute_boxes_are_placed_in_a_positioned_or_transformed_ancestor(kind)
 
 
 
+@pytest.mark.parametrize("insets, corner", [
+    ("left: 0; top: 0", (20, 20, None, None)),
+    ("right: 0; top: 0", (None, 20, 380, None)),
+    ("left: 0; bottom: 0", (20, None, None, 280)),
+    ("right: 0; bottom: 0", (None, None, 380, 280)),
+    ("left: 0; right: 0; top: 0", (20, 20, None, None)),
+])
+def test_absolute_boxes_held_by_no_positioned_ancestor_stand_in_the_page_area(insets, corner):
+    html = f'<p>Body text</p><div style="position: absolute; {insets}">CORNER</div>'
+    boxes = word_boxes(make_engine().render_pdf(html, CSS))
+    # The page area spans x 20..380 and y 20..280: a box against the paper's own edges would sit
+    # in the margin, and one reaching its right edge would shrink every page to fit it.
+    for edge, got, slack in zip(corner, boxes["CORNER"], (0.5, 3, 0.5, 3)):
+        if edge is not None:
+            assert got == pytest.approx(edge, abs=slack)
+    alone = word_boxes(make_engine().render_pdf("<p>Body text</p>", CSS))
+    assert boxes["Body"] == pytest.approx(alone["Body"], abs=0.01)
+
+
 @pytest.mark.parametrize("margin, left", [("0", 180), ("0 0 0 6pt", 180), ("0 6pt 0 0", 174)])
 def test_right_float_keeps_its_margin_box_inside_the_content_box(margin, left):
     css = ("@page { size: 300pt 200pt; margin: 20pt } body { margin: 0 }"

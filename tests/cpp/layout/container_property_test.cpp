@@ -1,6 +1,6 @@
 // Splitting a story of nested containers across pages and drawing the pieces loses nothing and
 // repeats nothing: every line and block is drawn exactly once, in document order, and every
-// first fragment fits its page.
+// first fragment fits its page but for a bottom margin that the break truncates.
 
 #include <gtest/gtest.h>
 
@@ -63,8 +63,9 @@ private:
     int next_ = 0;
 };
 
-// Places the story page by page as pagination does: whole when it fits, else its first
-// fragment, the rest on the next page. Returns the keys drawn, in order.
+// Places the story page by page as pagination does: whole when it fits, its bottom margin
+// truncated by the break after it, else its first fragment, the rest on the next page. Returns
+// the keys drawn, in order.
 std::vector<std::string> paginate(FlowableBox story, Pt width, Pt height, int& pages) {
     std::vector<std::string> keys;
     Canvas canvas = canvas::canvas_new(width, height);
@@ -74,12 +75,12 @@ std::vector<std::string> paginate(FlowableBox story, Pt width, Pt height, int& p
         if (pages > 10'000) break;
         FlowableBox placed;
         const WrapSize size = story->wrap(width, height);
-        if (size.height <= height) {
+        if (height_at_break(*story, width, size.height) <= height) {
             placed = std::move(story);
         } else if (SplitResult cut = story->split(width, height)) {
             placed = std::move(cut->first);
             story = std::move(cut->rest);
-            EXPECT_LE(placed->wrap(width, height).height, height) << "page " << pages;
+            EXPECT_LE(height_at_break(*placed, width, placed->wrap(width, height).height), height) << "page " << pages;
         } else {
             // Nothing could be cut: placed whole, overflowing, as pagination does.
             placed = std::move(story);
