@@ -346,7 +346,7 @@ private:
     std::optional<TableCell> element_cell(const html::NodeRef& node,
                                           const std::shared_ptr<const ComputedStyle>& row_style,
                                           const PlannedRow& planned, std::size_t column);
-    void set_cell_box_fields(TableCell& cell, const ComputedStyle& style) const;
+    void set_cell_box_fields(TableCell& cell, const ComputedStyle& style);
     void store_row(const PlannedRow& planned, const ComputedStyle& style, TableRow row,
                    layout::RowAttributes attributes);
     // Styles come shared with alike rows and cells of the group: those copy nothing.
@@ -368,10 +368,12 @@ private:
     void build_generated_boxes(const css::ElementInfo& info, const ComputedStyle& style, TableGeneratedBoxes& boxes);
     // The borders of the row and its group and the row's flags, on a cell of the row.
     void give_row_context(TableCell& cell) const;
-    // Likewise one record of each padding and border-width set, and of each border look, that
-    // the cells use lately.
+    // Likewise one record of each padding and border-width set, of each border look, of each
+    // declared width and of each set of tag extras, that the cells use lately.
     layout::CellSideLengths shared_sides(const layout::SideLengths& sides);
     layout::SharedBorderLook shared_look(const layout::CellBorderLook& look);
+    layout::SharedCellWidth shared_width(const layout::ColumnWidthSpec& width);
+    layout::SharedTagExtras shared_tag_extras(const layout::CellTagExtras& extras);
     // The text style of a cell style record: alike cells share one record, which then gives its
     // text style without building and comparing it again.
     layout::CellTextStyle cell_text_style(const std::shared_ptr<const ComputedStyle>& style);
@@ -422,6 +424,8 @@ private:
     std::vector<std::pair<std::shared_ptr<const ComputedStyle>, layout::CellTextStyle>> record_text_styles_;
     std::vector<layout::CellSideLengths> side_lengths_;
     std::vector<layout::SharedBorderLook> border_looks_;
+    std::vector<layout::SharedCellWidth> declared_widths_;
+    std::vector<layout::SharedTagExtras> tag_extras_;
 
     // What the row being built gives its cells.
     struct RowContext {
@@ -719,6 +723,14 @@ layout::SharedBorderLook TableBuilder::shared_look(const layout::CellBorderLook&
     return shared_part(border_looks_, look);
 }
 
+layout::SharedCellWidth TableBuilder::shared_width(const layout::ColumnWidthSpec& width) {
+    return shared_part(declared_widths_, width);
+}
+
+layout::SharedTagExtras TableBuilder::shared_tag_extras(const layout::CellTagExtras& extras) {
+    return shared_part(tag_extras_, extras);
+}
+
 layout::CellTextStyle TableBuilder::cell_text_style(const std::shared_ptr<const ComputedStyle>& style) {
     for (const auto& [record, text_style] : record_text_styles_)
         if (record == style) return text_style;
@@ -953,8 +965,11 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
         th ? std::optional<std::string>(header_scope(node)) : std::nullopt, spans.columns, Pt{cs.root_font_size},
         env_.fonts(), white_space_keeps_spaces(ws), no_wrap);
     if (table_semantics_) cell.owner = env_.table_semantics_of(node);
+    layout::CellTagExtras tag_extras = cell.tag_extras;
     if (std::optional<std::string> id = dom_get_attribute(node, "data-qm-id"))
-        cell.owner_id = std::make_shared<const std::string>(std::move(*id));
+        tag_extras.owner_id = std::make_shared<const std::string>(std::move(*id));
+    tag_extras.lang = cs.part_lang;
+    cell.tag_extras = shared_tag_extras(tag_extras);
     cell.border_look = shared_look(look);
     give_row_context(cell);
     set_cell_box_fields(cell, cs);
@@ -964,12 +979,9 @@ std::optional<TableCell> TableBuilder::element_cell(const html::NodeRef& node,
     return cell;
 }
 
-void TableBuilder::set_cell_box_fields(TableCell& cell, const ComputedStyle& style) const {
-    cell.lang = style.part_lang;
+void TableBuilder::set_cell_box_fields(TableCell& cell, const ComputedStyle& style) {
     if (is_definite(style.width)) {
-        cell.width = style.width;
-        cell.width_font_size = Pt{style.font_size};
-        cell.width_root_font_size = Pt{style.root_font_size};
+        cell.declared_width = shared_width({style.width, Pt{style.font_size}, Pt{style.root_font_size}});
         cell.width_is_border_box = style.box_sizing == style::BoxSizing::BorderBox;
     }
     const Pt own_height = is_definite(style.height) ? css::resolve_length_to_pt(style.height, Pt{}, Pt{style.font_size},

@@ -52,6 +52,12 @@ bool is_percentage_width(const CssLength& width) {
     return needs_percentage_base(width) || has_percentage_part(width);
 }
 
+// The cell declares a width that is no share of the table's.
+bool declares_length_width(const TableCell& cell) {
+    const std::optional<CssLength>& width = cell.declared_width->width;
+    return width && !is_percentage_width(*width);
+}
+
 // Adds amount to the listed columns in proportion to their weights, the truncated remainder a
 // milli-point each to the first ones; false, adding nothing, when the weights sum to 0 or less.
 bool share_in_proportion(std::vector<std::int64_t>& out, std::span<const std::uint32_t> columns,
@@ -96,7 +102,7 @@ CellWidthMeasure measure_cell(const RowMeasureContext& ctx, std::uint32_t column
     }
     m.span_width = pt_times(ctx.approx_column_width, m.span);
     if (const std::optional<Pt> specified = cell_specified_column_width(cell, ctx.available_width, ctx.full_borders)) {
-        m.percentage = is_percentage_width(*cell.width);
+        m.percentage = is_percentage_width(*cell.declared_width->width);
         (m.percentage ? m.percent_width : m.pref) = canvas::pt_to_milli(*specified);
     }
     auto resolve = [&](const CssLength& length) {
@@ -403,7 +409,7 @@ std::vector<std::uint8_t> length_width_columns(const TableData& data, std::uint3
             for (const TableCell& cell : row) {
                 if (column >= columns) break;
                 const std::uint32_t span = std::min(std::max<std::uint32_t>(cell.colspan, 1), columns - column);
-                if (span == 1 && !cell.placeholder && cell.width && !is_percentage_width(*cell.width)) out[column] = 1;
+                if (span == 1 && !cell.placeholder && declares_length_width(cell)) out[column] = 1;
                 column = saturating_add(column, span);
             }
         }
@@ -415,7 +421,7 @@ std::vector<std::uint8_t> length_width_columns(const TableData& data, std::uint3
 
 bool cell_wraps_at_declared_width(const TableCell& cell, std::uint32_t column, std::uint32_t span,
                                   std::span<const std::uint8_t> length_columns) {
-    if (cell.width && !is_percentage_width(*cell.width)) return true;
+    if (declares_length_width(cell)) return true;
     return span == 1 && column < length_columns.size() && length_columns[column] != 0;
 }
 

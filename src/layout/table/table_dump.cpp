@@ -17,7 +17,7 @@ std::string cell_text(const TableCell& cell) {
     else out += " " + dump_quoted(cell.text);
     if (cell.colspan > 1) out += " colspan=" + std::to_string(cell.colspan);
     if (cell.rowspan > 1) out += " rowspan=" + std::to_string(cell.rowspan);
-    if (cell.scope) out += " scope=" + *cell.scope;
+    if (const SharedText& scope = cell.tag_extras->scope) out += " scope=" + *scope;
     if (cell.owner) out += " tagged";
     return out;
 }

@@ -45,7 +45,7 @@ std::vector<double> column_percentages(const TableData& d, std::uint32_t n) {
         for (const TableRow& row : *rows) {
             std::uint32_t column = 0;
             for (const TableCell& cell : row) {
-                if (!cell.placeholder && cell.colspan <= 1) take(column, cell.width);
+                if (!cell.placeholder && cell.colspan <= 1) take(column, cell.declared_width->width);
                 column = saturating_add(column, std::max<std::uint32_t>(cell.colspan, 1));
             }
         }
@@ -223,9 +223,11 @@ std::optional<Pt> TableFlowable::natural_width() const {
                 const std::uint32_t start = c;
                 c = saturating_add(c, span);
                 if (cell.placeholder) continue;
-                const Pt given = cell.width ? pt_nonneg(css::resolve_length_to_pt(*cell.width, Pt{}, cell.width_font_size,
-                                                                                  cell.width_root_font_size))
-                                            : Pt{};
+                const ColumnWidthSpec& declared = cell.declared_width;
+                const Pt given = declared.width ? pt_nonneg(css::resolve_length_to_pt(*declared.width, Pt{},
+                                                                                      declared.font_size,
+                                                                                      declared.root_font_size))
+                                                : Pt{};
                 auto resolve = [&](const CssLength& length) {
                     return css::resolve_length_to_pt(length, given, cell.font_size(), cell.root_font_size);
                 };

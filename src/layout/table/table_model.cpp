@@ -73,7 +73,6 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
                           bool preserve_spaces, bool no_wrap) {
     TableCell cell;
     cell.line_height = cell_line_height(*style.style, font_registry.get());
-    cell.width_font_size = style.style->font_size;
     cell.text_style = std::move(style.style);
     cell.style_measures = std::move(style.measures);
     cell.text = std::move(text);
@@ -85,10 +84,9 @@ TableCell TableCell::make(std::string text, CellTextStyle style,
     cell.background = background;
     cell.shadow = std::move(shadow);
     cell.role = shared_role(role).storage();
-    if (scope) cell.scope = std::make_shared<const std::string>(std::move(*scope));
+    if (scope) cell.tag_extras = CellTagExtras{std::make_shared<const std::string>(std::move(*scope)), {}, {}};
     cell.colspan = colspan == 0 ? 1 : colspan;
     cell.root_font_size = root_font_size;
-    cell.width_root_font_size = root_font_size;
     cell.font_registry = std::move(font_registry);
     cell.preserve_spaces = preserve_spaces;
     cell.no_wrap = no_wrap;
@@ -100,10 +98,9 @@ TableCell TableCell::placeholder_from(const TableCell& spanning) {
     cell.text.clear();
     cell.background.reset();
     cell.shadow.reset();
-    cell.width.reset();
+    cell.declared_width = {};
     cell.role.reset();
-    cell.scope.reset();
-    cell.owner_id.reset();
+    cell.tag_extras = CellTagExtras{{}, spanning.tag_extras->lang, {}};
     // A placeholder records no tag; keeping the spanning cell's record would give its row the
     // spanning cell's row key and merge the two rows in the structure tree.
     cell.owner.reset();

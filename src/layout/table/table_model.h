@@ -125,12 +125,17 @@ struct RowRange {
 
 enum class TableLayoutMode : std::uint8_t { Auto = 0, Fixed = 1 };
 
-// The width a col or colgroup declares for one column; absent for auto, inherit and initial.
+// The width a cell, col or colgroup declares for its column, with the font sizes its lengths
+// resolve against; absent for auto, inherit and initial.
 struct ColumnWidthSpec {
     std::optional<CssLength> width;
     Pt font_size;
     Pt root_font_size;
+    friend bool operator==(const ColumnWidthSpec&, const ColumnWidthSpec&) = default;
 };
+inline const ColumnWidthSpec kAutoWidth{};
+// Few cells declare a width: the others hold no record.
+using SharedCellWidth = SharedCellPart<ColumnWidthSpec, kAutoWidth>;
 
 // The border of a col or colgroup element. Style codes: 0 solid, 1 dotted, 2 dashed, 3 double,
 // 4 groove, 5 ridge, 6 inset, 7 outset; none and hidden are stored as 0, hidden with its flag.
@@ -316,6 +321,17 @@ private:
     std::vector<CellTextStyle> known_;
 };
 
+// What a cell's tag carries besides its role; most cells have none of it.
+struct CellTagExtras {
+    // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only.
+    SharedText scope;
+    SharedString lang;   // where it differs from the document's
+    SharedText owner_id;  // data-qm-id
+    friend bool operator==(const CellTagExtras&, const CellTagExtras&) = default;
+};
+inline const CellTagExtras kNoTagExtras{};
+using SharedTagExtras = SharedCellPart<CellTagExtras, kNoTagExtras>;
+
 // Cells are many (a long table has tens of thousands), so what several cells hold alike is
 // shared, immutable, rather than copied into each.
 struct TableCell {
@@ -332,24 +348,18 @@ struct TableCell {
     std::shared_ptr<const SideBorders> row_borders;
     std::shared_ptr<const SideBorders> group_borders;
     std::shared_ptr<const CellShadow> shadow;
-    // "Row", "Column", "RowGroup", "ColGroup", "Both" or the attribute's text; TH cells only,
-    // null for others.
-    SharedText scope;
+    SharedTagExtras tag_extras;
     // Made on first use: a long table holds one for every cell, most of them unused until
     // layout reaches the cell's row.
     LazyShared<CellCache> cache;
     std::shared_ptr<CellStyleMeasures> style_measures;
     SharedText role;            // "TH" or "TD"
-    SharedString lang;          // where it differs from the document's
     TableSemanticsRef owner;    // the th/td element's table semantics
-    SharedText owner_id;        // data-qm-id
     std::uint32_t colspan = 1;
     std::uint32_t rowspan = 1;
     Pt root_font_size;
     Pt min_height;
-    std::optional<CssLength> width;
-    Pt width_font_size;
-    Pt width_root_font_size;
+    SharedCellWidth declared_width;
     CellContent content;
     std::shared_ptr<const fonts::FontRegistry> font_registry;
     Pt line_height;

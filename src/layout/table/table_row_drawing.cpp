@@ -538,10 +538,11 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
         const std::uint32_t visible = placed.visible;
         const TableCell& cell = *f.cell;
         const std::uint32_t index = f.index;
-        const bool scope_open = cell.owner_id != nullptr;
+        const CellTagExtras& tag_extras = cell.tag_extras;
+        const bool scope_open = tag_extras.owner_id != nullptr;
         if (scope_open) {
             canvas::canvas_meta(canvas, "__qm_diag_scope_begin", "table-cell");
-            canvas::canvas_meta_owned(canvas, "qm.owner.source_id", *cell.owner_id);
+            canvas::canvas_meta_owned(canvas, "qm.owner.source_id", *tag_extras.owner_id);
             canvas::canvas_mark_bbox(canvas, f.box.x, f.box.y, f.box.width, f.box.height);
         }
         const bool tag_open = cell.role != nullptr && !row_collapsed;
@@ -549,11 +550,12 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
             const std::optional<std::uint16_t> col_index =
                 f.columns.start < 65536 ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(f.columns.start))
                                         : std::nullopt;
-            const std::optional<std::string> scope = cell.scope ? std::optional(*cell.scope) : std::nullopt;
+            const std::optional<std::string> scope =
+                tag_extras.scope ? std::optional(*tag_extras.scope) : std::nullopt;
             // Block content tags its own parts; marked content of the cell around it would nest
             // one structure element's content inside another's, so such a cell only groups them.
             const bool groups_tagged_content = static_cast<bool>(cell.content);
-            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, cell.lang, scope, table.id, col_index,
+            canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, tag_extras.lang, scope, table.id, col_index,
                                      groups_tagged_content);
             if (canvas::BeginTag* tag = canvas::canvas_tag_just_begun(canvas)) {
                 tag->column_span = visible;

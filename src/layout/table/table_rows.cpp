@@ -143,13 +143,14 @@ std::optional<CoveringCell> cell_covering_column(const TableShape& shape, const 
 }
 
 std::optional<Pt> cell_specified_column_width(const TableCell& cell, Pt percentage_base, bool full_borders) {
-    if (!cell.width) return std::nullopt;
+    const ColumnWidthSpec& declared = cell.declared_width;
+    if (!declared.width) return std::nullopt;
     const Pt width = canvas::pt_max(
-        css::resolve_length_to_pt(*cell.width, percentage_base, cell.width_font_size, cell.width_root_font_size), Pt{});
+        css::resolve_length_to_pt(*declared.width, percentage_base, declared.font_size, declared.root_font_size), Pt{});
     // A cell's width is that of its content box: the column holds its horizontal padding and
     // borders as well, whole in the separated model and half of each in the collapsing one
     // (CSS 2.1 §17.5.2.1, §17.6.2). A percentage is a share of the table's width itself.
-    if (cell.width_is_border_box || cell.width->is(CssLength::Kind::Percent)) return width;
+    if (cell.width_is_border_box || declared.width->is(CssLength::Kind::Percent)) return width;
     auto resolve = [&](const CssLength& length) {
         return css::resolve_length_to_pt(length, percentage_base, cell.font_size(), cell.root_font_size);
     };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -154,8 +155,8 @@ TEST(TableBuilder, KeepRangesRowAttributesAndOwnerIds) {
     EXPECT_EQ(data.row_keep_ranges[0], (layout::RowRange{0, 2}));
     EXPECT_EQ(data.row_keep_ranges[1], (layout::RowRange{0, 2}));
     EXPECT_FALSE(data.row_keep_ranges[2].has_value());
-    ASSERT_NE(t.body(0, 0).owner_id, nullptr);
-    EXPECT_EQ(*t.body(0, 0).owner_id, "c1");
+    ASSERT_NE(t.body(0, 0).tag_extras->owner_id, nullptr);
+    EXPECT_EQ(*t.body(0, 0).tag_extras->owner_id, "c1");
 }
 
 struct ScopeCase {
@@ -177,7 +178,7 @@ TEST(TableBuilder, CellRolesAndScopes) {
         const TableCell& cell = t.body(0, 0);
         ASSERT_NE(cell.role, nullptr) << c.cell;
         EXPECT_EQ(*cell.role, c.role) << c.cell;
-        EXPECT_EQ(cell.scope ? std::optional(*cell.scope) : std::nullopt, c.scope) << c.cell;
+        EXPECT_EQ(cell.tag_extras->scope ? std::optional(*cell.tag_extras->scope) : std::nullopt, c.scope) << c.cell;
     }
     // A row's children that are not cells share one anonymous cell; a cell after them is the next.
     const BuiltTable t("<div style='display:table'><div style='display:table-row'><div>x</div><span>y</span>"
@@ -185,7 +186,7 @@ TEST(TableBuilder, CellRolesAndScopes) {
     ASSERT_NE(t.table, nullptr);
     ASSERT_EQ(t.table->data->body_rows.at(0).size(), 2u);
     EXPECT_EQ(*t.body(0, 0).role, "TD");
-    EXPECT_EQ(t.body(0, 0).scope, nullptr);
+    EXPECT_EQ(t.body(0, 0).tag_extras->scope, nullptr);
     EXPECT_EQ(*t.body(0, 1).role, "TD");
 }
 
@@ -205,7 +206,7 @@ TEST(TableBuilder, LayoutTableCellsAreWhatTheyHold) {
             const TableCell& cell = t.body(0, 0);
             ASSERT_NE(cell.role, nullptr) << cell_html;
             EXPECT_EQ(*cell.role, role) << cell_html;
-            EXPECT_EQ(cell.scope, nullptr) << cell_html;
+            EXPECT_EQ(cell.tag_extras->scope, nullptr) << cell_html;
             EXPECT_EQ(cell.owner, nullptr) << cell_html;
         }
     }
@@ -419,13 +420,18 @@ TEST(TableBuilder, SharedStylesFollowTestedAttributeValues) {
     EXPECT_EQ(t.body(2, 0).background, (canvas::Color{0, 1, 0}));
 }
 
+// Three rows of three cells, for the records that a column's alike cells share.
+std::string three_rows_of_three_cells() {
+    std::string html = "<table>";
+    for (int row = 0; row < 3; ++row) html += "<tr><td>a</td><td>b</td><td>c</td></tr>";
+    return html + "</table>";
+}
+
 // Cells alike in text style and rows alike in borders hold one record between them; cells that
 // differ keep their own.
 TEST(TableBuilder, CellsBorderedAlikeShareOneBorderLook) {
-    std::string html = "<table>";
-    for (int row = 0; row < 3; ++row) html += "<tr><td>a</td><td>b</td><td>c</td></tr>";
-    html += "</table>";
-    const BuiltTable t(html, "td{border:1pt dashed blue} td+td{border-color:red} td+td+td{border:none}");
+    const BuiltTable t(three_rows_of_three_cells(),
+                       "td{border:1pt dashed blue} td+td{border-color:red} td+td+td{border:none}");
     ASSERT_NE(t.table, nullptr);
     const struct {
         std::size_t cell;
@@ -440,6 +446,26 @@ TEST(TableBuilder, CellsBorderedAlikeShareOneBorderLook) {
             EXPECT_EQ(&t.body(row, c.cell).border_look.get(), &first) << row << "," << c.cell;
     }
     EXPECT_NE(&t.body(0, 0).border_look.get(), &t.body(0, 1).border_look.get());
+}
+
+TEST(TableBuilder, CellsSizedAlikeShareOneDeclaredWidth) {
+    const BuiltTable t(three_rows_of_three_cells(),
+                       "td{width:5em;font-size:10pt} td+td{font-size:20pt} td+td+td{width:auto}");
+    ASSERT_NE(t.table, nullptr);
+    // The same length in another font size is another width.
+    const struct {
+        std::size_t cell;
+        std::optional<std::int64_t> font_size_milli;
+    } cases[] = {{0, 10000}, {1, 20000}, {2, std::nullopt}};
+    for (const auto& c : cases) {
+        const layout::ColumnWidthSpec& first = t.body(0, c.cell).declared_width;
+        EXPECT_EQ(first.width.has_value(), c.font_size_milli.has_value()) << c.cell;
+        if (c.font_size_milli) EXPECT_EQ(first.font_size, milli(*c.font_size_milli)) << c.cell;
+        for (std::size_t row = 1; row < 3; ++row)
+            EXPECT_EQ(&t.body(row, c.cell).declared_width.get(), &first) << row << "," << c.cell;
+    }
+    EXPECT_NE(&t.body(0, 0).declared_width.get(), &t.body(0, 1).declared_width.get());
+    EXPECT_EQ(&t.body(0, 2).declared_width.get(), &layout::kAutoWidth);
 }
 
 TEST(TableBuilder, AlikeCellsShareTextStylesAndRowBorders) {
@@ -497,7 +523,7 @@ TEST(TableBuilder, CellBoxFields) {
     const TableCell& cell = t.body(0, 0);
     EXPECT_EQ(cell.text, "a  b");
     EXPECT_EQ(cell.min_height, milli(30000));
-    EXPECT_EQ(cell.width, abs_milli(40000));
+    EXPECT_EQ(cell.declared_width->width, abs_milli(40000));
     EXPECT_FALSE(cell.visible);
     EXPECT_TRUE(cell.overflow_clip);
     EXPECT_EQ(cell.empty_cells, 1);

@@ -227,21 +227,21 @@ TEST(AutoColumnWidths, Distribution) {
 TEST(AutoColumnWidths, PercentagesAreWishesNotMinimums) {
     // 70% and 50% of 100 pt ask for more than the table has: they share it as maximums do.
     TableFlowable table = width_table({{{"a", 1}, {"b", 1}}});
-    table.data->body_rows[0][0].width = CssLength::percent(0.7f);
-    table.data->body_rows[0][1].width = CssLength::percent(0.5f);
+    declare_width(table.data->body_rows[0][0], CssLength::percent(0.7f));
+    declare_width(table.data->body_rows[0][1], CssLength::percent(0.5f));
     const std::vector<double> shared = widths_of(*table.data, 100, 2);
     EXPECT_EQ(shared[0] + shared[1], 100);
     EXPECT_GT(shared[0], shared[1]);
     // Beside a 100% column a column keeps its minimum, and the table its width.
     TableFlowable beside = width_table({{{"a", 1}, {"bb bb", 1}}});
-    beside.data->body_rows[0][0].width = CssLength::percent(1.0f);
+    declare_width(beside.data->body_rows[0][0], CssLength::percent(1.0f));
     const std::vector<double> kept = widths_of(*beside.data, 100, 2);
     EXPECT_GE(kept[1], 12);
     EXPECT_EQ(kept[0] + kept[1], 100);
     // An absolute width stays a minimum.
     TableFlowable fixed = width_table({{{"a", 1}, {"b", 1}}});
-    fixed.data->body_rows[0][0].width = CssLength::absolute(pt(80));
-    fixed.data->body_rows[0][1].width = CssLength::absolute(pt(50));
+    declare_width(fixed.data->body_rows[0][0], CssLength::absolute(pt(80)));
+    declare_width(fixed.data->body_rows[0][1], CssLength::absolute(pt(50)));
     EXPECT_EQ(widths_of(*fixed.data, 100, 2), (std::vector<double>{80, 50}));
 }
 
@@ -269,7 +269,7 @@ TEST(AutoColumnWidths, PercentageColumnsTakeTheirShareOfTheTable) {
         TableRow row;
         for (const char* text : c.texts) row.push_back(text_cell(text));
         for (std::size_t i = 0; i < c.cell_percents.size(); ++i)
-            if (c.cell_percents[i]) row[i].width = CssLength::percent(*c.cell_percents[i]);
+            if (c.cell_percents[i]) declare_width(row[i], CssLength::percent(*c.cell_percents[i]));
         std::vector<TableRow> rows;
         rows.push_back(std::move(row));
         TableFlowable table = TableFlowable::make(std::move(rows));
@@ -364,7 +364,8 @@ TEST(AutoColumnWidths, ExcessWidthGoesToTheColumnsOfNoDeclaredWidth) {
         std::vector<std::pair<std::string, std::uint32_t>> row;
         for (const std::string& text : c.texts) row.emplace_back(text, 1);
         TableFlowable table = width_table({row});
-        for (std::size_t i = 0; i < c.cell_widths.size(); ++i) table.data->body_rows[0][i].width = c.cell_widths[i];
+        for (std::size_t i = 0; i < c.cell_widths.size(); ++i)
+            declare_width(table.data->body_rows[0][i], c.cell_widths[i]);
         std::vector<ColumnWidthSpec> specs;
         for (const std::optional<double> w : c.column_widths)
             specs.push_back(ColumnWidthSpec{w ? std::optional<CssLength>(len(*w)) : std::nullopt, pt(12), pt(12)});
@@ -401,7 +402,8 @@ TEST(AutoColumnWidths, DeclaredLengthIsTheColumnsWidest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TableFlowable table = width_table(c.rows);
-        for (const auto& [row, cell, width] : c.cell_widths) table.data->body_rows[row][cell].width = len(width);
+        for (const auto& [row, cell, width] : c.cell_widths)
+            declare_width(table.data->body_rows[row][cell], len(width));
         if (c.first_column_width)
             table = std::move(table).with_column_widths({ColumnWidthSpec{len(*c.first_column_width), pt(12), pt(12)}});
         double available = 0;
@@ -471,7 +473,7 @@ TEST(FixedColumnWidths, WorkedValues) {
         TableRow first;
         for (const auto& [width, span] : c.first_row) {
             TableCell cell = text_cell("ignored text");
-            if (width) cell.width = len(*width);
+            if (width) declare_width(cell, len(*width));
             cell.colspan = span;
             first.push_back(std::move(cell));
         }
@@ -503,7 +505,7 @@ TEST(FixedColumnWidths, CellWidthCountsItsPaddingAndBorders) {
     };
     for (const Case& c : cases) {
         TableCell cell = text_cell("x");
-        cell.width = c.width;
+        declare_width(cell, c.width);
         cell.width_is_border_box = c.border_box;
         cell.padding = sides(0, 20, 0, 20);
         cell.border_widths = sides(0, 3, 0, 5);
@@ -523,7 +525,7 @@ TEST(FixedColumnWidths, OnlyTheFirstHeaderRowCounts) {
     std::vector<TableRow> rows;
     TableRow body;
     TableCell cell = text_cell("x");
-    cell.width = len(90);
+    declare_width(cell, len(90));
     body.push_back(std::move(cell));
     rows.push_back(std::move(body));
     TableFlowable table = TableFlowable::make(std::move(rows));

@@ -420,7 +420,7 @@ TEST(DrawTable, TagsOfRowsAndCells) {
     TableRow row;
     TableCell head = text_cell("H");
     head.role = std::make_shared<const std::string>("TH");
-    head.scope = std::make_shared<const std::string>("Column");
+    head.tag_extras = CellTagExtras{std::make_shared<const std::string>("Column"), {}, {}};
     auto record = std::make_shared<canvas::TableSemanticNode>();
     record->table_key = 1;
     record->row_key = 7;

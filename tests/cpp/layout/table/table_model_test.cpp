@@ -91,18 +91,19 @@ TEST(TableModel, PreparedLayoutKeyComparesWidthColumnsAndMode) {
 TEST(TableModel, PlaceholderKeepsBordersAndDropsEverythingElse) {
     TableCell spanning = text_cell("Head");
     spanning.role = std::make_shared<const std::string>("TH");
-    spanning.scope = std::make_shared<const std::string>("Column");
     spanning.padding = sides(1, 2, 3, 4);
     spanning.border_widths = sides(0.5, 0.5, 0.5, 0.5);
     spanning.rowspan = 3;
     spanning.colspan = 2;
     spanning.min_height = pt(40);
     spanning.owner = std::make_shared<const canvas::TableSemanticNode>();
-    spanning.owner_id = std::make_shared<const std::string>("id-1");
+    spanning.tag_extras = CellTagExtras{std::make_shared<const std::string>("Column"), SharedString(std::string("de")),
+                                        std::make_shared<const std::string>("id-1")};
     const TableCell placeholder = TableCell::placeholder_from(spanning);
     EXPECT_TRUE(placeholder.text.empty());
     EXPECT_EQ(placeholder.role, nullptr);
-    EXPECT_EQ(placeholder.scope, nullptr);
+    EXPECT_EQ(placeholder.tag_extras->scope, nullptr);
+    EXPECT_EQ(placeholder.tag_extras->lang, spanning.tag_extras->lang);
     EXPECT_EQ(placeholder.rowspan, 1u);
     EXPECT_EQ(placeholder.colspan, 1u);
     EXPECT_FALSE(placeholder.visible);
@@ -112,7 +113,7 @@ TEST(TableModel, PlaceholderKeepsBordersAndDropsEverythingElse) {
     EXPECT_EQ(placeholder.border_widths, spanning.border_widths);
     // Its row must not take the spanning cell's row key.
     EXPECT_EQ(placeholder.owner, nullptr);
-    EXPECT_EQ(placeholder.owner_id, nullptr);
+    EXPECT_EQ(placeholder.tag_extras->owner_id, nullptr);
 }
 
 TEST(TableModel, ColspanZeroBecomesOne) {
@@ -121,7 +122,7 @@ TEST(TableModel, ColspanZeroBecomesOne) {
                                            0, pt(12), nullptr, false, false);
     EXPECT_EQ(cell.colspan, 1u);
     EXPECT_EQ(*cell.role, "TD");
-    EXPECT_EQ(cell.width_font_size, text::ParagraphStyle{}.font_size);
+    EXPECT_FALSE(cell.declared_width->width);
 }
 
 // Every cell of every thread starts with the default text style, so holding it counts nothing.

@@ -322,7 +322,7 @@ TEST(TableNaturalWidth, WidensForPercentageColumns) {
         TableRow row;
         for (const auto& [text, percent] : c.cells) {
             row.push_back(text_cell(text));
-            if (percent) row.back().width = CssLength::percent(*percent);
+            if (percent) declare_width(row.back(), CssLength::percent(*percent));
         }
         std::vector<TableRow> rows;
         rows.push_back(std::move(row));
@@ -382,7 +382,7 @@ TEST(TableNaturalWidth, SpansAndColumns) {
         TableRow row;
         for (const auto& [width, span] : cells) {
             TableCell cell = text_cell("");
-            cell.width = len(width);
+            declare_width(cell, len(width));
             cell.colspan = span;
             row.push_back(std::move(cell));
         }

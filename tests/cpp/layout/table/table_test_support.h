@@ -4,6 +4,7 @@
 // whose height is a cell's minimum height.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,11 @@ void restyle(TableCell& cell, Change change) {
     text::ParagraphStyle style = *cell.text_style;
     change(style);
     cell.text_style = std::make_shared<const text::ParagraphStyle>(std::move(style));
+}
+
+// The cell declares this width (none for auto), its lengths in the cell's own font sizes.
+inline void declare_width(TableCell& cell, std::optional<CssLength> width) {
+    cell.declared_width = ColumnWidthSpec{std::move(width), cell.font_size(), cell.root_font_size};
 }
 
 // An empty cell whose height is exactly `height`.
