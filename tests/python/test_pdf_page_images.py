@@ -16,6 +16,7 @@ import pytest
 from fontTools.ttLib import TTFont
 from PIL import ImageOps
 
+import quillmark
 from quillmark import PdfEngine
 from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, disagreement, peer_page, png_size
 from test_render import make_engine
@@ -1334,6 +1335,73 @@ def test_optional_content_hidden_by_default_is_not_drawn(engine, tmp_path, conte
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
     assert image.getpixel((50, 80)) != RED
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def membership_design_group_off(pdf, on, off):
+    # A group meant for design, turned off: it does not count for viewing, so its content shows.
+    design = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Design"),
+                                                  Intent=pikepdf.Name.Design))
+    pdf.Root.OCProperties.OCGs.append(design)
+    pdf.Root.OCProperties.D.OFF.append(design)
+    return design
+
+
+def membership(policy, expression=None):
+    def make(pdf, on, off):
+        groups = {"on": on, "off": off}
+        entries = pikepdf.Dictionary(Type=pikepdf.Name.OCMD, OCGs=[on, off], P=pikepdf.Name("/" + policy))
+        if expression is not None:
+            entries.VE = expression(groups)
+        return pdf.make_indirect(entries)
+    return make
+
+
+def membership_cyclic_expression(pdf, on, off):
+    # An expression that holds itself: malformed, so the policy (AllOn) decides.
+    expression = pdf.make_indirect(pikepdf.Array([pikepdf.Name.And, on]))
+    expression.append(expression)
+    expression.append(expression)
+    return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCMD, OCGs=[on, off], P=pikepdf.Name.AllOn,
+                                                VE=expression))
+
+
+And, Or, Not = pikepdf.Name.And, pikepdf.Name.Or, pikepdf.Name.Not
+OC_MEMBERSHIPS = [
+    # The expression decides over the policy: AnyOn alone would show this.
+    (membership("AnyOn", lambda g: [Or, g["off"], [And, g["off"], g["on"]]]), False),
+    (membership("AllOn", lambda g: [And, g["on"], [Not, g["off"]]]), True),
+    (membership("AnyOn", lambda g: [Not, g["on"]]), False),
+    # A malformed expression leaves the policy to decide.
+    (membership("AllOn", lambda g: [pikepdf.Name("/Xor"), g["on"]]), False),
+    (membership("AnyOn", lambda g: [Not, g["on"], g["off"]]), True),
+    (membership("AnyOff"), True),
+    (membership_design_group_off, True),
+    (membership_cyclic_expression, False),
+]
+
+
+@pytest.mark.parametrize("make_entry, shown", OC_MEMBERSHIPS,
+                         ids=["expression-nested", "expression-and-not", "expression-not", "expression-unknown",
+                              "expression-not-two", "policy-any-off", "design-intent",
+                              "expression-cycle"])
+def test_visibility_expressions_and_intents_decide_what_shows(engine, tmp_path, make_entry, shown):
+    pdf = pikepdf.new()
+    on = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("On")))
+    off = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Off")))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[on, off], D=pikepdf.Dictionary(OFF=[off]))
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Resources = pikepdf.Dictionary(
+        Properties=pikepdf.Dictionary(M=make_entry(pdf, on, off)),
+        Font=pikepdf.Dictionary(F1=pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))))
+    page.obj.Contents = pdf.make_stream(b"/OC /M BDC " + HIDDEN_RED + b" EMC " + SHOWN_BLUE)
+    path = tmp_path / "oc.pdf"
+    pdf.save(path)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert (image.getpixel((50, 80)) == RED) == shown
+    text = quillmark.extract_pdf_page_texts(str(path))["pages"][0]["text"]
+    assert ("Hidden words" in text) == shown
+    assert "Shown words" in text
 
 
 def annotated_pdf(path: pathlib.Path, annotations, turns: int = 0) -> pathlib.Path:
