@@ -234,15 +234,17 @@ private:
     // Drops a leading advance width when the operand count says one is there.
     void take_width(std::size_t count_with_width) {
         if (st_.is_cff2 || st_.width_seen || n() != count_with_width) return;
+        pop_width();
+    }
+
+    void pop_width() {
+        st_.width = st_.stack.front();
         st_.stack.erase(st_.stack.begin());
         st_.width_seen = true;
     }
 
     bool stems() {
-        if (!st_.is_cff2 && !st_.width_seen && n() % 2 == 1) {
-            st_.stack.erase(st_.stack.begin());
-            st_.width_seen = true;
-        }
+        if (!st_.is_cff2 && !st_.width_seen && n() % 2 == 1) pop_width();
         if (n() % 2 != 0) return false;
         return !__builtin_add_overflow(st_.stem_count, static_cast<std::uint32_t>(n() / 2), &st_.stem_count);
     }
@@ -380,12 +382,9 @@ private:
         const std::size_t count = n();
         if (count == 0) {
         } else if (count == 1 && !st_.width_seen) {
-            st_.width_seen = true;
+            pop_width();
         } else if (count == 4 || (count == 5 && !st_.width_seen)) {
-            if (count == 5) {
-                st_.stack.erase(st_.stack.begin());
-                st_.width_seen = true;
-            }
+            if (count == 5) pop_width();
             return accented(depth);
         } else {
             return Status::Error;
@@ -454,7 +453,7 @@ template <typename Target>
 GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffIndex& gsubrs,
                       const std::vector<std::optional<CffIndex>>& local_subrs,
                       const std::optional<std::vector<std::uint32_t>>& fdselect, const CffTable* font,
-                      const Cff2VariationStore* store, std::uint16_t glyph_id) {
+                      const Cff2VariationStore* store, std::uint16_t glyph_id, std::optional<float>* width = nullptr) {
     if (glyph_id >= charstrings.objects.size()) return {};
     std::uint32_t fd = 0;
     if (fdselect && glyph_id < fdselect->size()) fd = (*fdselect)[glyph_id];
@@ -479,6 +478,7 @@ GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffInde
     } else if (status != Status::Endchar) {
         return {};
     }
+    if (width != nullptr) *width = st.width;
     return glyph_bounds_from_box(st.box);
 }
 
@@ -506,6 +506,15 @@ GlyphBounds cff_glyph_outline(const CffTable& table, std::uint16_t glyph_id, std
     SegmentTarget target{out};
     return run_glyph(target, table.charstrings, table.global_subrs, table.local_subrs, table.fdselect, &table, nullptr,
                      glyph_id);
+}
+
+std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id) {
+    std::vector<GlyphOutlineSegment> segments;
+    SegmentTarget target{segments};
+    std::optional<float> width;
+    (void)run_glyph(target, table.charstrings, table.global_subrs, table.local_subrs, table.fdselect, &table, nullptr,
+                    glyph_id, &width);
+    return width;
 }
 
 GlyphBounds cff2_glyph_outline(const Cff2Table& table, std::uint16_t glyph_id,

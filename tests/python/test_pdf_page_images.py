@@ -673,8 +673,10 @@ def cff_simple_font(pdf, face: str, program: bytes, encoding, names: dict, flags
 
 
 def standard_names(face: str) -> dict:
-    font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
-    return {code: name for code, name in enumerate(font["CFF "].cff.topDictIndex[0].Encoding) if name != ".notdef"}
+    encoding = TTFont(str(URW_OPENTYPE / f"{face}.otf"))["CFF "].cff.topDictIndex[0].Encoding
+    if encoding == "StandardEncoding":
+        return {code: name for name, code in afm_glyphs(URW_TYPE1 / f"{face}.afm")[1].items()}
+    return {code: name for code, name in enumerate(encoding) if name != ".notdef"}
 
 
 CFF_ENCODINGS = {
@@ -717,6 +719,41 @@ def test_bare_cff_programs_of_simple_fonts_agree_with_the_peers(engine, tmp_path
     pdf = make_pdf(tmp_path / "type1c.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
                    resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+DEJAVU_SANS = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+EMBEDDED_SIMPLE_FONTS = {
+    "type1": lambda pdf: type1_font(pdf, "C059-Italic", pikepdf.Name.WinAnsiEncoding),
+    "type1c": lambda pdf: cff_simple_font(pdf, "C059-Italic", cff_program("C059-Italic"), pikepdf.Name.WinAnsiEncoding,
+                                          standard_names("C059-Italic")),
+    "truetype": lambda pdf: truetype_font(pdf, DEJAVU_SANS, composite=False),
+}
+
+
+@pytest.mark.parametrize("kind", list(EMBEDDED_SIMPLE_FONTS))
+def test_an_embedded_program_gives_the_widths_a_simple_font_leaves_out(engine, tmp_path, kind):
+    """Without Widths (nor MissingWidth), the glyphs move by the program's own advances: the page
+    and its text are those of the font with the program's widths written out."""
+    def page(path, widths: bool):
+        def resources(pdf):
+            font = EMBEDDED_SIMPLE_FONTS[kind](pdf)
+            if not widths:
+                del font.Widths, font.FirstChar, font.LastChar
+            return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+
+        return make_pdf(path, [(b"BT /F1 24 Tf 20 200 Td (Lilliput will fit in, will it?) Tj ET "
+                                b"BT /F1 24 Tf 20 150 Td (lit) Tj (tle words) Tj ET", (0, 0, 400, 300))],
+                        resources=resources)
+
+    without = page(tmp_path / "without.pdf", False)
+    written = page(tmp_path / "written.pdf", True)
+    drawn = [pixels(p) for p in engine.render_finalized_pdf_image_pages(str(without), 72)]
+    expected = [pixels(p) for p in engine.render_finalized_pdf_image_pages(str(written), 72)]
+    # Written out, the widths are rounded to thousandths.
+    assert max(disagreement(a, b)[1] for a, b in zip(drawn, expected)) < 0.5
+    text = quillmark.extract_pdf_page_texts(str(without))["pages"][0]["text"]
+    assert text.split() == "Lilliput will fit in, will it? little words".split()
+    assert_matches_peers_on_file(engine, without, tmp_path)
 
 
 def cid_keyed_program() -> bytes:
