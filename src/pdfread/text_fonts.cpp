@@ -477,8 +477,8 @@ PdfFontName parse_pdf_font_name(std::string_view base_font) {
 }
 
 // A simple font's name-keyed program, made a CFF face, its codes mapped to glyphs by name: the
-// Differences, else the Encoding's base encoding through the glyphs' text, else the program's
-// own encoding.
+// Differences, else the Encoding's base encoding through the glyphs' standard names or text,
+// else the program's own encoding.
 void enter_named_program(const PdfDocument& document, const PdfDictionary& font, std::vector<std::uint8_t> face,
                          const std::vector<std::string>& glyph_names, const std::array<std::string, 256>& builtin,
                          PdfFontDrawing& out) {
@@ -505,8 +505,14 @@ void enter_named_program(const PdfDocument& document, const PdfDictionary& font,
             table[code] = glyph_of_name(builtin[code]);
             continue;
         }
+        // The glyph of the character's standard name, else one whose name reads as the character:
+        // reading names as text is lossy (dotlessi reads as i).
+        const char32_t character = base_encoding_code_point(*base_encoding, static_cast<std::uint8_t>(code));
+        const auto standard_name = character ? glyph_list_name(character) : std::nullopt;
+        table[code] = standard_name ? glyph_of_name(*standard_name) : 0;
+        if (table[code] != 0) continue;
         std::string text;
-        append_utf8(text, base_encoding_code_point(*base_encoding, static_cast<std::uint8_t>(code)));
+        append_utf8(text, character);
         const auto found = by_text.find(text);
         if (found != by_text.end()) table[code] = found->second;
     }

@@ -756,6 +756,47 @@ def test_an_embedded_program_gives_the_widths_a_simple_font_leaves_out(engine, t
     assert_matches_peers_on_file(engine, without, tmp_path)
 
 
+def glyphs_apart_page(path: pathlib.Path, font, encoding, codes: bytes) -> pathlib.Path:
+    """Each code shown large at its own place, so that widths play no part."""
+    def resources(pdf):
+        made = font(pdf)
+        made.Encoding = encoding
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=made))
+
+    shown = b"".join(b"BT /F1 72 Tf %d 20 Td <%02x> Tj ET " % (20 + 60 * i, code) for i, code in enumerate(codes))
+    return make_pdf(path, [(shown, (0, 0, 300, 100))], resources=resources)
+
+
+def differences(*entries):
+    return pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                              Differences=[e if isinstance(e, int) else pikepdf.Name("/" + e) for e in entries])
+
+
+@pytest.mark.parametrize("kind", ["type1", "type1c"])
+def test_base_encoding_codes_find_the_glyphs_of_their_standard_names(engine, tmp_path, kind):
+    """WinAnsi's i, straight quotes and right double quote draw the glyphs named i, quotedbl,
+    quotesingle and quotedblright, not the dotless i or curly quotes whose names read alike."""
+    font = EMBEDDED_SIMPLE_FONTS[kind]
+    encoded = glyphs_apart_page(tmp_path / "encoded.pdf", font, pikepdf.Name.WinAnsiEncoding, b'i"\'\x94')
+    named = glyphs_apart_page(tmp_path / "named.pdf", font, differences(1, "i", "quotedbl", "quotesingle", "quotedblright"),
+                              b"\x01\x02\x03\x04")
+    assert (engine.render_finalized_pdf_image_pages(str(encoded), 72)
+            == engine.render_finalized_pdf_image_pages(str(named), 72))
+
+
+def test_truetype_differences_find_the_glyphs_their_names_list(engine, tmp_path):
+    """A TrueType font's Differences name dotlessi and quotesingle: the program's glyphs of those
+    characters, not those of i and the right single quote."""
+    font = EMBEDDED_SIMPLE_FONTS["truetype"]
+
+    def page(name, *glyphs):
+        return engine.render_finalized_pdf_image_pages(
+            str(glyphs_apart_page(tmp_path / f"{name}.pdf", font, differences(1, *glyphs), b"\x01\x02")), 72)
+
+    assert page("dotless", "dotlessi", "quotesingle") != page("dotted-straight", "i", "quotesingle")
+    assert page("dotless", "dotlessi", "quotesingle") != page("dotless-curly", "dotlessi", "quoteright")
+
+
 def cid_keyed_program() -> bytes:
     """The CFF table of the CID-keyed fixture face (tests/fixtures/fonts/make_padded_cff.py)."""
     spec = importlib.util.spec_from_file_location("make_padded_cff", FIXTURES / "fonts" / "make_padded_cff.py")
