@@ -580,10 +580,13 @@ def afm_glyphs(path: pathlib.Path):
     return widths, codes
 
 
-def type1_font(pdf, face: str, encoding):
-    """A simple Type1 font embedding the face's program under FontFile; `encoding` is a name, a
-    dictionary, or None for the program's own encoding. Widths are those of the codes' glyphs."""
+def type1_font(pdf, face: str, encoding, font_matrix: bytes | None = None):
+    """A simple Type1 font embedding the face's program under FontFile, with its FontMatrix
+    replaced when one is given; `encoding` is a name, a dictionary, or None for the program's own
+    encoding. Widths are those of the codes' glyphs."""
     program = (URW_TYPE1 / f"{face}.t1").read_bytes()
+    if font_matrix is not None:
+        program = re.sub(rb"/FontMatrix\s*\[[^\]]*\]", b"/FontMatrix [" + font_matrix + b"]", program, count=1)
     clear_end = program.index(b"eexec") + 6
     stream = pdf.make_stream(program, Length1=clear_end, Length2=len(program) - clear_end, Length3=0)
     widths, standard_codes = afm_glyphs(URW_TYPE1 / f"{face}.afm")
@@ -635,6 +638,18 @@ def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, s
         return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=type1_font(pdf, face, value)))
 
     pdf = make_pdf(tmp_path / "type1.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
+                   resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+@pytest.mark.parametrize("matrix", [b"0.001 0 0.0004 0.001 0 0", b"-0.001 0 0 0.001 0 0", b"0.001 0 0 0.0015 0.05 -0.1",
+                                    b"0.0005 0 0 0.0005 0 0"], ids=["skewed", "flipped", "moved", "halved"])
+def test_type1_programs_draw_through_their_whole_font_matrix(engine, tmp_path, matrix):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(
+            F1=type1_font(pdf, "NimbusSans-Regular", pikepdf.Name.WinAnsiEncoding, matrix)))
+
+    pdf = make_pdf(tmp_path / "matrix.pdf", [(b"BT /F1 40 Tf 60 50 Td (Matrix oddity) Tj ET", (0, 0, 400, 150))],
                    resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
