@@ -19,6 +19,9 @@ constexpr std::uint16_t kDefaultUnitsPerEm = 1000;
 constexpr std::uint16_t kCffOpEncoding = 16;
 constexpr std::uint16_t kCffOpDefaultWidthX = 20;  // in the Private DICT
 constexpr std::uint16_t kCffOpNominalWidthX = 21;
+// Reading every glyph's width runs every charstring: a program whose glyphs take more than this
+// in all leaves the rest at defaultWidthX, rather than taking long to become a face.
+constexpr std::uint32_t kMaxAdvanceTokens = 1u << 22;
 constexpr std::uint32_t kCffStandardEncoding = 0;  // predefined encodings, by their offset
 constexpr std::uint32_t kCffExpertEncoding = 1;
 
@@ -141,8 +144,9 @@ std::optional<std::vector<std::uint16_t>> glyph_advances(Bytes cff, const CffDic
     const double default_width = width_entry(kCffOpDefaultWidthX);
     const double nominal_width = width_entry(kCffOpNominalWidthX);
     std::vector<std::uint16_t> out(glyphs);
+    std::uint32_t tokens_left = kMaxAdvanceTokens;
     for (std::uint16_t glyph = 0; glyph < glyphs; ++glyph) {
-        const auto operand = cff_glyph_width_operand(table, glyph);
+        const auto operand = cff_glyph_width_operand(table, glyph, tokens_left);
         const double width = operand ? nominal_width + *operand : default_width;
         out[glyph] = static_cast<std::uint16_t>(std::clamp(std::isfinite(width) ? std::round(width) : 0.0, 0.0, 65535.0));
     }

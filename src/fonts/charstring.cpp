@@ -1,5 +1,6 @@
 #include "fonts/charstring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -453,7 +454,7 @@ template <typename Target>
 GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffIndex& gsubrs,
                       const std::vector<std::optional<CffIndex>>& local_subrs,
                       const std::optional<std::vector<std::uint32_t>>& fdselect, const CffTable* font,
-                      const Cff2VariationStore* store, std::uint16_t glyph_id, std::optional<float>* width = nullptr) {
+                      const Cff2VariationStore* store, std::uint16_t glyph_id, CffWidthRun* width_run = nullptr) {
     if (glyph_id >= charstrings.objects.size()) return {};
     std::uint32_t fd = 0;
     if (fdselect && glyph_id < fdselect->size()) fd = (*fdselect)[glyph_id];
@@ -470,15 +471,17 @@ GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffInde
         if (!scalars) return {};
         st.blend_scalars = std::move(*scalars);
     }
+    if (width_run != nullptr) st.tokens_left = std::min(st.tokens_left, width_run->tokens_left);
     Interpreter<Target> interp(st, target);
     const Status status = interp.run(charstrings.objects[glyph_id], 0);
+    if (width_run != nullptr) width_run->tokens_left = st.tokens_left;
     if (st.is_cff2) {
         if (status == Status::Error) return {};
         interp.close_open_contour();
     } else if (status != Status::Endchar) {
         return {};
     }
-    if (width != nullptr) *width = st.width;
+    if (width_run != nullptr) width_run->width = st.width;
     return glyph_bounds_from_box(st.box);
 }
 
@@ -508,13 +511,14 @@ GlyphBounds cff_glyph_outline(const CffTable& table, std::uint16_t glyph_id, std
                      glyph_id);
 }
 
-std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id) {
+std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id, std::uint32_t& tokens_left) {
     std::vector<GlyphOutlineSegment> segments;
     SegmentTarget target{segments};
-    std::optional<float> width;
+    CffWidthRun run{std::nullopt, tokens_left};
     (void)run_glyph(target, table.charstrings, table.global_subrs, table.local_subrs, table.fdselect, &table, nullptr,
-                    glyph_id, &width);
-    return width;
+                    glyph_id, &run);
+    tokens_left = run.tokens_left;
+    return run.width;
 }
 
 GlyphBounds cff2_glyph_outline(const Cff2Table& table, std::uint16_t glyph_id,
