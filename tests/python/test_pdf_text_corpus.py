@@ -169,6 +169,25 @@ def ghostscript_postscript_text(folder):
     return path
 
 
+def ghostscript_reencoded_and_made_fonts(folder):
+    """A font given an encoding of its own, fonts slanted and stretched by makefont, and text
+    spaced by widthshow and kshow."""
+    source = folder / "fonts.ps"
+    source.write_text("%!PS\n<< /PageSize [400 300] >> setpagedevice\n"
+                      "/Times-Roman findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+                      "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for\n"
+                      "Encoding 65 [/Z /Y /X /eacute /fi] putinterval Encoding 32 /space put\n"
+                      "currentdict end /Recoded exch definefont pop\n"
+                      "/Recoded findfont 20 scalefont setfont 30 250 moveto (ABCDE AB) show\n"
+                      "/Helvetica findfont [20 0 7 20 0 0] makefont setfont 30 210 moveto (Slanted by makefont) show\n"
+                      "/Courier findfont [10 0 0 30 0 0] makefont setfont 30 170 moveto (Tall narrow mono) show\n"
+                      "/Helvetica findfont 16 scalefont setfont 30 130 moveto 0 0 32 (spread by widthshow) widthshow\n"
+                      "30 90 moveto { pop pop 2 0 rmoveto } (kerned by kshow) kshow\nshowpage\n")
+    path = folder / "gs_fonts.pdf"
+    subprocess.run(["ps2pdf", str(source), str(path)], check=True, capture_output=True)
+    return path
+
+
 def ghostscript_groff_manual(folder):
     source = folder / "page.man"
     source.write_text(".TH DEMO 1\n.SH NAME\ndemo \\- a small page\n.SH DESCRIPTION\n"
@@ -284,6 +303,7 @@ TEXT_CORPUS = [
     CorpusCase("reportlab", "paragraphs", reportlab_paragraphs),
     CorpusCase("ghostscript", "postscript-text", ghostscript_postscript_text),
     CorpusCase("ghostscript", "groff-manual", ghostscript_groff_manual),
+    CorpusCase("ghostscript", "reencoded-and-made-fonts", ghostscript_reencoded_and_made_fonts),
     CorpusCase("cairo", "text", cairo_text),
     CorpusCase("cairo", "text-under-opacity", cairo_text_under_opacity),
     CorpusCase("pillow", "rgb-image", pillow_rgb_image, compare_text=False),
