@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fonts/cff.h"
+#include "fonts/charstring.h"
 #include "fonts/sfnt_writer.h"
 #include "fonts/table_reader.h"
 
@@ -16,6 +17,11 @@ constexpr std::uint16_t kCffOpFontMatrix = 0x0C07;
 constexpr std::uint32_t kSfntVersionCff = 0x4F54544Fu;  // 'OTTO'
 constexpr std::uint16_t kDefaultUnitsPerEm = 1000;
 constexpr std::uint16_t kCffOpEncoding = 16;
+constexpr std::uint16_t kCffOpDefaultWidthX = 20;  // in the Private DICT
+constexpr std::uint16_t kCffOpNominalWidthX = 21;
+// Reading every glyph's width runs every charstring: a program whose glyphs take more than this
+// in all leaves the rest at defaultWidthX, rather than taking long to become a face.
+constexpr std::uint32_t kMaxAdvanceTokens = 1u << 22;
 constexpr std::uint32_t kCffStandardEncoding = 0;  // predefined encodings, by their offset
 constexpr std::uint32_t kCffExpertEncoding = 1;
 
@@ -121,6 +127,32 @@ std::optional<std::array<std::string, 256>> read_encoding(Bytes cff, std::uint32
     return out;
 }
 
+// Each glyph's advance in font units, as its charstring gives it: the width operand after the
+// Private DICT's nominalWidthX, else its defaultWidthX. None for a CID-keyed program, whose
+// Private DICTs lie in its font DICTs and whose PDF widths always place its glyphs.
+std::optional<std::vector<std::uint16_t>> glyph_advances(Bytes cff, const CffDict& top, const CffTable& table,
+                                                         std::uint16_t glyphs) {
+    if (table.fdselect) return std::nullopt;
+    const auto range = cff_private_dict_range(top);
+    if (!range || range->offset > cff.size() || range->size > cff.size() - range->offset) return std::nullopt;
+    const auto private_dict = read_cff_dict(cff.subspan(range->offset, range->size));
+    if (!private_dict) return std::nullopt;
+    const auto width_entry = [&](std::uint16_t op) {
+        const auto numbers = dict_numbers(*private_dict, op, 1);
+        return numbers ? (*numbers)[0] : 0.0;
+    };
+    const double default_width = width_entry(kCffOpDefaultWidthX);
+    const double nominal_width = width_entry(kCffOpNominalWidthX);
+    std::vector<std::uint16_t> out(glyphs);
+    std::uint32_t tokens_left = kMaxAdvanceTokens;
+    for (std::uint16_t glyph = 0; glyph < glyphs; ++glyph) {
+        const auto operand = cff_glyph_width_operand(table, glyph, tokens_left);
+        const double width = operand ? nominal_width + *operand : default_width;
+        out[glyph] = static_cast<std::uint16_t>(std::clamp(std::isfinite(width) ? std::round(width) : 0.0, 0.0, 65535.0));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff) {
@@ -139,25 +171,31 @@ std::optional<std::vector<std::uint8_t>> opentype_from_bare_cff(Bytes cff) {
     for (std::size_t i = 0; i < 4; ++i) put_u16be(head, 36 + 2 * i, font_unit(box[i]));
     put_u16be(head, 46, 8);  // smallest readable size in pixels
     put_u16be(head, 48, 2);  // mixed directional glyphs
-    std::vector<std::uint8_t> hhea(36, 0);
-    put_u32be(hhea, 0, 0x00010000u);
-    put_u16be(hhea, 4, font_unit(box[3]));
-    put_u16be(hhea, 6, font_unit(box[1]));
-    put_u16be(hhea, 10, em);  // the widest advance: every glyph gets one em; PDF widths place them
-    put_u16be(hhea, 18, 1);   // caret slope rise: upright
-    put_u16be(hhea, 34, 1);   // one long metric
     std::vector<std::uint8_t> maxp(6, 0);
     put_u32be(maxp, 0, 0x00005000u);
     put_u16be(maxp, 4, glyphs);
-    std::vector<std::uint8_t> hmtx(4 + 2 * std::size_t{glyphs - 1u}, 0);
-    put_u16be(hmtx, 0, em);
-    auto face = write_sfnt_file(kSfntVersionCff, {{make_tag("CFF "), cff}, {make_tag("head"), head},
-                                                  {make_tag("hhea"), hhea}, {make_tag("hmtx"), hmtx},
-                                                  {make_tag("maxp"), maxp}});
+    const auto write_face = [&](const std::vector<std::uint16_t>& advances) {
+        std::vector<std::uint8_t> hhea(36, 0);
+        put_u32be(hhea, 0, 0x00010000u);
+        put_u16be(hhea, 4, font_unit(box[3]));
+        put_u16be(hhea, 6, font_unit(box[1]));
+        put_u16be(hhea, 10, *std::max_element(advances.begin(), advances.end()));
+        put_u16be(hhea, 18, 1);  // caret slope rise: upright
+        put_u16be(hhea, 34, static_cast<std::uint16_t>(advances.size()));
+        std::vector<std::uint8_t> hmtx(4 * advances.size() + 2 * (std::size_t{glyphs} - advances.size()), 0);
+        for (std::size_t glyph = 0; glyph < advances.size(); ++glyph) put_u16be(hmtx, 4 * glyph, advances[glyph]);
+        return write_sfnt_file(kSfntVersionCff, {{make_tag("CFF "), cff}, {make_tag("head"), head},
+                                                 {make_tag("hhea"), hhea}, {make_tag("hmtx"), hmtx},
+                                                 {make_tag("maxp"), maxp}});
+    };
+    // First every glyph one em wide, to read the program's outlines through the face.
+    auto face = write_face({em});
     if (!face) return std::nullopt;
     // Only a program whose outlines can be read is worth a face.
     auto dir = parse_sfnt_face_tables(*face, 0);
-    if (dir.is_err() || !read_cff_table(dir.value())) return std::nullopt;
+    const std::optional<CffTable> table = dir.is_ok() ? read_cff_table(dir.value()) : std::nullopt;
+    if (!table) return std::nullopt;
+    if (auto advances = glyph_advances(cff, top, *table, glyphs)) return write_face(*advances);
     return face;
 }
 

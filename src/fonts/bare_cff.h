@@ -1,8 +1,9 @@
 #pragma once
 // A bare CFF program, as PDF files embed the programs of CIDFontType0C and Type1C fonts, made
 // into a minimal OpenType face: the program as its 'CFF ' table beside the 'head', 'hhea',
-// 'maxp' and 'hmtx' tables every face has, its em taken from the program's FontMatrix. The
-// face registers, and its outlines are read, like those of any other CFF face.
+// 'maxp' and 'hmtx' tables every face has, its em taken from the program's FontMatrix and its
+// advances from the charstrings. The face registers, and its outlines are read, like those of
+// any other CFF face.
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "fonts/charstring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -234,15 +235,17 @@ private:
     // Drops a leading advance width when the operand count says one is there.
     void take_width(std::size_t count_with_width) {
         if (st_.is_cff2 || st_.width_seen || n() != count_with_width) return;
+        pop_width();
+    }
+
+    void pop_width() {
+        st_.width = st_.stack.front();
         st_.stack.erase(st_.stack.begin());
         st_.width_seen = true;
     }
 
     bool stems() {
-        if (!st_.is_cff2 && !st_.width_seen && n() % 2 == 1) {
-            st_.stack.erase(st_.stack.begin());
-            st_.width_seen = true;
-        }
+        if (!st_.is_cff2 && !st_.width_seen && n() % 2 == 1) pop_width();
         if (n() % 2 != 0) return false;
         return !__builtin_add_overflow(st_.stem_count, static_cast<std::uint32_t>(n() / 2), &st_.stem_count);
     }
@@ -380,12 +383,9 @@ private:
         const std::size_t count = n();
         if (count == 0) {
         } else if (count == 1 && !st_.width_seen) {
-            st_.width_seen = true;
+            pop_width();
         } else if (count == 4 || (count == 5 && !st_.width_seen)) {
-            if (count == 5) {
-                st_.stack.erase(st_.stack.begin());
-                st_.width_seen = true;
-            }
+            if (count == 5) pop_width();
             return accented(depth);
         } else {
             return Status::Error;
@@ -454,7 +454,7 @@ template <typename Target>
 GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffIndex& gsubrs,
                       const std::vector<std::optional<CffIndex>>& local_subrs,
                       const std::optional<std::vector<std::uint32_t>>& fdselect, const CffTable* font,
-                      const Cff2VariationStore* store, std::uint16_t glyph_id) {
+                      const Cff2VariationStore* store, std::uint16_t glyph_id, CffWidthRun* width_run = nullptr) {
     if (glyph_id >= charstrings.objects.size()) return {};
     std::uint32_t fd = 0;
     if (fdselect && glyph_id < fdselect->size()) fd = (*fdselect)[glyph_id];
@@ -471,14 +471,17 @@ GlyphBounds run_glyph(Target& target, const CffIndex& charstrings, const CffInde
         if (!scalars) return {};
         st.blend_scalars = std::move(*scalars);
     }
+    if (width_run != nullptr) st.tokens_left = std::min(st.tokens_left, width_run->tokens_left);
     Interpreter<Target> interp(st, target);
     const Status status = interp.run(charstrings.objects[glyph_id], 0);
+    if (width_run != nullptr) width_run->tokens_left = st.tokens_left;
     if (st.is_cff2) {
         if (status == Status::Error) return {};
         interp.close_open_contour();
     } else if (status != Status::Endchar) {
         return {};
     }
+    if (width_run != nullptr) width_run->width = st.width;
     return glyph_bounds_from_box(st.box);
 }
 
@@ -506,6 +509,16 @@ GlyphBounds cff_glyph_outline(const CffTable& table, std::uint16_t glyph_id, std
     SegmentTarget target{out};
     return run_glyph(target, table.charstrings, table.global_subrs, table.local_subrs, table.fdselect, &table, nullptr,
                      glyph_id);
+}
+
+std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id, std::uint32_t& tokens_left) {
+    std::vector<GlyphOutlineSegment> segments;
+    SegmentTarget target{segments};
+    CffWidthRun run{std::nullopt, tokens_left};
+    (void)run_glyph(target, table.charstrings, table.global_subrs, table.local_subrs, table.fdselect, &table, nullptr,
+                    glyph_id, &run);
+    tokens_left = run.tokens_left;
+    return run.width;
 }
 
 GlyphBounds cff2_glyph_outline(const Cff2Table& table, std::uint16_t glyph_id,

@@ -4,6 +4,7 @@
 // same control box, from which the glyph bounds come.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "fonts/cff.h"
@@ -34,6 +35,7 @@ struct CharstringState {
     bool moveto_seen = false;
     bool no_open_contour = true;
     bool width_seen = false;
+    std::optional<float> width;  // CFF only: the charstring's width operand, nominalWidthX not added
     std::uint32_t tokens_left = kMaxCharstringTokens;
 };
 
@@ -48,6 +50,15 @@ enum class CharstringStatus : std::uint8_t { Ended = 0, Endchar = 1, Error = 2 }
 // failure stay in the list or sink.
 [[nodiscard]] GlyphBounds cff_glyph_outline(const CffTable& table, std::uint16_t glyph_id,
                                             std::vector<GlyphOutlineSegment>& out);
+// One run for a glyph's width: the tokens it may execute (then those left) and the width operand.
+struct CffWidthRun {
+    std::optional<float> width;
+    std::uint32_t tokens_left = kMaxCharstringTokens;
+};
+// A CFF glyph's width operand (nominalWidthX not added); none when its charstring leaves it out,
+// so that the glyph takes defaultWidthX, or does not run within `tokens_left`, which it uses up.
+[[nodiscard]] std::optional<float> cff_glyph_width_operand(const CffTable& table, std::uint16_t glyph_id,
+                                                           std::uint32_t& tokens_left);
 [[nodiscard]] GlyphBounds cff2_glyph_outline(const Cff2Table& table, std::uint16_t glyph_id,
                                              std::vector<GlyphOutlineSegment>& out);
 [[nodiscard]] GlyphBounds cff_glyph_outline_scaled(const CffTable& table, std::uint16_t glyph_id, GlyphPathSink& sink);

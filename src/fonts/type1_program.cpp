@@ -642,6 +642,24 @@ std::optional<Charstrings> read_charstrings(std::string_view text) {
     return out;
 }
 
+// A FontMatrix that does more than scale (skews, flips or moves the glyphs) gives the part beyond
+// its scale, to be applied to the outlines: the CFF face keeps the scale alone, as its em.
+std::optional<std::array<double, 6>> outline_transform(const std::array<double, 6>& matrix) {
+    const double scale = std::fabs(matrix[0]);
+    if (matrix[0] > 0 && matrix[3] == matrix[0] && matrix[1] == 0 && matrix[2] == 0 && matrix[4] == 0 && matrix[5] == 0)
+        return std::nullopt;
+    std::array<double, 6> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = matrix[i] / scale;
+    return out;
+}
+
+void transform_outline(const std::array<double, 6>& t, Outline& outline) {
+    for (Outline::Segment& segment : outline.segments) {
+        for (Point& p : segment.points) p = {t[0] * p.x + t[2] * p.y + t[4], t[1] * p.x + t[3] * p.y + t[5]};
+    }
+    outline.width *= t[0];
+}
+
 }  // namespace
 
 std::optional<Type1Program> cff_from_type1(Bytes program) {
@@ -667,19 +685,23 @@ std::optional<Type1Program> cff_from_type1(Bytes program) {
     type2.reserve(out.glyph_names.size());
     bool any = false;
     ProgramBudget budget;
+    std::array<double, 6> matrix = font_matrix(clear);
+    const auto transform = outline_transform(matrix);
+    if (transform) matrix = {std::fabs(matrix[0]), 0, 0, std::fabs(matrix[0]), 0, 0};
     for (const std::string& name : out.glyph_names) {
         const auto found = charstrings->glyphs.find(name);
         Outline outline;
         CharstringRunner runner(*charstrings, outline, budget);
         const bool ran = found != charstrings->glyphs.end() && runner.run_glyph(found->second, {});
         if (ran) budget.segments += outline.segments.size();
+        if (ran && transform) transform_outline(*transform, outline);
         any = any || ran;
         // A glyph whose charstring fails is drawn empty.
         type2.push_back(ran ? type2_charstring(outline) : std::vector<std::uint8_t>{14});
     }
     if (!any) return std::nullopt;
     out.encoding = builtin_encoding(clear);
-    out.cff = write_cff(out.glyph_names, type2, font_matrix(clear));
+    out.cff = write_cff(out.glyph_names, type2, matrix);
     return out;
 }
 

@@ -237,8 +237,18 @@ void retarget_links(PdfDocument& document, std::span<const CarriedAnnotations> p
     }
 }
 
-// The template page's inherited Rotate, when it is an integer other than 0: the output page is
-// viewed as the template page was.
+// The template page's UserUnit, when it is a positive number other than 1: the output page keeps
+// the template page's size, and the overlay scales with it as it does on a stamped page.
+std::optional<PdfObject> page_user_unit(const PdfObjectTable& objects, const PdfDictionary& template_page) {
+    const PdfObject* unit = resolved_entry(objects, template_page, "UserUnit");
+    if (unit == nullptr) return std::nullopt;
+    const std::int64_t* integer = unit->as_integer();
+    const float* real = unit->as_real();
+    const double value = integer ? static_cast<double>(*integer) : real ? *real : 0.0;
+    if (!std::isfinite(value) || value <= 0 || value == 1) return std::nullopt;
+    return *unit;
+}
+
 }  // namespace
 
 std::string_view annotation_mode_name(AnnotationMode mode) {
@@ -366,6 +376,7 @@ FinalizeResult<std::uint32_t> compose_template_pages(const ComposeCatalog& catal
         // The template's turn as readers take it, an inherited one included; an invalid one is none.
         if (const int turns = pdf_page_quarter_turns(document.objects, template_page))
             page_dict.insert_or_assign("Rotate", PdfObject(static_cast<std::int64_t>(turns) * 90));
+        if (auto unit = page_user_unit(document.objects, template_dict)) page_dict.insert_or_assign("UserUnit", std::move(*unit));
         if (auto annots = TRY(carry_page_annotations(document, template_dict, page, mode))) {
             page_dict.insert_or_assign("Annots", PdfObject(std::move(*annots)));
             carried.push_back({page, item.template_id});

@@ -89,14 +89,23 @@ std::optional<std::string> common_name(std::string_view name) {
     return std::nullopt;
 }
 
+// The character of a name in a list sorted by name.
 template <std::size_t N>
-std::optional<std::string> listed_name(const std::array<std::pair<std::string_view, char16_t>, N>& list,
-                                       std::string_view name) {
+std::optional<char32_t> listed_character(const std::array<std::pair<std::string_view, char16_t>, N>& list,
+                                         std::string_view name) {
     const auto* found = std::lower_bound(list.begin(), list.end(), name,
                                          [](const auto& entry, std::string_view key) { return entry.first < key; });
     if (found == list.end() || found->first != name) return std::nullopt;
+    return found->second;
+}
+
+template <std::size_t N>
+std::optional<std::string> listed_name(const std::array<std::pair<std::string_view, char16_t>, N>& list,
+                                       std::string_view name) {
+    const auto character = listed_character(list, name);
+    if (!character) return std::nullopt;
     std::string out;
-    append_glyph_character(out, found->second);
+    append_glyph_character(out, *character);
     return out;
 }
 
@@ -143,6 +152,20 @@ std::optional<std::string> glyph_name_to_text(std::string_view name, GlyphNameLi
     if (trimmed.size() == 1) return std::string(trimmed);
     if (auto common = common_name(trimmed)) return common;
     return listed_name(kGlyphListNames, trimmed);
+}
+
+std::optional<char32_t> glyph_list_character(std::string_view name) { return listed_character(kGlyphListNames, name); }
+
+std::optional<std::string_view> glyph_list_name(char32_t character) {
+    static const auto by_character = [] {
+        auto sorted = kGlyphListNames;
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        return sorted;
+    }();
+    const auto* found = std::lower_bound(by_character.begin(), by_character.end(), character,
+                                         [](const auto& entry, char32_t key) { return entry.second < key; });
+    if (found == by_character.end() || found->second != character) return std::nullopt;
+    return found->first;
 }
 
 }  // namespace qm::pdfread

@@ -18,4 +18,9 @@ enum class GlyphNameList : std::uint8_t { Standard, Dingbats };
 [[nodiscard]] std::optional<std::string> glyph_name_to_text(std::string_view name,
                                                             GlyphNameList list = GlyphNameList::Standard);
 
+// The character the Adobe Glyph List For New Fonts gives a name, and the name it gives a
+// character, when it lists them: unlike the text above, for finding glyphs.
+[[nodiscard]] std::optional<char32_t> glyph_list_character(std::string_view name);
+[[nodiscard]] std::optional<std::string_view> glyph_list_name(char32_t character);
+
 }  // namespace qm::pdfread

@@ -1,8 +1,9 @@
 #pragma once
 // Which optional content the document's default configuration hides (ISO 32000-1 §8.11): the
-// groups its D dictionary turns off, and the membership dictionaries whose policy those make
-// false. Drawing and text extraction leave such content out, as viewers do on opening.
+// groups its D dictionary turns off (those of other intents than its own count as on), and the
+// membership dictionaries whose visibility expression or policy those make false. Drawing and text extraction leave such content out, as viewers do on opening.
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
 
 private:
     [[nodiscard]] bool group_off(const PdfObject& group) const;
+    // Nothing when the expression is malformed.
+    [[nodiscard]] std::optional<bool> expression_visible(const PdfObject& expression, int& operands_left) const;
 
     const PdfDocument* document_ = nullptr;  // null when the document has no optional content
     std::set<PdfObjectId> off_;

@@ -477,8 +477,8 @@ PdfFontName parse_pdf_font_name(std::string_view base_font) {
 }
 
 // A simple font's name-keyed program, made a CFF face, its codes mapped to glyphs by name: the
-// Differences, else the Encoding's base encoding through the glyphs' text, else the program's
-// own encoding.
+// Differences, else the Encoding's base encoding through the glyphs' standard names or text,
+// else the program's own encoding.
 void enter_named_program(const PdfDocument& document, const PdfDictionary& font, std::vector<std::uint8_t> face,
                          const std::vector<std::string>& glyph_names, const std::array<std::string, 256>& builtin,
                          PdfFontDrawing& out) {
@@ -505,8 +505,14 @@ void enter_named_program(const PdfDocument& document, const PdfDictionary& font,
             table[code] = glyph_of_name(builtin[code]);
             continue;
         }
+        // The glyph of the character's standard name, else one whose name reads as the character:
+        // reading names as text is lossy (dotlessi reads as i).
+        const char32_t character = base_encoding_code_point(*base_encoding, static_cast<std::uint8_t>(code));
+        const auto standard_name = character ? glyph_list_name(character) : std::nullopt;
+        table[code] = standard_name ? glyph_of_name(*standard_name) : 0;
+        if (table[code] != 0) continue;
         std::string text;
-        append_utf8(text, base_encoding_code_point(*base_encoding, static_cast<std::uint8_t>(code)));
+        append_utf8(text, character);
         const auto found = by_text.find(text);
         if (found != by_text.end()) table[code] = found->second;
     }
@@ -741,22 +747,42 @@ void enter_standard_substitute(const PdfDocument& document, const PdfDictionary&
         }
         if (table[i] == 0) table[i] = mapped(encoded_character(out, code));
     }
-    // Without Widths, a glyph the Differences name, or one the standard widths lack, takes the
-    // face's advance: the faces keep the standard metrics.
-    const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir);
-    const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir));
-    if (!resolved_array_entry(document.objects, font, "Widths")) {
-        for (std::uint16_t code = 0; code < 256; ++code) {
-            const auto advance = table[code] ? advances.advance_width(table[code]) : std::nullopt;
-            if (advance && (!codes.differences[code].empty() || !out.metrics.widths.contains(code)))
-                out.metrics.widths[code] = static_cast<float>(*advance) * unit;
-        }
-    }
     drawing.program = file->font_data;
     drawing.name = std::string(standard->name);
     drawing.glyph_map = GlyphIdMapKind::Table;
     drawing.glyph_table = std::move(table);
     drawing.standard_substitute = true;
+}
+
+// Whether a simple font leaves its Widths out while embedding its program, whose advances then
+// stand for them.
+bool takes_embedded_program_widths(const PdfDocument& document, const PdfDictionary& font) {
+    if (dictionary_name_is(font, "Subtype", "Type3") || resolved_array_entry(document.objects, font, "Widths")) return false;
+    const PdfDictionary* descriptor = font_descriptor(document, font, false);
+    return descriptor != nullptr && std::ranges::any_of(std::array{"FontFile", "FontFile2", "FontFile3"}, [&](const char* key) {
+        return dictionary_get(*descriptor, key) != nullptr;
+    });
+}
+
+// A simple font without Widths moves by the advances of the glyphs its program draws. An
+// installed standard face gives only those the Differences rename or the standard widths lack:
+// the faces keep the standard metrics.
+void take_program_widths(const PdfDocument& document, const PdfDictionary& font, PdfTextFont& out) {
+    const PdfFontDrawing& drawing = out.drawing;
+    if (!drawing.program || drawing.glyph_map != GlyphIdMapKind::Table || dictionary_name_is(font, "Subtype", "Type3") ||
+        resolved_array_entry(document.objects, font, "Widths"))
+        return;
+    const auto dir = fonts::parse_sfnt_face_tables(*drawing.program, 0);
+    if (!dir.is_ok()) return;
+    const fonts::HorizontalMetricsView advances = fonts::read_horizontal_metrics(dir.value());
+    const float unit = 1000.0f / static_cast<float>(fonts::face_units_per_em(dir.value()));
+    const SimpleFontCodes codes = simple_font_codes(document, font, PdfDictionary{});
+    for (std::uint16_t code = 0; code < 256; ++code) {
+        const std::uint16_t glyph = code < drawing.glyph_table.size() ? drawing.glyph_table[code] : code;
+        const auto advance = glyph ? advances.advance_width(glyph) : std::nullopt;
+        if (advance && (!drawing.standard_substitute || !codes.differences[code].empty() || !out.metrics.widths.contains(code)))
+            out.metrics.widths[code] = static_cast<float>(*advance) * unit;
+    }
 }
 
 // The character of each glyph a name-keyed bare CFF program names; its glyph ids are the CIDs.
@@ -908,7 +934,10 @@ PdfResult<PdfTextFont> load_pdf_text_font(const PdfDocument& document, const Pdf
     }
     load_metrics(document, *dict, composite, out);
     out.metrics.space_codes = space_codes(out);
-    if (load == PdfFontLoad::Drawing) load_drawing(document, *dict, composite, scope, out);
+    if (load == PdfFontLoad::Drawing || (!composite && takes_embedded_program_widths(document, *dict))) {
+        load_drawing(document, *dict, composite, scope, out);
+        if (!composite) take_program_widths(document, *dict, out);
+    }
     return out;
 }
 

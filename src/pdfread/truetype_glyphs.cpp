@@ -10,9 +10,10 @@
 namespace qm::pdfread {
 namespace {
 
-// The one character a glyph name stands for: the forms glyph_name_to_text reads, else a
-// standard Macintosh name.
+// The one character a glyph name stands for: its glyph list character, else the forms
+// glyph_name_to_text reads, else a standard Macintosh name.
 std::optional<char32_t> glyph_name_character(std::string_view name) {
+    if (const auto listed = glyph_list_character(name)) return listed;
     if (const auto text = glyph_name_to_text(name)) {
         std::size_t at = 0;
         const DecodedCodePoint c = decode_utf8_lossy_at(*text, at);

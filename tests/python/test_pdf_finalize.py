@@ -9,6 +9,7 @@ import pikepdf
 import pytest
 
 import quillmark
+from test_page_images import png_size
 from test_pdf_page_images import OPTIONAL_CONTENT, OPTIONAL_CONTENT_IDS, optional_content_pdf
 
 FONT = dict(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica,
@@ -432,22 +433,47 @@ def test_composed_pages_show_what_the_template_page_shows(crop, shown, tmp_path)
     assert engine.render_finalized_pdf_image_pages(str(out), 72) == engine.render_finalized_pdf_image_pages(str(template), 72)
 
 
-def test_composed_pages_are_turned_as_their_template_pages(overlay, tmp_path):
-    """Rotate, on the page or inherited from the page tree, comes along with the template page."""
-    template = make_pdf(tmp_path / "turned.pdf", [words_page(f"Turned{n}") for n in range(1, 4)])
+def compose_edited_template(overlay, tmp_path, edit):
+    """Each of three template pages composed with the overlay's first page, the template's file
+    changed by `edit` first; gives the template and the checked output."""
+    template = make_pdf(tmp_path / "edited.pdf", [words_page(f"Page{n}") for n in range(1, 4)])
     with pikepdf.open(template, allow_overwriting_input=True) as pdf:
-        pdf.Root.Pages.Rotate = 90
-        pdf.Root.Pages.Kids[1].Rotate = 270
-        pdf.Root.Pages.Kids[2].Rotate = 0
+        edit(pdf)
         pdf.save(template)
     out = tmp_path / "out.pdf"
     quillmark.finalize_compose_pdf([("t", str(template))], [("t", i, 0, 0.0, 0.0) for i in range(3)], str(overlay),
                                    str(out), None)
     qpdf_check(out)
+    return template, out
+
+
+def test_composed_pages_are_turned_as_their_template_pages(overlay, tmp_path):
+    """Rotate, on the page or inherited from the page tree, comes along with the template page."""
+    def turn(pdf):
+        pdf.Root.Pages.Rotate = 90
+        pdf.Root.Pages.Kids[1].Rotate = 270
+        pdf.Root.Pages.Kids[2].Rotate = 0
+
+    _, out = compose_edited_template(overlay, tmp_path, turn)
     with pikepdf.open(out) as pdf:
         assert [page.obj.get("/Rotate") for page in pdf.pages] == [90, 270, None]
     sizes = subprocess.run(["pdfinfo", "-f", "1", "-l", "3", str(out)], capture_output=True, text=True, check=True).stdout
     assert re.findall(r"Page +\d rot: +(\d+)", sizes) == ["90", "270", "0"]
+
+
+def test_composed_pages_keep_the_size_of_their_template_pages_unit(overlay, tmp_path):
+    """A template page's UserUnit comes along: the composed page is as large as the template's."""
+    def set_units(pdf):
+        pdf.pages[0].obj.UserUnit = 2
+        pdf.pages[1].obj.UserUnit = 0.5
+        pdf.pages[2].obj.UserUnit = -3  # not a usable unit: none
+
+    template, out = compose_edited_template(overlay, tmp_path, set_units)
+    with pikepdf.open(out) as pdf:
+        assert [page.obj.get("/UserUnit") for page in pdf.pages] == [2, 0.5, None]
+    engine = quillmark.PdfEngine()
+    assert ([png_size(png) for png in engine.render_finalized_pdf_image_pages(str(out), 72)]
+            == [png_size(png) for png in engine.render_finalized_pdf_image_pages(str(template), 72)])
 
 
 @pytest.mark.parametrize("content, base_off", [OPTIONAL_CONTENT[i] for i in (0, 2, 3, 5)],

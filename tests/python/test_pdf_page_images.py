@@ -16,6 +16,7 @@ import pytest
 from fontTools.ttLib import TTFont
 from PIL import ImageOps
 
+import quillmark
 from quillmark import PdfEngine
 from test_page_images import PAGE_KINDS, assert_pages_match_peers, decode, disagreement, peer_page, png_size
 from test_render import make_engine
@@ -579,10 +580,13 @@ def afm_glyphs(path: pathlib.Path):
     return widths, codes
 
 
-def type1_font(pdf, face: str, encoding):
-    """A simple Type1 font embedding the face's program under FontFile; `encoding` is a name, a
-    dictionary, or None for the program's own encoding. Widths are those of the codes' glyphs."""
+def type1_font(pdf, face: str, encoding, font_matrix: bytes | None = None):
+    """A simple Type1 font embedding the face's program under FontFile, with its FontMatrix
+    replaced when one is given; `encoding` is a name, a dictionary, or None for the program's own
+    encoding. Widths are those of the codes' glyphs."""
     program = (URW_TYPE1 / f"{face}.t1").read_bytes()
+    if font_matrix is not None:
+        program = re.sub(rb"/FontMatrix\s*\[[^\]]*\]", b"/FontMatrix [" + font_matrix + b"]", program, count=1)
     clear_end = program.index(b"eexec") + 6
     stream = pdf.make_stream(program, Length1=clear_end, Length2=len(program) - clear_end, Length3=0)
     widths, standard_codes = afm_glyphs(URW_TYPE1 / f"{face}.afm")
@@ -638,6 +642,18 @@ def test_type1_programs_agree_with_the_peers(engine, tmp_path, face, encoding, s
     assert_matches_peers_on_file(engine, pdf, tmp_path)
 
 
+@pytest.mark.parametrize("matrix", [b"0.001 0 0.0004 0.001 0 0", b"-0.001 0 0 0.001 0 0", b"0.001 0 0 0.0015 0.05 -0.1",
+                                    b"0.0005 0 0 0.0005 0 0"], ids=["skewed", "flipped", "moved", "halved"])
+def test_type1_programs_draw_through_their_whole_font_matrix(engine, tmp_path, matrix):
+    def resources(pdf):
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(
+            F1=type1_font(pdf, "NimbusSans-Regular", pikepdf.Name.WinAnsiEncoding, matrix)))
+
+    pdf = make_pdf(tmp_path / "matrix.pdf", [(b"BT /F1 40 Tf 60 50 Td (Matrix oddity) Tj ET", (0, 0, 400, 150))],
+                   resources=resources)
+    assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
 URW_OPENTYPE = pathlib.Path("/usr/share/fonts/opentype/urw-base35")
 # Codes whose glyphs are the other case's letters: shown through a program's own encoding made
 # of these, "tHE QUICK" reads "The quick" only when that encoding is the one used.
@@ -672,8 +688,10 @@ def cff_simple_font(pdf, face: str, program: bytes, encoding, names: dict, flags
 
 
 def standard_names(face: str) -> dict:
-    font = TTFont(str(URW_OPENTYPE / f"{face}.otf"))
-    return {code: name for code, name in enumerate(font["CFF "].cff.topDictIndex[0].Encoding) if name != ".notdef"}
+    encoding = TTFont(str(URW_OPENTYPE / f"{face}.otf"))["CFF "].cff.topDictIndex[0].Encoding
+    if encoding == "StandardEncoding":
+        return {code: name for name, code in afm_glyphs(URW_TYPE1 / f"{face}.afm")[1].items()}
+    return {code: name for code, name in enumerate(encoding) if name != ".notdef"}
 
 
 CFF_ENCODINGS = {
@@ -716,6 +734,82 @@ def test_bare_cff_programs_of_simple_fonts_agree_with_the_peers(engine, tmp_path
     pdf = make_pdf(tmp_path / "type1c.pdf", [(layout.replace("{s}", shown.decode()).encode(), (0, 0, 400, 300))],
                    resources=resources)
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+DEJAVU_SANS = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+EMBEDDED_SIMPLE_FONTS = {
+    "type1": lambda pdf: type1_font(pdf, "C059-Italic", pikepdf.Name.WinAnsiEncoding),
+    "type1c": lambda pdf: cff_simple_font(pdf, "C059-Italic", cff_program("C059-Italic"), pikepdf.Name.WinAnsiEncoding,
+                                          standard_names("C059-Italic")),
+    "truetype": lambda pdf: truetype_font(pdf, DEJAVU_SANS, composite=False),
+}
+
+
+@pytest.mark.parametrize("kind", list(EMBEDDED_SIMPLE_FONTS))
+def test_an_embedded_program_gives_the_widths_a_simple_font_leaves_out(engine, tmp_path, kind):
+    """Without Widths (nor MissingWidth), the glyphs move by the program's own advances: the page
+    and its text are those of the font with the program's widths written out."""
+    def page(path, widths: bool):
+        def resources(pdf):
+            font = EMBEDDED_SIMPLE_FONTS[kind](pdf)
+            if not widths:
+                del font.Widths, font.FirstChar, font.LastChar
+            return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+
+        return make_pdf(path, [(b"BT /F1 24 Tf 20 200 Td (Lilliput will fit in, will it?) Tj ET "
+                                b"BT /F1 24 Tf 20 150 Td (lit) Tj (tle words) Tj ET", (0, 0, 400, 300))],
+                        resources=resources)
+
+    without = page(tmp_path / "without.pdf", False)
+    written = page(tmp_path / "written.pdf", True)
+    drawn = [pixels(p) for p in engine.render_finalized_pdf_image_pages(str(without), 72)]
+    expected = [pixels(p) for p in engine.render_finalized_pdf_image_pages(str(written), 72)]
+    # Written out, the widths are rounded to thousandths.
+    assert max(disagreement(a, b)[1] for a, b in zip(drawn, expected)) < 0.5
+    text = quillmark.extract_pdf_page_texts(str(without))["pages"][0]["text"]
+    assert text.split() == "Lilliput will fit in, will it? little words".split()
+    assert_matches_peers_on_file(engine, without, tmp_path)
+
+
+def glyphs_apart_page(path: pathlib.Path, font, encoding, codes: bytes) -> pathlib.Path:
+    """Each code shown large at its own place, so that widths play no part."""
+    def resources(pdf):
+        made = font(pdf)
+        made.Encoding = encoding
+        return pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=made))
+
+    shown = b"".join(b"BT /F1 72 Tf %d 20 Td <%02x> Tj ET " % (20 + 60 * i, code) for i, code in enumerate(codes))
+    return make_pdf(path, [(shown, (0, 0, 300, 100))], resources=resources)
+
+
+def differences(*entries):
+    return pikepdf.Dictionary(Type=pikepdf.Name.Encoding, BaseEncoding=pikepdf.Name.WinAnsiEncoding,
+                              Differences=[e if isinstance(e, int) else pikepdf.Name("/" + e) for e in entries])
+
+
+@pytest.mark.parametrize("kind", ["type1", "type1c"])
+def test_base_encoding_codes_find_the_glyphs_of_their_standard_names(engine, tmp_path, kind):
+    """WinAnsi's i, straight quotes and right double quote draw the glyphs named i, quotedbl,
+    quotesingle and quotedblright, not the dotless i or curly quotes whose names read alike."""
+    font = EMBEDDED_SIMPLE_FONTS[kind]
+    encoded = glyphs_apart_page(tmp_path / "encoded.pdf", font, pikepdf.Name.WinAnsiEncoding, b'i"\'\x94')
+    named = glyphs_apart_page(tmp_path / "named.pdf", font, differences(1, "i", "quotedbl", "quotesingle", "quotedblright"),
+                              b"\x01\x02\x03\x04")
+    assert (engine.render_finalized_pdf_image_pages(str(encoded), 72)
+            == engine.render_finalized_pdf_image_pages(str(named), 72))
+
+
+def test_truetype_differences_find_the_glyphs_their_names_list(engine, tmp_path):
+    """A TrueType font's Differences name dotlessi and quotesingle: the program's glyphs of those
+    characters, not those of i and the right single quote."""
+    font = EMBEDDED_SIMPLE_FONTS["truetype"]
+
+    def page(name, *glyphs):
+        return engine.render_finalized_pdf_image_pages(
+            str(glyphs_apart_page(tmp_path / f"{name}.pdf", font, differences(1, *glyphs), b"\x01\x02")), 72)
+
+    assert page("dotless", "dotlessi", "quotesingle") != page("dotted-straight", "i", "quotesingle")
+    assert page("dotless", "dotlessi", "quotesingle") != page("dotless-curly", "dotlessi", "quoteright")
 
 
 def cid_keyed_program() -> bytes:
@@ -1334,6 +1428,73 @@ def test_optional_content_hidden_by_default_is_not_drawn(engine, tmp_path, conte
     image = pixels(engine.render_finalized_pdf_image_pages(str(pdf), 72)[0])
     assert image.getpixel((50, 80)) != RED
     assert_matches_peers_on_file(engine, pdf, tmp_path)
+
+
+def membership_design_group_off(pdf, on, off):
+    # A group meant for design, turned off: it does not count for viewing, so its content shows.
+    design = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Design"),
+                                                  Intent=pikepdf.Name.Design))
+    pdf.Root.OCProperties.OCGs.append(design)
+    pdf.Root.OCProperties.D.OFF.append(design)
+    return design
+
+
+def membership(policy, expression=None):
+    def make(pdf, on, off):
+        groups = {"on": on, "off": off}
+        entries = pikepdf.Dictionary(Type=pikepdf.Name.OCMD, OCGs=[on, off], P=pikepdf.Name("/" + policy))
+        if expression is not None:
+            entries.VE = expression(groups)
+        return pdf.make_indirect(entries)
+    return make
+
+
+def membership_cyclic_expression(pdf, on, off):
+    # An expression that holds itself: malformed, so the policy (AllOn) decides.
+    expression = pdf.make_indirect(pikepdf.Array([pikepdf.Name.And, on]))
+    expression.append(expression)
+    expression.append(expression)
+    return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCMD, OCGs=[on, off], P=pikepdf.Name.AllOn,
+                                                VE=expression))
+
+
+And, Or, Not = pikepdf.Name.And, pikepdf.Name.Or, pikepdf.Name.Not
+OC_MEMBERSHIPS = [
+    # The expression decides over the policy: AnyOn alone would show this.
+    (membership("AnyOn", lambda g: [Or, g["off"], [And, g["off"], g["on"]]]), False),
+    (membership("AllOn", lambda g: [And, g["on"], [Not, g["off"]]]), True),
+    (membership("AnyOn", lambda g: [Not, g["on"]]), False),
+    # A malformed expression leaves the policy to decide.
+    (membership("AllOn", lambda g: [pikepdf.Name("/Xor"), g["on"]]), False),
+    (membership("AnyOn", lambda g: [Not, g["on"], g["off"]]), True),
+    (membership("AnyOff"), True),
+    (membership_design_group_off, True),
+    (membership_cyclic_expression, False),
+]
+
+
+@pytest.mark.parametrize("make_entry, shown", OC_MEMBERSHIPS,
+                         ids=["expression-nested", "expression-and-not", "expression-not", "expression-unknown",
+                              "expression-not-two", "policy-any-off", "design-intent",
+                              "expression-cycle"])
+def test_visibility_expressions_and_intents_decide_what_shows(engine, tmp_path, make_entry, shown):
+    pdf = pikepdf.new()
+    on = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("On")))
+    off = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Off")))
+    pdf.Root.OCProperties = pikepdf.Dictionary(OCGs=[on, off], D=pikepdf.Dictionary(OFF=[off]))
+    page = pdf.add_blank_page(page_size=(200, 100))
+    page.obj.Resources = pikepdf.Dictionary(
+        Properties=pikepdf.Dictionary(M=make_entry(pdf, on, off)),
+        Font=pikepdf.Dictionary(F1=pdf.make_indirect(pikepdf.Dictionary(
+            Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica))))
+    page.obj.Contents = pdf.make_stream(b"/OC /M BDC " + HIDDEN_RED + b" EMC " + SHOWN_BLUE)
+    path = tmp_path / "oc.pdf"
+    pdf.save(path)
+    image = pixels(engine.render_finalized_pdf_image_pages(str(path), 72)[0])
+    assert (image.getpixel((50, 80)) == RED) == shown
+    text = quillmark.extract_pdf_page_texts(str(path))["pages"][0]["text"]
+    assert ("Hidden words" in text) == shown
+    assert "Shown words" in text
 
 
 def annotated_pdf(path: pathlib.Path, annotations, turns: int = 0) -> pathlib.Path:

@@ -157,16 +157,38 @@ def reportlab_paragraphs(folder):
 
 # --- Ghostscript ---------------------------------------------------------------------------------
 
-def ghostscript_postscript_text(folder):
-    source = folder / "text.ps"
-    source.write_text("%!PS\n<< /PageSize [400 300] >> setpagedevice\n"
-                      "/Times-Roman findfont 20 scalefont setfont 30 250 moveto (PostScript shown text) show\n"
-                      "/Helvetica-Bold findfont 16 scalefont setfont 30 210 moveto (Bold sans line) show\n"
-                      "/Courier findfont 14 scalefont setfont 30 170 moveto (mono spaced 0123) show\n"
-                      "30 130 moveto (ashow spacing) 2 0 3 -1 roll ashow\nshowpage\n")
-    path = folder / "gs_text.pdf"
+def ps2pdf(folder, name: str, postscript: bytes):
+    """The PostScript program made a PDF file by Ghostscript."""
+    source = folder / f"{name}.ps"
+    source.write_bytes(postscript)
+    path = folder / f"{name}.pdf"
     subprocess.run(["ps2pdf", str(source), str(path)], check=True, capture_output=True)
     return path
+
+
+def ghostscript_postscript_text(folder):
+    program = (b"%!PS\n<< /PageSize [400 300] >> setpagedevice\n"
+               b"/Times-Roman findfont 20 scalefont setfont 30 250 moveto (PostScript shown text) show\n"
+               b"/Helvetica-Bold findfont 16 scalefont setfont 30 210 moveto (Bold sans line) show\n"
+               b"/Courier findfont 14 scalefont setfont 30 170 moveto (mono spaced 0123) show\n"
+               b"30 130 moveto (ashow spacing) 2 0 3 -1 roll ashow\nshowpage\n")
+    return ps2pdf(folder, "gs_text", program)
+
+
+def ghostscript_reencoded_and_made_fonts(folder):
+    """A font given an encoding of its own, fonts slanted and stretched by makefont, and text
+    spaced by widthshow and kshow."""
+    program = (b"%!PS\n<< /PageSize [400 300] >> setpagedevice\n"
+               b"/Times-Roman findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+               b"/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for\n"
+               b"Encoding 65 [/Z /Y /X /eacute /fi] putinterval Encoding 32 /space put\n"
+               b"currentdict end /Recoded exch definefont pop\n"
+               b"/Recoded findfont 20 scalefont setfont 30 250 moveto (ABCDE AB) show\n"
+               b"/Helvetica findfont [20 0 7 20 0 0] makefont setfont 30 210 moveto (Slanted by makefont) show\n"
+               b"/Courier findfont [10 0 0 30 0 0] makefont setfont 30 170 moveto (Tall narrow mono) show\n"
+               b"/Helvetica findfont 16 scalefont setfont 30 130 moveto 0 0 32 (spread by widthshow) widthshow\n"
+               b"30 90 moveto { pop pop 2 0 rmoveto } (kerned by kshow) kshow\nshowpage\n")
+    return ps2pdf(folder, "gs_fonts", program)
 
 
 def ghostscript_groff_manual(folder):
@@ -175,10 +197,7 @@ def ghostscript_groff_manual(folder):
                       + "Body text of a paragraph that runs on for a while so that it fills lines. " * 6
                       + "\n.SH \"SEE ALSO\"\nMore text under the last heading.\n")
     postscript = subprocess.run(["groff", "-man", "-Tps", str(source)], check=True, capture_output=True).stdout
-    (folder / "page.ps").write_bytes(postscript)
-    path = folder / "groff.pdf"
-    subprocess.run(["ps2pdf", str(folder / "page.ps"), str(path)], check=True, capture_output=True)
-    return path
+    return ps2pdf(folder, "groff", postscript)
 
 
 # --- cairo ---------------------------------------------------------------------------------------
@@ -284,6 +303,7 @@ TEXT_CORPUS = [
     CorpusCase("reportlab", "paragraphs", reportlab_paragraphs),
     CorpusCase("ghostscript", "postscript-text", ghostscript_postscript_text),
     CorpusCase("ghostscript", "groff-manual", ghostscript_groff_manual),
+    CorpusCase("ghostscript", "reencoded-and-made-fonts", ghostscript_reencoded_and_made_fonts),
     CorpusCase("cairo", "text", cairo_text),
     CorpusCase("cairo", "text-under-opacity", cairo_text_under_opacity),
     CorpusCase("pillow", "rgb-image", pillow_rgb_image, compare_text=False),

@@ -44,6 +44,23 @@ TEST(BareCff, AFaceOfItsOwnDrawsTheSameOutlines) {
     EXPECT_TRUE(register_font_data(registry, std::move(*face), "Bare", FontSourceKind::PdfEmbeddedFont).is_ok());
 }
 
+TEST(BareCff, AdvancesComeFromTheCharstrings) {
+    // The fixture's glyphs: .notdef at defaultWidthX, and one whose charstring gives its width.
+    const ByteVec original = read_file(std::string(QM_FIXTURES_DIR) + "/fonts/small_cff.otf");
+    const ByteVec face = opentype_from_bare_cff(cff_table_of(original)).value_or(ByteVec{});
+    auto dir = parse_sfnt_face_tables(face, 0);
+    auto original_dir = parse_sfnt_face_tables(original, 0);
+    ASSERT_TRUE(dir.is_ok() && original_dir.is_ok());
+    for (std::uint16_t glyph = 0; glyph < 2; ++glyph) {
+        EXPECT_EQ(hmtx_advance_width(*dir, glyph), hmtx_advance_width(*original_dir, glyph)) << glyph;
+    }
+    // A CID-keyed program's widths come from its PDF font: every glyph stays one em wide.
+    const ByteVec cid_face = opentype_from_bare_cff(cff_table_of(padded_cid_face())).value_or(ByteVec{});
+    auto cid_dir = parse_sfnt_face_tables(cid_face, 0);
+    ASSERT_TRUE(cid_dir.is_ok());
+    EXPECT_EQ(hmtx_advance_width(*cid_dir, 3), 1000);
+}
+
 TEST(BareCff, CidKeyedProgramsFindGlyphsThroughTheirCharset) {
     const ByteVec face = opentype_from_bare_cff(cff_table_of(padded_cid_face())).value_or(ByteVec{});
     auto dir = parse_sfnt_face_tables(face, 0);

@@ -236,6 +236,30 @@ TEST(Charstring, AccentedEndchar) {
     EXPECT_FALSE(run_cff(f.cff({ByteVec{14}, base, accent, missing}, {}, {}, {0, 34, 125, 200}), 3).bounds.present);
 }
 
+TEST(Charstring, WidthOperands) {
+    // The operand before the first stack-clearing operator, wherever that is; none without one.
+    Fonts f;
+    const ByteVec line = cs({n(10), n(0), op(kRlineto), op(kEndchar)});
+    const CffTable t = f.cff({
+        cs({n(0), n(0), op(kRmoveto), op(kEndchar)}),
+        cs({n(600), n(0), n(0), op(kRmoveto), line}),
+        cs({n(-20), n(5), op(kHmoveto), line}),
+        cs({n(300), n(0), n(10), op(kHstem), op(kEndchar)}),
+        cs({n(450), op(kEndchar)}),
+        cs({n(0), n(100), n(200), op(kRmoveto), n(5), n(5), op(kRlineto), op(kEndchar)}),
+    });
+    const std::optional<float> expected[] = {std::nullopt, 600, -20, 300, 450, 0};
+    for (std::uint16_t g = 0; g < 6; ++g) {
+        std::uint32_t tokens = kMaxCharstringTokens;
+        EXPECT_EQ(cff_glyph_width_operand(t, g, tokens), expected[g]) << g;
+        EXPECT_LT(tokens, kMaxCharstringTokens) << g;
+    }
+    // A run that its tokens cannot finish gives none and uses them up.
+    std::uint32_t few = 3;
+    EXPECT_EQ(cff_glyph_width_operand(t, 1, few), std::nullopt);
+    EXPECT_EQ(few, 0u);
+}
+
 TEST(Charstring, Cff2BlendAndVsindex) {
     Fonts f;
     const Cff2VariationStore store{{1.0f, 0.5f}, {{0}, {0, 1}}};

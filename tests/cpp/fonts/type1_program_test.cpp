@@ -58,6 +58,7 @@ struct ProgramText {
     std::string encoding = "StandardEncoding readonly def";
     std::vector<std::string> subrs;
     std::vector<std::pair<std::string, std::string>> glyphs;  // name, charstring text
+    std::string font_matrix = "0.001 0 0 0.001 0 0";
     bool hex = false;
     bool plain_charstrings = false;  // lenIV -1
 };
@@ -92,7 +93,7 @@ std::string program_bytes(const ProgramText& p) {
         }
         encrypted = hex;
     }
-    return "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+    return "%!PS-AdobeFont-1.0: Test 001\n/FontName /Test def\n/FontMatrix [" + p.font_matrix + "] readonly def\n"
            "/Encoding " + p.encoding + "\ncurrentfile eexec\n" + encrypted + "\n" + std::string(64, '0') + "\ncleartomark\n";
 }
 
@@ -184,6 +185,31 @@ TEST(Type1Program, BuiltInEncodings) {
     EXPECT_EQ(custom->encoding[1], "A");
     EXPECT_EQ(custom->encoding[200], "bullet");
     EXPECT_EQ(custom->encoding[65], "");
+}
+
+TEST(Type1Program, AFontMatrixBeyondItsScaleMovesTheOutlines) {
+    // The outlines take the skew, flip and offset; the face keeps the scale as its em.
+    ProgramText text;
+    text.glyphs = {{"A", "0 600 hsbw 0 0 rmoveto 100 0 rlineto 0 100 rlineto closepath endchar"}};
+    const struct {
+        std::string matrix;
+        Segments outline;
+        std::uint16_t em;
+    } cases[] = {
+        {"0.002 0 0 0.002 0 0", {{kMove, {0, 0}}, {kLine, {100, 0}}, {kLine, {100, 100}}}, 500},
+        {"0.001 0 0.0005 0.001 0 0", {{kMove, {0, 0}}, {kLine, {100, 0}}, {kLine, {150, 100}}}, 1000},
+        {"-0.001 0 0 0.001 0 0", {{kMove, {0, 0}}, {kLine, {-100, 0}}, {kLine, {-100, 100}}}, 1000},
+        {"0.001 0 0 0.002 0.01 -0.02", {{kMove, {10, -20}}, {kLine, {110, -20}}, {kLine, {110, 180}}}, 1000},
+    };
+    for (const auto& c : cases) {
+        text.font_matrix = c.matrix;
+        const auto program = convert(program_bytes(text));
+        ASSERT_TRUE(program) << c.matrix;
+        EXPECT_EQ(outlines(*program).at("A"), c.outline) << c.matrix;
+        const auto face = opentype_from_bare_cff(program->cff);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face_units_per_em(parse_sfnt_face_tables(*face, 0).value()), c.em) << c.matrix;
+    }
 }
 
 TEST(Type1Program, GlyphsThatCannotRunAreEmptyAndBrokenProgramsAreNone) {

@@ -202,7 +202,8 @@ TEST(PdfContentInterpreter, StringsWithoutCodesAdvanceByTheEmbeddedProgramsWidth
 
 TEST(PdfContentInterpreter, BareCffProgramsDrawAsGlyphRuns) {
     // The fixture's CFF table alone, as a CIDFontType0C program and as the Type1C program of a
-    // simple font, whose code 65 finds glyph "A" through StandardEncoding.
+    // simple font, whose code 65 finds glyph "A" through StandardEncoding and which, without
+    // Widths, moves by the program's own advance of 600.
     const std::string face = font_program_text();
     auto dir = fonts::parse_sfnt_face_tables(std::span(reinterpret_cast<const std::uint8_t*>(face.data()), face.size()), 0);
     ASSERT_TRUE(dir.is_ok());
@@ -221,7 +222,7 @@ TEST(PdfContentInterpreter, BareCffProgramsDrawAsGlyphRuns) {
     const std::vector<CanvasCommand> expected{SetFontName{"Bare+13-0"}, SetFontSize{pt(10)},
                                               DrawGlyphRun{pt(20), pt(92), {1}, {{pt(6), pt(0)}}, 1, 0, 0, 1},
                                               SetFontName{"Simple+16-0"},
-                                              DrawGlyphRun{pt(26), pt(92), {1}, {{pt(5), pt(0)}}, 1, 0, 0, 1}};
+                                              DrawGlyphRun{pt(26), pt(92), {1}, {{pt(6), pt(0)}}, 1, 0, 0, 1}};
     EXPECT_EQ(commands.value(), expected);
 }
 

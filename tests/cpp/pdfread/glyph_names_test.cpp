@@ -36,6 +36,23 @@ TEST(GlyphNameToText, Forms) {
     for (const auto& c : cases) EXPECT_EQ(glyph_name_to_text(c.name), c.text) << c.name;
 }
 
+TEST(GlyphListNames, NamesAndCharactersFindEachOtherExactly) {
+    // Where the text table reads a name loosely, the list keeps the name's own character.
+    const struct {
+        std::string name;
+        std::optional<char32_t> character;
+    } cases[] = {
+        {"dotlessi", U'\u0131'}, {"i", U'i'}, {"quotesingle", U'\''}, {"quotedbl", U'"'}, {"quoteright", U'\u2019'},
+        {"Euro", U'\u20AC'}, {"i.sc", std::nullopt}, {"uni0069", std::nullopt}, {"fi", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(glyph_list_character(c.name), c.character) << c.name;
+        if (c.character) EXPECT_EQ(glyph_list_name(*c.character), c.name) << c.name;
+    }
+    EXPECT_EQ(glyph_list_name(U'\u00A0'), std::nullopt);
+    EXPECT_EQ(glyph_list_name(0), std::nullopt);
+}
+
 TEST(GlyphNameToText, DingbatNamesOnlyThroughTheirList) {
     const struct {
         std::string name;
