@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "canvas/canvas.h"
@@ -38,10 +39,13 @@ std::int64_t count_spaces(std::string_view text) { return std::count(text.begin(
 
 // Tagged text is read in content order, not by where its glyphs sit: a line that ends between
 // two words gets a space glyph past its end, on the side the line ends, so that the next line's
-// first word does not run on into its last.
+// first word does not run on into its last. Whether it gets one: where its text holds none.
+bool draws_word_break_space(const Canvas& canvas, const text::ParagraphLine& line, bool word_break_after) {
+    return word_break_after && canvas.draws_word_spaces() && !line.text.empty() && line.text.back() != ' ';
+}
+
 void draw_word_break_space(Canvas& canvas, const text::Paragraph& paragraph, const text::ParagraphLine& line, bool rtl,
                            Pt line_x, Pt text_y) {
-    if (line.text.empty() || line.text.back() == ' ') return;
     const Pt space_x = rtl ? canvas::pt_sub(line_x, text::measure_text_segment(paragraph, " "))
                            : canvas::pt_add(line_x, line.width);
     text::draw_runs_with_font_fallback(canvas, paragraph, space_x, text_y, " ", text::DrawDirection::None);
@@ -306,6 +310,8 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
     Pt top{};
     Pt letter_top{};
+    const bool lines_read_as_text =
+        text::bidi_lines_read_as_text(canvas, *paragraph_.style, std::span(lines.lines->data() + lines.first, n));
     begin_paragraph_lines(canvas, break_hints_.orphans, break_hints_.widows);
     for (std::size_t i = 0; i < n; ++i) {
         if (i == letter_line) letter_top = top;
@@ -317,7 +323,11 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
             const bool word_break_after = i + 1 < lines.size()
                                               ? text::starts_after_word_break(paragraph_.text, lines[0], lines[i + 1])
                                               : paragraph_.word_break_after;
+            if (lines_read_as_text)
+                text::begin_bidi_line_reading(canvas, lines[i].text,
+                                              draws_word_break_space(canvas, lines[i], word_break_after));
             draw_line(canvas, lines[i], i, line_alignment(lines, i), word_break_after, x, y0, top, w);
+            if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         }
         top = bottom;
         if (letter && i == letter_line) {
@@ -411,7 +421,7 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
         const bool one_run = text.substr(0, text.find_last_not_of(' ') + 1).find(' ') == std::string_view::npos;
         if (paragraph_.no_wrap || one_run) canvas::canvas_mark_scrollable_right(canvas, line_end);
     }
-    if (word_break_after && canvas.draws_word_spaces()) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
+    if (draws_word_break_space(canvas, line, word_break_after)) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 

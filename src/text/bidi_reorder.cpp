@@ -1,11 +1,13 @@
 #include "text/bidi_reorder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "fonts/font_text.h"
 #include "text/bidi.h"
 #include "text/run_drawing.h"
 #include "text/text_measure.h"
+#include "text/text_spacing.h"
 
 namespace qm::text {
 namespace {
@@ -23,6 +25,19 @@ std::string without_bidi_controls(std::string_view text) {
 }
 
 }  // namespace
+
+bool bidi_lines_read_as_text(const canvas::Canvas& canvas, const ParagraphStyle& style,
+                             std::span<const ParagraphLine> lines) {
+    return canvas.records_structure_tags() &&
+           std::any_of(lines.begin(), lines.end(), [&](const ParagraphLine& line) { return !bidi_quick_path(style, line.text); });
+}
+
+void begin_bidi_line_reading(canvas::Canvas& canvas, std::string_view line_text, bool space_after) {
+    std::string reading = without_bidi_controls(line_text);
+    if (std::optional<std::string> stripped = strip_soft_hyphens(reading)) reading = std::move(*stripped);
+    if (space_after) reading += ' ';
+    canvas::canvas_begin_tag_element_actual_text(canvas, "Span", std::move(reading));
+}
 
 bool bidi_quick_path(const ParagraphStyle& style, std::string_view text) {
     if (text.empty()) return true;
