@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <span>
 #include <utility>
 
 #include "canvas/canvas.h"
@@ -290,28 +289,32 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!paragraph_.style->visible) return;
     const canvas::InlineContentGuard inline_content(canvas);
-    if (role_.has_value()) {
-        canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
+    const auto begin_tag = [&](bool group_only) {
+        if (!role_.has_value()) return;
+        canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, group_only);
         canvas::canvas_set_fragment_key(canvas, fragment().fragment_key);
-    }
+    };
     if (is_vertical()) {
+        begin_tag(false);
         draw_vertical(canvas, x, y, w, h);
         if (role_.has_value()) canvas::canvas_end_tag(canvas);
         return;
     }
+    const LineView lines = lines_at(w);
+    const std::size_t n = line_count(lines);
+    bool lines_read_as_text = false;
+    for (std::size_t i = 0; i < n && !lines_read_as_text; ++i)
+        lines_read_as_text = text::bidi_line_read_as_text(canvas, *paragraph_.style, lines[i].text);
+    begin_tag(lines_read_as_text);
     // What lies above the slice was drawn on an earlier page.
     const bool sliced = fragment().sliced_off > Pt{} || fragment().slice_height;
     const Pt shown_h = sliced ? wrap(w, h).height : Pt{};
     if (sliced) clip_to_page_slice(canvas, x, y, w, shown_h);
     const Pt y0 = canvas::pt_sub(canvas::pt_add(y, fragment().pixel_offset), fragment().sliced_off);
-    const LineView lines = lines_at(w);
-    const std::size_t n = line_count(lines);
     const style::Cow<text::InitialLetter>& letter = paragraph_.initial_letter;
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
     Pt top{};
     Pt letter_top{};
-    const bool lines_read_as_text =
-        text::bidi_lines_read_as_text(canvas, *paragraph_.style, std::span(lines.lines->data() + lines.first, n));
     begin_paragraph_lines(canvas, break_hints_.orphans, break_hints_.widows);
     for (std::size_t i = 0; i < n; ++i) {
         if (i == letter_line) letter_top = top;
@@ -332,7 +335,9 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
         top = bottom;
         if (letter && i == letter_line) {
             const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
+            if (lines_read_as_text) text::begin_bidi_line_reading(canvas, letter->text, false);
             draw_initial_letter(canvas, letter_x, y0, letter_top, top, i);
+            if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         }
     }
     end_paragraph_lines(canvas);

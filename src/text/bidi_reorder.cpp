@@ -1,6 +1,5 @@
 #include "text/bidi_reorder.h"
 
-#include <algorithm>
 #include <string>
 
 #include "fonts/font_text.h"
@@ -26,10 +25,8 @@ std::string without_bidi_controls(std::string_view text) {
 
 }  // namespace
 
-bool bidi_lines_read_as_text(const canvas::Canvas& canvas, const ParagraphStyle& style,
-                             std::span<const ParagraphLine> lines) {
-    return canvas.records_structure_tags() &&
-           std::any_of(lines.begin(), lines.end(), [&](const ParagraphLine& line) { return !bidi_quick_path(style, line.text); });
+bool bidi_line_read_as_text(const canvas::Canvas& canvas, const ParagraphStyle& style, std::string_view text) {
+    return canvas.records_structure_tags() && !bidi_quick_path(style, text);
 }
 
 void begin_bidi_line_reading(canvas::Canvas& canvas, std::string_view line_text, bool space_after) {

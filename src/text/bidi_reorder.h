@@ -3,7 +3,6 @@
 // bidirectional analysis goes to the run painter at once; other text is split into level runs,
 // drawn left to right, each with its direction, the pen moving by each run's measured width.
 
-#include <span>
 #include <string_view>
 
 #include "canvas/canvas.h"
@@ -17,13 +16,13 @@ namespace qm::text {
 [[nodiscard]] bool bidi_quick_path(const ParagraphStyle& style, std::string_view text);
 
 // Bidirectional lines are drawn in visual order, which readers that follow the content would
-// read backwards, and a line element nested among its block's own content would be read after
-// all of it. So on a canvas that records structure, each line of a text that needs the
+// read backwards. So on a canvas that records structure, each line of a text that needs the
 // bidirectional algorithm is an element that reads as the line's text, while its marked content
-// keeps the glyphs' own text, which extraction by position puts in order. Whether the lines
-// drawn together, in one block's content on one page, are such.
-[[nodiscard]] bool bidi_lines_read_as_text(const canvas::Canvas& canvas, const ParagraphStyle& style,
-                                           std::span<const ParagraphLine> lines);
+// keeps the glyphs' own text, which extraction by position puts in order; the block's own
+// element then only groups its lines, whose marked content would otherwise nest in its own.
+// Whether a line of this text needs it.
+[[nodiscard]] bool bidi_line_read_as_text(const canvas::Canvas& canvas, const ParagraphStyle& style,
+                                          std::string_view text);
 // Opens the element of one such line (closed by canvas_end_tag): its text without the direction
 // controls and soft hyphens, which show nothing, and a space after it when one is drawn there.
 void begin_bidi_line_reading(canvas::Canvas& canvas, std::string_view line_text, bool space_after);

@@ -15,6 +15,7 @@ import pytest
 from layout_probes import differing_pixels
 from quillmark import PdfEngine
 from structure_text import structure_text
+from test_pdf_ua_output import uncovered_operators
 from test_tagged_groups import CSS, DEJAVU, check, render, structure
 
 pikepdf = pytest.importorskip("pikepdf")
@@ -69,6 +70,7 @@ def test_the_structure_reads_the_words_of_the_document(body, tmp_path):
     pdf_bytes = render(body)
     check(pdf_bytes, tmp_path)
     structure(pdf_bytes)  # every MCID resolves and nothing is painted untagged
+    assert uncovered_operators(pdf_bytes) == {"text": 0, "paint": 0, "nested": 0}
     assert structure_text(pdf_bytes).split() == html_words(body)
 
 

@@ -143,7 +143,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     const Pt first_top = canvas::pt_max(frame.content.top, text.text_y);
     Pt line_top = first_top;
     const bool debug = table_verbose_debug_enabled();
-    const bool lines_read_as_text = text::bidi_lines_read_as_text(canvas, style, *text.lines);
+    const bool lines_read_as_text = cell_lines_read_as_text(canvas, cell);
     begin_paragraph_lines(canvas, cell.orphans, cell.widows);
     for (const text::ParagraphLine& line : *text.lines) {
         mark_paragraph_line(canvas);
@@ -173,6 +173,10 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
         line_top = canvas::pt_add(line_top, cell.line_height);
     }
     end_paragraph_lines(canvas);
+}
+
+bool cell_lines_read_as_text(const Canvas& canvas, const TableCell& cell) {
+    return text::bidi_line_read_as_text(canvas, *cell.text_style, cell.text);
 }
 
 text::Paragraph cell_text_paragraph(const TableCell& cell) {
