@@ -313,11 +313,25 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     const Pt y0 = canvas::pt_sub(canvas::pt_add(y, fragment().pixel_offset), fragment().sliced_off);
     const style::Cow<text::InitialLetter>& letter = paragraph_.initial_letter;
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
-    Pt top{};
+    // The letter sits beside the lines it spans, from letter_top to letter_bottom.
     Pt letter_top{};
+    Pt letter_bottom{};
+    for (std::size_t i = 0; letter && n > 0 && i <= letter_line; ++i) {
+        letter_top = letter_bottom;
+        letter_bottom = canvas::pt_add(letter_bottom, text::paragraph_line_box_height(paragraph_, i));
+    }
+    const auto draw_letter = [&] {
+        const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
+        if (lines_read_as_text) text::begin_bidi_line_reading(canvas, letter->text, false);
+        draw_initial_letter(canvas, letter_x, y0, letter_top, letter_bottom, letter_line);
+        if (lines_read_as_text) canvas::canvas_end_tag(canvas);
+    };
+    // Lines that read as their text are read in the order they are drawn: the letter that begins
+    // the text goes first.
+    if (letter && n > 0 && lines_read_as_text) draw_letter();
+    Pt top{};
     begin_paragraph_lines(canvas, break_hints_.orphans, break_hints_.widows);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i == letter_line) letter_top = top;
         mark_paragraph_line(canvas);
         const Pt bottom = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
         // A sliced line is drawn only on the pages its glyphs show on, so that they are found there alone.
@@ -333,12 +347,7 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
             if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         }
         top = bottom;
-        if (letter && i == letter_line) {
-            const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
-            if (lines_read_as_text) text::begin_bidi_line_reading(canvas, letter->text, false);
-            draw_initial_letter(canvas, letter_x, y0, letter_top, top, i);
-            if (lines_read_as_text) canvas::canvas_end_tag(canvas);
-        }
+        if (letter && i == letter_line && !lines_read_as_text) draw_letter();
     }
     end_paragraph_lines(canvas);
     if (sliced) canvas::canvas_restore_state(canvas);

@@ -102,6 +102,14 @@ def test_extraction_by_position_reads_bidirectional_lines_as_untagged(name):
     assert bounding_boxes(render(body)) == bounding_boxes(PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS))
 
 
+def test_an_initial_letter_begins_the_text_of_a_right_to_left_paragraph():
+    body = f'<p dir="rtl" {NARROW}>שלום עולם טוב מאוד יום יפה</p>'
+    engine = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
+    pdf_bytes = engine.render_pdf(body, CSS + " p::first-letter { initial-letter: 2 }")
+    assert uncovered_operators(pdf_bytes) == {"text": 0, "paint": 0, "nested": 0}
+    assert structure_text(pdf_bytes).split() == html_words(body)
+
+
 def test_untagged_pages_draw_no_spaces_even_where_tags_are_recorded(tmp_path):
     # A perf log has the pages record their tags for its reports; the untagged PDF stays the same.
     body = KEEPS_ITS_WORDS["wrapped lines with inline markup"]
