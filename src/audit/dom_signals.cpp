@@ -91,11 +91,23 @@ SubtreeTallies tally_subtrees(const std::vector<NodeRef>& elements) {
 }
 
 // What the walk keeps until its closing checks.
+// A link and the purpose a reader gets from it (accname 1.1, name from content): its text and
+// the alternatives of the images in it, with those of the copies the parser re-opened it as
+// inside the blocks it holds: `<a href><h3>text</h3></a>` is an empty link before the heading
+// and its copy inside, and the heading's text names both.
+struct LinkSignal {
+    NodeRef element;
+    std::string content;
+};
+
 struct WalkState {
     std::map<std::string, std::size_t, std::less<>> id_occurrences;
     std::vector<IdRefSignal> id_references;
     std::set<std::string, std::less<>> label_for_values;
     std::vector<FormControlSignal> form_controls;
+    std::vector<LinkSignal> links;
+    // The index in `links` of each link that is no copy, by its node.
+    std::map<const Node*, std::size_t> link_index;
     bool html_seen = false;
     bool head_seen = false;
     bool body_seen = false;
@@ -320,22 +332,12 @@ void walk_element(const NodeRef& ref, const SubtreeTallies& tallies, WalkState& 
     }
 
     if (is_link(element, tag)) {
-        ++out.link_count;
-        static constexpr std::array<std::string_view, 6> kGenericLinkTexts{"here",      "more",       "more...",
-                                                                           "read more", "click here", "learn more"};
-        // The purpose a reader gets from the link itself: its text and the alternatives of the
-        // images in it (accname 1.1, name from content).
-        const std::string content = name_from_content(ref);
-        const std::string text = ascii_lowercase(content);
-        if (text.empty()) {
-            if (!named_by_attributes(ref)) {
-                ++out.unnamed_link_count;
-                keep_element_evidence(out.link_elements, ref, element.attribute("href").value_or(""), "unnamed");
-            }
-        } else if (std::find(kGenericLinkTexts.begin(), kGenericLinkTexts.end(), text) != kGenericLinkTexts.end()) {
-            ++out.generic_link_text_count;
-            keep_element_evidence(out.link_elements, ref, content, "generic_text");
-        }
+        std::string content = name_from_content(ref);
+        if (const auto first = state.link_index.find(element.reopened_from()); first != state.link_index.end())
+            state.links[first->second].content += ' ' + content;
+        else
+            state.link_index.emplace(&element, state.links.size());
+        state.links.push_back(LinkSignal{ref, std::move(content)});
     }
 
     const std::string rel = trimmed_lower(element.attribute("rel"));
@@ -361,8 +363,29 @@ std::string control_shown_text(const Node& control) {
     return {};
 }
 
+void count_links(const std::vector<LinkSignal>& links, DomA11ySignals& out) {
+    static constexpr std::array<std::string_view, 6> kGenericLinkTexts{"here",      "more",       "more...",
+                                                                       "read more", "click here", "learn more"};
+    out.link_count += links.size();
+    for (const LinkSignal& link : links) {
+        const std::string content = normalize_whitespace(link.content);
+        const std::string text = ascii_lowercase(content);
+        if (text.empty()) {
+            if (!named_by_attributes(link.element)) {
+                ++out.unnamed_link_count;
+                keep_element_evidence(out.link_elements, link.element, link.element->attribute("href").value_or(""),
+                                      "unnamed");
+            }
+        } else if (std::find(kGenericLinkTexts.begin(), kGenericLinkTexts.end(), text) != kGenericLinkTexts.end()) {
+            ++out.generic_link_text_count;
+            keep_element_evidence(out.link_elements, link.element, content, "generic_text");
+        }
+    }
+}
+
 void close_walk(const WalkState& state, DomA11ySignals& out) {
     out.document_skeleton_present = state.html_seen && state.head_seen && state.body_seen;
+    count_links(state.links, out);
     const auto known = [&](std::string_view id) { return state.id_occurrences.contains(id); };
     for (const IdRefSignal& reference : state.id_references)
         if (!known(reference.target_id)) out.missing_idrefs.push_back(reference);

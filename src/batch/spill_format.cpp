@@ -464,6 +464,7 @@ struct CommandWriter {
         out.text(c.role);
         out.u32(c.mcid);
         out.text(c.actual_text);
+        out.u8(c.element_only ? 1 : 0);
     }
     void operator()(const EndTag&) { out.u8(kEndTag); }
     void operator()(const BeginArtifact& c) {
@@ -953,6 +954,7 @@ public:
         tagged.role = text();
         tagged.mcid = u32();
         tagged.actual_text = text();
+        tagged.element_only = flag();
         return tagged;
     }
 

@@ -397,6 +397,8 @@ void canvas_begin_group_tag(Canvas& canvas, std::string_view role, const SharedS
 void canvas_set_fragment_key(Canvas& canvas, std::optional<std::uint64_t> key);
 // Opens an element whose content reads as `actual_text`, under the next marked-content id.
 void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text);
+// The same with the actual text on the element alone (BeginTagActualText::element_only).
+void canvas_begin_tag_element_actual_text(Canvas& canvas, std::string_view role, std::string actual_text);
 void canvas_end_tag(Canvas& canvas);
 // From now on the canvas records no BeginTag, BeginTagActualText or EndTag, for pages that only an
 // untagged writer reads; artifacts and optional content are still recorded, since it writes

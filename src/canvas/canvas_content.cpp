@@ -179,10 +179,23 @@ void canvas_set_fragment_key(Canvas& canvas, std::optional<std::uint64_t> key) {
     if (BeginTag* tag = canvas_tag_just_begun(canvas)) tag->fragment_key = key;
 }
 
-void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
+namespace {
+
+void begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text, bool element_only) {
     if (left_out(canvas)) return;
     const std::uint32_t mcid = canvas_take_mcid(canvas);
-    I::record(canvas, BeginTagActualText{std::string(role), mcid, std::move(actual_text), take_document_order(canvas)});
+    I::record(canvas, BeginTagActualText{std::string(role), mcid, std::move(actual_text), take_document_order(canvas),
+                                         element_only});
+}
+
+}  // namespace
+
+void canvas_begin_tag_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
+    begin_tag_actual_text(canvas, role, std::move(actual_text), false);
+}
+
+void canvas_begin_tag_element_actual_text(Canvas& canvas, std::string_view role, std::string actual_text) {
+    begin_tag_actual_text(canvas, role, std::move(actual_text), true);
 }
 
 void canvas_track_document_order(Canvas& canvas) {

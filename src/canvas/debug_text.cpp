@@ -522,7 +522,8 @@ struct CommandWriter {
     }
     void operator()(const BeginTagActualText& c) const {
         Record(out, "BeginTagActualText")
-            .field("role", c.role).field("mcid", c.mcid).field("actual_text", c.actual_text);
+            .field("role", c.role).field("mcid", c.mcid).field("actual_text", c.actual_text)
+            .field("element_only", c.element_only);
     }
     void operator()(const EndTag& c) const { empty(c, CommandKind::EndTag); }
     void operator()(const BeginArtifact& c) const {

@@ -82,7 +82,7 @@ bool operator==(const BeginTag& a, const BeginTag& b) {
 }
 
 bool operator==(const BeginTagActualText& a, const BeginTagActualText& b) {
-    return a.role == b.role && a.mcid == b.mcid && a.actual_text == b.actual_text;
+    return a.role == b.role && a.mcid == b.mcid && a.actual_text == b.actual_text && a.element_only == b.element_only;
 }
 
 bool document_order_before(const DocumentOrder& a, const DocumentOrder& b) {

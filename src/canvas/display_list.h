@@ -274,6 +274,9 @@ struct BeginTagActualText {
     std::uint32_t mcid = 0;
     std::string actual_text;
     std::optional<DocumentOrder> document_order = std::nullopt;
+    // The actual text is the element's alone; its marked content keeps the text of its glyphs,
+    // for readers that take text from where the glyphs sit.
+    bool element_only = false;
     friend bool operator==(const BeginTagActualText&, const BeginTagActualText&);
 };
 struct EndTag { QM_CANVAS_EQ(EndTag); };

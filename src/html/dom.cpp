@@ -148,6 +148,11 @@ bool Node::add_attribute_if_absent(std::string_view name, std::string_view value
     return true;
 }
 
+const Node* Node::reopened_from() const noexcept {
+    const ElementData* data = std::get_if<ElementData>(&data_);
+    return data == nullptr || data->extras == nullptr ? nullptr : data->extras->reopened_from;
+}
+
 bool Node::is_element_named(std::string_view name) const noexcept {
     const ElementData* data = std::get_if<ElementData>(&data_);
     return data != nullptr && ascii_equal_ignore_case(data->local_name, name);

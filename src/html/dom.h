@@ -93,6 +93,9 @@ struct CommentData {
 struct ElementExtras {
     AttributeMap attributes;
     std::string other_namespace;
+    // For a formatting element that the parser closed before a block and opened again inside
+    // it: the element first opened, which this one continues.
+    const Node* reopened_from = nullptr;
 };
 struct ElementData {
     NamespaceId namespace_id = NamespaceId::Xhtml;
@@ -150,6 +153,9 @@ public:
     // True for an element of that local name (ASCII case-insensitive), any namespace.
     bool is_element_named(std::string_view name) const noexcept;
     bool is_html_element_named(std::string_view name) const noexcept;
+    // The element this one continues when the parser re-opened a formatting element with its
+    // attributes (ElementExtras::reopened_from); null for any other node.
+    const Node* reopened_from() const noexcept;
 
     // The text of a Text or Comment node, or the name of a Doctype.
     std::string_view text() const;

@@ -38,10 +38,13 @@ std::int64_t count_spaces(std::string_view text) { return std::count(text.begin(
 
 // Tagged text is read in content order, not by where its glyphs sit: a line that ends between
 // two words gets a space glyph past its end, on the side the line ends, so that the next line's
-// first word does not run on into its last.
+// first word does not run on into its last. Whether it gets one: where its text holds none.
+bool draws_word_break_space(const Canvas& canvas, const text::ParagraphLine& line, bool word_break_after) {
+    return word_break_after && canvas.draws_word_spaces() && !line.text.empty() && line.text.back() != ' ';
+}
+
 void draw_word_break_space(Canvas& canvas, const text::Paragraph& paragraph, const text::ParagraphLine& line, bool rtl,
                            Pt line_x, Pt text_y) {
-    if (line.text.empty() || line.text.back() == ' ') return;
     const Pt space_x = rtl ? canvas::pt_sub(line_x, text::measure_text_segment(paragraph, " "))
                            : canvas::pt_add(line_x, line.width);
     text::draw_runs_with_font_fallback(canvas, paragraph, space_x, text_y, " ", text::DrawDirection::None);
@@ -286,29 +289,49 @@ TextAlignment ParagraphFlowable::line_alignment(const LineView& lines, std::size
 void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
     if (!paragraph_.style->visible) return;
     const canvas::InlineContentGuard inline_content(canvas);
-    if (role_.has_value()) {
-        canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, false);
+    const auto begin_tag = [&](bool group_only) {
+        if (!role_.has_value()) return;
+        canvas::canvas_begin_tag(canvas, *role_, std::nullopt, lang_, std::nullopt, std::nullopt, std::nullopt, group_only);
         canvas::canvas_set_fragment_key(canvas, fragment().fragment_key);
-    }
+    };
     if (is_vertical()) {
+        begin_tag(false);
         draw_vertical(canvas, x, y, w, h);
         if (role_.has_value()) canvas::canvas_end_tag(canvas);
         return;
     }
+    const LineView lines = lines_at(w);
+    const std::size_t n = line_count(lines);
+    bool lines_read_as_text = false;
+    for (std::size_t i = 0; i < n && !lines_read_as_text; ++i)
+        lines_read_as_text = text::bidi_line_read_as_text(canvas, *paragraph_.style, lines[i].text);
+    begin_tag(lines_read_as_text);
     // What lies above the slice was drawn on an earlier page.
     const bool sliced = fragment().sliced_off > Pt{} || fragment().slice_height;
     const Pt shown_h = sliced ? wrap(w, h).height : Pt{};
     if (sliced) clip_to_page_slice(canvas, x, y, w, shown_h);
     const Pt y0 = canvas::pt_sub(canvas::pt_add(y, fragment().pixel_offset), fragment().sliced_off);
-    const LineView lines = lines_at(w);
-    const std::size_t n = line_count(lines);
     const style::Cow<text::InitialLetter>& letter = paragraph_.initial_letter;
     const std::size_t letter_line = letter ? std::min<std::size_t>(std::max<std::uint32_t>(letter->lines, 1), n) - 1 : 0;
-    Pt top{};
+    // The letter sits beside the lines it spans, from letter_top to letter_bottom.
     Pt letter_top{};
+    Pt letter_bottom{};
+    for (std::size_t i = 0; letter && n > 0 && i <= letter_line; ++i) {
+        letter_top = letter_bottom;
+        letter_bottom = canvas::pt_add(letter_bottom, text::paragraph_line_box_height(paragraph_, i));
+    }
+    const auto draw_letter = [&] {
+        const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
+        if (lines_read_as_text) text::begin_bidi_line_reading(canvas, letter->text, false);
+        draw_initial_letter(canvas, letter_x, y0, letter_top, letter_bottom, letter_line);
+        if (lines_read_as_text) canvas::canvas_end_tag(canvas);
+    };
+    // Lines that read as their text are read in the order they are drawn: the letter that begins
+    // the text goes first.
+    if (letter && n > 0 && lines_read_as_text) draw_letter();
+    Pt top{};
     begin_paragraph_lines(canvas, break_hints_.orphans, break_hints_.widows);
     for (std::size_t i = 0; i < n; ++i) {
-        if (i == letter_line) letter_top = top;
         mark_paragraph_line(canvas);
         const Pt bottom = canvas::pt_add(top, text::paragraph_line_box_height(paragraph_, i));
         // A sliced line is drawn only on the pages its glyphs show on, so that they are found there alone.
@@ -317,13 +340,14 @@ void ParagraphFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) const {
             const bool word_break_after = i + 1 < lines.size()
                                               ? text::starts_after_word_break(paragraph_.text, lines[0], lines[i + 1])
                                               : paragraph_.word_break_after;
+            if (lines_read_as_text)
+                text::begin_bidi_line_reading(canvas, lines[i].text,
+                                              draws_word_break_space(canvas, lines[i], word_break_after));
             draw_line(canvas, lines[i], i, line_alignment(lines, i), word_break_after, x, y0, top, w);
+            if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         }
         top = bottom;
-        if (letter && i == letter_line) {
-            const Pt letter_x = rtl() ? canvas::pt_sub(canvas::pt_add(x, w), letter->reserved_width) : x;
-            draw_initial_letter(canvas, letter_x, y0, letter_top, top, i);
-        }
+        if (letter && i == letter_line && !lines_read_as_text) draw_letter();
     }
     end_paragraph_lines(canvas);
     if (sliced) canvas::canvas_restore_state(canvas);
@@ -411,7 +435,7 @@ void ParagraphFlowable::draw_line(Canvas& canvas, const ParagraphLine& line, std
         const bool one_run = text.substr(0, text.find_last_not_of(' ') + 1).find(' ') == std::string_view::npos;
         if (paragraph_.no_wrap || one_run) canvas::canvas_mark_scrollable_right(canvas, line_end);
     }
-    if (word_break_after && canvas.draws_word_spaces()) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
+    if (draws_word_break_space(canvas, line, word_break_after)) draw_word_break_space(canvas, dp, line, rtl(), line_x, text_y);
     if (decorated) text::draw_line_decorations(canvas, dp, style, line_x, text_y, decoration_width, line.text, true);
 }
 

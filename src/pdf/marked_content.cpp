@@ -94,8 +94,9 @@ void PdfDocumentWriter::write_marked_content(ContentState& state, const canvas::
         open_structure_element(state, std::move(record), figure_without_alternative);
     } else if (const auto* actual = command.get_if<canvas::BeginTagActualText>()) {
         if (!state.tagged || suppressed()) return;
-        out += "/" + escape_pdf_name(actual->role) + " <</MCID " + std::to_string(actual->mcid) + " /ActualText " +
-               pdf_text_string(actual->actual_text) + ">> BDC\n";
+        out += "/" + escape_pdf_name(actual->role) + " <</MCID " + std::to_string(actual->mcid);
+        if (!actual->element_only) out += " /ActualText " + pdf_text_string(actual->actual_text);
+        out += ">> BDC\n";
         StructureElementRecord record;
         record.mcid = actual->mcid;
         record.role = actual->role;

@@ -6,6 +6,7 @@
 #include "text/bidi.h"
 #include "text/run_drawing.h"
 #include "text/text_measure.h"
+#include "text/text_spacing.h"
 
 namespace qm::text {
 namespace {
@@ -23,6 +24,17 @@ std::string without_bidi_controls(std::string_view text) {
 }
 
 }  // namespace
+
+bool bidi_line_read_as_text(const canvas::Canvas& canvas, const ParagraphStyle& style, std::string_view text) {
+    return canvas.records_structure_tags() && !bidi_quick_path(style, text);
+}
+
+void begin_bidi_line_reading(canvas::Canvas& canvas, std::string_view line_text, bool space_after) {
+    std::string reading = without_bidi_controls(line_text);
+    if (std::optional<std::string> stripped = strip_soft_hyphens(reading)) reading = std::move(*stripped);
+    if (space_after) reading += ' ';
+    canvas::canvas_begin_tag_element_actual_text(canvas, "Span", std::move(reading));
+}
 
 bool bidi_quick_path(const ParagraphStyle& style, std::string_view text) {
     if (text.empty()) return true;

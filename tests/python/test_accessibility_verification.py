@@ -428,6 +428,10 @@ def test_document_language_must_be_a_bcp47_tag(tmpdir_env, lang, verdict):
     ('<a href="/r"><img src="r.png" alt="Annual report" aria-hidden="true"></a>', "fail"),
     ('<a href="/r"><span aria-hidden="true">Annual report</span></a>', "fail"),
     ('<a href="/r"><img src="r.png" alt="more"></a>', "warn"),
+    # Blocks inside a link: the parser opens the link again inside each, and their text names it.
+    ('<a href="/r"><h3>Annual report</h3></a>', "pass"),
+    ('<p><a href="/r"><h3>Annual report</h3><p>Read it</p></a></p>', "pass"),
+    ('<a href="/r"><h3></h3></a>', "fail"),
 ])
 def test_a_link_is_named_by_its_content_as_the_accessible_name_computation_gives_it(tmpdir_env, link, verdict):
     assert verdict_of(document(link), "qm.a11y.links.purpose_in_context") == verdict

@@ -8,12 +8,14 @@ from __future__ import annotations
 import html
 import io
 import re
+import subprocess
 
 import pytest
 
 from layout_probes import differing_pixels
 from quillmark import PdfEngine
 from structure_text import structure_text
+from test_pdf_ua_output import uncovered_operators
 from test_tagged_groups import CSS, DEJAVU, check, render, structure
 
 pikepdf = pytest.importorskip("pikepdf")
@@ -44,6 +46,12 @@ KEEPS_ITS_WORDS = {
     "links": '<p>see <a href="https://example.org/">the site</a> now</p>',
     "inside a transparency group": '<p style="opacity:.5; width:60pt">alpha <b>beta</b> gamma delta epsilon</p>',
     "right to left": f'<p dir="rtl" {NARROW}>שלום עולם <b>טוב</b> מאוד יום</p>',
+    # Bidirectional lines are drawn in visual order and read in the order of the text.
+    "right to left wrapped": f'<p dir="rtl" lang="he" {NARROW}>שלום עולם טוב מאוד יום יפה</p>',
+    "arabic with a number and a latin word": '<p dir="rtl" lang="ar">لدي 123 ملفات PDF كثيرة</p>',
+    "hebrew words inside a left to right paragraph": f"<p>{' '.join(['word'] * 30)} שלום עולם {' '.join(['tail'] * 30)}</p>",
+    "right to left overridden": '<p><bdo dir="rtl">abc def</bdo> ghi</p>',
+    "right to left table cells": '<table dir="rtl"><tr><td>שלום עולם</td><td>מספר 42</td></tr></table>',
     "a paragraph across pages": f"<p>{LONG_PARAGRAPH}</p>",
     # No space where the text has none: a word broken anywhere, a hyphen, elements that touch.
     "a word broken anywhere": '<p style="width:30pt; overflow-wrap:anywhere">abcdefghijklmnopqrstu</p>',
@@ -62,18 +70,16 @@ def test_the_structure_reads_the_words_of_the_document(body, tmp_path):
     pdf_bytes = render(body)
     check(pdf_bytes, tmp_path)
     structure(pdf_bytes)  # every MCID resolves and nothing is painted untagged
-    read = structure_text(pdf_bytes).split()
-    expected = html_words(body)
-    if 'dir="rtl"' in body:  # drawn in visual order: each word's letters, whatever their order
-        assert sorted(map(sorted, read)) == sorted(map(sorted, expected))
-    else:
-        assert read == expected
+    assert uncovered_operators(pdf_bytes) == {"text": 0, "paint": 0, "nested": 0}
+    assert structure_text(pdf_bytes).split() == html_words(body)
 
 
 @pytest.mark.parametrize("body", [KEEPS_ITS_WORDS["wrapped lines with inline markup"],
                                   '<p style="text-align:justify; width:60pt">alpha <u>beta</u> '
                                   'gamma delta epsilon zeta eta</p>',
                                   KEEPS_ITS_WORDS["right to left"],
+                                  KEEPS_ITS_WORDS["arabic with a number and a latin word"],
+                                  KEEPS_ITS_WORDS["right to left table cells"],
                                   KEEPS_ITS_WORDS["a line break in an element with a background"],
                                   KEEPS_ITS_WORDS["right to left line breaks"],
                                   KEEPS_ITS_WORDS["tabs among inline markup"]])
@@ -81,6 +87,27 @@ def test_the_spaces_leave_the_page_as_it_looks_untagged(body):
     tagged = render(body)
     plain = PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS)
     assert differing_pixels(tagged, plain) == 0
+
+
+@pytest.mark.parametrize("name", ["right to left wrapped", "arabic with a number and a latin word",
+                                  "hebrew words inside a left to right paragraph", "right to left table cells"])
+def test_extraction_by_position_reads_bidirectional_lines_as_untagged(name):
+    # The line elements read as their text; the glyphs' own marked content carries no
+    # replacement, so a reader that orders text by position still finds each word whole.
+    def bounding_boxes(pdf_bytes):
+        return subprocess.run(["pdftotext", "-bbox", "-", "-"], input=pdf_bytes, check=True,
+                              capture_output=True).stdout.decode().split("<page")[1]
+
+    body = KEEPS_ITS_WORDS[name]
+    assert bounding_boxes(render(body)) == bounding_boxes(PdfEngine(font_dirs=[DEJAVU]).render_pdf(body, CSS))
+
+
+def test_an_initial_letter_begins_the_text_of_a_right_to_left_paragraph():
+    body = f'<p dir="rtl" {NARROW}>שלום עולם טוב מאוד יום יפה</p>'
+    engine = PdfEngine(pdf_profile="pdfua1", document_title="T", document_lang="en", font_dirs=[DEJAVU])
+    pdf_bytes = engine.render_pdf(body, CSS + " p::first-letter { initial-letter: 2 }")
+    assert uncovered_operators(pdf_bytes) == {"text": 0, "paint": 0, "nested": 0}
+    assert structure_text(pdf_bytes).split() == html_words(body)
 
 
 def test_untagged_pages_draw_no_spaces_even_where_tags_are_recorded(tmp_path):

@@ -143,6 +143,7 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
     const Pt first_top = canvas::pt_max(frame.content.top, text.text_y);
     Pt line_top = first_top;
     const bool debug = table_verbose_debug_enabled();
+    const bool lines_read_as_text = cell_lines_read_as_text(canvas, cell);
     begin_paragraph_lines(canvas, cell.orphans, cell.widows);
     for (const text::ParagraphLine& line : *text.lines) {
         mark_paragraph_line(canvas);
@@ -165,11 +166,17 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, false);
         text::emit_text_constraint_meta(canvas, frame.content.left, frame.content.width, placed.width, line.width,
                                         style.letter_spacing, style.word_spacing, style.css_derived, cell.text_align);
+        if (lines_read_as_text) text::begin_bidi_line_reading(canvas, line.text, false);
         draw_table_cell_text(paragraph, canvas, placed.x, placed.draw_y, line.text, registry != nullptr ? &fonts : nullptr);
+        if (lines_read_as_text) canvas::canvas_end_tag(canvas);
         text::draw_text_decorations(registry, style, fonts, canvas, placed.x, placed.draw_y, width, line.text, true);
         line_top = canvas::pt_add(line_top, cell.line_height);
     }
     end_paragraph_lines(canvas);
+}
+
+bool cell_lines_read_as_text(const Canvas& canvas, const TableCell& cell) {
+    return text::bidi_line_read_as_text(canvas, *cell.text_style, cell.text);
 }
 
 text::Paragraph cell_text_paragraph(const TableCell& cell) {

@@ -71,6 +71,8 @@ void draw_cell_text(Canvas& canvas, const TableFlowable& table, const TableCell&
 
 // The paragraph a cell's lines are drawn as: its text style and registry, no text of its own.
 [[nodiscard]] text::Paragraph cell_text_paragraph(const TableCell& cell);
+// Whether the cell's lines are drawn as elements that read as their text (text::bidi_line_read_as_text).
+[[nodiscard]] bool cell_lines_read_as_text(const Canvas& canvas, const TableCell& cell);
 
 // What a cell's lines are drawn with, made for the style and registry it names.
 struct CellTextDrawing {

@@ -552,9 +552,10 @@ Pt draw_row_cells(Canvas& canvas, const TableFlowable& table, CollapsedBorderMem
                                         : std::nullopt;
             const std::optional<std::string> scope =
                 tag_extras.scope ? std::optional(*tag_extras.scope) : std::nullopt;
-            // Block content tags its own parts; marked content of the cell around it would nest
-            // one structure element's content inside another's, so such a cell only groups them.
-            const bool groups_tagged_content = static_cast<bool>(cell.content);
+            // Block content tags its own parts, and so do lines that read as their text; marked
+            // content of the cell around them would nest one structure element's content inside
+            // another's, so such a cell only groups them.
+            const bool groups_tagged_content = static_cast<bool>(cell.content) || cell_lines_read_as_text(canvas, cell);
             canvas::canvas_begin_tag(canvas, *cell.role, std::nullopt, tag_extras.lang, scope, table.id, col_index,
                                      groups_tagged_content);
             if (canvas::BeginTag* tag = canvas::canvas_tag_just_begun(canvas)) {

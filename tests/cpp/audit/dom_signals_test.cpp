@@ -140,6 +140,30 @@ TEST(DomSignalsTest, ControlsLinksAndHandlers) {
     EXPECT_EQ(s.unnamed_link_count, 1u);
 }
 
+TEST(DomSignalsTest, ALinkAroundBlocksIsNamedByTheirText) {
+    // The parser closes the link before each block and re-opens a copy inside it: the copies'
+    // text names the link first opened.
+    const struct {
+        const char* body;
+        std::size_t links, unnamed, generic;
+    } cases[] = {
+        {"<a href='/x'><h3>Block link</h3></a>", 2, 0, 0},
+        {"<p><a href='/x'><h3>Block link</h3></a></p>", 2, 0, 0},
+        {"<a href='/x'><div><h3>Card</h3><p>text</p></div></a>", 3, 0, 0},
+        {"<a href='/x'><figure><figcaption>Chart</figcaption></figure></a>", 2, 0, 0},
+        {"<a href='/x'><h3>here</h3></a>", 2, 0, 2},
+        // Nothing re-opened: the empty link stays unnamed, and a copy does not name another link.
+        {"<a href='/x'><h3></h3></a>", 1, 1, 0},
+        {"<a href='/x'></a><a href='/x'><h3>Other</h3></a>", 3, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const DomA11ySignals s = signals_of_body(c.body);
+        EXPECT_EQ(s.link_count, c.links) << c.body;
+        EXPECT_EQ(s.unnamed_link_count, c.unnamed) << c.body;
+        EXPECT_EQ(s.generic_link_text_count, c.generic) << c.body;
+    }
+}
+
 TEST(DomSignalsTest, RolesStatesRegionsAndStylesheets) {
     DomA11ySignals s = signals_of_body(
         "<nav role=' Navigation '></nav><a role='link'>no href</a><ul role='list x'></ul>"

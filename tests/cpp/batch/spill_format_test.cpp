@@ -354,7 +354,8 @@ TEST(SpillFormat, EveryCommandKindRoundTrips) {
         DefineForm{"f", pt(1), pt(2), {Fill{}}}, DefineIsolatedForm{"g", pt(1), pt(2), {}},
         DrawForm{pt(1), pt(2), pt(3), pt(4), "f"}, DrawFilteredForm{pt(1), pt(2), pt(3), pt(4), "f", filter, true},
         DrawMaskedForm{pt(1), pt(2), pt(3), pt(4), "f", {{"m", MaskMode::MatchSource, MaskComposite::Exclude}}},
-        tag, BeginTagActualText{"Span", 5, "actual"}, EndTag{}, BeginArtifact{std::nullopt},
+        tag, BeginTagActualText{"Span", 5, "actual"}, EndTag{}, BeginTagActualText{"Span", 6, "read", std::nullopt, true},
+        EndTag{}, BeginArtifact{std::nullopt},
         BeginArtifact{std::string("Pagination")}, BeginOptionalContent{"layer"}, EndMarkedContent{},
         BeginActualText{"caps \xC3\xA9"},
     };

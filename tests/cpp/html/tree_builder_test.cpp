@@ -152,6 +152,25 @@ TEST(TreeBuilder, FormattingElementsCloseAndReopen) {
     check_body_shapes(std::begin(cases), std::end(cases));
 }
 
+TEST(TreeBuilder, AReopenedElementNamesTheOneFirstOpened) {
+    // The link is closed before each block and opened again inside it when text arrives.
+    NodeRef document = parse_html_document("<a href=x>a<h3>b</h3><p>c</p></a><b>d</b>");
+    std::vector<NodeRef> stack{document};
+    std::vector<const Node*> links;
+    const Node* bold = nullptr;
+    while (std::optional<NodeRef> node = dom_descendants_next(stack)) {
+        if (!(*node)->is_element()) continue;
+        if ((*node)->local_name() == "a") links.push_back(node->get());
+        if ((*node)->local_name() == "b") bold = node->get();
+    }
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0]->reopened_from(), nullptr);
+    EXPECT_EQ(links[1]->reopened_from(), links[0]);
+    EXPECT_EQ(links[2]->reopened_from(), links[0]);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->reopened_from(), nullptr);
+}
+
 TEST(TreeBuilder, Forms) {
     const ShapeCase cases[] = {
         {"second form ignored", "<form><form>", "<body>\n  <form>\n"},

@@ -139,6 +139,16 @@ TEST(ContentStream, MarkedContentTagsArtifactsAndOptionalContent) {
     EXPECT_TRUE(untagged.writer.structure_elements().empty());
 }
 
+TEST(ContentStream, AnElementsOwnActualTextLeavesItsMarkedContentAsDrawn) {
+    BeginTagActualText line{"Span", 2, "\xD7\xA9\xD7\x9C", std::nullopt, true};
+    Interpreter tagged(tagged_options());
+    EXPECT_EQ(tagged.run({line, Fill{}, EndTag{}}), "/Span <</MCID 2>> BDC\nf\nEMC\n");
+    const auto& elements = tagged.writer.structure_elements();
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_EQ(elements[0].mcid, 2u);
+    EXPECT_EQ(elements[0].actual_text, "\xD7\xA9\xD7\x9C");
+}
+
 TEST(ContentStream, ActualTextSpansNestInsideTheElementsMarkedContent) {
     BeginTag paragraph;
     paragraph.role = "P";
