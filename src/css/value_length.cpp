@@ -1,5 +1,6 @@
 #include "css/value_length.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/keyword_text.h"
@@ -40,6 +41,7 @@ std::optional<CssLength> length_from_calc_value(const CalcValue& v, bool strict)
     }
     if (const auto* s = std::get_if<LengthSum>(&v)) return length_from_dimension(*s);
     if (const auto* c = std::get_if<CalcClamped>(&v)) return length_from_clamped_calc(*c);
+    if (const auto* m = std::get_if<MathLength>(&v)) return CssLength::math(*m);
     return std::nullopt;
 }
 
@@ -185,6 +187,13 @@ std::vector<CssLength> parse_length_pair(std::string_view text) {
     return out;
 }
 
+bool math_has_percentage(const MathLength& math) {
+    if (std::fabs(math.linear.percent) > kZeroDivisor) return true;
+    return std::any_of(math.comparisons.begin(), math.comparisons.end(), [](const LengthComparison& comparison) {
+        return std::any_of(comparison.arguments.begin(), comparison.arguments.end(), math_has_percentage);
+    });
+}
+
 bool length_has_percentage(const CssLength& length) {
     using K = CssLength::Kind;
     switch (length.kind()) {
@@ -192,6 +201,7 @@ bool length_has_percentage(const CssLength& length) {
         case K::Calc: return std::fabs(length.calc_value().percent) > kZeroDivisor;
         case K::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroDivisor;
         case K::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroDivisor;
+        case K::Math: return math_has_percentage(length.math_value());
         default: return false;
     }
 }

@@ -46,6 +46,8 @@ namespace qm::css {
 // Whether the length depends on a percentage base: a percentage, or a calc, clamped or
 // font-relative sum whose percentage coefficient exceeds kZeroDivisor in magnitude.
 [[nodiscard]] bool length_has_percentage(const CssLength& length);
+// Whether a percentage takes part anywhere in the sum or its comparisons.
+[[nodiscard]] bool math_has_percentage(const MathLength& math);
 
 // auto, or an Absolute/Percent/Em/Rem/Calc length; nothing means invalid.
 [[nodiscard]] std::optional<std::variant<AutoKeyword, CssLength>> parse_auto_or_length(std::string_view text);
@@ -69,6 +71,8 @@ using OptionalLengthPair = std::pair<std::optional<CssLength>, std::optional<Css
                                       Pt root_font_size);
 [[nodiscard]] Pt eval_calc_length(const CalcLength& length, Pt percentage_base, Pt font_size,
                                   Pt root_font_size);
+// The linear part plus each comparison's smallest or largest argument times its factor.
+[[nodiscard]] Pt eval_math_length(const MathLength& length, Pt percentage_base, Pt font_size, Pt root_font_size);
 // ex and ch are half the font size, cap 0.7 of it, lh 1.2 times it and rlh 1.2 root font sizes.
 [[nodiscard]] Pt eval_font_relative_length(const FontRelativeLength& length, Pt percentage_base,
                                            Pt font_size, Pt root_font_size);

@@ -186,6 +186,12 @@ CssLength complement_length(const CssLength& l) {
             f.rlh = -f.rlh;
             return CssLength::font_relative(f);
         }
+        case K::Math: {
+            MathLength m = l.math_value();
+            m.linear = CalcLength{canvas::pt_neg(m.linear.abs), 1.0f - m.linear.percent, -m.linear.em, -m.linear.rem};
+            for (LengthComparison& comparison : m.comparisons) comparison.factor = -comparison.factor;
+            return CssLength::math(m);
+        }
         default: return l;
     }
 }
