@@ -134,15 +134,6 @@ std::optional<CalcValue> math_sum(MathLength a, const MathLength& b) {
     return a;
 }
 
-MathLength scale_math(MathLength m, float k) {
-    m.linear.abs = canvas::pt_from_f32(canvas::pt_to_f32(m.linear.abs) * k);
-    m.linear.percent *= k;
-    m.linear.em *= k;
-    m.linear.rem *= k;
-    for (LengthComparison& comparison : m.comparisons) comparison.factor *= k;
-    return m;
-}
-
 std::optional<CalcTyped> typed_combine(const CalcValue& a, const CalcValue& b, bool divide) {
     auto ta = to_single_dimension(a);
     auto tb = to_single_dimension(b);
@@ -180,7 +171,7 @@ std::optional<CalcValue> multiply(const CalcValue& left, const CalcValue& right)
         const CalcValue& other = na ? b : a;
         if (const auto* s = std::get_if<LengthSum>(&other)) return scale_sum(*s, k);
         if (const auto* c = std::get_if<CalcClamped>(&other)) return scale_clamped(*c, k);
-        if (const auto* m = std::get_if<MathLength>(&other)) return scale_math(*m, k);
+        if (const auto* m = std::get_if<MathLength>(&other)) return scale_math_length(*m, k);
     }
     auto t = typed_combine(a, b, false);
     if (!t) return std::nullopt;
@@ -199,7 +190,7 @@ std::optional<CalcValue> divide(const CalcValue& left, const CalcValue& right) {
         float reciprocal = 1.0f / nb->value;
         if (const auto* s = std::get_if<LengthSum>(&a)) return scale_sum(*s, reciprocal);
         if (const auto* c = std::get_if<CalcClamped>(&a)) return scale_clamped(*c, reciprocal);
-        if (const auto* m = std::get_if<MathLength>(&a)) return scale_math(*m, reciprocal);
+        if (const auto* m = std::get_if<MathLength>(&a)) return scale_math_length(*m, reciprocal);
     }
     auto t = typed_combine(a, b, true);
     if (!t) return std::nullopt;
@@ -581,6 +572,15 @@ CalcValue make_css_dimension(const CalcTyped& typed) {
         }
     }
     return typed;
+}
+
+MathLength scale_math_length(MathLength m, float k) {
+    m.linear.abs = canvas::pt_from_f32(canvas::pt_to_f32(m.linear.abs) * k);
+    m.linear.percent *= k;
+    m.linear.em *= k;
+    m.linear.rem *= k;
+    for (LengthComparison& comparison : m.comparisons) comparison.factor *= k;
+    return m;
 }
 
 CalcValue normalize_calc_value(const CalcValue& value) {

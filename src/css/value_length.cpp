@@ -181,7 +181,7 @@ std::optional<float> eval_color_channel_expression(
 
 std::vector<CssLength> parse_length_pair(std::string_view text) {
     std::vector<CssLength> out;
-    for (const auto& word : split_unicode_whitespace(text)) {
+    for (const auto& word : split_top_level_whitespace(text)) {
         if (auto l = parse_css_length(word)) out.push_back(*l);
     }
     return out;

@@ -40,7 +40,7 @@ namespace qm::css {
 // Channel names replaced by their values, then evaluated to a plain finite number.
 [[nodiscard]] std::optional<float> eval_color_channel_expression(
     std::string_view expression, const std::array<std::pair<std::string_view, float>, 4>& channels);
-// Every word that reads as a length, in order.
+// Every word (a parenthesised group stays one word) that reads as a length, in order.
 [[nodiscard]] std::vector<CssLength> parse_length_pair(std::string_view text);
 
 // Whether the length depends on a percentage base: a percentage, or a calc, clamped or

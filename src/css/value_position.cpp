@@ -69,7 +69,7 @@ std::optional<EdgeKeyword> classify_position_edge_keyword(std::string_view t) {
 
 std::optional<BackgroundPosition> parse_background_position(std::string_view text) {
     std::vector<std::string> tokens;
-    for (auto& w : split_unicode_whitespace(text)) tokens.push_back(ascii_lowercase(w));
+    for (auto& w : split_top_level_whitespace(text)) tokens.push_back(ascii_lowercase(w));
     if (tokens.empty()) return std::nullopt;
     if (tokens.size() == 1) {
         const std::string& t = tokens[0];

@@ -1,5 +1,6 @@
-"""min(), max() and clamp() whose arguments mix percentages, em, rem and viewport units, rendered end to
-end: box sizes read back from the pixels pdftoppm draws, text sizes from pdftotext's word boxes."""
+"""Lengths written with functions: min(), max() and clamp() whose arguments mix percentages, em, rem
+and viewport units, and calc() with spaces inside the multi-word background values, rendered end
+to end: box sizes read back from the pixels pdftoppm draws, text sizes from pdftotext's word boxes."""
 
 from __future__ import annotations
 
@@ -37,6 +38,21 @@ def test_widths_keep_their_relative_arguments(width, expected):
 
 
 @pytest.mark.parametrize(
+    "custom, width, expected",
+    [
+        ("--gap: clamp(1rem, 5%, 3rem)", "calc(100% - 2 * var(--gap))", 540),
+        ("--gap: max(5%, 1pt)", "calc(100% - 2 * var(--gap))", 540),
+        ("--gap: min(5%, 1em)", "calc(2 * var(--gap) - 10pt)", 30),
+        ("--side: 2em", "calc(var(--x, 10pt) + min(10%, var(--side)))", 50),
+        ("--side: 2em", "calc(var(--side))", 40),
+    ],
+)
+def test_custom_properties_carry_math_functions_into_sums(custom, width, expected):
+    box = red_box("<div class='b'></div>", f":root {{ {custom} }} .b {{ height: 10pt; background: rgb(255, 0, 0); width: {width} }}")
+    assert box is not None and abs(box.x1 - expected) <= 1
+
+
+@pytest.mark.parametrize(
     "font_size, expected",
     [
         ("clamp(0.5rem, 0.4rem + 1vw, 2rem)", 10),  # 4pt + 6pt
@@ -67,3 +83,18 @@ def test_a_percentage_height_without_a_definite_base_is_auto(height, in_definite
     assert red_box("<div><div class='b'></div></div>", css % height) == auto
     definite = red_box("<div style='height: 200pt'><div class='b'></div></div>", css % height)
     assert definite is not None and definite.y1 - definite.y0 == in_definite_parent
+
+
+@pytest.mark.parametrize(
+    "layer, same_as",
+    [
+        ("right calc(5% + 10pt) top 0 / 10pt 10pt", "right 29.5pt top 0 / 10pt 10pt"),
+        ("calc(100% - 20pt) 0 / 10pt 10pt", "370pt 0 / 10pt 10pt"),
+        ("left max(10%, 1em) bottom min(5%, 2em) / 10pt 10pt", "left 39pt bottom 4.5pt / 10pt 10pt"),
+        ("0 0 / calc(5% + 10pt) min(10pt, 2em)", "0 0 / 30pt 10pt"),
+    ],
+)
+def test_background_layers_keep_functions_written_with_spaces(layer, same_as):
+    css = ".b { width: 400pt; height: 100pt; font-size: 10pt; background: linear-gradient(rgb(255, 0, 0), rgb(255, 0, 0)) %s no-repeat }"
+    box = red_box("<div class='b'></div>", css % layer)
+    assert box is not None and box == red_box("<div class='b'></div>", css % same_as)

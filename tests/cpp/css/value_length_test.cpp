@@ -129,6 +129,8 @@ TEST(KeywordLengthParsers, Table) {
     EXPECT_EQ(parse_length_pair("1px solid 2px"),
               (std::vector<CssLength>{CssLength::absolute(pt(0.75f)), CssLength::absolute(pt(1.5f))}));
     EXPECT_TRUE(parse_length_pair("solid").empty());
+    EXPECT_EQ(parse_length_pair("calc(1px + 2pt) 2px"),
+              (std::vector<CssLength>{CssLength::absolute(pt(2.75f)), CssLength::absolute(pt(1.5f))}));
 
     using AutoOr = std::variant<AutoKeyword, CssLength>;
     EXPECT_EQ(parse_auto_or_length("AUTO"), AutoOr(AutoKeyword{}));

@@ -40,6 +40,11 @@ TEST(BackgroundPositionParse, Table) {
         {"left bogus", std::nullopt},
         {"", std::nullopt},
         {"50% 25%", BackgroundPosition{start(pct(0.5f)), start(pct(0.25f))}},
+        // A space inside a function does not cut the position's words.
+        {"right calc(10px + 5%) top", BackgroundPosition{end(CssLength::calc(CalcLength{pt(7.5f), 0.05f, 0, 0})), start(kZero)}},
+        {"calc(100% - 10px) 0", BackgroundPosition{start(CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0})), start(kZero)}},
+        {"left min(10%, 1em) bottom max(1em, 5px)",
+         BackgroundPosition{start(*parse_css_length("min(10%, 1em)")), end(*parse_css_length("max(1em, 5px)"))}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_background_position(c.text), c.want) << c.text;
 }
