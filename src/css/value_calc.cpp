@@ -937,7 +937,7 @@ std::optional<std::vector<CalcLength>> to_linear_lengths(const std::vector<CalcV
         if (const auto* n = std::get_if<CalcNumber>(&v); n && is_zero(n->value)) {
             out.push_back(CalcLength{});
         } else if (const auto* s = std::get_if<LengthSum>(&v); s && no_extended_terms(*s)) {
-            out.push_back(CalcLength{canvas::pt_from_f32(s->abs), s->percent, s->em, s->rem});
+            out.push_back(linear_of(*s));
         } else {
             return std::nullopt;
         }

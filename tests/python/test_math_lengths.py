@@ -38,6 +38,20 @@ def test_widths_keep_their_relative_arguments(width, expected):
 
 
 @pytest.mark.parametrize(
+    "container, first_item, expected",
+    [
+        ("display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 10em), 1fr))", "", 200),
+        ("display: grid; grid-template-columns: min(30%, 10em) 1fr", "", 180),
+        ("display: flex", "flex: 0 0 max(30%, 10em)", 200),
+    ],
+)
+def test_grid_tracks_and_flex_bases_compare_at_layout(container, first_item, expected):
+    css = f".g {{ {container} }} .g > div {{ height: 10pt }} .g > div:first-child {{ background: rgb(255, 0, 0); {first_item} }}"
+    box = red_box("<div class='g'><div></div><div></div><div></div></div>", css)
+    assert box is not None and box.x0 == 0 and abs(box.x1 - expected) <= 1
+
+
+@pytest.mark.parametrize(
     "custom, width, expected",
     [
         ("--gap: clamp(1rem, 5%, 3rem)", "calc(100% - 2 * var(--gap))", 540),
