@@ -1,5 +1,6 @@
 #include "css/value_calc.h"
 #include "css/value_helpers.h"
+#include "css/value_length.h"
 
 #include <algorithm>
 #include <array>
@@ -77,19 +78,6 @@ CalcClamped scale_clamped(const CalcClamped& c, float k) {
 
 CalcLength linear_of(const LengthSum& s) { return CalcLength{canvas::pt_from_f32(s.abs), s.percent, s.em, s.rem}; }
 
-// The single comparison of `arguments`.
-MathLength comparison_of(bool largest, std::vector<MathLength> arguments) {
-    MathLength out;
-    out.comparisons.push_back(LengthComparison{largest, 1.0f, std::move(arguments)});
-    return out;
-}
-
-MathLength absolute_math(float points) {
-    MathLength out;
-    out.linear.abs = canvas::pt_from_f32(points);
-    return out;
-}
-
 // A value as a length whose comparisons wait for layout: a zero number, a sum of absolute,
 // percentage, em and rem parts, a clamped sum, or one already waiting; nothing for the others.
 std::optional<MathLength> as_math_length(const CalcValue& value) {
@@ -103,10 +91,10 @@ std::optional<MathLength> as_math_length(const CalcValue& value) {
     }
     if (const auto* c = std::get_if<CalcClamped>(&value)) {
         if (!no_extended_terms(c->value)) return std::nullopt;
-        MathLength out{linear_of(c->value), {}};
-        if (c->max) out = comparison_of(false, {std::move(out), absolute_math(*c->max)});
-        if (c->min) out = comparison_of(true, {absolute_math(*c->min), std::move(out)});
-        return out;
+        const auto bound = [](std::optional<float> points) {
+            return points ? std::optional<Pt>(canvas::pt_from_f32(*points)) : std::nullopt;
+        };
+        return math_of_clamped(ClampedLength{bound(c->min), bound(c->max), linear_of(c->value)});
     }
     if (const auto* m = std::get_if<MathLength>(&value)) return *m;
     return std::nullopt;
@@ -121,7 +109,7 @@ std::optional<CalcValue> deferred_comparison(const std::vector<CalcValue>& args,
         if (!length) return std::nullopt;
         lengths.push_back(*std::move(length));
     }
-    return comparison_of(largest, std::move(lengths));
+    return math_comparison(largest, std::move(lengths));
 }
 
 std::optional<CalcValue> math_sum(MathLength a, const MathLength& b) {

@@ -101,6 +101,19 @@ std::optional<CssLength> length_from_clamped_calc(const CalcClamped& c) {
     return CssLength::clamped(ClampedLength{lo, hi, CalcLength{a, s.percent, s.em, s.rem}});
 }
 
+MathLength math_comparison(bool largest, std::vector<MathLength> arguments) {
+    MathLength out;
+    out.comparisons.push_back(LengthComparison{largest, 1.0f, std::move(arguments)});
+    return out;
+}
+
+MathLength math_of_clamped(const ClampedLength& c) {
+    MathLength out{c.value, {}};
+    if (c.max) out = math_comparison(false, {std::move(out), MathLength{CalcLength{*c.max, 0, 0, 0}, {}}});
+    if (c.min) out = math_comparison(true, {MathLength{CalcLength{*c.min, 0, 0, 0}, {}}, std::move(out)});
+    return out;
+}
+
 I32F32 i32f32_from_f32(float factor) {
     if (!std::isfinite(factor)) return I32F32{};
     double scaled = static_cast<double>(factor) * 4294967296.0;

@@ -19,6 +19,10 @@ namespace qm::css {
 
 // The length of an evaluated sum or single dimension; nothing when it holds viewport units.
 [[nodiscard]] std::optional<CssLength> length_from_dimension(const LengthSum& sum);
+// min() of the arguments, or max() when `largest`.
+[[nodiscard]] MathLength math_comparison(bool largest, std::vector<MathLength> arguments);
+// A clamped length as the comparisons it stands for: max(min, min(value, max)).
+[[nodiscard]] MathLength math_of_clamped(const ClampedLength& clamped);
 // The length of a min()/max()/clamp() result with absolute bounds.
 [[nodiscard]] std::optional<CssLength> length_from_clamped_calc(const CalcClamped& clamped);
 // Fixed-point form for font sizes and line heights; percentages fold into em.

@@ -145,6 +145,17 @@ std::optional<CssLength> vertical_edge_offset(std::string_view keyword, const Cs
                        {"bottom", "end", "y-end", "block-end"});
 }
 
+namespace {
+
+// 100% less the length.
+MathLength complement_math(MathLength m) {
+    m.linear = CalcLength{canvas::pt_neg(m.linear.abs), 1.0f - m.linear.percent, -m.linear.em, -m.linear.rem};
+    for (LengthComparison& comparison : m.comparisons) comparison.factor = -comparison.factor;
+    return m;
+}
+
+}  // namespace
+
 CssLength complement_length(const CssLength& l) {
     using K = CssLength::Kind;
     switch (l.kind()) {
@@ -186,12 +197,8 @@ CssLength complement_length(const CssLength& l) {
             f.rlh = -f.rlh;
             return CssLength::font_relative(f);
         }
-        case K::Math: {
-            MathLength m = l.math_value();
-            m.linear = CalcLength{canvas::pt_neg(m.linear.abs), 1.0f - m.linear.percent, -m.linear.em, -m.linear.rem};
-            for (LengthComparison& comparison : m.comparisons) comparison.factor = -comparison.factor;
-            return CssLength::math(m);
-        }
+        case K::Clamped: return CssLength::math(complement_math(math_of_clamped(l.clamped_value())));
+        case K::Math: return CssLength::math(complement_math(l.math_value()));
         default: return l;
     }
 }

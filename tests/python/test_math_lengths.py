@@ -112,3 +112,13 @@ def test_background_layers_keep_functions_written_with_spaces(layer, same_as):
     css = ".b { width: 400pt; height: 100pt; font-size: 10pt; background: linear-gradient(rgb(255, 0, 0), rgb(255, 0, 0)) %s no-repeat }"
     box = red_box("<div class='b'></div>", css % layer)
     assert box is not None and box == red_box("<div class='b'></div>", css % same_as)
+
+
+@pytest.mark.parametrize(
+    "at, same_as",
+    [("right min(10%, 30pt) top 50%", "right 30pt top 50%"), ("right max(1em, 5%) bottom 10%", "right 20pt bottom 10pt")],
+)
+def test_shape_positions_measure_compared_offsets_from_the_far_edge(at, same_as):
+    css = ".b { width: 400pt; height: 100pt; font-size: 10pt; background: rgb(255, 0, 0); clip-path: circle(10pt at %s) }"
+    box = red_box("<div class='b'></div>", css % at)
+    assert box is not None and box == red_box("<div class='b'></div>", css % same_as)
