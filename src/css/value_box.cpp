@@ -71,7 +71,8 @@ std::optional<CssLength> parse_corner_radius(std::string_view text) {
         case K::Rem:
         case K::Calc:
         case K::Clamped:
-        case K::FontRelative: break;
+        case K::FontRelative:
+        case K::Math: break;
         default: return std::nullopt;
     }
     if (!is_non_negative_length(*l)) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "css/value_calc.h"
 #include "css/value_helpers.h"
+#include "css/value_length.h"
 
 #include <algorithm>
 #include <array>
@@ -75,6 +76,52 @@ CalcClamped scale_clamped(const CalcClamped& c, float k) {
     return out;
 }
 
+CalcLength linear_of(const LengthSum& s) { return CalcLength{canvas::pt_from_f32(s.abs), s.percent, s.em, s.rem}; }
+
+// A value as a length whose comparisons wait for layout: a zero number, a sum of absolute,
+// percentage, em and rem parts, a clamped sum, or one already waiting; nothing for the others.
+std::optional<MathLength> as_math_length(const CalcValue& value) {
+    if (const auto* n = std::get_if<CalcNumber>(&value)) {
+        if (!is_zero(n->value)) return std::nullopt;
+        return MathLength{};
+    }
+    if (const auto* s = std::get_if<LengthSum>(&value)) {
+        if (!no_extended_terms(*s)) return std::nullopt;
+        return MathLength{linear_of(*s), {}};
+    }
+    if (const auto* c = std::get_if<CalcClamped>(&value)) {
+        if (!no_extended_terms(c->value)) return std::nullopt;
+        const auto bound = [](std::optional<float> points) {
+            return points ? std::optional<Pt>(canvas::pt_from_f32(*points)) : std::nullopt;
+        };
+        return math_of_clamped(ClampedLength{bound(c->min), bound(c->max), linear_of(c->value)});
+    }
+    if (const auto* m = std::get_if<MathLength>(&value)) return *m;
+    return std::nullopt;
+}
+
+// min() or max() of the arguments, compared at layout time.
+std::optional<CalcValue> deferred_comparison(const std::vector<CalcValue>& args, bool largest) {
+    std::vector<MathLength> lengths;
+    lengths.reserve(args.size());
+    for (const CalcValue& arg : args) {
+        auto length = as_math_length(arg);
+        if (!length) return std::nullopt;
+        lengths.push_back(*std::move(length));
+    }
+    return math_comparison(largest, std::move(lengths));
+}
+
+std::optional<CalcValue> math_sum(MathLength a, const MathLength& b) {
+    if (a.comparisons.size() + b.comparisons.size() > kMaxMathTerms) return std::nullopt;
+    a.linear.abs = canvas::pt_add(a.linear.abs, b.linear.abs);
+    a.linear.percent += b.linear.percent;
+    a.linear.em += b.linear.em;
+    a.linear.rem += b.linear.rem;
+    a.comparisons.insert(a.comparisons.end(), b.comparisons.begin(), b.comparisons.end());
+    return a;
+}
+
 std::optional<CalcTyped> typed_combine(const CalcValue& a, const CalcValue& b, bool divide) {
     auto ta = to_single_dimension(a);
     auto tb = to_single_dimension(b);
@@ -112,6 +159,7 @@ std::optional<CalcValue> multiply(const CalcValue& left, const CalcValue& right)
         const CalcValue& other = na ? b : a;
         if (const auto* s = std::get_if<LengthSum>(&other)) return scale_sum(*s, k);
         if (const auto* c = std::get_if<CalcClamped>(&other)) return scale_clamped(*c, k);
+        if (const auto* m = std::get_if<MathLength>(&other)) return scale_math_length(*m, k);
     }
     auto t = typed_combine(a, b, false);
     if (!t) return std::nullopt;
@@ -130,6 +178,7 @@ std::optional<CalcValue> divide(const CalcValue& left, const CalcValue& right) {
         float reciprocal = 1.0f / nb->value;
         if (const auto* s = std::get_if<LengthSum>(&a)) return scale_sum(*s, reciprocal);
         if (const auto* c = std::get_if<CalcClamped>(&a)) return scale_clamped(*c, reciprocal);
+        if (const auto* m = std::get_if<MathLength>(&a)) return scale_math_length(*m, reciprocal);
     }
     auto t = typed_combine(a, b, true);
     if (!t) return std::nullopt;
@@ -153,7 +202,8 @@ std::optional<CalcValue> add(const CalcValue& left, const CalcValue& right) {
         const CalcValue& other = na ? b : a;
         float n = na ? na->value : nb->value;
         bool other_is_length = std::holds_alternative<LengthSum>(other) ||
-                               std::holds_alternative<CalcClamped>(other);
+                               std::holds_alternative<CalcClamped>(other) ||
+                               std::holds_alternative<MathLength>(other);
         if (other_is_length && is_zero(n)) return other;
         return std::nullopt;
     }
@@ -169,12 +219,18 @@ std::optional<CalcValue> add(const CalcValue& left, const CalcValue& right) {
     const auto* cb = std::get_if<CalcClamped>(&b);
     if ((sa && cb) || (ca && sb)) {
         const LengthSum& s = sa ? *sa : *sb;
-        CalcClamped c = ca ? *ca : *cb;
-        if (!only_abs(s)) return std::nullopt;
-        if (c.min) *c.min += s.abs;
-        if (c.max) *c.max += s.abs;
-        c.value.abs += s.abs;
-        return c;
+        if (only_abs(s)) {
+            CalcClamped c = ca ? *ca : *cb;
+            if (c.min) *c.min += s.abs;
+            if (c.max) *c.max += s.abs;
+            c.value.abs += s.abs;
+            return c;
+        }
+    }
+    if (!sa || !sb) {
+        auto ma = as_math_length(a);
+        auto mb = as_math_length(b);
+        if (ma && mb) return math_sum(*std::move(ma), *mb);
     }
     const auto* ta = std::get_if<CalcTyped>(&a);
     const auto* tb = std::get_if<CalcTyped>(&b);
@@ -398,7 +454,7 @@ std::optional<CalcValue> min_max(const std::vector<CalcValue>& raw, bool is_min)
     }
 
     auto records = to_linear_lengths(args);
-    if (!records) return std::nullopt;
+    if (!records) return deferred_comparison(args, !is_min);
     const auto& first = (*records)[0];
     bool same_factors = std::all_of(records->begin(), records->end(),
                                     [&](const CalcLength& r) { return same_relative_factors(r, first); });
@@ -413,11 +469,11 @@ std::optional<CalcValue> min_max(const std::vector<CalcValue>& raw, bool is_min)
     }
     // Every record one and the same single component.
     int cls = single_component(first);
-    if (cls < 0) return std::nullopt;
+    if (cls < 0) return deferred_comparison(args, !is_min);
     float best = 0;
     for (std::size_t i = 0; i < records->size(); ++i) {
         const CalcLength& r = (*records)[i];
-        if (single_component(r) != cls) return std::nullopt;
+        if (single_component(r) != cls) return deferred_comparison(args, !is_min);
         const float part = linear_parts(r)[cls];
         if (i == 0 || better(part, best)) best = part;
     }
@@ -504,6 +560,15 @@ CalcValue make_css_dimension(const CalcTyped& typed) {
         }
     }
     return typed;
+}
+
+MathLength scale_math_length(MathLength m, float k) {
+    m.linear.abs = canvas::pt_from_f32(canvas::pt_to_f32(m.linear.abs) * k);
+    m.linear.percent *= k;
+    m.linear.em *= k;
+    m.linear.rem *= k;
+    for (LengthComparison& comparison : m.comparisons) comparison.factor *= k;
+    return m;
 }
 
 CalcValue normalize_calc_value(const CalcValue& value) {
@@ -792,15 +857,22 @@ std::optional<CalcValue> eval_clamp(const CalcValue& minimum_in, const CalcValue
             return out;
         }
     }
+    // clamp(lo, val, hi) is max(lo, min(val, hi)).
+    const auto deferred = [&]() -> std::optional<CalcValue> {
+        if (std::holds_alternative<CalcNumber>(val)) return std::nullopt;
+        auto upper = deferred_comparison({val, hi}, false);
+        if (!upper) return std::nullopt;
+        return deferred_comparison({lo, *upper}, true);
+    };
     auto records = to_linear_lengths({lo, val, hi});
-    if (!records) return std::nullopt;
+    if (!records) return deferred();
     const CalcLength &rl = (*records)[0], &rv = (*records)[1], &rh = (*records)[2];
     if (same_relative_factors(rl, rv) && same_relative_factors(rl, rh)) {
         Pt clamped = canvas::pt_min(canvas::pt_max(rv.abs, rl.abs), canvas::pt_max(rl.abs, rh.abs));
         return sum_with_abs(clamped, rv);
     }
     int cls = single_component(rl);
-    if (cls < 0 || single_component(rv) != cls || single_component(rh) != cls) return std::nullopt;
+    if (cls < 0 || single_component(rv) != cls || single_component(rh) != cls) return deferred();
     auto part = [cls](const CalcLength& r) { return linear_parts(r)[cls]; };
     float m = std::min(std::max(part(rv), part(rl)), std::max(part(rl), part(rh)));
     if (cls == 0) m = canvas::pt_to_f32(canvas::pt_from_f32(m));
@@ -853,7 +925,7 @@ std::optional<std::vector<CalcLength>> to_linear_lengths(const std::vector<CalcV
         if (const auto* n = std::get_if<CalcNumber>(&v); n && is_zero(n->value)) {
             out.push_back(CalcLength{});
         } else if (const auto* s = std::get_if<LengthSum>(&v); s && no_extended_terms(*s)) {
-            out.push_back(CalcLength{canvas::pt_from_f32(s->abs), s->percent, s->em, s->rem});
+            out.push_back(linear_of(*s));
         } else {
             return std::nullopt;
         }

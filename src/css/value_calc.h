@@ -38,6 +38,9 @@ struct CalcCursor {
 
 // --- Shared arithmetic of the math functions -----------------------------------------------
 
+// k times the length: its linear part and the factor of each comparison.
+[[nodiscard]] MathLength scale_math_length(MathLength length, float k);
+
 // A finite Number after normalisation.
 [[nodiscard]] std::optional<float> calc_number(const CalcValue& value);
 // The value with its 18 unit exponents, when it stands for one single unit.

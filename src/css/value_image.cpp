@@ -102,7 +102,7 @@ std::optional<BackgroundSize> parse_bg_size_layer(std::string_view text) {
     const CssLength autos = CssLength::keyword(CssLength::Kind::Auto);
     if (t == "cover") return BackgroundSize{autos, autos, Mode::Cover};
     if (t == "contain") return BackgroundSize{autos, autos, Mode::Contain};
-    auto words = split_unicode_whitespace(t);
+    auto words = split_top_level_whitespace(t);
     if (words.empty() || words.size() > 2) return std::nullopt;
     CssLength sizes[2] = {autos, autos};
     for (std::size_t i = 0; i < words.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "css/value_length.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/keyword_text.h"
@@ -40,6 +41,7 @@ std::optional<CssLength> length_from_calc_value(const CalcValue& v, bool strict)
     }
     if (const auto* s = std::get_if<LengthSum>(&v)) return length_from_dimension(*s);
     if (const auto* c = std::get_if<CalcClamped>(&v)) return length_from_clamped_calc(*c);
+    if (const auto* m = std::get_if<MathLength>(&v)) return CssLength::math(*m);
     return std::nullopt;
 }
 
@@ -97,6 +99,19 @@ std::optional<CssLength> length_from_clamped_calc(const CalcClamped& c) {
         return CssLength::absolute(x);
     }
     return CssLength::clamped(ClampedLength{lo, hi, CalcLength{a, s.percent, s.em, s.rem}});
+}
+
+MathLength math_comparison(bool largest, std::vector<MathLength> arguments) {
+    MathLength out;
+    out.comparisons.push_back(LengthComparison{largest, 1.0f, std::move(arguments)});
+    return out;
+}
+
+MathLength math_of_clamped(const ClampedLength& c) {
+    MathLength out{c.value, {}};
+    if (c.max) out = math_comparison(false, {std::move(out), MathLength{CalcLength{*c.max, 0, 0, 0}, {}}});
+    if (c.min) out = math_comparison(true, {MathLength{CalcLength{*c.min, 0, 0, 0}, {}}, std::move(out)});
+    return out;
 }
 
 I32F32 i32f32_from_f32(float factor) {
@@ -179,10 +194,17 @@ std::optional<float> eval_color_channel_expression(
 
 std::vector<CssLength> parse_length_pair(std::string_view text) {
     std::vector<CssLength> out;
-    for (const auto& word : split_unicode_whitespace(text)) {
+    for (const auto& word : split_top_level_whitespace(text)) {
         if (auto l = parse_css_length(word)) out.push_back(*l);
     }
     return out;
+}
+
+bool math_has_percentage(const MathLength& math) {
+    if (std::fabs(math.linear.percent) > kZeroDivisor) return true;
+    return std::any_of(math.comparisons.begin(), math.comparisons.end(), [](const LengthComparison& comparison) {
+        return std::any_of(comparison.arguments.begin(), comparison.arguments.end(), math_has_percentage);
+    });
 }
 
 bool length_has_percentage(const CssLength& length) {
@@ -192,6 +214,7 @@ bool length_has_percentage(const CssLength& length) {
         case K::Calc: return std::fabs(length.calc_value().percent) > kZeroDivisor;
         case K::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroDivisor;
         case K::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroDivisor;
+        case K::Math: return math_has_percentage(length.math_value());
         default: return false;
     }
 }

@@ -19,6 +19,10 @@ namespace qm::css {
 
 // The length of an evaluated sum or single dimension; nothing when it holds viewport units.
 [[nodiscard]] std::optional<CssLength> length_from_dimension(const LengthSum& sum);
+// min() of the arguments, or max() when `largest`.
+[[nodiscard]] MathLength math_comparison(bool largest, std::vector<MathLength> arguments);
+// A clamped length as the comparisons it stands for: max(min, min(value, max)).
+[[nodiscard]] MathLength math_of_clamped(const ClampedLength& clamped);
 // The length of a min()/max()/clamp() result with absolute bounds.
 [[nodiscard]] std::optional<CssLength> length_from_clamped_calc(const CalcClamped& clamped);
 // Fixed-point form for font sizes and line heights; percentages fold into em.
@@ -40,12 +44,14 @@ namespace qm::css {
 // Channel names replaced by their values, then evaluated to a plain finite number.
 [[nodiscard]] std::optional<float> eval_color_channel_expression(
     std::string_view expression, const std::array<std::pair<std::string_view, float>, 4>& channels);
-// Every word that reads as a length, in order.
+// Every word (a parenthesised group stays one word) that reads as a length, in order.
 [[nodiscard]] std::vector<CssLength> parse_length_pair(std::string_view text);
 
 // Whether the length depends on a percentage base: a percentage, or a calc, clamped or
 // font-relative sum whose percentage coefficient exceeds kZeroDivisor in magnitude.
 [[nodiscard]] bool length_has_percentage(const CssLength& length);
+// Whether a percentage takes part anywhere in the sum or its comparisons.
+[[nodiscard]] bool math_has_percentage(const MathLength& math);
 
 // auto, or an Absolute/Percent/Em/Rem/Calc length; nothing means invalid.
 [[nodiscard]] std::optional<std::variant<AutoKeyword, CssLength>> parse_auto_or_length(std::string_view text);
@@ -69,6 +75,8 @@ using OptionalLengthPair = std::pair<std::optional<CssLength>, std::optional<Css
                                       Pt root_font_size);
 [[nodiscard]] Pt eval_calc_length(const CalcLength& length, Pt percentage_base, Pt font_size,
                                   Pt root_font_size);
+// The linear part plus each comparison's smallest or largest argument times its factor.
+[[nodiscard]] Pt eval_math_length(const MathLength& length, Pt percentage_base, Pt font_size, Pt root_font_size);
 // ex and ch are half the font size, cap 0.7 of it, lh 1.2 times it and rlh 1.2 root font sizes.
 [[nodiscard]] Pt eval_font_relative_length(const FontRelativeLength& length, Pt percentage_base,
                                            Pt font_size, Pt root_font_size);

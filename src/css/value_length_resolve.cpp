@@ -26,6 +26,19 @@ Pt eval_calc_length(const CalcLength& l, Pt percentage_base, Pt font_size, Pt ro
     return sum;
 }
 
+Pt eval_math_length(const MathLength& m, Pt percentage_base, Pt font_size, Pt root_font_size) {
+    Pt sum = eval_calc_length(m.linear, percentage_base, font_size, root_font_size);
+    for (const LengthComparison& comparison : m.comparisons) {
+        std::optional<Pt> chosen;
+        for (const MathLength& argument : comparison.arguments) {
+            const Pt v = eval_math_length(argument, percentage_base, font_size, root_font_size);
+            if (!chosen || (comparison.largest ? *chosen < v : v < *chosen)) chosen = v;
+        }
+        if (chosen) sum = canvas::pt_add(sum, canvas::pt_mul_f32(*chosen, comparison.factor));
+    }
+    return sum;
+}
+
 Pt eval_font_relative_length(const FontRelativeLength& l, Pt percentage_base, Pt font_size, Pt root_font_size) {
     Pt sum = eval_calc_length(l.base, percentage_base, font_size, root_font_size);
     sum = canvas::pt_add(sum, canvas::pt_mul_f32(font_size, l.ex * kExFactor));
@@ -59,6 +72,8 @@ Pt resolve_length_to_pt(const CssLength& length, Pt percentage_base, Pt font_siz
         case K::FontRelative:
             return eval_font_relative_length(length.font_relative_value(), percentage_base, font_size,
                                              root_font_size);
+        case K::Math:
+            return eval_math_length(length.math_value(), percentage_base, font_size, root_font_size);
         case K::Auto:
         case K::Content:
         case K::MinContent:
@@ -98,6 +113,7 @@ BoxSideLengths resolve_side_percentages(const BoxSideLengths& sides, Pt percenta
             case K::Calc: percent = has_percent(side->calc_value().percent); break;
             case K::FontRelative: percent = has_percent(side->font_relative_value().base.percent); break;
             case K::Clamped: percent = has_percent(side->clamped_value().value.percent); break;
+            case K::Math: percent = math_has_percentage(side->math_value()); break;
             default: break;
         }
         if (percent) side = CssLength::absolute(resolve_length_to_pt(*side, percentage_base, font_size, root_font_size));

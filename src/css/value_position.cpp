@@ -69,7 +69,7 @@ std::optional<EdgeKeyword> classify_position_edge_keyword(std::string_view t) {
 
 std::optional<BackgroundPosition> parse_background_position(std::string_view text) {
     std::vector<std::string> tokens;
-    for (auto& w : split_unicode_whitespace(text)) tokens.push_back(ascii_lowercase(w));
+    for (auto& w : split_top_level_whitespace(text)) tokens.push_back(ascii_lowercase(w));
     if (tokens.empty()) return std::nullopt;
     if (tokens.size() == 1) {
         const std::string& t = tokens[0];
@@ -145,6 +145,17 @@ std::optional<CssLength> vertical_edge_offset(std::string_view keyword, const Cs
                        {"bottom", "end", "y-end", "block-end"});
 }
 
+namespace {
+
+// 100% less the length.
+MathLength complement_math(MathLength m) {
+    m.linear = CalcLength{canvas::pt_neg(m.linear.abs), 1.0f - m.linear.percent, -m.linear.em, -m.linear.rem};
+    for (LengthComparison& comparison : m.comparisons) comparison.factor = -comparison.factor;
+    return m;
+}
+
+}  // namespace
+
 CssLength complement_length(const CssLength& l) {
     using K = CssLength::Kind;
     switch (l.kind()) {
@@ -186,6 +197,8 @@ CssLength complement_length(const CssLength& l) {
             f.rlh = -f.rlh;
             return CssLength::font_relative(f);
         }
+        case K::Clamped: return CssLength::math(complement_math(math_of_clamped(l.clamped_value())));
+        case K::Math: return CssLength::math(complement_math(l.math_value()));
         default: return l;
     }
 }

@@ -25,6 +25,9 @@ using canvas::Pt;
 // Nesting of calc() parentheses, math functions, colour functions and var() chains.
 inline constexpr int kMaxValueNesting = 32;
 
+// min() and max() terms one sum may add up; a longer sum is no value.
+inline constexpr std::size_t kMaxMathTerms = 32;
+
 // A coefficient or number at most this large in magnitude counts as zero.
 inline constexpr float kZeroCoefficient = 1e-6f;
 // Divisors, rounding steps, remainder divisors and logarithm bases at most this large are zero.
@@ -45,6 +48,24 @@ struct ClampedLength {
     std::optional<Pt> max;
     CalcLength value;
     friend bool operator==(const ClampedLength&, const ClampedLength&) = default;
+};
+
+struct MathLength;
+
+// One min() or max() of lengths, times `factor`.
+struct LengthComparison {
+    bool largest = false;  // max() rather than min()
+    float factor = 1;
+    std::vector<MathLength> arguments;
+    friend bool operator==(const LengthComparison&, const LengthComparison&) = default;
+};
+
+// A linear length plus min(), max() and clamp() terms whose arguments mix relative units, so
+// they can only be compared once the percentage base and the font sizes are known.
+struct MathLength {
+    CalcLength linear;
+    std::vector<LengthComparison> comparisons;
+    friend bool operator==(const MathLength&, const MathLength&) = default;
 };
 
 // A sum with the font-relative units ex, ch, cap, lh and rlh.
@@ -81,6 +102,7 @@ public:
         FontRelative,
         Inherit,
         Initial,
+        Math,
     };
 
     // User-provided, so that a const length may be default-initialised.
@@ -118,6 +140,7 @@ public:
     static CssLength calc(const CalcLength& v) { return with_sum(Kind::Calc, v); }
     static CssLength clamped(const ClampedLength& v) { return with_sum(Kind::Clamped, v); }
     static CssLength font_relative(const FontRelativeLength& v) { return with_sum(Kind::FontRelative, v); }
+    static CssLength math(const MathLength& v) { return with_sum(Kind::Math, v); }
 
     Kind kind() const { return kind_; }
     bool is(Kind k) const { return kind_ == k; }
@@ -136,6 +159,7 @@ public:
     const FontRelativeLength& font_relative_value() const {
         return sum_of<FontRelativeLength>(Kind::FontRelative);
     }
+    const MathLength& math_value() const { return sum_of<MathLength>(Kind::Math); }
 
     friend bool operator==(const CssLength& a, const CssLength& b) {
         if (a.kind_ != b.kind_) return false;
@@ -146,14 +170,15 @@ public:
             case Kind::Rem: return a.bits_.factor == b.bits_.factor;
             case Kind::Calc:
             case Kind::Clamped:
-            case Kind::FontRelative: return a.bits_.sum->value == b.bits_.sum->value;
+            case Kind::FontRelative:
+            case Kind::Math: return a.bits_.sum->value == b.bits_.sum->value;
             default: return true;
         }
     }
 
 private:
     struct SharedSum {
-        std::variant<CalcLength, ClampedLength, FontRelativeLength> value;
+        std::variant<CalcLength, ClampedLength, FontRelativeLength, MathLength> value;
         std::atomic<std::uint32_t> references{1};
     };
 
@@ -174,7 +199,9 @@ private:
         QM_ASSERT(kind_ == kind);
         return std::get<Sum>(bits_.sum->value);
     }
-    bool holds_sum() const { return kind_ == Kind::Calc || kind_ == Kind::Clamped || kind_ == Kind::FontRelative; }
+    bool holds_sum() const {
+        return kind_ == Kind::Calc || kind_ == Kind::Clamped || kind_ == Kind::FontRelative || kind_ == Kind::Math;
+    }
     void release() {
         if (holds_sum() && bits_.sum->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete bits_.sum;
     }
@@ -185,7 +212,7 @@ private:
 
     Kind kind_ = Kind::Auto;
     // The member that `kind_` names: raw for Absolute, factor for Percent, Em and Rem, sum for
-    // Calc, Clamped and FontRelative; zero for the keywords.
+    // Calc, Clamped, FontRelative and Math; zero for the keywords.
     union Bits {
         std::int64_t raw = 0;
         float factor;
@@ -275,7 +302,7 @@ struct CalcTyped {
     friend bool operator==(const CalcTyped&, const CalcTyped&) = default;
 };
 
-using CalcValue = std::variant<CalcNumber, LengthSum, CalcClamped, CalcTyped>;
+using CalcValue = std::variant<CalcNumber, LengthSum, CalcClamped, CalcTyped, MathLength>;
 
 // A value with its unit powers, as the math functions compare and combine them.
 using SingleDimension = CalcTyped;

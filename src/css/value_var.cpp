@@ -334,15 +334,29 @@ CssLength simplify_length_sum(Pt points, float percent, float em, float rem) {
 CssLength scale_length(const CssLength& length, float factor) {
     using K = CssLength::Kind;
     auto scale_pt = [factor](Pt p) { return canvas::pt_from_f32(canvas::pt_to_f32(p) * factor); };
+    auto scale_calc = [&](const CalcLength& c) {
+        return CalcLength{scale_pt(c.abs), c.percent * factor, c.em * factor, c.rem * factor};
+    };
     switch (length.kind()) {
         case K::Absolute: return CssLength::absolute(scale_pt(length.absolute_value()));
         case K::Percent: return CssLength::percent(length.factor() * factor);
         case K::Em: return CssLength::em(length.factor() * factor);
         case K::Rem: return CssLength::rem(length.factor() * factor);
-        case K::Calc: {
-            const CalcLength& c = length.calc_value();
-            return CssLength::calc(CalcLength{scale_pt(c.abs), c.percent * factor, c.em * factor, c.rem * factor});
+        case K::Calc: return CssLength::calc(scale_calc(length.calc_value()));
+        case K::Clamped: {
+            const ClampedLength& c = length.clamped_value();
+            std::optional<Pt> lower = c.min ? std::optional<Pt>(scale_pt(*c.min)) : std::nullopt;
+            std::optional<Pt> upper = c.max ? std::optional<Pt>(scale_pt(*c.max)) : std::nullopt;
+            if (factor < 0) std::swap(lower, upper);
+            return CssLength::clamped(ClampedLength{lower, upper, scale_calc(c.value)});
         }
+        case K::FontRelative: {
+            FontRelativeLength f = length.font_relative_value();
+            f.base = scale_calc(f.base);
+            for (float* part : {&f.ex, &f.ch, &f.cap, &f.lh, &f.rlh}) *part *= factor;
+            return CssLength::font_relative(f);
+        }
+        case K::Math: return CssLength::math(scale_math_length(length.math_value(), factor));
         default: return length;
     }
 }
@@ -384,8 +398,13 @@ std::optional<CssLength> resolve_length_var(const CustomPropertyView& style, std
                 rem += c.rem * term.sign;
             }
             if (ok) return simplify_length_sum(points, percent, em, rem);
+        } else if (auto product = resolve_length_product(style, inner, depth, names)) {
+            // A product is tried only where no top-level sum binds more loosely around it.
+            return product;
         }
-        if (auto product = resolve_length_product(style, inner, depth, names)) return product;
+        // What the walk above cannot combine (min(), max() and clamp() among the terms, a lone
+        // reference inside calc()) goes through the value grammar with the references written out.
+        if (auto substituted = substitute_var_text(style, t, depth)) return parse_css_length(*substituted);
     }
     return parse_css_length(t);
 }

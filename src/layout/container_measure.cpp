@@ -50,6 +50,7 @@ bool is_fixed_natural_width(const CssLength& width) {
         case Kind::Calc:
         case Kind::Clamped:
         case Kind::FontRelative:
+        case Kind::Math:
             return !has_percentage_part(width);
         default:
             return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "css/value_length.h"
 #include "layout/flowable_records.h"
 
 namespace qm::layout {
@@ -41,13 +42,14 @@ bool is_intrinsic_keyword(const CssLength& length) {
 bool width_gives_aspect_height(const CssLength& width) { return !is_intrinsic_keyword(width); }
 
 bool has_percentage_part(const CssLength& length) {
+    if (length.is(Kind::Math)) return css::math_has_percentage(length.math_value());
     const std::optional<float> coefficient = percentage_coefficient(length);
     // `!(c == 0)` keeps NaN on the "not zero" side.
     return coefficient.has_value() && !(*coefficient == 0.0f);
 }
 
 bool needs_percentage_base(const CssLength& length) {
-    return length.is(Kind::Percent) || (length.is(Kind::Calc) && has_percentage_part(length));
+    return length.is(Kind::Percent) || has_percentage_part(length);
 }
 
 bool is_definite_height(const CssLength& height) {
@@ -62,6 +64,7 @@ bool height_resolves_at(const CssLength& height, canvas::Pt avail_h) {
 
 bool depends_on_percentage(const CssLength& length) {
     if (length.is(Kind::Percent)) return std::fabs(length.factor()) > kPercentageNoise;
+    if (length.is(Kind::Math)) return css::math_has_percentage(length.math_value());
     const std::optional<float> coefficient = percentage_coefficient(length);
     return coefficient.has_value() && !(std::fabs(*coefficient) <= kPercentageNoise);
 }

@@ -17,9 +17,10 @@ bool is_intrinsic_keyword(const CssLength& length);
 // stretches to its containing block); not a content keyword, which sizes from the content.
 bool width_gives_aspect_height(const CssLength& width);
 // The percentage coefficient of a calc(), clamped or font-relative length is not exactly zero
-// (NaN counts as not zero). Other kinds have no coefficient and answer false.
+// (NaN counts as not zero), or a percentage takes part in a min()/max() length. Other kinds
+// have no coefficient and answer false.
 bool has_percentage_part(const CssLength& length);
-// A percentage, or a calc() with a percentage part: its value needs a definite base.
+// A percentage, or a sum or comparison with a percentage part: its value needs a definite base.
 bool needs_percentage_base(const CssLength& length);
 // A `height` that fixes the box height whatever the available height: not auto-like, not a
 // percentage and not a calc() with a percentage part.

@@ -21,6 +21,7 @@
 #include "base/elapsed_time.h"
 #include "story/target_counters.h"
 #include "style/css_event_log.h"
+#include "style/post_cascade.h"
 #include "style/stylesheet_compiler.h"
 #include "text/computed_text_style.h"
 #include "trace/event_log.h"
@@ -472,6 +473,7 @@ std::shared_ptr<const PreparedDocument> prepare_uncached(const engine::PdfEngine
     }
     std::shared_ptr<const style::CompiledStyles> compiled =
         style::compile_document_styles_from(logged_default ? *logged_default : shared_default.compiled, rules, compile);
+    style::attach_margin_counter_styles(setup.page_rules, compiled->stylesheet.counter_styles);
 
     if (built.jit_log) {
         built.jit_log->write_line(trace::JsonLine("css.flags")

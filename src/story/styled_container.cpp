@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "css/value_length.h"
 #include "layout/container_flowable.h"
 #include "layout/multi_column_flowable.h"
 #include "layout/nested_groups.h"
@@ -38,6 +39,7 @@ bool is_relative_factor(const CssLength& length) {
         case Kind::Calc: return std::fabs(length.calc_value().percent) > kZeroFactor;
         case Kind::Clamped: return std::fabs(length.clamped_value().value.percent) > kZeroFactor;
         case Kind::FontRelative: return std::fabs(length.font_relative_value().base.percent) > kZeroFactor;
+        case Kind::Math: return css::math_has_percentage(length.math_value());
         default: return false;
     }
 }

@@ -45,7 +45,8 @@ bool border_width_counts(const CssLength& width) {
             return canvas::Pt{} < calc.abs || calc.percent > 0.0f || calc.em > 0.0f || calc.rem > 0.0f;
         }
         case Kind::Clamped:
-        case Kind::FontRelative: return true;
+        case Kind::FontRelative:
+        case Kind::Math: return true;
         default: return false;
     }
 }

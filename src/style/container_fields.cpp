@@ -36,6 +36,7 @@ std::optional<Pt> resolve_before_layout(const CssLength& length, std::optional<P
         case Kind::Calc:
         case Kind::Clamped:
         case Kind::FontRelative:
+        case Kind::Math:
             if (!percentage_base && css::length_has_percentage(length)) return std::nullopt;
             return css::resolve_length_to_pt(length, percentage_base.value_or(Pt{}), Pt{style.font_size},
                                              Pt{style.root_font_size});

@@ -64,6 +64,7 @@ I32F32 spacing_points(const CssLength& length, const ComputedStyle& style) {
             if (clamped.min) value = canvas::pt_max(value, *clamped.min);
             return value.value;
         }
+        case CssLength::Kind::Math: return css::eval_math_length(length.math_value(), font_size, font_size, root).value;
         default: return I32F32{};
     }
 }

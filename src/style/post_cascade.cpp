@@ -40,10 +40,17 @@ std::optional<Color> shared_side_color(const ComputedStyle& style) {
     return shared;
 }
 
-void attach_definition(std::optional<ListStyleType>& type, const css::CounterStyleMap& counter_styles) {
-    if (!type || type->kind != ListStyleKind::CustomCounterStyleName || !type->marker) return;
-    const auto found = counter_styles.find(*type->marker);
-    if (found != counter_styles.end()) type->symbols = found->second;
+void attach_definition(ListStyleType& type, const css::CounterStyleMap& counter_styles) {
+    if (type.kind != ListStyleKind::CustomCounterStyleName || !type.marker) return;
+    const auto found = counter_styles.find(*type.marker);
+    if (found != counter_styles.end()) type.symbols = found->second;
+}
+
+void attach_page_style_definitions(css::PageStyles& styles, const css::CounterStyleMap& counter_styles) {
+    for (css::PageStyle& style : styles)
+        for (css::MarginBoxStyle& box : style.margin_boxes)
+            if (box.content)
+                for (css::MarginContentItem& item : *box.content) attach_definition(item.counter_style, counter_styles);
 }
 
 }  // namespace
@@ -152,8 +159,14 @@ void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& cou
     });
     if (!names_custom_style) return;
     for (ContentItem& item : style.content.mut())
-        if (item.kind == ContentItem::Kind::Counter || item.kind == ContentItem::Kind::Counters)
-            attach_definition(item.style, counter_styles);
+        if ((item.kind == ContentItem::Kind::Counter || item.kind == ContentItem::Kind::Counters) && item.style)
+            attach_definition(*item.style, counter_styles);
+}
+
+void attach_margin_counter_styles(css::PageRules& rules, const css::CounterStyleMap& counter_styles) {
+    if (counter_styles.empty()) return;
+    attach_page_style_definitions(rules.styles, counter_styles);
+    for (css::NamedPageRules& named : rules.named) attach_page_style_definitions(named.styles, counter_styles);
 }
 
 }  // namespace qm::style

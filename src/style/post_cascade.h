@@ -5,6 +5,7 @@
 // that list styles and counters name.
 
 #include "css/definition_rules.h"
+#include "css/page_style.h"
 #include "fonts/registry.h"
 #include "style/computed_style.h"
 
@@ -37,5 +38,7 @@ void normalize_border_widths(ComputedStyle& style);
 void reconcile_white_space_with_wrap_mode(ComputedStyle& style);
 // The definitions of the counter styles that the list style and the counters of `content` name.
 void attach_counter_styles(ComputedStyle& style, const css::CounterStyleMap& counter_styles);
+// The same for the page counters that the margin boxes of every @page rule show.
+void attach_margin_counter_styles(css::PageRules& rules, const css::CounterStyleMap& counter_styles);
 
 }  // namespace qm::style

@@ -45,7 +45,8 @@ std::optional<CssLength> parse_column_width(const DeclaredValue& value) {
         case K::Rem: if (!(length->factor() > 0)) return std::nullopt; break;
         case K::Calc:
         case K::Clamped:
-        case K::FontRelative: break;
+        case K::FontRelative:
+        case K::Math: break;
         default: return std::nullopt;
     }
     return *length;

@@ -1,5 +1,6 @@
 #include "style/setters_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -137,11 +138,17 @@ std::optional<std::uint8_t> emphasis_style(const DeclaredValue& value) {
     return style;
 }
 
+bool calc_ok(const css::CalcLength& c) { return c.abs >= Pt{} && c.em >= 0 && c.rem >= 0 && c.percent >= 0; }
+
+bool math_is_non_negative(const css::MathLength& m) {
+    return calc_ok(m.linear) && std::all_of(m.comparisons.begin(), m.comparisons.end(), [](const auto& comparison) {
+               return comparison.factor >= 0 &&
+                      std::all_of(comparison.arguments.begin(), comparison.arguments.end(), math_is_non_negative);
+           });
+}
+
 // Non-negative for every part of the length that can carry a sign.
 bool tab_length_is_non_negative(const CssLength& l) {
-    auto calc_ok = [](const css::CalcLength& c) {
-        return c.abs >= Pt{} && c.em >= 0 && c.rem >= 0 && c.percent >= 0;
-    };
     switch (l.kind()) {
         case K::Absolute: return l.absolute_value() >= Pt{};
         case K::Em:
@@ -155,6 +162,7 @@ bool tab_length_is_non_negative(const CssLength& l) {
             const auto& f = l.font_relative_value();
             return calc_ok(f.base) && f.ex >= 0 && f.ch >= 0 && f.cap >= 0 && f.lh >= 0 && f.rlh >= 0;
         }
+        case K::Math: return !css::math_has_percentage(l.math_value()) && math_is_non_negative(l.math_value());
         default: return false;
     }
 }

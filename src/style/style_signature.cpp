@@ -127,6 +127,20 @@ std::string calc_debug(const css::CalcLength& sum) {
            ", em: " + f32_debug(sum.em) + ", rem: " + f32_debug(sum.rem) + " }";
 }
 
+std::string math_debug(const css::MathLength& math) {
+    std::string out = "MathLength { linear: " + calc_debug(math.linear) + ", comparisons: [";
+    for (std::size_t i = 0; i < math.comparisons.size(); ++i) {
+        const css::LengthComparison& comparison = math.comparisons[i];
+        out += (i == 0 ? "LengthComparison { largest: " : ", LengthComparison { largest: ") +
+               std::string(comparison.largest ? "true" : "false") + ", factor: " + f32_debug(comparison.factor) +
+               ", arguments: [";
+        for (std::size_t j = 0; j < comparison.arguments.size(); ++j)
+            out += (j == 0 ? "" : ", ") + math_debug(comparison.arguments[j]);
+        out += "] }";
+    }
+    return out + "] }";
+}
+
 std::string optional_pt_debug(const std::optional<Pt>& value) {
     return value ? "Some(" + canvas::debug_text(*value) + ")" : std::string("None");
 }
@@ -155,6 +169,7 @@ std::string length_debug(const CssLength& length) {
                    ", ch: " + f32_debug(f.ch) + ", cap: " + f32_debug(f.cap) + ", lh: " + f32_debug(f.lh) +
                    ", rlh: " + f32_debug(f.rlh) + " })";
         }
+        case Kind::Math: return "Math(" + math_debug(length.math_value()) + ")";
         case Kind::Inherit: return "Inherit";
         case Kind::Initial: return "Initial";
     }

@@ -16,6 +16,18 @@ std::string calc_terms(const css::CalcLength& sum) {
            "em + " + three_decimals(sum.rem) + "rem";
 }
 
+// "calc(<terms> + <factor> * min(<argument>, ...) + ...)", max() for the largest.
+std::string math_text(const css::MathLength& math) {
+    std::string out = "calc(" + calc_terms(math.linear);
+    for (const css::LengthComparison& comparison : math.comparisons) {
+        out += " + " + three_decimals(comparison.factor) + (comparison.largest ? " * max(" : " * min(");
+        for (std::size_t i = 0; i < comparison.arguments.size(); ++i)
+            out += (i == 0 ? "" : ", ") + math_text(comparison.arguments[i]);
+        out += ")";
+    }
+    return out + ")";
+}
+
 // The shortest form that reads back as the same float, always with a fractional part.
 std::string clamp_bound_text(const std::optional<Pt>& bound) {
     if (!bound) return "None";
@@ -65,6 +77,7 @@ std::string css_length_text(const CssLength& length) {
                    "ch + " + three_decimals(sum.cap) + "cap + " + three_decimals(sum.lh) + "lh + " +
                    three_decimals(sum.rlh) + "rlh)";
         }
+        case Kind::Math: return math_text(length.math_value());
         case Kind::Inherit: return "inherit";
         case Kind::Initial: return "initial";
     }

@@ -31,6 +31,8 @@ std::optional<Pt> resolve_decoration_length(const css::CssLength& length, Pt fs,
         case K::Rem: return canvas::pt_mul_f32(root, length.factor());
         case K::Calc: return css::eval_calc_length(length.calc_value(), fs, fs, root);
         case K::FontRelative: return css::eval_font_relative_length(length.font_relative_value(), fs, fs, root);
+        case K::Clamped:
+        case K::Math: return css::resolve_length_to_pt(length, fs, fs, root);
         default: return std::nullopt;
     }
 }

@@ -40,6 +40,7 @@ Pt resolve_shadow_length(const CssLength& length, Pt font_size, Pt root_font_siz
     }
     case Kind::FontRelative:
         return css::eval_font_relative_length(length.font_relative_value(), font_size, font_size, root_font_size);
+    case Kind::Math: return css::eval_math_length(length.math_value(), font_size, font_size, root_font_size);
     default: return Pt{};
     }
 }

@@ -98,3 +98,20 @@ def test_front_matter_numbers_in_roman_then_the_body_in_decimal(tmp_path):
     )
     body = "<div class='front'>Preface</div><div class='front' style='break-before: page'>Foreword</div><div>Chapter</div>"
     assert page_texts(render(tmp_path, body, css)) == ["Preface Front i", "Foreword Front ii", "Chapter 3"]
+
+
+def test_margin_boxes_number_pages_in_the_documents_own_counter_styles(tmp_path):
+    css = (
+        "@counter-style suits { system: cyclic; symbols: '♠' '♥' '♦'; }"
+        "@counter-style binary { system: numeric; symbols: 'o' 'i'; prefix: '('; suffix: ')'; }"
+        "@counter-style letters { system: alphabetic; symbols: 'x' 'y'; }"
+        "@page { size: 150mm 60mm; margin: 18mm 8mm;"
+        " @bottom-center { content: counter(page, suits) ' of ' counter(pages, binary) } }"
+        "@page front { @bottom-center { content: 'Front ' counter(page, letters) } }"
+        ".front { page: front }" + BODY_CSS
+    )
+    body = "<div class='front'>Preface</div><div class='front' style='break-before: page'>Foreword</div>" + "".join(
+        f"<div style='break-before: page'>Page{n}</div>" for n in ("C", "D"))
+    # The prefix and suffix belong to list markers; counter() shows the bare representation.
+    assert page_texts(render(tmp_path, body, css)) == [
+        "Preface Front x", "Foreword Front y", "PageC ♦ of ioo", "PageD ♠ of ioo"]

@@ -450,7 +450,8 @@ bool resolves_against_columns(const CssLength& width) {
         case K::Percent:
         case K::Calc:
         case K::Clamped:
-        case K::FontRelative: return true;
+        case K::FontRelative:
+        case K::Math: return true;
         default: return false;
     }
 }

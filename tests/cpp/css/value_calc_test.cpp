@@ -120,7 +120,7 @@ TEST(CalcGrammar, AbsentResults) {
     const char* cases[] = {
         "10px / 0", "10px / 0.0000001", "1 + 10px", ".", "5e", "nan", "5deg + 5px", "5deg + 0",
         "min()", "min(,1px)", "round(2.5)", "round(up, 2.5px)", "log(8)", "log(8, 1)", "sqrt(-1)",
-        "exp(100)", "sign(10% - 5px)", "min(10%, 1em)", "mod(10px, 3)", "mod(5, 0)", "asin(2)",
+        "exp(100)", "sign(10% - 5px)", "min(10%, 1em) + 1", "mod(10px, 3)", "mod(5, 0)", "asin(2)",
         "abs(10pt + 5%)", "1px 2px", "calc(1px", "(1px", "1zz", "foo(1)", "", "   ", "1 / 0",
         "1e40", "clamp(1, 2)", "pi-1", "clamp(1px, 0, 10px)", "clamp(0, 0, 10px)",
     };

@@ -74,6 +74,10 @@ TEST(FontSize, MathFunctions) {
         {"clamp(12pt, 3em, 40pt)", pt(40)},
         {"clamp(12pt, 0.5em, 40pt)", pt(12)},
         {"calc(min(1em, 15pt) * 2)", pt(30)},
+        {"min(2em, 3rem)", pt(30)},
+        {"clamp(0.5rem, 0.4rem + 1em, 2rem)", pt(20)},
+        {"clamp(0.5rem, 0.4rem + 10%, 2rem)", pt(6)},
+        {"calc(1rem + max(0pt, 50% - 1rem))", pt(10)},
         {"max(-5pt, -3pt)", std::nullopt},  // parsed, but a negative size is no size
         {"min(12, 14)", std::nullopt},
         {"min(1em, 2s)", std::nullopt},
@@ -95,6 +99,8 @@ TEST(LineHeight, MathFunctions) {
         {"min(30pt, 25pt)", pt(25)},
         {"max(1.5em, 12pt)", pt(30)},
         {"clamp(12pt, 120%, 40pt)", pt(24)},
+        {"min(2em, 1em + 15pt)", pt(35)},
+        {"max(1em, 150%) - 5pt", pt(25)},
         {"min(1em, 2s)", std::nullopt},
         {"min(12pt, 1.5)", std::nullopt},
     };

@@ -60,7 +60,9 @@ TEST(BackgroundLayers, BoxesAndSizes) {
         {"-10px", {}},
         {"10px -5%", {}},
         {"10px 20px 30px", {}},
-        {"calc(10px + 5%) auto", {}},
+        // A space inside a function does not cut the layer's words.
+        {"calc(10px + 5%) auto", {{CssLength::calc(CalcLength{canvas::pt_from_f32(7.5f), 0.05f, 0, 0}), kAuto, Mode::Explicit}}},
+        {"min(10%, 2em) max(1em, 5px)", {{*parse_css_length("min(10%, 2em)"), *parse_css_length("max(1em, 5px)"), Mode::Explicit}}},
         {"calc(-10px)", {}},
         // A sum is accepted whatever its sign.
         {"calc(10%-20px)", {{CssLength::calc(CalcLength{canvas::pt_from_f32(-15), 0.1f, 0, 0}), kAuto, Mode::Explicit}}},

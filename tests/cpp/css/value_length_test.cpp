@@ -129,6 +129,8 @@ TEST(KeywordLengthParsers, Table) {
     EXPECT_EQ(parse_length_pair("1px solid 2px"),
               (std::vector<CssLength>{CssLength::absolute(pt(0.75f)), CssLength::absolute(pt(1.5f))}));
     EXPECT_TRUE(parse_length_pair("solid").empty());
+    EXPECT_EQ(parse_length_pair("calc(1px + 2pt) 2px"),
+              (std::vector<CssLength>{CssLength::absolute(pt(2.75f)), CssLength::absolute(pt(1.5f))}));
 
     using AutoOr = std::variant<AutoKeyword, CssLength>;
     EXPECT_EQ(parse_auto_or_length("AUTO"), AutoOr(AutoKeyword{}));
@@ -179,6 +181,61 @@ TEST(ResolveLength, EveryKind) {
     }
     for (CssLengthKind k : {CssLengthKind::Auto, CssLengthKind::Content, CssLengthKind::MinContent, CssLengthKind::MaxContent, CssLengthKind::FitContent, CssLengthKind::Inherit, CssLengthKind::Initial})
         EXPECT_EQ(resolve_length_to_pt(CssLength::keyword(k), base, font, root), Pt{});
+}
+
+// min(), max() and clamp() whose arguments mix relative units keep them, nested functions and
+// sums around them included, and compare them once the bases are known.
+TEST(ResolveLength, MathFunctionsOfMixedUnits) {
+    const Pt base = pt(400), font = pt(20), root = pt(10);
+    const struct Case {
+        const char* text;
+        Pt want;
+    } cases[] = {
+        {"min(10%, 1em)", pt(20)},
+        {"min(2em, 3rem)", pt(30)},
+        {"max(2em, 3rem)", pt(40)},
+        {"clamp(1rem, 10% + 1em, 2em)", pt(40)},
+        {"clamp(1rem, 1% + 1em, 2em)", pt(24)},
+        {"clamp(2em, 10%, 1em)", pt(40)},  // crossed bounds: the lower one wins
+        {"calc(100% - clamp(1rem, 5%, 2rem))", pt(380)},
+        {"calc(100% - min(50%, 100px))", pt(325)},
+        {"-2 * max(1em, 10%)", pt(-80)},
+        {"max(1em, 10%) / 4", pt(10)},
+        {"min(max(10%, 1em), 3rem)", pt(30)},
+        {"calc(min(1em, 10%) / 2 + max(1rem, 1pt))", pt(20)},
+        {"min(1em, 0) + 1rem", pt(10)},
+        {"max(10%, clamp(1em, 2rem, 30pt))", pt(40)},
+    };
+    for (const auto& c : cases) {
+        const auto length = parse_css_length(c.text);
+        ASSERT_TRUE(length.has_value()) << c.text;
+        EXPECT_EQ(resolve_length_to_pt(*length, base, font, root), c.want) << c.text;
+    }
+    const char* refused[] = {"min(1em, 5)", "clamp(1em, 0, 2em)", "min(1em, 2s)", "max(10%, 1em) + 1",
+                             "max(10%, 1em) * 1em", "min(1em, 2ex)"};
+    for (const char* text : refused) EXPECT_FALSE(parse_css_length(text).has_value()) << text;
+
+    std::string terms = "min(1em, 1rem)";
+    for (std::size_t i = 1; i < kMaxMathTerms; ++i) terms += " + min(1em, 1rem)";
+    EXPECT_TRUE(parse_css_length(terms).has_value());
+    EXPECT_FALSE(parse_css_length(terms + " + min(1em, 1rem)").has_value());
+}
+
+TEST(LengthHasPercentage, LooksIntoComparisons) {
+    const struct Case {
+        const char* text;
+        bool want;
+    } cases[] = {
+        {"min(1em, max(1rem, 5%))", true},
+        {"calc(10% + min(1em, 1rem))", true},
+        {"min(1em, 2rem)", false},
+        {"calc(1px + min(1em, 2rem))", false},
+    };
+    for (const auto& c : cases) {
+        const auto length = parse_css_length(c.text);
+        ASSERT_TRUE(length.has_value()) << c.text;
+        EXPECT_EQ(length_has_percentage(*length), c.want) << c.text;
+    }
 }
 
 TEST(LineHeightToPt, Table) {

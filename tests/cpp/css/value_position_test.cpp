@@ -40,6 +40,11 @@ TEST(BackgroundPositionParse, Table) {
         {"left bogus", std::nullopt},
         {"", std::nullopt},
         {"50% 25%", BackgroundPosition{start(pct(0.5f)), start(pct(0.25f))}},
+        // A space inside a function does not cut the position's words.
+        {"right calc(10px + 5%) top", BackgroundPosition{end(CssLength::calc(CalcLength{pt(7.5f), 0.05f, 0, 0})), start(kZero)}},
+        {"calc(100% - 10px) 0", BackgroundPosition{start(CssLength::calc(CalcLength{pt(-7.5f), 1, 0, 0})), start(kZero)}},
+        {"left min(10%, 1em) bottom max(1em, 5px)",
+         BackgroundPosition{start(*parse_css_length("min(10%, 1em)")), end(*parse_css_length("max(1em, 5px)"))}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_background_position(c.text), c.want) << c.text;
 }
@@ -85,6 +90,23 @@ TEST(ComplementLength, Kinds) {
         {CssLength::keyword(CssLength::Kind::Auto), CssLength::keyword(CssLength::Kind::Auto)},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(complement_length(cases[i].in), cases[i].want) << i;
+
+    // Clamped and compared lengths stay whole: 100% less their value once resolved.
+    const struct Resolved {
+        const char* text;
+        Pt want;  // 100% of 400 pt less the length, with a 10 pt font
+    } resolved[] = {
+        {"min(10%, 20pt)", pt(380)},
+        {"max(10%, 20pt)", pt(360)},
+        {"clamp(5pt, 10%, 30pt)", pt(370)},
+        {"calc(10pt + min(5%, 2em))", pt(370)},
+        {"max(1em, 5%) * -1", pt(420)},
+    };
+    for (const auto& c : resolved) {
+        const auto length = parse_css_length(c.text);
+        ASSERT_TRUE(length.has_value()) << c.text;
+        EXPECT_EQ(resolve_length_to_pt(complement_length(*length), pt(400), pt(10), pt(10)), c.want) << c.text;
+    }
 }
 
 TEST(TransformOriginParse, Table) {

@@ -130,6 +130,7 @@ TEST(ResolveTextJustifyVar, Table) {
 TEST(ResolveLengthVar, Table) {
     Props p;
     p.set("--gap", "12px").set("--a", "2em").set("--w", "20px").set("--n", "3px");
+    p.set("--clamped", "clamp(1rem, 5%, 3rem)").set("--upper", "min(50%, 10px)");
     p.raw("--loop-a", "var(--loop-b)").raw("--loop-b", "var(--loop-a)");
     struct Case {
         const char* text;
@@ -155,7 +156,15 @@ TEST(ResolveLengthVar, Table) {
         {"10px + 5px +", CssLength::absolute(pt(11.25f))},
         {"calc(10px + 5px +)", CssLength::absolute(pt(11.25f))},
         {"var(--x) var(--y)", std::nullopt},
-        {"calc(var(--a))", std::nullopt},
+        {"calc(var(--a))", CssLength::em(2)},
+        // Terms the sum walk cannot combine are read by the value grammar with the references
+        // written out, precedence kept.
+        {"calc(100% - 2 * var(--clamped))", *parse_css_length("calc(100% - 2 * clamp(1rem, 5%, 3rem))")},
+        {"calc(2 * var(--clamped) - 10%)", *parse_css_length("calc(2 * clamp(1rem, 5%, 3rem) - 10%)")},
+        {"calc(var(--gap) + min(10%, var(--a)))", *parse_css_length("calc(12px + min(10%, 2em))")},
+        {"calc(3 * var(--upper))", CssLength::clamped(ClampedLength{std::nullopt, pt(22.5f), CalcLength{Pt{}, 1.5f, 0, 0}})},
+        {"calc(-1 * var(--upper))", CssLength::clamped(ClampedLength{pt(-7.5f), std::nullopt, CalcLength{Pt{}, -0.5f, 0, 0}})},
+        {"calc(var(--gap) + min(10%, var(--missing)))", std::nullopt},
     };
     for (const auto& c : cases) {
         VarResolution names;

@@ -44,6 +44,10 @@ TEST(StyleValueTexts, Lengths) {
         {CssLength::font_relative(font_relative),
          "calc(1.000pt + 0.000% + 0.000em + 0.000rem + 2.000ex + 0.000ch + 0.000cap + 1.500lh + 0.000rlh)"},
         {CssLength::keyword(CssLength::Kind::Inherit), "inherit"},
+        {*css::parse_css_length("calc(2pt - max(1em, min(10%, 2rem)))"),
+         "calc(2.000pt + 0.000% + 0.000em + 0.000rem + -1.000 * max(calc(0.000pt + 0.000% + 1.000em + 0.000rem), "
+         "calc(0.000pt + 0.000% + 0.000em + 0.000rem + 1.000 * min(calc(0.000pt + 10.000% + 0.000em + 0.000rem), "
+         "calc(0.000pt + 0.000% + 0.000em + 2.000rem)))))"},
     };
     for (const Case& c : cases) EXPECT_EQ(css_length_text(c.length), c.text) << c.text;
 }
