@@ -33,7 +33,11 @@ Pt aligned_offset(const InlineLine& line, const PlacedInlineItem& placed) {
         }
         case InlineAlignKind::Top: return Pt{};
         case InlineAlignKind::TextTop: return line.baseline ? pt_sub(*line.baseline, line.font_ascent) : Pt{};
-        case InlineAlignKind::Middle: return canvas::pt_half_milli(pt_sub(line.height, placed.height));
+        // A middle item that got a baseline from the line's x-height sits on it, as the line's
+        // height was made for; only without one is it centred.
+        case InlineAlignKind::Middle:
+            if (line.baseline && placed.baseline) return pt_sub(*line.baseline, *placed.baseline);
+            return canvas::pt_half_milli(pt_sub(line.height, placed.height));
         case InlineAlignKind::TextBottom:
             return line.baseline ? pt_sub(pt_add(*line.baseline, line.font_descent), placed.height)
                                  : pt_sub(line.height, placed.height);
