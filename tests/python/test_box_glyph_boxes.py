@@ -106,3 +106,22 @@ def test_a_middle_box_centres_on_half_the_x_height_above_the_baseline(engine, bo
     middle = colour_box(image, GREEN)
     baseline = glyph[3] - 4
     assert (middle[1] + middle[3]) / 2 == baseline - 8
+
+
+# A raised or lowered inline element moves all it holds with it (CSS 2.1 §10.8.1): a child on the
+# baseline rides along, a child with its own shift adds it, and an atomic box goes too. The last
+# glyph box is the one measured, beside a first glyph on the parent's baseline.
+@pytest.mark.parametrize("markup, raised", [
+    ("<span style='vertical-align: 10px'><b>X</b></span>", 10),
+    ("<span style='vertical-align: 10px'><span style='vertical-align: 10px'>X</span></span>", 20),
+    ("<span style='vertical-align: 10px'><span style='vertical-align: -10px'>X</span></span>", 0),
+    ("<span style='vertical-align: 25%'><i><span style='vertical-align: 5px'>X</span></i></span>", 10),
+    ("<span style='vertical-align: 10px'><span class='box'>X</span></span>", 10),
+], ids=["child on the baseline", "shifts add up", "shifts cancel", "through an unshifted child", "atomic box"])
+def test_an_inline_shift_carries_what_the_element_holds(engine, markup, raised):
+    css = (f"div {{ font: 20px/1 {FAMILY}; color: black }} b, i {{ font-weight: normal; font-style: normal }}"
+           " .box { display: inline-block }")
+    image = page(engine, f"<div>X{markup}</div>", css)
+    first = inked_box(image.crop((0, 0, 30, 200)))
+    last = inked_box(image.crop((30, 0, 60, 200)))
+    assert first[3] - last[3] == raised
