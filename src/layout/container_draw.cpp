@@ -667,6 +667,12 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
     };
     for (const PaintEntry& entry : negative) draw_entry(entry);
     for (const PaintEntry& entry : in_flow) draw_entry(entry);
+    // An absolutely positioned box is clipped from its containing block out, not by the boxes
+    // between.
+    const auto clip_scope = [](const Flowable& child) {
+        return child.is_out_of_flow() && child.is_positioned() ? canvas::ClipScope::FromContainingBlock
+                                                                : canvas::ClipScope::EveryLayer;
+    };
     for (const PaintEntry& entry : zero) {
         // A float files itself; a positioned box is filed whole.
         if (!entry.child->is_positioned()) {
@@ -675,12 +681,12 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         }
         const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned);
+        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned, clip_scope(*entry.child));
     }
     for (const PaintEntry& entry : positive) {
         const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_child_since(canvas, mark, entry.z);
+        canvas::canvas_defer_child_since(canvas, mark, entry.z, clip_scope(*entry.child));
     }
 }
 
@@ -760,7 +766,7 @@ void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& paddi
 
 // The box itself and its children, once no effect group is pending.
 void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
-    canvas::canvas_push_deferred_layer(canvas);
+    canvas::canvas_push_deferred_layer(canvas, c.record().contains_positioned);
     if (c.record().role) {
         canvas::canvas_begin_group_tag(canvas, *c.record().role, c.record().lang);
         canvas::canvas_set_fragment_key(canvas, c.record().fragment_key);
