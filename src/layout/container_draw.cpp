@@ -20,6 +20,7 @@
 #include "layout/container_flowable.h"
 #include "layout/filter_outsets.h"
 #include "layout/nested_groups.h"
+#include "layout/positioned_flowables.h"
 #include "paint/border_dispatch.h"
 #include "paint/border_image.h"
 #include "paint/border_rings.h"
@@ -667,12 +668,6 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
     };
     for (const PaintEntry& entry : negative) draw_entry(entry);
     for (const PaintEntry& entry : in_flow) draw_entry(entry);
-    // An absolutely positioned box is clipped from its containing block out, not by the boxes
-    // between.
-    const auto clip_scope = [](const Flowable& child) {
-        return child.is_out_of_flow() && child.is_positioned() ? canvas::ClipScope::FromContainingBlock
-                                                                : canvas::ClipScope::EveryLayer;
-    };
     for (const PaintEntry& entry : zero) {
         // A float files itself; a positioned box is filed whole.
         if (!entry.child->is_positioned()) {
@@ -681,12 +676,12 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         }
         const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned, clip_scope(*entry.child));
+        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned, filed_clip_scope(*entry.child));
     }
     for (const PaintEntry& entry : positive) {
         const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_child_since(canvas, mark, entry.z, clip_scope(*entry.child));
+        canvas::canvas_defer_child_since(canvas, mark, entry.z, filed_clip_scope(*entry.child));
     }
 }
 

@@ -372,17 +372,20 @@ def test_a_box_out_of_the_flow_inside_a_word_leaves_it_one_word(box):
     ('<div class="clip">{note}</div>', True),
     ('<div class="clip"><div><p>text</p>{note}</div></div>', True),
     ('<div class="clip">{raised}</div>', True),
+    ('<div class="clip"><p>text {inline}</p></div>', True),
     ('<div class="rel" style="width: 300pt"><div class="clip">{note}</div></div>', True),
     ('<div class="clip rel">{note}</div>', False),
     ('<div class="clip"><div class="rel">{note}</div></div>', False),
-], ids=["child", "nested", "raised", "containing block outside", "clipping containing block",
-        "containing block inside"])
+    ('<div class="clip"><p>text <span class="rel">an{inline}chor</span></p></div>', False),
+], ids=["child", "nested", "raised", "in a line", "containing block outside", "clipping containing block",
+        "containing block inside", "inline containing block inside"])
 def test_an_overflow_clip_leaves_an_absolute_box_whose_containing_block_is_outside_it(html, shown):
     css = (CSS + " .clip { width: 100pt; height: 60pt; overflow: hidden; background: #0f0 }"
            " .note { position: absolute; left: 150pt; top: 0; width: 40pt; height: 30pt; background: #00f }")
     note = '<div class="note"></div>'
     raised = '<div class="note" style="z-index: 2"></div>'
-    blue = colour_box(render(html.format(note=note, raised=raised), css), (0, 0, 255))
+    inline = '<span class="note"></span>'
+    blue = colour_box(render(html.format(note=note, raised=raised, inline=inline), css), (0, 0, 255))
     if not shown:
         assert blue is None
         return
