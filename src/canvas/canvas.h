@@ -76,12 +76,18 @@ struct DeferralMark {
     CanvasState state;
 };
 
+// The clips a filed run is drawn through as it leaves the layers: those of every layer, or, for
+// an absolutely positioned box, those of its containing block's layer and the layers around it
+// (CSS 2.1 §11.1.1: a box between it and its containing block does not clip it).
+enum class ClipScope : std::uint8_t { EveryLayer, FromContainingBlock };
+
 // Commands cut from the page and filed under a stacking key.
 struct DeferredEntry {
     std::int32_t z = 0;
     PaintPhase phase = PaintPhase::Positioned;
     std::vector<CanvasCommand> commands;
     LeftOutTags left_out;
+    ClipScope clip_scope = ClipScope::EveryLayer;
 };
 
 // Where inline content was filed last: the layer's index, the entry count of that layer after
@@ -105,6 +111,8 @@ struct DeferredLayer {
     // The entry the last inline content went to, here or in an outer layer this one opened in
     // without clip, and the state it ended in; none once a deferral mark or clip was taken since.
     std::optional<InlineEnd> inline_end;
+    // Opened by the containing block of absolutely positioned descendants.
+    bool containing_block = false;
 };
 
 // One entry of the perspective stack of containers.
@@ -290,14 +298,16 @@ const CanvasCommand* canvas_last_command(const Canvas& canvas);
 
 [[nodiscard]] DeferralMark canvas_deferral_mark(Canvas& canvas);
 
-void canvas_push_deferred_layer(Canvas& canvas);
+void canvas_push_deferred_layer(Canvas& canvas, bool containing_block = false);
 // Files the commands recorded since mark under (z, phase) in the innermost layer.
 void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z,
-                                 PaintPhase phase = PaintPhase::Positioned);
+                                 PaintPhase phase = PaintPhase::Positioned,
+                                 ClipScope clip_scope = ClipScope::EveryLayer);
 // Files the commands recorded since mark, then the entries filed in the innermost layer since
 // the mark, as one entry under z: what a raised child filed while it drew (its filter group)
 // keeps the child's key and follows the forms it draws.
-void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z);
+void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z,
+                              ClipScope clip_scope = ClipScope::EveryLayer);
 // The number of entries in the innermost layer, 0 without one.
 std::size_t canvas_deferred_entry_count(const Canvas& canvas);
 // Puts the z-index 0 entries of phases first to last filed in the innermost layer since
@@ -306,7 +316,8 @@ std::size_t canvas_deferred_entry_count(const Canvas& canvas);
 void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPhase first, PaintPhase last);
 // Files a box painted as a whole under (0, phase): the commands since mark after the entries of
 // phases up to its own filed since the mark.
-void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase);
+void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase,
+                              ClipScope clip_scope = ClipScope::EveryLayer);
 // Opens inline content in the innermost layer; none when some is open there already, or there
 // is no layer, and then what is drawn belongs to the open content.
 [[nodiscard]] std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas);

@@ -48,7 +48,8 @@ void join_equal_keys(std::vector<DeferredEntry>& entries) {
     sort_layer(entries);
     std::size_t joined = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (joined > 0 && !paints_before(entries[joined - 1], entries[i])) {
+        if (joined > 0 && !paints_before(entries[joined - 1], entries[i]) &&
+            entries[joined - 1].clip_scope == entries[i].clip_scope) {
             DeferredEntry& into = entries[joined - 1];
             append_run(into.commands, into.left_out, std::move(entries[i].commands), entries[i].left_out);
             continue;
@@ -98,8 +99,9 @@ void move_commands_since(Canvas& canvas, const DeferralMark& mark, std::vector<C
 
 // The commands of the page from the mark on, removed from it and saved and restored around, the
 // state back to the mark's; none when the mark is at the end.
-DeferredEntry cut_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
-    DeferredEntry cut{z, phase, {}, {}};
+DeferredEntry cut_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase,
+                                 ClipScope clip_scope = ClipScope::EveryLayer) {
+    DeferredEntry cut{z, phase, {}, {}, clip_scope};
     if (mark.commands >= canvas_command_count(canvas)) return cut;
     cut.commands.reserve(canvas_command_count(canvas) - mark.commands + 2);
     cut.commands.emplace_back(SaveState{});
@@ -139,31 +141,33 @@ DeferralMark canvas_deferral_mark(Canvas& canvas) {
     return mark;
 }
 
-void canvas_push_deferred_layer(Canvas& canvas) {
+void canvas_push_deferred_layer(Canvas& canvas, bool containing_block) {
     auto& layers = I::deferred_layers(canvas);
     DeferredLayer layer;
+    layer.containing_block = containing_block;
     // Inline content of the new layer may go on in the outer one's last entry, unless content
     // open there is drawing it.
     if (!layers.empty() && !layers.back().inline_open) layer.inline_end = layers.back().inline_end;
     layers.push_back(std::move(layer));
 }
 
-void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase) {
+void canvas_defer_commands_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, PaintPhase phase,
+                                 ClipScope clip_scope) {
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty() || mark.commands >= canvas_command_count(canvas)) return;
-    layers.back().entries.push_back(cut_commands_since(canvas, mark, z, phase));
+    layers.back().entries.push_back(cut_commands_since(canvas, mark, z, phase, clip_scope));
     layers.back().inline_end.reset();
 }
 
-void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z) {
+void canvas_defer_child_since(Canvas& canvas, const DeferralMark& mark, std::int32_t z, ClipScope clip_scope) {
     auto& layers = I::deferred_layers(canvas);
     if (layers.empty()) return;
     std::vector<DeferredEntry>& entries = layers.back().entries;
     if (mark.entries >= entries.size()) {
-        canvas_defer_commands_since(canvas, mark, z);
+        canvas_defer_commands_since(canvas, mark, z, PaintPhase::Positioned, clip_scope);
         return;
     }
-    DeferredEntry cut = cut_commands_since(canvas, mark, z, PaintPhase::Positioned);
+    DeferredEntry cut = cut_commands_since(canvas, mark, z, PaintPhase::Positioned, clip_scope);
     const auto filed = entries.begin() + static_cast<std::ptrdiff_t>(mark.entries);
     for (auto entry = filed; entry != entries.end(); ++entry)
         append_run(cut.commands, cut.left_out, std::move(entry->commands), entry->left_out);
@@ -194,10 +198,10 @@ void canvas_gather_entries_since(Canvas& canvas, std::size_t entry_mark, PaintPh
         append_run(I::commands(canvas), I::left_out(canvas), std::move(entry.commands), entry.left_out);
 }
 
-void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase) {
+void canvas_defer_whole_since(Canvas& canvas, const DeferralMark& mark, PaintPhase phase, ClipScope clip_scope) {
     if (!canvas.paints_by_phase()) return;
     canvas_gather_entries_since(canvas, mark.entries, PaintPhase::Floats, phase);
-    canvas_defer_commands_since(canvas, mark, 0, phase);
+    canvas_defer_commands_since(canvas, mark, 0, phase, clip_scope);
 }
 
 std::optional<DeferralMark> canvas_open_inline_content(Canvas& canvas) {
@@ -288,10 +292,12 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
     if (last_inline && last_inline->layer == layers.size() &&
         (has_clip || last_inline->entries != layer.entries.size()))
         last_inline.reset();
-    // The entries leave the container after its clips are restored: each takes them along.
+    // The entries leave the container after its clips are restored: each takes them along, but
+    // for an absolutely positioned box whose containing block is further out.
     if (has_clip) {
         join_equal_keys(layer.entries);
         for (DeferredEntry& entry : layer.entries) {
+            if (entry.clip_scope == ClipScope::FromContainingBlock && !layer.containing_block) continue;
             std::vector<CanvasCommand> clipped;
             LeftOutTags clipped_left_out;
             clipped.reserve(entry.commands.size() + layer.clip.size() + 2);
@@ -303,6 +309,9 @@ void canvas_pop_deferred_layer(Canvas& canvas) {
             entry.left_out = std::move(clipped_left_out);
         }
     }
+    // Past its containing block a positioned box is clipped as everything else is.
+    if (layer.containing_block)
+        for (DeferredEntry& entry : layer.entries) entry.clip_scope = ClipScope::EveryLayer;
     // A nested layer joins its parent unsorted; the parent sorts them together.
     auto& parent = layers.back().entries;
     parent.insert(parent.end(), std::make_move_iterator(layer.entries.begin()),

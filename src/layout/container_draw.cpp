@@ -20,6 +20,7 @@
 #include "layout/container_flowable.h"
 #include "layout/filter_outsets.h"
 #include "layout/nested_groups.h"
+#include "layout/positioned_flowables.h"
 #include "paint/border_dispatch.h"
 #include "paint/border_image.h"
 #include "paint/border_rings.h"
@@ -675,12 +676,12 @@ void draw_children(Canvas& canvas, const ContainerFlowable& c, const ContainerLa
         }
         const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned);
+        canvas::canvas_defer_whole_since(canvas, mark, canvas::PaintPhase::Positioned, filed_clip_scope(*entry.child));
     }
     for (const PaintEntry& entry : positive) {
         const canvas::DeferralMark mark = canvas::canvas_deferral_mark(canvas);
         draw_entry(entry);
-        canvas::canvas_defer_child_since(canvas, mark, entry.z);
+        canvas::canvas_defer_child_since(canvas, mark, entry.z, filed_clip_scope(*entry.child));
     }
 }
 
@@ -760,7 +761,7 @@ void clip_overflow(Canvas& canvas, const ContainerFlowable& c, const Rect& paddi
 
 // The box itself and its children, once no effect group is pending.
 void draw_box(Canvas& canvas, const ContainerFlowable& c, Pt x, Pt y, Pt w, Pt h) {
-    canvas::canvas_push_deferred_layer(canvas);
+    canvas::canvas_push_deferred_layer(canvas, c.record().contains_positioned);
     if (c.record().role) {
         canvas::canvas_begin_group_tag(canvas, *c.record().role, c.record().lang);
         canvas::canvas_set_fragment_key(canvas, c.record().fragment_key);

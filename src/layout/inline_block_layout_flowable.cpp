@@ -10,6 +10,7 @@
 #include "layout/inline_background_flowable.h"
 #include "layout/paint_order.h"
 #include "layout/paragraph_line_marks.h"
+#include "layout/positioned_flowables.h"
 #include "text/layout_timer.h"
 #include "trace/event_log.h"
 
@@ -33,7 +34,11 @@ Pt aligned_offset(const InlineLine& line, const PlacedInlineItem& placed) {
         }
         case InlineAlignKind::Top: return Pt{};
         case InlineAlignKind::TextTop: return line.baseline ? pt_sub(*line.baseline, line.font_ascent) : Pt{};
-        case InlineAlignKind::Middle: return canvas::pt_half_milli(pt_sub(line.height, placed.height));
+        // A middle item that got a baseline from the line's x-height sits on it, as the line's
+        // height was made for; only without one is it centred.
+        case InlineAlignKind::Middle:
+            if (line.baseline && placed.baseline) return pt_sub(*line.baseline, *placed.baseline);
+            return canvas::pt_half_milli(pt_sub(line.height, placed.height));
         case InlineAlignKind::TextBottom:
             return line.baseline ? pt_sub(pt_add(*line.baseline, line.font_descent), placed.height)
                                  : pt_sub(line.height, placed.height);
@@ -289,8 +294,11 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
             const std::optional<Pt> percent_base =
                 placed->boxed || (item->is_positioned() && !item->is_out_of_flow()) ? std::optional(w) : std::nullopt;
             std::optional<canvas::ContainingBlockGuard> containing_block;
+            canvas::ClipScope clip_scope = filed_clip_scope(*item);
             if (item->is_out_of_flow() && item->is_positioned())
                 if (const std::optional<RelativeInlineBox> box = item->relative_inline_box(w, item_h)) {
+                    // Placed in an inline element of these lines, it is clipped as they are.
+                    clip_scope = canvas::ClipScope::EveryLayer;
                     if (!containing_blocks) containing_blocks = inline_containing_blocks(view, x, y, w);
                     if (const auto found = containing_blocks->find(box->element); found != containing_blocks->end())
                         containing_block.emplace(canvas, found->second);
@@ -310,9 +318,9 @@ void InlineBlockLayoutFlowable::draw(Canvas& canvas, Pt x, Pt y, Pt w, Pt h) con
                 canvas::canvas_gather_entries_since(canvas, entry_mark, canvas::PaintPhase::Floats,
                                                     canvas::PaintPhase::Inline);
             } else if (item->z_index() == 0) {
-                canvas::canvas_defer_whole_since(canvas, *deferral, canvas::PaintPhase::Positioned);
+                canvas::canvas_defer_whole_since(canvas, *deferral, canvas::PaintPhase::Positioned, clip_scope);
             } else {
-                canvas::canvas_defer_child_since(canvas, *deferral, item->z_index());
+                canvas::canvas_defer_child_since(canvas, *deferral, item->z_index(), clip_scope);
             }
         }
         if (line.ends_with_forced_break != 0) {

@@ -404,4 +404,9 @@ std::optional<RelativeInlineBox> RelativePositionedFlowable::relative_inline_box
     return box;
 }
 
+canvas::ClipScope filed_clip_scope(const Flowable& child) {
+    return child.is_out_of_flow() && child.is_positioned() ? canvas::ClipScope::FromContainingBlock
+                                                            : canvas::ClipScope::EveryLayer;
+}
+
 }  // namespace qm::layout

@@ -151,4 +151,9 @@ private:
     RelativePositionedSettings settings_;
 };
 
+// The clips a drawn child is filed with: an absolutely positioned box is clipped from its
+// containing block's layer out, not by the boxes between (CSS 2.1 §11.1.1); any other child by
+// every layer.
+[[nodiscard]] canvas::ClipScope filed_clip_scope(const Flowable& child);
+
 }  // namespace qm::layout

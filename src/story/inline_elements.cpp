@@ -176,18 +176,23 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
     // which they leave as tall as its text would; with a background alone it takes no room (CSS
     // 2.1 §9.4.2).
     if (nothing_in_flow && !flat_box && !image && !style.outline_visible) {
-        items.push_back(StoryItem::inline_item(strut_paragraph(style, env),
-                                               resolve_vertical_align(style, canvas::Pt{style.font_size})));
+        items.push_back(StoryItem::inline_item(strut_paragraph(style, env), own_run_vertical_align(style)));
     }
     const bool all_inline = !items.empty() && std::all_of(items.begin(), items.end(), [](const StoryItem& i) {
         return i.is_inline() || is_absolutely_positioned(i);
     });
 
+    // Sub and super are measured on the parent's font, a length's em on the element's own.
     const auto* keyword = std::get_if<css::VerticalAlignKeyword>(&style.vertical_align);
-    if (keyword && (*keyword == css::VerticalAlignKeyword::Sub || *keyword == css::VerticalAlignKeyword::Super))
-        set_items_vertical_align(items, resolve_vertical_align(style, canvas::Pt{parent.font_size}));
+    const bool sub_or_super =
+        keyword && (*keyword == css::VerticalAlignKeyword::Sub || *keyword == css::VerticalAlignKeyword::Super);
+    const VerticalAlign own = resolve_vertical_align(style, canvas::Pt{sub_or_super ? parent.font_size : style.font_size});
+    const auto carry_own_shift = [&] {
+        if (own.kind == VerticalAlignKind::BaselineShift) carry_baseline_shift(items, own);
+    };
 
     if (draws_inline_bands(style) && all_inline) {
+        carry_own_shift();
         layout::InlineBackgroundSettings band;
         band.break_hints = break_hints_of(style);
         band.paints_background = style.background.has_value();
@@ -214,7 +219,10 @@ StoryItems build_inline_element_items(ElementBuild& element, BuildEnv& env, Stor
         }
         return items;
     }
-    if (!style.background && !image && flat_box) return items;
+    if (!style.background && !image && flat_box) {
+        carry_own_shift();
+        return items;
+    }
 
     return inline_box(style, parent, std::move(items));
 }

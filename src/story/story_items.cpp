@@ -60,6 +60,15 @@ void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align) {
     }
 }
 
+void carry_baseline_shift(StoryItems& items, VerticalAlign shift) {
+    for (StoryItem& item : items) {
+        if (!item.is_inline()) continue;
+        VerticalAlign& own = item.vertical_align;
+        if (own.kind == VerticalAlignKind::Baseline) own = shift;
+        else if (own.kind == VerticalAlignKind::BaselineShift) own.shift = canvas::pt_add(own.shift, shift.shift);
+    }
+}
+
 void enter_bidi_frame(StoryItems& items, const layout::BidiFrame& frame) {
     for (StoryItem& item : items)
         item.box.flowable = std::make_unique<layout::BidiFrameFlowable>(std::move(item.box.flowable), frame);

@@ -53,6 +53,9 @@ using StoryItems = std::vector<StoryItem>;
 [[nodiscard]] bool all_inline(const StoryItems& items);
 // Every item becomes an Inline item with that alignment, keeping its box.
 void set_items_vertical_align(StoryItems& items, VerticalAlign vertical_align);
+// The inline items of an element shifted by `shift` move with it: those on the baseline take the
+// shift, shifted ones add it to their own; those aligned by a keyword keep it.
+void carry_baseline_shift(StoryItems& items, VerticalAlign shift);
 // The items of an inline element whose unicode-bidi is not normal go inside its frame.
 void enter_bidi_frame(StoryItems& items, const layout::BidiFrame& frame);
 

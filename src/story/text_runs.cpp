@@ -36,12 +36,6 @@ fonts::SharedName shared_name(const style::SharedString& name) {
 
 bool is_edge_white_space(char c) { return c == '\t' || c == '\n' || c == ' '; }
 
-// Whether the element's runs are aligned as an inline element's: its own vertical alignment.
-VerticalAlign run_vertical_align(const style::ComputedStyle& style) {
-    if (style.display != DisplayKind::Inline) return {};
-    return resolve_vertical_align(style, canvas::Pt{style.font_size});
-}
-
 }  // namespace
 
 TextAlignment paragraph_alignment(const style::ComputedStyle& style) {
@@ -161,7 +155,7 @@ StoryItem collapsible_space_item(const style::ComputedStyle& style, const BuildE
     if (env.inputs().word_spaces || (text_style.visible && text::has_decoration_lines(text_style)))
         space = word_space_text(std::move(text_style), style, env);
     return StoryItem::inline_item(std::make_unique<layout::CollapsibleSpaceFlowable>(metrics, std::move(space), style.part_lang),
-                                  run_vertical_align(style));
+                                  own_run_vertical_align(style));
 }
 
 namespace {
@@ -230,7 +224,7 @@ StoryItems line_text_items(std::string_view t, const style::ComputedStyle& style
     if (!transformed.empty()) report_text_glyphs(env, text_style, transformed);
     env.log_span("story.glyph.report", started);
 
-    const VerticalAlign vertical_align = inline_items ? run_vertical_align(style) : VerticalAlign{};
+    const VerticalAlign vertical_align = inline_items ? own_run_vertical_align(style) : VerticalAlign{};
     auto item_of = [&](FlowableBox flowable) {
         return inline_items ? StoryItem::inline_item(std::move(flowable), vertical_align)
                             : StoryItem::block(std::move(flowable));

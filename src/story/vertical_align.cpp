@@ -40,4 +40,10 @@ VerticalAlign resolve_vertical_align(const style::ComputedStyle& style, Pt font_
     return {};
 }
 
+VerticalAlign own_run_vertical_align(const style::ComputedStyle& style) {
+    if (style.display != style::DisplayKind::Inline) return {};
+    const VerticalAlign own = resolve_vertical_align(style, Pt{style.font_size});
+    return own.kind == VerticalAlignKind::BaselineShift ? VerticalAlign{} : own;
+}
+
 }  // namespace qm::story

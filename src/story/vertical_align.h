@@ -30,4 +30,8 @@ struct VerticalAlign {
 // line height) shifts by its resolved value.
 [[nodiscard]] VerticalAlign resolve_vertical_align(const style::ComputedStyle& style, canvas::Pt font_size);
 
+// What the text and spaces of an element align by: an inline element's keyword alignment. Its
+// shift is not theirs but the element's, which moves all of its content by it.
+[[nodiscard]] VerticalAlign own_run_vertical_align(const style::ComputedStyle& style);
+
 }  // namespace qm::story

@@ -86,3 +86,42 @@ def test_a_cell_spanning_a_collapsed_row_ends_at_its_last_shown_row(engine, rows
     assert green is not None and blue is not None
     assert (blue[1], blue[3]) == (green[1], green[3])
     assert colour_box(image, RED) is None
+
+
+# A middle-aligned box centres on the parent's baseline raised by half its x-height (CSS 2.1
+# §10.8.1), which the box-glyph font puts at 0.4em: 8px at 20px. Where it sits does not follow
+# from how tall the rest of the line makes the line box.
+@pytest.mark.parametrize("box, line_height, beside", [
+    ("width: 20px; height: 20px", "1", ""),
+    ("width: 20px; height: 20px", "40px", ""),
+    ("width: 10px; height: 30px", "3", ""),
+    ("width: 20px; height: 20px", "1", "<span class='tall'></span>"),
+], ids=["fits the line", "within a tall line height", "odd height in a tall line", "beside a taller box"])
+def test_a_middle_box_centres_on_half_the_x_height_above_the_baseline(engine, box, line_height, beside):
+    css = (f"div {{ font: 20px/{line_height} {FAMILY}; color: black }}"
+           f" .m {{ display: inline-block; vertical-align: middle; background: green; {box} }}"
+           " .tall { display: inline-block; width: 10px; height: 70px; background: blue }")
+    image = page(engine, f"<div>X{beside}<span class='m'></span></div>", css)
+    glyph = inked_box(image.crop((0, 0, 30, 200)))
+    middle = colour_box(image, GREEN)
+    baseline = glyph[3] - 4
+    assert (middle[1] + middle[3]) / 2 == baseline - 8
+
+
+# A raised or lowered inline element moves all it holds with it (CSS 2.1 §10.8.1): a child on the
+# baseline rides along, a child with its own shift adds it, and an atomic box goes too. The last
+# glyph box is the one measured, beside a first glyph on the parent's baseline.
+@pytest.mark.parametrize("markup, raised", [
+    ("<span style='vertical-align: 10px'><b>X</b></span>", 10),
+    ("<span style='vertical-align: 10px'><span style='vertical-align: 10px'>X</span></span>", 20),
+    ("<span style='vertical-align: 10px'><span style='vertical-align: -10px'>X</span></span>", 0),
+    ("<span style='vertical-align: 25%'><i><span style='vertical-align: 5px'>X</span></i></span>", 10),
+    ("<span style='vertical-align: 10px'><span class='box'>X</span></span>", 10),
+], ids=["child on the baseline", "shifts add up", "shifts cancel", "through an unshifted child", "atomic box"])
+def test_an_inline_shift_carries_what_the_element_holds(engine, markup, raised):
+    css = (f"div {{ font: 20px/1 {FAMILY}; color: black }} b, i {{ font-weight: normal; font-style: normal }}"
+           " .box { display: inline-block }")
+    image = page(engine, f"<div>X{markup}</div>", css)
+    first = inked_box(image.crop((0, 0, 30, 200)))
+    last = inked_box(image.crop((30, 0, 60, 200)))
+    assert first[3] - last[3] == raised

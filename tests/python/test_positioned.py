@@ -382,3 +382,30 @@ def test_a_box_out_of_the_flow_inside_a_word_leaves_it_one_word(box):
     first, glued = word(found, "xxxxx").box, word(found, "abcd").box
     assert glued.x0 == pytest.approx(first.x0, abs=0.1)
     assert glued.y0 == pytest.approx(first.y0 + 12, abs=0.1)
+
+
+# A box that clips its overflow clips the absolutely positioned boxes inside it only when it is
+# their containing block or holds it (CSS 2.1 §11.1.1): a box placed against the page or an
+# ancestor outside it shows in full, wherever it sits among the clipping box's children.
+@pytest.mark.parametrize("html, shown", [
+    ('<div class="clip">{note}</div>', True),
+    ('<div class="clip"><div><p>text</p>{note}</div></div>', True),
+    ('<div class="clip">{raised}</div>', True),
+    ('<div class="clip"><p>text {inline}</p></div>', True),
+    ('<div class="rel" style="width: 300pt"><div class="clip">{note}</div></div>', True),
+    ('<div class="clip rel">{note}</div>', False),
+    ('<div class="clip"><div class="rel">{note}</div></div>', False),
+    ('<div class="clip"><p>text <span class="rel">an{inline}chor</span></p></div>', False),
+], ids=["child", "nested", "raised", "in a line", "containing block outside", "clipping containing block",
+        "containing block inside", "inline containing block inside"])
+def test_an_overflow_clip_leaves_an_absolute_box_whose_containing_block_is_outside_it(html, shown):
+    css = (CSS + " .clip { width: 100pt; height: 60pt; overflow: hidden; background: #0f0 }"
+           " .note { position: absolute; left: 150pt; top: 0; width: 40pt; height: 30pt; background: #00f }")
+    note = '<div class="note"></div>'
+    raised = '<div class="note" style="z-index: 2"></div>'
+    inline = '<span class="note"></span>'
+    blue = colour_box(render(html.format(note=note, raised=raised, inline=inline), css), (0, 0, 255))
+    if not shown:
+        assert blue is None
+        return
+    assert blue is not None and (blue.x1 - blue.x0, blue.y1 - blue.y0) == pytest.approx((40, 30), abs=1)

@@ -100,6 +100,42 @@ TEST(DeferredLayers, EntriesLeavingALayerTakeItsClip) {
     EXPECT_EQ(out, expected);
 }
 
+// An absolutely positioned box passes the clip of a layer between it and its containing block's
+// layer, and takes that one's and those further out; a box filed beside it takes every clip.
+TEST(DeferredLayers, AnAbsoluteEntryTakesClipsFromItsContainingBlockOut) {
+    const ClipRect outer{pts(1), pts(2), pts(30), pts(40)};
+    const ClipRect inner{pts(5), pts(6), pts(7), pts(8)};
+    const auto clip = [](Canvas& canvas, const ClipRect& rect) {
+        const std::size_t mark = canvas_command_count(canvas);
+        canvas_save_state(canvas);
+        canvas_clip_rect(canvas, rect.x, rect.y, rect.width, rect.height);
+        canvas_clip_deferred_layer(canvas, mark);
+    };
+    Canvas canvas = canvas_new(pts(100), pts(100));
+    canvas_push_deferred_layer(canvas);
+    canvas_push_deferred_layer(canvas, true);
+    clip(canvas, outer);
+    canvas_push_deferred_layer(canvas);
+    clip(canvas, inner);
+    DeferralMark mark = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag("A"));
+    canvas_defer_commands_since(canvas, mark, 0, PaintPhase::Positioned, ClipScope::FromContainingBlock);
+    mark = canvas_deferral_mark(canvas);
+    canvas_push_command(canvas, tag("B"));
+    canvas_defer_commands_since(canvas, mark, 0, PaintPhase::Positioned);
+    canvas_restore_state(canvas);
+    canvas_pop_deferred_layer(canvas);
+    canvas_restore_state(canvas);
+    canvas_pop_deferred_layer(canvas);
+    canvas_pop_deferred_layer(canvas);
+    const Commands expected{
+        SaveState{}, outer, SaveState{}, inner, RestoreState{}, RestoreState{},
+        SaveState{}, outer, SaveState{}, tag("A"), RestoreState{}, RestoreState{},
+        SaveState{}, outer, SaveState{}, inner, SaveState{}, tag("B"), RestoreState{}, RestoreState{}, RestoreState{},
+    };
+    EXPECT_EQ(canvas.commands(), expected);
+}
+
 TEST(DeferredLayers, ARaisedChildTakesWhatItFiledUnderItsKey) {
     Canvas canvas = canvas_new(pts(100), pts(100));
     canvas_push_deferred_layer(canvas);

@@ -30,7 +30,7 @@ class Piece final : public Flowable {
 public:
     std::string label = "item";
     Pt w, h;
-    std::optional<Pt> baseline, natural, min_content, contribution, forced, trailing, single_line;
+    std::optional<Pt> baseline, natural, min_content, contribution, forced, trailing, single_line, x_height_value;
     std::int32_t z = 0;
     bool positioned = false, out_of_flow = false, leader = false, fills = false, accepts_shift = false;
     bool space = false;
@@ -56,6 +56,7 @@ public:
     }
     std::optional<Pt> last_baseline(Pt) const override { return baseline; }
     std::optional<Pt> inline_baseline(Pt) const override { return baseline; }
+    std::optional<Pt> x_height(Pt) const override { return x_height_value; }
     std::optional<Pt> natural_width() const override { return natural; }
     std::optional<Pt> min_content_width(Pt) const override { return min_content; }
     std::optional<Pt> widest_unbreakable_width(Pt) const override { return contribution; }
@@ -544,6 +545,23 @@ TEST(InlineBlockLayoutFlowable, DrawsItemsByTheirVerticalAlignment) {
         drawn(inline_block({tall, middle}, {{InlineAlignKind::Top, Pt{}}, {InlineAlignKind::Middle, Pt{}}}), Pt{}, Pt{},
               pts(100), pts(50));
     EXPECT_EQ(odd[1], "m: draw 10000,10001,10000,0");
+}
+
+TEST(InlineBlockLayoutFlowable, DrawsAMiddleItemOnTheBaselineTheTextsXHeightGaveIt) {
+    // Text 20 pt tall with its baseline at 16 pt and an x-height of 8 pt; a 40 pt top-aligned
+    // item makes the line taller below. A 10 pt middle item centres on 4 pt above the baseline.
+    Piece text = piece("text", 40, 20);
+    text.baseline = pts(16);
+    text.x_height_value = pts(8);
+    const Piece tall = piece("tall", 10, 40);
+    const Piece middle = piece("m", 10, 10);
+    const std::vector<std::string> out =
+        drawn(inline_block({text, tall, middle},
+                           {{}, {InlineAlignKind::Top, Pt{}}, {InlineAlignKind::Middle, Pt{}}}),
+              Pt{}, Pt{}, pts(100), pts(50));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], "text: draw 0,0,40000,20000");
+    EXPECT_EQ(out[2], "m: draw 50000,7000,10000,10000");
 }
 
 // The commands a draw recorded, each form it defined replaced by the form's commands.
