@@ -104,7 +104,7 @@ std::optional<Shading> gradient_shading(const SvgGradient& gradient, const SvgBo
 }  // namespace
 
 void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, const std::vector<css::PathSeg>& outline,
-                         const SvgStyle& style, const Matrix& current, std::optional<SvgClip> clip) {
+                         const SvgStyle& style, const Matrix& current) {
     const bool stroke_painted = style.stroke.color && style.stroke_width > 0;
     if (!style.fill.color && !style.fill.gradient_id && !stroke_painted) return;
     if (!ctx.spend(outline.size())) return;
@@ -130,7 +130,6 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
             !gradient->second.stops.empty())
             path.style.fill_shading = gradient_shading(gradient->second, *box, current);
     }
-    path.clip = std::move(clip);
     out.push_back(SvgNode{std::move(path)});
 }
 

@@ -150,27 +150,21 @@ std::optional<SvgClip> svg_clip_path(SvgCompileContext& ctx, std::size_t element
     return SvgClip{std::move(segs), evenodd};
 }
 
-void paint_svg_shape(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
+void paint_svg_shape(SvgCompileContext& ctx, std::vector<SvgNode>& out,
                      const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
-    std::optional<SvgClip> clip = svg_clip_path(ctx, element, current, &outline);
     const SvgStyle* path_style = &style;
     SvgStyle without_fill;
     if (style.fill.gradient_id && !ctx.ids.empty()) {
         const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
         if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
-            const std::size_t tiles = out.size();
             pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
-            if (clip) clip_svg_nodes_since(out, tiles, *clip);
             without_fill = style;
             without_fill.fill = Paint{};
             path_style = &without_fill;
         }
     }
-    // The path node carries its clip itself; the markers after it are cut as a group.
-    build_svg_path_node(ctx, out, outline, *path_style, current, clip);
-    const std::size_t markers = out.size();
+    build_svg_path_node(ctx, out, outline, *path_style, current);
     if (!outline.empty()) place_svg_markers(ctx, out, outline, style, current);
-    if (clip) clip_svg_nodes_since(out, markers, *clip);
 }
 
 }  // namespace qm::svg

@@ -10,6 +10,7 @@ import pathlib
 import re
 import subprocess
 
+import pikepdf
 import pytest
 from PIL import Image
 
@@ -596,6 +597,54 @@ def test_clip_paths_cut_groups_and_uses(tmp_path, body):
     assert_ink(svg_page(tmp_path, body), [(100, 100)], [(10, 10), (190, 190), (100, 40), (40, 100)])
 
 
+BLURRED_AND_CLIPPED = {
+    # A blurred square 40 .. 160 cut to the square 60 .. 140: the blur works inside the clip,
+    # so the cut edge stays sharp and black.
+    "a shape": "<rect x='40' y='40' width='120' height='120' filter='url(#f)' clip-path='url(#c)'/>",
+    "a group": "<g filter='url(#f)' clip-path='url(#c)'><rect x='40' y='40' width='120' height='120'/></g>",
+}
+
+
+@pytest.mark.parametrize("body", BLURRED_AND_CLIPPED.values(), ids=BLURRED_AND_CLIPPED.keys())
+def test_clips_cut_what_the_filter_made(tmp_path, body):
+    defs = ("<defs><filter id='f'><feGaussianBlur stdDeviation='8'/></filter>"
+            "<clipPath id='c'><rect x='60' y='60' width='80' height='80'/></clipPath></defs>")
+    image = svg_page(tmp_path, defs + body)
+    assert_ink(image, [(63, 100), (100, 63), (137, 100), (100, 137)], [(57, 100), (100, 57), (143, 100), (100, 143)])
+
+
+def clip_operations(page: pikepdf.Page) -> list[tuple]:
+    """The path operands that each clip (W or W*) of a page's content is made of."""
+    path, clips = [], []
+    for operands, operator in pikepdf.parse_content_stream(page):
+        name = str(operator)
+        if name in ("m", "l", "c", "re", "h"):
+            path.append((name, *(float(value) for value in operands)))
+        elif name in ("W", "W*"):
+            clips.append(tuple(path))
+        elif name in ("n", "f", "f*", "S", "B", "B*", "b", "b*"):
+            path = []
+    return clips
+
+
+def test_one_clip_cuts_a_shape_with_pattern_and_markers(tmp_path):
+    body = ("<defs><clipPath id='c'><rect width='100' height='200'/></clipPath>"
+            "<pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'><rect width='10' height='20'/></pattern>"
+            "<marker id='m' markerWidth='20' markerHeight='20' refX='10' refY='10' markerUnits='userSpaceOnUse'>"
+            "<rect width='20' height='20'/></marker></defs>"
+            "<polygon points='20,20 180,20 180,180 20,180' fill='url(#p)' stroke='black' stroke-width='4'"
+            " marker-mid='url(#m)' clip-path='url(#c)'/>")
+    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
+    pdf = render(svg, "svg { display: block }")
+    assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(20, 180), (25, 100), (20, 20)],
+               [(180, 20), (180, 180), (150, 100)])
+    with pikepdf.open(io.BytesIO(pdf)) as document:
+        clips = clip_operations(document.pages[0])
+    # The clip, the drawing's left half, in points from the lower left of the 300 pt page.
+    left_half = (("m", 0.0, 300.0), ("l", 100.0, 300.0), ("l", 100.0, 100.0), ("l", 0.0, 100.0), ("h",))
+    assert clips.count(left_half) == 1, clips
+
+
 def test_clip_path_in_bounding_box_units_takes_the_shape_box(tmp_path):
     image = svg_page(tmp_path, BOX_CLIP + "<rect x='20' y='60' width='160' height='80' clip-path='url(#c)'/>")
     # The right half of the rectangle only.
@@ -649,6 +698,31 @@ def test_links_and_switches_draw_their_content(tmp_path):
     pdf = render(svg, "svg { display: block }")
     assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(50, 50), (175, 25)], [(125, 25), (125, 75)])
     assert pdf_text(pdf, tmp_path).split() == ["Fallback"]
+
+
+SWITCH_LANGUAGES = {
+    # (the languages the switch's children ask for in order, the child drawn; None: no child)
+    "another language is passed over": (["de", "en"], 1),
+    "a region of the language is taken": (["fr", "en-GB"], 1),
+    "the language in any case": (["EN-us"], 0),
+    "one language of a list": (["de, en ,fr"], 0),
+    "a longer code is another language": (["eng", None], 1),
+    "an empty list names no language": (["", None], 1),
+    "no child the reader can read": (["de", "fr"], None),
+}
+
+
+@pytest.mark.parametrize("languages, drawn", SWITCH_LANGUAGES.values(), ids=SWITCH_LANGUAGES.keys())
+def test_switches_draw_the_child_in_the_readers_language(tmp_path, languages, drawn):
+    # Child i paints the column 40 i .. 40 i + 40 black.
+    children = "".join(
+        f"<rect x='{40 * index}' width='40' height='200'"
+        + ("" if language is None else f" systemLanguage='{language}'") + "/>"
+        for index, language in enumerate(languages))
+    image = svg_page(tmp_path, f"<switch>{children}</switch>")
+    columns = range(len(languages))
+    assert_ink(image, [(40 * i + 20, 100) for i in columns if i == drawn],
+               [(40 * i + 20, 100) for i in columns if i != drawn])
 
 
 def gradient_row(tmp_path, gradient: str) -> list[int]:
