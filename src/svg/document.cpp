@@ -178,6 +178,8 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
         set("cx", gradient.cx);
         set("cy", gradient.cy);
         set("r", gradient.r);
+        for (auto [name, focus] : {std::pair{"fx", &gradient.fx}, std::pair{"fy", &gradient.fy}})
+            if (const auto read = read_gradient_coord(xml_attribute(doc, element, name))) *focus = *read;
     }
     ctx.gradients.insert_or_assign(std::move(id), std::move(gradient));
 }

@@ -28,17 +28,7 @@ std::optional<float> attribute_length(const XmlDocument& doc, std::size_t elemen
                                       const SvgViewport& viewport) {
     const auto value = xml_attribute(doc, element, name);
     if (!value) return std::nullopt;
-    const std::string_view trimmed = trim_white_space(*value);
-    for (const auto& [unit, per_font_size] : {std::pair{std::string_view("em"), 1.0f}, std::pair{std::string_view("ex"), 0.5f}})
-        if (trimmed.ends_with(unit)) {
-            const auto number = parse_svg_float(trimmed.substr(0, trimmed.size() - unit.size()));
-            if (!number) return std::nullopt;
-            return *number * per_font_size * viewport.font_size;
-        }
-    if (!trimmed.ends_with('%')) return parse_svg_unit_number(trimmed);
-    const auto percent = parse_svg_float(trim_white_space(trimmed.substr(0, trimmed.size() - 1)));
-    if (!percent) return std::nullopt;
-    return *percent / 100.0f * percentage_reference(name, viewport);
+    return svg_length(*value, name, viewport);
 }
 
 // A required length: absent, unreadable or not above 0 (a NaN passes) gives nothing.
@@ -165,6 +155,20 @@ std::optional<SvgBox> outline_box(const Outline& outline) {
     }
     if (!finite || !std::isfinite(box.min_x)) return std::nullopt;
     return box;
+}
+
+std::optional<float> svg_length(std::string_view text, std::string_view name, const SvgViewport& viewport) {
+    const std::string_view trimmed = trim_white_space(text);
+    for (const auto& [unit, per_font_size] : {std::pair{std::string_view("em"), 1.0f}, std::pair{std::string_view("ex"), 0.5f}})
+        if (trimmed.ends_with(unit)) {
+            const auto number = parse_svg_float(trimmed.substr(0, trimmed.size() - unit.size()));
+            if (!number) return std::nullopt;
+            return *number * per_font_size * viewport.font_size;
+        }
+    if (!trimmed.ends_with('%')) return parse_svg_unit_number(trimmed);
+    const auto percent = parse_svg_float(trim_white_space(trimmed.substr(0, trimmed.size() - 1)));
+    if (!percent) return std::nullopt;
+    return *percent / 100.0f * percentage_reference(name, viewport);
 }
 
 float length_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name, const SvgViewport& viewport) {

@@ -8,6 +8,7 @@
 #include "fonts/registry.h"
 #include "svg/cascade.h"
 #include "svg/scalars.h"
+#include "svg/shapes.h"
 #include "svg/svg_fonts.h"
 #include "svg/values.h"
 
@@ -20,9 +21,17 @@ bool is_text_child(const XmlDocument& doc, std::size_t element) {
     return ascii_equal_ignore_case(name, "tspan") || ascii_equal_ignore_case(name, "a");
 }
 
-float first_number_or_zero(const XmlDocument& doc, std::size_t element, std::string_view name) {
-    const auto value = xml_attribute(doc, element, name);
-    return value ? first_svg_number(*value).value_or(0.0f) : 0.0f;
+// The first entry of a position list ("x", "dy", ...) as a length, em and ex in the element's
+// font size.
+std::optional<float> first_position(const SvgCompileContext& ctx, std::size_t element, std::string_view name,
+                                    float font_size) {
+    const auto value = xml_attribute(ctx.doc, element, name);
+    if (!value) return std::nullopt;
+    const auto token = first_svg_token(*value);
+    if (!token) return std::nullopt;
+    SvgViewport viewport = ctx.viewport;
+    viewport.font_size = font_size;
+    return svg_length(*token, name, viewport);
 }
 
 float anchor_shift(TextAnchor anchor, float width) {
@@ -102,13 +111,12 @@ void compile_svg_text_content(SvgCompileContext& ctx, std::size_t element, std::
         if (!cascade_svg_style(ctx, child, child_style)) continue;
         Matrix matrix = current;
         if (const auto transform = xml_attribute(doc, child, "transform")) matrix = matrix * parse_svg_transform(*transform);
-        const auto x = xml_attribute(doc, child, "x");
-        if (x)
-            if (const auto value = first_svg_number(*x)) pen.x = *value;
-        if (const auto y = xml_attribute(doc, child, "y"))
-            if (const auto value = first_svg_number(*y)) pen.y = *value;
-        pen.x += first_number_or_zero(doc, child, "dx");
-        pen.y += first_number_or_zero(doc, child, "dy");
+        const float font_size = child_style.font_size;
+        const auto x = first_position(ctx, child, "x", font_size);
+        if (x) pen.x = *x;
+        if (const auto y = first_position(ctx, child, "y", font_size)) pen.y = *y;
+        pen.x += first_position(ctx, child, "dx", font_size).value_or(0.0f);
+        pen.y += first_position(ctx, child, "dy", font_size).value_or(0.0f);
         if (x && child_style.text_anchor != TextAnchor::Start)
             pen.x -= anchor_shift(child_style.text_anchor, svg_text_content_width(ctx, child, child_style));
         compile_svg_text_content(ctx, child, out, matrix, child_style, pen);
@@ -140,9 +148,10 @@ namespace qm::svg {
 
 void compile_svg_text_element(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out,
                               const Matrix& current, const SvgStyle& style) {
-    const XmlDocument& doc = ctx.doc;
-    SvgPen pen{first_number_or_zero(doc, element, "x") + first_number_or_zero(doc, element, "dx"),
-               first_number_or_zero(doc, element, "y") + first_number_or_zero(doc, element, "dy")};
+    const auto position = [&](std::string_view name) {
+        return first_position(ctx, element, name, style.font_size).value_or(0.0f);
+    };
+    SvgPen pen{position("x") + position("dx"), position("y") + position("dy")};
     if (style.text_anchor != TextAnchor::Start)
         pen.x -= anchor_shift(style.text_anchor, svg_text_content_width(ctx, element, style));
     compile_svg_text_content(ctx, element, out, current, style, pen);

@@ -750,6 +750,60 @@ def test_radial_gradients_repeat_in_rings(tmp_path):
     assert [value > 160 for value in row] == [False, True, False, True, False, True], row
 
 
+GRADIENT_GEOMETRIES = {
+    # (gradient from black at 0 to white at 1, painted over the whole drawing;
+    #  (x, grey) samples along the middle row, the greys worked out from the gradient's geometry)
+    "a focus left of the centre": (
+        "<radialGradient id='g' fx='0.25'>", [(50, 0), (24, 130), (125, 129)]),
+    "a focus in user space": (
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='100' fx='150'>",
+        [(150, 0), (174, 130), (75, 129)]),
+    "rings repeated out from a focus": (
+        "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='100' cy='100' r='50' fx='75'"
+        " spreadMethod='repeat'>", [(75, 0), (62, 128), (37, 128), (112, 128), (187, 128)]),
+    "a focus past the end circle is kept inside it": ("<radialGradient id='g' fx='5'>", [(197, 0), (100, 128)]),
+    "a focus that is not a number is the centre": ("<radialGradient id='g' fx='nan'>", [(99, 0), (50, 128)]),
+    "a box gradient moved within its box": (
+        "<linearGradient id='g' gradientTransform='translate(0.5 0)'>", [(50, 0), (98, 0), (150, 64), (198, 126)]),
+    "a box radial gradient moved within its box": (
+        "<radialGradient id='g' gradientTransform='translate(0.25 0)'>", [(150, 0), (99, 128), (50, 255)]),
+}
+
+
+@pytest.mark.parametrize("gradient, samples", GRADIENT_GEOMETRIES.values(), ids=GRADIENT_GEOMETRIES.keys())
+def test_gradients_are_laid_out_as_their_geometry_says(tmp_path, gradient, samples):
+    close = gradient[1:gradient.index(" ")]
+    image = svg_page(tmp_path, f"<defs>{gradient}<stop offset='0' stop-color='black'/>"
+                               f"<stop offset='1' stop-color='white'/></{close}></defs>"
+                               "<rect width='200' height='200' fill='url(#g)'/>")
+    for x, grey in samples:
+        assert abs(image.getpixel((x, 100)) - grey) <= 20, (x, image.getpixel((x, 100)), grey)
+
+
+TEXT_POSITIONS = {
+    # (text placed with relative lengths, the same text placed in user units)
+    "a shift in em of the text's font size": (
+        "<text x='10' y='20' dy='0.71em' font-size='20'>Ag</text>",
+        "<text x='10' y='20' dy='14.2' font-size='20'>Ag</text>"),
+    "a shift in em of the span's font size": (
+        "<text x='10' y='50' font-size='10'>A<tspan dx='2em' font-size='20'>g</tspan></text>",
+        "<text x='10' y='50' font-size='10'>A<tspan dx='40' font-size='20'>g</tspan></text>"),
+    "a span placed in em": (
+        "<text x='10' y='100' font-size='20'><tspan x='1em' dy='-1.5em'>A</tspan></text>",
+        "<text x='10' y='100' font-size='20'><tspan x='20' dy='-30'>A</tspan></text>"),
+    "percentages of the viewport": (
+        "<text x='25%' y='50%' font-size='20'>Ag</text>",
+        "<text x='50' y='100' font-size='20'>Ag</text>"),
+}
+
+
+@pytest.mark.parametrize("relative, absolute", TEXT_POSITIONS.values(), ids=TEXT_POSITIONS.keys())
+def test_svg_text_positions_take_relative_lengths(tmp_path, relative, absolute):
+    image = svg_page(tmp_path, relative)
+    assert image.getextrema()[0] < 60, "no text was drawn"
+    assert image.tobytes() == svg_page(tmp_path, absolute).tobytes()
+
+
 @pytest.mark.parametrize("body", [
     "<rect width='5em' height='5em' x='0.5em' y='1ex' font-size='20'/>",
     "<g style='font-size: 20px'><rect width='5em' height='10ex' x='10' y='10'/></g>",
