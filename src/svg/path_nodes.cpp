@@ -45,6 +45,17 @@ std::vector<canvas::ShadingStop> spread_stops(const std::vector<canvas::ShadingS
     return out;
 }
 
+// Whether a dash list cuts a line into dashes: one with a negative or infinite entry, or that
+// adds up to nothing, leaves the line whole.
+bool dashes_a_line(const std::vector<float>& dashes) {
+    float total = 0;
+    for (float dash : dashes) {
+        if (!(dash >= 0) || !std::isfinite(dash)) return false;
+        total += dash;
+    }
+    return total > 0;
+}
+
 // The corners of the painted box in the drawing's space.
 std::array<MappedPoint, 4> drawn_corners(const SvgBox& box, const Matrix& current) {
     return {apply(current, box.min_x, box.min_y), apply(current, box.max_x, box.min_y),
@@ -142,6 +153,8 @@ void build_svg_path_node(SvgCompileContext& ctx, std::vector<SvgNode>& out, cons
         path.style.stroke_width *= s;
         for (float& dash : path.style.dash_pattern) dash *= s;
         path.style.dash_offset *= s;
+        if (!dashes_a_line(path.style.dash_pattern)) path.style.dash_pattern.clear();
+        if (!std::isfinite(path.style.dash_offset)) path.style.dash_offset = 0;
     }
     if (!path.style.fill.color && path.style.fill.gradient_id && !ctx.gradients.empty()) {
         const auto box = outline_box(outline);

@@ -597,6 +597,43 @@ def test_clip_paths_cut_groups_and_uses(tmp_path, body):
     assert_ink(svg_page(tmp_path, body), [(100, 100)], [(10, 10), (190, 190), (100, 40), (40, 100)])
 
 
+ROUNDED_RECTS = {
+    # (corner radii of a 100 x 60 rect at (50, 70), points that must be black, points that must stay white)
+    "rx alone rounds both ways": (
+        "rx='20'", [(52, 100), (100, 72), (60, 80)], [(52, 72), (147, 72), (52, 127), (147, 127)]),
+    "ry alone rounds both ways": ("ry='20'", [(100, 72), (60, 80)], [(52, 72), (147, 127)]),
+    "radii past half the side are cut to it": (
+        "rx='80' ry='80'", [(100, 71), (51, 100), (100, 128)], [(60, 75), (140, 125)]),
+    "a negative radius is not given": ("rx='-10'", [(51, 71), (148, 128)], []),
+    "a zero radius keeps the corners square": ("rx='0' ry='20'", [(51, 71), (148, 128)], []),
+}
+
+
+@pytest.mark.parametrize("radii, black, white", ROUNDED_RECTS.values(), ids=ROUNDED_RECTS.keys())
+def test_rect_corners_are_rounded_by_their_radii(tmp_path, radii, black, white):
+    image = svg_page(tmp_path, f"<rect x='50' y='70' width='100' height='60' {radii}/>")
+    assert_ink(image, black, white)
+
+
+@pytest.mark.parametrize("dashes", ["-5 5", "0 0", "10 inf", "5 nan"])
+def test_dash_lists_that_cut_nothing_leave_the_line_whole(tmp_path, dashes):
+    image = svg_page(tmp_path, f"<path d='M10 100H190' stroke='black' stroke-width='10' stroke-dasharray='{dashes}'/>")
+    assert_ink(image, [(x, 100) for x in range(12, 190, 4)], [(100, 90), (100, 110)])
+
+
+@pytest.mark.parametrize("shape", [
+    "<rect x='100' y='10' width='inf' height='50'/>",
+    "<rect x='nan' y='10' width='50' height='50'/>",
+    "<circle cx='nan' cy='50' r='20'/>",
+    "<polygon points='10,10 1e39,10 10,60'/>",
+    "<path d='M10 10 L190 10 L 1e39 60Z'/>",
+])
+def test_shapes_with_points_out_of_reach_draw_nothing(tmp_path, shape):
+    image = svg_page(tmp_path, shape + "<rect x='50' y='100' width='100' height='50'/>")
+    # Ink only where the well-formed rect stands.
+    assert Image.eval(image.crop((0, 0, 200, 200)), lambda v: 255 - v).getbbox() == (50, 100, 150, 150)
+
+
 BLURRED_AND_CLIPPED = {
     # A blurred square 40 .. 160 cut to the square 60 .. 140: the blur works inside the clip,
     # so the cut edge stays sharp and black.
