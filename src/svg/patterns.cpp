@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
@@ -56,6 +57,42 @@ std::uint32_t tile_count(float span, float tile) {
     return std::min<std::uint32_t>(saturating_add(count, 1), kMaxPatternTilesPerAxis);
 }
 
+// Patterns a pattern takes its attributes and content from through href, itself first, at most.
+constexpr std::size_t kMaxPatternChain = 16;
+
+// A pattern and the patterns it names through href, one after another: what one leaves out, it
+// takes from the next. The chain ends at an element that is not a pattern or is in it already.
+class PatternChain {
+public:
+    PatternChain(const SvgCompileContext& ctx, std::size_t pattern) : doc_(ctx.doc) {
+        for (std::optional<std::size_t> next = pattern; next && links_.size() < kMaxPatternChain;) {
+            if (std::find(links_.begin(), links_.end(), *next) != links_.end()) break;
+            if (!ascii_equal_ignore_case(xml_local_name(doc_, *next), "pattern")) break;
+            links_.push_back(*next);
+            const auto id = svg_href_fragment(doc_, *next);
+            next = id ? ctx.element_by_id(*id) : std::nullopt;
+        }
+    }
+
+    std::optional<std::string_view> attribute(std::string_view name, std::string_view lower_case) const {
+        for (std::size_t link : links_)
+            if (const auto value = xml_attribute_either(doc_, link, name, lower_case)) return value;
+        return std::nullopt;
+    }
+    std::optional<std::string_view> attribute(std::string_view name) const { return attribute(name, name); }
+
+    // The first pattern of the chain with content of its own.
+    std::size_t content() const {
+        for (std::size_t link : links_)
+            if (!doc_.elements[link].children.empty()) return link;
+        return links_.front();
+    }
+
+private:
+    const XmlDocument& doc_;
+    std::vector<std::size_t> links_;
+};
+
 // The tiles of a pattern fill as one Group masked by the outline; nothing when the pattern
 // cannot be tiled.
 void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::string& id,
@@ -65,14 +102,15 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     const auto box = tiling_box(outline);
     if (!box || box->width == 0 || box->height == 0) return;
     const XmlDocument& doc = ctx.doc;
-    const auto units = xml_attribute_either(doc, pattern, "patternUnits", "patternunits");
+    const PatternChain chain(ctx, pattern);
+    const auto units = chain.attribute("patternUnits", "patternunits");
     const bool user_space = units && ascii_equal_ignore_case(*units, "userSpaceOnUse");
-    const float x = tile_value(xml_attribute(doc, pattern, "x"), user_space, box->min_x, box->width, box->min_x);
-    const float y = tile_value(xml_attribute(doc, pattern, "y"), user_space, box->min_y, box->height, box->min_y);
-    const float tile_w = tile_value(xml_attribute(doc, pattern, "width"), user_space, 0.0f, box->width, 0.0f);
-    const float tile_h = tile_value(xml_attribute(doc, pattern, "height"), user_space, 0.0f, box->height, 0.0f);
+    const float x = tile_value(chain.attribute("x"), user_space, box->min_x, box->width, box->min_x);
+    const float y = tile_value(chain.attribute("y"), user_space, box->min_y, box->height, box->min_y);
+    const float tile_w = tile_value(chain.attribute("width"), user_space, 0.0f, box->width, 0.0f);
+    const float tile_h = tile_value(chain.attribute("height"), user_space, 0.0f, box->height, 0.0f);
     if (!(tile_w > 0) || !(tile_h > 0) || !std::isfinite(tile_w) || !std::isfinite(tile_h)) return;
-    const auto transform_text = xml_attribute_either(doc, pattern, "patternTransform", "patterntransform");
+    const auto transform_text = chain.attribute("patternTransform", "patterntransform");
     const Matrix pattern_transform = transform_text ? parse_svg_transform(*transform_text) : Matrix::identity();
     // The tiles are laid in the pattern's own space: they cover the outline as that space sees it.
     const auto grid = pattern_transform == Matrix::identity() ? box : pattern_space_box(outline, pattern_transform);
@@ -84,12 +122,14 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     if (static_cast<std::uint64_t>(columns) * rows > kMaxPatternTiles) return;
 
     std::optional<ViewBox> view_box;
-    if (const auto text = xml_attribute_either(doc, pattern, "viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
-    const auto content_units = xml_attribute_either(doc, pattern, "patternContentUnits", "patterncontentunits");
+    if (const auto text = chain.attribute("viewBox", "viewbox")) view_box = parse_svg_viewbox(*text);
+    const auto content_units = chain.attribute("patternContentUnits", "patterncontentunits");
     const bool content_bounding_box = content_units && is_object_bounding_box(*content_units);
 
+    // The content draws in the style of the pattern it stands in.
+    const std::size_t source = chain.content();
     SvgStyle content;
-    if (!cascade_svg_style(ctx, pattern, content)) return;
+    if (!cascade_svg_style(ctx, source, content)) return;
     content.marker_start.reset();
     content.marker_mid.reset();
     content.marker_end.reset();
@@ -106,7 +146,7 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
                                     Matrix::translate(start_x + static_cast<float>(column) * tile_w,
                                                       start_y + static_cast<float>(row) * tile_h) *
                                     content_matrix;
-                for (std::size_t child : doc.elements[pattern].children)
+                for (std::size_t child : doc.elements[source].children)
                     walk_svg_element(ctx, child, tiles, tile, content, true);
             }
     }

@@ -568,6 +568,36 @@ def test_transformed_pattern_tiles_cover_the_whole_shape(tmp_path, transform):
             assert low < 60 and high > 200, (left, top)
 
 
+TEMPLATE_PATTERN = ("<pattern id='t' width='40' height='40' patternUnits='userSpaceOnUse'>"
+                    "<rect width='20' height='20'/></pattern>")
+INHERITED_PATTERNS = {
+    # (patterns besides the template t, points that must be black, points that must stay white);
+    # the drawing is filled with url(#p)
+    "tiles and content from the pattern named": (
+        "<pattern id='p' href='#t' patternTransform='translate(10 10)'/>",
+        [(15, 15), (55, 55), (15, 55)], [(5, 5), (35, 35), (45, 45)]),
+    "through a chain, the nearest value first": (
+        "<pattern id='m' xlink:href='#t' width='80'/><pattern id='p' href='#m' height='80'/>",
+        [(10, 10), (90, 90)], [(50, 10), (10, 50), (30, 30)]),
+    "its own content before the one named": (
+        "<pattern id='p' href='#t'><rect x='20' y='20' width='20' height='20'/></pattern>",
+        [(30, 30), (70, 70)], [(10, 10), (50, 50)]),
+    "a chain that comes back to itself": (
+        "<pattern id='p' href='#q'/><pattern id='q' href='#p'/>", [], [(10, 10), (100, 100)]),
+}
+
+
+@pytest.mark.parametrize("patterns, black, white", INHERITED_PATTERNS.values(), ids=INHERITED_PATTERNS.keys())
+def test_patterns_take_what_they_leave_out_from_the_pattern_they_name(tmp_path, patterns, black, white):
+    body = f"<defs>{TEMPLATE_PATTERN}{patterns}</defs><rect width='200' height='200' fill='url(#p)'/>"
+    svg = ("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200pt'"
+           f" height='200pt' viewBox='0 0 200 200'>{body}</svg>")
+    uri = "data:image/svg+xml;base64," + base64.b64encode(svg.encode()).decode()
+    for html in (svg, f"<img src='{uri}' style='display: block'>"):
+        image = first_page_pixels(render(html, "svg { display: block }"), tmp_path).convert("L")
+        assert_ink(image, black, white)
+
+
 CIRCLE_CLIP = "<defs><clipPath id='c'><circle cx='100' cy='100' r='50'/></clipPath></defs>"
 BOX_CLIP = ("<defs><clipPath id='c' clipPathUnits='objectBoundingBox'>"
             "<rect x='0.5' y='0' width='0.5' height='1'/></clipPath></defs>")
