@@ -66,6 +66,8 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
         if (const auto offset = parse_svg_unit_number(value)) style.dash_offset = *offset;
     } else if (name == "text-anchor") {
         style.text_anchor = parse_svg_text_anchor(value);
+    } else if (name == "dominant-baseline") {
+        if (const auto baseline = parse_svg_dominant_baseline(value)) style.dominant_baseline = *baseline;
     } else if (name == "marker") {
         apply_marker_attribute(value, style.marker_start);
         style.marker_mid = style.marker_start;
@@ -88,7 +90,7 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
 constexpr std::string_view kPresentationAttributes[] = {
     "fill",         "stroke",      "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
     "fill-rule",    "stroke-dasharray", "stroke-dashoffset", "font-family", "font-size", "font-weight",
-    "font-style",   "text-anchor", "marker",       "marker-start",      "marker-mid",     "marker-end",
+    "font-style",   "text-anchor", "dominant-baseline", "marker",       "marker-start",      "marker-mid",     "marker-end",
     "opacity",      "fill-opacity", "stroke-opacity", "color",
 };
 

@@ -6,6 +6,7 @@
 #include "base/angles.h"
 #include "base/keyword_text.h"
 #include "fonts/registry.h"
+#include "fonts/unit_metrics.h"
 #include "svg/cascade.h"
 #include "svg/scalars.h"
 #include "svg/shapes.h"
@@ -66,6 +67,30 @@ Synthesis synthesis_for(const SvgStyle& style, const std::string& font_name, con
     return out;
 }
 
+// How far below y the baseline lies for the style's dominant baseline, from the face's ascent,
+// descent and x-height; a face the registry does not hold takes common proportions of them.
+float baseline_offset(const SvgStyle& style, const std::string& font_name, const SvgFonts& fonts) {
+    if (style.dominant_baseline == DominantBaseline::Alphabetic) return 0.0f;
+    const float size = style.font_size;
+    float ascent = 0.8f * size, descent = 0.2f * size, x_height = 0.5f * size;
+    if (fonts.registry != nullptr)
+        if (const fonts::FontFaceEntry* face = fonts::font_registry_lookup(*fonts.registry, font_name)) {
+            ascent = static_cast<float>(face->metrics.ascender) / 1000.0f * size;
+            descent = -static_cast<float>(face->metrics.descender) / 1000.0f * size;
+            if (const auto relative = fonts::font_relative_unit_metrics(*fonts.registry, font_name, canvas::pt_from_f32(size)))
+                x_height = canvas::pt_to_f32(relative->x_height);
+        }
+    switch (style.dominant_baseline) {
+        case DominantBaseline::Middle: return x_height / 2.0f;
+        case DominantBaseline::Central: return (ascent - descent) / 2.0f;
+        case DominantBaseline::Hanging: return 0.8f * ascent;
+        case DominantBaseline::TextTop: return ascent;
+        case DominantBaseline::TextBottom: return -descent;
+        case DominantBaseline::Alphabetic: break;
+    }
+    return 0.0f;
+}
+
 void compile_chunk(SvgCompileContext& ctx, const std::string& chunk, std::vector<SvgNode>& out, const Matrix& current,
                    const SvgStyle& style, SvgPen& pen) {
     std::string text = collapse_svg_whitespace(chunk);
@@ -77,7 +102,7 @@ void compile_chunk(SvgCompileContext& ctx, const std::string& chunk, std::vector
         const float size = std::isfinite(style.font_size) ? std::max(style.font_size, 0.0f) : 0.0f;
         CompiledText node;
         node.x = snap_f32_to_milli_points(pen.x);
-        node.y = snap_f32_to_milli_points(pen.y);
+        node.y = snap_f32_to_milli_points(pen.y + baseline_offset(style, font_name, ctx.fonts));
         node.text = std::move(text);
         node.font_name = font_name;
         node.font_size = snap_f32_to_milli_points(size);

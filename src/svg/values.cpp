@@ -168,6 +168,17 @@ TextAnchor parse_svg_text_anchor(std::string_view text) {
     return TextAnchor::Start;
 }
 
+std::optional<DominantBaseline> parse_svg_dominant_baseline(std::string_view text) {
+    const std::string value = ascii_lowercase(trim_white_space(text));
+    if (value == "auto" || value == "alphabetic") return DominantBaseline::Alphabetic;
+    if (value == "middle") return DominantBaseline::Middle;
+    if (value == "central") return DominantBaseline::Central;
+    if (value == "hanging") return DominantBaseline::Hanging;
+    if (value == "text-top" || value == "text-before-edge") return DominantBaseline::TextTop;
+    if (value == "text-bottom" || value == "text-after-edge" || value == "ideographic") return DominantBaseline::TextBottom;
+    return std::nullopt;
+}
+
 std::optional<float> parse_svg_font_size(std::string_view text, float current) {
     const std::string value = ascii_lowercase(trim_white_space(text));
     const std::string_view v = value;
@@ -286,6 +297,8 @@ void apply_svg_declaration(SvgStyle& style, std::string_view property, std::stri
         else if (keyword == "evenodd") style.fill_rule_evenodd = true;
     } else if (name == "text-anchor") {
         if (keyword == "start" || keyword == "middle" || keyword == "end") style.text_anchor = parse_svg_text_anchor(value);
+    } else if (name == "dominant-baseline") {
+        if (const auto baseline = parse_svg_dominant_baseline(value)) style.dominant_baseline = *baseline;
     } else if (name == "marker") {
         const auto id = marker_or_none(value);
         style.marker_start = id;

@@ -47,6 +47,9 @@ struct SvgColorWithAlpha {
 // "n%" or a number, clamped to 0..1; a value that is not finite gives nothing.
 [[nodiscard]] std::optional<float> parse_svg_opacity(std::string_view text);
 [[nodiscard]] TextAnchor parse_svg_text_anchor(std::string_view text);
+// A dominant-baseline keyword in any ASCII case, keywords that place text alike folded into one;
+// none for what is not a keyword.
+[[nodiscard]] std::optional<DominantBaseline> parse_svg_dominant_baseline(std::string_view text);
 // Percentages, em and ex of the current size, the size keywords, or a length; negative gives 0.
 [[nodiscard]] std::optional<float> parse_svg_font_size(std::string_view text, float current);
 void apply_svg_font_family(std::string_view text, SvgStyle& style);

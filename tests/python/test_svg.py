@@ -12,6 +12,7 @@ import subprocess
 
 import pikepdf
 import pytest
+from fontTools.ttLib import TTFont
 from PIL import Image
 
 import quillmark
@@ -845,6 +846,51 @@ def test_gradients_are_laid_out_as_their_geometry_says(tmp_path, gradient, sampl
                                "<rect width='200' height='200' fill='url(#g)'/>")
     for x, grey in samples:
         assert abs(image.getpixel((x, 100)) - grey) <= 20, (x, image.getpixel((x, 100)), grey)
+
+
+def dejavu_ascent_and_descent() -> tuple[float, float]:
+    """DejaVu Sans's ascent and descent, in em."""
+    font = TTFont(f"{FONT_DIRS[0]}/DejaVuSans.ttf")
+    em = font["head"].unitsPerEm
+    return font["hhea"].ascent / em, -font["hhea"].descent / em
+
+
+def ink_rows(image: Image.Image) -> tuple[int, int]:
+    """The first and the row after the last that hold dark pixels."""
+    box = Image.eval(image, lambda v: 255 if v < 128 else 0).getbbox()
+    assert box is not None, "no text was drawn"
+    return box[1], box[3]
+
+
+# (markup of an "x" placed at y 100 in DejaVu Sans at 40, where its baseline falls, from the
+# ascent a and descent d in em)
+DOMINANT_BASELINES = {
+    "alphabetic": ("<text dominant-baseline='alphabetic'>x</text>", lambda a, d: 100),
+    "text-top": ("<text dominant-baseline='text-top'>x</text>", lambda a, d: 100 + 40 * a),
+    "text-before-edge": ("<text dominant-baseline='text-before-edge'>x</text>", lambda a, d: 100 + 40 * a),
+    "text-bottom": ("<text dominant-baseline='text-bottom'>x</text>", lambda a, d: 100 - 40 * d),
+    "ideographic": ("<text dominant-baseline='ideographic'>x</text>", lambda a, d: 100 - 40 * d),
+    "central": ("<text dominant-baseline='central'>x</text>", lambda a, d: 100 + 20 * (a - d)),
+    "hanging": ("<text dominant-baseline='hanging'>x</text>", lambda a, d: 100 + 32 * a),
+    "inherited by a span": ("<text dominant-baseline='central'><tspan>x</tspan></text>",
+                            lambda a, d: 100 + 20 * (a - d)),
+    "from a style sheet": ("<style>.top { dominant-baseline: text-top }</style><text class='top'>x</text>",
+                           lambda a, d: 100 + 40 * a),
+    "a word that is no baseline": ("<text dominant-baseline='sideways'>x</text>", lambda a, d: 100),
+}
+
+
+@pytest.mark.parametrize("markup, baseline", DOMINANT_BASELINES.values(), ids=DOMINANT_BASELINES.keys())
+def test_dominant_baselines_place_the_text_line_at_y(tmp_path, markup, baseline):
+    markup = markup.replace("<text", "<text x='20' y='100' font-family='DejaVu Sans' font-size='40'", 1)
+    _, bottom = ink_rows(svg_page(tmp_path, markup))
+    assert abs(bottom - baseline(*dejavu_ascent_and_descent())) <= 1.5
+
+
+def test_a_middle_baseline_centres_the_lower_case_on_y(tmp_path):
+    top, bottom = ink_rows(svg_page(tmp_path, "<text x='20' y='100' font-family='DejaVu Sans' font-size='40'"
+                                              " dominant-baseline='middle'>x</text>"))
+    assert abs((top + bottom) / 2 - 100) <= 1.5, (top, bottom)
 
 
 TEXT_POSITIONS = {
