@@ -164,7 +164,9 @@ void read_gradient(SvgCompileContext& ctx, std::size_t element, std::string id, 
         if (!offset_text) continue;
         const auto offset = read_stop_offset(*offset_text);
         if (!offset) continue;
-        if (auto read = read_stop(ctx, child, *offset, colors)) gradient.stops.push_back(*read);
+        // A stop written before one it should follow stands where that one does.
+        const float floor = gradient.stops.empty() ? 0.0f : gradient.stops.back().offset;
+        if (auto read = read_stop(ctx, child, *offset >= floor ? *offset : floor, colors)) gradient.stops.push_back(*read);
     }
     auto set = [&](std::string_view name, GradientCoord& coord) {
         if (const auto read = read_gradient_coord(xml_attribute(doc, element, name))) coord = *read;

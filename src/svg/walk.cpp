@@ -120,6 +120,17 @@ void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgN
     out.push_back(SvgNode{std::move(image)});
 }
 
+// Cuts what an element that opens a viewport drew since `first` to the viewport at (x, y) of
+// that width and height, mapped by `current`, unless its overflow is visible.
+void clip_to_viewport(const XmlDocument& doc, std::size_t element, std::vector<SvgNode>& out, std::size_t first,
+                      float x, float y, float width, float height, const Matrix& current) {
+    const auto overflow = xml_attribute(doc, element, "overflow");
+    const bool visible = overflow && (ascii_equal_ignore_case(trim_white_space(*overflow), "visible") ||
+                                      ascii_equal_ignore_case(trim_white_space(*overflow), "auto"));
+    if (visible) return;
+    clip_svg_nodes_since(out, first, SvgClip{map_path_segs(rect_outline(x, y, width, height), current), false});
+}
+
 void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector<SvgNode>& out,
                             std::size_t symbol, const Matrix& matrix, const SvgStyle& use_style) {
     const XmlDocument& doc = ctx.doc;
@@ -138,13 +149,16 @@ void instantiate_svg_symbol(SvgCompileContext& ctx, std::size_t use, std::vector
     SvgStyle style = use_style;
     CompiledGroup group;
     if (!cascade_svg_style(ctx, symbol, style, group_opacity_slot(ctx, group.opacity))) return;
-    Matrix content = matrix * resolve_preserve_aspect_ratio(view_box, width, height, std::nullopt);
+    Matrix content = matrix * resolve_preserve_aspect_ratio(
+                                  view_box, width, height,
+                                  xml_attribute_either(doc, symbol, "preserveAspectRatio", "preserveaspectratio"));
     if (const auto transform = xml_attribute(doc, symbol, "transform")) content = content * parse_svg_transform(*transform);
     const std::size_t first = out.size();
     {
         const TranslucentScope translucent(ctx, group.opacity < 1.0f);
         for (std::size_t child : doc.elements[symbol].children) walk_svg_element(ctx, child, out, content, style, true);
     }
+    clip_to_viewport(doc, symbol, out, first, 0, 0, width, height, matrix);
     if (group.opacity < 1.0f) gather_svg_nodes_since(out, first, std::move(group));
 }
 
@@ -233,10 +247,7 @@ void compile_nested_svg(SvgCompileContext& ctx, std::size_t element, std::vector
     const std::size_t first = out.size();
     for (std::size_t child : doc.elements[element].children) walk_svg_element(ctx, child, out, content, style, true);
     ctx.viewport = outer;
-    const auto overflow = xml_attribute(doc, element, "overflow");
-    const bool visible = overflow && (ascii_equal_ignore_case(trim_white_space(*overflow), "visible") ||
-                                      ascii_equal_ignore_case(trim_white_space(*overflow), "auto"));
-    if (!visible) clip_svg_nodes_since(out, first, SvgClip{map_path_segs(rect_outline(x, y, width, height), current), false});
+    clip_to_viewport(doc, element, out, first, x, y, width, height, current);
 }
 
 // What an element drew, for the effects its caller lays over its nodes.

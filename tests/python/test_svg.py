@@ -893,6 +893,34 @@ def test_a_middle_baseline_centres_the_lower_case_on_y(tmp_path):
     assert abs((top + bottom) / 2 - 100) <= 1.5, (top, bottom)
 
 
+def test_a_stop_written_out_of_order_stands_where_the_one_before_it_does(tmp_path):
+    image = svg_page(tmp_path, "<defs><linearGradient id='g'><stop offset='0.6' stop-color='black'/>"
+                               "<stop offset='0.3' stop-color='white'/><stop offset='1' stop-color='black'/>"
+                               "</linearGradient></defs><rect width='200' height='200' fill='url(#g)'/>")
+    # Black up to 0.6, where white takes over and fades back to black by the end.
+    for x, grey in [(50, 0), (115, 0), (130, 223), (190, 32)]:
+        assert abs(image.getpixel((x, 100)) - grey) <= 20, (x, image.getpixel((x, 100)))
+
+
+SYMBOL_VIEWPORTS = {
+    # (preserveAspectRatio of a symbol whose view box 0 0 10 10 holds a black left half, used at
+    #  200 x 100; points that must be black, points that must stay white)
+    "centred by default": ("", [(75, 50)], [(25, 50), (125, 50)]),
+    "at the start": ("preserveAspectRatio='xMinYMin meet'", [(25, 50)], [(75, 50), (125, 50)]),
+    "at the end": ("preserveAspectRatio='xMaxYMax meet'", [(125, 50)], [(75, 50), (175, 50)]),
+    "stretched": ("preserveAspectRatio='none'", [(25, 50), (75, 50)], [(125, 50)]),
+    "sliced and cut to the viewport": ("preserveAspectRatio='xMidYMid slice'", [(25, 50), (75, 95)],
+                                       [(125, 50), (50, 120)]),
+}
+
+
+@pytest.mark.parametrize("alignment, black, white", SYMBOL_VIEWPORTS.values(), ids=SYMBOL_VIEWPORTS.keys())
+def test_symbols_fit_their_view_box_to_the_use(tmp_path, alignment, black, white):
+    image = svg_page(tmp_path, f"<defs><symbol id='s' viewBox='0 0 10 10' {alignment}>"
+                               "<rect width='5' height='10'/></symbol></defs><use href='#s' width='200' height='100'/>")
+    assert_ink(image, black, white)
+
+
 TEXT_POSITIONS = {
     # (text placed with relative lengths, the same text placed in user units)
     "a shift in em of the text's font size": (
