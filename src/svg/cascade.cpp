@@ -126,6 +126,21 @@ void apply_declarations(const std::optional<std::vector<css::Declaration>>& decl
         if ((declaration.important != 0) == important) apply_declaration(declaration, cascaded);
 }
 
+// A paint reference keeps the gradient or pattern it names and drops its fallback; one that
+// names neither gives way to the fallback written after it, or to none.
+void settle_paint_reference(const SvgCompileContext& ctx, Paint& paint) {
+    if (!paint.gradient_id) return;
+    const auto target = ctx.element_by_id(*paint.gradient_id);
+    const bool paints = ctx.gradients.contains(*paint.gradient_id) ||
+                        (target && ascii_equal_ignore_case(xml_local_name(ctx.doc, *target), "pattern"));
+    if (paints) {
+        paint.color.reset();
+        paint.current_color = false;
+    } else {
+        paint.gradient_id.reset();
+    }
+}
+
 }  // namespace
 
 std::uint64_t svg_style_work(const XmlElement& element) {
@@ -168,6 +183,8 @@ bool cascade_svg_style(SvgCompileContext& ctx, std::size_t element, SvgStyle& st
 
     const auto inline_style = attribute_declarations(ctx, element, "style");
     for (bool important : {false, true}) apply_declarations(inline_style, important, cascaded);
+    settle_paint_reference(ctx, style.fill);
+    settle_paint_reference(ctx, style.stroke);
     resolve_current_color(style);
     if (own_opacity != nullptr) {
         *own_opacity = cascaded.opacity;

@@ -91,8 +91,19 @@ std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint) {
         paint = Paint{};
         return 1.0f;
     }
-    if (auto id = parse_svg_url_reference(trimmed)) {
-        paint = Paint{std::nullopt, std::move(id)};
+    if (trimmed.size() >= 4 && ascii_equal_ignore_case(trimmed.substr(0, 4), "url(")) {
+        // The reference ends at its first ")"; a paint after it stands in for a reference that
+        // names nothing to paint with (settle_svg_paint_reference).
+        const std::size_t close = trimmed.find(')');
+        const std::string_view rest = close == std::string_view::npos ? std::string_view{}
+                                                                       : trim_white_space(trimmed.substr(close + 1));
+        auto id = parse_svg_url_reference(trimmed.substr(0, close == std::string_view::npos ? trimmed.size() : close + 1));
+        if (!id) return std::nullopt;
+        // The fallback's alpha is not kept: it would dim the gradient the reference names.
+        Paint fallback;
+        if (!rest.empty() && !(rest.size() >= 4 && ascii_equal_ignore_case(rest.substr(0, 4), "url(")))
+            static_cast<void>(read_svg_paint(rest, fallback));
+        paint = Paint{fallback.color, std::move(id), fallback.current_color};
         return 1.0f;
     }
     if (ascii_equal_ignore_case(trimmed, "currentcolor")) {

@@ -23,7 +23,8 @@ namespace qm::svg {
 // "none" gives nothing; otherwise parse_svg_url_reference.
 [[nodiscard]] std::optional<std::string> parse_svg_marker_reference(std::string_view text);
 // Updates the paint from a trimmed value: "none" clears it, a url() names a gradient or
-// pattern, "currentcolor" makes it take the element's color (resolve_current_color),
+// pattern and keeps the colour written after it as a fallback, "currentcolor" makes it take
+// the element's color (resolve_current_color),
 // "context-fill" and "context-stroke" leave it, a CSS colour sets it. The colour's alpha
 // (clamped to 0..1) comes back for the caller to multiply into the opacity.
 std::optional<float> read_svg_paint(std::string_view trimmed, Paint& paint);

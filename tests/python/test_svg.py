@@ -902,6 +902,29 @@ def test_a_stop_written_out_of_order_stands_where_the_one_before_it_does(tmp_pat
         assert abs(image.getpixel((x, 100)) - grey) <= 20, (x, image.getpixel((x, 100)))
 
 
+PAINT_FALLBACKS = {
+    # (paint attributes of a 100 x 100 rect at (50, 50) that must paint it black inside, or leave
+    #  it white when the value is False)
+    "a fill naming nothing takes its fallback": ("fill='url(#missing) black'", True),
+    "a fill naming nothing without a fallback is none": ("fill='url(#missing)'", False),
+    "a fallback of none": ("fill='url(#missing) none'", False),
+    "a fallback of currentColor": ("fill='url(#missing) currentColor' color='black'", True),
+    "a fill in the style attribute": ("style='fill: url(#missing) rgb(0, 0, 0)'", True),
+    "a gradient named wins over its fallback": ("fill='url(#g) white'", True),
+    "a pattern named wins over its fallback": ("fill='url(#p) white'", True),
+    "a stroke naming nothing takes its fallback": ("fill='none' stroke='url(#missing) black' stroke-width='200'", True),
+}
+
+
+@pytest.mark.parametrize("paint, painted", PAINT_FALLBACKS.values(), ids=PAINT_FALLBACKS.keys())
+def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, painted):
+    defs = ("<defs><linearGradient id='g'><stop offset='0' stop-color='black'/></linearGradient>"
+            "<pattern id='p' width='10' height='10' patternUnits='userSpaceOnUse'><rect width='10' height='10'/>"
+            "</pattern></defs>")
+    image = svg_page(tmp_path, f"{defs}<rect x='50' y='50' width='100' height='100' {paint}/>")
+    assert_ink(image, [(100, 100)] if painted else [], [] if painted else [(100, 100)])
+
+
 SYMBOL_VIEWPORTS = {
     # (preserveAspectRatio of a symbol whose view box 0 0 10 10 holds a black left half, used at
     #  200 x 100; points that must be black, points that must stay white)
