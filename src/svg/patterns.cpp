@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "base/keyword_text.h"
 #include "base/numeric.h"
 #include "svg/cascade.h"
 #include "svg/document.h"
+#include "svg/href_chain.h"
 #include "svg/markers.h"
 #include "svg/path_nodes.h"
 #include "svg/scalars.h"
@@ -57,42 +57,6 @@ std::uint32_t tile_count(float span, float tile) {
     return std::min<std::uint32_t>(saturating_add(count, 1), kMaxPatternTilesPerAxis);
 }
 
-// Patterns a pattern takes its attributes and content from through href, itself first, at most.
-constexpr std::size_t kMaxPatternChain = 16;
-
-// A pattern and the patterns it names through href, one after another: what one leaves out, it
-// takes from the next. The chain ends at an element that is not a pattern or is in it already.
-class PatternChain {
-public:
-    PatternChain(const SvgCompileContext& ctx, std::size_t pattern) : doc_(ctx.doc) {
-        for (std::optional<std::size_t> next = pattern; next && links_.size() < kMaxPatternChain;) {
-            if (std::find(links_.begin(), links_.end(), *next) != links_.end()) break;
-            if (!ascii_equal_ignore_case(xml_local_name(doc_, *next), "pattern")) break;
-            links_.push_back(*next);
-            const auto id = svg_href_fragment(doc_, *next);
-            next = id ? ctx.element_by_id(*id) : std::nullopt;
-        }
-    }
-
-    std::optional<std::string_view> attribute(std::string_view name, std::string_view lower_case) const {
-        for (std::size_t link : links_)
-            if (const auto value = xml_attribute_either(doc_, link, name, lower_case)) return value;
-        return std::nullopt;
-    }
-    std::optional<std::string_view> attribute(std::string_view name) const { return attribute(name, name); }
-
-    // The first pattern of the chain with content of its own.
-    std::size_t content() const {
-        for (std::size_t link : links_)
-            if (!doc_.elements[link].children.empty()) return link;
-        return links_.front();
-    }
-
-private:
-    const XmlDocument& doc_;
-    std::vector<std::size_t> links_;
-};
-
 // The tiles of a pattern fill as one Group masked by the outline; nothing when the pattern
 // cannot be tiled.
 void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::string& id,
@@ -102,7 +66,7 @@ void pattern_group(SvgCompileContext& ctx, std::size_t pattern, const std::strin
     const auto box = tiling_box(outline);
     if (!box || box->width == 0 || box->height == 0) return;
     const XmlDocument& doc = ctx.doc;
-    const PatternChain chain(ctx, pattern);
+    const HrefChain chain(ctx, pattern, {"pattern"});
     const auto units = chain.attribute("patternUnits", "patternunits");
     const bool user_space = units && ascii_equal_ignore_case(*units, "userSpaceOnUse");
     const float x = tile_value(chain.attribute("x"), user_space, box->min_x, box->width, box->min_x);

@@ -528,10 +528,15 @@ def test_document_css_paints_inline_svg(tmp_path, name, css, html, colour):
 
 
 
+def svg_drawing(body: str) -> str:
+    """A 200 x 200 drawing at 200 pt."""
+    return ("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200pt'"
+            f" height='200pt' viewBox='0 0 200 200'>{body}</svg>")
+
+
 def svg_page(tmp_path, body: str) -> Image.Image:
-    """A 200 x 200 drawing at 200 pt, drawn in grey at 72 dpi: one pixel a user unit."""
-    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
-    return first_page_pixels(render(svg, "svg { display: block }"), tmp_path).convert("L")
+    """The drawing drawn in grey at 72 dpi: one pixel a user unit."""
+    return first_page_pixels(render(svg_drawing(body), "svg { display: block }"), tmp_path).convert("L")
 
 
 def assert_ink(image: Image.Image, black, white) -> None:
@@ -590,9 +595,7 @@ INHERITED_PATTERNS = {
 
 @pytest.mark.parametrize("patterns, black, white", INHERITED_PATTERNS.values(), ids=INHERITED_PATTERNS.keys())
 def test_patterns_take_what_they_leave_out_from_the_pattern_they_name(tmp_path, patterns, black, white):
-    body = f"<defs>{TEMPLATE_PATTERN}{patterns}</defs><rect width='200' height='200' fill='url(#p)'/>"
-    svg = ("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='200pt'"
-           f" height='200pt' viewBox='0 0 200 200'>{body}</svg>")
+    svg = svg_drawing(f"<defs>{TEMPLATE_PATTERN}{patterns}</defs><rect width='200' height='200' fill='url(#p)'/>")
     uri = "data:image/svg+xml;base64," + base64.b64encode(svg.encode()).decode()
     for html in (svg, f"<img src='{uri}' style='display: block'>"):
         image = first_page_pixels(render(html, "svg { display: block }"), tmp_path).convert("L")
@@ -702,8 +705,7 @@ def test_one_clip_cuts_a_shape_with_pattern_and_markers(tmp_path):
             "<rect width='20' height='20'/></marker></defs>"
             "<polygon points='20,20 180,20 180,180 20,180' fill='url(#p)' stroke='black' stroke-width='4'"
             " marker-mid='url(#m)' clip-path='url(#c)'/>")
-    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
-    pdf = render(svg, "svg { display: block }")
+    pdf = render(svg_drawing(body), "svg { display: block }")
     assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(20, 180), (25, 100), (20, 20)],
                [(180, 20), (180, 180), (150, 100)])
     with pikepdf.open(io.BytesIO(pdf)) as document:
@@ -762,8 +764,7 @@ def test_links_and_switches_draw_their_content(tmp_path):
             "</p></foreignObject><text x='110' y='150' font-size='20'>Fallback</text></switch>"
             "<switch><rect requiredExtensions='http://example.org/ext' x='100' width='100' height='100'/>"
             "<rect x='150' y='0' width='50' height='50'/></switch>")
-    svg = f"<svg xmlns='http://www.w3.org/2000/svg' width='200pt' height='200pt' viewBox='0 0 200 200'>{body}</svg>"
-    pdf = render(svg, "svg { display: block }")
+    pdf = render(svg_drawing(body), "svg { display: block }")
     assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(50, 50), (175, 25)], [(125, 25), (125, 75)])
     assert pdf_text(pdf, tmp_path).split() == ["Fallback"]
 
@@ -942,6 +943,34 @@ def test_symbols_fit_their_view_box_to_the_use(tmp_path, alignment, black, white
     image = svg_page(tmp_path, f"<defs><symbol id='s' viewBox='0 0 10 10' {alignment}>"
                                "<rect width='5' height='10'/></symbol></defs><use href='#s' width='200' height='100'/>")
     assert_ink(image, black, white)
+
+
+BLACK_TO_WHITE = "<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/>"
+INHERITED_GRADIENTS = {
+    # (gradients; the drawing is filled with url(#b); (x, y, grey) samples)
+    "its direction from the gradient named": (
+        f"<linearGradient id='a' x2='0' y2='1'>{BLACK_TO_WHITE}</linearGradient>"
+        "<linearGradient id='b' href='#a'/>", [(100, 2, 0), (100, 197, 255), (2, 100, 128), (197, 100, 128)]),
+    "its units from the gradient named, its spread its own": (
+        f"<linearGradient id='a' gradientUnits='userSpaceOnUse' x2='100'>{BLACK_TO_WHITE}</linearGradient>"
+        "<linearGradient id='b' xlink:href='#a' spreadMethod='repeat'/>", [(49, 100, 128), (149, 100, 128)]),
+    "its own stops before those named": (
+        f"<linearGradient id='a'>{BLACK_TO_WHITE}</linearGradient>"
+        "<linearGradient id='b' href='#a'><stop offset='0' stop-color='white'/>"
+        "<stop offset='1' stop-color='black'/></linearGradient>", [(2, 100, 255), (197, 100, 0)]),
+    "stops of a gradient of the other kind": (
+        f"<linearGradient id='a' x2='0'>{BLACK_TO_WHITE}</linearGradient>"
+        "<radialGradient id='b' href='#a'/>", [(100, 100, 0), (100, 150, 128)]),
+    "a chain that comes back to itself": (
+        "<linearGradient id='b' href='#a'/><linearGradient id='a' href='#b'/>", [(100, 100, 255)]),
+}
+
+
+@pytest.mark.parametrize("gradients, samples", INHERITED_GRADIENTS.values(), ids=INHERITED_GRADIENTS.keys())
+def test_gradients_take_what_they_leave_out_from_the_gradient_they_name(tmp_path, gradients, samples):
+    image = svg_page(tmp_path, f"<defs>{gradients}</defs><rect width='200' height='200' fill='url(#b)'/>")
+    for x, y, grey in samples:
+        assert abs(image.getpixel((x, y)) - grey) <= 20, (x, y, image.getpixel((x, y)), grey)
 
 
 TEXT_POSITIONS = {
