@@ -68,6 +68,8 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
         style.text_anchor = parse_svg_text_anchor(value);
     } else if (name == "dominant-baseline") {
         if (const auto baseline = parse_svg_dominant_baseline(value)) style.dominant_baseline = *baseline;
+    } else if (name == "visibility") {
+        if (const auto visible = parse_svg_visibility(value)) style.visible = *visible;
     } else if (name == "marker") {
         apply_marker_attribute(value, style.marker_start);
         style.marker_mid = style.marker_start;
@@ -90,7 +92,7 @@ void apply_presentation_attribute(std::string_view name, std::string_view value,
 constexpr std::string_view kPresentationAttributes[] = {
     "fill",         "stroke",      "stroke-width", "stroke-miterlimit", "stroke-linecap", "stroke-linejoin",
     "fill-rule",    "stroke-dasharray", "stroke-dashoffset", "font-family", "font-size", "font-weight",
-    "font-style",   "text-anchor", "dominant-baseline", "marker",       "marker-start",      "marker-mid",     "marker-end",
+    "font-style",   "text-anchor", "dominant-baseline", "visibility", "marker",       "marker-start",      "marker-mid",     "marker-end",
     "opacity",      "fill-opacity", "stroke-opacity", "color",
 };
 

@@ -205,6 +205,7 @@ void put(std::string& out, const SvgStyle& s) {
         .field("font_face_satisfies_style", s.font_face_satisfies_style)
         .field("text_anchor", s.text_anchor)
         .field("dominant_baseline", s.dominant_baseline)
+        .field("visible", s.visible)
         .field("marker_start", s.marker_start)
         .field("marker_mid", s.marker_mid)
         .field("marker_end", s.marker_end);

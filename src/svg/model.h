@@ -68,6 +68,9 @@ struct SvgStyle {
     bool font_face_satisfies_style = false;
     TextAnchor text_anchor = TextAnchor::Start;
     DominantBaseline dominant_baseline = DominantBaseline::Alphabetic;
+    // False for visibility hidden or collapse: the element paints nothing of its own, while
+    // descendants that are visible again still paint.
+    bool visible = true;
     std::optional<std::string> marker_start;
     std::optional<std::string> marker_mid;
     std::optional<std::string> marker_end;

@@ -156,18 +156,21 @@ std::optional<SvgClip> svg_clip_path(SvgCompileContext& ctx, std::size_t element
 
 void paint_svg_shape(SvgCompileContext& ctx, std::vector<SvgNode>& out,
                      const std::vector<css::PathSeg>& outline, const SvgStyle& style, const Matrix& current) {
-    const SvgStyle* path_style = &style;
-    SvgStyle without_fill;
-    if (style.fill.gradient_id && !ctx.ids.empty()) {
-        const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
-        if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
-            pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
-            without_fill = style;
-            without_fill.fill = Paint{};
-            path_style = &without_fill;
+    // A hidden shape paints nothing of its own; its markers paint by their own visibility.
+    if (style.visible) {
+        const SvgStyle* path_style = &style;
+        SvgStyle without_fill;
+        if (style.fill.gradient_id && !ctx.ids.empty()) {
+            const auto pattern = ctx.element_by_id(*style.fill.gradient_id);
+            if (pattern && ascii_equal_ignore_case(xml_local_name(ctx.doc, *pattern), "pattern")) {
+                pattern_group(ctx, *pattern, *style.fill.gradient_id, outline, style, current, out);
+                without_fill = style;
+                without_fill.fill = Paint{};
+                path_style = &without_fill;
+            }
         }
+        build_svg_path_node(ctx, out, outline, *path_style, current);
     }
-    build_svg_path_node(ctx, out, outline, *path_style, current);
     if (!outline.empty()) place_svg_markers(ctx, out, outline, style, current);
 }
 

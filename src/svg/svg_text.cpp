@@ -97,7 +97,7 @@ void compile_chunk(SvgCompileContext& ctx, const std::string& chunk, std::vector
     if (trim_white_space(text).empty()) return;
     const std::string font_name = resolve_svg_font_name(style, ctx.fonts);
     const float width = measure_svg_text_width(text, style, ctx.fonts);
-    if (style.fill.color) {
+    if (style.fill.color && style.visible) {
         const Synthesis synthesis = synthesis_for(style, font_name, ctx.fonts);
         const float size = std::isfinite(style.font_size) ? std::max(style.font_size, 0.0f) : 0.0f;
         CompiledText node;

@@ -190,6 +190,13 @@ std::optional<DominantBaseline> parse_svg_dominant_baseline(std::string_view tex
     return std::nullopt;
 }
 
+std::optional<bool> parse_svg_visibility(std::string_view text) {
+    const std::string value = ascii_lowercase(trim_white_space(text));
+    if (value == "visible") return true;
+    if (value == "hidden" || value == "collapse") return false;
+    return std::nullopt;
+}
+
 std::optional<float> parse_svg_font_size(std::string_view text, float current) {
     const std::string value = ascii_lowercase(trim_white_space(text));
     const std::string_view v = value;
@@ -310,6 +317,8 @@ void apply_svg_declaration(SvgStyle& style, std::string_view property, std::stri
         if (keyword == "start" || keyword == "middle" || keyword == "end") style.text_anchor = parse_svg_text_anchor(value);
     } else if (name == "dominant-baseline") {
         if (const auto baseline = parse_svg_dominant_baseline(value)) style.dominant_baseline = *baseline;
+    } else if (name == "visibility") {
+        if (const auto visible = parse_svg_visibility(value)) style.visible = *visible;
     } else if (name == "marker") {
         const auto id = marker_or_none(value);
         style.marker_start = id;

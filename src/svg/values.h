@@ -51,6 +51,8 @@ struct SvgColorWithAlpha {
 // A dominant-baseline keyword in any ASCII case, keywords that place text alike folded into one;
 // none for what is not a keyword.
 [[nodiscard]] std::optional<DominantBaseline> parse_svg_dominant_baseline(std::string_view text);
+// "visible" gives true, "hidden" and "collapse" false, in any ASCII case; none for anything else.
+[[nodiscard]] std::optional<bool> parse_svg_visibility(std::string_view text);
 // Percentages, em and ex of the current size, the size keywords, or a length; negative gives 0.
 [[nodiscard]] std::optional<float> parse_svg_font_size(std::string_view text, float current);
 void apply_svg_font_family(std::string_view text, SvgStyle& style);

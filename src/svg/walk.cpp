@@ -84,6 +84,7 @@ bool is_data_uri(std::string_view href) {
 
 void compile_image(SvgCompileContext& ctx, std::size_t element, std::vector<SvgNode>& out, const Matrix& m,
                    const SvgStyle& style) {
+    if (!style.visible) return;
     const XmlDocument& doc = ctx.doc;
     auto href = xml_attribute(doc, element, "href");
     if (!href) href = xml_attribute(doc, element, "xlink:href");

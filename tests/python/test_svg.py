@@ -926,6 +926,43 @@ def test_paints_fall_back_when_their_reference_names_nothing(tmp_path, paint, pa
     assert_ink(image, [(100, 100)] if painted else [], [] if painted else [(100, 100)])
 
 
+def png_data_uri(image: Image.Image) -> str:
+    data = io.BytesIO()
+    image.save(data, "PNG")
+    return "data:image/png;base64," + base64.b64encode(data.getvalue()).decode()
+
+
+HIDDEN = {
+    # (drawing body; black must show at (150, 100) only, never at (50, 100))
+    "a hidden shape": "<rect width='100' height='200' visibility='hidden'/><rect x='100' width='100' height='200'/>",
+    "a shown child of a hidden group": (
+        "<g visibility='hidden'><rect width='100' height='200'/>"
+        "<rect x='100' width='100' height='200' visibility='visible'/></g>"),
+    "collapse in the style attribute": (
+        "<rect width='100' height='200' style='visibility: collapse'/><rect x='100' width='100' height='200'/>"),
+    "hidden by a style sheet": (
+        "<style>.off { visibility: hidden }</style><g class='off'><rect width='100' height='200'/></g>"
+        "<rect x='100' width='100' height='200'/>"),
+    "a hidden text": "<text x='10' y='110' font-size='40' visibility='hidden'>Hidden</text>"
+                     "<rect x='100' width='100' height='200'/>",
+    "a hidden image": (
+        f"<image width='100' height='200' visibility='hidden' href='{png_data_uri(Image.new('L', (1, 1)))}'/>"
+        "<rect x='100' width='100' height='200'/>"),
+    "the markers of a hidden line": (
+        "<defs><marker id='m' markerWidth='100' markerHeight='200' refX='0' refY='100' markerUnits='userSpaceOnUse'>"
+        "<rect width='100' height='200'/></marker></defs>"
+        "<line x1='0' y1='100' x2='100' y2='100' stroke='black' stroke-width='20' visibility='hidden'"
+        " marker-end='url(#m)'/>"),
+}
+
+
+@pytest.mark.parametrize("body", HIDDEN.values(), ids=HIDDEN.keys())
+def test_hidden_elements_paint_nothing_of_their_own(tmp_path, body):
+    pdf = render(svg_drawing(body), "svg { display: block }")
+    assert_ink(first_page_pixels(pdf, tmp_path).convert("L"), [(150, 100)], [(50, 100)])
+    assert pdf_text(pdf, tmp_path).split() == []
+
+
 SYMBOL_VIEWPORTS = {
     # (preserveAspectRatio of a symbol whose view box 0 0 10 10 holds a black left half, used at
     #  200 x 100; points that must be black, points that must stay white)
